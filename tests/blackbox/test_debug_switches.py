@@ -41,11 +41,15 @@ WITHIN_ONE_LU = r"(?:(?!KSTEPA=)[\s\S])*"
 
 
 class Case:
+    """smallest: the smallest database that has what the switch acts on, which the case runs on where the build
+    asks for the smallest databases (the small one otherwise)."""
+
     def __init__(self, switches, setting="default", shown=(), logged=(), not_shown=(), stops=None, rounding=False,
-                 answers=None, matches=()):
+                 answers=None, matches=(), smallest="tiny"):
         self.switches, self.setting = switches, setting
         self.shown, self.logged, self.not_shown, self.matches = shown, logged, not_shown, matches
         self.stops, self.rounding, self.answers = stops, rounding, answers
+        self.database = database_of("small", smallest)
 
 
 CASES = [
@@ -77,7 +81,7 @@ CASES = [
                        " of L  ", " of U", "\n Full block\n Row indices\n ", "\n Column pivoting information\n ",
                        "\n Reals by columns\n ", "\n Entering MA48C with\n M =", "\n TRANS = F     Number of blocks =",
                        " RHS =  ", "\n Leaving MA48C with INFO(1) =  0\n ERROR =", "\n X =    "],
-         not_shown=["Entering MA48A with"]),
+         not_shown=["Entering MA48A with"], smallest="small"),  # the tiny database's factors have no L
     Case("50", logged=[" Entering MA48A with", " Contents of KEEP array"],
          not_shown=["Entering MA48A with", "Only first column"]),
     Case("53", rounding=True),
@@ -159,20 +163,23 @@ CASES = [
 class DebugSwitches(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.baseline = {}
-        for setting in SETTINGS:
-            statements, options = setting_of(setting)
-            run, example = cls.simulate(statements, options=options)
-            if run.returncode != 0:
-                raise AssertionError(run.stdout[-3000:])
-            cls.baseline[setting] = values(example.directory / "tariff_cut.sl4")
-        # "38" pretends that every reuse of pivots fails, so that the failure's path runs.
-        run, example = cls.simulate("debug options = 38 ;\n")
-        cls.baseline["38"] = values(example.directory / "tariff_cut.sl4")
+        cls.baselines = {}
 
     @classmethod
-    def simulate(cls, statements, answers=None, options=()):
-        example = ExampleRun(ForTheClass(cls), "small")
+    def baseline(cls, setting, database):
+        """The results of a run without switches under the setting, on the database; "38" pretends that every
+        reuse of pivots fails, so that the failure's path runs."""
+        if (setting, database) not in cls.baselines:
+            statements, options = ("debug options = 38 ;\n", ()) if setting == "38" else setting_of(setting)
+            run, example = cls.simulate(statements, options=options, database=database)
+            if run.returncode != 0:
+                raise AssertionError(run.stdout[-3000:])
+            cls.baselines[setting, database] = values(example.directory / "tariff_cut.sl4")
+        return cls.baselines[setting, database]
+
+    @classmethod
+    def simulate(cls, statements, answers=None, options=(), database="small"):
+        example = ExampleRun(ForTheClass(cls), database)
         command_file = example.directory / "tariff_cut.cmf"
         command_file.write_text(command_file.read_text() + statements)
         return example.run("tariff_cut.cmf", options, answers=answers), example
@@ -182,7 +189,7 @@ class DebugSwitches(unittest.TestCase):
             with self.subTest(case.switches):
                 statements, options = setting_of(case.setting)
                 statements += f"debug options = {case.switches} ;\n"
-                run, example = self.simulate(statements, case.answers, options)
+                run, example = self.simulate(statements, case.answers, options, case.database)
                 before = {"tariff_cut.cmf", "sets.har", "data.har", "parameters.har"}
                 for piece in case.shown:
                     self.assertIn(piece, run.stdout)
@@ -202,7 +209,7 @@ class DebugSwitches(unittest.TestCase):
                 self.assertEqual(run.returncode, 0, run.stdout[-3000:])
                 self.assertTrue(before <= example.files())
                 got = values(example.directory / "tariff_cut.sl4")
-                expected = self.baseline["38" if "38" in case.switches.split() else case.setting]
+                expected = self.baseline("38" if "38" in case.switches.split() else case.setting, case.database)
                 if not case.rounding:
                     self.assertEqual(got.keys(), expected.keys())
                     for name in got:
@@ -241,7 +248,7 @@ class DebugSwitches(unittest.TestCase):
         self.assertIn("\n  [Completed 50.000000 percent of the whole sim. Subint 2 will do 50.000000.]", run.stdout)
 
     def test_the_published_analyse_that_runs_out_of_room_says_so_under_107_and_redoes_the_step(self):
-        example = ExampleRun(self, database_of("medium", "small"))
+        example = ExampleRun(self, "medium")
         text = (example.directory / "tariff_cut.cmf").read_text().replace(
             "method = gragg ;", "method = johansen ;").replace("steps = 2 4 6 ;", "steps = 1 ;")
         text += "ma48 use_original = yes ;\n" + "".join(f"start with {name} = 100 ;\n"

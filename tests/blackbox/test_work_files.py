@@ -4,7 +4,7 @@ when the run ends, whether it succeeds or fails."""
 import subprocess
 import unittest
 
-from database_files import BUILD_DIRECTORY, database_of
+from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun
 from servant_runs import values
 from time_limits import RUN
@@ -63,8 +63,6 @@ class RunsInOneFolder(unittest.TestCase):
     SHOCKS = [("good1", -1), ("good2", -1), ("good1", -2), ("good3", -1)]
     # The LU work file's name before each run had its own, as a file of another run there may hold it.
     SHARED_NAME = "qvxxx.w5k"
-    # A database whose LU store grows many times from that start.
-    DATABASE = database_of("medium", "small")
 
     def command_files(self, example, count):
         base = (example.directory / "tariff_cut.cmf").read_text()
@@ -87,7 +85,7 @@ class RunsInOneFolder(unittest.TestCase):
         return run, output
 
     def test_the_lu_work_file_is_opened_with_the_echo_of_the_other_files(self):
-        example = ExampleRun(self, self.DATABASE)
+        example = ExampleRun(self, "medium")
         name = self.command_files(example, 1)[0]
         result = example.run(name)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
@@ -98,7 +96,7 @@ class RunsInOneFolder(unittest.TestCase):
         self.assertEqual(log.count("(Opened new binary file 'run1.w5k'.)"), grown)
 
     def test_runs_at_once_grow_their_stores_apart(self):
-        alone = ExampleRun(self, self.DATABASE)
+        alone = ExampleRun(self, "medium")
         expected = {}
         for name in self.command_files(alone, len(self.SHOCKS)):
             result = alone.run(name)
@@ -108,7 +106,7 @@ class RunsInOneFolder(unittest.TestCase):
                               (".sl4", "-updated.har")}
         for count in (2, 4):
             with self.subTest(runs=count):
-                together = ExampleRun(self, self.DATABASE)
+                together = ExampleRun(self, "medium")
                 (together.directory / self.SHARED_NAME).write_text("another run's\n")
                 before = together.files()
                 runs = {name: self.start(together, name) for name in self.command_files(together, count)}
