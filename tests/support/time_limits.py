@@ -13,7 +13,7 @@ def _factor():
     except ValueError:
         raise ValueError(f"YARV_TEST_TIME_FACTOR is not a number: {text!r}") from None
     if not factor > 0:
-        raise ValueError(f"YARV_TEST_TIME_FACTOR must be above 0: {text!r}")
+        raise ValueError(f"YARV_TEST_TIME_FACTOR must be above 0, not {text!r}")
     return factor
 
 
