@@ -104,7 +104,7 @@ class WalrasLaw(TestCase):
                              for number, name in enumerate(exogenous_variables()) if name not in NOT_SHOCKED_AT_ONCE)
         cases = {"tariff_cut": TARIFF_CUT, "productivity": PRODUCTIVITY, "endowment": ENDOWMENT,
                  "everything": everything}
-        for size in ("tiny", "small"):
+        for size in sizes_of(("tiny", "small"), "tiny"):
             simulation = Simulation(self, size)
             for name, shocks in cases.items():
                 with self.subTest(size=size, shock=name):
@@ -172,7 +172,7 @@ class Balance(TestCase):
 
 class Convergence(TestCase):
     def test_gragg_agrees_with_many_euler_steps_on_a_tariff_cut(self):
-        for size in ("tiny", "small"):
+        for size in sizes_of(("tiny", "small"), "tiny"):
             with self.subTest(size=size):
                 simulation = Simulation(self, size)
                 gragg = simulation.run("gragg", TARIFF_CUT)
