@@ -6,6 +6,7 @@ refactorisation by JOB 1, an analysis with the kept permutations) change results
 
 import re
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 from database_files import BUILD_DIRECTORY, database_of
 from example_run import ExampleRun, ForTheClass
@@ -162,34 +163,46 @@ CASES = [
 
 class DebugSwitches(unittest.TestCase):
     @classmethod
-    def setUpClass(cls):
-        cls.baselines = {}
-
-    @classmethod
-    def baseline(cls, setting, database):
-        """The results of a run without switches under the setting, on the database; "38" pretends that every
-        reuse of pivots fails, so that the failure's path runs."""
-        if (setting, database) not in cls.baselines:
-            statements, options = ("debug options = 38 ;\n", ()) if setting == "38" else setting_of(setting)
-            run, example = cls.simulate(statements, options=options, database=database)
-            if run.returncode != 0:
-                raise AssertionError(run.stdout[-3000:])
-            cls.baselines[setting, database] = values(example.directory / "tariff_cut.sl4")
-        return cls.baselines[setting, database]
-
-    @classmethod
-    def simulate(cls, statements, answers=None, options=(), database="small"):
+    def prepared(cls, statements, database="small"):
+        """A folder of its own with the tariff cut and the statements added."""
         example = ExampleRun(ForTheClass(cls), database)
         command_file = example.directory / "tariff_cut.cmf"
         command_file.write_text(command_file.read_text() + statements)
+        return example
+
+    @classmethod
+    def simulate(cls, statements, answers=None, options=(), database="small"):
+        example = cls.prepared(statements, database)
         return example.run("tariff_cut.cmf", options, answers=answers), example
 
+    @staticmethod
+    def baseline_of(case):
+        """The run without switches that the case's results are held to: its setting on its database; "38"
+        pretends that every reuse of pivots fails, so that the failure's path runs."""
+        return "38" if "38" in case.switches.split() else case.setting, case.database
+
     def test_each_switch_shows_what_it_does_and_keeps_the_results(self):
-        for case in CASES:
+        # The runs of the cases and of their baselines, each in a folder of its own, go four at a time.
+        jobs = {}
+        for setting, database in sorted({self.baseline_of(case) for case in CASES}):
+            statements, options = ("debug options = 38 ;\n", ()) if setting == "38" else setting_of(setting)
+            jobs["baseline", setting, database] = (self.prepared(statements, database), options, None)
+        for number, case in enumerate(CASES):
+            statements, options = setting_of(case.setting)
+            statements += f"debug options = {case.switches} ;\n"
+            jobs["case", number] = (self.prepared(statements, case.database), options, case.answers)
+        with ThreadPoolExecutor(4) as pool:
+            runs = {key: pool.submit(example.run, "tariff_cut.cmf", options, answers=answers)
+                    for key, (example, options, answers) in jobs.items()}
+        baselines = {}
+        for key, (example, _, _) in jobs.items():
+            if key[0] == "baseline":
+                run = runs[key].result()
+                self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+                baselines[key[1:]] = values(example.directory / "tariff_cut.sl4")
+        for number, case in enumerate(CASES):
             with self.subTest(case.switches):
-                statements, options = setting_of(case.setting)
-                statements += f"debug options = {case.switches} ;\n"
-                run, example = self.simulate(statements, case.answers, options, case.database)
+                run, example = runs["case", number].result(), jobs["case", number][0]
                 before = {"tariff_cut.cmf", "sets.har", "data.har", "parameters.har"}
                 for piece in case.shown:
                     self.assertIn(piece, run.stdout)
@@ -209,7 +222,7 @@ class DebugSwitches(unittest.TestCase):
                 self.assertEqual(run.returncode, 0, run.stdout[-3000:])
                 self.assertTrue(before <= example.files())
                 got = values(example.directory / "tariff_cut.sl4")
-                expected = self.baseline("38" if "38" in case.switches.split() else case.setting, case.database)
+                expected = baselines[self.baseline_of(case)]
                 if not case.rounding:
                     self.assertEqual(got.keys(), expected.keys())
                     for name in got:
