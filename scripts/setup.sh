@@ -14,6 +14,7 @@ packages=(
   libopenblas-dev libsuitesparse-dev  # BLAS of the sparse LU; BTF, and KLU and UMFPACK for its tests and benchmark
   python3-numpy python3-scipy         # the reference solver of the linear-system test
   python3-matplotlib                  # the charts of tools/solution_results.py
+  parallel                            # the test of the recipe for batches of simulations
 )
 
 missing=()

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <regex>
+#include <string>
 
 #include "tests/support/run_test.h"
+#include "tests/support/time_limits.h"
 
 namespace yarv::test {
 namespace {
@@ -382,7 +384,9 @@ TEST_F(RunFrame, CurrentDirectoryLongerThanAFileNameIsNotKnown) {
 
 // A standard input that cannot be read is an input error, not its end, and is not asked again.
 TEST_F(RunFrame, ClosedInputIsAnInputError) {
-  const ProgramRun run = run_in_shell(R"(timeout 10 "$0" <&- | tail -n 20)");
+  // A run that asked again for ever would be ended by the limit of a run.
+  const std::string limit = std::to_string(static_cast<long>(run_limit_seconds()));
+  const ProgramRun run = run_in_shell(concat("timeout ", limit, R"( "$0" <&- | tail -n 20)"));
   EXPECT_THAT(run.output, HasSubstr("  Error reading your input.\n"));
   EXPECT_THAT(run.output, HasSubstr("(E-Unexpected input in non-recovery mode)"));
   EXPECT_THAT(run.output, Not(HasSubstr("END OF FILE")));

@@ -3,8 +3,9 @@ its results with many fixed steps, a redone subinterval that leaves no trace, an
 
 import re
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
-from database_files import SANITIZED
+from database_files import SANITIZED, built_database
 from example_run import ExampleRun
 from header_array import RealArray, read_file
 from solution_results import Solution
@@ -169,32 +170,36 @@ class AgreementWithManySteps(unittest.TestCase):
     the results are promised nothing of their own."""
 
     def test_automatic_accuracy_agrees_with_a_gragg_run_of_many_steps(self):
-        simulations, initial, references = {}, {}, {}
-
-        def reference(size, shock_to):
-            if size not in simulations:
-                simulations[size] = Simulations(self, size)
-                initial[size] = updated_values(read_file(simulations[size].directory / "data.har"))
-            if (size, shock_to) not in references:
-                runs = [simulations[size].run(f"{name}{-shock_to}", shock_to, steps)
-                        for name, steps in zip(("reference", "finer"), REFERENCE_STEPS)]
-                (_, solution, data), (_, finer, finer_data) = runs
-                references[size, shock_to] = (results(solution), moved(updated_values(data), initial[size]),
-                                              results(finer), updated_values(finer_data))
-            return references[size, shock_to]
-
         # database, criterion, figures, percent, shock: the example's own shock, and a deeper cut that forces a redo
         cases = (("small", "data", 4, 80, -1, False), ("small", "data", 4, 80, -50, True),
                  ("small", "solution", 5, 90, -50, True), ("small", "both", 5, 95, -50, True),
                  ("medium", "data", 4, 80, -1, False), ("medium", "solution", 5, 90, -1, False))
-        for size, criterion, figures, percent, shock_to, redone in cases:
-            if SANITIZED and size == "medium":
-                continue
+        cases = [case for case in cases if not (SANITIZED and case[0] == "medium")]
+        # The runs, each in a folder of its own, go four at a time: the reference and the finer run of each
+        # database and shock, and the run under automatic accuracy of each case.
+        jobs = {}
+        for number, (size, criterion, figures, percent, shock_to, _) in enumerate(cases):
+            for name, steps in zip(("reference", "finer"), REFERENCE_STEPS):
+                if (size, shock_to, name) not in jobs:
+                    jobs[size, shock_to, name] = Simulations(self, size), (f"{name}{-shock_to}", shock_to, steps)
+            jobs[number] = Simulations(self, size), ("automatic", shock_to, AUTOMATIC,
+                                                     f"accuracy criterion = {criterion} ;",
+                                                     f"accuracy figures = {figures} ;",
+                                                     f"accuracy percent = {percent} ;")
+        with ThreadPoolExecutor(4) as pool:
+            runs = {key: pool.submit(simulations.run, *arguments) for key, (simulations, arguments) in jobs.items()}
+        initial = {size: updated_values(read_file(built_database(size) / "data.har")) for size, *_ in cases}
+
+        def reference(size, shock_to):
+            (_, solution, data), (_, finer, finer_data) = (runs[size, shock_to, name].result()
+                                                           for name in ("reference", "finer"))
+            return (results(solution), moved(updated_values(data), initial[size]), results(finer),
+                    updated_values(finer_data))
+
+        for number, (size, criterion, figures, percent, shock_to, redone) in enumerate(cases):
             with self.subTest(size=size, criterion=criterion, figures=figures, percent=percent, shock=shock_to):
                 exact, exact_data, finer, finer_data = reference(size, shock_to)
-                output, solution, data = simulations[size].run(
-                    "automatic", shock_to, AUTOMATIC, f"accuracy criterion = {criterion} ;",
-                    f"accuracy figures = {figures} ;", f"accuracy percent = {percent} ;")
+                output, solution, data = runs[number].result()
                 self.assertEqual("+++>  Redoing subinterval number" in output, redone)
                 self.assertNotIn("Warning", output)
                 values, data = results(solution), updated_values(data)

@@ -12,7 +12,7 @@ import shutil
 import unittest
 
 from database_accounts import Accounts
-from database_files import MODEL, REPOSITORY, Database
+from database_files import MODEL, REPOSITORY, Database, sizes_of
 from example_run import ExampleRun
 from header_array import read_file
 from solution_results import Solution
@@ -104,7 +104,7 @@ class WalrasLaw(TestCase):
                              for number, name in enumerate(exogenous_variables()) if name not in NOT_SHOCKED_AT_ONCE)
         cases = {"tariff_cut": TARIFF_CUT, "productivity": PRODUCTIVITY, "endowment": ENDOWMENT,
                  "everything": everything}
-        for size in ("tiny", "small"):
+        for size in sizes_of(("tiny", "small"), "tiny"):
             simulation = Simulation(self, size)
             for name, shocks in cases.items():
                 with self.subTest(size=size, shock=name):
@@ -172,7 +172,7 @@ class Balance(TestCase):
 
 class Convergence(TestCase):
     def test_gragg_agrees_with_many_euler_steps_on_a_tariff_cut(self):
-        for size in ("tiny", "small"):
+        for size in sizes_of(("tiny", "small"), "tiny"):
             with self.subTest(size=size):
                 simulation = Simulation(self, size)
                 gragg = simulation.run("gragg", TARIFF_CUT)
@@ -293,7 +293,7 @@ class EquivalentShocks(TestCase):
                     self.assertAlmostEqual(summed, value, delta=1e-5 * abs(value))
 
     def test_a_tariff_cut_on_one_source_makes_its_imports_cheaper_and_larger(self):
-        for size in ("tiny", "small", "medium"):
+        for size in sizes_of(("tiny", "small", "medium"), "small"):
             with self.subTest(size=size):
                 results = Simulation(self, size).run("tariff_cut", TARIFF_CUT)
                 route = ("good1", "region1", "region2")

@@ -14,6 +14,7 @@ from database_files import BUILD_DIRECTORY, REPOSITORY, built_database
 from example_run import example_files
 from header_array import read_solution_file
 from solution_file import Solution
+from time_limits import RUN
 
 PAGE = REPOSITORY / "docs" / "command_file.md"
 
@@ -97,7 +98,7 @@ def command_file(example, start_text):
 
 def run(directory, name):
     return subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", name], cwd=directory, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace", timeout=180)
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace", timeout=RUN)
 
 
 class CommandFileExamples(unittest.TestCase):

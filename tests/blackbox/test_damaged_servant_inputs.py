@@ -7,6 +7,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from example_run import ExampleRun, output_of, wait_for
 from servant_runs import values, with_servants
+from time_limits import RUN
 
 DIRECTORY = "tariff_cut-ms3"
 STEPS = "2 4 60"
@@ -54,7 +55,7 @@ class DamagedServantInputs(unittest.TestCase):
             wait_for((example.directory / DIRECTORY / "servant-running.ms0").exists, master, "the servant started")
             if damage:
                 damage(example.directory / DIRECTORY)
-            return master.wait(timeout=300), output_of(master, output)
+            return master.wait(timeout=RUN), output_of(master, output)
         finally:
             master.kill()
             master.wait()

@@ -12,6 +12,7 @@ from pathlib import Path
 from example_run import ExampleRun, output_of, wait_for
 from header_array import read_file
 from servant_runs import children_of, values, with_servants
+from time_limits import RUN
 
 DIRECTORY = "tariff_cut-ms3"
 
@@ -73,7 +74,7 @@ class DamagedServantResults(unittest.TestCase):
             os.kill(master.pid, signal.SIGSTOP)
             servants = children_of(master.pid)
             self.assertEqual(len(servants), 1, "the servant did not start")
-            deadline = time.monotonic() + 120
+            deadline = time.monotonic() + RUN
             while state_of(servants[0]) != "Z":
                 self.assertIsNotNone(state_of(servants[0]), "the servant was collected by a stopped master")
                 self.assertLess(time.monotonic(), deadline, "the servant did not end")
@@ -82,7 +83,7 @@ class DamagedServantResults(unittest.TestCase):
             if damage:
                 damage(directory)
             os.kill(master.pid, signal.SIGCONT)
-            return master.wait(timeout=120), output_of(master, output)
+            return master.wait(timeout=RUN), output_of(master, output)
         finally:
             master.kill()
             master.wait()

@@ -6,8 +6,9 @@ refactorisation by JOB 1, an analysis with the kept permutations) change results
 
 import re
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
-from database_files import BUILD_DIRECTORY
+from database_files import BUILD_DIRECTORY, database_of
 from example_run import ExampleRun, ForTheClass
 from header_array import read_file
 from servant_runs import values
@@ -41,11 +42,15 @@ WITHIN_ONE_LU = r"(?:(?!KSTEPA=)[\s\S])*"
 
 
 class Case:
+    """smallest: the smallest database that has what the switch acts on, which the case runs on where the build
+    asks for the smallest databases (the small one otherwise)."""
+
     def __init__(self, switches, setting="default", shown=(), logged=(), not_shown=(), stops=None, rounding=False,
-                 answers=None, matches=()):
+                 answers=None, matches=(), smallest="tiny"):
         self.switches, self.setting = switches, setting
         self.shown, self.logged, self.not_shown, self.matches = shown, logged, not_shown, matches
         self.stops, self.rounding, self.answers = stops, rounding, answers
+        self.database = database_of("small", smallest)
 
 
 CASES = [
@@ -77,7 +82,7 @@ CASES = [
                        " of L  ", " of U", "\n Full block\n Row indices\n ", "\n Column pivoting information\n ",
                        "\n Reals by columns\n ", "\n Entering MA48C with\n M =", "\n TRANS = F     Number of blocks =",
                        " RHS =  ", "\n Leaving MA48C with INFO(1) =  0\n ERROR =", "\n X =    "],
-         not_shown=["Entering MA48A with"]),
+         not_shown=["Entering MA48A with"], smallest="small"),  # the tiny database's factors have no L
     Case("50", logged=[" Entering MA48A with", " Contents of KEEP array"],
          not_shown=["Entering MA48A with", "Only first column"]),
     Case("53", rounding=True),
@@ -158,31 +163,46 @@ CASES = [
 
 class DebugSwitches(unittest.TestCase):
     @classmethod
-    def setUpClass(cls):
-        cls.baseline = {}
-        for setting in SETTINGS:
-            statements, options = setting_of(setting)
-            run, example = cls.simulate(statements, options=options)
-            if run.returncode != 0:
-                raise AssertionError(run.stdout[-3000:])
-            cls.baseline[setting] = values(example.directory / "tariff_cut.sl4")
-        # "38" pretends that every reuse of pivots fails, so that the failure's path runs.
-        run, example = cls.simulate("debug options = 38 ;\n")
-        cls.baseline["38"] = values(example.directory / "tariff_cut.sl4")
-
-    @classmethod
-    def simulate(cls, statements, answers=None, options=()):
-        example = ExampleRun(ForTheClass(cls), "small")
+    def prepared(cls, statements, database="small"):
+        """A folder of its own with the tariff cut and the statements added."""
+        example = ExampleRun(ForTheClass(cls), database)
         command_file = example.directory / "tariff_cut.cmf"
         command_file.write_text(command_file.read_text() + statements)
+        return example
+
+    @classmethod
+    def simulate(cls, statements, answers=None, options=(), database="small"):
+        example = cls.prepared(statements, database)
         return example.run("tariff_cut.cmf", options, answers=answers), example
 
+    @staticmethod
+    def baseline_of(case):
+        """The run without switches that the case's results are held to: its setting on its database; "38"
+        pretends that every reuse of pivots fails, so that the failure's path runs."""
+        return "38" if "38" in case.switches.split() else case.setting, case.database
+
     def test_each_switch_shows_what_it_does_and_keeps_the_results(self):
-        for case in CASES:
+        # The runs of the cases and of their baselines, each in a folder of its own, go four at a time.
+        jobs = {}
+        for setting, database in sorted({self.baseline_of(case) for case in CASES}):
+            statements, options = ("debug options = 38 ;\n", ()) if setting == "38" else setting_of(setting)
+            jobs["baseline", setting, database] = (self.prepared(statements, database), options, None)
+        for number, case in enumerate(CASES):
+            statements, options = setting_of(case.setting)
+            statements += f"debug options = {case.switches} ;\n"
+            jobs["case", number] = (self.prepared(statements, case.database), options, case.answers)
+        with ThreadPoolExecutor(4) as pool:
+            runs = {key: pool.submit(example.run, "tariff_cut.cmf", options, answers=answers)
+                    for key, (example, options, answers) in jobs.items()}
+        baselines = {}
+        for key, (example, _, _) in jobs.items():
+            if key[0] == "baseline":
+                run = runs[key].result()
+                self.assertEqual(run.returncode, 0, run.stdout[-3000:])
+                baselines[key[1:]] = values(example.directory / "tariff_cut.sl4")
+        for number, case in enumerate(CASES):
             with self.subTest(case.switches):
-                statements, options = setting_of(case.setting)
-                statements += f"debug options = {case.switches} ;\n"
-                run, example = self.simulate(statements, case.answers, options)
+                run, example = runs["case", number].result(), jobs["case", number][0]
                 before = {"tariff_cut.cmf", "sets.har", "data.har", "parameters.har"}
                 for piece in case.shown:
                     self.assertIn(piece, run.stdout)
@@ -202,7 +222,7 @@ class DebugSwitches(unittest.TestCase):
                 self.assertEqual(run.returncode, 0, run.stdout[-3000:])
                 self.assertTrue(before <= example.files())
                 got = values(example.directory / "tariff_cut.sl4")
-                expected = self.baseline["38" if "38" in case.switches.split() else case.setting]
+                expected = baselines[self.baseline_of(case)]
                 if not case.rounding:
                     self.assertEqual(got.keys(), expected.keys())
                     for name in got:

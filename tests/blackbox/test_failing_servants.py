@@ -14,6 +14,7 @@ from pathlib import Path
 from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun, output_of, wait_for
 from servant_runs import children_of, processes_in, with_servants
+from time_limits import RUN, scaled
 
 
 class FailingServants(unittest.TestCase):
@@ -138,7 +139,7 @@ class FailingServants(unittest.TestCase):
         os.sched_setscheduler(servant, os.SCHED_IDLE, os.sched_param(0))
         directory = example.directory / "tariff_cut-ms3"
         running = directory / "servant-running.ms0"
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + scaled(60)
         while not (self.temporary_logs(example.directory) or self.temporary_logs(directory) or running.exists()):
             if time.monotonic() > deadline:
                 break
@@ -155,7 +156,7 @@ class FailingServants(unittest.TestCase):
     def test_a_servant_killed_in_its_start_up_is_reported_so_and_leaves_nothing(self):
         # On a busy machine the servant often gets past the window in one slice: it is tried again, many times
         # if need be, within a time that the suite's limit leaves room for.
-        deadline = time.monotonic() + 150
+        deadline = time.monotonic() + scaled(150)
         for _ in range(30):
             held = self.with_its_temporary_log()
             if held or time.monotonic() > deadline:
@@ -202,7 +203,7 @@ class FailingServants(unittest.TestCase):
         while not (example.directory / "tariff_cut-ms3").exists() and master.poll() is None:
             time.sleep(0.01)
         program.unlink()
-        output, _ = master.communicate(timeout=120)
+        output, _ = master.communicate(timeout=RUN)
         self.assertEqual(master.returncode, 1, output[-3000:])
         self.assertIn("Did not launch servant to do multi-step calculation 3.\n    (No such file or directory.)", output)
         self.assertIn("(E-Unable to launch servant job)", output)
@@ -229,7 +230,7 @@ class FailingServants(unittest.TestCase):
         master = subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=example.directory,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                 text=True, errors="replace", preexec_fn=as_limited_user,
-                                env={**os.environ, "OMP_NUM_THREADS": "1"}, timeout=120)
+                                env={**os.environ, "OMP_NUM_THREADS": "1"}, timeout=RUN)
         self.assertEqual(master.returncode, 1, master.stdout[-3000:])
         self.assertIn("Did not launch servant to do multi-step calculation 3.\n    (Resource temporarily unavailable.)",
                       master.stdout)
@@ -244,7 +245,7 @@ class FailingServants(unittest.TestCase):
         (example.directory / "alone-ms3").mkdir()
         before = example.files()
         result = subprocess.run([BUILD_DIRECTORY / "yarv", "-servant3=alone-ms3"], cwd=example.directory,
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=RUN)
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
         self.assertIn("E-Servant input file missing", result.stdout)
         self.assertIn('alone-ms3/servant-inputs.ms0",\n    is missing.', result.stdout)
@@ -261,7 +262,7 @@ class FailingServants(unittest.TestCase):
         for name in ("data.har", "sets.har", "parameters.har", "servants.cmf"):
             shutil.copy(example.directory / name, deep)
         result = subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", "servants.cmf"], cwd=deep,
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=300)
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=RUN)
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
         log = (deep / "servants.log").read_text(errors="replace")
         servant_logs = log.split("&&& SERVANT LOG && Begin servant log file")[1:]
@@ -301,7 +302,7 @@ class ForgedServantFiles(unittest.TestCase):
             for servant in servants:
                 os.kill(servant, signal.SIGSTOP)
             plant(self, directory)
-            return master.wait(timeout=120), output_of(master, output), servants
+            return master.wait(timeout=RUN), output_of(master, output), servants
         finally:
             master.kill()
             master.wait()

@@ -11,6 +11,7 @@ from pathlib import Path
 
 from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun
+from time_limits import RUN
 from told_once import check_told_once
 
 
@@ -49,7 +50,7 @@ class FailureMessages(unittest.TestCase):
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
         return check_told_once(subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", command_file], cwd=example.directory,
                                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                              stderr=subprocess.STDOUT, text=True, errors="replace", timeout=120,
+                                              stderr=subprocess.STDOUT, text=True, errors="replace", timeout=RUN,
                                               preexec_fn=limit))
 
     def test_each_cause_is_told(self):
@@ -113,7 +114,7 @@ class FailureMessages(unittest.TestCase):
                 with open(terminal, "w") as output:
                     run = subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=example.directory,
                                          stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
-                                         timeout=120, preexec_fn=limited)
+                                         timeout=RUN, preexec_fn=limited)
                 self.assertEqual(run.returncode, 1)
                 self.assertEqual((example.directory / "tariff_cut.log").stat().st_size, limit)
                 said = terminal.read_text(errors="replace")
@@ -183,7 +184,7 @@ class FailureMessages(unittest.TestCase):
             shutil.copy(example.directory / name, device)
         result = subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=device,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                text=True, errors="replace", timeout=120)
+                                text=True, errors="replace", timeout=RUN)
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
         self.assertIn("There is no space left on the device that holds the file.", result.stdout)
 

@@ -6,6 +6,7 @@ import shutil
 import unittest
 
 from example_run import ExampleRun, output_of, wait_for
+from time_limits import RUN
 
 INTERNAL_ERROR = "probably the result of an internal program error"
 
@@ -23,7 +24,7 @@ class FilesGoneUnderARun(unittest.TestCase):
         wait_for(example.log_holds("[Calling MA48AG"), run, "the first analyse began")
         remove(example)
         release.touch()
-        return example, run.wait(timeout=600), output_of(run, output)
+        return example, run.wait(timeout=RUN), output_of(run, output)
 
     def test_the_run_ends_as_the_users_error_and_names_what_is_gone(self):
         def slc_file(example):

@@ -10,13 +10,14 @@ import unittest
 from pathlib import Path
 
 from database_files import BUILD_DIRECTORY, REPOSITORY, built_database
+from time_limits import RUN
 
 TOOL = REPOSITORY / "tools" / "homogeneity.py"
 
 
 def homogeneity(*arguments):
     return subprocess.run([sys.executable, "-B", TOOL, *map(str, arguments), "--program", BUILD_DIRECTORY / "yarv"],
-                          capture_output=True, text=True, timeout=300)
+                          capture_output=True, text=True, timeout=RUN)
 
 
 class HomogeneityTool(unittest.TestCase):

@@ -15,11 +15,12 @@ from database_files import BUILD_DIRECTORY, REPOSITORY, SANITIZED
 from example_run import ExampleRun, wait_for
 from process_stacks import thread_stacks
 from servant_runs import values
+from time_limits import RUN, scaled
 
 MIB = 1 << 20
-# A run that hangs never ends; three minutes tells it from a slow run on a loaded machine (the table's runs go six
-# at a time, each with all threads, beside the rest of the suite).
-ENDS_WITHIN = 180
+# A run that hangs never ends; the limit of a run tells it from a slow run on a loaded machine (the table's runs go
+# six at a time, each with all threads, beside the rest of the suite).
+ENDS_WITHIN = RUN
 # A stop signal ends a run within this time, in order or through the watchdog's last resort.
 ORDERLY_STOP = 8
 # About 100 MB, 300 MB, 1.2 GB, 2 GB and 4 GB of address space (ulimit -v).
@@ -53,7 +54,7 @@ def given_up(run):
     stacks = thread_stacks(run.pid)
     run.send_signal(signal.SIGTERM)
     try:
-        output, _ = run.communicate(timeout=ORDERLY_STOP + 10)
+        output, _ = run.communicate(timeout=scaled(ORDERLY_STOP + 10))
         ending = f"SIGTERM ended it with exit code {run.returncode}"
     except subprocess.TimeoutExpired:
         run.kill()
@@ -195,21 +196,21 @@ class StoppedInTheFactorisation(unittest.TestCase):
 
             terminal = example.directory / "terminal.txt"
             wait_for(lambda: counted() and "[Calling MA48BG.]" in terminal.read_text(errors="replace"), run,
-                     "the factorisation began", seconds=300)
+                     "the factorisation began", seconds=RUN)
             # The team's threads are made as the first dense block is factorised, which takes a second or two:
             # the signal comes in it, once they are all there.
-            wait_for(lambda: counted() > 2, run, "the dense factorisation began", seconds=120)
+            wait_for(lambda: counted() > 2, run, "the dense factorisation began", seconds=RUN)
             deadline = time.monotonic() + 0.2
             while time.monotonic() < deadline:
                 counted()
                 time.sleep(0.01)
             sent = time.monotonic()
             run.send_signal(signal.SIGTERM)
-            code = run.wait(timeout=30)
+            code = run.wait(timeout=RUN)
             seconds = time.monotonic() - sent
             output.seek(0)
             text = output.read()
-        self.assertLessEqual(seconds, 10, text[-3000:])
+        self.assertLessEqual(seconds, ORDERLY_STOP + scaled(2), text[-3000:])
         self.assertEqual(code, 1, text[-3000:])
         self.assertIn("(E-Stopped by signal SIGTERM)", text)
         self.assertLessEqual(most, CORES + 2)
@@ -243,8 +244,8 @@ class NearTheHardCpuLimit(unittest.TestCase):
             self.addCleanup(run.kill)
             terminal = example.directory / "terminal.txt"
             wait_for(lambda: "[Calling MA48BG.]" in terminal.read_text(errors="replace"), run,
-                     "the factorisation began", seconds=300)
-            wait_for(lambda: thread_count(run.pid) > 2, run, "the dense factorisation began", seconds=120)
+                     "the factorisation began", seconds=RUN)
+            wait_for(lambda: thread_count(run.pid) > 2, run, "the dense factorisation began", seconds=RUN)
             # The limits from now: the soft one a second of processor time away, the hard one a second later.
             soft = int(cpu_seconds(run.pid)) + 2
             subprocess.run(["prlimit", f"--pid={run.pid}", f"--cpu={soft}:{soft + 1}"], check=True)

@@ -15,6 +15,7 @@ from pathlib import Path
 from database_files import BUILD_DIRECTORY, REPOSITORY
 from example_run import ExampleRun
 from header_array import read_file, write_file
+from time_limits import RUN
 
 RECIPES = REPOSITORY / "docs" / "recipes.md"
 TOOLS = REPOSITORY / "tools"
@@ -57,7 +58,7 @@ class ChangingParameters(unittest.TestCase):
         for line in self.commands:
             result = subprocess.run(recipe_command(line), cwd=example.directory, stdin=subprocess.DEVNULL,
                                     capture_output=True, text=True, errors="replace", env=tool_environment(),
-                                    timeout=300)
+                                    timeout=RUN)
             self.assertEqual(result.returncode, 0, f"{line}: {result.stdout[-3000:]}{result.stderr}")
             outputs.append(result.stdout)
         return example, outputs
@@ -108,7 +109,7 @@ class ChangingParameters(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
         log = (example.directory / "sigma_good1.log").read_text().splitlines()
         grep = re.search(r"\n    (grep -A1 \"fails since\" sigma_good1\.log)\n", RECIPES.read_text()).group(1)
-        found = subprocess.run(shlex.split(grep), cwd=example.directory, capture_output=True, text=True, timeout=60)
+        found = subprocess.run(shlex.split(grep), cwd=example.directory, capture_output=True, text=True, timeout=RUN)
         self.assertEqual(found.returncode, 0)
         goods = sigma.dimensions[0].elements
         shown = re.findall(r'SIGMA_SOURCE\("(\w+)"\)=(-[\d.]+)', found.stdout)
@@ -137,14 +138,14 @@ class TariffTargetAccuracy(unittest.TestCase):
     def reached(self, directory, rate):
         def tool(*arguments):
             result = subprocess.run([sys.executable, "-B", TOOLS / "tariff_target.py", *arguments], cwd=directory,
-                                    capture_output=True, text=True, timeout=60)
+                                    capture_output=True, text=True, timeout=RUN)
             self.assertEqual(result.returncode, 0, result.stderr)
             return result.stdout
         (directory / "tariff_removal.txt").write_text(tool("shocks", "data.har", "region1", "region2",
                                                            "--rate", str(rate)))
         result = subprocess.run([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_removal.cmf"], cwd=directory,
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, errors="replace",
-                                timeout=300)
+                                timeout=RUN)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
         lines = tool("rates", "tariff_removal-updated.har", "region1", "region2").splitlines()
         return [float(line.split()[1]) for line in lines]
@@ -154,7 +155,7 @@ class TariffTargetAccuracy(unittest.TestCase):
         self.assertIn("within 5e-5 of a percentage point of its target", page)
         twenty = Path(self.enterContext(tempfile.TemporaryDirectory()))
         made = subprocess.run([sys.executable, "-B", TOOLS / "make_database.py", "20,20,3,5", twenty],
-                              capture_output=True, text=True, timeout=300)
+                              capture_output=True, text=True, timeout=RUN)
         self.assertEqual(made.returncode, 0, made.stderr)
         for size in ("small", "20,20,3,5"):
             example = ExampleRun(self, "small")
@@ -189,7 +190,7 @@ class ExamplesThatNeedShockFiles(unittest.TestCase):
                     self.assertIn(message, without.stdout)
                     self.assertIn(message, " ".join(top.split()))
                 made = subprocess.run(recipe_command(command), cwd=example.directory, capture_output=True, text=True,
-                                      timeout=60)
+                                      timeout=RUN)
                 self.assertEqual(made.returncode, 0, made.stderr)
                 (example.directory / file).write_text(made.stdout)
                 result = example.run(f"{name}.cmf")
@@ -201,7 +202,7 @@ class SolutionFileTool(unittest.TestCase):
 
     def tool(self, *arguments):
         return subprocess.run([sys.executable, "-B", self.TOOL, *map(str, arguments)], capture_output=True,
-                              text=True, timeout=60)
+                              text=True, timeout=RUN)
 
     def test_help_and_usage(self):
         result = self.tool("--help")

@@ -7,13 +7,14 @@ import unittest
 
 from database_files import BUILD_DIRECTORY, REPOSITORY
 from example_run import ExampleRun
+from time_limits import RUN
 
 README = REPOSITORY / "README.md"
 
 
 def without_command_file(directory, answers):
     return subprocess.run([BUILD_DIRECTORY / "yarv"], cwd=directory, input=answers, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True, errors="replace", timeout=60)
+                          stderr=subprocess.STDOUT, text=True, errors="replace", timeout=RUN)
 
 
 class Readme(unittest.TestCase):

@@ -11,6 +11,7 @@ from example_run import ExampleRun
 from header_array import read_file
 from homogeneity import departures
 from solution_file import Solution
+from time_limits import RUN
 from yarvmodel import load_model
 
 RECIPES = ("tariff_cut", "swap_trade_balance", "swap_trade_ratio", "subtotals", "automatic_accuracy", "second_cut",
@@ -35,7 +36,7 @@ class Recipes(unittest.TestCase):
     @classmethod
     def tariff_tool(cls, *arguments):
         result = subprocess.run([sys.executable, "-B", TARIFF_TOOL, *map(str, arguments)], cwd=cls.directory,
-                                capture_output=True, text=True, timeout=60)
+                                capture_output=True, text=True, timeout=RUN)
         assert result.returncode == 0, result.stderr
         return result.stdout
 
@@ -162,7 +163,7 @@ class Recipes(unittest.TestCase):
                 parts = variable.subtotals[component]
                 self.assertAlmostEqual(sum(parts), total, delta=1e-4 * max(1.0, abs(total)), msg=name)
         result = subprocess.run([sys.executable, "-B", TOOL, "subtotals.sl4", "--decomposition", "welfare", "--csv"],
-                                cwd=self.directory, capture_output=True, text=True, timeout=60)
+                                cwd=self.directory, capture_output=True, text=True, timeout=RUN)
         self.assertEqual(result.returncode, 0, result.stderr)
         heading, *regions = [line.split(",") for line in result.stdout.splitlines()]
         self.assertEqual(heading[:2], ["region", "result"])

@@ -6,6 +6,7 @@ import unittest
 
 from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun
+from time_limits import RUN
 
 
 def drop_header(name):
@@ -39,7 +40,7 @@ class ReportFile(unittest.TestCase):
                 result = subprocess.run([BUILD_DIRECTORY / "yarv", *options], cwd=example.directory,
                                         input=f"rpt\nreport.txt\ncmf\n{answer}coefficients.cmf\n",
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                        errors="replace", timeout=120)
+                                        errors="replace", timeout=RUN)
                 self.assertEqual(result.returncode, exit_code, result.stdout[-3000:])
                 lines = (example.directory / "report.txt").read_text().splitlines()
                 self.assertEqual([line for line in lines if line.startswith("Log file")], [f"Log file = {log}"])
@@ -49,7 +50,7 @@ class ReportFile(unittest.TestCase):
         example = ExampleRun(self)
         result = subprocess.run([BUILD_DIRECTORY / "yarv"], cwd=example.directory,
                                 input="rpt\nreport.txt\ncmf\ntariff_cut.cmf\n", stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, text=True, errors="replace", timeout=120)
+                                stderr=subprocess.STDOUT, text=True, errors="replace", timeout=RUN)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
         lines = (example.directory / "report.txt").read_text().splitlines()
         names = [line.split(" = ")[0] for line in lines]
@@ -81,7 +82,7 @@ class ReportFile(unittest.TestCase):
                 result = subprocess.run([BUILD_DIRECTORY / "yarv", "-log", "run.log"], cwd=example.directory,
                                         input="rpt\nreport.txt\ncmf\nb\ncoefficients.cmf\n",
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                        errors="replace", timeout=120)
+                                        errors="replace", timeout=RUN)
                 self.assertEqual(result.returncode, 1, result.stdout[-3000:])
                 lines = (example.directory / "report.txt").read_text().splitlines()
                 named = [line.removeprefix("Log file = ") for line in lines if line.startswith("Log file")]

@@ -19,6 +19,7 @@ from database_files import REPOSITORY
 from equation_system import SolutionFile
 from example_run import ExampleRun
 from header_array import read_file, write_file
+from time_limits import RUN
 
 TOOL = REPOSITORY / "tools" / "solution_results.py"
 
@@ -48,7 +49,7 @@ def tool(directory, *arguments, module=False):
     command = [sys.executable, "-B", "-m", "solution_results"] if module else [sys.executable, "-B", TOOL]
     environment = {**os.environ, "PYTHONPATH": str(TOOL.parent)} if module else None
     return subprocess.run([*command, *map(str, arguments)], cwd=directory, capture_output=True, text=True,
-                          timeout=300, env=environment)
+                          timeout=RUN, env=environment)
 
 
 def number(text):

@@ -15,6 +15,7 @@ from database_files import REPOSITORY
 from equation_system import SolutionFile, names, pointer_list
 from example_run import ExampleRun
 from header_array import read_file
+from time_limits import RUN
 
 GOODS, REGIONS = 3, 2  # of the tiny database
 GOOD_NAMES = ("good1", "transport1", "good2")
@@ -127,7 +128,7 @@ def legend_of(figure):
 
 def tool(directory, *arguments):
     return subprocess.run([sys.executable, "-B", TOOL, *map(str, arguments)], cwd=directory, capture_output=True,
-                          text=True, timeout=120)
+                          text=True, timeout=RUN)
 
 
 class ResultsTool(unittest.TestCase):

@@ -13,6 +13,7 @@ from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun
 from header_array import write_file
 from header_array.headers import Matrix
+from time_limits import RUN
 
 PROGRAM = BUILD_DIRECTORY / "yarv"
 FILES = "file SETS = sets.har ;\nfile DATA = data.har ;\nfile PARAMETERS = parameters.har ;\n"
@@ -73,7 +74,7 @@ class Directory:
     def run(self, command_file, options=(), **keywords):
         return subprocess.run([PROGRAM, "-cmf", command_file, *options], cwd=self.directory,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                              errors="replace", timeout=120, **keywords)
+                              errors="replace", timeout=RUN, **keywords)
 
     def contents(self, names):
         return {name: (self.directory / name).read_bytes() if (self.directory / name).exists() else None
@@ -153,7 +154,7 @@ class FailedSimulation(unittest.TestCase):
         process = subprocess.Popen([PROGRAM, "-cmf", "tariff_cut.cmf"], cwd=files.directory,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            deadline = time.monotonic() + 60
+            deadline = time.monotonic() + RUN
             while not list(files.directory.glob("tariff_cut*.incomplete*")) and process.poll() is None:
                 self.assertLess(time.monotonic(), deadline)
                 time.sleep(0.001)
@@ -210,7 +211,7 @@ class LongNames(unittest.TestCase):
         for name in ("sets.har", "data.har", "parameters.har", "coefficients.cmf"):
             shutil.copy(files.directory / name, deep)
         result = subprocess.run([PROGRAM, "-cmf", "coefficients.cmf"], cwd=deep, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=RUN)
         self.assertGreater(len(str(deep / "coefficients.cmf")), 512)
         self.assertEqual(result.returncode, 1)
         self.assertIn("(E-Output name too long)", result.stdout)

@@ -7,6 +7,7 @@ from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun
 from servant_runs import on_one_core, values, with_servants
 from solution_file import Solution
+from time_limits import RUN
 
 # A second shock and a subtotal over the first: a servant reads the subtotal definitions from its master's file.
 SUBTOTAL = 'shock aoreg("region1") = 2 ;\nsubtotal t_import_src = the tariff cut ;\n'
@@ -59,7 +60,7 @@ class ServantResults(unittest.TestCase):
                               calculations=calculations, subtotal=subtotal):
                 outputs = {}
                 for name, (run, output) in runs.items():
-                    run.wait(timeout=300)
+                    run.wait(timeout=RUN)
                     output.seek(0)
                     outputs[name] = output.read()
                     self.assertEqual(run.returncode, 0, outputs[name][-3000:])
@@ -96,7 +97,7 @@ class ServantResults(unittest.TestCase):
                 "alone": self.start(examples["alone"], [], False)}
         outputs = {}
         for name, (run, output) in runs.items():
-            run.wait(timeout=300)
+            run.wait(timeout=RUN)
             output.seek(0)
             outputs[name] = output.read()
             self.assertEqual(run.returncode, 0, outputs[name][-3000:])

@@ -10,6 +10,7 @@ from database_files import REPOSITORY
 from example_run import ExampleRun
 from header_array import write_file
 from header_array.headers import Dimension, RealArray
+from time_limits import RUN
 from solution_file import Solution
 
 FILES = """
@@ -280,7 +281,7 @@ class HeaderLabels(unittest.TestCase):
 class FreeTradeArea(unittest.TestCase):
     def tool(self, directory, *arguments):
         result = subprocess.run([sys.executable, "-B", TARIFF_TOOL, *map(str, arguments)], cwd=directory,
-                                capture_output=True, text=True, timeout=60)
+                                capture_output=True, text=True, timeout=RUN)
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout
 

@@ -13,6 +13,7 @@ from pathlib import Path
 from database_files import REPOSITORY, SANITIZED
 from example_run import ExampleRun, output_of, wait_for
 from servant_runs import children_of, processes_in, values, with_servants
+from time_limits import RUN, scaled
 
 # Long enough on the tiny database (600 steps, or a servant with 2000) to be caught in the middle, however busy
 # the machine is; each run still takes a few seconds at most.
@@ -21,7 +22,9 @@ SERVANT_STEPS = "2 4 2000"
 
 # How long a run may take to reach the event of its case: the sanitizer build on a loaded machine takes minutes to
 # reach the last calculation.
-EVENT_SECONDS = 900
+EVENT_SECONDS = scaled(900)
+# The watchdog's seconds for an orderly stop, after which it ends the run itself.
+ORDERLY_STOP = 8
 
 # The intermediate versions of the data, which a run never leaves.
 INTERMEDIATE = re.compile(r"\.ud\d$")
@@ -94,7 +97,7 @@ class StoppedBySignal(RunTestCase):
                 os.killpg(run.pid, number)
             else:
                 run.send_signal(number)
-            return run.wait(timeout=120), output_of(run, output), servant_pids, strays
+            return run.wait(timeout=RUN), output_of(run, output), servant_pids, strays
         finally:
             run.kill()
             run.wait()
@@ -163,10 +166,10 @@ class StoppedByTheWatchdog(RunTestCase):
         self.assertLessEqual({"tariff_cut.exs", "tariff_cut.lock", "tariff_cut.sl4.incomplete"}, during)
         sent = time.monotonic()
         run.send_signal(signal.SIGTERM)
-        code = run.wait(timeout=60)
+        code = run.wait(timeout=RUN)
         seconds = time.monotonic() - sent
         text = output_of(run, output)
-        self.assertLessEqual(seconds, 10, text[-3000:])
+        self.assertLessEqual(seconds, ORDERLY_STOP + scaled(2), text[-3000:])
         self.assertEqual(code, 1, text[-3000:])
         stop = "This run has received the signal SIGTERM and has not stopped in order within"
         for said in (stop, "(E-Stopped by signal SIGTERM)", "(The program terminated with an error.)"):
@@ -211,35 +214,47 @@ class TwoRunsAtOnce(RunTestCase):
             return ["-lon", "tariff_cut.log"]
         return []
 
+    def race(self, example, options, when):
+        """The first run started, then the second at the case's moment: which was refused (the second or not), and
+        the two with their outputs, once both have ended."""
+        first = self.start(example, options, name="first.txt")
+        if when == "lock":
+            wait_for((example.directory / "tariff_cut.lock").exists, first[0], "the lock was taken")
+        elif when:
+            wait_for(example.log_holds(when), first[0], when)
+        second = self.start(example, options, name="second.txt")
+        # The refused run ends while the other still runs.
+        refused, kept = refused_while_the_other_runs(self, [first, second])
+        return refused is second, (refused[0], output_of(*refused)), (kept[0], output_of(*kept))
+
     def test_exactly_one_runs_and_the_other_is_refused_at_once(self):
         alone = ExampleRun(self)
         self.prepare(alone, False)
         alone_before = alone.files()
-        solo = alone.run("tariff_cut.cmf")
+        cases = {}
+        for what, when, log_on_command_line in self.CASES:
+            example = ExampleRun(self)
+            options = self.prepare(example, log_on_command_line)
+            cases[what] = example, options, example.files() | {"first.txt", "second.txt"}
+        # The run alone and the cases side by side, each in a folder of its own.
+        with ThreadPoolExecutor(len(self.CASES) + 1) as pool:
+            solo = pool.submit(alone.run, "tariff_cut.cmf")
+            raced = {what: pool.submit(self.race, cases[what][0], cases[what][1], when)
+                     for what, when, _ in self.CASES}
+        solo = solo.result()
         self.assertEqual(solo.returncode, 0, solo.stdout[-3000:])
         solo_left = alone.files() - alone_before
-        for what, when, log_on_command_line in self.CASES:
+        for what, when, _ in self.CASES:
             with self.subTest(what):
-                example = ExampleRun(self)
-                options = self.prepare(example, log_on_command_line)
-                before = example.files() | {"first.txt", "second.txt"}
-                first = self.start(example, options, name="first.txt")
-                if when == "lock":
-                    wait_for((example.directory / "tariff_cut.lock").exists, first[0], "the lock was taken")
-                elif when:
-                    wait_for(example.log_holds(when), first[0], when)
-                second = self.start(example, options, name="second.txt")
-                # The refused run ends while the other still runs.
-                refused, kept = refused_while_the_other_runs(self, [first, second])
+                example, _, before = cases[what]
+                second_refused, (refused, refused_text), (kept, kept_text) = raced[what].result()
                 if when:
-                    self.assertIs(refused, second)
-                refused_text = output_of(*refused)
-                kept_text = output_of(*kept)
-                self.assertEqual(refused[0].returncode, 1, refused_text[-3000:])
+                    self.assertTrue(second_refused)
+                self.assertEqual(refused.returncode, 1, refused_text[-3000:])
                 self.assertIn('Another run of the Command file "tariff_cut.cmf"', refused_text)
                 self.assertIn('it holds the lock file "tariff_cut.lock"', refused_text)
                 self.assertIn("(E-Another run holds the lock file)", refused_text)
-                self.assertEqual(kept[0].returncode, 0, kept_text[-3000:])
+                self.assertEqual(kept.returncode, 0, kept_text[-3000:])
                 # The run that went on has all its files, whole, and nothing of the other.
                 self.assertEqual(example.files() - before, solo_left)
                 for result in ["tariff_cut.sl4", "tariff_cut-updated.har"]:
@@ -338,9 +353,9 @@ class KilledRuns(RunTestCase):
             wait_for(example.log_holds(event), run, event)
         servants = children_of(run.pid)
         run.send_signal(signal.SIGKILL)
-        run.wait(timeout=120)
+        run.wait(timeout=RUN)
         # A servant ends with its master.
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + RUN
         while any(Path(f"/proc/{pid}").exists() for pid in servants) and time.monotonic() < deadline:
             time.sleep(0.01)
         return servants
@@ -409,9 +424,9 @@ class EndedAtOnceWithServants(RunTestCase):
                 os.killpg(run.pid, number)
             else:
                 run.send_signal(number)
-            code = run.wait(timeout=120)
+            code = run.wait(timeout=RUN)
             # A servant ends with its master.
-            deadline = time.monotonic() + 60
+            deadline = time.monotonic() + RUN
             while any(Path(f"/proc/{pid}").exists() for pid in servant_pids) and time.monotonic() < deadline:
                 time.sleep(0.01)
             return code, output_of(run, output)

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from database_files import BUILD_DIRECTORY
+from database_files import BUILD_DIRECTORY, database_of
 from example_run import ExampleRun, output_of, wait_for
 from servant_runs import children_of, processes_in, values, with_servants
 
@@ -36,7 +36,8 @@ class SuspendedServants(unittest.TestCase):
 
     def test_the_master_waits_for_a_stopped_servant_and_says_so(self):
         # The servant's calculation is long enough to be stopped before the master waits for it.
-        stopped, alone = ExampleRun(self, "medium"), ExampleRun(self, "medium")
+        size = database_of("medium", "small")
+        stopped, alone = ExampleRun(self, size), ExampleRun(self, size)
         for example in (stopped, alone):
             with_servants(example, 1, 1, steps="2 4 40")
         runs = {"alone": self.start(alone)}

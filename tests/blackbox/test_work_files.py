@@ -3,10 +3,12 @@ when the run ends, whether it succeeds or fails."""
 
 import subprocess
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun
 from servant_runs import values
+from time_limits import RUN
 
 MORE_WORK = """
 extrapolation accuracy file = yes ;
@@ -95,10 +97,16 @@ class RunsInOneFolder(unittest.TestCase):
         self.assertEqual(log.count("(Opened new binary file 'run1.w5k'.)"), grown)
 
     def test_runs_at_once_grow_their_stores_apart(self):
-        alone = ExampleRun(self, "medium")
+        # Each Command file alone in a folder of its own; the folders side by side.
+        alones = {}
+        for k in range(len(self.SHOCKS)):
+            alone = ExampleRun(self, "medium")
+            alones[self.command_files(alone, len(self.SHOCKS))[k]] = alone
+        with ThreadPoolExecutor(len(alones)) as pool:
+            results = {name: pool.submit(alone.run, name) for name, alone in alones.items()}
         expected = {}
-        for name in self.command_files(alone, len(self.SHOCKS)):
-            result = alone.run(name)
+        for name, alone in alones.items():
+            result = results[name].result()
             self.assertEqual(result.returncode, 0, result.stdout[-3000:])
             stem = name.removesuffix(".cmf")
             expected[stem] = {result: values(alone.directory / f"{stem}{result}") for result in
@@ -110,7 +118,7 @@ class RunsInOneFolder(unittest.TestCase):
                 before = together.files()
                 runs = {name: self.start(together, name) for name in self.command_files(together, count)}
                 for name, (run, output) in runs.items():
-                    run.wait(timeout=120)
+                    run.wait(timeout=RUN)
                     output.seek(0)
                     text = output.read()
                     self.assertEqual(run.returncode, 0, text[-3000:])

@@ -18,6 +18,7 @@ from denominators import table_lines
 from header_array import read_file, write_file
 from homogeneity import SHOCKS, departures, simulate
 from solution_file import Solution
+from time_limits import RUN
 
 PROGRAM = BUILD_DIRECTORY / "yarv"
 MAY_BE_ZERO = ("EVFA", "VFM", "VTMFSD")
@@ -78,7 +79,7 @@ class ZeroFlows(unittest.TestCase):
             "updated file DATA = sim-updated.har ;\n" + closure + "method = gragg ;\nsteps = 2 4 6 ;\n" + shocks +
             "verbal description = Zero flows ;\n")
         result = subprocess.run([PROGRAM, "-cmf", "sim.cmf"], cwd=directory, stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, errors="replace", timeout=300)
+                                capture_output=True, text=True, errors="replace", timeout=RUN)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
         solution = Solution(directory / "sim.sl4")
         income = [abs(value) for value in solution.variable("y").results.values()]
@@ -111,7 +112,7 @@ class ZeroFlows(unittest.TestCase):
         text = (REPOSITORY / "examples" / "tariff_cut.cmf").read_text()
         (directory / "tariff_cut.cmf").write_text(text.replace("log file = yes ;\n", "log file = yes ;\n" + setting))
         return subprocess.run([PROGRAM, "-cmf", "tariff_cut.cmf"], cwd=directory, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, errors="replace", timeout=300)
+                              capture_output=True, text=True, errors="replace", timeout=RUN)
 
     @staticmethod
     def no_trade_on_a_route(data, headers):

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "tests/support/run_test.h"
+#include "tests/support/time_limits.h"
 
 namespace yarv::test {
 namespace {
@@ -61,7 +62,9 @@ TEST_F(StopSignals, TheSoftCpuLimitsSignalEndsTheRunAtOnce) {
     install_stop_signal_handlers();
     std::raise(SIGXCPU);
     // Busy, as a team of threads would be, and never at a safe point.
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto busy =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(scaled(std::chrono::seconds(5)));
+    for (auto until = std::chrono::steady_clock::now() + busy;
          std::chrono::steady_clock::now() < until;) {
       if (stop_signal_pending()) _exit(22);
     }
@@ -77,7 +80,7 @@ TEST_F(StopSignals, TheSoftCpuLimitsSignalEndsTheRunAtOnce) {
   close(output[0]);
   ASSERT_TRUE(WIFEXITED(state));
   EXPECT_EQ(WEXITSTATUS(state), 1) << said;
-  EXPECT_LT(seconds, 2.0);
+  EXPECT_LT(seconds, scaled_seconds(2.0));
   const std::string message = "%% This run has received the signal SIGXCPU and stops here.\n"
                               "   (Its CPU time limit is nearly used up: it stops at once, without its orderly stop.)\n"
                               "   (Its incomplete files and its work files are deleted.)\n\n"

@@ -10,6 +10,7 @@
 #include "frame/common/zgdebg.h"
 #include "frame/internal/memory_estimate.h"
 #include "tests/support/run_test.h"
+#include "tests/support/time_limits.h"
 
 namespace yarv::test {
 namespace {
@@ -446,12 +447,14 @@ TEST_F(Utilities, SleepsLastTheWholeSecondsOfTheirMilliseconds) {
     int milliseconds;
     double seconds;
   };
+  // What a busy machine may add to a sleep, short of the second that would hide a sleep a second too long.
+  const double late = std::min(scaled_seconds(0.4), 0.9);
   for (const Case& c : {Case{999, 0.0}, Case{1500, 1.0}}) {
     const auto start = std::chrono::steady_clock::now();
     qvjobs::qvsleep(c.milliseconds);
     const std::chrono::duration<double> slept = std::chrono::steady_clock::now() - start;
     EXPECT_GE(slept.count(), c.seconds) << c.milliseconds;
-    EXPECT_LT(slept.count(), c.seconds + 0.4) << c.milliseconds;
+    EXPECT_LT(slept.count(), c.seconds + late) << c.milliseconds;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -693,9 +694,11 @@ TEST_F(SlaveJob, RefusesAFlagThatIsNeitherOneNorZero) {
 TEST(ServantProcesses, TellTheProcessorTimeThatAProcessHasUsed) {
   const long long before = multistep::process_cpu_ticks(static_cast<int>(getpid()));
   ASSERT_GE(before, 0);
+  // Busy until the process has used a fifth of a second of processor time, however long a busy machine takes
+  // to give it that.
   volatile double sink = 0.0;
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) sink = sink + 1.0;
+  const std::clock_t start = std::clock();
+  while (std::clock() - start < CLOCKS_PER_SEC / 5) sink = sink + 1.0;
   EXPECT_GT(multistep::process_cpu_ticks(static_cast<int>(getpid())), before);
   EXPECT_EQ(multistep::process_cpu_ticks(0), -1);
 }

@@ -14,10 +14,27 @@ BUILD_DIRECTORY = Path(os.environ.get("YARV_BUILD_DIR", REPOSITORY / "build"))
 # The sanitizer build runs many times slower: long numerical runs there prove nothing that the release build's
 # don't, so the tests leave out their largest cases.
 SANITIZED = os.environ.get("YARV_SANITIZED") == "1"
+# A build that asks for it (the sanitizer build does, by its CMake option YARV_TEST_SMALLEST_DATABASES) runs the
+# heavy tests of the program on the smallest database that reaches what they test; the release build keeps the
+# sizes. The sanitizer build looks for faults of memory and undefined behaviour, which a small database reaches as
+# well as a large one.
+SMALLEST_DATABASES = os.environ.get("YARV_TEST_SMALLEST_DATABASES") == "1"
 
 
 def built_database(size):
     return BUILD_DIRECTORY / "databases" / size
+
+
+def database_of(size, smallest):
+    """The database of a heavy test: its size, or the smallest one that reaches what it tests where the build asks
+    for the smallest databases."""
+    return smallest if SMALLEST_DATABASES else size
+
+
+def sizes_of(sizes, smallest):
+    """The databases that a test runs on, one after the other: all of the sizes, or only those up to the smallest
+    that reaches what it tests where the build asks for the smallest databases."""
+    return sizes[:sizes.index(smallest) + 1] if SMALLEST_DATABASES else sizes
 
 
 class Database:

@@ -10,6 +10,7 @@ from pathlib import Path
 
 from database_files import BUILD_DIRECTORY, REPOSITORY, built_database
 from header_array import read_file, write_file
+from time_limits import RUN
 from told_once import check_told_once
 
 
@@ -56,7 +57,7 @@ class ExampleRun:
         result = subprocess.run([program, "-cmf", command_file, *options], cwd=self.directory,
                                 stdin=subprocess.DEVNULL if answers is None else None, input=answers,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                                timeout=120)
+                                timeout=RUN)
         return check_told_once(result)
 
     def start(self, command_file="tariff_cut.cmf", options=(), output_name="terminal.txt", session=False,
@@ -79,7 +80,7 @@ class ExampleRun:
         return event
 
 
-def wait_for(event, run, what, seconds=120):
+def wait_for(event, run, what, seconds=RUN):
     """Until the event has happened; the run must not end before it."""
     deadline = time.monotonic() + seconds
     while not event():
@@ -88,7 +89,7 @@ def wait_for(event, run, what, seconds=120):
         time.sleep(0.005)
 
 
-def output_of(run, output, seconds=120):
+def output_of(run, output, seconds=RUN):
     """The whole output of a started run, once it has ended."""
     run.wait(timeout=seconds)
     output.seek(0)

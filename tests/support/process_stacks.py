@@ -5,6 +5,8 @@ import shutil
 import subprocess
 from pathlib import Path
 
+from time_limits import scaled
+
 # What one look may print: gdb's backtraces of a run with some twenty threads fit easily.
 MOST_CHARACTERS = 40000
 
@@ -38,8 +40,9 @@ def kernel_view(pid):
     return "\n".join(lines) if lines else f"(no threads of process {pid} to be seen)"
 
 
-def debugger_view(pid, seconds=60):
+def debugger_view(pid, seconds=None):
     """gdb's backtrace of every thread, when gdb is installed and may attach; None otherwise."""
+    seconds = scaled(60) if seconds is None else seconds
     gdb = shutil.which("gdb")
     if gdb is None:
         return None

@@ -9,6 +9,7 @@ from database_files import BUILD_DIRECTORY, REPOSITORY
 from header_array import read_file
 from header_array.checksums import encode_with_checksums
 from solution_results import Solution
+from time_limits import RUN
 from told_once import check_told_once
 
 TOY_BUILD = BUILD_DIRECTORY / "tests" / "toymodel"
@@ -57,7 +58,7 @@ class ToyRun:
         (self.directory / f"{name}.cmf").write_text(FILES + text)
         result = subprocess.run([self.program, "-cmf", f"{name}.cmf"], cwd=self.directory, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                                timeout=120)
+                                timeout=RUN)
         return check_told_once(result)
 
     def succeed(self, text, name="sim"):

@@ -10,6 +10,7 @@ from pathlib import Path
 from database import SIZES, World, write_database
 from database_accounts import Accounts
 from database_files import MODEL, REPOSITORY, Database
+from time_limits import RUN
 
 # Each stored value is off by at most half a unit in the last place, and the totals here are formed exactly.
 TOLERANCE = 2.0**-23
@@ -132,7 +133,7 @@ class SizesOnTheCommandLine(unittest.TestCase):
     def make(self, size):
         directory = Path(self.enterContext(tempfile.TemporaryDirectory()))
         result = subprocess.run([sys.executable, "-B", REPOSITORY / "tools" / "make_database.py", size, directory],
-                                capture_output=True, text=True, timeout=120)
+                                capture_output=True, text=True, timeout=RUN)
         return result, directory
 
     def test_sizes_given_by_their_numbers(self):

@@ -9,6 +9,7 @@ from pathlib import Path
 
 from header_array import Dimension, FormatError, Matrix, RealArray, Strings, decode, encode, integers, write_file
 from header_array.records import join_records, split_records
+from time_limits import RUN
 
 
 def ramp(count):
@@ -100,7 +101,7 @@ class CommandLineTest(unittest.TestCase):
 
     def run_tool(self, *arguments):
         return subprocess.run([sys.executable, "-B", "-m", "header_array", *map(str, arguments)], capture_output=True,
-                              text=True, timeout=60)
+                              text=True, timeout=RUN)
 
     def test_by_header_or_coefficient_name(self):
         for name in ("0132", "GDP", "gdp"):
