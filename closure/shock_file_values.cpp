@@ -95,6 +95,9 @@ bool checking_labels() { return zgchel.sets != 'n' || zgchel.elements != 'n' || 
 // A header's values are taken by position, so its sets and element names must be those of the components
 // shocked, as a data file's are checked when a coefficient is read from it, under the same check-on-read
 // settings and with the same messages. A shock names no coefficient: the coefficient name is not compared.
+// Unlike a data file's, the element names are compared under another set name as well: a set renamed with
+// the same elements only warns (by default), but a header over GOODS for a variable over REGIONS would put
+// every value on a component it does not belong to, and its names stop the run by default.
 // Values for neither the whole variable nor an argument list (components given by number, or the exogenous
 // ones of a variable) have no sets to compare.
 bool labels_fit(const ValueRequest& request, std::string_view header, const std::string& file_name,
@@ -102,7 +105,8 @@ bool labels_fit(const ValueRequest& request, std::string_view header, const std:
   if (!checking_labels()) return true;
   ExpectedLabels expected{.checks = zgchel,
                           .numst = dqinc5::numst,
-                          .tables = {dqinc5::stnm, dqinc5::ssz, dqinc5::stelst, dqinc5::elad, dqinc3::stel}};
+                          .tables = {dqinc5::stnm, dqinc5::ssz, dqinc5::stelst, dqinc5::elad, dqinc3::stel},
+                          .elements_of_any_set = true};
   expected.checks.coefficients = 'n';
   const std::span<const int> sets = condensed_variable_sets(request.variable);
   const std::string name = condensed_variable_name(request.variable);

@@ -227,7 +227,13 @@ class HeaderLabels(unittest.TestCase):
             (swapped, "check-on-read elements = warn ;\n", None,
              "(%%WARNING. Element info mismatch reading from header 'SHK')"),
             (swapped, "check-on-read elements = no ;\n", None, None),
-            (over_goods, "", None, "(%%WARNING. Set info mismatch reading from header 'SHK')"),
+            # another set's elements stop the run even though the set name only warns; a set of another name
+            # with the components' elements in their order only warns
+            (over_goods, "", "E:Check-on-read fatal error",
+             "%% Element number 1 in set at argument 1 on file\n   is 'good1' but expected 'region1'."),
+            (over_goods, "check-on-read elements = warn ;\n", None,
+             "(%%WARNING. Set info mismatch reading from header 'SHK')"),
+            ([Dimension("REG", REGIONS)], "", None, "(%%WARNING. Set info mismatch reading from header 'SHK')"),
             (over_goods, "check-on-read all = yes ;\n", "E:Check-on-read fatal error",
              "%% Set at argument 1 on file is 'GOODS' but expected 'REGIONS'."),
         ]

@@ -130,7 +130,8 @@ class LabelComparison {
     const int set = ours_[k].set;
     const ArgumentLabel& label = *theirs_[k].label;
     if (ours_[k].element > 0 || is_single(label)) return;
-    if (!same_set(k) || !elements_known(tables_, set) || label.stelst != 'k') return;
+    if (!same_set(k) && !expected_.elements_of_any_set) return;
+    if (!elements_known(tables_, set) || label.stelst != 'k') return;
     const auto names = found_.names_of(label, theirs_[k].size);
     const int size = size_of_set(tables_, set);
     for (int i = 1; i <= size && i <= std::ssize(names); ++i) {

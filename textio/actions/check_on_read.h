@@ -21,6 +21,9 @@ struct ExpectedLabels {
   Dimensions7 elements{};  // per argument, its single element, or 0 for the whole set
   int numst = 0;           // sets in use in `tables`
   SetTablesView tables = {};
+  // Compare the element names of an argument whose set on the file has another name too (a data file's are
+  // compared only under the same set name; a shock header's values land by position, so its names must fit).
+  bool elements_of_any_set = false;
 };
 
 // Reads a header into a block of the array, checks its labels, and returns its long name.
