@@ -13,6 +13,8 @@ void zbaddmf(std::string_view needed_for, int domain, int codomain, Status& stat
   }
   if (findmfnumber(domain, codomain, code[0]) != 0) return;
   if (nummf >= mmnmf) {
+    // The mapping table's allocator takes one capacity: it has no smaller size to fall back on, and a
+    // failure to grow ends the addition.
     zbalmf("d", 2 * mmnmf + 1, status);
     if (routine.failed()) return;
   }

@@ -1,6 +1,9 @@
 #include "frame/arithmetic.h"
 
 #include <cfenv>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "frame/checks.h"
 #include "frame/internal/arithmetic_limits.h"
@@ -30,6 +33,16 @@ void report_problem(const Routine& routine, std::string_view problem, bool in_st
   manreftt("qvd9.7.4", "[See section 7.4 of QVD-9 about arithmetic problems.]", routine.status());
 }
 
+// Clears the six sticky exception flags and leaves the control bits as they are.
+void clear_flags() {
+  std::feclearexcept(FE_ALL_EXCEPT);
+#if defined(__x86_64__)
+  // <cfenv> knows five of them: the denormal-operand flag of the SSE status register is cleared here.
+  constexpr unsigned int sticky_flags = 0x3F;
+  _mm_setcsr(_mm_getcsr() & ~sticky_flags);
+#endif
+}
+
 }  // namespace
 
 void set_manual_reference_printer(ManualReferencePrinter printer) { manreftt = printer; }
@@ -40,7 +53,7 @@ void print_manual_reference(std::string_view topic, std::string_view old_text, S
 
 std::string qvaprb(bool clear) {
   const int raised = std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
-  if (clear) std::feclearexcept(FE_ALL_EXCEPT);
+  if (clear) clear_flags();
   std::string text;
   const auto name = [&](int flag, std::string_view problem) {
     if (raised & flag) text += concat(text.empty() ? " " : ", ", problem);

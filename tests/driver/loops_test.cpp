@@ -183,6 +183,28 @@ INSTANTIATE_TEST_SUITE_P(
             true, true,
             "zgrwcv:w ssdaac zgssim zgarmstsol zgeqb zgwdmstsol allmnz ssalac zgrwcv:r zgarmstsol "}));
 
+// With the method "path", or a run that is to stop after the closure, nothing is solved: the run ends right after
+// the top of the Solution file is written on the first pass.
+class EndAfterTheTopOfTheSolutionFile : public Loops, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EndAfterTheTopOfTheSolutionFile, WithoutASolve) {
+  const bool path = GetParam();
+  if (path) {
+    method = "path";
+  } else {
+    on["zgssim"] = [] { zgpf1.stop_after_closure = true; };
+  }
+  EXPECT_EQ(carry_out(), 0) << errmes.text();
+  EXPECT_EQ(count("zgssim"), 1);
+  EXPECT_EQ(count("zgeqb"), 0);
+  const std::string after_top = calls_from("zgssim");
+  for (const char* routine : {"zgarmstsol", "zgwdmstsol", "allmnz", "zgwfsl", "zgpbu"}) {
+    EXPECT_THAT(after_top, Not(HasSubstr(routine))) << after_top;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PathOrStopAfterTheClosure, EndAfterTheTopOfTheSolutionFile, ::testing::Bool());
+
 TEST_F(Loops, ModifiedEquationsGiveOneStepAndThenAnError) {
   steps = {2, 4, 6};
   on["zgeqb"] = [] {

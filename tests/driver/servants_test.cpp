@@ -193,6 +193,25 @@ TEST_F(Servant, DoesOnlyItsOwnCalculation) {
   EXPECT_THAT(terminal(), HasSubstr("So are skipping subinterval number 2."));
 }
 
+// A servant takes over from the master at the first pass of its own calculation: the checksum that its solves
+// hand on is the sum of the sizes of the first TOTROW values of the cumulative solution there, and the rest of
+// the job is read only then.
+TEST_F(Servant, TakesTheChecksumOfTheCumulativeSolutionAtTheFirstPassOfItsCalculation) {
+  on["zgrjsl:rest"] = [] {
+    dqinc1::totrow = 3;
+    dqinc5::cumcol = Array<float, 2>(4, 2);
+    dqinc5::cumcol(1, 1) = -1.5f;
+    dqinc5::cumcol(2, 1) = 2.25f;
+    dqinc5::cumcol(3, 1) = 4.0f;
+    dqinc5::cumcol(4, 1) = 100.0f;  // past TOTROW
+  };
+  const auto& rest_read = watch("zgrjsl:rest", [&] { return position(); });
+  const auto& checksums = watch("zgeqb", [&] { return run.step.servant_checksum; });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(rest_read, ElementsAre("3.2.1"));
+  EXPECT_THAT(checksums, ElementsAre(7.75f));
+}
+
 // A servant of a later subinterval still makes the preliminary pass of the first, for the sets, and then
 // leaves the rest of it; it says so before the pass (its notice ends in the period of the format after the
 // one of its text).

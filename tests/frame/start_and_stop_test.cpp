@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <cfenv>
 #include <filesystem>
+#include <functional>
 #include <tuple>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "frame/operating_system.h"
 #include "frame/start_up.h"
@@ -370,6 +374,79 @@ TEST_F(StartAndStop, FatalArithmeticProblems) {
   status.clear();
   std::feraiseexcept(FE_INVALID);
   EXPECT_EQ(stop(), 1);
+}
+
+// The problems are named in one order, whatever the order of the operations that raised them; an integer
+// overflow comes last, or alone without its leading blank.
+TEST_F(StartAndStop, ArithmeticProblemsAreNamedInAFixedOrder) {
+  volatile float zero = 0.0f, three = 3.0f, huge = 3.0e38f;
+  volatile float result = 0.0f;
+  const struct {
+    const char* what;
+    std::function<void()> operations;
+    bool integer_overflow;
+    const char* status;
+  } cases[] = {
+      {"division, then overflow", [&] { result = three / zero; result = huge * three; }, false,
+       "E-Arithmetic problem -  arithmetic overflow, division by zero"},
+      {"overflow, then division", [&] { result = huge * three; result = three / zero; }, false,
+       "E-Arithmetic problem -  arithmetic overflow, division by zero"},
+      {"integer overflow alone", [] {}, true, "E-Arithmetic problem - integer overflow"},
+      {"invalid and integer overflow", [&] { result = zero / zero; }, true,
+       "E-Arithmetic problem -  invalid operation, integer overflow"},
+  };
+  for (const auto& c : cases) {
+    status.clear();
+    qvbas1::intarithproblem = c.integer_overflow;
+    c.operations();
+    EXPECT_TRUE(qvapw2("here", "", true, status)) << c.what;
+    EXPECT_EQ(status.text(), c.status) << c.what;
+  }
+  EXPECT_EQ(qvbas1::numberarithmeticproblemsfound, 4);
+}
+
+// Underflow and inexact results are no problem, but every report clears them with the rest, the
+// denormal-operand flag too; the control bits stay.
+TEST_F(StartAndStop, EveryReportClearsAllTheStickyFlags) {
+  volatile float tiny = 1.0e-30f;
+  volatile float result = tiny * tiny;
+  ASSERT_NE(std::fetestexcept(FE_UNDERFLOW | FE_INEXACT), 0);
+#if defined(__x86_64__)
+  volatile float denormal = 1.0e-40f;
+  result = denormal * 3.0f;
+  constexpr unsigned int denormal_operand = 0x02, sticky_flags = 0x3F;
+  ASSERT_NE(_mm_getcsr() & denormal_operand, 0u);
+  const unsigned int control = _mm_getcsr() & ~sticky_flags;
+#endif
+  EXPECT_FALSE(qvapw2("here", "", true, status));
+  EXPECT_TRUE(status.blank());
+  EXPECT_EQ(qvbas1::numberarithmeticproblemsfound, 0);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+#if defined(__x86_64__)
+  EXPECT_EQ(_mm_getcsr() & sticky_flags, 0u);
+  EXPECT_EQ(_mm_getcsr() & ~sticky_flags, control);
+#endif
+  EXPECT_THAT(take_terminal(), ::testing::Not(HasSubstr("arithmetic problem")));
+  static_cast<void>(result);
+}
+
+// A look without clearing leaves the flags for the next test: a component check that reports clears them,
+// so that the test after it finds nothing more.
+TEST_F(StartAndStop, AProblemIsReportedByTheFirstTestThatClears) {
+  qvbas1::arithmeticproblemfatal = false;
+  volatile float zero = 0.0f, one = 1.0f;
+  volatile float result = one / zero;
+  EXPECT_EQ(qvaprb(false), " division by zero");
+  EXPECT_EQ(qvaprb(false), " division by zero");
+  EXPECT_FALSE(qvapsc(false, [](Status&) { return "x(1)"; }, "while adding", " for", status));
+  EXPECT_FALSE(qvapw2("here", "", true, status));
+  EXPECT_EQ(qvbas1::numberarithmeticproblemsfound, 1);
+  EXPECT_EQ(status.text(), "W-Arithmetic problem -  division by zero");
+  const std::string shown = take_terminal();
+  EXPECT_EQ(occurrences(shown, "Have encountered the following arithmetic problem(s)"), 1) << shown;
+  EXPECT_THAT(shown, HasSubstr("for x(1)."));
+  EXPECT_EQ(qvaprb(false), "");
+  static_cast<void>(result);
 }
 
 // A statement's own report sets the status; the reporter keeps it and only adds its name to the trace.
