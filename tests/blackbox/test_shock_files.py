@@ -75,21 +75,25 @@ class ShockFileRun:
 
 
 class ThreeDimensionalFiles(unittest.TestCase):
+    def shocks_by_route(self, run):
+        """The run's shocks to t_import_src, read back from its Solution file, by (i, s, d) and route."""
+        result = run.run()
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        tariff = Solution(run.directory / "sim.sl4").variable("t_import_src")
+        self.assertEqual(len(tariff.shocks), 36)
+        for d, destination in enumerate(REGIONS, 1):
+            for s, source in enumerate(REGIONS, 1):
+                for i, good in enumerate(GOODS, 1):
+                    route = (good, source, destination)
+                    yield (i, s, d), route, tariff.shocks[tariff.component(route)]
+
     def test_each_value_lands_on_its_own_component_in_each_layout(self):
         for layout in ("row", "col", "sso"):
             with self.subTest(layout):
                 run = ShockFileRun(self, "shock t_import_src = file s3.txt ;")
                 run.write("s3.txt", three_dimensional_file(layout))
-                result = run.run()
-                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
-                tariff = Solution(run.directory / "sim.sl4").variable("t_import_src")
-                self.assertEqual(len(tariff.shocks), 36)
-                for d, destination in enumerate(REGIONS, 1):
-                    for s, source in enumerate(REGIONS, 1):
-                        for i, good in enumerate(GOODS, 1):
-                            component = tariff.component((good, source, destination))
-                            self.assertAlmostEqual(tariff.shocks[component], coded(i, s, d), places=6,
-                                                   msg=f"{good},{source},{destination}")
+                for (i, s, d), route, shock in self.shocks_by_route(run):
+                    self.assertAlmostEqual(shock, coded(i, s, d), places=6, msg=",".join(route))
 
     def test_the_pages_three_dimensional_example_is_read_as_the_page_says(self):
         page = (REPOSITORY / "docs" / "command_file.md").read_text()
@@ -101,15 +105,8 @@ class ThreeDimensionalFiles(unittest.TestCase):
             lines.append(line[4:])
         run = ShockFileRun(self, "shock t_import_src = file all.txt ;")
         run.write("all.txt", "\n".join(lines) + "\n")
-        result = run.run()
-        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
-        tariff = Solution(run.directory / "sim.sl4").variable("t_import_src")
-        self.assertEqual(len(tariff.shocks), 36)
-        for d, destination in enumerate(REGIONS, 1):
-            for s, source in enumerate(REGIONS, 1):
-                for i, good in enumerate(GOODS, 1):
-                    self.assertEqual(tariff.shocks[tariff.component((good, source, destination))],
-                                     float(f"{i}{s}{d}"), (good, source, destination))
+        for (i, s, d), route, shock in self.shocks_by_route(run):
+            self.assertEqual(shock, float(f"{i}{s}{d}"), route)
 
     def test_a_file_whose_shape_cannot_be_the_layout_is_refused_before_anything_is_computed(self):
         by_source = [" ".join(f"{coded(i, s, 2):g}" for i in range(1, 5)) for s in range(1, 4)]
