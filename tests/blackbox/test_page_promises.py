@@ -113,8 +113,12 @@ class ChangingParameters(unittest.TestCase):
         self.assertEqual(found.returncode, 0)
         goods = sigma.dimensions[0].elements
         shown = re.findall(r'SIGMA_SOURCE\("(\w+)"\)=(-[\d.]+)', found.stdout)
-        self.assertEqual([good for good, _ in shown], goods)
-        for (good, value), expected in zip(shown, sigma.values):
+        # Each warning where it arose, and again among the run's last lines.
+        self.assertEqual([good for good, _ in shown], goods + goods)
+        repeated = log.index(f"  (Warnings of this run, repeated from above: {len(goods)}.)")
+        self.assertLess(len(log) - repeated, 40)
+        self.assertIn("repeated from above: 4.)", " ".join(RECIPES.read_text().split()))
+        for (good, value), expected in zip(shown, sigma.values + sigma.values):
             self.assertAlmostEqual(float(value), expected, places=5, msg=good)
         # The page's example is the first warning as the LOG writes it.
         first = log.index("  %% Test that initial values of SIGMA_SOURCE GE 0 fails since")
