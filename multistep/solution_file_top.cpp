@@ -351,6 +351,9 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   }
 
   {
+    // Written without the echo of headers, like the sets after it: the main program has the echo off at this
+    // point of the first pass anyway, and the top is one file's preamble, not activity to report header by
+    // header. The setting found is restored.
     const HeaderEchoOff echo_off(status);
     write_variable_table(unit, write_type, routine);
     if (!status.failed()) wmodel(unit, write_type, status);

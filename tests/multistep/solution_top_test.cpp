@@ -303,6 +303,24 @@ TEST(SolutionTop, TheSetHeadersComeWithTheirOwnCall) {
   }
 }
 
+// The top and the sets are written without the echo of their headers, and the echo setting is as it was after;
+// the variable information that follows them (VCNA and the rest) is its writer's to echo.
+TEST(SolutionTop, IsWrittenWithoutTheEchoOfItsHeaders) {
+  SolutionTop run;
+  Status& status = run.status;
+  qvseha("on", status);
+  PassContext context;
+  zgssim("all", 'n', context, {}, status);
+  ASSERT_EQ(status.text(), "") << run.terminal();
+  EXPECT_EQ(trimmed(qveha()), "on");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("Header 'VCNA'"));
+  for (const char* header : {"VCNM", "VCS0", "MODL", "VDSC", "OREX", "UVAL", "SHOC", "CINA", "CMND", "PCUM",
+                             "STNM", "SIST", "ELST", "STEL"}) {
+    EXPECT_THAT(shown, Not(HasSubstr(concat("Header '", header, "'")))) << header;
+  }
+}
+
 TEST(SolutionTop, AnotherActionIsAnInternalError) {
   SolutionTop run;
   Status& status = run.status;
