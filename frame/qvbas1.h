@@ -30,6 +30,9 @@ inline std::vector<std::string> pginfiles;
 inline std::vector<std::string> pgoutfiles;
 inline std::vector<std::string> pgotherwordscommandline;  // the further words, quotes removed
 
+// The run's first clock reading, taken once at start-up, kept whole rather than as its year (runstartyear), day
+// number (runstartdayno) and seconds (runstartsecondsno): the total elapsed time is measured from its monotonic
+// part, which those three cannot carry.
 inline ClockReading runstart;
 inline bool pgknowscputimes = false;
 inline bool currentdirectoryknown = false;

@@ -1,6 +1,7 @@
 // The top of the Solution file: the variables of the model, the simulation's description, closure and shocks,
 // the components whose results the file keeps, the sets, and the CND Work file with the retained lists.
 #include "closure/closure.h"
+#include "exprs/exprs.h"
 #include "files/files.h"
 #include "frame/common/cpch1.h"
 #include "frame/common/cpin1.h"
@@ -272,7 +273,7 @@ void zgbvc1(Status& status) {
     if (b > dqinc1::mmnbvc) return routine.internal_error("E-MMNBVC error");
     const int arguments = dqinc1::vcnind(vcno);
     dqinc1::bvcnin(b) = arguments;
-    if (entries + arguments > dqinc1::dbvcsn) return routine.internal_error("E-DBVCSN error");
+    if (entries + arguments > dqinc1::dbvcsn) return refuse_damaged_files(routine, "E-DBVCSN error");
     for (int k = 0; k < arguments; ++k) dqinc1::bvcstn(++entries) = dqinc1::vcstn(dqinc1::vcstnp(vcno) + k);
   }
 }
@@ -351,6 +352,9 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   }
 
   {
+    // Written without the echo of headers, like the sets after it: the main program has the echo off at this
+    // point of the first pass anyway, and the top is one file's preamble, not activity to report header by
+    // header. The setting found is restored.
     const HeaderEchoOff echo_off(status);
     write_variable_table(unit, write_type, routine);
     if (!status.failed()) wmodel(unit, write_type, status);

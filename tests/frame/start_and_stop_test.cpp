@@ -602,6 +602,18 @@ TEST_F(StartAndStop, SummaryQuotesTheLastWarning) {
   }
 }
 
+// The total elapsed time at the stop is measured from the reading that start-up took.
+TEST_F(StartAndStop, TheTotalElapsedTimeRunsFromTheStartUpsReading) {
+  start({});
+  EXPECT_GT(qvbas1::runstart.year, 0);
+  EXPECT_GE(qvbas1::runstart.day_number, 1);
+  qvbas1::runstart.monotonic_milliseconds -= 3725 * 1000;
+  EXPECT_EQ(stop(), 0);
+  // Five seconds and whatever the test itself took.
+  EXPECT_THAT(take_terminal(),
+              ::testing::ContainsRegex("\n  Total elapsed time is:  1 hours,  2 minutes, +[0-9]+ seconds\\.\n"));
+}
+
 // The count stands in nine characters; one that does not fit them gives the line without it.
 TEST_F(StartAndStop, SummaryCountsTheWarningsInNineCharacters) {
   const std::pair<int, const char*> cases[] = {{999999999, "\n  (There were 999999999 warnings.)\n"},

@@ -205,6 +205,24 @@ TEST_F(Equations, TermsThatMeetInAColumnAreAddedWhereTheFirstPlacedIt) {
   EXPECT_EQ(block(39, 40)[5], Entry(-1.0f, 6, 12));
 }
 
+// TOUTRATIO (40): the terms in pm and qo run over every producer, the capital good (producer 4, supply 7)
+// included; the power of the output tax to over the traded goods only, for investment buys the capital good
+// at its supply price and no output tax is raised on it.
+TEST_F(Equations, TheOutputTaxRevenueCountsThePowerOfTheTaxOnTheGoodsOnly) {
+  int value = 200;
+  fill_distinct(PTAX, value);
+  run_described_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::vector<Entry> prices, powers;
+  for (int r = 1; r <= 2; ++r) {
+    for (int j = 1; j <= 4; ++j) prices.emplace_back(-PTAX(j + 3, r), r, j + 3 + 7 * (r - 1));
+    for (int j = 1; j <= 3; ++j) powers.emplace_back(VOA(j + 3, r), r, j + 3 + 7 * (r - 1));
+  }
+  EXPECT_EQ(block(40, 5), prices);
+  EXPECT_EQ(block(40, 14), prices);
+  EXPECT_EQ(block(40, 40), powers);
+}
+
 // TIURATIO (29) and INDDOM (32). A good i is producer i and supply i + 3, so pm(i,r) and qo(j,r) are columns
 // i + 3 + 7(r - 1) and j + 3 + 7(r - 1); an INDDOM row (i,j,r) is i + 3(j - 1) + 12(r - 1).
 TEST_F(Equations, TheTaxOnIntermediateUseAndTheDomesticDemandOfFirms) {

@@ -197,6 +197,28 @@ TEST_F(AuxiliaryFiles, AreFoundThroughTheCommandFileWhenThePathIsUnknown) {
   EXPECT_THAT(take_terminal(), Not(HasSubstr("sim1.el2")));
 }
 
+// A program that knows its own path takes the files beside it, whatever the Command file says.
+TEST_F(AuxiliaryFiles, TheProgramsPathWinsOverTheCommandFile) {
+  model.write("program");
+  model.write("sim1");
+  write_file("sim1.cmf", "auxiliary files = <cmf> ;\n");
+  qvbas1::cmdfil = "sim1.cmf";
+  qvscmf(true);
+  zgrwcmf("sim1.cmf", status);
+  qvcm::qvalcm("p", 1, 1, status);
+  read_command_statements(status);
+  qvbas1::programfullpathnameknown = true;
+  qvbas1::programfullpathname = directory() + "/program";
+  std::string statement_name = "yarv";
+  std::string table_name = "yarv";
+  zgoaxf(statement_name, table_name, true, status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_EQ(statement_name, directory() + "/program");
+  EXPECT_EQ(table_name, directory() + "/program");
+  EXPECT_THAT(terminal(), HasSubstr("program.axt"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("sim1.ax")));
+}
+
 TEST_F(AuxiliaryFiles, DamagedStatementFilesAreRefused) {
   using aux::Fields;
   const struct {

@@ -303,6 +303,49 @@ TEST(SolutionTop, TheSetHeadersComeWithTheirOwnCall) {
   }
 }
 
+// The top and the sets are written without the echo of their headers, and the echo setting is as it was after;
+// the variable information that follows them (VCNA and the rest) is its writer's to echo.
+TEST(SolutionTop, IsWrittenWithoutTheEchoOfItsHeaders) {
+  SolutionTop run;
+  Status& status = run.status;
+  qvseha("on", status);
+  PassContext context;
+  zgssim("all", 'n', context, {}, status);
+  ASSERT_EQ(status.text(), "") << run.terminal();
+  EXPECT_EQ(trimmed(qveha()), "on");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("Header 'VCNA'"));
+  for (const char* header : {"VCNM", "VCS0", "MODL", "VDSC", "OREX", "UVAL", "SHOC", "CINA", "CMND", "PCUM",
+                             "STNM", "SIST", "ELST", "STEL"}) {
+    EXPECT_THAT(shown, Not(HasSubstr(concat("Header '", header, "'")))) << header;
+  }
+}
+
+// Room for fewer argument sets of the condensed and backsolved variables than their arguments need is the damage
+// of the Auxiliary files that gave both, refused as such; one place short is enough.
+TEST(SolutionTop, TooLittleRoomForTheArgumentSetsIsTheAuxiliaryFilesDamage) {
+  SolutionTop run;
+  Status& status = run.status;
+  int needed = 0;
+  for (int v = 1; v <= dqinc1::numvc; ++v) {
+    if (dqinc1::vcstat(v) == 'c' || dqinc1::vcstat(v) == 'b') needed += dqinc1::vcnind(v);
+  }
+  ASSERT_GT(needed, 0);
+  dqinc1::dbvcsn = needed - 1;
+  PassContext context;
+  zgssim("all", 'n', context, {}, status);
+  EXPECT_EQ(status.text(), "E-DBVCSN error");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(run.terminal(), HasSubstr("The Auxiliary files are damaged."));
+  EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGBVC1)\n   (E-DBVCSN error)\n"
+                                          "   (ERROR RETURN FROM ROUTINE: ZGSSIM)"));
+  // With the room they need, the same tables are copied.
+  Status again;
+  dqinc1::dbvcsn = needed;
+  zgbvc1(again);
+  EXPECT_TRUE(again.blank()) << again.text();
+}
+
 TEST(SolutionTop, AnotherActionIsAnInternalError) {
   SolutionTop run;
   Status& status = run.status;
