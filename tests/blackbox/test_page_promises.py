@@ -12,7 +12,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from database_files import BUILD_DIRECTORY, REPOSITORY
+from database_files import BUILD_DIRECTORY, REPOSITORY, sizes_of
 from example_run import ExampleRun
 from header_array import read_file, write_file
 from time_limits import RUN
@@ -157,11 +157,13 @@ class TariffTargetAccuracy(unittest.TestCase):
     def test_each_rate_is_within_the_pages_figure_of_its_target(self):
         page = " ".join(section(RECIPES, "Removing a tariff, or cutting it to a target rate").split())
         self.assertIn("within 5e-5 of a percentage point of its target", page)
+        sizes = sizes_of(["small", "20,20,3,5"], "small")
         twenty = Path(self.enterContext(tempfile.TemporaryDirectory()))
-        made = subprocess.run([sys.executable, "-B", TOOLS / "make_database.py", "20,20,3,5", twenty],
-                              capture_output=True, text=True, timeout=RUN)
-        self.assertEqual(made.returncode, 0, made.stderr)
-        for size in ("small", "20,20,3,5"):
+        if "20,20,3,5" in sizes:
+            made = subprocess.run([sys.executable, "-B", TOOLS / "make_database.py", "20,20,3,5", twenty],
+                                  capture_output=True, text=True, timeout=RUN)
+            self.assertEqual(made.returncode, 0, made.stderr)
+        for size in sizes:
             example = ExampleRun(self, "small")
             if size != "small":
                 for file in ("sets.har", "data.har", "parameters.har"):
