@@ -30,6 +30,15 @@ ORDERLY_STOP = 8
 INTERMEDIATE = re.compile(r"\.ud\d$")
 
 
+def signal_run(run, number, to_group):
+    """Sends the signal to the run, or to its whole process group, and returns the servants it had then."""
+    servant_pids = children_of(run.pid)
+    if to_group:
+        os.killpg(run.pid, number)
+    else:
+        run.send_signal(number)
+    return servant_pids
+
 class RunTestCase(unittest.TestCase):
     def start(self, example, options=(), name="terminal.txt", command_file="tariff_cut.cmf", environment=None):
         run, output = example.start(command_file, options=options, output_name=name, environment=environment)
@@ -92,11 +101,7 @@ class StoppedBySignal(RunTestCase):
                 strays = sorted(path.name for path in example.directory.glob("qvx*"))
             else:
                 wait_for(example.log_holds(event), run, event, EVENT_SECONDS)
-            servant_pids = children_of(run.pid)
-            if to_group:
-                os.killpg(run.pid, number)
-            else:
-                run.send_signal(number)
+            servant_pids = signal_run(run, number, to_group)
             return run.wait(timeout=RUN), output_of(run, output), servant_pids, strays
         finally:
             run.kill()
@@ -419,11 +424,7 @@ class EndedAtOnceWithServants(RunTestCase):
                 wait_for(running.exists, run, "the servant was running", EVENT_SECONDS)
             else:
                 wait_for(example.log_holds(event), run, event, EVENT_SECONDS)
-            servant_pids = children_of(run.pid)
-            if to_group:
-                os.killpg(run.pid, number)
-            else:
-                run.send_signal(number)
+            servant_pids = signal_run(run, number, to_group)
             code = run.wait(timeout=RUN)
             # A servant ends with its master.
             deadline = time.monotonic() + RUN
