@@ -75,6 +75,8 @@ void allocate_system_arrays(Run& run) {
   YARV_CALL(dqinc5::allsh(length_if(run, shocks_wanted(run), columns + 2 * largest - rows + 1), errmes));
 }
 
+// These arrays are sized only where the sets are found at run time (zgtpri.runtss); every run that comes here
+// does so, since only such a run makes the preliminary pass that ends here.
 void allocate_result_arrays(Run& run, int work_values) {
   const auto results_if = [&](bool needed) { return length_if(run, simulating() && needed, dqinc5::mbncol); };
   const bool two_point = is_two_point_method(dqinc1::method) || is_two_point_method(cpch1.method);
