@@ -30,6 +30,11 @@ int largest_updated_coefficient(Run& run) {
   return largest;
 }
 
+// The size totals are taken where they are first known, and zgmem1 is handed them for its report instead of
+// returning them: the rows, columns, largest variable and backsolved columns come with the model report, the
+// length of the updated-coefficient memory from the starts of the updated coefficients, and the length of the
+// coefficient work array from the largest of them. The memory of the updated values and the backsolved
+// columns are settled from them before zgmem1 is called.
 ArrayDemand size_model(Run& run, const CoefficientTotals& totals) {
   ModelSizes& sizes = run.model.sizes;
   YARV_CALL(sizes = zgapr2(model_information_wanted(run), errmes));
