@@ -34,8 +34,10 @@ int qvdno(int month, int day, int year);
 // Seconds of processor time used so far.
 float qvcpu();
 
-// A reading of the clock; year, day number and seconds stay -1 when the platform gives no local date. Elapsed
-// times use only the monotonic part, which no change of the time of day moves.
+// A reading of the clock; year, day number and seconds stay -1 when the platform gives no local date. The day
+// number is found from the platform's month number, not from a month name, so no name can be unexpected and
+// the reading cannot fail. Elapsed times use only the monotonic part, which no change of the time of day
+// moves.
 struct ClockReading {
   int year = -1;
   int day_number = -1;
