@@ -409,9 +409,9 @@ TEST_F(SolutionGroups, BackSolveGroupsEchoTheirRoutinesAndConsumeOneChainEach) {
   make_model();
   for (const bool echo : {false, true}) {
     dqinc1::echo1 = echo;
-    m00026(context, 1, status);
-    m00027(context, 1, status);
-    m00028(context, 1, status);
+    m00026(context, status);
+    m00027(context, status);
+    m00028(context, status);
     ASSERT_TRUE(status.blank()) << terminal();
     EXPECT_EQ(blocks_consumed(), 60);
     const std::string output = take_terminal();
@@ -438,7 +438,7 @@ TEST_F(SolutionGroups, AFailingBacksolveStopsItsGroup) {
   }
   qvrew(context.axsun, status);
   const std::vector<float> eleventh = values(v00210);
-  m00026(context, 1, status);
+  m00026(context, status);
   EXPECT_TRUE(status.failed());
   EXPECT_THAT(take_trace(), ::testing::IsSupersetOf({"S01158", "M00026"}));
   EXPECT_EQ(values(v00210), eleventh);
@@ -457,7 +457,7 @@ TEST_F(SolutionGroups, AnEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
     std::vector<std::string> trace;
   };
   const Case cases[] = {
-      {[](PassContext& c, Status& s) { m00026(c, 1, s); }, {"QVTOW", "QVTOG", "QVTO2", "M00026"}},
+      {[](PassContext& c, Status& s) { m00026(c, s); }, {"QVTOW", "QVTOG", "QVTO2", "M00026"}},
       {[](PassContext& c, Status& s) { m00029(c, s); }, {"QVTOW", "QVTOG", "QVTO1", "M00029"}},
   };
   for (const Case& c : cases) {

@@ -74,9 +74,9 @@ std::size_t count(std::string_view text, std::string_view part) {
 TEST_F(SolutionRecords, EveryGroupConsumesItsOwnRecords) {
   dqinc1::echo1 = true;
   posfil(context.axsun, "BBSL", status);
-  m00026(context, 1, status);
-  m00027(context, 1, status);
-  m00028(context, 1, status);
+  m00026(context, status);
+  m00027(context, status);
+  m00028(context, status);
   ASSERT_TRUE(status.blank()) << terminal();
   EXPECT_EQ(next_marker(), "BUPD");
   m00029(context, status);
@@ -129,7 +129,7 @@ TEST_F(SolutionRecords, ADivisionByZeroInABacksolveIsReportedFromItsStoredStatem
   yarv_c11::c00035(2) = 0.0f;
   zgbas1::numheadassertfailwritten = 9999;  // no room for the values of the statement's arrays
   posfil(context.axsun, "BBSL", status);
-  m00026(context, 1, status);
+  m00026(context, status);
   EXPECT_EQ(status.text(), "E-Division by zero");
   const std::string output = terminal();
   EXPECT_THAT(output, HasSubstr(R"(Error doing backsolve for variable "CNTqgmir",)"));
