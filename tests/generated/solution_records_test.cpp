@@ -103,6 +103,52 @@ TEST_F(SolutionRecords, AValueOutOfRangeEndsTheUpdatesOfThePass) {
   EXPECT_EQ(yarv_u11::u00009(1, 1), (1.0f / 100 + -300.0f / 100) * 1.0f + 1.0f);
 }
 
+// Without automatic accuracy a value out of range cannot be mended by a redo: the check clears only the
+// results-acceptable flag, and every later update of both groups is still made.
+TEST_F(SolutionRecords, AValueOutOfRangeWithoutARedoLetsTheUpdatesGoOn) {
+  yarv_v1::v00004.fill(-300.0f);  // qgd takes VDGA and VDGM below zero
+  posfil(context.axsun, "BUPD", status);
+  m00029(context, status);
+  ASSERT_FALSE(status.failed()) << terminal();
+  EXPECT_TRUE(context.range.contsi);
+  EXPECT_FALSE(context.range.in_range);
+  m00030(context, status);
+  ASSERT_FALSE(status.failed()) << terminal();
+  EXPECT_EQ(next_marker(), "BUDX");
+  EXPECT_EQ(yarv_u11::u00010(1, 1), (-300.0f / 100 + 1.0f / 100) * 1.0f + 1.0f);  // VDGM
+  EXPECT_EQ(yarv_u11::u00029(1, 1), (1.0f / 100 + 1.0f / 100) * 1.0f + 1.0f);     // VST, the last of group 29
+  EXPECT_EQ(yarv_u11::u00157(1), 1.0f / 100 + 1.0f);  // UTILELASEV, the last of group 30
+}
+
+// The check of VKB, the first update of group 30, asks for the subinterval to be redone: the group returns
+// without an error after it, and none of the 14 coefficients after VKB is updated or echoed. The file is left
+// behind VKB's records, before the end of the section.
+TEST_F(SolutionRecords, AValueOutOfRangeInGroup30LeavesItsLaterCoefficientsAlone) {
+  zgrcw1.automatic_accuracy = cplog4.automatic_accuracy = true;
+  posfil(context.axsun, "BUPD", status);
+  m00029(context, status);
+  ASSERT_TRUE(status.blank()) << terminal();
+  ASSERT_TRUE(context.range.contsi);
+  take_terminal();
+  yarv_v1::v00022.fill(-300.0f);  // kb takes VKB below zero
+  dqinc1::echo1 = true;
+  m00030(context, status);
+  ASSERT_FALSE(status.failed()) << terminal();
+  EXPECT_FALSE(context.range.contsi);
+  EXPECT_EQ(yarv_u11::u00079(1), (-300.0f / 100 + 1.0f / 100) * 1.0f + 1.0f);
+  const std::string output = terminal();
+  EXPECT_EQ(count(output, " Update of '"), 1u);
+  EXPECT_THAT(output, HasSubstr(" Update of 'VKB'"));
+  ASSERT_EQ(solution_step::group30.front().coefficient, "VKB");
+  for (const solution_step::Update& later : solution_step::group30.subspan(1)) {
+    const ModelArray values = yarv_u2::ssutp(later.csno, status);
+    ASSERT_TRUE(status.blank());
+    for (const float value : values.reals) ASSERT_EQ(value, 1.0f) << later.coefficient;
+  }
+  EXPECT_EQ(solution_step::group30.size(), 15u);
+  EXPECT_NE(next_marker(), "BUDX");
+}
+
 // Arrays over an empty set are still checked, with no values: each check consumes its record, so the groups
 // end at the next marker. (VFM is not over GOODS: its update routine refuses an empty array.)
 TEST_F(SolutionRecords, ArraysWithNoElementsStillHaveTheirRangeChecks) {
