@@ -90,6 +90,29 @@ TEST_F(SolutionRecords, EveryGroupConsumesItsOwnRecords) {
   EXPECT_EQ(count(output, " Update of 'VFM'"), 2u);
 }
 
+// Each update group echoes one line per statement, VFM's two included, and nothing at all with the echo off.
+TEST_F(SolutionRecords, EachUpdateGroupEchoesItsStatementsOnlyWithTheEchoOn) {
+  for (const bool echo : {false, true}) {
+    SCOPED_TRACE(echo);
+    dqinc1::echo1 = echo;
+    posfil(context.axsun, "BUPD", status);
+    take_terminal();
+    m00029(context, status);
+    ASSERT_TRUE(status.blank()) << terminal();
+    const std::string group29 = take_terminal();
+    m00030(context, status);
+    ASSERT_TRUE(status.blank()) << terminal();
+    const std::string group30 = take_terminal();
+    EXPECT_EQ(next_marker(), "BUDX");
+    EXPECT_EQ(count(group29, " Update of '"), echo ? 24u : 0u);
+    EXPECT_EQ(count(group30, " Update of '"), echo ? 15u : 0u);
+    if (!echo) {
+      EXPECT_EQ(group29, "");
+      EXPECT_EQ(group30, "");
+    }
+  }
+}
+
 TEST_F(SolutionRecords, AValueOutOfRangeEndsTheUpdatesOfThePass) {
   zgrcw1.automatic_accuracy = cplog4.automatic_accuracy = true;
   yarv_v1::v00004.fill(-300.0f);  // qgd takes VDGA and VDGM below zero
