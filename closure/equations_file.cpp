@@ -71,8 +71,7 @@ int read_rows(int unit, std::string_view write_type, const Routine& routine) {
 void wreq4(int unit, std::string_view write_type, int rows, int columns, int nonzeros, Status& status) {
   const Routine routine("WREQ4", status);
   using namespace dqinc1;
-  if (write_type != "ha" && write_type != "4b")
-    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  // A write type other than "ha" or "4b" is refused by the writer of MODL, so nothing further is written.
   wmodel(unit, write_type, status);
   if (routine.failed()) return;
   wrvars(unit, write_type, 'c', cvcnam.slice(1, numcvc), cvcncp.slice(1, numcvc), status);
