@@ -163,8 +163,6 @@ void rdeq4(int unit, Status& status) {
   using namespace dqinc1;
   const std::string write_type = file_write_type(unit, status);
   if (routine.failed()) return;
-  if (write_type != "ha" && write_type != "4b")
-    return routine.internal_error(concat("E-Unexpected ReadType:", write_type));
   const ModelIdentity identity = read_model_header(unit, write_type, status);
   if (routine.failed()) return;
   const VariablesRead variables = rdvars(unit, write_type, numcvc, "NUMCVC", status);
