@@ -167,7 +167,10 @@ void rdeq4(int unit, Status& status) {
   if (routine.failed()) return;
   const VariablesRead variables = rdvars(unit, write_type, numcvc, "NUMCVC", status);
   if (routine.failed()) return;
-  // A file made for another model is the user's error, said before anything is read into the store.
+  // A file made for another model is the user's error, said before anything is read into the store. The names
+  // and sizes of the condensed variables are the model's own already, so those on the file are compared with
+  // them rather than taken: a file whose variables differ, even in number of components alone, puts its
+  // entries in columns that the model's equations do not mean.
   if (static_cast<int>(variables.sizes.size()) != numcvc) {
     routine.say(R"(\n The Equations file has %i variables but the model has %i.)",
                 static_cast<std::int64_t>(variables.sizes.size()), numcvc);
@@ -194,6 +197,8 @@ void rdeq4(int unit, Status& status) {
     return routine.fail("E-Eq file not compatible with Auxiliary files");
   }
   routine.say(R"( The model has %i variables and \x%i equations.)", columns, rows);
+  // Every entry read takes its place in all three arrays of the store (its column number is filled in below),
+  // so the room for the entries is that of the smallest.
   const std::int64_t room = std::min({zgmnz::eqcoef.size(), zgmnz::eqrow.size(), zgmnz::eqcol.size()});
   std::int64_t nonzeros = 0;
   std::int64_t row_numbers = 0;
