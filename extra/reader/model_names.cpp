@@ -7,8 +7,9 @@ namespace yarv {
 
 ModelName zbsmcv(std::string_view name, Status& status) {
   const Routine routine("ZBSMCV", status);
-  if (const int cs = gicfd(name, dqinc1::csnam, 1, dqinc1::numcs, status); cs > 0 || routine.failed()) {
-    if (routine.failed()) return {};
+  const int cs = gicfd(name, dqinc1::csnam, 1, dqinc1::numcs, status);
+  if (routine.failed()) return {};
+  if (cs > 0) {
     // The flag comes through its checked getter, which names the coefficient when its flag is neither y nor n.
     const char flag = zbscsp(cs, status);
     if (routine.failed()) return {};
