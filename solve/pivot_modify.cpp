@@ -427,7 +427,7 @@ bool zgsim3mi(const Routine& routine, const BlockMap& map, int ne, const Recorde
     const bool inside = where == BlockPlace::inside;
     if (inside && pc == pr && zgdebg::debg(kDebugDiagonalEntry)) {
       routine.say("KNewEntry=%i, NewPermutedRow=%i", e, pr);
-      routine.fail("E-new entry on diagonal in permuted matrix [1]");
+      routine.internal_error("E-new entry on diagonal in permuted matrix [1]");
       return false;
     }
     if (inside && pc < pr) {

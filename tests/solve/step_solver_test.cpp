@@ -1385,6 +1385,53 @@ TEST_F(StepSolver, ANewEntryBelowTheBlocksIsRefusedBeforeAnythingMoves) {
 }
 
 
+// Under debug switch 152 a new entry on the diagonal of the permuted matrix is refused where it would be placed:
+// by the placing of all new entries at once as a failure of the call, by the insertion one at a time (debug
+// switch 108) as a fault of the program.
+TEST_F(StepSolver, ANewEntryOnThePermutedDiagonalIsRefusedUnderItsDebugSwitch) {
+  struct Case {
+    int slow;
+    const char* refusal;
+    bool internal;
+  };
+  const Case cases[] = {{0, "E-new entry on diagonal in permuted matrix [2]", false},
+                        {108, "E-new entry on diagonal in permuted matrix [1]", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slow);
+    BlockMap map;
+    split_into_blocks(map, BlockPlace::inside);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const int m = dqinc1::totrow;
+    int row = 0, column = 0;
+    for (int r = 1; r <= m && row == 0; ++r) {
+      for (int col = 1; col <= m; ++col) {
+        if (dqinc5::ikeep1(r) == map.permuted_column[static_cast<std::size_t>(col)]) {
+          row = r;
+          column = col;
+          break;
+        }
+      }
+    }
+    ASSERT_NE(row, 0);
+    const int ne = zgsim_state::lhsnz_pivot;
+    zgmnz::eqcoef(ne + 1) = 7.0f;
+    zgmnz::eqrow(ne + 1) = row;
+    zgmnz::eqcol(ne + 1) = column;
+    zgdebg::debg(152) = true;
+    if (c.slow != 0) zgdebg::debg(c.slow) = true;
+    terminal();
+    EXPECT_EQ(zgsim3m(map, {.recorded_at = ne, .count = 1, .inside = 1, .all_above = false}, status), 0);
+    EXPECT_EQ(status.text(), c.refusal);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal);
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("KNewEntry=1, NewPermutedRow=" + std::to_string(dqinc5::ikeep1(row))));
+    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSIM3M)"));
+    status.clear();
+    reset_all_state();
+  }
+}
+
+
 // When the factorisation data behind the image moves up for new entries above the blocks and the row array is
 // too short for it, the row and coefficient arrays are grown to exactly the length the move needs; the column
 // array keeps its length.
