@@ -188,6 +188,7 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   const int row_list_start = ne + k;
   const std::int64_t need = 2 * (std::int64_t{ne} + k);
   if (static_cast<std::int64_t>(zgmnz::eqcol.size()) < need) {
+    // The recorded entries' columns were taken from it above, so the column array is there to be given back.
     zgmnz::eqcol.release();
     zgmnz::eqcol.allocate(need, status);
     if (!zgmnz::eqcol.allocated()) {
