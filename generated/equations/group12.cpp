@@ -414,7 +414,9 @@ void s00465(BlockRun& run) {
 }
 
 // TOUTRATIO: 100 * INCOME(r) * del_taxrout(r) + TOUT(r) * y(r) = sum(j in PRODUCERS: PTAX(j,r) * (pm(j,r) +
-//     qo(j,r))) - sum(j in GOODS: VOA(j,r) * to(j,r)), the change in the output tax, PTAX being VOM - VOA
+//     qo(j,r))) - sum(j in GOODS: VOA(j,r) * to(j,r)), the change in the output tax, PTAX being VOM - VOA.
+//     The last sum leaves out the capital goods, which investment buys at their supply price: the power of
+//     the output tax on them raises no revenue
 
 // j in PRODUCERS: -PTAX(j,r) at pm(j,r)
 void s00466(BlockRun& run) {
