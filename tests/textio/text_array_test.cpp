@@ -377,7 +377,9 @@ TEST_F(TextArrays, TheReadingHalfJudgesTheLayoutOnlyWhereItReadsByIt) {
     const RetainedDimensions shape{.count = count, .sizes = sizes};
     std::vector<float> read_in(values.size());
     bool read_done = !done;
-    reading(text, [&](int unit) { read_done = r7rvtx(unit, layout, shape, read_in, status); });
+    // A structured binding is named in the lambda through a variable of its own: clang 14 cannot capture one.
+    const std::string_view dftopt = layout;
+    reading(text, [&](int unit) { read_done = r7rvtx(unit, dftopt, shape, read_in, status); });
     EXPECT_EQ(read_done, done);
     EXPECT_EQ(read_in, values);
     EXPECT_EQ(status.text(), outcome) << terminal();
