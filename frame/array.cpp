@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "frame/end_of_run.h"
@@ -32,6 +33,31 @@ void use_large_pages(void* block, std::size_t bytes) {
   const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) / page * page;
   // Advice only: where the system has no large pages the block keeps small ones.
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+std::size_t mapped_length(std::size_t bytes) {
+  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return std::max<std::size_t>((bytes + page - 1) / page * page, page);
+}
+
+void* map_zeroed_block(std::size_t bytes) {
+  const std::size_t length = mapped_length(bytes);
+  void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  use_large_pages(block, length);
+  return block;
+}
+
+void unmap_block(void* block, std::size_t mapped) {
+  if (block != nullptr) munmap(block, mapped);
+}
+
+void* mapped_block_resize(void* block, std::size_t mapped, std::size_t new_mapped) {
+  void* moved = mremap(block, mapped, new_mapped, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) return nullptr;
+  // The advice belongs to the mapping and moves with it; the part added is advised again to be sure.
+  if (new_mapped > mapped) use_large_pages(moved, new_mapped);
+  return moved;
 }
 
 std::int64_t element_count(std::span<const std::int64_t> extents) {
