@@ -84,9 +84,16 @@ PROGRAM = re.compile(rb"/[\w/.-]*/yarv *")
 FOLDER = re.compile(rb"/[\w/.-]*/(?:record|now)(?:/[\w.-]+)* *")
 
 
+# The checksums of its headers that a file of the run's own carries (header name, FNV-1a of its records): those of
+# the headers that hold the times differ with them, and every header is compared itself.
+CHECKSUM = re.compile(rb"(XX[A-Z0-9]{2})[0-9a-f]{16}")
+
+
 def same(first, second):
     def read(path):
         data = WRITTEN_AT.sub(b"at 00:00:00 on 00-XXX-0000", path.read_bytes())
+        if path.suffix == ".slc":
+            data = CHECKSUM.sub(rb"\1<checksum>", data)
         return FOLDER.sub(b"<folder>", PROGRAM.sub(b"<program>", data))
     return read(first) == read(second)
 

@@ -35,9 +35,12 @@ void use_large_pages(void* block, std::size_t bytes) {
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+// Whole large pages of 2 MB: the system then places the mapping on a large page's boundary, and keeps it there
+// when it moves, so that the mapping can be made of large pages from its start to its end and they move whole
+// (a mapping moved to another place within a large page would have its large pages split).
 std::size_t mapped_length(std::size_t bytes) {
-  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return std::max<std::size_t>((bytes + page - 1) / page * page, page);
+  constexpr std::size_t large_page = std::size_t{2} << 20;
+  return std::max<std::size_t>((bytes + large_page - 1) / large_page * large_page, large_page);
 }
 
 void* map_zeroed_block(std::size_t bytes) {

@@ -29,9 +29,9 @@ void use_large_pages(void* block, std::size_t bytes);
 // Blocks of numbers of at least this many bytes are mapped from the system directly, zeroed, so that they can
 // change length where they lie (mapped_block_resize) instead of being copied.
 inline constexpr std::size_t mapped_block_bytes = std::size_t{8} << 20;
-// The bytes of the mapping that holds a block of `bytes` (whole pages).
+// The bytes of the mapping that holds a block of `bytes` (whole large pages of 2 MB).
 std::size_t mapped_length(std::size_t bytes);
-// A zeroed block of whole pages, with large pages asked for; nullptr when the system refuses it.
+// A zeroed block of mapped_length(bytes), with large pages asked for; nullptr when the system refuses it.
 void* map_zeroed_block(std::size_t bytes);
 void unmap_block(void* block, std::size_t mapped);
 // Gives a mapped block a new length, keeping its leading bytes; the pages added read as zero and are taken from
