@@ -59,9 +59,26 @@ void print_manual_reference(std::string_view topic, std::string_view old_text, S
   manreftt(topic, old_text, status);
 }
 
+namespace {
+
+// The problem flags raised, as std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID) gives them: read
+// here without a call, since the checks run after every component of a backsolve.
+int raised_problem_flags() {
+#if defined(__x86_64__)
+  unsigned short x87_status = 0;
+  asm volatile("fnstsw %0" : "=am"(x87_status) : : "memory");
+  return static_cast<int>((x87_status | _mm_getcsr()) & (FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID));
+#else
+  return std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+#endif
+}
+
+}  // namespace
+
 std::string qvaprb(bool clear) {
-  const int raised = std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+  const int raised = raised_problem_flags();
   if (clear) clear_flags();
+  if (raised == 0) return {};
   std::string text;
   const auto name = [&](int flag, std::string_view problem) {
     if (raised & flag) text += concat(text.empty() ? " " : ", ", problem);
