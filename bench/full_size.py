@@ -30,6 +30,7 @@ sys.path.insert(0, str(REPOSITORY / "tools"))
 from equation_system import EquationsFile, SolutionFile  # noqa: E402
 
 BUILD = REPOSITORY / "build"
+PROGRAM = BUILD  # the build folder whose program runs (--program)
 
 COMMANDS = """file SETS = sets.har ;
 file DATA = data.har ;
@@ -72,7 +73,7 @@ def run_program(directory, name, options=()):
     """Runs the program on a Command file; returns its lines with the time each came, the wall time, its exit code
     and its peak memory."""
     started = time.monotonic()
-    process = subprocess.Popen([BUILD / "yarv", "-cmf", f"{name}.cmf", *options], cwd=directory,
+    process = subprocess.Popen([PROGRAM / "yarv", "-cmf", f"{name}.cmf", *options], cwd=directory,
                                stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
     lines = [(time.monotonic() - started, line.rstrip("\n")) for line in process.stdout]
@@ -181,7 +182,11 @@ def main():
                         help="a Command-file statement to add, such as \"ma48 compress = yes ;\"")
     parser.add_argument("--start-mmnz", type=int, help="the starting room of the LU (start with MMNZ = N), so that "
                         "the analyse need not compress once the program stops enlarging it")
+    parser.add_argument("--program", type=Path, help="the build folder whose yarv and lu_bench to run (by default "
+                        "build/; the databases stay in build/)")
     arguments = parser.parse_args()
+    global PROGRAM
+    PROGRAM = (arguments.program or BUILD).resolve()
     directory = arguments.directory or BUILD / "bench" / "full_size" / arguments.size.replace(",", "-")
     directory.mkdir(parents=True, exist_ok=True)
 
@@ -191,7 +196,7 @@ def main():
                        check=True)
         print(f"database {arguments.size} made in {time.monotonic() - started:.1f} s")
     for name in ("yarv.axs", "yarv.axt"):
-        shutil.copy(BUILD / name, directory)
+        shutil.copy(PROGRAM / name, directory)
     closure = (REPOSITORY / "examples" / "standard_closure.cmf").read_text()
     commands = COMMANDS.format(steps=arguments.steps, closure=closure)
     if arguments.start_mmnz:
@@ -239,7 +244,7 @@ def main():
     environment = dict(os.environ) if arguments.umfpack else {**os.environ, "LU_BENCH_NO_UMFPACK": "1"}
     if arguments.no_klu:
         environment["LU_BENCH_OURS_ONLY"] = "1"
-    compared = subprocess.run([BUILD / "bench" / "lu_bench", "1", matrix], stdout=subprocess.DEVNULL, cwd=directory,
+    compared = subprocess.run([PROGRAM / "bench" / "lu_bench", "1", matrix], stdout=subprocess.DEVNULL, cwd=directory,
                               env=environment)
     if not arguments.keep_matrix:
         matrix.unlink()

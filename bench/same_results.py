@@ -6,8 +6,8 @@
 
 Each run solves the tariff cut of examples/tariff_cut.cmf on the synthetic databases of the build (with one and
 with all threads, with compression on, and with a small starting store that makes the analyse pause again and
-again), and, with --large, on the 20,20,3,5 and 40,30,3,5 databases of bench/full_size.py. The Solution file and
-the updated data of every run are kept. build/bench/lu_dump writes the pivot sequence, the counts and the factors
+again), and, with --large, on the 20,20,3,5 and 40,30,3,5 databases of bench/full_size.py. The Solution file, the
+SLC file and the updated data of every run are kept. build/bench/lu_dump writes the pivot sequence, the counts and the factors
 of a set of matrices (and, with --large, of the first step's left-hand sides of the large runs). `compare` runs
 everything again with the program of BUILD (by default build/) and says which files differ, byte for byte but for the times at which they were written and the program's path.
 """
@@ -61,6 +61,7 @@ def database_runs(program, work, large):
             (directory / "run.cmf").write_text(statement + tariff.replace("log file = yes ;\n", ""))
             run(program, directory, "run", environment)
             yield directory / "run.sl4"
+            yield directory / "run.slc"
             yield directory / "run-updated.har"
         if size in LARGE:
             import full_size
@@ -83,9 +84,16 @@ PROGRAM = re.compile(rb"/[\w/.-]*/yarv *")
 FOLDER = re.compile(rb"/[\w/.-]*/(?:record|now)(?:/[\w.-]+)* *")
 
 
+# The checksums of its headers that a file of the run's own carries (header name, FNV-1a of its records): those of
+# the headers that hold the times differ with them, and every header is compared itself.
+CHECKSUM = re.compile(rb"(XX[A-Z0-9]{2})[0-9a-f]{16}")
+
+
 def same(first, second):
     def read(path):
         data = WRITTEN_AT.sub(b"at 00:00:00 on 00-XXX-0000", path.read_bytes())
+        if path.suffix == ".slc":
+            data = CHECKSUM.sub(rb"\1<checksum>", data)
         return FOLDER.sub(b"<folder>", PROGRAM.sub(b"<program>", data))
     return read(first) == read(second)
 
@@ -101,7 +109,7 @@ def main():
     arguments = parser.parse_args()
     work = arguments.directory / ("record" if arguments.action == "record" else "now")
     if arguments.action == "check":
-        files = sorted(path for path in work.rglob("*") if path.name.endswith((".sl4", "-updated.har", "dump.bin")))
+        files = sorted(path for path in work.rglob("*") if path.name.endswith((".sl4", ".slc", "-updated.har", "dump.bin")))
     else:
         if work.exists():
             shutil.rmtree(work)

@@ -35,11 +35,19 @@ void report_problem(const Routine& routine, std::string_view problem, bool in_st
 
 // Clears the six sticky exception flags and leaves the control bits as they are.
 void clear_flags() {
-  std::feclearexcept(FE_ALL_EXCEPT);
 #if defined(__x86_64__)
-  // <cfenv> knows five of them: the denormal-operand flag of the SSE status register is cleared here.
+  // The checks run after every component of a backsolve, so this is kept cheap: the x87 unit's flags, which
+  // the program's own arithmetic hardly ever raises, are cleared through <cfenv> only when one is raised
+  // (its saving and loading of the unit's environment is slow), and the SSE status register is written only
+  // when it holds a flag. <cfenv> knows five of the flags: the denormal-operand flag is cleared with them.
   constexpr unsigned int sticky_flags = 0x3F;
-  _mm_setcsr(_mm_getcsr() & ~sticky_flags);
+  unsigned short x87_status = 0;
+  asm volatile("fnstsw %0" : "=am"(x87_status) : : "memory");
+  if ((x87_status & sticky_flags) != 0) std::feclearexcept(FE_ALL_EXCEPT);
+  const unsigned int sse_status = _mm_getcsr();
+  if ((sse_status & sticky_flags) != 0) _mm_setcsr(sse_status & ~sticky_flags);
+#else
+  std::feclearexcept(FE_ALL_EXCEPT);
 #endif
 }
 
@@ -51,9 +59,26 @@ void print_manual_reference(std::string_view topic, std::string_view old_text, S
   manreftt(topic, old_text, status);
 }
 
+namespace {
+
+// The problem flags raised, as std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID) gives them: read
+// here without a call, since the checks run after every component of a backsolve.
+int raised_problem_flags() {
+#if defined(__x86_64__)
+  unsigned short x87_status = 0;
+  asm volatile("fnstsw %0" : "=am"(x87_status) : : "memory");
+  return static_cast<int>((x87_status | _mm_getcsr()) & (FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID));
+#else
+  return std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+#endif
+}
+
+}  // namespace
+
 std::string qvaprb(bool clear) {
-  const int raised = std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+  const int raised = raised_problem_flags();
   if (clear) clear_flags();
+  if (raised == 0) return {};
   std::string text;
   const auto name = [&](int flag, std::string_view problem) {
     if (raised & flag) text += concat(text.empty() ? " " : ", ", problem);

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "frame/end_of_run.h"
@@ -32,6 +33,34 @@ void use_large_pages(void* block, std::size_t bytes) {
   const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) / page * page;
   // Advice only: where the system has no large pages the block keeps small ones.
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+// Whole large pages of 2 MB: the system then places the mapping on a large page's boundary, and keeps it there
+// when it moves, so that the mapping can be made of large pages from its start to its end and they move whole
+// (a mapping moved to another place within a large page would have its large pages split).
+std::size_t mapped_length(std::size_t bytes) {
+  constexpr std::size_t large_page = std::size_t{2} << 20;
+  return std::max<std::size_t>((bytes + large_page - 1) / large_page * large_page, large_page);
+}
+
+void* map_zeroed_block(std::size_t bytes) {
+  const std::size_t length = mapped_length(bytes);
+  void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  use_large_pages(block, length);
+  return block;
+}
+
+void unmap_block(void* block, std::size_t mapped) {
+  if (block != nullptr) munmap(block, mapped);
+}
+
+void* mapped_block_resize(void* block, std::size_t mapped, std::size_t new_mapped) {
+  void* moved = mremap(block, mapped, new_mapped, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) return nullptr;
+  // The advice belongs to the mapping and moves with it; the part added is advised again to be sure.
+  if (new_mapped > mapped) use_large_pages(moved, new_mapped);
+  return moved;
 }
 
 std::int64_t element_count(std::span<const std::int64_t> extents) {

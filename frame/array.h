@@ -26,6 +26,19 @@ inline std::int64_t last_refused_allocation = 0;
 // for every 2 MB instead of every 4 KB. Nothing else changes.
 void use_large_pages(void* block, std::size_t bytes);
 
+// Blocks of numbers of at least this many bytes are mapped from the system directly, zeroed, so that they can
+// change length where they lie (mapped_block_resize) instead of being copied.
+inline constexpr std::size_t mapped_block_bytes = std::size_t{8} << 20;
+// The bytes of the mapping that holds a block of `bytes` (whole large pages of 2 MB).
+std::size_t mapped_length(std::size_t bytes);
+// A zeroed block of mapped_length(bytes), with large pages asked for; nullptr when the system refuses it.
+void* map_zeroed_block(std::size_t bytes);
+void unmap_block(void* block, std::size_t mapped);
+// Gives a mapped block a new length, keeping its leading bytes; the pages added read as zero and are taken from
+// the system only when they are first touched, and the block may move. nullptr, and the block unchanged, when
+// the system refuses it.
+void* mapped_block_resize(void* block, std::size_t mapped, std::size_t new_mapped);
+
 // The product of the extents, or -1 when one is negative or no array could hold that many elements.
 std::int64_t element_count(std::span<const std::int64_t> extents);
 
@@ -63,8 +76,14 @@ class Array {
     if constexpr (zeroed_in_bulk) {
       // Zero bytes are the value-initialised elements, and the system hands out large blocks zeroed: the pages
       // are touched only when they are used, so a probe of how much can be had costs nothing.
-      elements_.reset(static_cast<T*>(std::calloc(static_cast<std::size_t>(std::max<std::int64_t>(count, 1)), sizeof(T))));
-      if (elements_) use_large_pages(elements_.get(), static_cast<std::size_t>(count) * sizeof(T));
+      const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(T);
+      if (bytes >= mapped_block_bytes) {
+        if (T* block = static_cast<T*>(map_zeroed_block(bytes)))
+          elements_ = std::unique_ptr<T[], Release>(block, Release{mapped_length(bytes)});
+      } else {
+        elements_.reset(static_cast<T*>(std::calloc(static_cast<std::size_t>(std::max<std::int64_t>(count, 1)), sizeof(T))));
+        if (elements_) use_large_pages(elements_.get(), bytes);
+      }
     } else {
       elements_.reset(new (std::nothrow) T[static_cast<std::size_t>(count)]());
     }
@@ -89,6 +108,36 @@ class Array {
     std::move(begin(), begin() + std::min(size_, size), resized.begin());
     swap(resized);
   }
+
+  // Gives a mapped vector (one of at least mapped_block_bytes) a new length where it lies, its leading elements
+  // kept and new ones zero, without holding two copies; false, and the vector unchanged, when it is not mapped,
+  // the new length is not at least mapped_block_bytes long, or the system refuses the room.
+  [[nodiscard]] bool try_resize_mapped(std::int64_t size) requires(Rank == 1 && std::is_arithmetic_v<T>) {
+    if (!mapped()) return false;
+    const std::size_t old_mapped = elements_.get_deleter().mapped;
+    if (size < 0 || size > (std::int64_t{1} << 40)) return false;
+    const std::size_t bytes = static_cast<std::size_t>(size) * sizeof(T);
+    if (bytes < mapped_block_bytes) return false;
+    const std::size_t new_mapped = mapped_length(bytes);
+    if (new_mapped != old_mapped) {
+      T* moved = static_cast<T*>(mapped_block_resize(elements_.get(), old_mapped, new_mapped));
+      if (moved == nullptr) {
+        last_refused_allocation = static_cast<std::int64_t>(bytes);
+        return false;
+      }
+      (void)elements_.release();
+      elements_ = std::unique_ptr<T[], Release>(moved, Release{new_mapped});
+    }
+    // Past the old length, what was mapped before may hold what it held before it was shortened: zero that
+    // part. The pages added after it are zero, and stay untouched.
+    const std::int64_t kept = std::min(size, static_cast<std::int64_t>(old_mapped / sizeof(T)));
+    if (kept > size_) std::fill(begin() + size_, begin() + kept, T{});
+    last_refused_allocation = 0;
+    extents_ = {size};
+    size_ = size;
+    return true;
+  }
+  bool mapped() const { return elements_ && elements_.get_deleter().mapped != 0; }
 
   void release() { Array().swap(*this); }
   bool allocated() const { return elements_ != nullptr; }
@@ -143,10 +192,16 @@ class Array {
   }
 
   static constexpr bool zeroed_in_bulk = std::is_arithmetic_v<T>;
+  // A block of numbers is either the C library's or, when `mapped` is not 0, a mapping of that many bytes.
   struct Release {
+    std::size_t mapped = 0;
     void operator()(T* elements) const {
       if constexpr (zeroed_in_bulk) {
-        std::free(elements);
+        if (mapped != 0) {
+          unmap_block(elements, mapped);
+        } else {
+          std::free(elements);
+        }
       } else {
         delete[] elements;
       }

@@ -2,6 +2,7 @@
 // estimate of the forward error.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "frame/frame.h"
 #include "lu/keep_layout.h"
@@ -13,6 +14,19 @@
 namespace yarv {
 
 using lu::From1;
+
+namespace {
+
+// One equation's sums of the residual loop: the residual, the magnitudes of its terms and of its entries.
+struct ResidualSums {
+  float residual;
+  float magnitudes;
+  float entries;
+};
+// Kept from one solve to the next, since a step solves again and again at one order.
+thread_local std::vector<ResidualSums> residual_sums;
+
+}  // namespace
 
 void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, std::span<const int> irn,
            std::span<const int> keep_span, std::span<const float> cntl, std::span<const int> icntl,
@@ -98,22 +112,38 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
         block_solve(sub(w_span, 1, neq), sub(w_span, neq + 1, nvar), w_span.subspan(static_cast<std::size_t>(m + n)),
                     trans);
         for (int j = 1; j <= nvar; ++j) x[j] += w[neq + j];
-        std::copy(rhs + 1, rhs + 1 + neq, w + 1);
-        std::fill(w + neq + 1, w + 3 * neq + 1, 0.0f);
+        // Each equation's three sums are kept side by side while the entries are scattered over them, so
+        // that an entry meets one line of the cache rather than three; each sum takes its terms in the order
+        // of the entries as before, and the sums go to W after.
+        residual_sums.resize(static_cast<std::size_t>(neq) + 1);
+        for (int i = 1; i <= neq; ++i) residual_sums[static_cast<std::size_t>(i)] = {rhs[i], 0.0f, 0.0f};
+        ResidualSums* sums = residual_sums.data();
+        const float* values = a.data() - 1;
+        const int* rows = irn.data() - 1;
         for (int j = 1; j <= n; ++j) {
           for (int part = 0; part < 2; ++part) {
             const int first = part == 0 ? keep[layout.iptrd() + j] : keep[layout.iptro() + j];
             const int end = part == 0 ? keep[layout.iptrd() + j + 1] : keep[layout.iptro() + j + 1];
+            if (end > first && (first < 1 || end - 1 > static_cast<std::int64_t>(std::min(a.size(), irn.size())))) {
+              stop_on_bad_index(first < 1 ? first : end - 1, static_cast<std::int64_t>(std::min(a.size(), irn.size())));
+            }
             for (int p = first; p < end; ++p) {
-              const int i = irn[p - 1];
-              const float av = a[p - 1];
+              const int i = rows[p];
+              const float av = values[p];
               const int equation = trans ? j : i;
               const int variable = trans ? i : j;
-              w[equation] -= av * x[variable];
-              w[neq + equation] += std::fabs(av * x[variable]);
-              w[2 * neq + equation] += std::fabs(av);
+              ResidualSums& sum = sums[equation];
+              sum.residual -= av * x[variable];
+              sum.magnitudes += std::fabs(av * x[variable]);
+              sum.entries += std::fabs(av);
             }
           }
+        }
+        for (int i = 1; i <= neq; ++i) {
+          const ResidualSums& sum = residual_sums[static_cast<std::size_t>(i)];
+          w[i] = sum.residual;
+          w[neq + i] = sum.magnitudes;
+          w[2 * neq + i] = sum.entries;
         }
         // ---- the backward errors ----
         dxmax = 0.0f;

@@ -40,7 +40,37 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
   const auto k = [&](std::int64_t position) { return keep[static_cast<std::size_t>(position - 1)]; };
 
   // ---- products ----
-  if (!transposed) {
+  if (!transposed && zgsim_state::using48) {
+    // The sums of a row of the factorised store are kept side by side and by the store's own row number, so
+    // that an entry meets one line of the cache; each takes its terms in the order of the entries, as the
+    // sums by equation did, and row KEEP(i) is then equation i.
+    struct Sums {
+      double products = 0.0;
+      float magnitudes = 0.0f;
+      float largest = 0.0f;
+    };
+    std::vector<Sums> by_row(static_cast<std::size_t>(n) + 1);
+    const float* solution = y.data() - 1;
+    for_each_assembled_entry(n, keep, [&, column = 0, value = 0.0f, last = 0](float a, int row, int jj) mutable {
+      if (jj != last) {
+        last = jj;
+        column = keep[static_cast<std::size_t>(n + jj - 1)];
+        const auto extent = static_cast<std::int64_t>(y.size());
+        if (column < 1 || column > extent) stop_on_bad_index(column, extent);
+        value = solution[column];
+      }
+      Sums& sums = by_row[static_cast<std::size_t>(row)];
+      sums.products += static_cast<double>(a) * value;
+      sums.magnitudes += std::fabs(a * value);
+      if (a != 0.0f) sums.largest = std::max(sums.largest, value);
+    });
+    for (int i = 1; i <= n; ++i) {
+      const Sums& sums = by_row[static_cast<std::size_t>(k(i))];
+      d[static_cast<std::size_t>(i)] = sums.products;
+      s[static_cast<std::size_t>(i)] = sums.magnitudes;
+      m[static_cast<std::size_t>(i)] = sums.largest;
+    }
+  } else if (!transposed) {
     for_each_equation_entry(n, keep, [&](float a, int equation, int column) {
       const auto i = static_cast<std::size_t>(equation);
       d[i] += static_cast<double>(a) * at(y, column);

@@ -114,6 +114,30 @@ bool allocate_saved(const Saved& saved, std::int64_t coefficients, std::int64_t 
   return !saved.columns || eqcol.try_allocate({columns});
 }
 
+// Whether every array to grow is mapped, so that it can grow where it lies instead of through the work file.
+bool grows_in_memory(const Saved& saved) {
+  return (!saved.coefficients || eqcoef.mapped()) && (!saved.rows || eqrow.mapped()) &&
+         (!saved.columns || eqcol.mapped());
+}
+
+// Gives the saved arrays the lengths given where they lie, their contents kept: the same room as the
+// allocations of allocate_saved after the arrays were given back, without a copy or the work file. All or
+// nothing: at the first refusal the arrays changed so far go back to the lengths in `back`, and false.
+bool resize_saved_in_memory(const Saved& saved, std::int64_t coefficients, std::int64_t rows, std::int64_t columns,
+                            const std::array<std::int64_t, 3>& back) {
+  if (saved.coefficients && !eqcoef.try_resize_mapped(coefficients)) return false;
+  if (saved.rows && !eqrow.try_resize_mapped(rows)) {
+    if (saved.coefficients) (void)eqcoef.try_resize_mapped(back[1]);
+    return false;
+  }
+  if (saved.columns && !eqcol.try_resize_mapped(columns)) {
+    if (saved.coefficients) (void)eqcoef.try_resize_mapped(back[1]);
+    if (saved.rows) (void)eqrow.try_resize_mapped(back[0]);
+    return false;
+  }
+  return true;
+}
+
 void release_saved(const Saved& saved) {
   if (saved.coefficients) eqcoef.release();
   if (saved.rows) eqrow.release();
@@ -241,13 +265,22 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
   const Saved saved{old[1] < try_base, old[0] < try_base, which == Grow::all && old[2] < try_base};
 
   // ---- keep the contents ----
+  // Mapped arrays grow where they lie, their pages moved rather than copied, and never held twice; the tries
+  // and the lengths are those of the arrays given back and allocated anew. Where a try is refused there,
+  // the arrays go back to the work file and the try is made again as the work file's way makes it, so that
+  // what a memory limit leaves is the same either way.
+  bool in_memory = grows_in_memory(saved);
   WorkFile file;
-  if (!file.open(routine)) return;
-  if (saved.coefficients) wr1r1(file.unit(), eqcoef, 1, static_cast<int>(old[1]), status);
-  if (!routine.failed() && saved.rows) wr1i1(file.unit(), eqrow, 1, static_cast<int>(old[0]), status);
-  if (!routine.failed() && saved.columns) wr1i1(file.unit(), eqcol, 1, static_cast<int>(old[2]), status);
-  if (routine.failed()) return;
-  if (!give_back_saved(routine, saved)) return;
+  const auto to_work_file = [&]() {
+    in_memory = false;
+    if (!file.open(routine)) return false;
+    if (saved.coefficients) wr1r1(file.unit(), eqcoef, 1, static_cast<int>(old[1]), status);
+    if (!routine.failed() && saved.rows) wr1i1(file.unit(), eqrow, 1, static_cast<int>(old[0]), status);
+    if (!routine.failed() && saved.columns) wr1i1(file.unit(), eqcol, 1, static_cast<int>(old[2]), status);
+    if (routine.failed()) return false;
+    return give_back_saved(routine, saved);
+  };
+  if (!in_memory && !to_work_file()) return;
 
   std::int64_t previous = -1;
   bool grown = false;
@@ -267,19 +300,29 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
     const std::int64_t columns = saved.columns ? length(2) : old[2];
     say_lengths(routine, "Trying", which, rows, coefficients, columns);
     if (routine.failed()) return;
-    const bool fits = allocate_saved(saved, coefficients, rows, columns);
+    bool fits = in_memory && resize_saved_in_memory(saved, coefficients, rows, columns, old);
+    if (!fits && in_memory) {
+      if (!to_work_file()) return;
+    }
+    if (!in_memory) fits = allocate_saved(saved, coefficients, rows, columns);
     if (fits && last) {
       grown = true;
     } else if (fits) {
-      release_saved(saved);
       const float factor = used_factor(rate, factors[k]);
       const auto used = [&](int array) { return std::max(times(new_min, factor), old[array]); };
       const std::int64_t used_rows = saved.rows ? used(0) : old[0];
       const std::int64_t used_coefficients = saved.coefficients ? used(1) : old[1];
       const std::int64_t used_columns = saved.columns ? used(2) : old[2];
+      // In memory the arrays shorten to the lengths to be used, which the system does not refuse; should it,
+      // they go to the work file at the lengths tried.
+      const std::array<std::int64_t, 3> tried{rows, coefficients, columns};
+      if (in_memory && !resize_saved_in_memory(saved, used_coefficients, used_rows, used_columns, tried)) {
+        if (!to_work_file()) return;
+      }
+      if (!in_memory) release_saved(saved);
       say_lengths(routine, "Trying (to be used)", which, used_rows, used_coefficients, used_columns);
       if (routine.failed()) return;
-      if (!allocate_saved(saved, used_coefficients, used_rows, used_columns)) {
+      if (!in_memory && !allocate_saved(saved, used_coefficients, used_rows, used_columns)) {
         routine.say(R"(\n ** Reallocation failed.)");
         qvaerr(iostat::allocation_failed, status);
         return routine.fail_as_reported();
@@ -324,17 +367,24 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
   if (!reallocated_at_old_lengths) ++numnwalnz;
 
   // ---- the contents back ----
-  if (saved.coefficients) eqcoef.fill(kGrownMarker);
+  // The new coefficients carry the marker; in memory the old ones never left.
+  if (saved.coefficients) std::fill(eqcoef.begin() + (in_memory ? old[1] : 0), eqcoef.end(), kGrownMarker);
   set_sizes_from_arrays();
   say_lengths(routine, "Reallocated", which, mmnz, mmnz1, mmnz2);
   if (routine.failed()) return;
-  if (!read_back(routine, file.unit(), saved, old)) return;
+  if (!in_memory && !read_back(routine, file.unit(), saved, old)) return;
 }
 
 void zgsvraeqcol(std::int64_t new_length, Status& status) {
   const Routine routine("ZGSVRAEQCOL", status);
   const std::int64_t original = eqcol.size();
   if (original < new_length || new_length < 0) return routine.internal_error("E-NewValue,DimOrig problem");
+  // A mapped array shortens where it lies.
+  if (eqcol.try_resize_mapped(new_length)) {
+    routine.say("  [%t. Reallocating MMNZ2 from %i down to %i.]", "ZGSVRAEQCOL", original, new_length);
+    set_sizes_from_arrays();
+    return routine.trace();
+  }
   WorkFile file;
   if (!file.open(routine)) return;
   wr1i1(file.unit(), eqcol, 1, static_cast<int>(new_length), status);

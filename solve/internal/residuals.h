@@ -21,12 +21,23 @@ struct ResidualRatios {
 // name and the largest ratios of the simulation are recorded; with echo, a summary is written.
 // Calls visit(value, row, position jj) for every assembled entry of the factorised system: the entries of the
 // diagonal and off-diagonal parts of each position jj (column KEEP(n+jj)), their rows those of the permuted matrix.
+// The positions of a part are checked against the store once, where the part starts, rather than at every
+// entry: the visits are those of the loops over all entries, in the same order.
 template <class Visit>
 void for_each_assembled_entry(int n, std::span<const int> keep, Visit visit) {
   const auto k = [&](std::int64_t position) { return keep[static_cast<std::size_t>(position - 1)]; };
+  const auto visit_part = [&](int first, int end, int jj) {
+    if (end <= first) return;
+    // Checks positions first and end - 1 as the store's own accesses would.
+    float* values = &zgmnz::eqcoef(first) - first;
+    const int* rows = &zgmnz::eqrow(first) - first;
+    static_cast<void>(zgmnz::eqcoef(end - 1));
+    static_cast<void>(zgmnz::eqrow(end - 1));
+    for (int e = first; e < end; ++e) visit(values[e], rows[e], jj);
+  };
   for (int jj = 1; jj <= n; ++jj) {
-    for (int e = k(4 * n + jj); e < k(4 * n + jj + 1); ++e) visit(zgmnz::eqcoef(e), zgmnz::eqrow(e), jj);
-    for (int e = k(5 * n + 1 + jj); e < k(5 * n + 2 + jj); ++e) visit(zgmnz::eqcoef(e), zgmnz::eqrow(e), jj);
+    visit_part(k(4 * n + jj), k(4 * n + jj + 1), jj);
+    visit_part(k(5 * n + 1 + jj), k(5 * n + 2 + jj), jj);
   }
 }
 

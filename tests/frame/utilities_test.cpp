@@ -29,6 +29,50 @@ TEST_F(Utilities, ArrayIsColumnMajorAndStopsTheRunOnABadIndex) {
   EXPECT_EQ(status.text(), "E-Insufficient memory");
 }
 
+// Large vectors of numbers change length where they lie: the leading values kept, the new ones zero, also
+// where a shortened vector grows again over what it held; small ones, and lengths below the mapped size, are
+// refused and left as they were.
+TEST_F(Utilities, MappedVectorsChangeLengthKeepingTheirLeadingValues) {
+  constexpr std::int64_t large = static_cast<std::int64_t>(mapped_block_bytes / sizeof(float));
+  Array<float> small(100);
+  EXPECT_FALSE(small.mapped());
+  EXPECT_FALSE(small.try_resize_mapped(large));
+  EXPECT_EQ(small.size(), 100);
+
+  Array<float> values(large + 3);
+  ASSERT_TRUE(values.mapped());
+  for (std::int64_t k = 1; k <= values.size(); ++k) values(k) = static_cast<float>(k);
+  struct Case {
+    std::int64_t length;
+    std::int64_t kept;  // the leading values still there
+  };
+  // Each length is reached from the one before it; the shortened lengths leave values in the last page.
+  const std::vector<Case> cases = {{3 * large + 5, large + 3}, {large + 1, large + 1}, {large + 1000, large + 1},
+                                   {2 * large, large + 1}, {large, large}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.length);
+    ASSERT_TRUE(values.try_resize_mapped(each.length));
+    ASSERT_EQ(values.size(), each.length);
+    ASSERT_EQ(values.extent(1), each.length);
+    for (std::int64_t k = 1; k <= each.kept; ++k) ASSERT_EQ(values(k), static_cast<float>(k)) << k;
+    for (std::int64_t k = each.kept + 1; k <= each.length; ++k) ASSERT_EQ(values(k), 0.0f) << k;
+    EXPECT_THROW(values(each.length + 1), OrderlyStop);
+  }
+  EXPECT_FALSE(values.try_resize_mapped(large - 1));
+  EXPECT_FALSE(values.try_resize_mapped(-1));
+  EXPECT_EQ(values.size(), large);
+  EXPECT_EQ(values(large), static_cast<float>(large));
+
+  // A copy is a vector of its own.
+  Array<float> copy(values);
+  ASSERT_TRUE(copy.try_resize_mapped(2 * large));
+  EXPECT_EQ(copy(large), static_cast<float>(large));
+  EXPECT_EQ(values.size(), large);
+  values.release();
+  EXPECT_FALSE(values.mapped());
+  EXPECT_FALSE(values.try_resize_mapped(large));
+}
+
 TEST_F(Utilities, NamedConstantsAreFoundByTheirExactKey) {
   const std::pair<const char*, int> integers[] = {
       {"page width", 132}, {"page width   ", 132}, {"machf", 6}, {"max read length", 512},

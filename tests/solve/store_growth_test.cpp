@@ -177,20 +177,61 @@ TEST_F(StoreGrowth, AnArrayThatIsNotThereWhenItIsGivenBackEndsTheCall) {
   }
 }
 
+// Arrays large enough to be mapped grow where they lie: the same tries, lengths, counts and messages as through
+// the work file, the contents kept, new coefficients marked and new rows and columns zero, and no work file.
+// Shortening the column array keeps it where it lies too.
+TEST_F(StoreGrowth, MappedArraysGrowWithoutTheWorkFile) {
+  constexpr int kLong = 2500000;  // 10 MB an array
+  qvbas1::increasemmnzratema48 = "medium";
+  qvsefo(true);
+  fill_store(kLong, kLong, kLong);
+  ASSERT_TRUE(zgmnz::eqrow.mapped() && zgmnz::eqcoef.mapped() && zgmnz::eqcol.mapped());
+  zgmnz::zgsvramnz("ma48ag", zgmnz::Grow::all, true, 3000000, compress_on, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_FALSE(compress_on);
+  EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2, zgmnz::minmmnz),
+            std::tuple(3300000, 3300000, 3300000, 3300000));
+  expect_contents_kept(kLong, kLong, kLong);
+  for (const int k : {kLong + 1, 3300000}) {
+    EXPECT_EQ(zgmnz::eqcoef(k), -123.123f);
+    EXPECT_EQ(std::pair(zgmnz::eqrow(k), zgmnz::eqcol(k)), std::pair(0, 0));
+  }
+  EXPECT_EQ(zgmnz::numnwalnz, 1);
+  EXPECT_EQ(zgmnz::numtry1fails, 0);
+  std::string output = take_terminal();
+  EXPECT_THAT(output, HasSubstr("[ZGSVRAMNZ. Trying MMNZ=3600000, MMNZ1=3600000, MMNZ2=3600000.]"));
+  EXPECT_THAT(output, HasSubstr("[ZGSVRAMNZ. Trying (to be used) MMNZ=3300000, MMNZ1=3300000, MMNZ2=3300000.]"));
+  EXPECT_THAT(output, HasSubstr("[ZGSVRAMNZ. Reallocated MMNZ=3300000, MMNZ1=3300000, MMNZ2=3300000.]"));
+  EXPECT_THAT(output, Not(HasSubstr("Opened new")));
+
+  zgmnz::zgsvraeqcol(kLong + 7, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(std::tuple(zgmnz::mmnz2, zgmnz::minmmnz), std::tuple(kLong + 7, kLong + 7));
+  EXPECT_EQ(zgmnz::eqcol.size(), kLong + 7);
+  EXPECT_EQ(zgmnz::eqcol(kLong), 1000 + kLong);
+  output = take_terminal();
+  EXPECT_THAT(output, HasSubstr("[ZGSVRAEQCOL. Reallocating MMNZ2 from 3300000 down to 2500007.]"));
+  EXPECT_THAT(output, Not(HasSubstr("Opened new")));
+  EXPECT_TRUE(list_directory().empty());
+}
+
 // No try fits: the analysis goes on with its arrays as they were and compression on, any other caller stops.
+// Mapped arrays that cannot grow where they lie go through the work file and end the same way.
 TEST_F(StoreGrowth, WhenNoTryFitsOnlyTheAnalysisGoesOn) {
 #ifdef YARV_UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
 #else
   constexpr int kHuge = 1 << 28;  // a GiB of values, more than the limit leaves
   qvbas1::increasemmnzratema48 = "medium";
-  for (const std::string caller : {"ma48ag", "ZGSIM3"}) {
-    SCOPED_TRACE(caller);
+  const std::vector<std::pair<int, std::string>> cases = {
+      {10, "ma48ag"}, {10, "ZGSIM3"}, {2500000, "ma48ag"}, {2500000, "ZGSIM3"}};
+  for (const auto& [length, caller] : cases) {
+    SCOPED_TRACE(caller + " " + std::to_string(length));
     const bool analysis = caller == "ma48ag";
     status.clear();
-    fill_store(10, 10, 10);
+    fill_store(length, length, length);
     qvbas1::compressma48a = "no";
-    zgmnz::numnwalnz = 0;
+    zgmnz::numnwalnz = zgmnz::numtry1fails = zgmnz::numtry2fails = zgmnz::numtry3fails = 0;
     {
       const AddressSpaceLimit limit;
       ASSERT_TRUE(limit.set());
@@ -206,9 +247,10 @@ TEST_F(StoreGrowth, WhenNoTryFitsOnlyTheAnalysisGoesOn) {
               analysis ? 1 : 0);
     EXPECT_TRUE(list_directory().empty());
     if (analysis) {
-      EXPECT_THAT(output, HasSubstr("[ZGSVRAMNZ. Reallocated MMNZ=10, MMNZ1=10, MMNZ2=10.]"));
-      EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(10, 10, 10));
-      expect_contents_kept(10, 10, 10);
+      EXPECT_THAT(output, HasSubstr(concat("[ZGSVRAMNZ. Reallocated MMNZ=", std::to_string(length), ", MMNZ1=",
+                                           std::to_string(length), ", MMNZ2=", std::to_string(length), ".]")));
+      EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(length, length, length));
+      expect_contents_kept(length, length, length);
     } else {
       EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSVRAMNZ)"));
     }
