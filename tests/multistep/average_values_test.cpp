@@ -90,6 +90,26 @@ TEST_F(AverageValues, AreTheMeansOfTheStartAndTheEndOfEachOrdinaryCoefficient) {
   EXPECT_EQ(status.text(), "");
 }
 
+// A set below its size bound: the headers hold the set's elements, and so does the AVC file.
+TEST_F(AverageValues, FollowTheSizesOfTheSetsBelowTheirBounds) {
+  dqinc5::szub(1) = 4;
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  write_values("run.udc", {4, 5, 3.5f}, 4, {9, 9, 9});
+  zgwavc(setup, kNucs, status);
+  ASSERT_EQ(status.text(), "");
+
+  const int unit = open_header("run.avc", "old");
+  std::vector<float> reals(4, -1.0f);
+  const RealHeader vfa = grvade(unit, "0001", reals, 1, {.labels_wanted = true}, status);
+  EXPECT_EQ(vfa.sizes, (Dimensions7{3, 1, 1, 1, 1, 1, 1}));
+  EXPECT_THAT(reals, ElementsAre(3.0f, 5.0f, 2.25f, -1.0f));
+  EXPECT_THAT(vfa.labels.names_of(vfa.labels.arguments.at(0), 3), ElementsAre("food", "cars", "gas"));
+  std::vector<int> integers(3);
+  getimc(unit, "0002", integers, {3, 1}, {3, 1}, status);
+  EXPECT_THAT(integers, ElementsAre(1, 2, 3));
+  EXPECT_EQ(status.text(), "");
+}
+
 TEST_F(AverageValues, RefusesMissingFilesAndHeadersOfOtherSizes) {
   zgwavc(setup, kNucs, status);
   EXPECT_EQ(status.text(), "E-Unable to reopen SLC file");
