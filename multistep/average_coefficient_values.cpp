@@ -96,12 +96,6 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   if (routine.failed()) return;
   qvaprw(padded("before calling subroutine ZGWAVC", 63), " ", status);
   if (routine.failed()) return;
-  qvto1(R"(\n (Writing Average values of all %t.)\n)", "Coefficients to AVC file", 0, status);
-  if (routine.failed()) return;
-
-  flush_writer_of(setup.slc.name, {zgslc1.unit, setup.slc.unit}, routine);
-  if (!status.failed()) flush_writer_of(setup.udc.name, {setup.udc.unit}, routine);
-  if (status.failed()) return;
 
   const int slc = new_unit("TMPUN1", status);
   if (routine.failed()) return;
@@ -118,6 +112,12 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
     free_unit(slc, closing);
     free_unit(udc, closing);
   };
+
+  qvto1(R"(\n (Writing Average values of all %t.)\n)", "Coefficients to AVC file", 0, status);
+  if (routine.failed()) return finish();
+  flush_writer_of(setup.slc.name, {zgslc1.unit, setup.slc.unit}, routine);
+  if (!status.failed()) flush_writer_of(setup.udc.name, {setup.udc.unit}, routine);
+  if (status.failed()) return finish();
 
   if (!opflpn(slc, setup.slc.name, "old", "unformatted", status)) {
     if (!status.failed()) routine.fail("E-Unable to reopen SLC file");

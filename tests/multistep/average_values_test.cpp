@@ -126,6 +126,27 @@ TEST_F(AverageValues, RefusesMissingFilesAndHeadersOfOtherSizes) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// The two units come first: without them nothing is said about writing the averages.
+TEST_F(AverageValues, TakesItsUnitsBeforeItSaysWhatItWrites) {
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  write_values("run.udc", {4, 5, 3.5f}, 4, {9, 9, 9});
+  for (int left = 0; left < 2; ++left) {
+    SCOPED_TRACE(left);
+    std::vector<int> taken;
+    for (Status pool; !pool.failed();) taken.push_back(new_unit("TEST", pool));
+    taken.pop_back();  // the pool is empty
+    for (int k = 0; k < left; ++k) free_unit(taken[static_cast<std::size_t>(k)], status);
+    status.clear();
+    take_terminal();
+    zgwavc(setup, kNucs, status);
+    EXPECT_EQ(status.text(), "E - No unit numbers left");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, Not(HasSubstr("Writing Average values")));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWAVC)"));
+    for (std::size_t k = static_cast<std::size_t>(left); k < taken.size(); ++k) free_unit(taken[k], status);
+  }
+}
+
 // A file that the opener refuses with an error of its own: the trace goes on from the opener to this routine.
 TEST_F(AverageValues, NamesItselfInTheTraceWhenTheOpenerOfAFileFails) {
   const std::string too_long(600, 'x');
