@@ -21,8 +21,10 @@ void flush_writer_of(std::string_view name, std::initializer_list<int> units, co
   }
 }
 
+// Per argument the size of its set; the room of one copy of the values is the product of the sets' extents
+// (their size bounds).
 struct Shape {
-  Dimensions7 dims = kOnes7;
+  Dimensions7 sizes = kOnes7;
   std::int64_t count = 1;
   ArrayLabels labels;
 };
@@ -33,7 +35,7 @@ Shape shape_of(int csno) {
   for (int k = 0; k < arguments; ++k) {
     const int set = dqinc1::csstn(dqinc1::csstnp(csno) + k);
     const int extent = std::max(dqinc5::szub(set), 0);
-    shape.dims[static_cast<std::size_t>(k)] = extent;
+    shape.sizes[static_cast<std::size_t>(k)] = std::max(dqinc5::ssz(set), 0);
     shape.count *= extent;
     shape.labels.arguments.push_back({dqinc5::stnm(set).str(), dqinc5::stelst(set), 0, dqinc5::elad(set)});
   }
@@ -61,17 +63,20 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
     for (const auto& [unit, start] : {std::pair{slc, 1}, {udc, static_cast<int>(n) + 1}}) {
       const RealHeader read = gtrvad(unit, header, values, start, false, status);
       if (routine.failed()) return;
-      if (!same_sizes(read.sizes, shape.dims)) return routine.internal_error("E-RDSZ() and N() differ");
+      if (!same_sizes(read.sizes, shape.sizes)) return routine.internal_error("E-RDSZ() and N() differ");
     }
     for (std::size_t i = 0; i < n; ++i) values[i] = (values[i] + values[n + i]) * 0.5f;
-    put7re(avc, header, std::span<const float>(values).first(n), ArrayBlock::whole(shape.dims), &shape.labels,
+    // Each copy was read one value after the other in the layout of its sizes, which the writer therefore
+    // takes as the extents too: the extents of the sets give only the room of a copy, and where a set is
+    // smaller than its bound they would put the values of its later elements in the wrong places.
+    put7re(avc, header, std::span<const float>(values).first(n), ArrayBlock::whole(shape.sizes), &shape.labels,
            long_name, false, status);
     routine.trace();
     return;
   }
   if (dqinc1::cstp(csno) == 'i') {
     // The average of an integer coefficient is its value at the start.
-    const MatrixSize size{shape.dims[0], shape.dims[1]};
+    const MatrixSize size{shape.sizes[0], shape.sizes[1]};
     std::vector<int> values(std::max<std::size_t>(n, 1));
     getisc(slc, header, values, {.declared = size}, size, status);
     if (!status.failed())
@@ -91,12 +96,6 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   if (routine.failed()) return;
   qvaprw(padded("before calling subroutine ZGWAVC", 63), " ", status);
   if (routine.failed()) return;
-  qvto1(R"(\n (Writing Average values of all %t.)\n)", "Coefficients to AVC file", 0, status);
-  if (routine.failed()) return;
-
-  flush_writer_of(setup.slc.name, {zgslc1.unit, setup.slc.unit}, routine);
-  if (!status.failed()) flush_writer_of(setup.udc.name, {setup.udc.unit}, routine);
-  if (status.failed()) return;
 
   const int slc = new_unit("TMPUN1", status);
   if (routine.failed()) return;
@@ -113,6 +112,12 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
     free_unit(slc, closing);
     free_unit(udc, closing);
   };
+
+  qvto1(R"(\n (Writing Average values of all %t.)\n)", "Coefficients to AVC file", 0, status);
+  if (routine.failed()) return finish();
+  flush_writer_of(setup.slc.name, {zgslc1.unit, setup.slc.unit}, routine);
+  if (!status.failed()) flush_writer_of(setup.udc.name, {setup.udc.unit}, routine);
+  if (status.failed()) return finish();
 
   if (!opflpn(slc, setup.slc.name, "old", "unformatted", status)) {
     if (!status.failed()) routine.fail("E-Unable to reopen SLC file");

@@ -75,10 +75,6 @@ PointerList read_pointer_list(int unit, std::string_view header, const Routine& 
 PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
                           const Routine& routine) {
   Status& status = routine.status();
-  if (!zgmemwf::iscndwkfil) {
-    routine.internal_error("E-Expect ISCNDWKFIL to be true");
-    return {};
-  }
   const int unit = open_cnd_file("old", routine);
   if (routine.failed()) return {};
   PointerList pointers = read_pointer_list(unit, header, routine);

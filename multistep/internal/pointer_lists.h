@@ -51,7 +51,9 @@ void write_pointer_list(int unit, std::string_view write_type, std::string_view 
 PointerList read_pointer_list(int unit, std::string_view header, const Routine& routine);
 
 // Reads one pair from the CND Work file, whose opening and headers are echoed as those of any other file; the
-// number of list entries must be `entries`, else the internal error `count_failure`.
+// number of list entries must be `entries`, else the internal error `count_failure`. A file that cannot be
+// opened is "E-Unable to open CND Work file"; the readers of the XAC-retained list check first that the file
+// and that list have been written in this run.
 PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
                           const Routine& routine);
 

@@ -90,6 +90,26 @@ TEST_F(AverageValues, AreTheMeansOfTheStartAndTheEndOfEachOrdinaryCoefficient) {
   EXPECT_EQ(status.text(), "");
 }
 
+// A set below its size bound: the headers hold the set's elements, and so does the AVC file.
+TEST_F(AverageValues, FollowTheSizesOfTheSetsBelowTheirBounds) {
+  dqinc5::szub(1) = 4;
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  write_values("run.udc", {4, 5, 3.5f}, 4, {9, 9, 9});
+  zgwavc(setup, kNucs, status);
+  ASSERT_EQ(status.text(), "");
+
+  const int unit = open_header("run.avc", "old");
+  std::vector<float> reals(4, -1.0f);
+  const RealHeader vfa = grvade(unit, "0001", reals, 1, {.labels_wanted = true}, status);
+  EXPECT_EQ(vfa.sizes, (Dimensions7{3, 1, 1, 1, 1, 1, 1}));
+  EXPECT_THAT(reals, ElementsAre(3.0f, 5.0f, 2.25f, -1.0f));
+  EXPECT_THAT(vfa.labels.names_of(vfa.labels.arguments.at(0), 3), ElementsAre("food", "cars", "gas"));
+  std::vector<int> integers(3);
+  getimc(unit, "0002", integers, {3, 1}, {3, 1}, status);
+  EXPECT_THAT(integers, ElementsAre(1, 2, 3));
+  EXPECT_EQ(status.text(), "");
+}
+
 TEST_F(AverageValues, RefusesMissingFilesAndHeadersOfOtherSizes) {
   zgwavc(setup, kNucs, status);
   EXPECT_EQ(status.text(), "E-Unable to reopen SLC file");
@@ -104,6 +124,27 @@ TEST_F(AverageValues, RefusesMissingFilesAndHeadersOfOtherSizes) {
   zgwavc(setup, kNucs, status);
   EXPECT_EQ(status.text(), "E-RDSZ() and N() differ");
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+// The two units come first: without them nothing is said about writing the averages.
+TEST_F(AverageValues, TakesItsUnitsBeforeItSaysWhatItWrites) {
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  write_values("run.udc", {4, 5, 3.5f}, 4, {9, 9, 9});
+  for (int left = 0; left < 2; ++left) {
+    SCOPED_TRACE(left);
+    std::vector<int> taken;
+    for (Status pool; !pool.failed();) taken.push_back(new_unit("TEST", pool));
+    taken.pop_back();  // the pool is empty
+    for (int k = 0; k < left; ++k) free_unit(taken[static_cast<std::size_t>(k)], status);
+    status.clear();
+    take_terminal();
+    zgwavc(setup, kNucs, status);
+    EXPECT_EQ(status.text(), "E - No unit numbers left");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, Not(HasSubstr("Writing Average values")));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWAVC)"));
+    for (std::size_t k = static_cast<std::size_t>(left); k < taken.size(); ++k) free_unit(taken[k], status);
+  }
 }
 
 // A file that the opener refuses with an error of its own: the trace goes on from the opener to this routine.

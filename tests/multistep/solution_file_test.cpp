@@ -359,6 +359,43 @@ TEST_F(SolutionFile, AMissingCndWorkFileStopsTheCumulativeSolution) {
   EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCMST)"));
 }
 
+// The cumulatively-retained components are read from the CND Work file by its name, whatever the run has noted
+// about the file: one that is not there stops the run as the run's fault, not as a program error.
+TEST_F(SolutionFile, TheRetainedComponentsAreReadFromTheCndWorkFileByItsName) {
+  qvbas1::programslfilewritetype = "4b";
+  dqinc5::nsubto = 0;
+  for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'n';
+  dqinc5::alllva(1, status);
+  dqinc5::tlval = 0;
+  zgmemwf::iscndwkfil = false;
+  close_and_free(zgun1.slnun, "keep", status);
+  struct Case {
+    std::string cnd_file;
+    std::string reason;
+  };
+  const std::pair<std::string_view, std::function<void(Status&)>> writers[] = {
+      {"ZGCMST", [](Status& own) { zgcmst('n', own); }}, {"WRLSL4", [](Status& own) { wrlsl4(own); }}};
+  int run = 0;
+  for (const Case& c : {Case{"run.cdk", ""}, Case{"gone.cdk", "E-Unable to open CND Work file"}}) {
+    for (const auto& [routine, write] : writers) {
+      SCOPED_TRACE(concat(routine, " ", c.cnd_file));
+      zgmemwf::cndwkfil = c.cnd_file;
+      zgun1.slnun = open_unit(concat("by-name", qvaitc(++run), ".sl4"), "new", "unformatted");
+      take_terminal();
+      Status own;
+      write(own);
+      EXPECT_EQ(own.text(), c.reason);
+      const std::string shown = take_terminal();
+      EXPECT_THAT(shown, Not(HasSubstr("internal program error")));
+      if (!c.reason.empty()) {
+        EXPECT_THAT(shown, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", routine, ")")));
+      }
+      close_and_free(zgun1.slnun, "keep", status);
+      ASSERT_EQ(status.text(), "");
+    }
+  }
+}
+
 TEST_F(SolutionFile, AnotherWriteTypeIsAnInternalError) {
   qvbas1::programslfilewritetype = "zz";
   for (const auto& write : {std::function<void(Status&)>([](Status& own) { zgcmst('n', own); }),
