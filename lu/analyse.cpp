@@ -371,10 +371,10 @@ void hold_back_columns(const AnalyseCall& a, int nb, const std::vector<int>& fir
 // ---- phase: the copy of the non-triangular blocks at NE+1.., by columns, rows relative to the block ----
 // IW(1..N+1) read (column starts), IW(N+2..N+1+2M) work; eqrow, eqcoef, eqcol(NE+1..2NE) read; eqrow and
 // eqcoef (NE+1..2NE) written. KEEP(IPTRD+p) written: the start of column p in the copy. Summed duplicates are
-// not counted here (the final layout counts them); the first ten are reported through the published warnings.
-// Returns the number of entries copied.
+// counted in INFO(11) here, so that an analyse that ends for want of room (INFO(1) = -3) has counted them too;
+// the first ten are reported through the published warnings. Returns the number of entries copied.
 int copy_blocks(const AnalyseCall& a, int nb, const std::vector<int>& first_of_block,
-                const lu::PublishedPrinting& print) {
+                const lu::PublishedPrinting& print, std::span<int> info) {
   const int m = a.m;
   const int n = a.n;
   const int ne = a.ne;
@@ -413,7 +413,32 @@ int copy_blocks(const AnalyseCall& a, int nb, const std::vector<int>& first_of_b
       }
     }
   }
+  info[10] += summed;
   return copied;
+}
+
+// ---- phase: the rank of the triangular blocks ----
+// IW(1..N+1) read (column starts); eqrow, eqcoef, eqcol(NE+1..2NE) read; KEEP(1..M+N) read. INFO(5) gains one
+// for each column of a triangular block whose diagonal value has a modulus above `small`. Counted before the
+// blocks are analysed, as an analyse that ends for want of room (INFO(1) = -3) gives INFO(5) with them. The
+// rows and columns of a triangular block keep their positions, and a matrix that splits has no duplicates, so
+// each such column has one entry on the diagonal.
+void triangular_rank(const AnalyseCall& a, int nb, const std::vector<int>& first_of_block, float small,
+                     std::span<int> info) {
+  const From1<int> start = a.iw;
+  const From1<int> keep = a.keep;
+  for (int b = 1; b <= nb; ++b) {
+    if (keep[a.layout.mblock() + 3 * b] >= 0) continue;
+    for (int p = first_of_block[b]; p < first_of_block[b + 1]; ++p) {
+      const int j = keep[a.m + p];
+      for (int s = start[j]; s < start[j + 1]; ++s) {
+        const int k = a.col[a.ne + s];
+        if (keep[a.row[k]] != p) continue;
+        if (std::fabs(a.value[k]) > small) ++info[4];
+        break;
+      }
+    }
+  }
 }
 
 // Where the entries of each block lie in the copy: [first, end] by block. Reads KEEP(IPTRD+p), KEEP(MBLOCK+3JB).
@@ -484,7 +509,7 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
   for (int b = nb; b >= 1; --b) {
     const int first = first_of_block[b];
     const int order = keep[a.layout.nblock() + 3 * b];
-    if (keep[a.layout.mblock() + 3 * b] < 0) continue;  // triangular blocks are counted in the final layout
+    if (keep[a.layout.mblock() + 3 * b] < 0) continue;  // a triangular block: its rank is in INFO(5) already
     const int nc = order;
     const int nr = nb == 1 ? a.m : order;
     const int used = extents.first[b] - 1;
@@ -650,8 +675,8 @@ void final_permutations(const AnalyseCall& a, int nb, const std::vector<int>& fi
 // ---- phase: the final layout: by columns, entries of the diagonal block first, then the others; the map ----
 // eqrow, eqcoef, eqcol(1..NE) read; eqrow(1..) written (the permuted matrix), eqrow(NE+1..2NE) and
 // eqcol(NE+1..2NE) work, eqcol(1..NE) written (the map). KEEP(1..M+N) read, KEEP(IPTRD+p), KEEP(IPTRO+p)
-// written. IW(1..max(M,N)) read (blocks by position), IW(max(M,N)+1..) work. INFO(5), INFO(11) updated.
-void final_layout(const AnalyseCall& a, float small, std::span<int> info) {
+// written. IW(1..max(M,N)) read (blocks by position), IW(max(M,N)+1..) work.
+void final_layout(const AnalyseCall& a) {
   const int m = a.m;
   const int n = a.n;
   const int ne = a.ne;
@@ -696,7 +721,6 @@ void final_layout(const AnalyseCall& a, float small, std::span<int> info) {
         placed = k;
         seen[p] = p;
         at[p] = dnext;
-        if (std::fabs(a.value[k]) > small) ++info[4];
         row[dnext++] = p;
         col[k] = at[p];
       }
@@ -705,9 +729,7 @@ void final_layout(const AnalyseCall& a, float small, std::span<int> info) {
       const int k = col[ne + s];
       if (k == placed) continue;
       const int r = row[ne + k];
-      if (seen[r] == p) {
-        ++info[10];  // summed into the first
-      } else {
+      if (seen[r] != p) {  // a duplicate goes to the place of the first
         seen[r] = p;
         at[r] = block_of[r] == block_of[p] ? dnext++ : onext++;
         row[at[r]] = r;
@@ -811,7 +833,8 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
   if (!a.column_flags.empty()) hold_back_columns(a, nb, first_of_block);
 
   // ---- the copy of the blocks; their analysis; the factor room ----
-  const int copied = copy_blocks(a, nb, first_of_block, print);
+  const int copied = copy_blocks(a, nb, first_of_block, print, info);
+  triangular_rank(a, nb, first_of_block, std::max(cntl[3], 0.0f), info);
   const CopyExtents extents = copy_extents(a, nb, first_of_block, copied);
   FactorRoom rooms;
   std::vector<int> row_order(static_cast<std::size_t>(m > n ? m : 0));
@@ -830,7 +853,7 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
 
   // ---- the final permutations and layout, the map; the statistics ----
   final_permutations(a, nb, first_of_block, row_order);
-  final_layout(a, std::max(cntl[3], 0.0f), info);
+  final_layout(a);
   if (info[10] > 0 || info[11] > 0) ++info[0];
   if (info[10] > 0) print.count_message(info[10], "duplicates found");
   if (info[11] > 0) print.count_message(info[11], "out-of-range indices found");

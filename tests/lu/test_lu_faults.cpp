@@ -196,6 +196,56 @@ TEST_F(LuFaults, DuplicatesAreRefusedWhereTheMatrixSplitsAndSummedElsewhere) {
   }
 }
 
+// With debug flag 109 a block analyse that runs out of room ends the analyse with INFO(1) = -3 instead of a
+// pause. What was counted before the blocks were analysed is in INFO all the same: the diagonal values of the
+// triangular blocks in the rank estimate INFO(5) (the failed block adds nothing to it), and the duplicates that
+// a matrix of one block has summed in INFO(11).
+TEST_F(LuFaults, AnAnalyseShortOfRoomUnderFlag109HasCountedTheTriangularRankAndTheDuplicates) {
+  struct Case {
+    const char* name;
+    SparseMatrix matrix;
+    int least_block;  // ICNTL(6): larger than the matrix keeps it in one block
+    int triangular;   // columns of triangular blocks, all with a diagonal value
+    int duplicates;
+  };
+  SparseMatrix with_duplicate = random_matrix(300, 4, 7);
+  with_duplicate.add(with_duplicate.rows[5], with_duplicate.cols[5], 0.25f);
+  with_duplicate.add(with_duplicate.rows[9], with_duplicate.cols[9], -0.5f);
+  const Case cases[] = {
+      {"split, with triangular blocks", planted_matrix({1, 1, 1, 300, 1, 1}, 4, 0.3, 5), 1, 5, 0},
+      {"one block, with duplicates", with_duplicate, 1000, 0, 2},
+  };
+  zgdebg::debg(109) = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load_store(c.matrix, 2 * c.matrix.entries());
+    Factorisation lu(c.matrix);
+    lu.icntl[5] = c.least_block;
+    lu.analyse(1, status);
+    ASSERT_EQ(status.text(), "");
+    ASSERT_EQ(lu.info[0], -3);
+    EXPECT_EQ(lu.growth.calls, 0);
+    EXPECT_EQ(lu.info[7], c.matrix.n - c.triangular);  // the order of the block that failed
+    EXPECT_EQ(lu.info[4], c.triangular);
+    EXPECT_EQ(lu.info[10], c.duplicates);
+    EXPECT_THAT(terminal(), HasSubstr("Minimum value of MMNZ to analyse is"));
+  }
+  zgdebg::debg(109) = false;
+  // With room to grow the same matrices count the same, with the blocks' ranks added.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load_store(c.matrix, 2 * c.matrix.entries());
+    Factorisation lu(c.matrix);
+    lu.icntl[5] = c.least_block;
+    lu.analyse(1, status);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(lu.info[0], c.duplicates > 0 ? 1 : 0);
+    EXPECT_GT(lu.growth.calls, 0);
+    EXPECT_EQ(lu.info[4], c.matrix.n);
+    EXPECT_EQ(lu.info[10], c.duplicates);
+  }
+}
+
 // Where the analyse summed duplicates, the refactorise clears the places of all the entries before it sums
 // their new values into them: what the factors do not take of those places holds zeros, not old values (the
 // LU file keeps the store up to twice the number of entries).
