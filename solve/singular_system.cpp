@@ -1,6 +1,7 @@
 // The modified system of a structurally singular left-hand side.
 #include "solve/internal/singular_system.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -34,15 +35,14 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
             std::span<const int> colptr, int nalt, std::span<const int> altrow, std::span<const int> altcol,
             std::span<const bool> debg, Status& status) {
   const Routine routine("ZGSING", status);
-  const std::int64_t mmnz = static_cast<std::int64_t>(eqcoef.size());
+  // The three arrays of the store need not be equally long (MMNZ is at most MMNZ1, and MMNZ2 has a length of
+  // its own): the room is that of the shortest, so that no entry is put past the end of one of them.
+  const std::int64_t mmnz = static_cast<std::int64_t>(std::min({eqcoef.size(), eqrow.size(), eqcol.size()}));
   const int count = std::max(nalt, 0);
 
   // Everything is checked before anything changes, so that a failure leaves the store as it was. Mends
   // corrupted data: found after the removals, too little room would leave them done under the old count of
   // entries; so the headers and the listing of the store come only once the change can be made.
-  if (eqrow.size() != eqcoef.size() || eqcol.size() != eqcoef.size()) {
-    return routine.internal_error("E-LHS arrays of unequal lengths");
-  }
   if (totrow < 1 || lhsnz < 0 || lhsnz > mmnz || rhs.size() < static_cast<std::size_t>(totrow) ||
       colptr.size() < static_cast<std::size_t>(totrow) || altcol.size() < static_cast<std::size_t>(totrow) ||
       altrow.size() < static_cast<std::size_t>(count) || alteq.size() < count || altvar.size() < count) {
