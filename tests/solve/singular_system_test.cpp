@@ -126,6 +126,34 @@ TEST_F(SingularSystemTest, DebugFlagPrintsTheStoreBeforeAndAfter) {
   EXPECT_LT(printed.find("Original LHS:"), printed.find("Modified LHS:"));
 }
 
+// Too little room is found after the headers are written and the store is listed; the store keeps its own column
+// numbers, which the listing takes from the pointers.
+TEST_F(SingularSystemTest, TooLittleRoomComesAfterTheHeadersAndTheListing) {
+  std::array<bool, 200> debg{};
+  debg[165] = true;
+  altrow = {5};
+  run(debg);
+  EXPECT_EQ(status.text(), "E-MMNZ not large enough to modify equations");
+  const std::string printed = terminal();
+  const auto listing = printed.find("Original LHS:");
+  ASSERT_NE(listing, std::string::npos) << printed;
+  // The columns follow the coefficients and the rows.
+  EXPECT_THAT(printed.substr(listing), HasSubstr("           1          1          2          4          4\n"
+                                                 "           4          4\n"));
+  EXPECT_THAT(printed, Not(HasSubstr("Modified LHS:")));
+  EXPECT_THAT(col, ElementsAre(0, 0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(lhsnz, 7);
+
+  status.clear();
+  const QuietOpenings quiet;
+  const int unit = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(unit, "sol.har", "old", "header", status));
+  EXPECT_THAT(get_strings(unit, "STSE", status).trimmed_texts(), ElementsAre("E_two"));
+  EXPECT_THAT(get_strings(unit, "STSV", status).trimmed_texts(), ElementsAre("v4"));
+  Status closing;
+  close_and_free(unit, "keep", closing);
+}
+
 TEST_F(SingularSystemTest, PrintingThatFailsIsTracedOnce) {
   std::array<bool, 200> debg{};
   debg[165] = true;
