@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "frame/common/fqnznx.h"
 #include "frame/common/zgmnz.h"
 #include "solve/internal/integer_sizes.h"
 #include "solve/solve.h"
@@ -110,7 +111,7 @@ void zgmnz::allmnz2(std::string_view action, std::int64_t length, std::int64_t l
   }
   if (length > length1) return routine.internal_error("E-MMNZ/MMNZ1 problem");
 
-  mnznox = false;
+  fqnznx.mnznox = false;
   routine.say(R"((ALLMNZ2 - ACTION="%s", N1=%i, N2=%i, N3=%t, MNZNOX is FALSE))", action, length, length1,
               qvaitc(length2));
   if (routine.failed()) return;

@@ -1,6 +1,7 @@
 // The modified system of a structurally singular left-hand side.
 #include "solve/internal/singular_system.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -34,15 +35,13 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
             std::span<const int> colptr, int nalt, std::span<const int> altrow, std::span<const int> altcol,
             std::span<const bool> debg, Status& status) {
   const Routine routine("ZGSING", status);
-  const std::int64_t mmnz = static_cast<std::int64_t>(eqcoef.size());
+  // The three arrays of the store need not be equally long (MMNZ is at most MMNZ1, and MMNZ2 has a length of
+  // its own): the room is that of the shortest, so that no entry is put past the end of one of them.
+  const std::int64_t mmnz = static_cast<std::int64_t>(std::min({eqcoef.size(), eqrow.size(), eqcol.size()}));
   const int count = std::max(nalt, 0);
 
-  // Everything is checked before anything changes, so that a failure leaves the store as it was. Mends
-  // corrupted data: found after the removals, too little room would leave them done under the old count of
-  // entries; so the headers and the listing of the store come only once the change can be made.
-  if (eqrow.size() != eqcoef.size() || eqcol.size() != eqcoef.size()) {
-    return routine.internal_error("E-LHS arrays of unequal lengths");
-  }
+  // Everything is checked before the store changes, so that a failure leaves it as it was. Mends corrupted
+  // data: found after the removals, too little room would leave them done under the old count of entries.
   if (totrow < 1 || lhsnz < 0 || lhsnz > mmnz || rhs.size() < static_cast<std::size_t>(totrow) ||
       colptr.size() < static_cast<std::size_t>(totrow) || altcol.size() < static_cast<std::size_t>(totrow) ||
       altrow.size() < static_cast<std::size_t>(count) || alteq.size() < count || altvar.size() < count) {
@@ -70,24 +69,32 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
     const int r = eqrow[k];
     if (r >= 1 && r <= totrow && altered[r]) ++removed;
   }
-  if (lhsnz - removed + count > mmnz) {
-    return routine.fail("E-MMNZ not large enough to modify equations");
-  }
 
   putcv(unit, "STSE", alteq, 1, count, kNameLength, "Altered equations", status);
   if (routine.failed()) return;
   putcv(unit, "STSV", altvar, 1, count, kNameLength, "Altered variables", status);
   if (routine.failed()) return;
 
-  for (int j = 1; j <= totrow; ++j) {
-    const int end = j < totrow ? colptr[j] : lhsnz + 1;
-    for (int k = colptr[j - 1]; k < end; ++k) eqcol[k - 1] = j;
-  }
+  // The column of each entry, as the pointers give it.
+  const auto set_columns = [&](std::span<int> columns) {
+    for (int j = 1; j <= totrow; ++j) {
+      const int end = j < totrow ? colptr[j] : lhsnz + 1;
+      for (int k = colptr[j - 1]; k < end; ++k) columns[k - 1] = j;
+    }
+  };
   const bool print = kDebugPrintStore <= static_cast<int>(debg.size()) && debg[kDebugPrintStore - 1];
   if (print) {
-    print_store(routine, "Original LHS:", eqcoef, eqrow, eqcol, lhsnz);
+    // Listed before the room is known, from columns of its own, so that the store stays as it was when there
+    // is too little room.
+    std::vector<int> columns(static_cast<std::size_t>(lhsnz));
+    set_columns(columns);
+    print_store(routine, "Original LHS:", eqcoef, eqrow, columns, lhsnz);
     if (status.failed()) return;
   }
+  if (lhsnz - removed + count > mmnz) {
+    return routine.fail("E-MMNZ not large enough to modify equations");
+  }
+  set_columns(eqcol);
 
   // One stable pass keeps the remaining entries in their order.
   int kept = 0;

@@ -23,16 +23,12 @@ inline int numtry1fails = 0;
 inline int numtry2fails = 0;
 inline int numtry3fails = 0;
 
-// Cleared by every allocation of the store.
-inline bool mnznox = false;
-
 inline void reset() {
   eqrow.release();
   eqcoef.release();
   eqcol.release();
   eqnz = mmnz = mmnz1 = mmnz2 = mmnz48 = minmmnz = numnwalnz = 0;
   numtry1fails = numtry2fails = numtry3fails = 0;
-  mnznox = false;
 }
 inline const StateReset state_reset{reset};
 

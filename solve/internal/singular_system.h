@@ -10,7 +10,7 @@
 namespace yarv {
 
 // ZGSING: removes every entry of the rows altrow(1..nalt) from the LHS store (eqcoef, eqrow, eqcol, whose
-// common length is the capacity MMNZ; entries 1..lhsnz ordered by columns as colptr(1..totrow) gives them),
+// shortest length is the capacity MMNZ; entries 1..lhsnz ordered by columns as colptr(1..totrow) gives them),
 // adds for each altered row r one entry 1.0 in column altcol(r) and sets rhs(r) to rhsval. The names of the
 // altered equations and of their paired variables go to the Solution file on `unit` as "STSE" and "STSV".
 // Debug flag 166 prints the store before and after. Runs in time linear in the entries; when it fails (no

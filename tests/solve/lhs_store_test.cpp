@@ -3,6 +3,7 @@
 #include <tuple>
 #include <vector>
 
+#include "frame/common/fqnznx.h"
 #include "frame/common/zgmnz.h"
 #include "solve/internal/integer_sizes.h"
 #include "solve/solve.h"
@@ -20,8 +21,10 @@ class LhsStore : public RunTest {};
 
 TEST_F(LhsStore, HeadroomIsTheMidpointOfTheFirstProbeThatFits) {
   zgmnz::allmnz2("p", 10, 10, 10, status);
+  fqnznx.mnznox = true;
   zgmnz::allmnz2("e", 1000, 1000, 1000, status);
   ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_FALSE(fqnznx.mnznox);  // as its line "MNZNOX is FALSE" says
   EXPECT_EQ(sizes(), Sizes(1100, 1100, 1100, 1100, 1100));
   EXPECT_EQ(zgmnz::eqrow.size(), 1100);
   EXPECT_EQ(zgmnz::eqcol.size(), 1100);

@@ -1,5 +1,7 @@
 // The modified system of a structurally singular left-hand side.
 #include <array>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/files.h"
@@ -74,6 +76,37 @@ TEST_F(SingularSystemTest, TooLittleRoomLeavesTheStoreAsItWas) {
   EXPECT_THAT(rhs, ElementsAre(10, 20, 30, 40, 50));
 }
 
+// The arrays of the store may differ in length (MMNZ at most MMNZ1, MMNZ2 a length of its own): the room is that of
+// the shortest. Row 5 has no entries, so the change adds one entry to the 7 and needs a room of 8.
+TEST_F(SingularSystemTest, TheRoomIsThatOfTheShortestArray) {
+  const struct {
+    std::size_t rows, coefficients, columns;
+    bool fits;
+  } cases[] = {{8, 9, 9, true}, {9, 9, 8, true}, {8, 8, 12, true}, {7, 9, 9, false}, {9, 9, 7, false}};
+  for (const auto& each : cases) {
+    SetUp();
+    status.clear();
+    altrow = {5};
+    coef.resize(each.coefficients, -1.0f);
+    row.resize(each.rows, -1);
+    col.resize(each.columns, -1);
+    lhsnz = 7;
+    run();
+    const std::string label = std::to_string(each.rows) + "," + std::to_string(each.coefficients) + "," +
+                              std::to_string(each.columns);
+    if (!each.fits) {
+      EXPECT_EQ(status.text(), "E-MMNZ not large enough to modify equations") << label;
+      EXPECT_EQ(lhsnz, 7) << label;
+      continue;
+    }
+    ASSERT_FALSE(status.failed()) << label << ": " << status.text();
+    EXPECT_EQ(lhsnz, 8) << label;
+    EXPECT_EQ(std::tuple(coef[7], row[7], col[7]), std::tuple(1.0f, 5, 3)) << label;
+    EXPECT_THAT(std::vector<int>(col.begin(), col.begin() + 7), ElementsAre(1, 1, 2, 4, 4, 4, 4)) << label;
+    EXPECT_EQ(rhs[4], 0.0f) << label;
+  }
+}
+
 TEST_F(SingularSystemTest, RefusesARowOrColumnOutOfRangeBeforeChangingAnything) {
   altcol[2] = 6;
   run();
@@ -91,6 +124,34 @@ TEST_F(SingularSystemTest, DebugFlagPrintsTheStoreBeforeAndAfter) {
   EXPECT_THAT(printed, HasSubstr("Original LHS:"));
   EXPECT_THAT(printed, HasSubstr("Modified LHS:"));
   EXPECT_LT(printed.find("Original LHS:"), printed.find("Modified LHS:"));
+}
+
+// Too little room is found after the headers are written and the store is listed; the store keeps its own column
+// numbers, which the listing takes from the pointers.
+TEST_F(SingularSystemTest, TooLittleRoomComesAfterTheHeadersAndTheListing) {
+  std::array<bool, 200> debg{};
+  debg[165] = true;
+  altrow = {5};
+  run(debg);
+  EXPECT_EQ(status.text(), "E-MMNZ not large enough to modify equations");
+  const std::string printed = terminal();
+  const auto listing = printed.find("Original LHS:");
+  ASSERT_NE(listing, std::string::npos) << printed;
+  // The columns follow the coefficients and the rows.
+  EXPECT_THAT(printed.substr(listing), HasSubstr("           1          1          2          4          4\n"
+                                                 "           4          4\n"));
+  EXPECT_THAT(printed, Not(HasSubstr("Modified LHS:")));
+  EXPECT_THAT(col, ElementsAre(0, 0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(lhsnz, 7);
+
+  status.clear();
+  const QuietOpenings quiet;
+  const int unit = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(unit, "sol.har", "old", "header", status));
+  EXPECT_THAT(get_strings(unit, "STSE", status).trimmed_texts(), ElementsAre("E_two"));
+  EXPECT_THAT(get_strings(unit, "STSV", status).trimmed_texts(), ElementsAre("v4"));
+  Status closing;
+  close_and_free(unit, "keep", closing);
 }
 
 TEST_F(SingularSystemTest, PrintingThatFailsIsTracedOnce) {

@@ -140,6 +140,28 @@ class StructurallySingular(unittest.TestCase):
                 self.assertEqual(len(run.updated("VALS")), 2)
                 self.assertFalse(list(run.directory.glob("*.incomplete*")))
 
+    def test_the_equations_are_modified_in_arrays_of_different_lengths(self):
+        # The Command file may start the three arrays of the left-hand side at lengths of their own (MMNZ at most
+        # MMNZ1); the modified equations need room in all three, and the results are those of equal lengths.
+        cases = [("start with MMNZ = 3000 ;\nstart with MMNZ2 = 4000 ;\n", "MMNZ=3000, MMNZ1=3000, MMNZ2=4000"),
+                 ("start with MMNZ = 3000 ;\nstart with MMNZ2 = 2000 ;\n", "MMNZ=3000, MMNZ1=3000, MMNZ2=2000"),
+                 ("m28 = yes ;\nstart with MMNZ = 2000 ;\nstart with MMNZ1 = 3000 ;\n",
+                  "MMNZ=2000, MMNZ1=3000, MMNZ2=3000")]
+        for statements, sizes in cases:
+            with self.subTest(sizes):
+                run = ToyRun(self)
+                result = run.run('method = johansen ;\nexogenous p f("food") w("food") ;\nrest endogenous ;\n'
+                                 'structurally singular solve modified equations = yes ;\n'
+                                 'shock p("cloth") = 10 ;\ncomplementarity do_approx_run = no ;\n' + statements)
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn(f"(Starting with {sizes}.)", result.stdout)
+                self.assertIn(" Have modified the 1 equations above and will now\n", result.stdout)
+                ending = result.stdout[result.stdout.index("LHS Matrix was structurally singular and have"):]
+                self.assertIn("(E-LHS Structurally Singular)", ending)
+                results = run.results()
+                self.assertAlmostEqual(results["pd(cloth)"], 10, places=4)
+                self.assertAlmostEqual(results["q(cloth)"], -5, places=4)
+
 
 GRAGG = 'method = gragg ;\nsteps = 2 4 6 ;\n' + CLOSURE
 REDO = "(Redoing this step to change state more gradually.)"
