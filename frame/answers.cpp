@@ -19,12 +19,6 @@ namespace {
 
 constexpr int longest_answer = 500;
 
-// The prompt that the terminal of Windows needs before a read. Never given here, where qvwopsys is always
-// "unix"; the call stays before each read, where a port would need it.
-void prompt_for_read(const Routine& routine) {
-  if (qvwopsys() == "windows") routine.say(R"(\n )");
-}
-
 std::array<InputPosition, 2> input_positions;
 const StateReset state_reset{[] { input_positions = {}; }};
 
@@ -55,7 +49,7 @@ void switch_to_terminal(const Routine& routine, int unit) {
   qviefn(0, unit, "Finished reading incomplete Stored-input file", status);
   routine.say(R"(\n  Please respond to the previous prompt \xand to all that follow.\n%s)",
               "  Your answers will be added to this Stored-input file.");
-  prompt_for_read(routine);
+  if (!status.failed()) qvcpmt(status);
   routine.trace();
 }
 
@@ -138,7 +132,10 @@ std::optional<std::string> read_interactive_line(const Routine& routine) {
   Status& status = routine.status();
   bool prompt = true;
   while (!status.failed()) {
-    if (prompt) prompt_for_read(routine);
+    if (prompt) {
+      qvcpmt(status);
+      if (routine.failed()) break;
+    }
     const ModeAndUnit source = qvsti();
     ++qvstil(source.mode).svecur;
     std::string line;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "frame/routine.h"
 #include "frame/stop_signals.h"
 #include "frame/text.h"
 
@@ -24,6 +25,12 @@ std::string qvgetenv(std::string_view name) {
 void qvmkdir(std::string_view name) {
   std::error_code ignored;
   fs::create_directory(trimmed(name), ignored);
+}
+
+void qvcpmt(Status& status) {
+  const Routine routine("qvcpmt", status);
+  if (qvwopsys() == "windows") routine.say(R"(\n )");
+  routine.trace();
 }
 
 std::optional<std::string> qvjobs::qvgetcurrentdirectory(std::size_t room) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/status.h"
+
 namespace yarv {
 
 // The operating-system word: "unix", for the program is built for Unix only ('/' separates directories).
@@ -16,6 +18,10 @@ std::string qvgetenv(std::string_view name);
 
 // Makes the directory; a failure shows when the directory is used.
 void qvmkdir(std::string_view name);
+
+// Ends the current output line before an answer is read, which the terminal of Windows needs. Nothing here,
+// where qvwopsys is always "unix"; it is called before each read all the same, where a port would need it.
+void qvcpmt(Status& status);
 
 namespace qvjobs {
 
