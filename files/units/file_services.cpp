@@ -104,8 +104,10 @@ void qvtd1fl(std::string_view name, std::string_view method, Status& status) {
 void qvd1fl(std::string_view name, bool report, Status& status) {
   const Routine routine("QVD1FL", status);
   for (int attempt = 1; attempt <= 6; ++attempt) {
-    Status own;  // a failed attempt shows in the file's being there still
-    qvtd1fl(name, attempt % 2 == 1 ? "opsys" : "unit", own);
+    // An attempt that leaves the file adds no error: that shows in the file's being there still. An error of
+    // the attempt itself (no unit left to open the file on) ends the deletion.
+    qvtd1fl(name, attempt % 2 == 1 ? "opsys" : "unit", status);
+    if (routine.failed()) return;
     // No pause between attempts: pauses of 12 and 28 milliseconds, asked of a service that counts whole
     // seconds, are none.
     if (!qvflexst(name)) return;

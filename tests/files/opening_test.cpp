@@ -240,6 +240,30 @@ TEST_F(FileServices, AFileThatStaysIsReportedOnlyWhenAsked) {
   EXPECT_EQ(reported_status, "E-Unable to delete file");
 }
 
+// An attempt that cannot be made is no file that stays: with no unit left for the second attempt, the deletion
+// fails and says so, even where a file left in place would be no error.
+TEST_F(FileServices, ADeletionThatCannotBeTriedIsAnError) {
+  write_file("kept", "contents");
+  if (std::system("chattr +i kept 2>/dev/null") != 0) GTEST_SKIP() << "no immutable files here";
+  std::vector<int> taken;
+  for (Status full;;) {
+    const int unit = new_unit("FULL", full);
+    if (full.failed()) break;
+    taken.push_back(unit);
+  }
+  take_terminal();
+  qvd1fl("kept", false, status);
+  const std::string said = take_terminal();
+  const std::string failed_with(status.text());
+  status.clear();
+  for (int unit : taken) free_unit(unit, status);
+  ASSERT_EQ(std::system("chattr -i kept"), 0);
+  EXPECT_EQ(failed_with, "E - No unit numbers left");
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: QVTD1FL)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: QVD1FL)"));
+  EXPECT_THAT(said, Not(HasSubstr("Unable to delete file")));
+}
+
 TEST_F(FileServices, ProgramsAreRunWithoutAShell) {
   qvsyst(std::array<std::string, 2>{"touch", "one; two"}, status);
   EXPECT_THAT(list_directory(), ElementsAre("one; two"));
