@@ -212,7 +212,10 @@ class FailingServants(unittest.TestCase):
 
     # A user id that no other process has, whose limit on processes (ulimit -u) leaves the master its own two
     # threads (its main one and the watchdog's) and nothing more: the kernel refuses it the servant's process.
-    LIMITED_USER = 61234
+    # The kernel counts the processes of a user id over the whole machine, so the id is this test process's own:
+    # with one id for every run of the test, two suites run side by side would share the count, and one master
+    # could be refused its watchdog while the other ran and then be let launch its servant once it had ended.
+    LIMITED_USER = 1_000_000 + os.getpid()
 
     @unittest.skipIf(os.geteuid() != 0, "only the superuser can run the master as another user")
     def test_a_servant_that_a_process_limit_refuses_gives_the_systems_reason(self):
