@@ -463,6 +463,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   // The existing Equations file holds the system of the first step of the run only.
   if (zgpf1.useeqf && zgpf1.ksint == 1 && zgpf1.kmstsl == 1 && context.kpass == 1) {
     if (!step.read_equations_file) return routine.internal_error("E-No reader of the Equations file");
+    qvrew(zgun1.eqsun, status);
+    if (routine.failed()) return;
     step.read_equations_file(zgun1.eqsun, status);
     if (routine.failed()) return;
   }

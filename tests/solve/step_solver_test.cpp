@@ -262,6 +262,26 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
   }
 }
 
+// An existing Equations file gives the system of the run's first step only, read from its start wherever the
+// file was left; the later steps build their own.
+TEST_F(StepSolver, TheEquationsFileIsReadFromItsStartAtTheFirstStepAlone) {
+  set_up();
+  zgun1.eqsun = open_unit("model.eqs", "new", "unformatted");
+  for (const int mark : {1, 2}) ASSERT_EQ(OutputRecord().integer(mark).write(zgun1.eqsun), iostat::ok);
+  qvrew(zgun1.eqsun, status);
+  InputRecord passed_over(zgun1.eqsun);
+  ASSERT_EQ(passed_over.integer(), 1);
+  zgpf1.useeqf = true;
+  std::vector<int> first_records;
+  step.read_equations_file = [&](int unit, Status&) { first_records.push_back(InputRecord(unit).integer()); };
+  for (int pass = 1; pass <= 2; ++pass) {
+    solve_pass(pass, 2);
+    ASSERT_FALSE(status.failed()) << pass << ": " << status.text();
+    EXPECT_LT(largest_residual(0.5f), kTolerance) << pass;
+  }
+  EXPECT_EQ(first_records, std::vector<int>{1});
+}
+
 // An LU file whose factors do not fit the store enlarges it before it is read; under debug switch 129 the
 // first two cycles that reach the file also say that they force an enlargement, the first one as well when
 // the store had to grow anyway, and the solution is still that of the run that wrote the file.
