@@ -1006,6 +1006,26 @@ TEST_F(StepSolver, MA28StepsSolveAndReuseThePivotsWithAndWithoutTheKeptCopy) {
   }
 }
 
+// With MA28 the copy of the left-hand side for refinement is kept before the dump and the stop of the debug
+// switches: a store whose column array is shorter than its value array cannot hold it, and says so first.
+TEST_F(StepSolver, MA28KeepsItsCopyBeforeTheDebugDumpAndStop) {
+  for (const int debug_switch : {101, 170}) {
+    SCOPED_TRACE(debug_switch);
+    set_up();
+    zgmnz::allmnz2("d", 200, 200, 150, status);
+    options.use_ma48 = false;
+    zgpf1.iterative_refinement = true;
+    zgdebg::debg(debug_switch) = true;
+    solve_pass(1, 1);
+    EXPECT_EQ(status.text(), "E-MMNZ1,MMNZ2 problem (MA28) case");
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("MMNZ1=200, MMNZ2=150. Expect MMNZ2 >= MMNZ1."));
+    EXPECT_THAT(output, Not(HasSubstr("DEBG(170).")));
+    reset_all_state();
+    status.clear();
+  }
+}
+
 // A store too small for the MA28 analysis of a system with much fill: with the entries kept for refinement and
 // the residual check the arrays are enlarged and the step is redone; without them the run ends with the sizes
 // it needs and the advice to start with them.
