@@ -463,6 +463,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   // The existing Equations file holds the system of the first step of the run only.
   if (zgpf1.useeqf && zgpf1.ksint == 1 && zgpf1.kmstsl == 1 && context.kpass == 1) {
     if (!step.read_equations_file) return routine.internal_error("E-No reader of the Equations file");
+    qvrew(zgun1.eqsun, status);
+    if (routine.failed()) return;
     step.read_equations_file(zgun1.eqsun, status);
     if (routine.failed()) return;
   }
@@ -500,6 +502,10 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   // Prepared even when the factors come from an LU file and neither refinement nor the warnings need the
   // left-hand side: the factors of the file are tried on it before they are used (load_lu_factors).
   if (!prepare_lhs(routine, context, request, lhsnz)) return;
+  // MA28 destroys what it factorises: the copy for refinement and the warnings is kept before the dump and the
+  // stop of the debug switches, so that a store that cannot hold it is reported first. The LU work keeps it
+  // again at each of its cycles; at the first the entries are the same.
+  if (!request.use48 && !keep_ma28_copy(routine, lhsnz)) return;
   if (zgdebg::debg(kDebugStopBeforeLu)) return routine.fail("E-Need to fix up DEBG option 101 - open transparent");
   if (zgdebg::debg(kDebugLhsByColumns)) {
     dump_lhs_by_columns(routine, lhsnz, dqinc1::totrow);

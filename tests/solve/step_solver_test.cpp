@@ -262,6 +262,26 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
   }
 }
 
+// An existing Equations file gives the system of the run's first step only, read from its start wherever the
+// file was left; the later steps build their own.
+TEST_F(StepSolver, TheEquationsFileIsReadFromItsStartAtTheFirstStepAlone) {
+  set_up();
+  zgun1.eqsun = open_unit("model.eqs", "new", "unformatted");
+  for (const int mark : {1, 2}) ASSERT_EQ(OutputRecord().integer(mark).write(zgun1.eqsun), iostat::ok);
+  qvrew(zgun1.eqsun, status);
+  InputRecord passed_over(zgun1.eqsun);
+  ASSERT_EQ(passed_over.integer(), 1);
+  zgpf1.useeqf = true;
+  std::vector<int> first_records;
+  step.read_equations_file = [&](int unit, Status&) { first_records.push_back(InputRecord(unit).integer()); };
+  for (int pass = 1; pass <= 2; ++pass) {
+    solve_pass(pass, 2);
+    ASSERT_FALSE(status.failed()) << pass << ": " << status.text();
+    EXPECT_LT(largest_residual(0.5f), kTolerance) << pass;
+  }
+  EXPECT_EQ(first_records, std::vector<int>{1});
+}
+
 // An LU file whose factors do not fit the store enlarges it before it is read; under debug switch 129 the
 // first two cycles that reach the file also say that they force an enlargement, the first one as well when
 // the store had to grow anyway, and the solution is still that of the run that wrote the file.
@@ -983,6 +1003,26 @@ TEST_F(StepSolver, MA28StepsSolveAndReuseThePivotsWithAndWithoutTheKeptCopy) {
     }
     EXPECT_EQ(zgsim_state::copy_count, c.refinement || c.warnings ? 7 : 0);
     reset_all_state();
+  }
+}
+
+// With MA28 the copy of the left-hand side for refinement is kept before the dump and the stop of the debug
+// switches: a store whose column array is shorter than its value array cannot hold it, and says so first.
+TEST_F(StepSolver, MA28KeepsItsCopyBeforeTheDebugDumpAndStop) {
+  for (const int debug_switch : {101, 170}) {
+    SCOPED_TRACE(debug_switch);
+    set_up();
+    zgmnz::allmnz2("d", 200, 200, 150, status);
+    options.use_ma48 = false;
+    zgpf1.iterative_refinement = true;
+    zgdebg::debg(debug_switch) = true;
+    solve_pass(1, 1);
+    EXPECT_EQ(status.text(), "E-MMNZ1,MMNZ2 problem (MA28) case");
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("MMNZ1=200, MMNZ2=150. Expect MMNZ2 >= MMNZ1."));
+    EXPECT_THAT(output, Not(HasSubstr("DEBG(170).")));
+    reset_all_state();
+    status.clear();
   }
 }
 
