@@ -262,7 +262,7 @@ bool zgslst(Status& status) {
 void zgcssf(int kmstsl, Status& status) {
   const Routine routine("ZGCSSF", status);
   const bool failing = status.failed();
-  write_one_line_file(files_of(kmstsl).slavestop, "SLAVSF", "slave-stop", status);
+  write_one_line_file(files_of(kmstsl).slavestop, "SLAVSF", "slave-stop", status, "new");
   // A failed write has been reported into the status by the writer.
   if (!failing && status.failed()) routine.fail_as_reported();
 }
