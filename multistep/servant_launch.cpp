@@ -41,6 +41,8 @@ std::string shown_command(const std::vector<std::string>& words) {
 
 void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
   const Routine routine("ZGSTSL", status);
+  // k indexes the servants' entries of mslave (1 to 3), which are plain arrays read and written here without a
+  // check of their own: any other k is the caller's fault, stopped before it can reach past their ends.
   if (kmstsl < 1 || kmstsl > 3) return routine.internal_error("E-Unexpected KMSTSL");
   const std::optional<std::string> program = qvjobs::qvgetprogrampathname();
   if (!program) return routine.internal_error("E-Expect relative name under Unix");

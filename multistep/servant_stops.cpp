@@ -262,11 +262,14 @@ bool zgslst(Status& status) {
 void zgcssf(int kmstsl, Status& status) {
   const Routine routine("ZGCSSF", status);
   const bool failing = status.failed();
-  write_one_line_file(files_of(kmstsl).slavestop, "SLAVSF", "slave-stop", status);
+  write_one_line_file(files_of(kmstsl).slavestop, "SLAVSF", "slave-stop", status, "new");
   // A failed write has been reported into the status by the writer.
   if (!failing && status.failed()) routine.fail_as_reported();
 }
 
+// The reason is checked before the file is made: an empty Master Stop file would be read by the master as a
+// failed read, not as this routine's error. A Master Stop file that is there already is left as it is: the first
+// word a servant gives is the one its master reads, and it never sees the file change or half written.
 void zgcmsf(std::string_view reason, Status& status) {
   std::string line;
   if (reason == kFatal) {

@@ -340,6 +340,30 @@ TEST_F(MasterWithServant, AStoppedServantEndsTheRunOrHasTheSubintervalRedone) {
   }
 }
 
+// The master's word to stop is made afresh whatever lies in the servant's directory, also while the master's
+// run is failing, whose error it leaves alone.
+TEST_F(MasterWithServant, TellsAServantToStopInAStopFileOfItsOwn) {
+  struct Case {
+    std::string_view left;  // what the directory holds under the stop file's name; empty for nothing
+    std::string_view status;
+  };
+  const std::vector<Case> cases{{"", ""}, {"left by hand\n", ""}, {"slave-stop\n", ""}, {"old\n", "E-Earlier"}};
+  const std::string name(trimmed(mslave::slavefiles[3].slavestop));
+  for (const Case& c : cases) {
+    std::filesystem::remove(name);
+    if (!c.left.empty()) std::ofstream(name) << c.left;
+    status = c.status;
+    take_terminal();
+    zgcssf(3, status);
+    EXPECT_EQ(status.text(), c.status) << c.left;
+    EXPECT_EQ(file_text(name), "slave-stop\n") << c.left;
+    const std::string said = take_terminal();
+    EXPECT_EQ(said.find("(Existing file '" + name + "' has been deleted.)") != std::string::npos, !c.left.empty())
+        << c.left << said;
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("ERROR RETURN"))) << c.left;
+  }
+}
+
 // The master's check is the routine that reads the stop file: it alone gives the trace line of a failed read.
 TEST_F(MasterWithServant, AStopFileThatCannotBeReadIsTracedByTheMastersCheck) {
   std::ofstream(mslave::slavefiles[3].masterstop).close();  // empty: the read meets its end
