@@ -13,7 +13,7 @@ inline int mmcomp = 0;       // most components of one variable
 inline int mmsbt = 0;        // room for subtotals
 inline int nsubto = 0;       // subtotals of the Command file
 inline int dmstsl = 0;       // multi-step calculations kept per subinterval
-inline Array<int> mstsl(3);  // steps of each of those
+inline Array<int> mstsl(3);  // the steps of each; how many of them are in use is zgpf1.nmstsl
 
 // Lengths of the lists that the closure, shock and Solution-file code keep on work files.
 inline int texlst = 0;

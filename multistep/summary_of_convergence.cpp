@@ -56,6 +56,7 @@ void store_summary(const std::vector<std::string>& lines, std::string_view type,
   if (variables) {
     qvaccsum::numvarsumstrings = count;
     qvaccsum::varaccsumtype = kind;
+    // Only the overall summary of the variables, "ov", also empties that of the levels values.
     if (type == "ov") {
       qvaccsum::zgacsall("d", 0, status);
       qvaccsum::numdatasumstrings = 0;

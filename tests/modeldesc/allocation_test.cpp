@@ -395,6 +395,28 @@ TEST_F(Allocation, TheSolveArraysAreMadeAnewAtEachLength) {
   }
 }
 
+// A length whose keep array would not fit a 32-bit length frees the solve arrays first, like any other request,
+// and then fails without asking for any of them.
+TEST_F(Allocation, TheSolveArraysAreFreedBeforeATooLongRequestFails) {
+  using namespace dqinc5;
+  all_sim1(4, status);
+  ASSERT_EQ(take_status(), "");
+  take_terminal();
+  all_sim1(machine::max_int / 10 + 1, status);
+  EXPECT_EQ(take_status(), "E-Insufficient memory");
+  EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(terminal(), HasSubstr("ROUTINE: ALL_SIM1"));
+  for (const bool allocated : {rhs.allocated(), itrefy.allocated(), itrefr.allocated(), itrfar.allocated(),
+                               itrefaccwarnvalues.allocated(), itrfdr.allocated(), iww.allocated(),
+                               ikeep1.allocated()}) {
+    EXPECT_FALSE(allocated);
+  }
+  EXPECT_EQ(dkeep1, 47);
+  all_sim1(2, status);
+  EXPECT_EQ(take_status(), "");
+  EXPECT_EQ(std::tuple(rhs.size(), ikeep1.size(), dkeep1), std::tuple(2, 27, 27));
+}
+
 // A release routine whose first array is not allocated does nothing, whatever the others are.
 TEST_F(Allocation, ReleasingSolutionsThatWereNeverMade) {
   using namespace dqinc5;

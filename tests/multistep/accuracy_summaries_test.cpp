@@ -1,4 +1,7 @@
+#include <array>
+#include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/files.h"
@@ -49,6 +52,43 @@ TEST_F(AccuracySummaries, WritesEachKeptSummaryAtTheLengthOfItsLongestLine) {
   keep(false, '1', {"Data"});
   EXPECT_THAT(written("ACSV"), ElementsAre("Summary of convergence", "  all 6 figures       "));
   EXPECT_THAT(written("ACSD"), ElementsAre("Data"));
+}
+
+// A kept summary replaces the one of its own kind; only the overall summary of the variables also empties that
+// of the levels values, which every other kind leaves as it was.
+TEST_F(AccuracySummaries, AKeptSummaryReplacesItsKindAndTheOverallOneOfTheVariablesDropsTheLevels) {
+  struct Case {
+    std::string_view type;
+    bool variables;
+    char kind;
+    bool levels_dropped;
+  };
+  for (const Case& c : {Case{"v", true, '1', false}, Case{"ov", true, 'o', true}, Case{"d", false, '1', false},
+                        Case{"od", false, 'o', false}}) {
+    SCOPED_TRACE(c.type);
+    keep(true, 'x', {"old variables"});
+    keep(false, 'y', {"old data", "more"});
+    ConvergenceTallies tallies;
+    tallies.reset(6);
+    std::array<std::string, kConvergenceCodes + 1> labels;
+    zgwexs({.summary = true, .keep = true, .type = c.type}, 6, tallies, labels, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const int kept = c.variables ? qvaccsum::numvarsumstrings : qvaccsum::numdatasumstrings;
+    EXPECT_GT(kept, 2);
+    EXPECT_EQ(c.variables ? qvaccsum::varaccsumtype : qvaccsum::dataaccsumtype, c.kind);
+    EXPECT_EQ((c.variables ? qvaccsum::varaccsumstrings : qvaccsum::dataaccsumstrings).size(), kept);
+    if (!c.variables) {
+      EXPECT_EQ(std::tuple(qvaccsum::numvarsumstrings, qvaccsum::varaccsumtype), std::tuple(1, 'x'));
+    } else if (c.levels_dropped) {
+      EXPECT_EQ(std::tuple(qvaccsum::numdatasumstrings, qvaccsum::dataaccsumtype,
+                           qvaccsum::dataaccsumstrings.size()),
+                std::tuple(0, ' ', std::int64_t{0}));
+    } else {
+      EXPECT_EQ(std::tuple(qvaccsum::numdatasumstrings, qvaccsum::dataaccsumtype,
+                           qvaccsum::dataaccsumstrings.size()),
+                std::tuple(2, 'y', std::int64_t{2}));
+    }
+  }
 }
 
 TEST_F(AccuracySummaries, StartingClearsTheSummariesSoNothingIsWritten) {
