@@ -140,6 +140,87 @@ TEST(SetupAccuracy, StatementsCountOnlyWithAutomaticAccuracyAndYieldToTheCommand
   }
 }
 
+// Each setting is confirmed in its own words, in the order in which the settings are taken; without automatic
+// accuracy its statements are not read at all.
+TEST(SetupAccuracy, EverySettingIsConfirmedInItsOwnWords) {
+  const std::string automatic = "steps = 2 4 6 ; automatic accuracy = yes ; ";
+  const struct {
+    std::string text;
+    SetupOverrides overrides;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {automatic,
+       {},
+       {"(Automatic accuracy testing will be done.)", "(Using default accuracy figures value of 4.)",
+        "(Using default accuracy percent value of 80.000000.)", "(Using default accuracy criterion DATA.)",
+        "(Using default minimum subinterval length of 9.99999997E-07.)",
+        "(Will STOP - the default - if minimum subinterval length fails.)",
+        "(Will range test both updated and extrapolated values.)", "(Will range test initial values.)"}},
+      {automatic + "scale equations = yes ; accuracy figures = 6 ; accuracy percent = 0 ; "
+                   "accuracy criterion = BOTH ; minimum subinterval length = 0 ; "
+                   "minimum subinterval fails = continue ; range test updated values = updated ; "
+                   "range test initial values = no ;",
+       {},
+       {"(The equations will be scaled before solving.)", "(Automatic accuracy testing will be done.)",
+        "(Accuracy figures set at 6.)", "(Accuracy percent set at 0.0000000.)",
+        "(Accuracy criterion is both DATA and the SOLUTION.)",
+        "(Minimum subinterval length set at 0.0000000.)",
+        "(Will CONTINUE if minimum subinterval length fails.)", "(Will only range test updated values.)",
+        "(Will not range test initial values.)"}},
+      {automatic + "scale equations = no ; accuracy figures = 1 ; accuracy percent = 100 ; "
+                   "accuracy criterion = solution ; minimum subinterval fails = stop ; "
+                   "range test updated values = extrapolated ; range test initial values = warn ;",
+       {},
+       {"(The equations will not be scaled before solving.)", "(Accuracy figures set at 1.)",
+        "(Accuracy percent set at 100.00000.)", "(Accuracy criterion is the SOLUTION.)",
+        "(Will STOP if minimum subinterval length fails.)",
+        "(Will only range test extrapolated updated values.)",
+        "(Range test of initial values will produce warnings.)"}},
+      {automatic +
+           "accuracy criterion = data ; range test updated values = no ; range test initial values = yes ;",
+       {},
+       {"(Accuracy criterion is DATA.)", "(Will range test neither updated nor extrapolated values.)",
+        "(Will range test initial values.)"}},
+      // The word "warn" is confirmed without a blank before its last words; the default is confirmed with
+      // one.
+      {automatic + "range test updated values = warn ;",
+       {},
+       {"(Range test of updated or extrapolated values willproduce warnings.)"}},
+      {"steps = 2 4 6 ; automatic accuracy = no ; accuracy figures = 7 ; accuracy criterion = none ;",
+       {},
+       {"(Automatic accuracy testing will not be done.)",
+        "(Range test of updated or extrapolated values will produce warnings.)",
+        "(Range test of initial values will produce warnings.)"}},
+      {"steps = 2 4 6 ; accuracy figures = 2 ; accuracy percent = 10 ; accuracy criterion = data ;",
+       {.automatic_accuracy = true,
+        .accuracy_percent = 50.0f,
+        .accuracy_figures = 3,
+        .accuracy_criterion = "SOLUTION"},
+       {"[Doing automatic accuracy (command line)]", "[Automatic accuracy figures set to 3 (command line).]",
+        "(Accuracy figures set at 3.)", "[Automatic accuracy percent set to 50.000000 (command line).]",
+        "(Accuracy percent set at 50.000000.)",
+        "[Automatic accuracy criterion set to SOLUTION (command line).]",
+        "(Accuracy criterion is the SOLUTION.)"}},
+  };
+  for (const auto& [text, overrides, lines] : cases) {
+    SCOPED_TRACE(text);
+    SetupRun run(text);
+    run.request.overrides = overrides;
+    run.set_up();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const std::string terminal = run.terminal();
+    std::size_t after = 0;
+    for (const std::string& line : lines) {
+      const std::size_t at = terminal.find(" " + line + "\n", after);
+      ASSERT_NE(at, std::string::npos) << line << " after position " << after << " of\n" << terminal;
+      after = at + line.size();
+    }
+    if (!zgrcw1.automatic_accuracy) {
+      EXPECT_THAT(terminal, Not(HasSubstr("ccuracy figures"))) << terminal;
+    }
+  }
+}
+
 void expect_refused_before_any_file(const Refusal& refusal, const SetupOverrides& overrides) {
   SCOPED_TRACE(refusal.input);
   SetupRun run(refusal.input);
