@@ -71,8 +71,7 @@ int read_rows(int unit, std::string_view write_type, const Routine& routine) {
 void wreq4(int unit, std::string_view write_type, int rows, int columns, int nonzeros, Status& status) {
   const Routine routine("WREQ4", status);
   using namespace dqinc1;
-  if (write_type != "ha" && write_type != "4b")
-    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  // A write type other than "ha" or "4b" is refused by the writer of MODL, so nothing further is written.
   wmodel(unit, write_type, status);
   if (routine.failed()) return;
   wrvars(unit, write_type, 'c', cvcnam.slice(1, numcvc), cvcncp.slice(1, numcvc), status);
@@ -164,13 +163,14 @@ void rdeq4(int unit, Status& status) {
   using namespace dqinc1;
   const std::string write_type = file_write_type(unit, status);
   if (routine.failed()) return;
-  if (write_type != "ha" && write_type != "4b")
-    return routine.internal_error(concat("E-Unexpected ReadType:", write_type));
   const ModelIdentity identity = read_model_header(unit, write_type, status);
   if (routine.failed()) return;
   const VariablesRead variables = rdvars(unit, write_type, numcvc, "NUMCVC", status);
   if (routine.failed()) return;
-  // A file made for another model is the user's error, said before anything is read into the store.
+  // A file made for another model is the user's error, said before anything is read into the store. The names
+  // and sizes of the condensed variables are the model's own already, so those on the file are compared with
+  // them rather than taken: a file whose variables differ, even in number of components alone, puts its
+  // entries in columns that the model's equations do not mean.
   if (static_cast<int>(variables.sizes.size()) != numcvc) {
     routine.say(R"(\n The Equations file has %i variables but the model has %i.)",
                 static_cast<std::int64_t>(variables.sizes.size()), numcvc);
@@ -197,6 +197,8 @@ void rdeq4(int unit, Status& status) {
     return routine.fail("E-Eq file not compatible with Auxiliary files");
   }
   routine.say(R"( The model has %i variables and \x%i equations.)", columns, rows);
+  // Every entry read takes its place in all three arrays of the store (its column number is filled in below),
+  // so the room for the entries is that of the smallest.
   const std::int64_t room = std::min({zgmnz::eqcoef.size(), zgmnz::eqrow.size(), zgmnz::eqcol.size()});
   std::int64_t nonzeros = 0;
   std::int64_t row_numbers = 0;

@@ -73,7 +73,9 @@ void wrvctp(int unit, std::string_view write_type, char which, std::span<const c
 void zgoreq(Status& status);
 
 // Reads the equation system of an existing Equations file into the store (zgmnz::eqcoef, eqrow, eqcol,
-// eqnz) and dqinc5::colptr, checked against the model and the store's room.
+// eqnz) and dqinc5::colptr, checked against the model and the store's room. The run reads the one system of
+// the file into the start of the store, its first entry at position 1 and its first column pointer at column 1,
+// so there is no first position or first column to pass or check, and the pointers are kept as stored.
 void rdeq4(int unit, Status& status);
 
 }  // namespace yarv

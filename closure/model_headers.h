@@ -22,7 +22,8 @@ void wrvars(int unit, std::string_view write_type, char kind, std::span<const Fi
 // Reads MODL (rmodel) in the write type given, or in the file's own (XXWT) when it is empty.
 ModelIdentity read_model_header(int unit, std::string_view write_type, Status& status);
 
-// Prints the model information read from a file.
+// Prints the model information read from a file. It is only ever shown on the terminal (with the LOG), so it
+// takes no output unit, and there is none to check.
 void tmodel(const ModelIdentity& identity, Status& status);
 
 // The variables at VARS (and VNCP): names, numbers of components and the largest of these. More variables

@@ -4,6 +4,17 @@ set(YARV_LAYERS
     frame manref files cmdfile textio exprs modeldesc extra statements modelrun generated
     lu solve closure datafiles multistep driver)
 
+# In the sanitizer build (a Debug build) the program's own code is compiled with -O1, as the sanitizers expect of
+# code that runs for long: unoptimised, every access to an element of an array is a call of its own, and the runs
+# of the program in the tests take three to five times as long (a tariff cut on the tiny database 1.5 s against
+# 0.5 s, on the medium one 24 s against 4.7 s). The tests' own code stays unoptimised: optimised, it compiles three
+# times slower.
+function(yarv_sanitized_program_code target)
+  if(YARV_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 set(layers_below "")
 foreach(layer IN LISTS YARV_LAYERS)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${layer}/*.cpp)
@@ -12,6 +23,7 @@ foreach(layer IN LISTS YARV_LAYERS)
     add_library(yarv_${layer} STATIC ${sources})
     target_link_libraries(yarv_${layer} PUBLIC ${layers_below})
     set_target_properties(yarv_${layer} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
+    yarv_sanitized_program_code(yarv_${layer})
     # Only the driver calls the model's own code, so that the layers between link with another model's as well.
     # The hand-written frame of that code walks the tables that the generated code defines, so it goes with it.
     if(NOT layer MATCHES "^(modelrun|generated)$")

@@ -12,6 +12,8 @@ void report_elapsed(Run& run, std::string_view caption, const Timer& timer) {
   check(run);
 }
 
+// Without the report no second reading of the processor time is taken: it would serve nothing, and the first,
+// at the start of the activity, has already told the run that it knows its processor times.
 void report_times(Run& run, std::string_view activity, const Timer& timer) {
   if (!zgpf1.report_cpu) return;
   say(run, "[CPU for %t is %r seconds.]", activity, timer.cpu_seconds());

@@ -1,7 +1,9 @@
 // The tokens of a stored statement and the 4-character token records that hold them. A token's first record
 // has its tag letter and three characters; an integer of 4 to 6 characters goes on in one untagged record,
 // and a character token in records that begin "*". All tokens of this program lie in record arrays in
-// memory; positions count from 1.
+// memory, never on a work file, so the writers take no unit. Every record array (the stacks and the records
+// of an extra statement) has elements of exactly the 4 characters of a token record, so no record is padded
+// or cut to fit its element. Positions count from 1.
 #pragma once
 
 #include <optional>

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 #include "frame/number_edits.h"
 #include "frame/qvbas1.h"
@@ -16,22 +17,31 @@ namespace {
 constexpr std::array<std::string_view, 12> month_names = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-std::tm local_now() {
-  const std::time_t now = std::time(nullptr);
+// The local calendar fields of a moment; none when the platform cannot give them.
+std::optional<std::tm> local_fields(std::time_t moment) {
   std::tm fields{};
-  localtime_r(&now, &fields);
+  if (localtime_r(&moment, &fields) == nullptr) return std::nullopt;
   return fields;
+}
+
+std::optional<std::tm> local_now() {
+  const std::time_t now = std::time(nullptr);
+  if (now == static_cast<std::time_t>(-1)) return std::nullopt;
+  return local_fields(now);
 }
 
 std::string two_digits(int value) { return concat(value < 10 ? "0" : "", std::to_string(value)); }
 
-std::string date_text(const std::tm& now) {
-  return concat(two_digits(now.tm_mday), "-", month_names[now.tm_mon], "-",
-                std::to_string(1900 + now.tm_year));
+// Without a reading the texts keep the pictures they start as.
+std::string date_text(const std::optional<std::tm>& now) {
+  if (!now) return "\?\?-\?\?\?-\?\?\?\?";
+  return concat(two_digits(now->tm_mday), "-", month_names[now->tm_mon], "-",
+                std::to_string(1900 + now->tm_year));
 }
 
-std::string time_text(const std::tm& now) {
-  return concat(two_digits(now.tm_hour), ":", two_digits(now.tm_min), ":", two_digits(now.tm_sec));
+std::string time_text(const std::optional<std::tm>& now) {
+  if (!now) return "??:??:??";
+  return concat(two_digits(now->tm_hour), ":", two_digits(now->tm_min), ":", two_digits(now->tm_sec));
 }
 
 std::string elapsed_text(std::int64_t seconds) {
@@ -49,8 +59,13 @@ std::string qvdate() { return date_text(local_now()); }
 std::string qvtime() { return time_text(local_now()); }
 
 std::string qvtdc() {
-  const std::tm now = local_now();
+  const std::optional<std::tm> now = local_now();
   return concat("at ", time_text(now), " on ", date_text(now));
+}
+
+ClockTexts clock_texts(std::time_t moment) {
+  const std::optional<std::tm> fields = local_fields(moment);
+  return {date_text(fields), time_text(fields)};
 }
 
 std::string qvmnth(std::string_view month, Status& status) {
@@ -78,10 +93,14 @@ float qvcpu() {
 
 ClockReading qvielaps() {
   using namespace std::chrono;
-  const std::tm now = local_now();
-  const int year = 1900 + now.tm_year;
-  return {year, qvdno(now.tm_mon + 1, now.tm_mday, year), now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec,
-          duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()};
+  ClockReading reading{.monotonic_milliseconds =
+                           duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()};
+  if (const std::optional<std::tm> now = local_now()) {
+    reading.year = 1900 + now->tm_year;
+    reading.day_number = qvdno(now->tm_mon + 1, now->tm_mday, reading.year);
+    reading.seconds = now->tm_hour * 3600 + now->tm_min * 60 + now->tm_sec;
+  }
+  return reading;
 }
 
 std::string qvrelaps2(std::initializer_list<std::string_view> texts, const ClockReading& start, Status&) {

@@ -1,16 +1,10 @@
-#include <sstream>
+#include <vector>
 
+#include "manref/internal/built_in_topics.h"
 #include "manref/internal/topics.h"
 
 namespace yarv::qvmanref {
 namespace {
-
-// The program's own topics, held as one text in the form of the local manual's topic block: the row count and
-// the date of the edition come from its header line and the ids, section numbers and titles from its rows, so
-// that they come from one place and cannot disagree, and one reader serves both lists.
-constexpr const char* built_in_topics =
-#include "topics.inc"
-    ;
 
 constexpr int most_rows = 2000;
 constexpr std::size_t id_width = 20;
@@ -137,32 +131,51 @@ std::optional<TopicTable> qvreadhtmmanrefs(Status& status) {
   return std::nullopt;
 }
 
+namespace {
+
+// Fills a column of the built-in table from the list. The column holds NUL bytes until it is filled, so that a
+// fill that stops short of the last row counted shows; the message names the column. False after a failure.
+template <std::size_t Width, class Fill>
+bool filled_column(std::vector<FixedText<Width>>& column, Fill fill, int count, std::string_view count_digits,
+                   std::string_view name, std::string_view list, const Routine& routine) {
+  column.assign(most_rows, FixedText<Width>(std::string(Width, '\0')));
+  fill(column, count, list);
+  if (column[static_cast<std::size_t>(count - 1)][0] != '\0') return true;
+  routine.internal_error(concat("E-", name, "(", count_digits, ") is NULL"));
+  return false;
+}
+
+}  // namespace
+
 void qvimanrefs(Status& status, std::string_view list) {
   const Routine routine("QVIQVMANREFS", status);
-  // The checks guard against a damaged list: the count, then the date, then rows that reach the last one
+  // The checks guard against a damaged list: the count, then the date, then each column reaching the last row
   // counted. They cannot fail with the list that comes with the program.
-  std::istringstream header_text{std::string(list)};
-  std::string line;
-  while (std::getline(header_text, line) && !holds(line, "BeginHelpIDs")) {
-  }
-  if (!std::getline(header_text, line)) line.clear();
-  const int count = read_integer_field(field(line, 0, 4)).value_or(0);
-  const int date = read_integer_field(field(line, 6, 8)).value_or(0);
+  int count = 0;
+  getnhelpid(count, list);
   const std::string count_digits = qvpitc(count, status);
   if (routine.failed()) return;
   if (count < 1 || count > most_rows) return routine.internal_error(concat("E-Bad NManRef value: ", count_digits));
+  int date = 0;
+  gethelpdate(date, list);
   const std::string date_digits = qvpitc(date, status);
   if (routine.failed()) return;
   if (date < 20110101 || date > 21110101) {
     return routine.internal_error(concat("E-Bad ManRef_Creation_Date value: ", date_digits));
   }
-  std::istringstream text{std::string(list)};
-  std::optional<TopicTable> table =
-      read_topic_block([&](std::string& row) { return !std::getline(text, row).fail(); });
-  if (!table || std::ssize(table->rows) != count) {
-    return routine.internal_error(concat("E-ManRef_ID(", count_digits, ") is NULL"));
+  std::vector<TopicIdText> ids;
+  std::vector<TopicSectionText> sections;
+  std::vector<TopicTitleText> titles;
+  if (!filled_column(ids, setmanref_id, count, count_digits, "ManRef_ID", list, routine) ||
+      !filled_column(sections, setmanref_sectionno, count, count_digits, "ManRef_SectionNo", list, routine) ||
+      !filled_column(titles, setmanref_text, count, count_digits, "ManRef_Text", list, routine)) {
+    return;
   }
-  built_in = std::move(*table);
+  TopicTable table{date};
+  for (std::size_t row = 0; row < static_cast<std::size_t>(count); ++row) {
+    table.rows.push_back({ids[row].str(), sections[row].str(), titles[row].str()});
+  }
+  built_in = std::move(table);
   built_in.printable_date = qvmrcdps(built_in.date, status);
   if (routine.failed()) return;
   // The local manual's date is checked only by its conversion, after the table has been taken.
@@ -172,6 +185,6 @@ void qvimanrefs(Status& status, std::string_view list) {
   routine.trace();
 }
 
-void qvimanrefs(Status& status) { qvimanrefs(status, built_in_topics); }
+void qvimanrefs(Status& status) { qvimanrefs(status, built_in_topic_list()); }
 
 }  // namespace yarv::qvmanref

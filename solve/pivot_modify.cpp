@@ -188,6 +188,7 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   const int row_list_start = ne + k;
   const std::int64_t need = 2 * (std::int64_t{ne} + k);
   if (static_cast<std::int64_t>(zgmnz::eqcol.size()) < need) {
+    // The recorded entries' columns were taken from it above, so the column array is there to be given back.
     zgmnz::eqcol.release();
     zgmnz::eqcol.allocate(need, status);
     if (!zgmnz::eqcol.allocated()) {
@@ -427,7 +428,7 @@ bool zgsim3mi(const Routine& routine, const BlockMap& map, int ne, const Recorde
     const bool inside = where == BlockPlace::inside;
     if (inside && pc == pr && zgdebg::debg(kDebugDiagonalEntry)) {
       routine.say("KNewEntry=%i, NewPermutedRow=%i", e, pr);
-      routine.fail("E-new entry on diagonal in permuted matrix [1]");
+      routine.internal_error("E-new entry on diagonal in permuted matrix [1]");
       return false;
     }
     if (inside && pc < pr) {

@@ -213,6 +213,7 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
   if (routine.failed()) return false;
   qvaprw("during call to MA48A", "", routine.status());
   if (routine.failed()) return false;
+  step.analysed = true;
   raise_factor_sizes(info[2]);
   fqnz2.minnz2 = std::max(fqnz2.minnz2, info[2]);
   raise_shared_sizes();

@@ -33,6 +33,8 @@ using zgdebg::debg;
 
 inline constexpr std::string_view program_identification = "<yarv 16-MAR-2017 (a Zuvel-generated program)>";
 inline constexpr std::string_view trace_name = "ZGPROG";
+// The program kind "zg" (a generated program, not the interpreter) is handed to no library routine: this
+// system has only the generated program, and each routine that would branch on the kind goes its way untold.
 
 // The moment at which something began.
 struct Timer {

@@ -96,9 +96,9 @@ void backsolve_column(Run& run, int column, Timer& timer) {
     YARV_CALL(zgrwcv('r', 'b', zgslc1.unit, run.setup.slc.name, errmes));
   }
   YARV_CALL(posfil(zgun1.axsun, "BBSL", errmes));
-  YARV_CALL(m00026(context, column, errmes));
-  YARV_CALL(m00027(context, column, errmes));
-  YARV_CALL(m00028(context, column, errmes));
+  YARV_CALL(m00026(context, errmes));
+  YARV_CALL(m00027(context, errmes));
+  YARV_CALL(m00028(context, errmes));
   YARV_CALL(zgcmpv(errmes));
   if (several_subintervals()) record_movements(run);
   YARV_CALL(zgcbsl(column, context, errmes));

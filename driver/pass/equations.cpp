@@ -18,6 +18,8 @@ namespace {
 
 void prepare_lhs_store(Run& run) {
   // Once in a run: at a servant's second pass, at anyone else's first, unless an Equations file has sized it.
+  // The accurate run of a simulation with complementarities, which counts its attempts afresh, finds the
+  // store of the approximate run before it; a servant, having no part in the approximate run, makes its own.
   if (nwnz.allocations == 0) allocate_lhs_store(run);
   nwnz.allocations = 1;
   if (e2wk.used) YARV_CALL(qvrew(e2wk.unit, errmes));

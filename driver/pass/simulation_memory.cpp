@@ -67,6 +67,8 @@ void allocate_lhs_store(Run& run) {
   check(run);
 }
 
+// Called at the end of the preliminary pass, which the accurate run of a simulation with complementarities
+// never makes: the store is allocated, and the estimate reported, without asking if that run is under way.
 void allocate_lhs_store_for_equations_file(Run& run, int nonzeros) {
   // A factorisation needs room for the factors beside the entries.
   const std::int64_t length = simulating() ? std::int64_t{2} * nonzeros : nonzeros;

@@ -30,6 +30,11 @@ int largest_updated_coefficient(Run& run) {
   return largest;
 }
 
+// The size totals are taken where they are first known, and zgmem1 is handed them for its report instead of
+// returning them: the rows, columns, largest variable and backsolved columns come with the model report, the
+// length of the updated-coefficient memory from the starts of the updated coefficients, and the length of the
+// coefficient work array from the largest of them. The memory of the updated values and the backsolved
+// columns are settled from them before zgmem1 is called.
 ArrayDemand size_model(Run& run, const CoefficientTotals& totals) {
   ModelSizes& sizes = run.model.sizes;
   YARV_CALL(sizes = zgapr2(model_information_wanted(run), errmes));
@@ -75,6 +80,8 @@ void allocate_system_arrays(Run& run) {
   YARV_CALL(dqinc5::allsh(length_if(run, shocks_wanted(run), columns + 2 * largest - rows + 1), errmes));
 }
 
+// These arrays are sized only where the sets are found at run time (zgtpri.runtss); every run that comes here
+// does so, since only such a run makes the preliminary pass that ends here.
 void allocate_result_arrays(Run& run, int work_values) {
   const auto results_if = [&](bool needed) { return length_if(run, simulating() && needed, dqinc5::mbncol); };
   const bool two_point = is_two_point_method(dqinc1::method) || is_two_point_method(cpch1.method);

@@ -128,6 +128,8 @@ void process(const Routine& routine, ExtraRun& run, std::string_view keyword) {
     if (!room_for(routine, numst + 1, mmnst, "MMNST")) return;
     zgpest(run, status);
     if (status.failed()) return;
+    // The last set takes the flag, as does every relation that its statement implied. A faulty statement in a
+    // table without sets leaves no last set to mark.
     if (numst > 0) stpostsim(numst) = zbsdec::dfpostsim;
     mark_added_subsets(zbsdec::dfpostsim);
   } else if (keyword == "xsubset") {
@@ -136,6 +138,8 @@ void process(const Routine& routine, ExtraRun& run, std::string_view keyword) {
     if (!room_for(routine, numss + 1, mmnss, "MMNSS")) return;
     zgpess(run, status);
     ncsrig(ig) = 0;
+    // Only the relation that the statement added is marked. A faulty statement adds none, and then no earlier
+    // relation (the model's own included) has its flag changed; the run stops at the end in any case.
     if (!status.failed()) mark_added_subsets(zbsdec::dfpostsim);
   } else if (keyword == "xwrite" || keyword == "xdisplay") {
     const std::string_view kind = keyword == "xwrite" ? "wr" : "ds";
@@ -169,10 +173,14 @@ bool zgpeac(bool extras_allowed, int& numds, int eltun, Status& status) {
   units1 = {.infun = new_unit("INFUN", status), .records = 0, .eltun = eltun};
   if (routine.failed()) return false;
   numin = 0;
+  // The two switches that the driver would set for the expression rewriters are not kept: the rewriters of
+  // this program read no such switch.
   pflgl = {};
   zbsdec::rqszub = false;
   zbsdec::dfpostsim = zbsdec::currentpostsim = 'n';
   ExtraRun run{.numds = numds};
+  // The coefficient lists of the statements lie one after another in csrig, so the entries in use are the sum
+  // of their lengths; the main program keeps no count of its own, and reads the lengths afterwards.
   for (int ig = 1; ig <= numig; ++ig) run.csrig_fill += ncsrig(ig);
   // The work files are made whether or not the Command file has extra statements.
   zgpebg(status);

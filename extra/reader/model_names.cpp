@@ -7,20 +7,17 @@ namespace yarv {
 
 ModelName zbsmcv(std::string_view name, Status& status) {
   const Routine routine("ZBSMCV", status);
-  for (int cs = 1; cs <= dqinc1::numcs; ++cs) {
-    if (!icceq2(dqinc1::csnam(cs).trimmed(), name)) continue;
+  const int cs = gicfd(name, dqinc1::csnam, 1, dqinc1::numcs, status);
+  if (routine.failed()) return {};
+  if (cs > 0) {
     // The flag comes through its checked getter, which names the coefficient when its flag is neither y nor n.
     const char flag = zbscsp(cs, status);
-    if (routine.failed()) {
-      routine.trace();
-      return {};
-    }
+    if (routine.failed()) return {};
     return {'c', cs, flag};
   }
-  for (int vc = 1; vc <= dqinc1::numvc; ++vc) {
-    if (icceq2(dqinc1::vcnam(vc).trimmed(), name)) return {'v', vc, ' '};
-  }
-  return {};
+  const int vc = gicfd(name, dqinc1::vcnam, 1, dqinc1::numvc, status);
+  if (routine.failed() || vc == 0) return {};
+  return {'v', vc, ' '};
 }
 
 }  // namespace yarv

@@ -1,7 +1,6 @@
 // The tokeniser of the extra statements.
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "cmdfile/cmdfile.h"
 #include "extra/internal/reader.h"
@@ -19,17 +18,8 @@ bool is_name_character(char c) { return kNameCharacters.find(c) != kNameCharacte
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool all_digits(std::string_view text) { return std::ranges::all_of(text, is_digit); }
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
-
-// The character reader: the next character of the statement, or nothing at its end.
-bool next_character(char& c) {
-  if (zbsdec::rdcpos >= zbsdec::last) return false;
-  c = qvcm::cmch(++zbsdec::rdcpos);
-  return true;
+bool is_reserved_word(std::string_view word) {
+  return std::ranges::any_of(kReservedWords, [word](std::string_view reserved) { return iccheq(word, reserved); });
 }
 
 struct Tokeniser {
@@ -37,6 +27,20 @@ struct Tokeniser {
   Token token;
   bool quiet = false;     // this read repeats one that has reported its fault already
   bool reported = false;  // this read has reported a fault
+
+  // The next character of the statement from the character reader, or nothing at its end.
+  bool next_character(char& c) {
+    const NextCharacter next = zbsgnc(true, qvcm::cmch, zbsdec::last, routine.status());
+    if (next.end_of_text || routine.status().failed()) return false;
+    c = next.character;
+    return true;
+  }
+
+  std::string upper(std::string_view text) {
+    std::string result(text);
+    zbtrcs(result, "UPPER", routine.status());
+    return result;
+  }
 
   template <class... Arguments>
   void report(int at, std::string_view format, const Arguments&... arguments) {
@@ -117,12 +121,11 @@ struct Tokeniser {
     token.kind = all_digits(text) ? 'd' : 'n';
     token.text = text;
     token.length = std::ssize(text);
-    if (text.size() >= 2 && text.size() <= 4 &&
-        std::ranges::find(kReservedWords, upper(text)) != kReservedWords.end()) {
+    if (text.size() >= 2 && text.size() <= 4 && is_reserved_word(text)) {
       token.kind = 'o';
       token.text = upper(text);
     } else if (text.front() == '$') {
-      if (upper(text) != "$POS") return malformed(zbsdec::rdcpos, R"( Unexpected word.)");
+      if (!iccheq(text, "$POS")) return malformed(zbsdec::rdcpos, R"( Unexpected word.)");
       token.kind = '$';
       token.text = "$POS";
     }

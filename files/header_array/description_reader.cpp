@@ -46,6 +46,7 @@ class DescriptionReader {
     return !status_.failed();
   }
 
+  // A description holds seven sizes, as many as any array of the format has.
   int max_dimensions() const { return std::min(options_.max_dimensions, 7); }
 
   void take_sizes(InputRecord& record) {
@@ -54,6 +55,7 @@ class DescriptionReader {
     record.integers(std::span(description_.sizes).first(std::clamp(description_.ndim, 0, max_dimensions())));
   }
 
+  // The type and the storage have their widths of 2 and 4 by their own types, so they need no check of length.
   bool read_first_record() {
     InputRecord record = next_record();
     description_.type = record.text(2);
@@ -188,7 +190,9 @@ class DescriptionReader {
   DescriptionOptions options_;
   Status& status_;
   Description description_;
-  FixedText<4> tag_;  // of the last record read
+  // The tag of the last record read. Each reader keeps the tags it reads to itself: no routine looks at the
+  // tag of a record that another has read, so no buffer of the run holds it.
+  FixedText<4> tag_;
 };
 
 }  // namespace

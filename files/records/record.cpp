@@ -60,6 +60,9 @@ int OutputRecord::write(int unit) const {
   Connection* const file = connection(unit);
   if (const int problem = form_problem(file)) return problem;
   if (!file->writable()) return EBADF;
+  // A length is an unsigned count of four bytes, but it is kept below 2^31 so that it reads the same as a
+  // signed one: the data of a Header Array file is split into records of at most 30000 characters or 8000
+  // numbers long before that.
   if (bytes_.size() > static_cast<std::size_t>(machine::max_int)) return EFBIG;
   const auto length = static_cast<std::int32_t>(bytes_.size());
   int result = file->truncate();
@@ -90,6 +93,8 @@ int InputRecord::load(std::size_t at_most) {
   if (left <= 0) return iostat::end_of_file;
   if (left < 2 * length_bytes) return iostat::corrupt_record;
 
+  // The length is an unsigned count, but no record of 2^31 bytes or more is ever written (see write), so a
+  // length that reads as negative is taken for a damaged record.
   std::int32_t leading = 0;
   if (const int problem = file->read(&leading, length_bytes)) return problem;
   if (leading < 0 || leading > left - 2 * length_bytes) {

@@ -188,6 +188,9 @@ int rd1irb(int unit, std::span<int> integers, std::span<float> reals, int first,
                   Routine("RD1IRB", status));
 }
 
+// Every caller steps over records whose tag is four blanks, and nothing reads a record's tag once the call is
+// over, so neither the tag nor a buffer for it is an argument: each record's tag is read into the read's own
+// buffer and checked to be blank, and there is no tag and buffer whose lengths could differ.
 void skarb(int unit, int runs, Status& status) { skip_runs(unit, true, runs, Routine("SKARB", status)); }
 void skar(int unit, int runs, Status& status) { skip_runs(unit, false, runs, Routine("SKAR", status)); }
 

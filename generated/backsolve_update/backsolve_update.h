@@ -7,11 +7,11 @@
 namespace yarv {
 
 // The substituted-out variables of one result column, from the results of the others that stand in the
-// variables' arrays; called in this order, just after the marker "BBSL". The column is not needed: the caller
-// has put its results in place.
-void m00026(PassContext& context, int column, Status& status);
-void m00027(PassContext& context, int column, Status& status);
-void m00028(PassContext& context, int column, Status& status);
+// variables' arrays; called in this order, just after the marker "BBSL". The caller has put the column's results
+// in place, and adds the whole column, backsolved variables included, into the calculation's result afterwards.
+void m00026(PassContext& context, Status& status);
+void m00027(PassContext& context, Status& status);
+void m00028(PassContext& context, Status& status);
 
 // The updates, just after the marker "BUPD". They leave each updated coefficient's new values in its update
 // array and write them out when `context.wtupd` says so. A range check that clears `context.range.contsi`

@@ -662,7 +662,7 @@ constexpr Backsolve kBacksolves[] = {
 
 const std::span<const Backsolve> solution_step::group26{kBacksolves};
 
-void m00026(PassContext& context, int, Status& status) {
+void m00026(PassContext& context, Status& status) {
   run_backsolves("M00026", solution_step::group26, context, status);
 }
 

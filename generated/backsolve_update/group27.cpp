@@ -637,7 +637,7 @@ constexpr Backsolve kBacksolves[] = {
 
 const std::span<const Backsolve> solution_step::group27{kBacksolves};
 
-void m00027(PassContext& context, int, Status& status) {
+void m00027(PassContext& context, Status& status) {
   run_backsolves("M00027", solution_step::group27, context, status);
 }
 

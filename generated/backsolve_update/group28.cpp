@@ -167,7 +167,7 @@ constexpr Backsolve kBacksolves[] = {
 
 const std::span<const Backsolve> solution_step::group28{kBacksolves};
 
-void m00028(PassContext& context, int, Status& status) {
+void m00028(PassContext& context, Status& status) {
   run_backsolves("M00028", solution_step::group28, context, status);
 }
 

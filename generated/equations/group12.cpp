@@ -414,7 +414,9 @@ void s00465(BlockRun& run) {
 }
 
 // TOUTRATIO: 100 * INCOME(r) * del_taxrout(r) + TOUT(r) * y(r) = sum(j in PRODUCERS: PTAX(j,r) * (pm(j,r) +
-//     qo(j,r))) - sum(j in GOODS: VOA(j,r) * to(j,r)), the change in the output tax, PTAX being VOM - VOA
+//     qo(j,r))) - sum(j in GOODS: VOA(j,r) * to(j,r)), the change in the output tax, PTAX being VOM - VOA.
+//     The last sum leaves out the capital goods, which investment buys at their supply price: the power of
+//     the output tax on them raises no revenue
 
 // j in PRODUCERS: -PTAX(j,r) at pm(j,r)
 void s00466(BlockRun& run) {
@@ -533,6 +535,9 @@ const Group group12{"M00012", kBlocks};
 
 namespace yarv {
 
+// The blocks are computed in every call: the main program builds the equations only for a model whose
+// Auxiliary Statement file says that it has a linear system, so the switch that would leave the blocks to
+// consume their records alone is always on here.
 void m00012(PassContext& context, ShockEntryFile& shock_file, Status& status) {
   equation::run_group(equation::group12, context, shock_file, status);
 }

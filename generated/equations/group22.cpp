@@ -431,6 +431,9 @@ const Group group22{"M00022", kBlocks};
 
 namespace yarv {
 
+// The blocks are computed in every call: the main program builds the equations only for a model whose
+// Auxiliary Statement file says that it has a linear system, so the switch that would leave the blocks to
+// consume their records alone is always on here.
 void m00022(PassContext& context, ShockEntryFile& shock_file, Status& status) {
   equation::run_group(equation::group22, context, shock_file, status);
 }

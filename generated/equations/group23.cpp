@@ -578,6 +578,9 @@ const Group group23{"M00023", kBlocks};
 
 namespace yarv {
 
+// The blocks are computed in every call: the main program builds the equations only for a model whose
+// Auxiliary Statement file says that it has a linear system, so the switch that would leave the blocks to
+// consume their records alone is always on here.
 void m00023(PassContext& context, ShockEntryFile& shock_file, Status& status) {
   equation::run_group(equation::group23, context, shock_file, status);
 }

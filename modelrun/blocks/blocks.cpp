@@ -177,6 +177,8 @@ class BlockRunner {
     if (switches_.compute && dqinc1::echo1) qvto1(R"(\n Equation '%t')", start.name, 0, driver_.status());
   }
 
+  // A driver sets the Newton-error switch of a computed block to off before every call, so the rows are handed
+  // to zganz2 without one.
   void operator()(const Computed& block) const {
     const BlockSource& source = block.source;
     const Routine routine(source.routine, driver_.status());
@@ -188,6 +190,9 @@ class BlockRunner {
     if (!driver_.status().failed()) run.finish();
   }
 
+  // zgcsm2 takes no switches from the driver: it always adds to the store as it stands (a driver would always
+  // ask for that), and it reads `dqinc1::fmrhsc` itself at the call, where a driver would pass its negation,
+  // formed just before the call.
   void operator()(const Generic& block) const {
     const Routine routine("ZGCSM2", driver_.status());
     if (!fits_tables(routine, block.equation_number, block.variable_number)) return;

@@ -115,8 +115,9 @@ struct Group {
   std::span<const Block> blocks;
 };
 
-// What the main program passes to every driver besides the pass: the driver switch, false when the blocks are
-// only to consume their records.
+// The simulation switch of a group: false when the blocks are only to consume their records, and then no
+// equation is echoed either. The drivers leave it on, since the main program calls them only for a model that
+// has a linear system; only the tests set it off, to step over the records of whole groups.
 struct GroupSwitches {
   bool compute = true;
 };

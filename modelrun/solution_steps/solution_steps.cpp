@@ -104,8 +104,14 @@ void run_backsolves(std::string_view driver, std::span<const Backsolve> backsolv
   }
 }
 
+// The last-pass flag that the writes after the updates obey is `context.wtupd`: the main program works it out
+// once, before group 29, from the pass, the complementarity run and the part of it completed, since it also
+// chooses by the same test which version of the updated data files this pass writes. Both groups see one value.
 void run_updates(std::string_view driver, std::span<const Update> updates, PassContext& context, Status& status) {
   const Routine routine(driver, status);
+  // The update routines read the previous pass's values from the Data Work file, and the main program keeps
+  // them there after the groups, at places that depend on the sizes of the sets: they are given out here, in
+  // the first pass that updates, before any of them is read or kept.
   const auto placed = [](const Update& entry) { return dqinc1::dwkpos(entry.csno) > 0; };
   if (!std::ranges::all_of(updates, placed)) place_kept_values(routine);
   if (status.failed()) return;
@@ -122,6 +128,10 @@ void run_updates(std::string_view driver, std::span<const Update> updates, PassC
     if (routine.failed()) return;
     if (!entry.range_check) continue;
     check_range(entry, context, status);
+    // The flag that ends the group is the one the main program set true before group 29 and the check clears
+    // when the subinterval is to be redone (`contsi`). A value out of range that does not call for a redo
+    // clears only `in_range`, the results-acceptable flag: the remaining updates are still made, and the main
+    // program stops the run at the end of the step.
     if (routine.failed() || !context.range.contsi) return;
   }
 }

@@ -458,6 +458,29 @@ TEST(EquationsFile, AFailedWriteOfTheVariablesIsReportedOnce) {
   }
 }
 
+// A write type that no reader knows is a fault of the program: the writer of MODL refuses it, so the system
+// headers are not begun, and the error passes up through the writer of the system headers.
+TEST(EquationsFile, AnUnknownWriteTypeIsRefusedByTheModelWriterBeforeAnySystemHeader) {
+  ClosureRun run("cpu = yes ;");
+  fill_store(full_matrix(), run.status);
+  const int unit = open_equations_file("eqs.eq4", "new", "ha", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  run.take_terminal();
+  wreq4(unit, "xx", totrow, totcol, zgmnz::eqnz, run.status);
+  EXPECT_EQ(run.status.text(), "E-Unexpected WriteType:xx");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string told = run.take_terminal();
+  const std::size_t writer = told.find("(ERROR RETURN FROM ROUTINE: WMODEL)");
+  ASSERT_NE(writer, std::string::npos) << told;
+  EXPECT_NE(told.find("(ERROR RETURN FROM ROUTINE: WREQ4)", writer), std::string::npos) << told;
+  Status closing;
+  close_and_free(unit, "keep", closing);
+  const std::string bytes = read_file("eqs.eq4");
+  EXPECT_THAT(bytes, HasSubstr("XXWT"));
+  for (const std::string_view header : {"MODL", "VARS", "VNCP", "NROW", "NONZ", "RPOS", "CPTR"})
+    EXPECT_THAT(bytes, Not(HasSubstr(std::string(header)))) << header;
+}
+
 // The model information comes before the writing of the system itself: a failed write there says nothing of
 // the system, names none of its routines and leaves the file to the closing of the run's files.
 TEST(EquationsFile, AFailedWriteOfTheModelInformationIsLeftToTheCaller) {

@@ -107,6 +107,33 @@ TEST_F(TokenStore, ImpossibleTokensAreRefused) {
   EXPECT_EQ(zbttk0(records, "MMREC", 1, "lg", 0, std::string(128, 'L'), false, status), 43);
 }
 
+// An integer of seven characters has room checked for its three records, and is refused once its first record
+// stands: the record holds the tag, the first two characters and the continuation mark, and the others are
+// untouched.
+TEST_F(TokenStore, AnIntegerTooLongIsRefusedAfterItsFirstRecord) {
+  const struct {
+    int integer;
+    std::string_view first;
+  } cases[] = {{1234567, "C12*"}, {-100000, "C-1*"}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.integer);
+    std::vector<TokenWord> records{"a   ", "b   ", "c   ", "d   "};
+    EXPECT_EQ(zbttk0(records, "MMREC", 2, "rv", each.integer, "", true, status), 3);
+    zbttk0(records, "MMREC", 2, "rv", each.integer, "", false, status);
+    EXPECT_EQ(status.text(), "E-TKINT too large");
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBTTK0)"));
+    EXPECT_EQ(texts(records), (std::vector<std::string>{"a   ", std::string(each.first), "c   ", "d   "}));
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    // Two records from the end there is no room for the three.
+    zbttk0(records, "MMREC", 3, "rv", each.integer, "", false, status);
+    EXPECT_EQ(status.text(), "E-Parameter value problem");
+    EXPECT_EQ(texts(records)[2], "c   ");
+    status.clear();
+  }
+}
+
 // A record array of another name belongs to the model compiler, whose writer is only a stand-in here.
 TEST_F(TokenStore, ARecordArrayOfTheModelCompilerReachesItsStandIn) {
   std::vector<TokenWord> records(3);

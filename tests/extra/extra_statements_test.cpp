@@ -126,6 +126,8 @@ TEST(ExtraStatements, PostsimSectionsAreOpenedAndClosed) {
     char state;
   } cases[] = {{"xpostsim (begin) ;", 'y'},
                {"XPOSTSIM (BEGIN) ;", 'y'},
+               {"xpost (begin) ;", 'y'},  // a beginning that no other keyword shares
+               {"XPos (begin) ;", 'y'},
                {"xpostsim (Begin) ;\nxpostsim (begin) ;", 'y'},
                {"xpostsim (begin) ;\nxpostsim (end) ;", 'n'},
                {"xpostsim (end) ;", 'n'}};

@@ -208,8 +208,10 @@ TEST(ExtraTokens, ANameIsACoefficientOrAVariable) {
     int number;
     char postsim;
   };
+  // A name longer than any coefficient's or variable's, even one that fills the token, is simply not found.
+  const std::string longest(kTokenWidth, 'v');
   for (const Case& c : {Case{"c1", 'c', 1, 'y'}, Case{"BOTH", 'c', 2, 'n'}, Case{"V2", 'v', 2, ' '},
-                        Case{"v3", ' ', 0, ' '}}) {
+                        Case{"v3", ' ', 0, ' '}, Case{"v2v2v2v2v2v2v2v", ' ', 0, ' '}, Case{longest, ' ', 0, ' '}}) {
     const ModelName found = zbsmcv(c.name, run.status);
     EXPECT_EQ(found.kind, c.kind) << c.name;
     EXPECT_EQ(found.number, c.number) << c.name;

@@ -139,6 +139,44 @@ TEST_F(Descriptions, ExtraRecordsOfLaterWritersArePassedOver) {
   EXPECT_THAT(terminal(), HasSubstr(R"(Sorry. Header as long as "ABCDEF" not supported here.)"));
 }
 
+// The full header of a version-2 description must be the one the caller expects, letters of either case
+// aside; a blank one is not checked, and a reader of short headers only takes a short one written as version 2.
+TEST_F(Descriptions, TheFullHeaderIsTheOneExpected) {
+  qvbas1::writehav2char = 'a';
+  const Records records = written_by([&](int unit) { put_number(unit, "ABCD", 7); });
+  ASSERT_EQ(records.size(), 10u);
+  const struct {
+    std::string_view expected;
+    bool long_headers;
+    std::string_view reason;
+  } cases[] = {{"", false, ""},
+               {"ABCD", false, ""},
+               {"abcd", true, ""},
+               {"ABCE", true, "E-ThisHeader/ActualHeader problem"},
+               {"ABCDE", true, "E-ThisHeader/ActualHeader problem"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Description description;
+    EXPECT_EQ(outcome(records,
+                      [&](int unit) {
+                        EXPECT_EQ(skip_record(unit), iostat::ok);
+                        description = rdr2hav2(unit, c.expected, {.long_headers = c.long_headers}, status);
+                      }),
+              c.reason);
+    const std::string shown = take_terminal();
+    if (c.reason.empty()) {
+      EXPECT_EQ(description.extra.version, 2);
+      EXPECT_EQ(description.extra.full_header, "ABCD");
+      EXPECT_EQ(description.type, "2I");
+      EXPECT_EQ(description.long_name, "title");
+      EXPECT_EQ(description.extra.further_records, 7);
+    } else {
+      EXPECT_THAT(shown, HasSubstr(concat("Error when header is: ", c.expected, "\n")));
+      EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: RDR2HAV2)"));
+    }
+  }
+}
+
 TEST_F(Descriptions, CountsBeyondTheTwoUsedAreReadAndPassedOver) {
   Records records = version_2_header("ABCDEF");
   records[3] = tagged_words({1, 4, 0, 0, 9, 9});

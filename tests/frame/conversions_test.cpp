@@ -1,4 +1,9 @@
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <tuple>
 
 #include "tests/support/run_test.h"
 
@@ -142,9 +147,12 @@ TEST_F(Conversions, CaseTranslationAndCheckCodes) {
   }
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 
-  const std::pair<std::string_view, std::string_view> codes[] = {
-      {"", ""}, {"E", "E"}, {"W1", "W- TYPE:1"}, {"E 1", "E- TYPE: 1"}, {"E 1 110", "E--TYPE: 1  POSITION: 110"},
-      {"W 2 ", "W--TYPE: 2  POSITION: "}};
+  const std::pair<std::string_view, std::string_view> codes[] = {{"", ""},
+                                                                 {"E", "E"},
+                                                                 {"W1", "W- TYPE:1"},
+                                                                 {"E 1", "E- TYPE: 1"},
+                                                                 {"E 1 110", "E--TYPE: 1  POSITION: 110"},
+                                                                 {"W 2 ", "W--TYPE: 2  POSITION: "}};
   for (const auto& [code, description] : codes) EXPECT_EQ(dcdev(code), description) << code;
 
   const std::pair<std::string, std::string_view> replaced[] = {
@@ -286,10 +294,32 @@ TEST_F(Conversions, TheTotalElapsedTimeGoesToTheReportFile) {
   close_and_free(report, "keep", status);
   EXPECT_EQ(read_file("report"), "TotalElapsedSeconds = 3725\n");
   const std::string time = " 1 hours,  2 minutes,  5 seconds.\n";
-  EXPECT_EQ(take_terminal(), concat("  Total elapsed time is: ", time, " Total elapsed time is: ", time,
-                                    "  Total elapsed time is:\n Later ", time, " First\n  Total elapsed time is: ",
-                                    time));
+  EXPECT_EQ(take_terminal(),
+            concat("  Total elapsed time is: ", time, " Total elapsed time is: ", time,
+                   "  Total elapsed time is:\n Later ", time, " First\n  Total elapsed time is: ", time));
   EXPECT_TRUE(status.blank()) << status.text();
+}
+
+// The date and time of a moment in their pictures, read in local time (here a zone without summer time that
+// is UTC): two digits each, the month by its upper-case name. A moment that the platform cannot turn into a
+// date keeps the pictures that the texts start as.
+TEST_F(Conversions, ClockTextsOfAMoment) {
+  const char* zone = std::getenv("TZ");
+  const std::optional<std::string> previous = zone ? std::optional<std::string>(zone) : std::nullopt;
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  const std::tuple<std::time_t, const char*, const char*> cases[] = {
+      {1709212496, "29-FEB-2024", "13:14:56"},
+      {1614928089, "05-MAR-2021", "07:08:09"},
+      {4107542400, "01-MAR-2100", "00:00:00"},
+      {std::numeric_limits<std::time_t>::max(), "\?\?-\?\?\?-\?\?\?\?", "??:??:??"}};
+  for (const auto& [moment, date, time] : cases) {
+    const ClockTexts texts = clock_texts(moment);
+    EXPECT_EQ(texts.date, date) << moment;
+    EXPECT_EQ(texts.time, time) << moment;
+  }
+  previous ? setenv("TZ", previous->c_str(), 1) : unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(Conversions, MonthNames) {

@@ -409,9 +409,9 @@ TEST_F(SolutionGroups, BackSolveGroupsEchoTheirRoutinesAndConsumeOneChainEach) {
   make_model();
   for (const bool echo : {false, true}) {
     dqinc1::echo1 = echo;
-    m00026(context, 1, status);
-    m00027(context, 1, status);
-    m00028(context, 1, status);
+    m00026(context, status);
+    m00027(context, status);
+    m00028(context, status);
     ASSERT_TRUE(status.blank()) << terminal();
     EXPECT_EQ(blocks_consumed(), 60);
     const std::string output = take_terminal();
@@ -438,7 +438,7 @@ TEST_F(SolutionGroups, AFailingBacksolveStopsItsGroup) {
   }
   qvrew(context.axsun, status);
   const std::vector<float> eleventh = values(v00210);
-  m00026(context, 1, status);
+  m00026(context, status);
   EXPECT_TRUE(status.failed());
   EXPECT_THAT(take_trace(), ::testing::IsSupersetOf({"S01158", "M00026"}));
   EXPECT_EQ(values(v00210), eleventh);
@@ -457,7 +457,7 @@ TEST_F(SolutionGroups, AnEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
     std::vector<std::string> trace;
   };
   const Case cases[] = {
-      {[](PassContext& c, Status& s) { m00026(c, 1, s); }, {"QVTOW", "QVTOG", "QVTO2", "M00026"}},
+      {[](PassContext& c, Status& s) { m00026(c, s); }, {"QVTOW", "QVTOG", "QVTO2", "M00026"}},
       {[](PassContext& c, Status& s) { m00029(c, s); }, {"QVTOW", "QVTOG", "QVTO1", "M00029"}},
   };
   for (const Case& c : cases) {
@@ -585,6 +585,51 @@ TEST_F(SolutionGroups, AnEndowmentInBothSubsetsOfVfmTakesTheSecondStatement) {
       EXPECT_EQ(yarv_u11::u00021(2, j, r), before(2, j, r));
     }
   }
+}
+
+// VDGM moves by qgd and by pm at the supply of its good, reached through two maps that lead elsewhere than to the
+// first elements: with pm at 10 everywhere and qgd at 0 every element grows by a tenth, wherever the maps lead.
+// VERNUM does not move, whatever the results.
+TEST_F(SolutionGroups, DomesticGovernmentImportsMoveByTheirPriceWhereverItsMapsLead) {
+  make_model();
+  v00005.fill(10.0f);
+  v00004.fill(0.0f);
+  const Array<float, 2> vdgm = VDGM;
+  update_coefficient(update("S01213"), context, status);
+  ASSERT_TRUE(status.blank()) << terminal();
+  for (int r = 1; r <= size_of(REGIONS); ++r) {
+    for (int i = 1; i <= size_of(GOODS); ++i) {
+      EXPECT_EQ(yarv_u11::u00010(i, r), (0.0f / 100 + 10.0f / 100) * vdgm(i, r) + vdgm(i, r)) << i << ' ' << r;
+    }
+  }
+  const float vernum = VERNUM(1);
+  ASSERT_NE(vernum, 0.0f);
+  update_coefficient(update("S01209"), context, status);
+  ASSERT_TRUE(status.blank()) << terminal();
+  EXPECT_EQ(yarv_u11::u00001(1), vernum);
+  EXPECT_EQ(blocks_consumed(), 2);
+}
+
+// Without producers the updates over them have no element to compute, and each still takes its one statement's
+// records and ends without a fault; only VFM, whose changes start from zeros, refuses the empty set.
+TEST_F(SolutionGroups, UpdatesOverNoProducersComputeNothingAndStillEnd) {
+  make_model();
+  resize_sets({{PRODUCERS, 0}});
+  for (const StorageCatalogue catalogue : {coefficient_arrays, variable_arrays, update_arrays}) {
+    release_all(catalogue);
+    for (const StoredArray& array : catalogue) array.allocate(status);
+  }
+  ASSERT_TRUE(status.blank()) << terminal();
+  int consumed = 0;
+  for (const std::string_view routine : {"S01221", "S01222", "S01223", "S01225", "S01226"}) {
+    const Update& entry = update(routine);
+    ASSERT_EQ(find_array(update_arrays, entry.csno)->view().reals.size(), 0u) << entry.coefficient;
+    update_coefficient(entry, context, status);
+    EXPECT_TRUE(status.blank()) << entry.coefficient << terminal();
+    ++consumed;
+  }
+  EXPECT_EQ(blocks_consumed(), consumed);
+  EXPECT_TRUE(take_trace().empty());
 }
 
 // The savings' utilities change by the difference of a quantity and the population, the savings first, in percent

@@ -74,9 +74,9 @@ std::size_t count(std::string_view text, std::string_view part) {
 TEST_F(SolutionRecords, EveryGroupConsumesItsOwnRecords) {
   dqinc1::echo1 = true;
   posfil(context.axsun, "BBSL", status);
-  m00026(context, 1, status);
-  m00027(context, 1, status);
-  m00028(context, 1, status);
+  m00026(context, status);
+  m00027(context, status);
+  m00028(context, status);
   ASSERT_TRUE(status.blank()) << terminal();
   EXPECT_EQ(next_marker(), "BUPD");
   m00029(context, status);
@@ -90,6 +90,29 @@ TEST_F(SolutionRecords, EveryGroupConsumesItsOwnRecords) {
   EXPECT_EQ(count(output, " Update of 'VFM'"), 2u);
 }
 
+// Each update group echoes one line per statement, VFM's two included, and nothing at all with the echo off.
+TEST_F(SolutionRecords, EachUpdateGroupEchoesItsStatementsOnlyWithTheEchoOn) {
+  for (const bool echo : {false, true}) {
+    SCOPED_TRACE(echo);
+    dqinc1::echo1 = echo;
+    posfil(context.axsun, "BUPD", status);
+    take_terminal();
+    m00029(context, status);
+    ASSERT_TRUE(status.blank()) << terminal();
+    const std::string group29 = take_terminal();
+    m00030(context, status);
+    ASSERT_TRUE(status.blank()) << terminal();
+    const std::string group30 = take_terminal();
+    EXPECT_EQ(next_marker(), "BUDX");
+    EXPECT_EQ(count(group29, " Update of '"), echo ? 24u : 0u);
+    EXPECT_EQ(count(group30, " Update of '"), echo ? 15u : 0u);
+    if (!echo) {
+      EXPECT_EQ(group29, "");
+      EXPECT_EQ(group30, "");
+    }
+  }
+}
+
 TEST_F(SolutionRecords, AValueOutOfRangeEndsTheUpdatesOfThePass) {
   zgrcw1.automatic_accuracy = cplog4.automatic_accuracy = true;
   yarv_v1::v00004.fill(-300.0f);  // qgd takes VDGA and VDGM below zero
@@ -101,6 +124,52 @@ TEST_F(SolutionRecords, AValueOutOfRangeEndsTheUpdatesOfThePass) {
   // The group stopped after the check of VDGA: VDGM still holds its update array's first values.
   EXPECT_EQ(yarv_u11::u00010(1, 1), 1.0f);
   EXPECT_EQ(yarv_u11::u00009(1, 1), (1.0f / 100 + -300.0f / 100) * 1.0f + 1.0f);
+}
+
+// Without automatic accuracy a value out of range cannot be mended by a redo: the check clears only the
+// results-acceptable flag, and every later update of both groups is still made.
+TEST_F(SolutionRecords, AValueOutOfRangeWithoutARedoLetsTheUpdatesGoOn) {
+  yarv_v1::v00004.fill(-300.0f);  // qgd takes VDGA and VDGM below zero
+  posfil(context.axsun, "BUPD", status);
+  m00029(context, status);
+  ASSERT_FALSE(status.failed()) << terminal();
+  EXPECT_TRUE(context.range.contsi);
+  EXPECT_FALSE(context.range.in_range);
+  m00030(context, status);
+  ASSERT_FALSE(status.failed()) << terminal();
+  EXPECT_EQ(next_marker(), "BUDX");
+  EXPECT_EQ(yarv_u11::u00010(1, 1), (-300.0f / 100 + 1.0f / 100) * 1.0f + 1.0f);  // VDGM
+  EXPECT_EQ(yarv_u11::u00029(1, 1), (1.0f / 100 + 1.0f / 100) * 1.0f + 1.0f);     // VST, the last of group 29
+  EXPECT_EQ(yarv_u11::u00157(1), 1.0f / 100 + 1.0f);  // UTILELASEV, the last of group 30
+}
+
+// The check of VKB, the first update of group 30, asks for the subinterval to be redone: the group returns
+// without an error after it, and none of the 14 coefficients after VKB is updated or echoed. The file is left
+// behind VKB's records, before the end of the section.
+TEST_F(SolutionRecords, AValueOutOfRangeInGroup30LeavesItsLaterCoefficientsAlone) {
+  zgrcw1.automatic_accuracy = cplog4.automatic_accuracy = true;
+  posfil(context.axsun, "BUPD", status);
+  m00029(context, status);
+  ASSERT_TRUE(status.blank()) << terminal();
+  ASSERT_TRUE(context.range.contsi);
+  take_terminal();
+  yarv_v1::v00022.fill(-300.0f);  // kb takes VKB below zero
+  dqinc1::echo1 = true;
+  m00030(context, status);
+  ASSERT_FALSE(status.failed()) << terminal();
+  EXPECT_FALSE(context.range.contsi);
+  EXPECT_EQ(yarv_u11::u00079(1), (-300.0f / 100 + 1.0f / 100) * 1.0f + 1.0f);
+  const std::string output = terminal();
+  EXPECT_EQ(count(output, " Update of '"), 1u);
+  EXPECT_THAT(output, HasSubstr(" Update of 'VKB'"));
+  ASSERT_EQ(solution_step::group30.front().coefficient, "VKB");
+  for (const solution_step::Update& later : solution_step::group30.subspan(1)) {
+    const ModelArray values = yarv_u2::ssutp(later.csno, status);
+    ASSERT_TRUE(status.blank());
+    for (const float value : values.reals) ASSERT_EQ(value, 1.0f) << later.coefficient;
+  }
+  EXPECT_EQ(solution_step::group30.size(), 15u);
+  EXPECT_NE(next_marker(), "BUDX");
 }
 
 // Arrays over an empty set are still checked, with no values: each check consumes its record, so the groups
@@ -129,7 +198,7 @@ TEST_F(SolutionRecords, ADivisionByZeroInABacksolveIsReportedFromItsStoredStatem
   yarv_c11::c00035(2) = 0.0f;
   zgbas1::numheadassertfailwritten = 9999;  // no room for the values of the statement's arrays
   posfil(context.axsun, "BBSL", status);
-  m00026(context, 1, status);
+  m00026(context, status);
   EXPECT_EQ(status.text(), "E-Division by zero");
   const std::string output = terminal();
   EXPECT_THAT(output, HasSubstr(R"(Error doing backsolve for variable "CNTqgmir",)"));

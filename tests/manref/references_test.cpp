@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "manref/internal/built_in_topics.h"
 #include "manref/internal/topics.h"
 #include "tests/support/run_test.h"
 
@@ -194,6 +196,7 @@ TEST_F(ManualReference, BuiltInListIsChecked) {
       {list("   1", "20101231", 1), "E-Bad ManRef_Creation_Date value: 20101231"},
       {list("   1", "21110102", 1), "E-Bad ManRef_Creation_Date value: 21110102"},
       {list("   3", "20200905", 2), "E-ManRef_ID(3) is NULL"},
+      {list("   2", "20200905", 3), ""},
       {list("   1", "20201305", 1), "E-Month identifier must be one of 01,...,12"},
   };
   for (const auto& c : cases) {
@@ -208,6 +211,73 @@ TEST_F(ManualReference, BuiltInListIsChecked) {
     }
     status.clear();
   }
+}
+
+// The program's own list: its count and date pass the checks of the build, and each fill reaches the last row
+// counted, whatever count it is given, and leaves the rows after it as they were.
+TEST_F(ManualReference, TheProgramsOwnListFillsItsCountedRowsAndNoMore) {
+  int count = 0;
+  int date = 0;
+  getnhelpid(count);
+  gethelpdate(date);
+  ASSERT_GE(count, 1);
+  ASSERT_LT(count, 2000);
+  EXPECT_GE(date, 20110101);
+  EXPECT_LE(date, 21110101);
+  EXPECT_FALSE(qvmrcdps(date, status).empty()) << status.text();
+  std::vector<TopicIdText> ids(2000, TopicIdText("#id"));
+  std::vector<TopicSectionText> sections(2000, TopicSectionText("#section"));
+  std::vector<TopicTitleText> titles(2000, TopicTitleText("#title"));
+  setmanref_id(ids, 1);
+  setmanref_sectionno(sections, 1);
+  setmanref_text(titles, 1);
+  const auto last = static_cast<std::size_t>(count - 1);
+  for (const char first : {ids[last][0], sections[last][0], titles[last][0]}) {
+    EXPECT_NE(first, '\0');
+    EXPECT_NE(first, ' ');
+    EXPECT_NE(first, '#');
+  }
+  EXPECT_EQ(std::count(ids.begin() + count, ids.end(), TopicIdText("#id")), 2000 - count);
+  EXPECT_EQ(std::count(sections.begin() + count, sections.end(), TopicSectionText("#section")), 2000 - count);
+  EXPECT_EQ(std::count(titles.begin() + count, titles.end(), TopicTitleText("#title")), 2000 - count);
+  qvimanrefs(status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  ASSERT_EQ(std::ssize(built_in.rows), count);
+  EXPECT_EQ(built_in.date, date);
+  EXPECT_EQ(built_in.rows[last].id, ids[last].str());
+  EXPECT_EQ(built_in.rows[last].section, sections[last].str());
+  EXPECT_EQ(built_in.rows[last].title, titles[last].str());
+}
+
+// Each fill writes whole fields, blank padding included, from their own columns of the list's rows, and a
+// column shorter than the list takes only the rows it has room for.
+TEST_F(ManualReference, EachFillTakesItsOwnColumnsOfTheRows) {
+  const std::string list =
+      concat("before the block\nBeginHelpIDs\n   3  20200905  20  12  70\n", padded("id.1", 20), padded("1", 12),
+             "Title 1\n", padded("id.2", 20), padded("1.1", 12), "Title  2\n", std::string(20, 'i'),
+             std::string(12, 's'), std::string(70, 't'), "beyond\nEndHelpIDs\nid.4                4           Not a row\n");
+  int count = 0;
+  int date = 0;
+  getnhelpid(count, list);
+  gethelpdate(date, list);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(date, 20200905);
+  std::vector<TopicIdText> ids(5, TopicIdText("#"));
+  std::vector<TopicSectionText> sections(5, TopicSectionText("#"));
+  std::vector<TopicTitleText> titles(2, TopicTitleText("#"));
+  setmanref_id(ids, count, list);
+  setmanref_sectionno(sections, count, list);
+  setmanref_text(titles, count, list);
+  const auto views = [](const auto& column) {
+    std::vector<std::string> result;
+    for (const auto& text : column) result.emplace_back(text.view());
+    return result;
+  };
+  EXPECT_THAT(views(ids), ElementsAre(padded("id.1", 20), padded("id.2", 20), std::string(20, 'i'), padded("#", 20),
+                                      padded("#", 20)));
+  EXPECT_THAT(views(sections), ElementsAre(padded("1", 12), padded("1.1", 12), std::string(12, 's'),
+                                           padded("#", 12), padded("#", 12)));
+  EXPECT_THAT(views(titles), ElementsAre(padded("Title 1", 70), padded("Title  2", 70)));
 }
 
 // The software directory's own separators at its end are not repeated in the name of the manual.

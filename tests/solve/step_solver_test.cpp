@@ -1385,6 +1385,94 @@ TEST_F(StepSolver, ANewEntryBelowTheBlocksIsRefusedBeforeAnythingMoves) {
 }
 
 
+// The LU work of a step tells the step solver whether its factors come from a new analysis: they do after an
+// analysis of E1 to E3, and do not when the same left-hand side is refactorised with the pivots kept from it.
+TEST_F(StepSolver, TheLuWorkTellsWhetherItAnalysed) {
+  set_up();
+  const int n = dqinc1::totrow;
+  const std::vector<SystemEntry> by_columns{{1, 1, 2.0f}, {2, 1, 1.0f}, {1, 2, 1.0f}, {2, 2, 3.0f},
+                                            {3, 2, 1.0f}, {2, 3, 1.0f}, {3, 3, 4.0f}};
+  const int lhsnz = static_cast<int>(by_columns.size());
+  const auto load = [&](bool values_only) {
+    for (int k = 1; k <= lhsnz; ++k) {
+      const SystemEntry& entry = by_columns[static_cast<std::size_t>(k - 1)];
+      zgmnz::eqcoef(k) = entry.value;
+      if (values_only) continue;
+      zgmnz::eqrow(k) = entry.row;
+      zgmnz::eqcol(k) = entry.column;
+    }
+  };
+  load(false);
+  for (const auto& [column, start] : {std::pair{1, 1}, {2, 3}, {3, 6}, {4, 8}}) dqinc5::colptr(column) = start;
+  ma48i(zgsim_state::cntl, zgsim_state::icntl);
+  const Routine routine("ZGSIM", status);
+  LuStep analysed{.n = n, .lhsnz = lhsnz};
+  EXPECT_EQ(factorise_step(routine, analysed, ReuseDecision{}), LuOutcome::factorised);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(analysed.analysed);
+  EXPECT_THAT(take_terminal(), HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
+
+  EXPECT_EQ(OutputRecord().text("PIV1").write(zgun1.pwkun), iostat::ok);
+  write_pivot_records(routine, "PIV1", n, lhsnz, false, false);
+  ASSERT_FALSE(status.failed()) << status.text();
+  load(true);
+  LuStep refactorised{.n = n, .lhsnz = lhsnz, .reuse_pivots = true};
+  EXPECT_EQ(factorise_step(routine, refactorised, {.full_analysis = false}), LuOutcome::factorised);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_FALSE(refactorised.analysed);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("(Calculating the LU decomposition reusing pivots.)"));
+  EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+}
+
+
+// Under debug switch 152 a new entry on the diagonal of the permuted matrix is refused where it would be placed:
+// by the placing of all new entries at once as a failure of the call, by the insertion one at a time (debug
+// switch 108) as a fault of the program.
+TEST_F(StepSolver, ANewEntryOnThePermutedDiagonalIsRefusedUnderItsDebugSwitch) {
+  struct Case {
+    int slow;
+    const char* refusal;
+    bool internal;
+  };
+  const Case cases[] = {{0, "E-new entry on diagonal in permuted matrix [2]", false},
+                        {108, "E-new entry on diagonal in permuted matrix [1]", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slow);
+    BlockMap map;
+    split_into_blocks(map, BlockPlace::inside);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const int m = dqinc1::totrow;
+    int row = 0, column = 0;
+    for (int r = 1; r <= m && row == 0; ++r) {
+      for (int col = 1; col <= m; ++col) {
+        if (dqinc5::ikeep1(r) == map.permuted_column[static_cast<std::size_t>(col)]) {
+          row = r;
+          column = col;
+          break;
+        }
+      }
+    }
+    ASSERT_NE(row, 0);
+    const int ne = zgsim_state::lhsnz_pivot;
+    zgmnz::eqcoef(ne + 1) = 7.0f;
+    zgmnz::eqrow(ne + 1) = row;
+    zgmnz::eqcol(ne + 1) = column;
+    zgdebg::debg(152) = true;
+    if (c.slow != 0) zgdebg::debg(c.slow) = true;
+    take_terminal();
+    EXPECT_EQ(zgsim3m(map, {.recorded_at = ne, .count = 1, .inside = 1, .all_above = false}, status), 0);
+    EXPECT_EQ(status.text(), c.refusal);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal);
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("KNewEntry=1, NewPermutedRow=" + std::to_string(dqinc5::ikeep1(row))));
+    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSIM3M)"));
+    status.clear();
+    reset_all_state();
+  }
+}
+
+
 // When the factorisation data behind the image moves up for new entries above the blocks and the row array is
 // too short for it, the row and coefficient arrays are grown to exactly the length the move needs; the column
 // array keeps its length.

@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "tests/textio/text_fixture.h"
+#include "textio/internal/text_values.h"
 
 namespace yarv::test {
 namespace {
@@ -344,6 +345,46 @@ TEST_F(TextArrays, SizesFromTheFileMustFitTheRoom) {
   small.sizes_known = false;
   EXPECT_THAT(read<float>(small), ElementsAre());
   EXPECT_THAT(terminal(), HasSubstr("The array in subroutine 'RWR7TX' is not large"));
+}
+
+// The values after a "how much data" line, as the reading half takes them: an empty array reads nothing
+// whatever its layout; one list from a file is read free-form in "sso" and line by line in any other layout;
+// several dimensions need a layout that can be read.
+TEST_F(TextArrays, TheReadingHalfJudgesTheLayoutOnlyWhereItReadsByIt) {
+  const struct {
+    std::string layout;
+    int count;
+    Dimensions7 sizes;
+    std::string text;
+    bool done;
+    std::vector<float> values;
+    std::string status;
+  } cases[] = {
+      {"sse", 1, shape_of({0}), "", true, {}, ""},
+      {"xxx", 2, shape_of({2, 0}), "", true, {}, ""},
+      {"sse", 1, shape_of({3}), "11 12\n13\n", true, {11, 12, 13}, ""},
+      {"sse", 1, shape_of({3}), "11 12 13 14\n", false, {0, 0, 0}, "E-Unexpected input in non-recovery mode"},
+      {"row", 1, shape_of({3}), "11 12 13\n", true, {11, 12, 13}, ""},
+      {"sso", 1, shape_of({3}), "11,\n\n12 13 14 ! after the last\n", true, {11, 12, 13}, ""},
+      {"row", 1, shape_of({3, 2}), "11 12 13\n21 22 23\n", false, {0, 0, 0}, "E-Unexpected RDSZ(2..7)"},
+      {"row", 1, shape_of({3, 1, 2}), "11 12 13\n21 22 23\n", false, {0, 0, 0}, "E-Unexpected RDSZ(2..7)"},
+      {"sse", 2, shape_of({1, 2}), "11 12\n", false, {0, 0}, "E- Bad value of data format option DFTOPT on file"},
+      {"row", 2, shape_of({1, 2}), "11 12\n", true, {11, 12}, ""},
+  };
+  qvsrec(false);
+  for (const auto& [layout, count, sizes, text, done, values, outcome] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::tuple(layout, sizes, text)));
+    const RetainedDimensions shape{.count = count, .sizes = sizes};
+    std::vector<float> read_in(values.size());
+    bool read_done = !done;
+    // A structured binding is named in the lambda through a variable of its own: clang 14 cannot capture one.
+    const std::string_view dftopt = layout;
+    reading(text, [&](int unit) { read_done = r7rvtx(unit, dftopt, shape, read_in, status); });
+    EXPECT_EQ(read_done, done);
+    EXPECT_EQ(read_in, values);
+    EXPECT_EQ(status.text(), outcome) << terminal();
+    qvbas1::qvinternalerroroccurred = false;
+  }
 }
 
 TEST_F(TextArrays, TerminalInputIsPrompted) {

@@ -139,6 +139,9 @@ class RealWriter {
   }
 
   bool write_sheet(std::span<const float> matrix) const {
+    // The column labels are the elements of the second retained dimension's set. An array with one retained
+    // dimension has no such dimension, so it gets no column-label line, and no corner cell to stand for a
+    // heading it does not have.
     if (labelled_sheet_ && shape_.count >= 2) {
       std::string corner = txsmhd(shape_.count > 2, request_.unit, matrix_, routine_.status());
       if (routine_.failed()) return false;

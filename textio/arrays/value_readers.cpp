@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "textio/format/value_lines.h"
@@ -49,7 +50,14 @@ bool is_input_layout(std::string_view dftopt) { return is_layout(dftopt) && dfto
 bool r7rvtx(int unit, std::string_view dftopt, const RetainedDimensions& shape, std::span<float> values,
             Status& status) {
   const Routine routine("R7RVTX", status);
-  if (!is_input_layout(dftopt)) {
+  if (values.empty()) return true;
+  if (unit != 0 && shape.count == 1) {
+    // One list from a file: "sso" is read free-form and every other layout line by line.
+    if (!std::ranges::all_of(std::span(shape.sizes).subspan(1), [](int size) { return size == 1; })) {
+      routine.internal_error("E-Unexpected RDSZ(2..7)");
+      return false;
+    }
+  } else if (!is_input_layout(dftopt)) {
     routine.internal_error("E- Bad value of data format option DFTOPT on file");
     return false;
   }

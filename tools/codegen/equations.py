@@ -137,6 +137,14 @@ def _blocks(equation: Equation) -> list[str]:
     return lines
 
 
+# Why a driver takes no simulation switch, said once above each driver.
+_DRIVER_NOTE = (
+    "The blocks are computed in every call: the main program builds the equations only for a model whose",
+    "Auxiliary Statement file says that it has a linear system, so the switch that would leave the blocks to",
+    "consume their records alone is always on here.",
+)
+
+
 def _group_source(number: int, equations: list[Equation]) -> str:
     out = SourceText()
     out.include("modelrun/blocks/blocks.h", "generated/equations/equations.h", "generated/storage/model_names.h",
@@ -171,6 +179,8 @@ def _group_source(number: int, equations: list[Equation]) -> str:
         out.line()
     with out.namespace("yarv"):
         out.line()
+        for line in _DRIVER_NOTE:
+            out.line(f"// {line}")
         out.line(f"void {driver}(PassContext& context, ShockEntryFile& shock_file, Status& status) {{")
         out.line(f"  equation::run_group(equation::{table}, context, shock_file, status);")
         out.line("}")

@@ -81,7 +81,7 @@ def _backsolve_group(number: int, backsolves) -> str:
         out.line()
         out.line(f"const std::span<const Backsolve> solution_step::group{number}{{kBacksolves}};")
         out.line()
-        out.line(f"void m{number:05}(PassContext& context, int, Status& status) {{")
+        out.line(f"void m{number:05}(PassContext& context, Status& status) {{")
         out.line(f'  run_backsolves("M{number:05}", solution_step::group{number}, context, status);')
         out.line("}")
         out.line()
@@ -193,8 +193,7 @@ def _empty_group(number: int, kind: str) -> str:
         out.line()
         out.line(f"const std::span<const solution_step::{kind}> solution_step::group{number}{{}};")
         out.line()
-        column = "int, " if kind == "Backsolve" else ""
-        out.line(f"void m{number:05}(PassContext& context, {column}Status& status) {{")
+        out.line(f"void m{number:05}(PassContext& context, Status& status) {{")
         run = f"solution_step::run_{kind.lower()}s"
         out.line(f'  {run}("M{number:05}", solution_step::group{number}, context, status);')
         out.line("}")
