@@ -147,6 +147,9 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
            std::span<float> rhs, std::span<float> x, std::span<float> error, std::span<float> w, std::span<int> iw,
            std::span<int> info);
 
+// Whether MA48C lists its arguments and results (ICNTL(2) a unit and ICNTL(3) at least 3).
+inline bool ma48_listings(std::span<const int> icntl) { return icntl.size() > 2 && icntl[1] > 0 && icntl[2] >= 3; }
+
 // ---- Block routines (called by the routines above; public for tests) ----------------------------------------
 
 // The arrays of one block analyse (ma50ag): a slice of the LHS store, which the caller may enlarge between a

@@ -1,4 +1,7 @@
 // Adding the solution of one step into the running result of the current multi-step calculation.
+#include <algorithm>
+#include <array>
+#include <cfenv>
 #include <cmath>
 
 #include "frame/common/cplog2.h"
@@ -20,14 +23,19 @@ auto component_namer(int bvcno, int component) {
   return [=](Status& status) { return zgcvac(NameTable::backsolved_variable, bvcno, component, false, status); };
 }
 
+// Whether zgwnch warns about a percentage-change result: its step compounds with its level so strongly.
+bool zgwnch_warns(double base, double step) {
+  const double both = std::abs(base) + std::abs(step);
+  return both >= 100.0 && std::abs(step * base) / 100.0 >= 100.0 * both;
+}
+
 }  // namespace
 
 void zgwnch(std::string_view name, double base, double step, int& warned, int bvcno, int component,
             Status& status) {
   const Routine routine("ZGWNCH", status);
   if (warned == 0) {
-    const double both = std::abs(base) + std::abs(step);
-    if (both >= 100.0 && std::abs(step * base) / 100.0 >= 100.0 * both) {
+    if (zgwnch_warns(base, step)) {
       warned = 1;
       const std::string trimmed_name{trimmed(name)};
       qvto2(R"( \%\%WARNING. Should "%t" be %s?)", R"(\x)", trimmed_name,
@@ -73,58 +81,127 @@ void zgcbsl(int column, const PassContext& context, Status& status) {
   } else {
     const bool leapfrog = kpass <= zgpf1.nsteps;  // the Gragg method averages on its extra pass
     bool problem = false;
+    // The new result of component i of a variable of type 'p' or 'c', with the level and the step that the
+    // warning of zgwnch weighs.
+    const auto combine = [&](int i, char type, double& base, double& step) {
+      const float s = fulsol(i);
+      const float cur = mstsol(i, column, kmstsl);
+      step = s;
+      base = 0.0;
+      if (type == 'p') {
+        base = euler ? (redo ? dqinc5::cpmsol(i) : mstsol(i, 1, kmstsl)) : mstsol(i, 1, kmstsl);
+        if (euler) {
+          mstsol(i, column, kmstsl) = static_cast<float>((double{cur} + step) + step * base / 100.0);
+        } else {
+          const double prev = lstsol(i, column);
+          const double value = leapfrog ? (prev + 2.0 * step) + 2.0 * step * base / 100.0
+                                        : 0.5 * (((double{cur} + prev) + step) + step * base / 100.0);
+          lstsol(i, column) = cur;
+          mstsol(i, column, kmstsl) = static_cast<float>(value);
+        }
+      } else if (euler) {
+        mstsol(i, column, kmstsl) = cur + s;
+      } else {
+        const double prev = lstsol(i, column);
+        const double value = leapfrog ? 2.0 * step + prev : 0.5 * ((double{cur} + prev) + step);
+        lstsol(i, column) = cur;
+        mstsol(i, column, kmstsl) = static_cast<float>(value);
+      }
+    };
+    const auto remember_reached = [&](int i) {
+      const float reached = euler ? mstsol(i, column, kmstsl) : mstsol(i, 1, kmstsl);
+      if (reached <= -100.0f && dqinc1::scpvoc == 0) dqinc1::scpvoc = 1;
+    };
+    // What follows the combination of a component: the check of the arithmetic, naming the component when a
+    // problem was raised, and for a percentage change the warning of zgwnch; false when the routine must stop.
+    const auto check_component = [&](int bvcno, int component, int i, char type, double base, double step,
+                                     int& warned) {
+      if (qvapsc(false, component_namer(bvcno, component), "while combining multistep solutions", "  for",
+                 status)) {
+        problem = true;
+      }
+      if (routine.failed()) return false;
+      if (type != 'p') return true;
+      if (column == 1 && warned == 0) {
+        zgwnch(dqinc1::bvcnam(bvcno).str(), base, step, warned, bvcno, component, status);
+        if (routine.failed()) return false;
+      }
+      remember_reached(i);
+      return true;
+    };
+    // The checks of the arithmetic are slow beside the combination itself, and find nothing in a sound run. So
+    // the components go in runs of up to kRun without them, stopping at a component that zgwnch warns about: the
+    // flags are sticky, so when none is raised at the end of a run, none was after any of its components, and each
+    // check would have found nothing. When one is raised, the run's results, the flags and the remembered state
+    // are put back as they were at its start, and its components are done again one by one with their checks,
+    // which then see and report just what they would have.
+    constexpr int kRun = 256;
+    std::array<float, kRun> kept_results{}, kept_last{};
     int i = 0;
     for (int bvcno = 1; bvcno <= dqinc1::numbvc; ++bvcno) {
       const char type = dqinc1::bvctp(bvcno);
+      const int components = dqinc1::bvcncp(bvcno);
       int warned = 0;  // at most one warning per variable and pass
-      for (int component = 1; component <= dqinc1::bvcncp(bvcno); ++component) {
-        ++i;
-        const float s = fulsol(i);
-        const float cur = mstsol(i, column, kmstsl);
-        const double step = s;
-        if (type == 'n') {
+      if (type == 'n') {
+        for (int component = 1; component <= components; ++component) {
+          ++i;
+          const float s = fulsol(i);
+          static_cast<void>(mstsol(i, column, kmstsl));
           mstsol(i, column, kmstsl) = s;
+        }
+        continue;
+      }
+      if (type != 'p' && type != 'c') {
+        if (components < 1) continue;
+        ++i;
+        static_cast<void>(fulsol(i));
+        static_cast<void>(mstsol(i, column, kmstsl));
+        qvto1(R"(\n Combining solutions for variables of\n%s)",
+              "  unspecified type is not yet implemented.", 0, status);
+        if (routine.failed()) return;
+        return routine.fail("E-Not implemented");
+      }
+      for (int first = 1; first <= components;) {
+        const int last = std::min(components, first + kRun - 1);
+        const int first_i = i + 1;
+        for (int k = 0; k <= last - first; ++k) {
+          kept_results[static_cast<std::size_t>(k)] = mstsol(first_i + k, column, kmstsl);
+          if (!euler) kept_last[static_cast<std::size_t>(k)] = lstsol(first_i + k, column);
+        }
+        std::fexcept_t kept_flags;
+        std::fegetexceptflag(&kept_flags, FE_ALL_EXCEPT);
+        const int kept_scpvoc = dqinc1::scpvoc;
+        int component = first;
+        bool warns = false;
+        double base = 0.0, step = 0.0;
+        for (; component <= last; ++component) {
+          combine(++i, type, base, step);
+          if (type != 'p') continue;
+          if (column == 1 && warned == 0 && zgwnch_warns(base, step)) {
+            warns = true;
+            break;
+          }
+          remember_reached(i);
+        }
+        const int end = warns ? component : last;  // the last component combined
+        if (qvaprb(false).empty()) {
+          // The component that zgwnch warns about gets its check, which finds nothing, and its warning.
+          if (warns && !check_component(bvcno, component, i, type, base, step, warned)) return;
+          first = end + 1;
           continue;
         }
-        double base = 0.0;
-        if (type == 'p') {
-          base = euler ? (redo ? dqinc5::cpmsol(i) : mstsol(i, 1, kmstsl)) : mstsol(i, 1, kmstsl);
-          if (euler) {
-            mstsol(i, column, kmstsl) = static_cast<float>((double{cur} + step) + step * base / 100.0);
-          } else {
-            const double prev = lstsol(i, column);
-            const double value = leapfrog ? (prev + 2.0 * step) + 2.0 * step * base / 100.0
-                                          : 0.5 * (((double{cur} + prev) + step) + step * base / 100.0);
-            lstsol(i, column) = cur;
-            mstsol(i, column, kmstsl) = static_cast<float>(value);
-          }
-        } else if (type == 'c') {
-          if (euler) {
-            mstsol(i, column, kmstsl) = cur + s;
-          } else {
-            const double prev = lstsol(i, column);
-            const double value = leapfrog ? 2.0 * step + prev : 0.5 * ((double{cur} + prev) + step);
-            lstsol(i, column) = cur;
-            mstsol(i, column, kmstsl) = static_cast<float>(value);
-          }
-        } else {
-          qvto1(R"(\n Combining solutions for variables of\n%s)",
-                "  unspecified type is not yet implemented.", 0, status);
-          if (routine.failed()) return;
-          return routine.fail("E-Not implemented");
+        for (int k = 0; k <= end - first; ++k) {
+          mstsol(first_i + k, column, kmstsl) = kept_results[static_cast<std::size_t>(k)];
+          if (!euler) lstsol(first_i + k, column) = kept_last[static_cast<std::size_t>(k)];
         }
-        if (qvapsc(false, component_namer(bvcno, component), "while combining multistep solutions", "  for",
-                   status)) {
-          problem = true;
+        std::fesetexceptflag(&kept_flags, FE_ALL_EXCEPT);
+        dqinc1::scpvoc = kept_scpvoc;
+        i = first_i - 1;
+        for (component = first; component <= end; ++component) {
+          combine(++i, type, base, step);
+          if (!check_component(bvcno, component, i, type, base, step, warned)) return;
         }
-        if (routine.failed()) return;
-        if (type != 'p') continue;
-        if (column == 1 && warned == 0) {
-          zgwnch(dqinc1::bvcnam(bvcno).str(), base, step, warned, bvcno, component, status);
-          if (routine.failed()) return;
-        }
-        const float reached = euler ? mstsol(i, column, kmstsl) : mstsol(i, 1, kmstsl);
-        if (reached <= -100.0f && dqinc1::scpvoc == 0) dqinc1::scpvoc = 1;
+        first = end + 1;
       }
     }
     if (problem) return routine.fail("E-Arithmetic problem encountered during routine ZGCBSL");

@@ -27,9 +27,18 @@ constexpr int kMaxWarnings = 10;
 
 using namespace zgsim_state;
 
+// JOB 2 adds to the solve the backward errors, which cost a pass over the matrix; nothing here reads them, and
+// only MA48C's listing would show them. Without the listing, and with the iteration limit and the work array
+// that JOB 2 requires, the solve is JOB 1's: the same solution but for the sign of a zero, since JOB 2 adds its
+// solve to a zero solution, which the addition below does too.
 void solve_once(const Routine& routine, int job, std::span<const float> rhs, std::span<float> x, bool transposed) {
-  if (solve_with_step_factors(job, rhs, x, transposed) != 0) {
-    fqiflg("zg", {.routine = "ma48c", .info = info}, routine.status());
+  const bool plain = job == 2 && using48 && icntl[8] > 0 && !ma48_listings(icntl) &&
+                     dqinc5::simrw.size() >= 4 * static_cast<std::int64_t>(dqinc1::totrow);
+  if (solve_with_step_factors(plain ? 1 : job, rhs, x, transposed) != 0) {
+    return fqiflg("zg", {.routine = "ma48c", .info = info}, routine.status());
+  }
+  if (plain) {
+    for (int j = 0; j < dqinc1::totrow; ++j) x[static_cast<std::size_t>(j)] = 0.0f + x[static_cast<std::size_t>(j)];
   }
 }
 

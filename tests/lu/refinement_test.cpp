@@ -5,6 +5,7 @@
 // the refinement converges (c = 1), slows down (c = 1.6: the backward error falls, but by less than half) or
 // diverges (c = 2.5), and every quantity that the solve reports has a closed form.
 #include <cmath>
+#include <cstring>
 
 #include "frame/common/zgmnz.h"
 #include "frame/end_of_run.h"
@@ -209,6 +210,41 @@ TEST_F(Refinement, BadArgumentsTouchNothing) {
     EXPECT_THAT(out.x, ElementsAre(-7.0f, -7.0f));
     EXPECT_THAT(out.error, ElementsAre(9.0f, 9.0f, 9.0f));
     EXPECT_EQ(terminal(), "");
+  }
+}
+
+// The step solver's refinement asks for JOB 1 where it needs no backward errors, and adds the solution to zero as
+// JOB 2 does: the solutions must then be JOB 2's to the bit, for matrices of several blocks and right-hand sides
+// with zeros of either sign.
+class SolveWithoutBackwardErrors : public RunTest {};
+
+TEST_F(SolveWithoutBackwardErrors, IsTheSolveOfJob2ToTheBit) {
+  for (const SparseMatrix& a : {planted_matrix({1, 5, 1, 1, 40, 1, 120}, 3, 0.6, 5), random_matrix(300, 4, 8)}) {
+    load_store(a, 40 * static_cast<std::int64_t>(a.entries()));
+    Factorisation factors(a);
+    factors.analyse(1, status);
+    factors.factorise(1, status);
+    ASSERT_TRUE(status.blank()) << status.text();
+    std::vector<float> random(static_cast<std::size_t>(a.n));
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = i % 3 == 0 ? -0.0f : static_cast<float>(i % 7) - 3.0f;
+    bool negative_zero_seen = false;
+    for (const auto& b : {random, std::vector<float>(static_cast<std::size_t>(a.n), -0.0f)}) {
+      for (const bool trans : {false, true}) {
+        std::array<float, 3> error{};
+        int info1 = 99;
+        std::vector<float> plain = factors.solve(b, 1, trans, error, info1);
+        ASSERT_EQ(info1, 0);
+        const std::vector<float> with_errors = factors.solve(b, 2, trans, error, info1);
+        ASSERT_EQ(info1, 0);
+        for (float& v : plain) {
+          negative_zero_seen = negative_zero_seen || (v == 0.0f && std::signbit(v));
+          v = 0.0f + v;
+        }
+        EXPECT_EQ(std::memcmp(plain.data(), with_errors.data(), plain.size() * sizeof(float)), 0) << trans;
+      }
+    }
+    // The addition matters: JOB 1 alone leaves zeros of the wrong sign.
+    EXPECT_TRUE(negative_zero_seen);
   }
 }
 

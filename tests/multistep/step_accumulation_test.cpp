@@ -130,6 +130,37 @@ TEST_F(StepAccumulation, AnOverflowIsReportedByComponentAndFailsAfterTheLastOne)
   }
 }
 
+// The components are combined in runs whose checks are made once at the end of each run, and done again one by
+// one when a problem was raised in it: every report and warning comes once, in the order of the components, and
+// every result is combined once. Here an overflow in the first component of "pc", the warning of zgwnch for its
+// second, and another overflow in "ch".
+TEST_F(StepAccumulation, ProblemsAndWarningsOfOneRunComeOnceInTheOrderOfTheComponents) {
+  qvbas1::arithmeticproblemfatal = false;
+  use_method("euler", 2);
+  pass(1, 1, {{100.0f, 30000.0f, 3.0e38f, 2.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  // (100 + 3e38) + 3e38 * 100 / 100 overflows; 3e38 * 100 / 100 is far below 100 * (100 + 3e38): no warning.
+  pass(1, 2, {{3.0e38f, 30000.0f, 3.0e38f, 5.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(std::isinf(dqinc5::mstsol(1, 1, 1)));
+  EXPECT_EQ(dqinc5::mstsol(2, 1, 1), 9060000.0f);  // 30000 + 30000 + 30000 * 30000 / 100
+  EXPECT_TRUE(std::isinf(dqinc5::mstsol(3, 1, 1)));
+  EXPECT_EQ(dqinc5::mstsol(4, 1, 1), 5.0f);
+  const std::string said = take_terminal();
+  EXPECT_EQ(occurrences(said, "while combining multistep solutions"), 2) << said;
+  const std::size_t first = said.find("  for pc");
+  const std::size_t warning = said.find(R"x(Should "pc" be a "Variable (Change)")x");
+  const std::size_t second = said.find("  for ch.");
+  ASSERT_NE(first, std::string::npos) << said;
+  ASSERT_NE(warning, std::string::npos) << said;
+  ASSERT_NE(second, std::string::npos) << said;
+  EXPECT_LT(first, warning);
+  EXPECT_LT(warning, second);
+  EXPECT_EQ(occurrences(said, "[Warning generated from results for pc("), 1) << said;
+  EXPECT_TRUE(qvaprb(false).empty());
+}
+
 TEST_F(StepAccumulation, ReachingMinusOneHundredIsRemembered) {
   use_method("euler", 3);
   pass(1, 1, {{-50.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
