@@ -145,9 +145,7 @@ void zgcbsl(int column, const PassContext& context, Status& status) {
       if (type == 'n') {
         for (int component = 1; component <= components; ++component) {
           ++i;
-          const float s = fulsol(i);
-          static_cast<void>(mstsol(i, column, kmstsl));
-          mstsol(i, column, kmstsl) = s;
+          mstsol(i, column, kmstsl) = fulsol(i);
         }
         continue;
       }

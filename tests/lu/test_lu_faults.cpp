@@ -215,13 +215,17 @@ TEST_F(LuFaults, AnAnalyseShortOfRoomUnderFlag109HasCountedTheTriangularRankAndT
       {"split, with triangular blocks", planted_matrix({1, 1, 1, 300, 1, 1}, 4, 0.3, 5), 1, 5, 0},
       {"one block, with duplicates", with_duplicate, 1000, 0, 2},
   };
-  zgdebg::debg(109) = true;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  const auto analysed = [&](const Case& c) {
     load_store(c.matrix, 2 * c.matrix.entries());
     Factorisation lu(c.matrix);
     lu.icntl[5] = c.least_block;
     lu.analyse(1, status);
+    return lu;
+  };
+  zgdebg::debg(109) = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Factorisation lu = analysed(c);
     ASSERT_EQ(status.text(), "");
     ASSERT_EQ(lu.info[0], -3);
     EXPECT_EQ(lu.growth.calls, 0);
@@ -234,10 +238,7 @@ TEST_F(LuFaults, AnAnalyseShortOfRoomUnderFlag109HasCountedTheTriangularRankAndT
   // With room to grow the same matrices count the same, with the blocks' ranks added.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    load_store(c.matrix, 2 * c.matrix.entries());
-    Factorisation lu(c.matrix);
-    lu.icntl[5] = c.least_block;
-    lu.analyse(1, status);
+    const Factorisation lu = analysed(c);
     ASSERT_EQ(status.text(), "");
     EXPECT_EQ(lu.info[0], c.duplicates > 0 ? 1 : 0);
     EXPECT_GT(lu.growth.calls, 0);
