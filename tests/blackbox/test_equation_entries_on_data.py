@@ -1,8 +1,8 @@
 """Entries of the Equations file against the same entries worked out here, in single precision and in the order of
 their operations, from the coefficients that the program writes to its CVL file: the endowment prices and taxes
-of firms and the output tax (equations 33 to 40), and the trade balances and the demand at initial prices
-(equations 134 to 140). The element lists come from the database; the rows of an equation start after those of
-the equations before it."""
+of firms and the output tax (equations 33 to 40), the trade balances and the demand at initial prices
+(equations 134 to 140), and the welfare effects of endowments and of technical change (equations 183 and 184).
+The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
 import sys
 import unittest
@@ -187,6 +187,57 @@ def trade_blocks(d):
     ]
 
 
+def welfare_blocks(d):
+    """The contributions of each endowment and of all technical change to a region's equivalent variation: each
+    flow weighted by 0.01 * EVSCALFACT(r), formed first, with the condensed coefficients of the blocks that zgcsm2
+    builds. An element is found in the set of a coefficient's argument, or of a variable's, by its name."""
+    regions, goods, producers = (range(1, d.size(name) + 1) for name in ("REGIONS", "GOODS", "PRODUCERS"))
+    endowments, margins = d.elements["ENDOWMENTS"], d.elements["MARGINS"]
+    scale = lambda r: f32(f32(0.01) * d.EVSCALFACT(r))
+    supplied = lambda element: d.at(element, "SUPPLIES")
+    producer = lambda j: supplied(d.elements["PRODUCERS"][j - 1])
+    endowment = lambda e, r: d.component([d.at(e, "ENDOWMENTS"), r], ["ENDOWMENTS", "REGIONS"])
+    weighted = lambda e, r: f32(scale(r) * d.VOA(supplied(e), r))
+    each_endowment = lambda value: {(endowment(e, r), column): f32(v)
+                                    for r in regions for e in endowments
+                                    for column, v in [value(e, r)] if v != 0}
+    techr = [
+        ("ams", lambda r, row: [row.put(d.component([i, s, r], ["GOODS", "REGIONS", "REGIONS"]),
+                                        -f32(scale(r) * d.VIMS(i, s, r))) for s in regions for i in goods]),
+        ("aosec", lambda r, row: [row.put(j, -f32(scale(r) * d.VOA(producer(j), r))) for j in producers]),
+        ("aoreg", lambda r, row: row.put(r, d.C00206(r))),
+        ("aoall", lambda r, row: [row.put(d.component([j, r], ["PRODUCERS", "REGIONS"]),
+                                          -f32(scale(r) * d.VOA(producer(j), r))) for j in producers]),
+        ("avasec", lambda r, row: [row.put(j, -f32(scale(r) * d.VVA(j, r))) for j in producers]),
+        ("avareg", lambda r, row: row.put(r, d.C00207(r))),
+        ("afcom", lambda r, row: [row.put(i, d.C00213(i, r)) for i in goods]),
+        ("afsec", lambda r, row: [row.put(j, d.C00214(j, r)) for j in producers]),
+        ("afreg", lambda r, row: row.put(r, d.C00215(r))),
+        ("afall", lambda r, row: [row.put(d.component([i, j, r], ["GOODS", "PRODUCERS", "REGIONS"]),
+                                          -f32(f32(d.VIFA(i, j, r) + d.VDFA(i, j, r)) * scale(r)))
+                                  for j in producers for i in goods]),
+        ("afecom", lambda r, row: [row.put(d.at(e, "ENDOWMENTS"), d.C00263(d.at(e, "ENDOWMENTS"), r))
+                                   for e in endowments]),
+        ("afesec", lambda r, row: [row.put(j, d.C00264(j, r)) for j in producers]),
+        ("afereg", lambda r, row: row.put(r, d.C00265(r))),
+        ("afeall", lambda r, row: [row.put(d.component([d.at(e, "ENDOWMENTS"), j, r],
+                                                       ["ENDOWMENTS", "PRODUCERS", "REGIONS"]),
+                                           -f32(scale(r) * d.VFA(d.at(e, "INPUTS"), j, r)))
+                                   for j in producers for e in endowments]),
+        ("atm", lambda r, row: [row.put(d.at(m, "GOODS"), d.C00350(k, r)) for k, m in enumerate(margins, 1)]),
+        ("atf", lambda r, row: [row.put(i, d.C00351(i, r)) for i in goods]),
+        ("ats", lambda r, row: [row.put(s, d.C00352(s, r)) for s in regions]),
+        ("atd", lambda r, row: row.put(r, d.C00353(r))),
+        ("ev_tech", lambda r, row: row.put(r, 1)),
+    ]
+    return [
+        ("CONT_EV_endwir", "qo", each_endowment(lambda e, r: (d.component([supplied(e), r], ["SUPPLIES", "REGIONS"]),
+                                                               -weighted(e, r)))),
+        ("CONT_EV_endwir", "pop", each_endowment(lambda e, r: (r, weighted(e, r)))),
+        ("CONT_EV_endwir", "ev_endowment", each_endowment(lambda e, r: (endowment(e, r), 1))),
+    ] + [("CONT_EV_techr", variable, per_region(d, fill)) for variable, fill in techr]
+
+
 class EquationEntriesOnData(unittest.TestCase):
     def test_the_entries_equal_their_formulas_worked_out_from_the_coefficients(self):
         for size in sizes_of(["tiny", "small"], "tiny"):
@@ -210,7 +261,7 @@ class EquationEntriesOnData(unittest.TestCase):
                 for at in range(equations.pointers[number], equations.pointers[number + 1]):
                     stored.setdefault(variable, []).append((equations.row_numbers[at], component,
                                                             f32(equations.entries[at])))
-            blocks = endowment_blocks(d) + trade_blocks(d)
+            blocks = endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d)
             for equation_name, variable, expected in blocks:
                 with self.subTest(size=size, equation=equation_name, variable=variable):
                     first, count = rows_of[equation_name]
