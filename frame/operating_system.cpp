@@ -22,6 +22,16 @@ std::string qvgetenv(std::string_view name) {
   return value && *value != '"' ? std::string(trimmed(value)) : "";
 }
 
+void hold_for_tests_until_file(std::string_view variable) {
+  const std::string release = qvgetenv(variable);
+  if (release.empty()) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  std::error_code unused;
+  while (!fs::exists(release, unused) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 void qvmkdir(std::string_view name) {
   std::error_code ignored;
   fs::create_directory(trimmed(name), ignored);

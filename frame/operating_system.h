@@ -16,6 +16,10 @@ std::string_view qvwopsys();
 // The value of an environment variable; empty when it is blank or not set.
 std::string qvgetenv(std::string_view name);
 
+// For tests alone: when the environment variable names a file, waits until that file exists, ten minutes at most,
+// so that a test can act on a run at a known point and then let it go on. Nothing when the variable is not set.
+void hold_for_tests_until_file(std::string_view variable);
+
 // Makes the directory; a failure shows when the directory is used.
 void qvmkdir(std::string_view name);
 

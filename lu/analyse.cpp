@@ -14,7 +14,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -768,13 +767,7 @@ void hold_for_tests() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(given));
     while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_until(end);
   }
-  const std::string release = qvgetenv("YARV_TEST_HOLD_ANALYSE_UNTIL");
-  if (release.empty()) return;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-  std::error_code unused;
-  while (!std::filesystem::exists(release, unused) && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  hold_for_tests_until_file("YARV_TEST_HOLD_ANALYSE_UNTIL");
 }
 
 }  // namespace

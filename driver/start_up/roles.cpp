@@ -7,6 +7,7 @@
 #include "frame/common/cplog8.h"
 #include "frame/common/mslave.h"
 #include "frame/common/zgmemwf.h"
+#include "frame/operating_system.h"
 
 namespace yarv::driver {
 namespace {
@@ -81,6 +82,8 @@ void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
   // Nothing of the servant is to stay in its master's folder, however it ends.
   if (run.options.temporary_log) move_temporary_log_into(thisslaveworkdir);
   thisslaverunningfile = in_directory("servant-running.ms0");
+  // A test's hold (docs/command_file.md), between the temporary LOG and the Running file.
+  hold_for_tests_until_file("YARV_TEST_HOLD_SERVANT_UNTIL");
   YARV_CALL(writeslaverunningfile(errmes));
   say(run, " [Servant Running file created %t.]", qvtdc());
 

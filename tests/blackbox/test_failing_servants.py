@@ -1,7 +1,6 @@
 """A servant that dies, hangs or finds its directory taken ends its master's run, and leaves nothing behind."""
 
 import os
-import random
 import resource
 import shutil
 import signal
@@ -14,7 +13,7 @@ from pathlib import Path
 from database_files import BUILD_DIRECTORY
 from example_run import ExampleRun, output_of, wait_for
 from servant_runs import children_of, processes_in, with_servants
-from time_limits import RUN, scaled
+from time_limits import RUN
 
 
 class FailingServants(unittest.TestCase):
@@ -83,87 +82,24 @@ class FailingServants(unittest.TestCase):
     def temporary_logs(directory):
         return sorted(path.name for path in directory.glob("qvx*.log"))
 
-    def held_in_its_start_up(self):
-        """A master and its servant, held stopped as soon as it is seen; None when the servant had already said
-        that it runs (the machine was too busy to catch it sooner)."""
+    def test_a_servant_killed_in_its_start_up_is_reported_so_and_leaves_nothing(self):
+        # The program's hold for tests keeps the servant between its temporary LOG, moved into its own folder, and
+        # its Running file, so the test ends it there however busy the machine is.
         example = ExampleRun(self, "tiny")
         with_servants(example, 1, 1)
         self.output = self.enterContext(open(example.directory / "terminal.txt", "w+"))
-        # The master, and the servant after it, share one processor with this test at a lower priority, so that
-        # the test sees the servant before it has gone far, however busy the machine is.
-        processors = os.sched_getaffinity(0)
-        self.addCleanup(os.sched_setaffinity, 0, processors)
-        one = {random.choice(sorted(processors))}  # two such tests at once do not share one
-        os.sched_setaffinity(0, one)
-
-        def behind_the_test():
-            os.sched_setaffinity(0, one)
-            os.nice(10)
+        never = example.directory / "never-released"
         master = subprocess.Popen([BUILD_DIRECTORY / "yarv", "-cmf", "tariff_cut.cmf"], cwd=example.directory,
                                   stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
-                                  preexec_fn=behind_the_test)
+                                  env={**os.environ, "YARV_TEST_HOLD_SERVANT_UNTIL": str(never)})
         self.addCleanup(master.wait)
         self.addCleanup(master.kill)
-        children = Path(f"/proc/{master.pid}/task/{master.pid}/children")
-        servants = []
-        while not servants and master.poll() is None:
-            try:
-                servants = children.read_text().split()
-            except OSError:
-                pass
-        self.assertTrue(servants, "the servant did not start")
-        servant = int(servants[0])
-        self.hold(servant)
-        if (example.directory / "tariff_cut-ms3" / "servant-running.ms0").exists():
-            os.kill(servant, signal.SIGKILL)
-            master.kill()
-            master.wait()
-            return None
-        return example, master, servant
-
-    @staticmethod
-    def hold(servant):
-        os.kill(servant, signal.SIGSTOP)
-        while Path(f"/proc/{servant}/stat").read_text().rsplit(")", 1)[1].split()[0] not in "Tt":
-            pass
-
-    def with_its_temporary_log(self):
-        """A master and its servant, held stopped once the servant's temporary LOG has appeared and before it has
-        said that it runs. The servant is let run in short slices, held stopped between them: it shares one
-        processor with this test and runs only while the test sleeps. None when it got too far in one slice
-        (the machine was too busy), or did not get there in a minute."""
-        held = self.held_in_its_start_up()
-        if not held:
-            return None
-        example, master, servant = held
-        os.sched_setscheduler(servant, os.SCHED_IDLE, os.sched_param(0))
         directory = example.directory / "tariff_cut-ms3"
-        running = directory / "servant-running.ms0"
-        deadline = time.monotonic() + scaled(60)
-        while not (self.temporary_logs(example.directory) or self.temporary_logs(directory) or running.exists()):
-            if time.monotonic() > deadline:
-                break
-            os.kill(servant, signal.SIGCONT)
-            time.sleep(0.00005)
-            self.hold(servant)
-        if (self.temporary_logs(example.directory) or self.temporary_logs(directory)) and not running.exists():
-            return held
-        os.kill(servant, signal.SIGKILL)
-        master.kill()
-        master.wait()
-        return None
-
-    def test_a_servant_killed_in_its_start_up_is_reported_so_and_leaves_nothing(self):
-        # On a busy machine the servant often gets past the window in one slice: it is tried again, many times
-        # if need be, within a time that the suite's limit leaves room for.
-        deadline = time.monotonic() + scaled(150)
-        for _ in range(30):
-            held = self.with_its_temporary_log()
-            if held or time.monotonic() > deadline:
-                break
-        self.assertIsNotNone(held, "the servant was never held between its temporary LOG and its running file")
-        example, master, servant = held
-        directory = example.directory / "tariff_cut-ms3"
+        while not self.temporary_logs(directory) and master.poll() is None:
+            time.sleep(0.01)
+        servants = children_of(master.pid)
+        self.assertEqual(len(servants), 1, "the servant did not start")
+        servant = servants[0]
         self.assertEqual(self.temporary_logs(example.directory), [])
         self.assertNotEqual(self.temporary_logs(directory), [])
         self.assertFalse((directory / "servant-running.ms0").exists())
