@@ -626,6 +626,43 @@ TEST_F(WholeHeaders, ACopyThatCannotBeMadeSaysWhy) {
   }
 }
 
+// A copy whose writing fails names the writer of its data type: RL arrays have their own.
+TEST_F(WholeHeaders, ACopyThatCannotBeWrittenTracesItsWriter) {
+  const ArrayLabels labels = trade_labels();
+  const Dimensions7 shape = sizes({3, 2, 3});
+  write_records("source.har", written_by([&](int unit) {
+    put_strings(unit, "TEXT", std::array<std::string, 2>{"a", "b"}, 5, "text", status);
+    put_number(unit, "INT", 4);
+    putrv(unit, "REAL", std::array{1.0f, 2.0f}, 1, {1, 2}, "real", status);
+    put7re(unit, "THIN", counting(shape), ArrayBlock::whole(shape), &labels, "thin", false, status);
+    put7r(unit, "BARE", counting(shape), ArrayBlock::whole(shape), "bare", false, status);
+  }));
+  const struct {
+    std::string header;
+    std::string writers;
+  } cases[] = {{"TEXT", "PUTCV"},
+               {"INT", "PUTIV"},
+               {"REAL", "PUTRV"},
+               {"THIN", "PUT7RE"},
+               {"BARE", "PUT7RE)\n   (ERROR RETURN FROM ROUTINE: PUT7R"}};
+  for (const auto& [header, writers] : cases) {
+    SCOPED_TRACE(header);
+    status.clear();
+    const int source = open_binary("source.har", "old");
+    write_file("target.har", "");
+    // Opened to be read only, so that the first record written fails.
+    const int target = open_binary("target.har", "old");
+    take_terminal();
+    qvtrhd(source, header, target, status);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR");
+    EXPECT_THAT(terminal(), HasSubstr(concat("   (ERROR RETURN FROM ROUTINE: ", writers,
+                                             ")\n   (ERROR RETURN FROM ROUTINE: QVTRHD)\n")));
+    Status closing;
+    close_and_free(target, "keep", closing);
+    close_and_free(source, "keep", closing);
+  }
+}
+
 TEST_F(WholeHeaders, CopiedStringsGoTwentyNineToARecord) {
   write_records("source.har", {"TEXT", description("1C", {30, 1}), tagged_words({1, 30, 30}) + std::string(30, 's')});
   const int source = open_binary("source.har", "old");
