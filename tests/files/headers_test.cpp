@@ -1,4 +1,5 @@
 #include <functional>
+#include <tuple>
 
 #include "tests/files/header_file_test.h"
 
@@ -99,6 +100,21 @@ TEST_F(Descriptions, ARefusedVersion2HeaderSaysWhatIsTooLong) {
   }
 }
 
+void expect_version_1_values(const HaExtraInfo& extra) {
+  EXPECT_EQ(extra.header_length, 4);
+  EXPECT_EQ(extra.long_name_length, 70);
+  EXPECT_EQ(extra.set_name_length, 12);
+  EXPECT_EQ(extra.coefficient_name_length, 12);
+  EXPECT_EQ(extra.element_name_length, 12);
+  EXPECT_EQ(extra.version, 1);
+  EXPECT_EQ(extra.full_header, "");
+  EXPECT_EQ(extra.bytes_per_element, -1);
+  EXPECT_EQ(extra.further_records, 0);
+  EXPECT_FALSE(extra.counts_known);
+  EXPECT_EQ(extra.number_of_sets, 0);
+  EXPECT_EQ(extra.number_of_elements, 0);
+}
+
 // A version-1 description leaves the version-2 part as every version-1 header has it.
 TEST_F(Descriptions, Version1HeadersReadWithTheDefaultsOfTheLongerForm) {
   const Records records = written_by([&](int unit) {
@@ -106,21 +122,30 @@ TEST_F(Descriptions, Version1HeadersReadWithTheDefaultsOfTheLongerForm) {
   });
   const auto read = [&](int unit) {
     skip_record(unit);
-    const HaExtraInfo extra = rdr2ha(unit, status).extra;
-    EXPECT_EQ(extra.header_length, 4);
-    EXPECT_EQ(extra.long_name_length, 70);
-    EXPECT_EQ(extra.set_name_length, 12);
-    EXPECT_EQ(extra.coefficient_name_length, 12);
-    EXPECT_EQ(extra.element_name_length, 12);
-    EXPECT_EQ(extra.version, 1);
-    EXPECT_EQ(extra.full_header, "");
-    EXPECT_EQ(extra.bytes_per_element, -1);
-    EXPECT_EQ(extra.further_records, 0);
-    EXPECT_FALSE(extra.counts_known);
-    EXPECT_EQ(extra.number_of_sets, 0);
-    EXPECT_EQ(extra.number_of_elements, 0);
+    expect_version_1_values(rdr2ha(unit, status).extra);
   };
   EXPECT_EQ(outcome(records, read), "");
+}
+
+// The record of a version-2 header, every field of which differs from version 1, goes back to the version-1 values.
+TEST_F(Descriptions, TheExtraInformationStartsFromTheVersion1Values) {
+  Records records = version_2_header("LongHeader");
+  records[2] = tagged_words({5, 10, 5, 11, 13, 9});
+  records[3] = tagged_words({1, 2, 3, 8});
+  records[8] = tagged_words({8});
+  HaExtraInfo extra;
+  EXPECT_EQ(outcome(records,
+                    [&](int unit) {
+                      skip_record(unit);
+                      extra = rdr2hav2(unit, "LongHeader", {}, status).extra;
+                    }),
+            "");
+  ASSERT_EQ(std::tuple(extra.header_length, extra.long_name_length, extra.set_name_length, extra.element_name_length,
+                       extra.coefficient_name_length, extra.version, extra.full_header, extra.bytes_per_element,
+                       extra.further_records, extra.counts_known, extra.number_of_sets, extra.number_of_elements),
+            std::tuple(10, 5, 11, 13, 9, 2, "LongHeader", 8, 7, true, 3, 8));
+  qvbas1::inithaextrainfo(extra);
+  expect_version_1_values(extra);
 }
 
 TEST_F(Descriptions, ExtraRecordsOfLaterWritersArePassedOver) {
