@@ -1,6 +1,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 #include "frame/common/zgincf.h"
@@ -533,6 +534,31 @@ TEST_F(Allocation, EveryScratchArrayIsAllocatedAndFreedOncePerUse) {
     EXPECT_THAT(output, HasSubstr("Trying to deallocate something not allocated."));
     EXPECT_THAT(output, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", array.releaser, ")")));
   }
+}
+
+// Texts of 1024 characters beyond four gigabytes of them cannot be had; the length asked for is kept.
+TEST_F(Allocation, TheTextScratchArrayHasALimit) {
+  using namespace qvcwk;
+  const struct {
+    int length;
+    std::string_view outcome;
+  } cases[] = {{kMaxTexts + 1, "E-Insufficient memory"}, {std::numeric_limits<int>::max(), "E-Insufficient memory"},
+               {3, ""}};
+  for (const auto& [length, outcome] : cases) {
+    SCOPED_TRACE(length);
+    take_terminal();
+    qvacw(length, status);
+    EXPECT_EQ(take_status(), outcome);
+    EXPECT_EQ(dcwork, length);
+    EXPECT_EQ(cwork.allocated(), outcome.empty());
+    if (!outcome.empty()) {
+      EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVACW)"));
+    }
+  }
+  EXPECT_EQ(cwork.size(), 3);
+  qvdcw(status);
+  EXPECT_EQ(take_status(), "");
 }
 
 TEST_F(Allocation, ModelDescriptionAllocatorsTakeOnlyACapacity) {
