@@ -357,6 +357,38 @@ TEST_F(Allocation, SimulationArrays) {
   EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
 }
 
+// The levels arrays are allocated anew at each call: asked to clear them, the caller finds zeros where values
+// stood, at the new length; without clearing it gets the length and relies on no value.
+TEST_F(Allocation, TheLevelsArraysComeBackClearedWhenAsked) {
+  using namespace dqinc5;
+  const auto levels = [] { return std::vector<Array<float>*>{&prelev, &pstlev, &prelvi, &pstlvi}; };
+  const auto fill_with_values = [&] {
+    float value = 1.5f;
+    for (Array<float>* array : levels()) {
+      for (float& element : *array) element = value++;
+    }
+  };
+  alllva(3, 1, status);
+  fill_with_values();
+  const struct {
+    int length;
+    int clear;
+  } calls[] = {{3, 1}, {1, 0}, {4, 1}, {2, 0}};
+  for (const auto& [length, clear] : calls) {
+    SCOPED_TRACE(concat("length ", std::to_string(length), ", clear ", std::to_string(clear)));
+    alllva(length, clear, status);
+    ASSERT_EQ(take_status(), "");
+    EXPECT_EQ(mmlval, length);
+    for (const Array<float>* array : levels()) {
+      ASSERT_EQ(array->size(), length);
+      if (clear != 0) {
+        EXPECT_THAT(*array, testing::Each(0.0f));
+      }
+    }
+    fill_with_values();
+  }
+}
+
 TEST_F(Allocation, SimulationArraysWithoutSubtotalsOrCalculations) {
   using namespace dqinc5;
   all_lstsol(1, status);
