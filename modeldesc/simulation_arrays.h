@@ -124,7 +124,8 @@ void allfga(int length, Status& status);
 void all_sim1(int length, Status& status);
 void all_scal(int length, Status& status);
 void allsrw(int length, Status& status);
-void alllva(int length, Status& status);  // the arrays come back zeroed
+// The levels values: zeros in all four when `clear` is nonzero, otherwise contents the caller does not rely on.
+void alllva(int length, int clear, Status& status);
 
 // Release routines; arrays that do not exist are left alone.
 void dall_sol1(Status& status);

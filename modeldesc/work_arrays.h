@@ -18,6 +18,7 @@ void qvdiw(Status& status);
 }  // namespace yarv::qviwk
 
 namespace yarv::qvcwk {
+inline constexpr int kMaxTexts = 4194303;  // four gigabytes of them
 inline int dcwork = 0;
 inline Array<FixedText<1024>> cwork;
 void qvacw(int length, Status& status);

@@ -27,7 +27,7 @@ void record_levels_values(Run& run, bool approximate_run) {
 
 void record_levels_at_start(Run& run) {
   if (dolevl.wanted && first_pass_of_run(run)) {
-    if (!cplog1.accurate_run) YARV_CALL(dqinc5::alllva(std::max(dqinc5::tlval, 1), errmes));
+    if (!cplog1.accurate_run) YARV_CALL(dqinc5::alllva(std::max(dqinc5::tlval, 1), 1, errmes));
     record_levels_values(run, false);
   }
   if (cplog1.approx_run && run.context.kpass == 1) record_levels_values(run, true);

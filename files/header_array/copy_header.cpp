@@ -1,5 +1,7 @@
 #include "files/header_array/copy_header.h"
 
+#include <algorithm>
+
 #include "files/arrays/header_writers.h"
 #include "files/arrays/real_array_reader.h"
 #include "files/arrays/real_array_writer.h"
@@ -22,9 +24,10 @@ struct Copy {
   std::string_view long_name() const { return std::string_view(description.long_name).substr(0, 70); }
 };
 
+// One element more than the array, so that an empty array has a work array too.
 template <class T>
 bool allocate_values(Array<T>& values, const Copy& copy, const Routine& routine) {
-  values.allocate(copy.description.total(), routine.status());
+  values.allocate(copy.description.total() + 1, routine.status());
   if (routine.status().failed()) routine.fail_as_reported();
   return !routine.status().failed();
 }
@@ -78,8 +81,14 @@ void copy_real_array(const Copy& copy, const Routine& routine) {
       return routine.fail("E-ACDIM,ARDIM problem");
     }
   }
-  put7re(copy.to, copy.header, values, ArrayBlock::whole(source.sizes),
-         source.type == "RE" ? &source.labels : nullptr, copy.long_name(), true, status);
+  // The work array is declared with each size raised to at least 1; an empty dimension stays empty in the part.
+  ArrayBlock block = ArrayBlock::whole(source.sizes);
+  for (int& size : block.dims) size = std::max(size, 1);
+  if (source.type == "RE") {
+    put7re(copy.to, copy.header, values, block, &source.labels, copy.long_name(), true, status);
+  } else {
+    put7r(copy.to, copy.header, values, block, copy.long_name(), true, status);
+  }
   routine.trace();
 }
 
@@ -98,6 +107,8 @@ void qvtrhd(int from_unit, std::string_view header, int to_unit, Status& status)
   if (copy.description.type == "1C") return copy_strings(copy, routine);
   if (copy.description.type == "2I") return copy_matrix<int>(copy, xr2i1b, putiv, routine);
   if (copy.description.type == "2R") return copy_matrix<float>(copy, xr2r1b, putrv, routine);
+  // The description reader has refused every other data type, and every storage method but FULL and, for RE
+  // and RL, SPSE: only RE and RL remain, and no test of the type or the storage is left to make here.
   copy_real_array(copy, routine);
 }
 

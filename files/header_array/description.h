@@ -30,6 +30,12 @@ struct HaExtraInfo {
   int number_of_elements = 0;
 };
 
+namespace qvbas1 {
+// Gives the record the values of every version-1 header. The full header is blank, which a text held without its
+// trailing blanks holds as empty.
+void inithaextrainfo(HaExtraInfo& record);
+}  // namespace qvbas1
+
 struct Description {
   FixedText<2> type;              // "1C", "2I", "2R", "RE" or "RL"
   FixedText<4> storage = "FULL";  // or "SPSE"

@@ -14,6 +14,7 @@ class DescriptionReader {
       : unit_(unit), header_(header), options_(options), status_(status) {}
 
   Description read() {
+    qvbas1::inithaextrainfo(description_.extra);
     if (read_first_record() && read_later_version() && is_consistent()) sizes_are_possible();
     return description_;
   }
@@ -196,6 +197,8 @@ class DescriptionReader {
 };
 
 }  // namespace
+
+void qvbas1::inithaextrainfo(HaExtraInfo& record) { record = HaExtraInfo{}; }
 
 // -1 when a size is negative; a product beyond the range of an int is not worked out in full.
 std::int64_t Description::total() const {

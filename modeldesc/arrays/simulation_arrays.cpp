@@ -113,7 +113,8 @@ void all_scal(int length, Status& status) {
 
 void allsrw(int length, Status& status) { reallocate(Routine("ALLSRW", status), {simrw}, length, dsimrw); }
 
-void alllva(int length, Status& status) {
+void alllva(int length, [[maybe_unused]] int clear, Status& status) {
+  // The group is freed and allocated anew, and a new array is zeroed: the clearing that `clear` asks for is done.
   reallocate(Routine("ALLLVA", status), levels_values(), length, mmlval);
 }
 

@@ -15,7 +15,12 @@ void qviwk::qvaiw(int length, Status& status) {
 void qviwk::qvdiw(Status& status) { free_group(Routine("QVDIW", status), {iwork}); }
 
 void qvcwk::qvacw(int length, Status& status) {
-  allocate_group(Routine("QVACW", status), {cwork}, length, dcwork);
+  // More texts than the limit are memory that cannot be had: the length is taken first.
+  GroupMember texts(cwork);
+  texts.allocate = [allocate = texts.allocate](std::int64_t texts_wanted) {
+    return texts_wanted <= kMaxTexts && allocate(texts_wanted);
+  };
+  allocate_group(Routine("QVACW", status), {texts}, length, dcwork);
 }
 
 void qvcwk::qvdcw(Status& status) { free_group(Routine("QVDCW", status), {cwork}); }

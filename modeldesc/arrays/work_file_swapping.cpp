@@ -238,7 +238,7 @@ void zgwdsimwk(int columns, bool write, Status& status) {
     move_levels(*file);
     if (status.failed()) return;
   }
-  alllva(1, status);
+  alllva(1, 0, status);
   if (routine.failed()) return;
   if (write) move_cumulative_solutions(*file);
   if (status.failed() || !free_group(routine, {endsol, pndsol})) return;
@@ -251,7 +251,7 @@ void zgarsimwk(int columns, Status& status) {
   const Routine routine("ZGARSIMWK", status);
   const WorkFile file(routine, zgmemwf::simwkun, WorkFile::reading);
   if (status.failed()) return;
-  alllva(std::max(tlval, 1), status);
+  alllva(std::max(tlval, 1), 0, status);
   if (routine.failed()) return;
   move_levels(file);
   if (status.failed() || !allocate_group(routine, {endsol, pndsol}, mbncol)) return;

@@ -1,4 +1,5 @@
 #include <functional>
+#include <tuple>
 
 #include "tests/files/header_file_test.h"
 
@@ -99,6 +100,21 @@ TEST_F(Descriptions, ARefusedVersion2HeaderSaysWhatIsTooLong) {
   }
 }
 
+void expect_version_1_values(const HaExtraInfo& extra) {
+  EXPECT_EQ(extra.header_length, 4);
+  EXPECT_EQ(extra.long_name_length, 70);
+  EXPECT_EQ(extra.set_name_length, 12);
+  EXPECT_EQ(extra.coefficient_name_length, 12);
+  EXPECT_EQ(extra.element_name_length, 12);
+  EXPECT_EQ(extra.version, 1);
+  EXPECT_EQ(extra.full_header, "");
+  EXPECT_EQ(extra.bytes_per_element, -1);
+  EXPECT_EQ(extra.further_records, 0);
+  EXPECT_FALSE(extra.counts_known);
+  EXPECT_EQ(extra.number_of_sets, 0);
+  EXPECT_EQ(extra.number_of_elements, 0);
+}
+
 // A version-1 description leaves the version-2 part as every version-1 header has it.
 TEST_F(Descriptions, Version1HeadersReadWithTheDefaultsOfTheLongerForm) {
   const Records records = written_by([&](int unit) {
@@ -106,21 +122,30 @@ TEST_F(Descriptions, Version1HeadersReadWithTheDefaultsOfTheLongerForm) {
   });
   const auto read = [&](int unit) {
     skip_record(unit);
-    const HaExtraInfo extra = rdr2ha(unit, status).extra;
-    EXPECT_EQ(extra.header_length, 4);
-    EXPECT_EQ(extra.long_name_length, 70);
-    EXPECT_EQ(extra.set_name_length, 12);
-    EXPECT_EQ(extra.coefficient_name_length, 12);
-    EXPECT_EQ(extra.element_name_length, 12);
-    EXPECT_EQ(extra.version, 1);
-    EXPECT_EQ(extra.full_header, "");
-    EXPECT_EQ(extra.bytes_per_element, -1);
-    EXPECT_EQ(extra.further_records, 0);
-    EXPECT_FALSE(extra.counts_known);
-    EXPECT_EQ(extra.number_of_sets, 0);
-    EXPECT_EQ(extra.number_of_elements, 0);
+    expect_version_1_values(rdr2ha(unit, status).extra);
   };
   EXPECT_EQ(outcome(records, read), "");
+}
+
+// The record of a version-2 header, every field of which differs from version 1, goes back to the version-1 values.
+TEST_F(Descriptions, TheExtraInformationStartsFromTheVersion1Values) {
+  Records records = version_2_header("LongHeader");
+  records[2] = tagged_words({5, 10, 5, 11, 13, 9});
+  records[3] = tagged_words({1, 2, 3, 8});
+  records[8] = tagged_words({8});
+  HaExtraInfo extra;
+  EXPECT_EQ(outcome(records,
+                    [&](int unit) {
+                      skip_record(unit);
+                      extra = rdr2hav2(unit, "LongHeader", {}, status).extra;
+                    }),
+            "");
+  ASSERT_EQ(std::tuple(extra.header_length, extra.long_name_length, extra.set_name_length, extra.element_name_length,
+                       extra.coefficient_name_length, extra.version, extra.full_header, extra.bytes_per_element,
+                       extra.further_records, extra.counts_known, extra.number_of_sets, extra.number_of_elements),
+            std::tuple(10, 5, 11, 13, 9, 2, "LongHeader", 8, 7, true, 3, 8));
+  qvbas1::inithaextrainfo(extra);
+  expect_version_1_values(extra);
 }
 
 TEST_F(Descriptions, ExtraRecordsOfLaterWritersArePassedOver) {
@@ -623,6 +648,43 @@ TEST_F(WholeHeaders, ACopyThatCannotBeMadeSaysWhy) {
     const std::string said = terminal();
     for (const std::string& line : c.lines) EXPECT_THAT(said, HasSubstr(line));
     EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal) << c.reason;
+  }
+}
+
+// A copy whose writing fails names the writer of its data type: RL arrays have their own.
+TEST_F(WholeHeaders, ACopyThatCannotBeWrittenTracesItsWriter) {
+  const ArrayLabels labels = trade_labels();
+  const Dimensions7 shape = sizes({3, 2, 3});
+  write_records("source.har", written_by([&](int unit) {
+    put_strings(unit, "TEXT", std::array<std::string, 2>{"a", "b"}, 5, "text", status);
+    put_number(unit, "INT", 4);
+    putrv(unit, "REAL", std::array{1.0f, 2.0f}, 1, {1, 2}, "real", status);
+    put7re(unit, "THIN", counting(shape), ArrayBlock::whole(shape), &labels, "thin", false, status);
+    put7r(unit, "BARE", counting(shape), ArrayBlock::whole(shape), "bare", false, status);
+  }));
+  const struct {
+    std::string header;
+    std::string writers;
+  } cases[] = {{"TEXT", "PUTCV"},
+               {"INT", "PUTIV"},
+               {"REAL", "PUTRV"},
+               {"THIN", "PUT7RE"},
+               {"BARE", "PUT7RE)\n   (ERROR RETURN FROM ROUTINE: PUT7R"}};
+  for (const auto& [header, writers] : cases) {
+    SCOPED_TRACE(header);
+    status.clear();
+    const int source = open_binary("source.har", "old");
+    write_file("target.har", "");
+    // Opened to be read only, so that the first record written fails.
+    const int target = open_binary("target.har", "old");
+    take_terminal();
+    qvtrhd(source, header, target, status);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR");
+    EXPECT_THAT(terminal(), HasSubstr(concat("   (ERROR RETURN FROM ROUTINE: ", writers,
+                                             ")\n   (ERROR RETURN FROM ROUTINE: QVTRHD)\n")));
+    Status closing;
+    close_and_free(target, "keep", closing);
+    close_and_free(source, "keep", closing);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 #include "frame/common/zgincf.h"
@@ -356,6 +357,38 @@ TEST_F(Allocation, SimulationArrays) {
   EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
 }
 
+// The levels arrays are allocated anew at each call: asked to clear them, the caller finds zeros where values
+// stood, at the new length; without clearing it gets the length and relies on no value.
+TEST_F(Allocation, TheLevelsArraysComeBackClearedWhenAsked) {
+  using namespace dqinc5;
+  const auto levels = [] { return std::vector<Array<float>*>{&prelev, &pstlev, &prelvi, &pstlvi}; };
+  const auto fill_with_values = [&] {
+    float value = 1.5f;
+    for (Array<float>* array : levels()) {
+      for (float& element : *array) element = value++;
+    }
+  };
+  alllva(3, 1, status);
+  fill_with_values();
+  const struct {
+    int length;
+    int clear;
+  } calls[] = {{3, 1}, {1, 0}, {4, 1}, {2, 0}};
+  for (const auto& [length, clear] : calls) {
+    SCOPED_TRACE(concat("length ", std::to_string(length), ", clear ", std::to_string(clear)));
+    alllva(length, clear, status);
+    ASSERT_EQ(take_status(), "");
+    EXPECT_EQ(mmlval, length);
+    for (const Array<float>* array : levels()) {
+      ASSERT_EQ(array->size(), length);
+      if (clear != 0) {
+        EXPECT_THAT(*array, testing::Each(0.0f));
+      }
+    }
+    fill_with_values();
+  }
+}
+
 TEST_F(Allocation, SimulationArraysWithoutSubtotalsOrCalculations) {
   using namespace dqinc5;
   all_lstsol(1, status);
@@ -533,6 +566,31 @@ TEST_F(Allocation, EveryScratchArrayIsAllocatedAndFreedOncePerUse) {
     EXPECT_THAT(output, HasSubstr("Trying to deallocate something not allocated."));
     EXPECT_THAT(output, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", array.releaser, ")")));
   }
+}
+
+// Texts of 1024 characters beyond four gigabytes of them cannot be had; the length asked for is kept.
+TEST_F(Allocation, TheTextScratchArrayHasALimit) {
+  using namespace qvcwk;
+  const struct {
+    int length;
+    std::string_view outcome;
+  } cases[] = {{kMaxTexts + 1, "E-Insufficient memory"}, {std::numeric_limits<int>::max(), "E-Insufficient memory"},
+               {3, ""}};
+  for (const auto& [length, outcome] : cases) {
+    SCOPED_TRACE(length);
+    take_terminal();
+    qvacw(length, status);
+    EXPECT_EQ(take_status(), outcome);
+    EXPECT_EQ(dcwork, length);
+    EXPECT_EQ(cwork.allocated(), outcome.empty());
+    if (!outcome.empty()) {
+      EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVACW)"));
+    }
+  }
+  EXPECT_EQ(cwork.size(), 3);
+  qvdcw(status);
+  EXPECT_EQ(take_status(), "");
 }
 
 TEST_F(Allocation, ModelDescriptionAllocatorsTakeOnlyACapacity) {

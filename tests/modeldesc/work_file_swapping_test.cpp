@@ -208,7 +208,7 @@ TEST_F(WorkFileSwapping, ExtrapolationSummaryAndAccuracyCodes) {
 TEST_F(WorkFileSwapping, SimulationArrays) {
   use(zgmemwf::usesimwk, zgmemwf::simwkun);
   tlval = 2;
-  alllva(tlval, status);
+  alllva(tlval, 1, status);
   allmnc(4, status);
   count_up(pstlvi);
   count_up(pndsol);
@@ -237,7 +237,7 @@ TEST_F(WorkFileSwapping, SimulationArrays) {
 TEST_F(WorkFileSwapping, ARestoreThatFailsAtTheLevelsAllocatesNothingAfterThem) {
   use(zgmemwf::usesimwk, zgmemwf::simwkun);
   tlval = 2;
-  alllva(tlval, status);
+  alllva(tlval, 1, status);
   allmnc(4, status);
   zgwdsimwk(3, true, status);
   ASSERT_EQ(status.text(), "");

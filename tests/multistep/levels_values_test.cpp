@@ -15,7 +15,7 @@ class LevelsValues : public ResultsTest {
     dqinc1::vclev(2) = -1;
     dqinc1::vclevc(2) = "1";
     dqinc5::mbncol = kComponents + 1;
-    dqinc5::alllva(3, status);
+    dqinc5::alllva(3, 1, status);
     dqinc5::all_levres(kComponents, status);
     dqinc4::allrcm("p", 2, status);
     EXPECT_FALSE(status.failed()) << status.text();

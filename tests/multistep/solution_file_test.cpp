@@ -189,7 +189,7 @@ TEST_F(SolutionFile, TakesTheCalculationsFromTheirWorkFile) {
 TEST_F(SolutionFile, HoldsTheLevelsResults) {
   const std::string_view available = "ynny";
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = available[b - 1];
-  dqinc5::alllva(3, status);
+  dqinc5::alllva(3, 1, status);
   dqinc5::tlval = 3;
   for (int k = 1; k <= 3; ++k) {
     dqinc5::prelev(k) = 10.0f * k;
@@ -208,7 +208,7 @@ TEST_F(SolutionFile, HoldsTheLevelsResults) {
 // A Solution file that cannot be written: the first failed header ends the levels results, reported once.
 TEST_F(SolutionFile, AFailedWriteOfTheLevelsResultsIsReportedOnce) {
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'n';
-  dqinc5::alllva(1, status);
+  dqinc5::alllva(1, 1, status);
   dqinc5::tlval = 0;
   for (const char* write_type : {"ha", "4b"}) {
     SCOPED_TRACE(write_type);
@@ -230,7 +230,7 @@ TEST_F(SolutionFile, AFailedWriteOfTheLevelsResultsIsReportedOnce) {
 
 TEST_F(SolutionFile, LevelsValuesMustCoverTheirVariables) {
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'y';
-  dqinc5::alllva(3, status);
+  dqinc5::alllva(3, 1, status);
   dqinc5::tlval = 3;
   wrlsl4(status);
   EXPECT_EQ(status.text(), "E-LvalSkip problem");
@@ -291,7 +291,7 @@ TEST_F(SolutionFile, HoldsTheLevelsResultsInWriteType4b) {
   qvbas1::programslfilewritetype = "4b";
   const std::string_view available = "ynny";  // pc (2 components) and cp (1) have levels results
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = available[b - 1];
-  dqinc5::alllva(3, status);
+  dqinc5::alllva(3, 1, status);
   dqinc5::tlval = 3;
   for (int k = 1; k <= 3; ++k) {
     dqinc5::prelev(k) = 10.0f * k;
@@ -365,7 +365,7 @@ TEST_F(SolutionFile, TheRetainedComponentsAreReadFromTheCndWorkFileByItsName) {
   qvbas1::programslfilewritetype = "4b";
   dqinc5::nsubto = 0;
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'n';
-  dqinc5::alllva(1, status);
+  dqinc5::alllva(1, 1, status);
   dqinc5::tlval = 0;
   zgmemwf::iscndwkfil = false;
   close_and_free(zgun1.slnun, "keep", status);
