@@ -78,6 +78,9 @@ void fill_headings(Headings& headings, const NamingLines& lines, bool new_page, 
     set_line(headings.bottom, lines.naming);
     return;
   }
+  // The page line of a display that continues the Display file is the one of the caller code "zg", which both
+  // callers of the display give. The routine takes no caller code, so there is none other to refuse as
+  // "E-Unexpected CALLER".
   set_line(headings.top, "Page %1 of this Display file");
   set_line(headings.top, rule);
   set_line(headings.part, std::string(kLineLength, '+'));
