@@ -205,6 +205,20 @@ class BlockAnalyse {
   void order_empty_row(int i) { w_.lenr[i] = -(e_.bottom--); }
 
   // ---- the lines in their files ----
+  // A pivot step's lines lie anywhere in memory and are short, so the updates wait on memory for each. They fetch
+  // early the start, length and index of the line kAheadLines * 2 ahead (fetch_start), and the first entries of
+  // the line kAheadLines ahead (fetch_line): hints to the processor, which change nothing.
+  static constexpr int kAheadLines = 2;
+  static void fetch_start(const LineIndex& index, const From1<int>& starts, const From1<int>& lengths, int line) {
+    __builtin_prefetch(starts.at(line));
+    __builtin_prefetch(lengths.at(line));
+    index.fetch(line);
+  }
+  static void fetch_line(const From1<int>& file, const float* values, int start) {
+    __builtin_prefetch(file.at(start));
+    __builtin_prefetch(file.at(start) + 16);
+    if (values != nullptr) __builtin_prefetch(values + start - 1);
+  }
   // The table of a line when it has one or should have one now (it is long and `other` entries are to be looked
   // up in it), else nullptr.
   LineIndex::Table* table_for(LineIndex& index, int line, const From1<int>& file, int start, int len, int other) {
@@ -463,7 +477,10 @@ class BlockAnalyse {
       if (irn_[p] != r) in_pivot_column_.insert(irn_[p]);
     }
     int fills = 0;
-    for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) {
+    const int row_end = ip_[r] + lr;
+    for (int pr = ip_[r]; pr < row_end; ++pr) {
+      if (pr + 2 * kAheadLines < row_end) fetch_start(column_index_, iq_, w_.lenc, jcn_[pr + 2 * kAheadLines]);
+      if (pr + kAheadLines < row_end) fetch_line(irn_, a_.p, iq_[jcn_[pr + kAheadLines]]);
       const int j = jcn_[pr];
       if (j == c) continue;
       int start = iq_[j];
@@ -641,7 +658,10 @@ class BlockAnalyse {
 
   // The rows of the pivot column lose the pivot column and gain the fill that the columns' update found.
   void update_rows(int r, int c, int lc, int lr) {
-    for (int pc = iq_[c]; pc < iq_[c] + lc; ++pc) {
+    const int column_end = iq_[c] + lc;
+    for (int pc = iq_[c]; pc < column_end; ++pc) {
+      if (pc + 2 * kAheadLines < column_end) fetch_start(row_index_, ip_, w_.lenr, irn_[pc + 2 * kAheadLines]);
+      if (pc + kAheadLines < column_end) fetch_line(jcn_, nullptr, ip_[irn_[pc + kAheadLines]]);
       const int i = irn_[pc];
       if (i == r) continue;
       w_.mark[i] = 0;
