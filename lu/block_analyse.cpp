@@ -214,10 +214,12 @@ class BlockAnalyse {
     __builtin_prefetch(lengths.at(line));
     index.fetch(line);
   }
-  static void fetch_line(const From1<int>& file, const float* values, int start) {
-    __builtin_prefetch(file.at(start));
-    __builtin_prefetch(file.at(start) + 16);
-    if (values != nullptr) __builtin_prefetch(values + start - 1);
+  static void fetch_line(const From1<int>& file, const float* values, int start, int len) {
+    const int lines = std::min((std::max(len, 1) + 15) / 16, 4);
+    for (int l = 0; l < lines; ++l) {
+      __builtin_prefetch(file.at(start) + 16 * l);
+      if (values != nullptr) __builtin_prefetch(values + start - 1 + 16 * l);
+    }
   }
   // The table of a line when it has one or should have one now (it is long and `other` entries are to be looked
   // up in it), else nullptr.
@@ -480,7 +482,10 @@ class BlockAnalyse {
     const int row_end = ip_[r] + lr;
     for (int pr = ip_[r]; pr < row_end; ++pr) {
       if (pr + 2 * kAheadLines < row_end) fetch_start(column_index_, iq_, w_.lenc, jcn_[pr + 2 * kAheadLines]);
-      if (pr + kAheadLines < row_end) fetch_line(irn_, a_.p, iq_[jcn_[pr + kAheadLines]]);
+      if (pr + kAheadLines < row_end) {
+        const int ahead = jcn_[pr + kAheadLines];
+        fetch_line(irn_, a_.p, iq_[ahead], w_.lenc[ahead]);
+      }
       const int j = jcn_[pr];
       if (j == c) continue;
       int start = iq_[j];
@@ -661,7 +666,10 @@ class BlockAnalyse {
     const int column_end = iq_[c] + lc;
     for (int pc = iq_[c]; pc < column_end; ++pc) {
       if (pc + 2 * kAheadLines < column_end) fetch_start(row_index_, ip_, w_.lenr, irn_[pc + 2 * kAheadLines]);
-      if (pc + kAheadLines < column_end) fetch_line(jcn_, nullptr, ip_[irn_[pc + kAheadLines]]);
+      if (pc + kAheadLines < column_end) {
+        const int ahead = irn_[pc + kAheadLines];
+        fetch_line(jcn_, nullptr, ip_[ahead], w_.lenr[ahead]);
+      }
       const int i = irn_[pc];
       if (i == r) continue;
       w_.mark[i] = 0;
