@@ -135,6 +135,11 @@ class BlockAnalyse {
   ActiveColumnMap map_;
   std::vector<int> pivot_places_, pivot_local_;
   std::vector<float> pivot_values_;
+  // For a step through the map: the columns of the pivot row but the pivot column, their maps, and one column's
+  // places of the rows of the pivot column.
+  std::vector<int> step_columns_;
+  std::vector<std::uint16_t*> step_places_;
+  std::vector<std::uint16_t> step_offsets_;
   // The rows of the pivot column but the pivot row, while the step updates the columns.
   NumberSet in_pivot_column_;
   // The drop tolerance CNTL(3) (0 when none): an updated entry of smaller modulus leaves its column and row,
@@ -200,6 +205,22 @@ class BlockAnalyse {
   void order_empty_row(int i) { w_.lenr[i] = -(e_.bottom--); }
 
   // ---- the lines in their files ----
+  // A pivot step's lines lie anywhere in memory and are short, so the updates wait on memory for each. They fetch
+  // early the start, length and index of the line kAheadLines * 2 ahead (fetch_start), and the first entries of
+  // the line kAheadLines ahead (fetch_line): hints to the processor, which change nothing.
+  static constexpr int kAheadLines = 2;
+  static void fetch_start(const LineIndex& index, const From1<int>& starts, const From1<int>& lengths, int line) {
+    __builtin_prefetch(starts.at(line));
+    __builtin_prefetch(lengths.at(line));
+    index.fetch(line);
+  }
+  static void fetch_line(const From1<int>& file, const float* values, int start, int len) {
+    const int lines = std::min((std::max(len, 1) + 15) / 16, 4);
+    for (int l = 0; l < lines; ++l) {
+      __builtin_prefetch(file.at(start) + 16 * l);
+      if (values != nullptr) __builtin_prefetch(values + start - 1 + 16 * l);
+    }
+  }
   // The table of a line when it has one or should have one now (it is long and `other` entries are to be looked
   // up in it), else nullptr.
   LineIndex::Table* table_for(LineIndex& index, int line, const From1<int>& file, int start, int len, int other) {
@@ -458,7 +479,13 @@ class BlockAnalyse {
       if (irn_[p] != r) in_pivot_column_.insert(irn_[p]);
     }
     int fills = 0;
-    for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) {
+    const int row_end = ip_[r] + lr;
+    for (int pr = ip_[r]; pr < row_end; ++pr) {
+      if (pr + 2 * kAheadLines < row_end) fetch_start(column_index_, iq_, w_.lenc, jcn_[pr + 2 * kAheadLines]);
+      if (pr + kAheadLines < row_end) {
+        const int ahead = jcn_[pr + kAheadLines];
+        fetch_line(irn_, a_.p, iq_[ahead], w_.lenc[ahead]);
+      }
       const int j = jcn_[pr];
       if (j == c) continue;
       int start = iq_[j];
@@ -545,7 +572,11 @@ class BlockAnalyse {
     long_lines.mapped_rows = std::max<std::int64_t>(long_lines.mapped_rows, rows);
   }
 
-  // update_columns through the map.
+  // update_columns through the map. The steps through the map wait on memory: each column's map and line are
+  // read from memory once a step. So the columns' starts, lengths and maps are read first, in a loop of
+  // independent loads; the map of the pivot row in the columns a little ahead is fetched early; and each column's
+  // places of the pivot column's rows are read in a loop without branches, which fetches the values they name,
+  // before the update takes them in the same order as ever.
   int update_columns_mapped(int r, int c, int lc, int lr, float pivot) {
     pivot_places_.clear();
     pivot_local_.clear();
@@ -559,11 +590,30 @@ class BlockAnalyse {
     }
     const int others = lc - 1;
     const int rl = map_.row(r);
-    int fills = 0;
+    step_columns_.clear();
+    step_places_.clear();
     for (int pr = ip_[r]; pr < ip_[r] + lr; ++pr) {
       const int j = jcn_[pr];
       if (j == c) continue;
-      std::uint16_t* const place = map_.column(j);
+      step_columns_.push_back(j);
+      step_places_.push_back(map_.column(j));
+    }
+    if (step_offsets_.size() < static_cast<std::size_t>(others)) step_offsets_.resize(static_cast<std::size_t>(others));
+    const int* const local = pivot_local_.data();
+    const float* const values = pivot_values_.data();
+    std::uint16_t* const offsets = step_offsets_.data();
+    constexpr int kAhead = 2;  // columns
+    const int columns = static_cast<int>(step_columns_.size());
+    for (int t = 0; t < std::min(kAhead, columns); ++t) __builtin_prefetch(step_places_[t] + rl);
+    int fills = 0;
+    for (int t = 0; t < columns; ++t) {
+      if (t + kAhead < columns) {
+        __builtin_prefetch(step_places_[t + kAhead] + rl);
+        __builtin_prefetch(iq_.at(step_columns_[t + kAhead]));
+        __builtin_prefetch(w_.lenc.at(step_columns_[t + kAhead]));
+      }
+      const int j = step_columns_[t];
+      std::uint16_t* const place = step_places_[t];
       int start = iq_[j];
       int len = w_.lenc[j];
       float arj = 0.0f;
@@ -575,25 +625,32 @@ class BlockAnalyse {
         remove_entry(nullptr, irn_, a_.p, start, len, off);
         --len;
       }
+      const float* const line_values = a_.at(start);
+      for (int k = 0; k < others; ++k) {
+        const std::uint16_t q = place[local[k]];
+        offsets[k] = q;
+        __builtin_prefetch(line_values + (q != ActiveColumnMap::absent ? q : 0));
+      }
       const float multiplier = arj / pivot;
       const int updated = len;
       int found = 0;
       for (int k = 0; k < others; ++k) {
-        const int q = place[pivot_local_[k]];
+        const int q = offsets[k];
         if (q == ActiveColumnMap::absent) continue;
-        a_[start + q] -= multiplier * pivot_values_[k];
+        a_[start + q] -= multiplier * values[k];
         ++found;
       }
       const int column_fills = others - found;
       if (column_fills > 0) {
         start = make_room_for_line(irn_, a_.p, start, len, column_fills, e_.dispc, spare_columns_);
         iq_[j] = start;
+        // A row's place is written only at its own k, after it was read above.
         for (int k = 0; k < others; ++k) {
-          if (place[pivot_local_[k]] != ActiveColumnMap::absent) continue;
-          a_[start + len] = -multiplier * pivot_values_[k];
+          if (offsets[k] != ActiveColumnMap::absent) continue;
+          a_[start + len] = -multiplier * values[k];
           irn_[start + len] = irn_[iq_[c] + pivot_places_[k]];
           fill_of_row_[pivot_places_[k]].push_back(j);
-          place[pivot_local_[k]] = static_cast<std::uint16_t>(len);
+          place[local[k]] = static_cast<std::uint16_t>(len);
           ++len;
         }
         fills += column_fills;
@@ -606,7 +663,13 @@ class BlockAnalyse {
 
   // The rows of the pivot column lose the pivot column and gain the fill that the columns' update found.
   void update_rows(int r, int c, int lc, int lr) {
-    for (int pc = iq_[c]; pc < iq_[c] + lc; ++pc) {
+    const int column_end = iq_[c] + lc;
+    for (int pc = iq_[c]; pc < column_end; ++pc) {
+      if (pc + 2 * kAheadLines < column_end) fetch_start(row_index_, ip_, w_.lenr, irn_[pc + 2 * kAheadLines]);
+      if (pc + kAheadLines < column_end) {
+        const int ahead = irn_[pc + kAheadLines];
+        fetch_line(jcn_, nullptr, ip_[ahead], w_.lenr[ahead]);
+      }
       const int i = irn_[pc];
       if (i == r) continue;
       w_.mark[i] = 0;

@@ -60,6 +60,10 @@ class LineIndex {
   LineIndex(int lines, std::int64_t* budget) : budget_(budget), lines_(lines) {}
 
   Table* table(int line) const { return tables_.empty() ? nullptr : tables_[line].get(); }
+  // Asks the processor to fetch where the table of the line is named, ahead of table(line).
+  void fetch(int line) const {
+    if (!tables_.empty()) __builtin_prefetch(tables_.data() + line);
+  }
   // Builds the table of the line file[start .. start+len-1]; nullptr when over budget.
   Table* build(int line, const int* file, std::int64_t start, int len);
   void drop(int line);
