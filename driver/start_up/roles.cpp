@@ -7,7 +7,7 @@
 #include "frame/common/cplog8.h"
 #include "frame/common/mslave.h"
 #include "frame/common/zgmemwf.h"
-#include "frame/operating_system.h"
+#include "frame/frame.h"
 
 namespace yarv::driver {
 namespace {
