@@ -1,7 +1,11 @@
 """Entries of the Equations file against the same entries worked out here, in single precision and in the order of
 their operations, from the coefficients that the program writes to its CVL file: the endowment prices and taxes
 of firms and the output tax (equations 33 to 40), the trade balances and the demand at initial prices
-(equations 134 to 140), and the welfare effects of endowments and of technical change (equations 183 and 184).
+(equations 134 to 140), and the welfare effects of endowments and of technical change (equations 183 and 184);
+the taxes on intermediate inputs and the firms' domestic demand (equations 29 and 32), the regional price index
+and the utility (equations 82 and 83), and the welfare effects of population and of the allocative efficiency of
+the taxes on endowments and on goods (equations 153, 178 and 179); the entries of the distribution parameters in
+equations 83 and 152, zero on the first step, are left out.
 The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
 import sys
@@ -238,6 +242,208 @@ def welfare_blocks(d):
     ] + [("CONT_EV_techr", variable, per_region(d, fill)) for variable, fill in techr]
 
 
+def per_row(d, sets, fill):
+    """The entries of an equation over `sets`, built row by row: fill gets the positions of the row's elements
+    and the row, whose terms meet by column."""
+    expected = {}
+    sizes = [d.size(name) for name in sets]
+    for number in range(1, numpy.prod(sizes, dtype=int) + 1):
+        positions, rest = [], number - 1
+        for size in sizes:
+            positions.append(rest % size + 1)
+            rest //= size
+        row = Row()
+        fill(*positions, row)
+        expected.update({(number, column): value for column, value in row.items()})
+    return expected
+
+
+def production_blocks(d):
+    """TIURATIO and INDDOM: the taxes on the firms' intermediate inputs and their demand for domestic goods."""
+    goods, producers = d.elements["GOODS"], d.elements["PRODUCERS"]
+    supply = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    jobs, kinds = range(1, len(producers) + 1), range(1, len(goods) + 1)
+    sh, si, fm = d.SIGMA_HOME, d.SIGMA_INPUTS, d.FMSHR
+    inddom = ("GOODS", "PRODUCERS", "REGIONS")
+    less_one = lambda j: -f32(si(j) - f32(1))
+    return [
+        ("TIURATIO", "pm", per_region(d, lambda r, row: [row.put(supply(goods[i - 1], r), d.C00228(i, r))
+                                                         for i in kinds])),
+        ("TIURATIO", "ps", per_region(d, lambda r, row: [row.put(supply(producers[j - 1], r), d.C00230(j, r))
+                                                         for j in jobs])),
+        ("TIURATIO", "qo", per_region(d, lambda r, row: [row.put(supply(producers[j - 1], r), d.C00231(j, r))
+                                                         for j in jobs])),
+        ("TIURATIO", "del_taxriu", per_region(d, lambda r, row: row.put(r, f32(100) * d.INCOME(r)))),
+        ("TIURATIO", "afall", per_region(d, lambda r, row: [
+            row.put(d.component([i, j, r], inddom), -f32(f32(si(j) - f32(1)) * d.IFTAX(i, j, r)))
+            for j in jobs for i in kinds])),
+        ("INDDOM", "pm", each_row(d, inddom, lambda i, j, r: supply(goods[i - 1], r),
+                                  lambda i, j, r: sh(i) - f32(f32(f32(1) - fm(i, j, r)) * f32(sh(i) - si(j))))),
+        ("INDDOM", "pim", each_row(d, inddom, lambda i, j, r: d.component([i, r], ["GOODS", "REGIONS"]),
+                                   lambda i, j, r: -f32(f32(sh(i) - si(j)) * fm(i, j, r)))),
+        ("INDDOM", "ps", each_row(d, inddom, lambda i, j, r: supply(producers[j - 1], r), lambda i, j, r: -si(j))),
+        ("INDDOM", "qo", each_row(d, inddom, lambda i, j, r: supply(producers[j - 1], r), lambda *_: -1)),
+        ("INDDOM", "aosec", each_row(d, inddom, lambda i, j, r: j, lambda i, j, r: less_one(j))),
+        ("INDDOM", "aoreg", each_row(d, inddom, lambda i, j, r: r, lambda i, j, r: less_one(j))),
+        ("INDDOM", "aoall", each_row(d, inddom, lambda i, j, r: d.component([j, r], ["PRODUCERS", "REGIONS"]),
+                                     lambda i, j, r: less_one(j))),
+        ("INDDOM", "afcom", each_row(d, inddom, lambda i, j, r: i, lambda i, j, r: less_one(j))),
+        ("INDDOM", "afsec", each_row(d, inddom, lambda i, j, r: j, lambda i, j, r: less_one(j))),
+        ("INDDOM", "afreg", each_row(d, inddom, lambda i, j, r: r, lambda i, j, r: less_one(j))),
+        ("INDDOM", "afall", each_row(d, inddom, lambda i, j, r: d.component([i, j, r], inddom),
+                                     lambda i, j, r: less_one(j))),
+    ]
+
+
+def price_index_and_utility_blocks(d):
+    """PRICEINDEXREG and UTILITY: the government's share of the regional price index and the utility per head."""
+    goods = d.elements["GOODS"]
+    kinds = range(1, len(goods) + 1)
+    supply = lambda i, r: d.component([d.at(goods[i - 1], "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    quotient = lambda i, r: f32(-f32(d.XSHRGOV(r) * d.VGA(i, r)) / d.GOVEXP(r))
+    utility = lambda numerator: per_region(d, lambda r, row: row.put(r, f32(f32(numerator) / d.UTILELAS(r))))
+    return [
+        ("PRICEINDEXREG", "pm", per_region(d, lambda r, row: [
+            row.put(supply(i, r), quotient(i, r) * f32(f32(1) - d.GMSHR(i, r))) for i in kinds])),
+        ("PRICEINDEXREG", "pim", per_region(d, lambda r, row: [
+            row.put(d.component([i, r], ["GOODS", "REGIONS"]), quotient(i, r) * d.GMSHR(i, r)) for i in kinds])),
+        ("UTILITY", "y", utility(-1)),
+        ("UTILITY", "pop", utility(1)),
+        ("UTILITY", "p", utility(1)),
+    ]
+
+
+# The utilities of the three uses of income, and the same at initial prices, are 1 until the data are first updated,
+# so that on the first step every entry of the distribution parameters in UTILITY (-loge(1) * DPARPRIV(r)) and in
+# CNT_WEV_dpar (a weight times loge(1 / 1)) is a zero, which is left out.
+ZERO_AT_THE_FIRST_STEP = [(equation, variable) for equation in ("UTILITY", "CNT_WEV_dpar")
+                          for variable in ("dppriv", "dpgov", "dpsave")]
+
+
+def allocative_efficiency_blocks(d):
+    """The welfare effects of population and of the allocative efficiency of the taxes on each endowment and on
+    each good: the tax flows weighted by E(r) = 0.01 * EVSCALFACT(r), formed first, and the condensed
+    coefficients, which enter unscaled."""
+    goods, producers, endowments = (d.elements[name] for name in ("GOODS", "PRODUCERS", "ENDOWMENTS"))
+    regions, kinds, jobs = (range(1, d.size(name) + 1) for name in ("REGIONS", "GOODS", "PRODUCERS"))
+    factors = range(1, len(endowments) + 1)
+    two = lambda a, b, sets: d.component([a, b], sets)
+    three = lambda a, b, c, sets: d.component([a, b, c], sets)
+    supply = lambda element, r: two(d.at(element, "SUPPLIES"), r, ["SUPPLIES", "REGIONS"])
+    job = lambda j, r: supply(producers[j - 1], r)
+    scale = lambda r: f32(f32(0.01) * d.EVSCALFACT(r))
+    k56, k72, k77 = d.SIGMA_HOME, d.SIGMA_INPUTS, d.SIGMA_ENDW
+    gr, er = ["GOODS", "REGIONS"], ["ENDOWMENTS", "REGIONS"]
+    epr, gpr, grr = ["ENDOWMENTS", "PRODUCERS", "REGIONS"], ["GOODS", "PRODUCERS", "REGIONS"], ["GOODS", "REGIONS",
+                                                                                              "REGIONS"]
+
+    # CONT_EV_alleffir_E, row (i, r) of endowment i: t(j) = E(r) * ETAX(i, j, r)
+    tax = lambda i, j, r: f32(scale(r) * d.ETAX(i, j, r))
+    endowment_rows = lambda fill: per_row(d, er, fill)
+    spread = lambda j: f32(k77(j) - k72(j))
+    technical = lambda i, j, r: -f32(f32(k72(j) - f32(1)) * tax(i, j, r))
+
+    def qo_e(i, r, row):
+        row.put(supply(endowments[i - 1], r), -f32(scale(r) * d.PTAX(d.at(endowments[i - 1], "SUPPLIES"), r)))
+        for j in jobs:
+            row.put(job(j, r), -tax(i, j, r))
+
+    def pfe_e(i, r, row):
+        for j in jobs:
+            row.put(three(i, j, r, epr), f32(tax(i, j, r) * k77(j)))
+        for j in jobs:
+            for k in factors:
+                row.put(three(k, j, r, epr), -f32(f32(tax(i, j, r) * spread(j)) * d.SVA(k, j, r)))
+
+    def afecom_e(i, r, row):
+        for k in factors:
+            row.put(k, d.C00321(i, k, r))
+        row.put(i, d.C00322(i, r))
+
+    def afeall_e(i, r, row):
+        for j in jobs:
+            for k in factors:
+                row.put(three(k, j, r, epr), f32(f32(tax(i, j, r) * spread(j)) * d.SVA(k, j, r)))
+        for j in jobs:
+            row.put(three(i, j, r, epr), -f32(f32(k77(j) - f32(1)) * tax(i, j, r)))
+
+    endowment = [
+        ("ps", lambda i, r, row: [row.put(job(j, r), -f32(tax(i, j, r) * k72(j))) for j in jobs]),
+        ("qo", qo_e),
+        ("pfe", pfe_e),
+        ("aosec", lambda i, r, row: [row.put(j, technical(i, j, r)) for j in jobs]),
+        ("aoall", lambda i, r, row: [row.put(two(j, r, ["PRODUCERS", "REGIONS"]), technical(i, j, r)) for j in jobs]),
+        ("avasec", lambda i, r, row: [row.put(j, technical(i, j, r)) for j in jobs]),
+        ("afecom", afecom_e),
+        ("afesec", lambda i, r, row: [row.put(j, f32(f32(f32(spread(j) * d.C00261(j, r)) - f32(k77(j) - f32(1)))
+                                                     * tax(i, j, r))) for j in jobs]),
+        ("afeall", afeall_e),
+        ("CNTalleffir", lambda i, r, row: row.put(two(d.at(endowments[i - 1], "INPUTS"), r, ["INPUTS", "REGIONS"]),
+                                                  1)),
+    ]
+
+    # CONT_EV_alleffir_T, row (i, r) of good i
+    flow = lambda tax_of, i, r, *rest: f32(scale(r) * tax_of(i, *rest))
+    good = lambda i, r: supply(goods[i - 1], r)
+    quotient = lambda i, x, r: f32(-f32(flow(d.IGTAX, i, r, r) * d.VGA(x, r)) / d.GOVEXP(r))
+    inputs = lambda i, j, r: f32(scale(r) * d.IFTAX(i, j, r))
+
+    def pm_t(i, r, row):
+        row.put(good(i, r), d.C00259(i, r))
+        for x in kinds:
+            row.put(good(x, r), f32(quotient(i, x, r) * f32(f32(1) - d.GMSHR(x, r))))
+
+    def pim_t(i, r, row):
+        row.put(two(i, r, gr), d.C00260(i, r))
+        for x in kinds:
+            row.put(two(x, r, gr), f32(quotient(i, x, r) * d.GMSHR(x, r)))
+
+    def qo_t(i, r, row):
+        row.put(good(i, r), -f32(scale(r) * d.PTAX(d.at(goods[i - 1], "SUPPLIES"), r)))
+        for j in jobs:
+            row.put(job(j, r), -inputs(i, j, r))
+
+    def qxs_t(i, r, row):
+        for s in regions:
+            row.put(three(i, r, s, grr), -f32(scale(r) * d.XTAXD(i, r, s)))
+        for s in regions:
+            row.put(three(i, s, r, grr), -f32(scale(r) * d.MTAX(i, s, r)))
+
+    def pp_t(i, r, row):
+        private = flow(d.IPTAX, i, r, r)
+        for k in kinds:
+            row.put(two(k, r, gr), -f32(private * d.EP(i, k, r)))
+        row.put(two(i, r, gr), -f32(private * k56(i)))
+
+    technical_t = lambda i, j, r: -f32(inputs(i, j, r) * f32(k72(j) - f32(1)))
+    good_taxes = [
+        ("qgd", lambda i, r, row: row.put(two(i, r, gr), -flow(d.DGTAX, i, r, r))),
+        ("pm", pm_t),
+        ("pim", pim_t),
+        ("qpd", lambda i, r, row: row.put(two(i, r, gr), -flow(d.DPTAX, i, r, r))),
+        ("ps", lambda i, r, row: [row.put(job(j, r), -f32(inputs(i, j, r) * k72(j))) for j in jobs]),
+        ("qo", qo_t),
+        ("qfd", lambda i, r, row: [row.put(three(i, j, r, gpr), -f32(scale(r) * d.DFTAX(i, j, r))) for j in jobs]),
+        ("qxs", qxs_t),
+        ("pop", lambda i, r, row: row.put(r, f32(f32(flow(d.IPTAX, i, r, r) * f32(d.EY(i, r) - f32(1)))
+                                                 + d.C00186(i, r)))),
+        ("ug", lambda i, r, row: row.put(r, -flow(d.IGTAX, i, r, r))),
+        ("yp", lambda i, r, row: row.put(r, -f32(flow(d.IPTAX, i, r, r) * d.EY(i, r)))),
+        ("pp", pp_t),
+        ("atpm", lambda i, r, row: row.put(two(i, r, gr), f32(flow(d.IPTAX, i, r, r) * k56(i)))),
+        ("aosec", lambda i, r, row: [row.put(j, technical_t(i, j, r)) for j in jobs]),
+        ("aoall", lambda i, r, row: [row.put(two(j, r, ["PRODUCERS", "REGIONS"]), technical_t(i, j, r))
+                                     for j in jobs]),
+        ("afsec", lambda i, r, row: [row.put(j, technical_t(i, j, r)) for j in jobs]),
+        ("afall", lambda i, r, row: [row.put(three(i, j, r, gpr), technical_t(i, j, r)) for j in jobs]),
+        ("CNTalleffir", lambda i, r, row: row.put(two(d.at(goods[i - 1], "INPUTS"), r, ["INPUTS", "REGIONS"]), 1)),
+    ]
+    return [
+        ("CONT_EV_pop", "pop", per_region(d, lambda r, row: row.put(r, -f32(f32(0.01) * d.INCOMEEV(r))))),
+    ] + [("CONT_EV_alleffir_E", variable, endowment_rows(fill)) for variable, fill in endowment] + [
+        ("CONT_EV_alleffir_T", variable, per_row(d, gr, fill)) for variable, fill in good_taxes]
+
+
 class EquationEntriesOnData(unittest.TestCase):
     def test_the_entries_equal_their_formulas_worked_out_from_the_coefficients(self):
         for size in sizes_of(["tiny", "small"], "tiny"):
@@ -261,7 +467,8 @@ class EquationEntriesOnData(unittest.TestCase):
                 for at in range(equations.pointers[number], equations.pointers[number + 1]):
                     stored.setdefault(variable, []).append((equations.row_numbers[at], component,
                                                             f32(equations.entries[at])))
-            blocks = endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d)
+            blocks = (endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d) + production_blocks(d)
+                      + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d))
             for equation_name, variable, expected in blocks:
                 with self.subTest(size=size, equation=equation_name, variable=variable):
                     first, count = rows_of[equation_name]
@@ -271,6 +478,11 @@ class EquationEntriesOnData(unittest.TestCase):
                     self.assertTrue(expected)
                     self.assertEqual({key: value for key, value in found.items() if value != 0},
                                      {key: value for key, value in expected.items() if value != 0})
+            for equation_name, variable in ZERO_AT_THE_FIRST_STEP:
+                with self.subTest(size=size, equation=equation_name, variable=variable):
+                    first, count = rows_of[equation_name]
+                    kept = [(row, value) for row, _, value in stored[variable] if first < row <= first + count]
+                    self.assertEqual(kept, [])
 
 
 if __name__ == "__main__":
