@@ -163,6 +163,8 @@ void zbrwob(const OperatorCode& op, int& division_stop, Status& status) {
   zbstack::vtsk.at(n - 1) = result.type;
   zbstack::ecsk.at(n - 1) = result.ec;
   zbstack::velsk.at(n - 1) = result.length;
+  // No run reaches this check: the length is the number of the result's words, so it is never negative.
+  if (zbstack::velsk.at(n - 1) < 0) return routine.internal_error("E-New LV error");
 }
 
 }  // namespace yarv

@@ -97,9 +97,12 @@ class Evaluator {
     }
     const char symbol = zgsetopaschar(term, routine_.status());
     if (routine_.failed()) return false;
-    while (top_operator() != '(' && top_operator() != kBottom) {
+    // No run finds the operator stack empty here: its bottom entry is never reduced, and only brackets are
+    // popped.
+    while (topsetexpopstack >= 1 && top_operator() != '(' && top_operator() != kBottom) {
       if (!reduce()) return false;
     }
+    if (topsetexpopstack < 1) return internal_error("E-Expect at least one operator on stack in STATE 2");
     if (symbol == ')' && top_operator() == '(') {
       --topsetexpopstack;
       --setexpstposstack(topsetexpstack);
