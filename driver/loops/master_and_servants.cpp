@@ -91,6 +91,9 @@ void start_servants(Run& run) {
 
 void take_over_job(Run& run) {
   YARV_CALL(zgrjsl("rest", run.servant_job, errmes));
+  // The servant solves with the routines of its master, which may have been chosen on the master's command line
+  // ("-m28"), which a servant is not given: the pivots that it reuses are those that the master left.
+  run.options.use_ma48 = run.servant_job.use48;
   run.step.fractions = run.servant_job.fractions;
   run.context.subinterval.silen = run.step.fractions.length;
   YARV_CALL(zgpshk(run.context, run.step, errmes));

@@ -117,6 +117,36 @@ class ServantResults(unittest.TestCase):
                 else:
                     self.assertEqual(a, b, name)
 
+    def test_servants_solve_with_the_routines_that_the_master_was_told_on_its_command_line(self):
+        # "-m28" is for the master alone: its servants are not given it, and take the choice from their job.
+        examples = {"master": ExampleRun(self, "tiny"), "alone": ExampleRun(self, "tiny")}
+        with_servants(examples["master"], 2)
+        with_servants(examples["alone"], 0)
+        runs = {"master": self.start(examples["master"], ["-m28"], False),
+                "alone": self.start(examples["alone"], ["-m28"], False)}
+        outputs = {}
+        for name, (run, output) in runs.items():
+            run.wait(timeout=RUN)
+            output.seek(0)
+            outputs[name] = output.read()
+            self.assertEqual(run.returncode, 0, outputs[name][-3000:])
+        log = (examples["master"].directory / "tariff_cut.log").read_text()
+        for k in (2, 3):
+            begin = log.index(f"&&& SERVANT LOG && Begin servant log file for multi-step calculation number {k}.")
+            servant_log = log[begin:log.index("&&& SERVANT LOG && End of servant log file", begin)]
+            self.assertIn("LU decomposition by MA28A", servant_log, k)
+            self.assertNotIn("MA48A", servant_log, k)
+        with_them = values(examples["master"].directory / "tariff_cut.sl4")
+        without = values(examples["alone"].directory / "tariff_cut.sl4")
+        self.assertEqual(with_them.keys(), without.keys())
+        for name in with_them:
+            self.assertEqual(len(with_them[name].values), len(without[name].values), name)
+            for a, b in zip(with_them[name].values, without[name].values):
+                if isinstance(a, float):
+                    self.assertAlmostEqual(a, b, delta=1e-9 * max(1.0, abs(b)), msg=name)
+                else:
+                    self.assertEqual(a, b, name)
+
 
 if __name__ == "__main__":
     unittest.main()
