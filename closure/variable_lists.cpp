@@ -110,6 +110,10 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
         }
         continue;
       }
+      // The bracketed forms need the sets, subsets and argument sets of the variables. This program's model
+      // description always holds them (they are read with the Auxiliary files before any Command-file list is
+      // taken), so neither form is refused for want of them and "E-Set or variable info not available" is
+      // never the outcome here.
       if (word.front() == '(') {
         // Every variable over exactly these sets, in this order, with all its allowed components.
         const std::string list_word = cmgnwc(statement, position, position, 0, status);
