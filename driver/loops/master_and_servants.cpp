@@ -94,6 +94,10 @@ void take_over_job(Run& run) {
   // The servant solves with the routines of its master, which may have been chosen on the master's command line
   // ("-m28"), which a servant is not given: the pivots that it reuses are those that the master left.
   run.options.use_ma48 = run.servant_job.use48;
+  // So with the reuse of pivots ("-nrp"): a master that solves with MA48 and reuses pivots gives the entries of
+  // its first step's pivots, one that does not reuse them gives none, and a servant that reused them would look
+  // for pivots that its master never wrote.
+  if (run.servant_job.use48 && run.servant_job.lhsnz1 <= 0) zgpf1.reuse_pivots = false;
   run.step.fractions = run.servant_job.fractions;
   run.context.subinterval.silen = run.step.fractions.length;
   YARV_CALL(zgpshk(run.context, run.step, errmes));

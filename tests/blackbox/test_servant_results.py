@@ -118,12 +118,20 @@ class ServantResults(unittest.TestCase):
                     self.assertEqual(a, b, name)
 
     def test_servants_solve_with_the_routines_that_the_master_was_told_on_its_command_line(self):
-        # "-m28" is for the master alone: its servants are not given it, and take the choice from their job.
+        # "-m28" and "-nrp" are for the master alone: its servants are not given them, and take the choices from
+        # their job.
+        cases = [(["-m28"], "LU decomposition by MA28A", "MA48A"),
+                 (["-nrp"], "[Calling MA48AG", "LU decomposition reusing pivots")]
+        for options, seen, unseen in cases:
+            with self.subTest(options=options):
+                self.check_servants_follow(options, seen, unseen)
+
+    def check_servants_follow(self, options, seen, unseen):
         examples = {"master": ExampleRun(self, "tiny"), "alone": ExampleRun(self, "tiny")}
         with_servants(examples["master"], 2)
         with_servants(examples["alone"], 0)
-        runs = {"master": self.start(examples["master"], ["-m28"], False),
-                "alone": self.start(examples["alone"], ["-m28"], False)}
+        runs = {"master": self.start(examples["master"], options, False),
+                "alone": self.start(examples["alone"], options, False)}
         outputs = {}
         for name, (run, output) in runs.items():
             run.wait(timeout=RUN)
@@ -134,8 +142,8 @@ class ServantResults(unittest.TestCase):
         for k in (2, 3):
             begin = log.index(f"&&& SERVANT LOG && Begin servant log file for multi-step calculation number {k}.")
             servant_log = log[begin:log.index("&&& SERVANT LOG && End of servant log file", begin)]
-            self.assertIn("LU decomposition by MA28A", servant_log, k)
-            self.assertNotIn("MA48A", servant_log, k)
+            self.assertIn(seen, servant_log, k)
+            self.assertNotIn(unseen, servant_log, k)
         with_them = values(examples["master"].directory / "tariff_cut.sl4")
         without = values(examples["alone"].directory / "tariff_cut.sl4")
         self.assertEqual(with_them.keys(), without.keys())
