@@ -139,7 +139,7 @@ void start_lu_alternatives_test(bool transposed, const Routine& routine) {
   testing = true;
   zgpf1.report_cpu = true;
   zgdebg::debg(kDebugLuReports) = true;
-  qvbas1::compressma48a = "no ";
+  qvbas1::compressma48a = "no";
   zgpf1.reuse_pivots = false;
   routine.trace();
 }
