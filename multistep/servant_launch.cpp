@@ -52,6 +52,8 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
       *program, concat("-servant", qvaitc(kmstsl), "=", trimmed(mslave::slaveworkdir[kmstsl]))};
   if (launch.automatic_accuracy) arguments.emplace_back("-aa");
   if (launch.transpose) arguments.emplace_back("-tr");
+  // A servant reuses the pivots that its master wrote, and a master told "-nrp" writes none.
+  if (launch.no_pivot_reuse) arguments.emplace_back("-nrp");
 
   if (zgdebg::debg(205)) {
     routine.say(R"( [Before starting servant to do multi-step calculation %i ,\x\n   master started waiting %t.])",

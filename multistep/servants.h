@@ -81,8 +81,9 @@ inline constexpr std::string_view jump_to_end_of_step = "8260";
 
 struct ServantLaunch {
   int window_state = 0;
-  bool automatic_accuracy = false;  // the master's own -aa and -tr are passed on
+  bool automatic_accuracy = false;  // the master's own -aa, -tr and -nrp are passed on
   bool transpose = false;
+  bool no_pivot_reuse = false;
 };
 
 // Master: write the servants' jobs, and start the servant of a calculation.

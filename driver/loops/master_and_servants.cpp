@@ -81,7 +81,8 @@ void start_servants(Run& run) {
   YARV_CALL(zgwfsl(run.context, run.step, run.options, run.setup, errmes));
   const ServantLaunch launch{.window_state = debg(179) ? window_maximised : window_minimised,
                              .automatic_accuracy = run.command_line.overrides.automatic_accuracy,
-                             .transpose = run.command_line.transpose};
+                             .transpose = run.command_line.transpose,
+                             .no_pivot_reuse = run.command_line.no_pivot_reuse};
   for (int k = 1; k <= max_calculations; ++k) {
     if (!mslave::dokmstslbyslave[k]) continue;
     YARV_CALL(zgstsl(k, launch, errmes));
@@ -94,10 +95,6 @@ void take_over_job(Run& run) {
   // The servant solves with the routines of its master, which may have been chosen on the master's command line
   // ("-m28"), which a servant is not given: the pivots that it reuses are those that the master left.
   run.options.use_ma48 = run.servant_job.use48;
-  // So with the reuse of pivots ("-nrp"): a master that solves with MA48 and reuses pivots gives the entries of
-  // its first step's pivots, one that does not reuse them gives none, and a servant that reused them would look
-  // for pivots that its master never wrote.
-  if (run.servant_job.use48 && run.servant_job.lhsnz1 <= 0) zgpf1.reuse_pivots = false;
   run.step.fractions = run.servant_job.fractions;
   run.context.subinterval.silen = run.step.fractions.length;
   YARV_CALL(zgpshk(run.context, run.step, errmes));

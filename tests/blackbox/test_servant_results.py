@@ -118,10 +118,11 @@ class ServantResults(unittest.TestCase):
                     self.assertEqual(a, b, name)
 
     def test_servants_solve_with_the_routines_that_the_master_was_told_on_its_command_line(self):
-        # "-m28" and "-nrp" are for the master alone: its servants are not given them, and take the choices from
-        # their job.
+        # A servant takes its master's "-m28" from its job and is given "-nrp" on its own command line: each
+        # servant then solves as the master was told to, and reuses no pivots that the master never wrote.
         cases = [(["-m28"], "LU decomposition by MA28A", "MA48A"),
-                 (["-nrp"], "[Calling MA48AG", "LU decomposition reusing pivots")]
+                 (["-nrp"], "[Calling MA48AG", "LU decomposition reusing pivots"),
+                 (["-m28", "-nrp"], "LU decomposition by MA28A", "reusing pivots")]
         for options, seen, unseen in cases:
             with self.subTest(options=options):
                 self.check_servants_follow(options, seen, unseen)
