@@ -92,6 +92,9 @@ void drop_byte_order_mark(std::string& first_line) {
   if (first_line.starts_with(byte_order_mark)) first_line.erase(0, byte_order_mark.size());
 }
 
+// The file is read once: the line store grows with each line, so no first reading counts the lines to size it,
+// and a file that changes while it is read cannot outgrow a store sized by an earlier count ("E-DimCMFLines too
+// small" has no case left).
 MarkersFound load_lines(int unit, std::string_view file_name, const Routine& routine) {
   MarkersFound found;
   qvcm::cmflines.clear();

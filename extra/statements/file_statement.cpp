@@ -184,7 +184,7 @@ struct FileParse {
   void information_text(const Token& token) {
     if (information_given) {
       zbsse2(token.position, status());
-      say_both(routine, R"( More than one lot of information given.\x\n  All but the first are ignored.)");
+      say_both(routine, R"( More than one lot of information given.\x  All but the first are ignored.)");
       return;
     }
     information_given = true;
@@ -211,7 +211,7 @@ struct FileParse {
           } else if (punctuation) {
             zbsse2(token.position, status());
             say_both(routine,
-                     R"( %t is reserved as an operator.\x\n It cannot be used as the name of a FILE.)",
+                     R"( %t is reserved as an operator.\x It cannot be used as the name of a FILE.)",
                      token.text);
             qvmanref::manreftt("qvd2.4.2.1", "[See Section 4.2.1 of QVD-2.]", status());
             return true;
