@@ -368,7 +368,7 @@ int SetParser::step(const Token& token) {
         return 2;
       }
       if (punctuation) {
-        syntax(token.position, R"( %t is reserved as an operator.\x\n It cannot be used as a SET name.)",
+        syntax(token.position, R"( %t is reserved as an operator.\x It cannot be used as a SET name.)",
                token.text);
         if (ok()) qvmanref::manreftt("qvd2.4.2.1", "[See Section 4.2.1 of QVD-2.]", status());
         return 0;
@@ -379,7 +379,7 @@ int SetParser::step(const Token& token) {
       if (maximum && token.kind != 'n') return -1;
       if (token.kind == 'i') {
         if (label) {
-          syntax(token.position, R"( More than one lot of information given.\x\n  All but the first are ignored.)");
+          syntax(token.position, R"( More than one lot of information given.\x  All but the first are ignored.)");
         } else {
           label = true;
           stlb(st) = std::string_view(token.text).substr(0, 80);

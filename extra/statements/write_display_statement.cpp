@@ -741,7 +741,7 @@ struct WriteParser {
           if (information_given) {
             zbsse2(token.position, status());
             say_both(routine,
-                     R"( More than one lot of information given.\x\n  All but the first are ignored.)");
+                     R"( More than one lot of information given.\x  All but the first are ignored.)");
             return ok();
           }
           information_given = true;

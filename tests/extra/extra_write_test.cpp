@@ -118,7 +118,7 @@ TEST(ExtraWrites, FaultyOnesAreReported) {
       // The second message names the file by its logical name as the file table holds it, 20 characters.
       {"xwrite VFA to file out1 header \"ABCD\" ;\nxwrite VFA to file out1 header \"abcd\" ;",
        " Header 'abcd' has already been used on the WRITE file with\n   logical name 'out1                '.\n"},
-      {"xdisplay VFA #a# #b# ;", " More than one lot of information given."},
+      {"xdisplay VFA #a# #b# ;", " More than one lot of information given.  All but the first are ignored.\n"},
       {"xwrite (ALL, r, REG) (allsets) to file out1 ;", " No quantifiers are allowed when writing all sets."},
       // A write of all sets to a file and another write to it exclude each other, in either order.
       {"xwrite (allsets) to file out1 ;\nxwrite VFA to file out1 header \"ABCD\" ;",
