@@ -13,6 +13,10 @@ constexpr int kFirstColumn = 6;
 constexpr int kMappingRoom = 50;
 constexpr int kCharacterBuffer = 24;
 
+// The scanner checks the numbers of coefficients, variables and elements against the model's tables, but not
+// those of indices, of the sets of grouped operators or of mapping coefficients, which come from the stored
+// statement as they stand. A number outside its table is shown as "?" rather than read past the table, so that
+// the report of the error that brought the statement here still goes on.
 template <class T>
 std::string name_in(std::span<const T> table, int number) {
   if (number < 1 || number > std::ssize(table)) return "?";

@@ -1,3 +1,4 @@
+#include <functional>
 #include <sstream>
 
 #include "frame/common/units1.h"
@@ -282,6 +283,31 @@ TEST_F(CondensedDisplay, TheCallersCodeDecidesWhichElementArgumentsAreAccepted) 
       EXPECT_THAT(text, Not(HasSubstr("X(")));
     }
     status.clear();
+  }
+}
+
+
+// Index, set and mapping numbers of a stored statement that lie outside the model's tables are shown as "?",
+// and the display goes on with the rest of the statement.
+TEST_F(CondensedDisplay, NumbersOutsideTheModelsTablesShowAsQuestionMarks) {
+  const struct {
+    std::function<void(StatementBuilder&)> build;
+    std::string_view expected;
+  } cases[] = {
+      {[](StatementBuilder& b) { b.coefficient(M::A).index(9); }, "A(?)"},
+      {[](StatementBuilder& b) { b.coefficient(M::A).index(0); }, "A(?)"},
+      {[](StatementBuilder& b) { b.coefficient(M::A).token("mp", 9, "").index(M::r); }, "A(?(r))"},
+      {[](StatementBuilder& b) { b.group("RSUM", 9, 9).coefficient(M::Z).op("ESUM"); }, "SUM(?,?,Z)"},
+      {[](StatementBuilder& b) { b.group("ALL", M::r, 0).coefficient(M::Z).op("EALL"); }, "(ALL,r,?) Z"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.expected);
+    StatementBuilder statement{status};
+    each.build(statement);
+    statement.op("R+").coefficient(M::W);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(shown(statement), concat("       ", each.expected, " + W\n  \n"));
+    EXPECT_EQ(status.text(), "");
   }
 }
 
