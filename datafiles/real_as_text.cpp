@@ -60,6 +60,10 @@ std::string zgr2dnc(float value, std::string_view type, int width, int decimals,
     return {};
   }
   const bool exponent_fits = exponent_digits <= 0 || set_exponent_digits(*text, exponent_digits);
+  // A figure that does not fit its field comes out as the field's overflow text, as the edit itself writes
+  // it, rather than as the internal error "E-charstring too long": an edit of the width never writes more
+  // than the width, so that error could only follow from the engineering edit, which is made wider here.
+  // The caller's text has no fixed length, so the check that it holds the width has nothing to test.
   return exponent_fits && std::ssize(*text) <= width ? *text : std::string(width, '*');
 }
 

@@ -47,6 +47,8 @@ class Scratch {
     unit_ = new_unit("LHSTrUnit", routine.status());
     if (routine.failed()) return false;
     if (!opflpn(unit_, qvtmn2(".lht", "qvxxx.lht"), "tmp", "unformatted", routine.status())) {
+      // The opener has said why. Without the copy, every alternative after the first would factorise what the
+      // one before left in the store, so the test cannot go on.
       if (!routine.failed()) routine.fail("E-Unable to open work file");
       return false;
     }
@@ -79,6 +81,8 @@ class Scratch {
     if (routine.failed()) return false;
     const int columns = rd1i1(unit_, zgmnz::eqcol, 1, routine.status());
     if (routine.failed()) return false;
+    // Each alternative factorises the LHS as it was written: a copy that comes back with fewer entries (a
+    // scratch file cut short under the run) would be another matrix, and its times would compare nothing.
     tsteqi(values, lhsnz, "E 1 177", routine.status());
     if (!routine.failed()) tsteqi(rows, lhsnz, "E 1 178", routine.status());
     if (!routine.failed()) tsteqi(columns, lhsnz, "E 1 179", routine.status());

@@ -271,6 +271,12 @@ bool enlarge_and_restore(const Routine& routine, StepState& step, int lhsnz) {
   return !routine.failed();
 }
 
+// The step that the test of LU alternatives factorises six ways.
+LuStep alternatives_step(const PassContext& context, StepState& step, int lhsnz) {
+  return {.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,
+          .fractions = step.fractions};
+}
+
 // The LU work of a step with MA28, in cycles: the copy kept, the pivots reused or a new analysis, larger arrays
 // or the modified equations and the same left-hand side again. Ends with the block report and the pivot
 // records of a new analysis.
@@ -284,6 +290,11 @@ bool factorise_with_ma28(const Routine& routine, PassContext& context, StepState
               .report_memory = &step.report_memory};
     const bool analyse = ma28_analysis_needed(lu, !nwnz.redo, routine.status());
     if (routine.failed()) return false;
+    // The test of LU alternatives takes the place of the first factorisation, after the decision on the pivots.
+    if (testing_lu_alternatives()) {
+      test_lu_alternatives(routine, alternatives_step(context, step, lhsnz));
+      return false;
+    }
     nwnz.redo = false;
     // The entries on the E2K file serve a structurally singular report and larger arrays.
     if (!save_lhs(routine, lhsnz)) return false;
@@ -387,9 +398,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   // The modified equations of a structurally singular first step leave this step the only pass (NPASSA 1).
   PassContext context = pass;
   StepRequest request = given;  // an LU file read at the first step chooses the scaling
-  const bool reuse = zgpf1.reuse_pivots;
-  const bool keep_adding =
-      reuse && request.keep_adding_option != "no" && (request.keep_adding_option == "yes" || !zgmemwf::nzshm);
+  const bool keep_adding = zgpf1.reuse_pivots && request.keep_adding_option != "no" &&
+                           (request.keep_adding_option == "yes" || !zgmemwf::nzshm);
   if (zgdebg::debg(kDebugKeepAddingReport)) {
     if (keep_adding) {
       routine.say(R"( [Release 10 reuse of pivots idea - always increase\n%t)",
@@ -403,6 +413,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   }
   start_lu_alternatives_test(request.transpose, routine);
   if (routine.failed()) return;
+  // Taken after the set-up of the test of LU alternatives, which switches the reuse of pivots off.
+  const bool reuse = zgpf1.reuse_pivots;
   // Cleared once per call, not at each new cycle: a step whose modified equations then needed larger
   // arrays is still one solved with modified equations, which the end of the run must report.
   orsng.modified = false;
@@ -511,11 +523,6 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
     dump_lhs_by_columns(routine, lhsnz, dqinc1::totrow);
     if (routine.failed()) return;
   }
-  if (testing_lu_alternatives()) {
-    return test_lu_alternatives(routine, {.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass,
-                                          .npassa = context.npass, .fractions = step.fractions});
-  }
-
   // ---- the LU work, in cycles: a refactorisation that fails is followed by one new analysis, and a lack of
   // room by larger arrays and the same left-hand side ----
   // A cycle after larger arrays starts again from the left-hand side as it was prepared for the LU routines,
@@ -552,6 +559,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
                         lhsnz, lhsnz1, status);
       if (routine.failed()) return;
     }
+    // The test of LU alternatives takes the place of the first factorisation, after the decision on the pivots.
+    if (testing_lu_alternatives()) return test_lu_alternatives(routine, alternatives_step(context, step, lhsnz));
     nwnz.redo = false;
     if (decision.full_analysis && !save_lhs(routine, lhsnz)) return;
     LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,

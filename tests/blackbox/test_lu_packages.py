@@ -127,6 +127,19 @@ class Packages(unittest.TestCase):
         self.assertNotIn("pass number 2", output)
         self.assertFalse({name for name in example.files() - before if name.startswith("qvxxx")})
 
+    def test_the_test_of_lu_alternatives_follows_the_decision_on_the_pivots(self):
+        # The six factorisations take the place of the step's first one: the pivot-reuse decision of the step
+        # comes first, with its time under debug switch 3.
+        example = ExampleRun(self)
+        output = self.run_example(example, "alternatives", "method = euler ;\nsteps = 4 ;\n"
+                                                            "debug options = 177 3 ;\n")
+        self.assertEqual(output.count("Total CPU time for checking if could reuse pivots is "), 1)
+        self.assertRegex(output, r"Setting TestLUAlternatives true\n[\s\S]*"
+                                 r"Total CPU time for checking if could reuse pivots is [\s\S]*"
+                                 r"\(Calculating the LU decomposition\.\)\n[\s\S]*"
+                                 r"Comparing CPU times for LU decomposing LHS matrix")
+        self.assertEqual(output.count("CPU for LU decomp"), 6)
+
 
 if __name__ == "__main__":
     unittest.main()
