@@ -14,6 +14,11 @@ constexpr int empty_slot = -1;
 constexpr std::size_t slots_per_name = 3;
 
 // An open-addressing table of positions in the list of names, and how far the search has come.
+// The table lives only within qvcda's searches, which make it afresh (allhst) and release it
+// themselves, so the module has no entry points for others: no action "d" of allhst, no dallhst, and its
+// size is the vector's own (no lenhashtable). Nor does it keep the growable list of names to test
+// (dupteststrings, with alldup1, dalldup1 and qvedp1): no search of the system fills or reads one, and a list
+// with no caller would be code that nothing runs.
 struct Search {
   std::vector<int> hashtable;
   int names_entered = 0;
@@ -44,6 +49,7 @@ int* qvhashpr(std::string_view name, std::span<const std::string_view> names, bo
   // caller may hand over trimmed names) is such a name too, so it lands where a blank one does.
   name = trimmed(name);
   if (name.empty()) name = " ";
+  // The home slot is the hash modulo the table's size, so it always lies in the table.
   const std::size_t home =
       ignore_case ? qvelfhsh(upper_case(name), table.size()) : qvelfhsh(name, table.size());
   std::size_t slot = home;
