@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "frame/allocation.h"
 #include "frame/common/zgdebg.h"
 #include "frame/names.h"
+#include "frame/qvdup1.h"
 #include "frame/routine.h"
 
 namespace yarv {
@@ -13,9 +15,8 @@ namespace {
 constexpr int empty_slot = -1;
 constexpr std::size_t slots_per_name = 3;
 
-// An open-addressing table of positions in the list of names, and how far the search has come.
+// How far the search in the hash table has come.
 struct Search {
-  std::vector<int> hashtable;
   int names_entered = 0;
   int skips = 0;
   bool may_continue = false;
@@ -39,11 +40,12 @@ std::size_t qvelfhsh(std::string_view name, std::size_t table_size) {
 int* qvhashpr(std::string_view name, std::span<const std::string_view> names, bool ignore_case,
               Status& status) {
   const Routine routine("QVHASHPR", status);
-  std::vector<int>& table = search.hashtable;
+  const std::span<int> table = hashtable;
   // The hash is taken over the trimmed length, which keeps one blank of an all-blank name; an empty text (a
   // caller may hand over trimmed names) is such a name too, so it lands where a blank one does.
   name = trimmed(name);
   if (name.empty()) name = " ";
+  // The home slot is the hash modulo the table's size, so it always lies in the table.
   const std::size_t home =
       ignore_case ? qvelfhsh(upper_case(name), table.size()) : qvelfhsh(name, table.size());
   std::size_t slot = home;
@@ -65,15 +67,9 @@ int* qvhashpr(std::string_view name, std::span<const std::string_view> names, bo
   return &table[slot];
 }
 
-// A fresh table of max(size, 1) empty slots.
-void allhst(std::int64_t size, Status& status) {
-  const Routine routine("ALLHST", status);
-  make_work_vector(routine, search.hashtable, std::max<std::int64_t>(size, 1), empty_slot);
-}
-
 std::optional<Duplicate> next_duplicate(std::span<const std::string_view> names, bool ignore_case,
                                         Status& status) {
-  while (!search.hashtable.empty() && search.names_entered < std::ssize(names)) {
+  while (hashtable.allocated() && search.names_entered < std::ssize(names)) {
     const int position = ++search.names_entered;
     int* entry = qvhashpr(names[static_cast<std::size_t>(position - 1)], names, ignore_case, status);
     if (entry == nullptr) return std::nullopt;
@@ -84,6 +80,34 @@ std::optional<Duplicate> next_duplicate(std::span<const std::string_view> names,
 }
 
 }  // namespace
+
+void allhst(std::string_view action, int size, Status& status) {
+  const Routine routine("ALLHST", status);
+  if (steer_group(routine, action, {hashtable}, std::max(size, 1), lenhashtable)) hashtable.fill(empty_slot);
+}
+
+void dallhst() { hashtable.release(); }
+
+// The list of names to test and its routines (alldup1, dalldup1, qvedp1) are not used by any search.
+void alldup1(std::string_view action, int size, Status& status) {
+  const Routine routine("ALLDUP1", status);
+  const bool keep = same_text(action, "d") && dupteststrings.allocated();
+  if (keep && !keep_values(routine, dupteststrings, std::clamp<std::int64_t>(size, 0, dupteststrings.size()),
+                           dupteststrings2))
+    return;
+  if (steer_group(routine, action, {dupteststrings}, size, dimdupteststrings) && keep)
+    std::ranges::copy(dupteststrings2, dupteststrings.begin());
+  dupteststrings2.release();
+}
+
+void dalldup1() { dupteststrings.release(); }
+
+void qvedp1(Status& status) {
+  const Routine routine("QVEDP1", status);
+  dallhst();
+  dalldup1();
+}
+
 }  // namespace qvdup1
 
 std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::string_view> names,
@@ -96,8 +120,9 @@ std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::str
     // the old search serves the new one, and refusing the new table would report an allocation that never
     // failed.
     search = {.may_continue = action == "all"};
+    dallhst();
     if (!names.empty()) {
-      allhst(static_cast<std::int64_t>(slots_per_name * names.size()), status);
+      allhst("p", static_cast<int>(std::min<std::size_t>(slots_per_name * names.size(), INT_MAX)), status);
       if (routine.failed()) {
         search = {};
         return std::nullopt;
@@ -112,7 +137,7 @@ std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::str
   const std::optional<Duplicate> duplicate = next_duplicate(names, ignore_case, status);
   if (routine.failed()) return std::nullopt;
   if (!names.empty() && zgdebg::debg(185)) tell(" [%t. SKIPS=%i]", "QVCDA", search.skips);
-  if (!search.may_continue || search.names_entered == std::ssize(names)) reset_values(search.hashtable);
+  if (!search.may_continue || search.names_entered == std::ssize(names)) dallhst();
   return duplicate;
 }
 

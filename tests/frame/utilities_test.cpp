@@ -9,6 +9,8 @@
 
 #include "frame/common/zgdebg.h"
 #include "frame/internal/memory_estimate.h"
+#include "frame/qvdup1.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/run_test.h"
 #include "tests/support/time_limits.h"
 
@@ -316,6 +318,90 @@ TEST_F(Utilities, DuplicateSearchHashesABlankNameAsOneBlank) {
   const std::vector<std::string_view> names{"  ", "B "};
   EXPECT_FALSE(qvcda("first", names, false, status));
   EXPECT_THAT(terminal(), HasSubstr("[QVCDA. SKIPS=0]"));
+}
+
+// The hash table: "p" makes max(size, 1) empty slots, "d" frees the one that exists and makes it afresh. Freeing
+// a table that does not exist, making one that exists or that finds no memory, and any other action are errors.
+TEST_F(Utilities, TheDuplicateSearchModuleMakesAndFreesItsTableAndItsListOfNames) {
+  using namespace qvdup1;
+  struct Case {
+    bool table_before;  // a table of 3 slots, with an entry in its first, exists beforehand
+    bool limit_memory;
+    std::string_view action;
+    int size;
+    std::string_view status;  // blank when it succeeds
+    std::string_view told;
+    int slots;  // of the table afterwards; -1 when there is none
+  };
+  const Case cases[] = {
+      {false, false, "p", 4, "", "", 4},
+      {false, false, "p", 0, "", "", 1},
+      {true, false, "d", -2, "", "", 1},
+      {true, false, "d", 5, "", "", 5},
+      {false, false, "d", 2, "E-Trying to deallocate something not allocated", "(IOSTAT value is 1.)", -1},
+      {true, false, "p", 5, "E-Insufficient memory", "(IOSTAT value is 5014.)", 3},
+      {false, true, "p", 1 << 28, "E-Insufficient memory", "(IOSTAT value is 5014.)", -1},
+      {true, false, "?", 5, "E-Unexpected ACTION", "internal program error", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(concat(c.action, " ", std::to_string(c.size)));
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+    if (c.limit_memory) continue;  // the sanitizer's allocator stops the process on a refused allocation
+#endif
+    dallhst();
+    if (c.table_before) {
+      allhst("p", 3, status);
+      hashtable(1) = 2;
+    }
+    take_terminal();
+    status.clear();
+    if (c.limit_memory) {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      allhst(c.action, c.size, status);
+    } else {
+      allhst(c.action, c.size, status);
+    }
+    EXPECT_EQ(status.text(), c.status);
+    const std::string shown = terminal();
+    if (c.status.empty()) {
+      EXPECT_EQ(lenhashtable, c.slots);
+      EXPECT_THAT(hashtable, ::testing::Each(-1));
+    } else {
+      EXPECT_THAT(shown, HasSubstr(c.told));
+      EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ALLHST)"));
+    }
+    EXPECT_EQ(hashtable.allocated() ? hashtable.size() : -1, c.slots);
+    if (c.table_before && !c.status.empty()) {
+      EXPECT_EQ(hashtable(1), 2);
+    }
+  }
+  status.clear();
+
+  // Growing the list keeps its names where they were; its errors are the table's.
+  alldup1("p", 2, status);
+  dupteststrings(1) = "FIRST";
+  dupteststrings(2) = "SECOND";
+  alldup1("d", 4, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(dimdupteststrings, 4);
+  EXPECT_THAT(dupteststrings, ElementsAre("FIRST", "SECOND", "", ""));
+  EXPECT_FALSE(dupteststrings2.allocated());
+  alldup1("p", 4, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_THAT(dupteststrings, ElementsAre("FIRST", "SECOND", "", ""));
+  status.clear();
+
+  // A search that "all" may continue keeps its table of three slots per name; qvedp1 frees it and the list.
+  ASSERT_TRUE(qvcda("all", std::vector<std::string_view>{"A", "A", "B"}, false, status));
+  EXPECT_EQ(lenhashtable, 9);
+  qvedp1(status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_FALSE(hashtable.allocated());
+  EXPECT_FALSE(dupteststrings.allocated());
+  alldup1("d", 1, status);
+  EXPECT_EQ(status.text(), "E-Trying to deallocate something not allocated");
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ALLDUP1)"));
 }
 
 TEST_F(Utilities, NamingRules) {
