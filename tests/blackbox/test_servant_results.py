@@ -87,28 +87,26 @@ class ServantResults(unittest.TestCase):
                                  ["the tariff cut"] if subtotal else [])
                 self.assertFalse([p for p in example.directory.iterdir() if "-ms" in p.name and p.is_dir()])
 
-    def test_servants_may_take_the_first_calculation(self):
-        # Debug switch 145 gives the servants the calculations before the last: with two of them, 1 and 2. The
-        # master then solves only the first step of calculation 1, for all calculations.
-        examples = {"master": ExampleRun(self, "tiny"), "alone": ExampleRun(self, "tiny")}
-        with_servants(examples["master"], 2)
-        with_servants(examples["alone"], 0)
-        runs = {"master": self.start(examples["master"], ["-deb=145"], False),
-                "alone": self.start(examples["alone"], [], False)}
+    def beside_a_run_alone(self, master_options, alone_options):
+        """A tiny run with two servants and the same run alone, side by side; their outputs, after each has ended
+        with exit code 0."""
+        self.examples = {"master": ExampleRun(self, "tiny"), "alone": ExampleRun(self, "tiny")}
+        with_servants(self.examples["master"], 2)
+        with_servants(self.examples["alone"], 0)
+        runs = {"master": self.start(self.examples["master"], master_options, False),
+                "alone": self.start(self.examples["alone"], alone_options, False)}
         outputs = {}
         for name, (run, output) in runs.items():
             run.wait(timeout=RUN)
             output.seek(0)
             outputs[name] = output.read()
             self.assertEqual(run.returncode, 0, outputs[name][-3000:])
-        for k in (1, 2):
-            self.assertIn(f"[Servant to do multi-step calculation {k} started", outputs["master"])
-        self.assertIn("[Skipping rest of first multi-step calc since will be done by a servant.]", outputs["master"])
-        with_them = values(examples["master"].directory / "tariff_cut.sl4")
-        without = values(examples["alone"].directory / "tariff_cut.sl4")
+        return outputs
+
+    def assert_results_agree_to_rounding(self):
+        with_them = values(self.examples["master"].directory / "tariff_cut.sl4")
+        without = values(self.examples["alone"].directory / "tariff_cut.sl4")
         self.assertEqual(with_them.keys(), without.keys())
-        # The servant of calculation 1 starts from the first step's pivots, as a run alone does not: the results
-        # agree to rounding.
         for name in with_them:
             self.assertEqual(len(with_them[name].values), len(without[name].values), name)
             for a, b in zip(with_them[name].values, without[name].values):
@@ -116,6 +114,17 @@ class ServantResults(unittest.TestCase):
                     self.assertAlmostEqual(a, b, delta=1e-9 * max(1.0, abs(b)), msg=name)
                 else:
                     self.assertEqual(a, b, name)
+
+    def test_servants_may_take_the_first_calculation(self):
+        # Debug switch 145 gives the servants the calculations before the last: with two of them, 1 and 2. The
+        # master then solves only the first step of calculation 1, for all calculations.
+        outputs = self.beside_a_run_alone(["-deb=145"], [])
+        for k in (1, 2):
+            self.assertIn(f"[Servant to do multi-step calculation {k} started", outputs["master"])
+        self.assertIn("[Skipping rest of first multi-step calc since will be done by a servant.]", outputs["master"])
+        # The servant of calculation 1 starts from the first step's pivots, as a run alone does not: the results
+        # agree to rounding.
+        self.assert_results_agree_to_rounding()
 
     def test_servants_solve_with_the_routines_that_the_master_was_told_on_its_command_line(self):
         # A servant takes its master's "-m28" from its job and is given "-nrp" on its own command line: each
@@ -125,37 +134,15 @@ class ServantResults(unittest.TestCase):
                  (["-m28", "-nrp"], "LU decomposition by MA28A", "reusing pivots")]
         for options, seen, unseen in cases:
             with self.subTest(options=options):
-                self.check_servants_follow(options, seen, unseen)
-
-    def check_servants_follow(self, options, seen, unseen):
-        examples = {"master": ExampleRun(self, "tiny"), "alone": ExampleRun(self, "tiny")}
-        with_servants(examples["master"], 2)
-        with_servants(examples["alone"], 0)
-        runs = {"master": self.start(examples["master"], options, False),
-                "alone": self.start(examples["alone"], options, False)}
-        outputs = {}
-        for name, (run, output) in runs.items():
-            run.wait(timeout=RUN)
-            output.seek(0)
-            outputs[name] = output.read()
-            self.assertEqual(run.returncode, 0, outputs[name][-3000:])
-        log = (examples["master"].directory / "tariff_cut.log").read_text()
-        for k in (2, 3):
-            begin = log.index(f"&&& SERVANT LOG && Begin servant log file for multi-step calculation number {k}.")
-            servant_log = log[begin:log.index("&&& SERVANT LOG && End of servant log file", begin)]
-            self.assertIn(seen, servant_log, k)
-            self.assertNotIn(unseen, servant_log, k)
-        with_them = values(examples["master"].directory / "tariff_cut.sl4")
-        without = values(examples["alone"].directory / "tariff_cut.sl4")
-        self.assertEqual(with_them.keys(), without.keys())
-        for name in with_them:
-            self.assertEqual(len(with_them[name].values), len(without[name].values), name)
-            for a, b in zip(with_them[name].values, without[name].values):
-                if isinstance(a, float):
-                    self.assertAlmostEqual(a, b, delta=1e-9 * max(1.0, abs(b)), msg=name)
-                else:
-                    self.assertEqual(a, b, name)
-
+                self.beside_a_run_alone(options, options)
+                log = (self.examples["master"].directory / "tariff_cut.log").read_text()
+                for k in (2, 3):
+                    begin = log.index("&&& SERVANT LOG && Begin servant log file for multi-step calculation "
+                                      f"number {k}.")
+                    servant_log = log[begin:log.index("&&& SERVANT LOG && End of servant log file", begin)]
+                    self.assertIn(seen, servant_log, k)
+                    self.assertNotIn(unseen, servant_log, k)
+                self.assert_results_agree_to_rounding()
 
 if __name__ == "__main__":
     unittest.main()
