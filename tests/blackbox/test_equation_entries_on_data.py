@@ -80,16 +80,23 @@ def per_region(d, fill):
     return expected
 
 
-def each_row(d, sets, column_of, value_of):
-    """One entry per row of an equation over `sets`, left out when it is zero: the positions of the row's elements
-    are the arguments of both."""
-    expected = {}
+def rows_of_sets(d, sets):
+    """The rows of an equation over `sets`, the first set varying fastest: each row's number and the positions of
+    its elements."""
     sizes = [d.size(name) for name in sets]
     for number in range(1, numpy.prod(sizes, dtype=int) + 1):
         positions, rest = [], number - 1
         for size in sizes:
             positions.append(rest % size + 1)
             rest //= size
+        yield number, positions
+
+
+def each_row(d, sets, column_of, value_of):
+    """One entry per row of an equation over `sets`, left out when it is zero: the positions of the row's elements
+    are the arguments of both."""
+    expected = {}
+    for number, positions in rows_of_sets(d, sets):
         value = f32(value_of(*positions))
         if value != 0:
             expected[(number, column_of(*positions))] = value
@@ -246,12 +253,7 @@ def per_row(d, sets, fill):
     """The entries of an equation over `sets`, built row by row: fill gets the positions of the row's elements
     and the row, whose terms meet by column."""
     expected = {}
-    sizes = [d.size(name) for name in sets]
-    for number in range(1, numpy.prod(sizes, dtype=int) + 1):
-        positions, rest = [], number - 1
-        for size in sizes:
-            positions.append(rest % size + 1)
-            rest //= size
+    for number, positions in rows_of_sets(d, sets):
         row = Row()
         fill(*positions, row)
         expected.update({(number, column): value for column, value in row.items()})
