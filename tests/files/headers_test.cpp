@@ -598,6 +598,7 @@ TEST_F(WholeHeaders, ACopyIsWrittenUnderTheCurrentOptions) {
     putrv(unit, "NONE", {}, 1, {0, 5}, "empty", status);
     put7re(unit, "THIN", counting(shape, 9), ArrayBlock::whole(shape), &labels, "thin", false, status);
     put7r(unit, "BARE", counting(shape), ArrayBlock::whole(shape), "bare", false, status);
+    put7r(unit, "VOID", {}, ArrayBlock::whole(sizes({3, 0})), "void", false, status);
   };
   write_records("source.har", written_by(write_all));
   const int source = open_binary("source.har", "old");
