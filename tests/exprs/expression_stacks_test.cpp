@@ -196,6 +196,27 @@ TEST_F(ExpressionStacks, TheWordsOfAnOperatorArePushedWithTheirCount) {
   EXPECT_EQ(status.text(), "");
 }
 
+// When the operator elements cannot grow, nothing of the operator is pushed: both tops and its count stay as
+// they were, and the push adds its own line to the trace after the allocation's.
+TEST_F(ExpressionStacks, AnOperatorWhoseWordsFindNoRoomPushesNothing) {
+  zbstack::zbaopk("p", 4, 4, status);
+  zbstack::zbaoek("p", 4, 4, status);
+  const int full = 536870912;  // more words than the byte count of a group allows, even at the fallback size
+  zbstack::tpoesk = full;
+  zbstack::tpopsk = 2;
+  zbstack::oelsk.at(2) = 7;
+  const std::vector<TokenWord> store{TokenWord("Oa"), TokenWord("Ob"), TokenWord("Oc")};
+  zbpsop(store, 1, 4, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_EQ(zbstack::tpoesk, full);
+  EXPECT_EQ(zbstack::tpopsk, 2);
+  EXPECT_EQ(zbstack::oelsk.at(2), 7);
+  const std::string shown = take_terminal();
+  const auto grown = shown.find("(ERROR RETURN FROM ROUTINE: ZBAOEK)");
+  ASSERT_NE(grown, std::string::npos) << shown;
+  EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: ZBPSOP)", grown), std::string::npos) << shown;
+}
+
 // The rewriters on values pushed by hand: each value is one word naming it.
 class Rewriters : public RunTest {
  protected:
