@@ -263,7 +263,7 @@ bool prepare(Tables& tables, const Routine& routine) {
     const std::string name(trimmed(std::string_view(dqcomp::cpchar(i).view()).substr(3, 20)));
     for (int j = 1; j <= tables.numeq; ++j) {
       for (const std::string_view ending : {"@L", "@U", "@E"}) {
-        if (icceq2(eqname(j), concat("E_", name, ending))) tables.eqmark[index(j)] = -1;
+        if (eqname(j) == concat("E_", name, ending)) tables.eqmark[index(j)] = -1;
       }
     }
   }

@@ -91,6 +91,37 @@ TEST_F(AverageValues, AreTheMeansOfTheStartAndTheEndOfEachOrdinaryCoefficient) {
 }
 
 // A set below its size bound: the headers hold the set's elements, and so does the AVC file.
+// An average that overflows is reported with the coefficient's name; the later coefficients are still
+// averaged and the file is complete. The run then fails when such problems are fatal, and goes on warned
+// when they are not.
+TEST_F(AverageValues, AnOverflowIsReportedAndTheLaterCoefficientsAreStillWritten) {
+  const struct {
+    bool fatal;
+    std::string_view reason;
+  } cases[] = {{true, "E-Arithmetic problem encountered during routine ZGWAVC"},
+               {false, "W-Arithmetic problem -  arithmetic overflow"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    status.clear();
+    take_terminal();
+    qvbas1::arithmeticproblemfatal = c.fatal;
+    write_values("run.slc", {3e38f, 5, 1}, 2, {1, 2, 3});
+    write_values("run.udc", {3e38f, 5, 3.5f}, 4, {9, 9, 9});
+    if (&c != cases) setup.avc.unit = open_header("run.avc", "new");  // the first is open already
+    zgwavc(setup, kNucs, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_THAT(take_terminal(), HasSubstr(R"(to find updated values of coefficient "VFA".)"));
+    status.clear();
+    const int unit = open_header("run.avc", "old");
+    EXPECT_THAT(lsthd2(unit, status), ElementsAre("0001", "0002", "0005"));
+    std::vector<float> reals(3);
+    grvade(unit, "0005", reals, 1, {}, status);
+    EXPECT_EQ(reals[0], 3.0f);
+    EXPECT_EQ(status.text(), "");
+    close_and_free(unit, "keep", status);
+  }
+}
+
 TEST_F(AverageValues, FollowTheSizesOfTheSetsBelowTheirBounds) {
   dqinc5::szub(1) = 4;
   write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});

@@ -207,7 +207,7 @@ TEST_F(CondensationInfo, AVariableThatCannotBeSizedLeavesTheSectionsWrittenSoFar
 
 TEST_F(CondensationInfo, VariablesAndEquationsOfComplementaritiesTakeNoPart) {
   model({{"x"}, {"c_expr"}, {"c_dummy"}, {"c_lower"}, {"c_upper"}},
-        {{"E_x"}, {"E_CMP1@L"}, {"E_cmp1@U"}, {"E_CMP1@E"}, {"E_CMP1@X", 7}});
+        {{"E_x"}, {"E_CMP1@L"}, {"E_CMP1@U"}, {"E_CMP1@E"}, {"E_CMP1@X", 7}, {"E_cmp1@E", 2}});
   dqcomp::zgalcp("p", 1, status);
   ASSERT_FALSE(status.failed()) << status.text();
   dqcomp::numcp = 1;
@@ -222,16 +222,16 @@ TEST_F(CondensationInfo, VariablesAndEquationsOfComplementaritiesTakeNoPart) {
                           "Some variables and equations generated automatically as",
                           "part of complementarities are also not listed below."));
   const auto matching = std::ranges::find(lines, "Matching Variables to Equations (for closure analysis)");
-  for (const std::string_view name : {"c_expr", "c_dummy", "c_lower", "c_upper", "E_CMP1@L", "E_cmp1@U",
+  for (const std::string_view name : {"c_expr", "c_dummy", "c_lower", "c_upper", "E_CMP1@L", "E_CMP1@U",
                                       "E_CMP1@E"}) {
     EXPECT_TRUE(std::none_of(matching, lines.end(), [&](const std::string& line) {
       return line.find(name) != std::string::npos;
     })) << name;
   }
-  // Only the three endings of a complementarity's equations are left out.
-  EXPECT_THAT(from(lines, " ======== Unmatched Equations", 6),
+  // Only the three endings of a complementarity's equations, with its name spelled as it is, are left out.
+  EXPECT_THAT(from(lines, " ======== Unmatched Equations", 7),
               ElementsAre(" ======== Unmatched Equations", " ", " Equation        Size", " --------------- ----",
-                          " E_CMP1@X           7", " "));
+                          " E_CMP1@X           7", " E_cmp1@E           2", " "));
 }
 
 // The pasteable closure lists the unmatched variables by the first four characters of their names, whatever
