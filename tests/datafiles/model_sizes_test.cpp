@@ -75,6 +75,32 @@ TEST_F(ModelSizesTest, BothCapacitiesAreReportedWhenTooSmall) {
   EXPECT_THAT(terminal(), HasSubstr("'MMNCOL'"));
 }
 
+// A text file's record length is worked out from the longest of its reads: 16 characters a value and one more.
+TEST_F(ModelSizesTest, TextRecordLengthsComeFromTheLongestReadOfEachFile) {
+  allrd(5, status);
+  dqinc5::allfl(4, status);
+  dqinc5::numfl = 3;
+  dqinc5::flrls(2) = 2;  // kept: its only read is not of the kind that counts
+  const struct {
+    char kind;
+    int file, values;
+  } reads[] = {{'s', 1, 5}, {'s', 1, 3}, {' ', 2, 9}, {'s', 3, 0}};
+  for (const auto& read : reads) {
+    rdtxor(++numrd) = read.kind;
+    rdfln(numrd) = read.file;
+    rddrls(numrd) = read.values;
+  }
+  zgrlut(status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(dqinc5::flrls.slice(1, 3), ElementsAre(81, 33, 0));
+
+  rdtxor(++numrd) = 's';
+  rdfln(numrd) = 4;
+  zgrlut(status);
+  EXPECT_EQ(status.text(), "E-FLNO out of range");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
 TEST_F(ModelSizesTest, ReportComparesTheModelBeforeAndAfterCondensation) {
   const ModelSizes sizes = zgapr2(true, status);
   EXPECT_THAT((std::vector{sizes.rows, sizes.columns, sizes.largest_variable, sizes.results, sizes.variables}),

@@ -6,6 +6,8 @@
 namespace yarv::test {
 namespace {
 
+using ::testing::EndsWith;
+
 class RunActionsTest : public RunTest {
  protected:
   RunActionsTest() {
@@ -73,6 +75,32 @@ TEST_F(RunActionsTest, AreListedWithTheExtraStatementsCountedIn) {
                           HasSubstr("o can carry out 2 TRANSFERs"), HasSubstr("o can carry out multi-step simulations")));
 }
 
+// A program that builds the equations but cannot simulate: no simulation, so complementarities do not stop it, and
+// its actions name the Equations file, of the condensed system when condensation took equations away.
+TEST_F(RunActionsTest, AProgramThatCannotSimulateOffersTheEquationsFileAlone) {
+  model.equations_before_condensation = 4;
+  for (const int numeq : {4, 3}) {
+    SCOPED_TRACE(numeq);
+    status.clear();
+    take_terminal();
+    dqinc1::numeq = numeq;
+    dqinc1::pgdsim = false;
+    const RunActions actions = zgpop(model, options, 1, true, status);
+    ASSERT_TRUE(status.blank()) << status.text();
+    EXPECT_FALSE(dqinc1::pgdsim);
+    EXPECT_TRUE(actions.equations);
+    EXPECT_TRUE(actions.equations_without_simulation);
+    EXPECT_TRUE(actions.final_updates);
+    EXPECT_TRUE(actions.echo_all);
+    zbcdpd(model, actions, true, status);
+    ASSERT_TRUE(status.blank()) << status.text();
+    EXPECT_THAT(lines_of(take_terminal()),
+                ElementsAre(EndsWith(numeq == 4 ? "o can create the Equations file"
+                                                : "o can create the Equations file (for the condensed system)"),
+                            EndsWith("o can produce 1 DISPLAYs")));
+  }
+}
+
 TEST_F(RunActionsTest, NoneAtAllStopsTheRunUnlessAClosureIsToBeChecked) {
   options.no_equations = options.no_displays = true;
   zbcdpd(model, settle(), false, status);
@@ -111,6 +139,49 @@ TEST_F(RunActionsTest, DisplayFileMayNotBeADataFile) {
   zgntds("new.dis", status);
   EXPECT_EQ(status.text(), "E-Display file is same as for another file");
   EXPECT_THAT(terminal(), HasSubstr("The name of the updated file with logical name 'DATA'"));
+}
+
+// The clashing file is named by its use: the files of the model by their version and logical name, the two extra
+// rows after them by what they hold. A name where those rows hold none is a fault of the program.
+TEST_F(RunActionsTest, ADisplayFileClashNamesTheFileItMeets) {
+  const struct {
+    int row, version;
+    std::string_view type, named, reason;
+  } cases[] = {
+      {1, 1, "old", "The name of the original file with logical name 'DATA'", ""},
+      {1, 1, "new", "The name of the output file with logical name 'DATA'", ""},
+      {1, 2, "old", "The name of the updated file with logical name 'DATA'", ""},
+      {1, 9, "old", "The name of the intermediate file with logical name 'DATA'", ""},
+      {2, 2, "old", "The name of the updated terminal or formula initial file\n", ""},
+      {3, 5, "old", "The name of the intermediate extra file\n", ""},
+      {2, 1, "old", "", "E-Unexpected FSNO"},
+      {4, 2, "old", "", "E-Unexpected LFNO"},
+  };
+  dqinc5::allfl(4, status);
+  dqinc5::numfl = 1;
+  dqinc5::fllnam(1) = "DATA";
+  zglg1.display_open = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << " " << c.version << " " << c.type);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    dqinc5::fltyp(1) = c.type;
+    dqinc5::afn(c.row, c.version) = "shown.dis";
+    zgntds("shown.dis", status);
+    dqinc5::afn(c.row, c.version) = "";
+    const std::string said = take_terminal();
+    if (c.reason.empty()) {
+      EXPECT_EQ(status.text(), "E-Display file is same as for another file");
+      EXPECT_THAT(said, HasSubstr(c.named));
+      EXPECT_THAT(said, HasSubstr("must be different from the name 'shown.dis' of the Display file."));
+      EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    } else {
+      EXPECT_EQ(status.text(), c.reason);
+      EXPECT_THAT(said, Not(HasSubstr("must be different")));
+      EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    }
+  }
 }
 
 }  // namespace
