@@ -159,6 +159,9 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
   // A data file that the reads left open is closed, since a shock file may be the same file.
   DataFileUnits& files = context.files;
   if (files.lfnord != 0) {
+    // The file is one the reads opened for reading, whatever its form: clseq serves a Header Array file as well,
+    // since the check of duplicate headers that clnwhf would make was made when it was first opened (an input
+    // file) or when it was written and closed (a version the run wrote), and the reads left it as it was.
     clseq(files.rdun, "keep", status);
     if (routine.failed()) return;
     // Versions 3 to 7 are those of the steps and results, which are deleted at the end.
