@@ -195,6 +195,9 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
   // The writer of the SWK file passes its errors up under this routine's name.
   if (pgdsim) write_shock_work_file(zgun1.swkun, status);
   if (status.failed()) return;
+  // The code lists are made whenever the model has complementarities, whether or not the run asks for their
+  // approximate runs: only the start of an approximate run reads them (zgcpep), and with them made here the lists
+  // are there for it however the run's complementarity settings stand.
   if (dqcomp::numcp > 0 && (zgpf1.nsubint > 1 || cplog4.automatic_accuracy)) {
     const std::int64_t total = total_components();
     if (dqinc5::mmncol < total) {
