@@ -159,6 +159,9 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
   // A data file that the reads left open is closed, since a shock file may be the same file.
   DataFileUnits& files = context.files;
   if (files.lfnord != 0) {
+    // The file is one the reads opened for reading, whatever its form: clseq serves a Header Array file as well,
+    // since the check of duplicate headers that clnwhf would make was made when it was first opened (an input
+    // file) or when it was written and closed (a version the run wrote), and the reads left it as it was.
     clseq(files.rdun, "keep", status);
     if (routine.failed()) return;
     // Versions 3 to 7 are those of the steps and results, which are deleted at the end.
@@ -192,6 +195,9 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
   // The writer of the SWK file passes its errors up under this routine's name.
   if (pgdsim) write_shock_work_file(zgun1.swkun, status);
   if (status.failed()) return;
+  // The code lists are made whenever the model has complementarities, whether or not the run asks for their
+  // approximate runs: only the start of an approximate run reads them (zgcpep), and with them made here the lists
+  // are there for it however the run's complementarity settings stand.
   if (dqcomp::numcp > 0 && (zgpf1.nsubint > 1 || cplog4.automatic_accuracy)) {
     const std::int64_t total = total_components();
     if (dqinc5::mmncol < total) {

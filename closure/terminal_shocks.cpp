@@ -14,8 +14,36 @@
 namespace yarv::closure_internal {
 namespace {
 
+std::string size_text(std::span<const int> sizes) {
+  std::string text;
+  for (const int size : sizes) text += concat(text.empty() ? "" : "x", std::to_string(size));
+  return text.empty() ? "1" : text;
+}
+
+// The values of an array are taken in the order of its sizes, the first fastest, so an array of two or more
+// dimensions (sizes of 1 left out) is only the values of the variable's shocked components when its sizes are
+// those of the variable's sets in their order and every component is shocked: a 3 by 2 variable's values
+// written as 2 by 3 have the right number, all of them misplaced. One list of the values is always taken.
+bool array_shape_fits(int variable, int count, const std::string& file_name, const Dimensions7& sizes,
+                      const Routine& routine) {
+  std::vector<int> found(sizes.begin(), sizes.end());
+  std::erase(found, 1);
+  if (found.size() < 2) return true;
+  std::vector<int> expected;
+  for (const int set : condensed_variable_sets(variable)) expected.push_back(dqinc5::ssz(set));
+  std::erase(expected, 1);
+  if (count != dqinc1::cvcncp(variable)) expected.assign(1, count);
+  if (found == expected) return true;
+  routine.say(R"(\n The array on shock file "%t" is of size %t, but the components\x\n shocked are of size %t.)",
+              file_name, size_text(found), size_text(expected));
+  routine.say(
+      R"( (An array of two or more dimensions needs the sizes of the components,\x\n  in the order of the arguments; sizes of 1 may be added or left out.))");
+  if (!routine.failed()) routine.fail("E-Error reading shocks");
+  return false;
+}
+
 // The `count` shocks of one variable from the array of a text file, after the `read` values before them.
-bool shocks_from_file(int count, int read, const Routine& routine) {
+bool shocks_from_file(int variable, int count, int read, const Routine& routine) {
   Status& status = routine.status();
   routine.say(R"(\n  NAME OF FILE CONTAINING THE SHOCKS)");
   routine.say("  ----------------------------------");
@@ -44,6 +72,7 @@ bool shocks_from_file(int count, int read, const Routine& routine) {
     routine.fail("E-Error reading shocks");
     return false;
   }
+  if (!array_shape_fits(variable, count, name, values.sizes, routine)) return false;
   warn_of_lines_not_read(name, values, routine);
   if (routine.failed()) return false;
   for (int k = 0; k < count; ++k) dqinc5::shock(read + 1 + k) = values.values[static_cast<std::size_t>(k)];
@@ -96,7 +125,7 @@ void fqshk(Status& status) {
     const char where = ansck("ft", status);
     if (routine.failed()) return;
     if (where == 'f') {
-      if (!shocks_from_file(count, read, routine)) return;
+      if (!shocks_from_file(v, count, read, routine)) return;
       read += count;
       continue;
     }

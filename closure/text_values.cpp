@@ -1,5 +1,7 @@
 #include "closure/internal/text_values.h"
 
+#include <optional>
+
 #include "files/files.h"
 #include "textio/textio.h"
 
@@ -35,15 +37,41 @@ std::int64_t first_line_with_values(int unit) {
   return 0;
 }
 
+// Whether the lines from byte `from` to the end of the file hold at least `wanted` values, counted as the
+// reader takes them: the words between blanks and commas once comments are cut off, a word r*v standing for r
+// values.
+bool holds_values(Connection& file, std::int64_t from, std::int64_t wanted) {
+  file.seek(from);
+  std::string line;
+  std::int64_t count = 0;
+  while (count < wanted && file.read_line(line) == iostat::ok) {
+    qvisex(line);
+    for (std::size_t at = line.find_first_not_of(" \t,"); at != std::string::npos && count < wanted;
+         at = line.find_first_not_of(" \t,", at)) {
+      const std::size_t end = std::min(line.find_first_of(" \t,", at), line.size());
+      const std::string_view word = std::string_view(line).substr(at, end - at);
+      const std::size_t star = word.find('*');
+      const std::optional<int> repeat = star == std::string_view::npos ? std::nullopt : qvctip(word.substr(0, star));
+      count += repeat ? *repeat : 1;
+      at = end;
+    }
+  }
+  return count >= wanted;
+}
+
 // The values of an array that could not be read: which line of the file was wrong, and what its layout wants
-// there, so that a file written in another layout is told apart from a value mistyped.
+// there, so that a file written in another layout is told apart from a value mistyped. The reader stops at
+// the last line also when a value there is mistyped or one too many: the file is said to end before the
+// values only when it holds fewer than the array's, counted from `values_start`, the byte after its "how much
+// data" line.
 void tell_where_reading_stopped(int unit, const std::string& name, const TextArrayRequest& request,
-                                const Dimensions7& sizes) {
+                                const Dimensions7& sizes, std::int64_t values_start) {
   Connection* file = connection(unit);
   if (file == nullptr) return;
-  const bool at_end = file->position() >= file->size();
+  const bool at_last_line = file->position() >= file->size();
   const std::int64_t number = lines_read(*file);
   if (number < 0) return;
+  const bool at_end = at_last_line && !holds_values(*file, values_start, value_count(sizes));
   std::string size_text;
   std::vector<int> retained;
   for (const int size : sizes) {
@@ -83,11 +111,13 @@ TextValues read_values(const std::string& name, std::string_view capacity_name, 
     return result;
   }
   const HowMuchData how_much = txhmd2(unit, 'r', status);
+  std::int64_t values_start = 0;
   if (!status.failed()) {
     result.sizes = how_much.sizes;
     // Sizes that a user wrote may multiply beyond any integer: the count then stands at the largest one
     // that is told apart, which no room holds, rather than wrapping round to a small or negative one.
     result.count = value_count(result.sizes);
+    if (Connection* file = connection(unit)) values_start = file->position();
     qvrew(unit, status);
   }
   const bool fits = when == WhenRead::exact ? result.count == limit : result.count <= limit;
@@ -100,7 +130,7 @@ TextValues read_values(const std::string& name, std::string_view capacity_name, 
     TextArrayRequest request{.unit = unit, .sizes_known = false};
     result.read =
         rwr7tx(request, PackedValues{result.values, capacity_name, static_cast<int>(before) + 1}, status);
-    if (!result.read && fits) tell_where_reading_stopped(unit, name, request, result.sizes);
+    if (!result.read && fits) tell_where_reading_stopped(unit, name, request, result.sizes, values_start);
     result.values.erase(result.values.begin(),
                         result.values.begin() + std::min<std::ptrdiff_t>(before, std::ssize(result.values)));
     result.values.resize(static_cast<std::size_t>(room));

@@ -227,6 +227,34 @@ TEST(ShockStatements, ReadATextFileOfShocks) {
   EXPECT_THAT(short_file.terminal(), HasSubstr(R"(Expected 3 values on shock file "s.txt" but found 2.)"));
 }
 
+// A reader that stops at the last line of a text file of shocks stopped there for want of values only when
+// the file holds fewer than its array's; a value mistyped or one too many on that line is told as that line.
+TEST(ShockStatements, TellWhetherATextFileOfShocksEndedBeforeItsValues) {
+  constexpr std::string_view kEnded = R"((The file "s.txt" ends at its line 2, before the 3 values)";
+  constexpr std::string_view kLine = R"((Line 2 of the file "s.txt" is not as expected:)";
+  const struct {
+    std::string_view file, note;
+  } cases[] = {
+      {"3 ;\n1 2\n", kEnded},
+      {"3 ;\n2*1\n", kEnded},
+      {"3 ;\n1 x\n", kEnded},
+      {"3 ;\n1 2 3 4\n", kLine},
+      {"3 ;\n1 2 x\n", kLine},
+      {"3 ;\n1 2x 3\n", kLine},
+      {"3 ;\n2*1 5 6 ! a comment\n", kLine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ShockRun run("shock t = file s.txt ;");
+    write_file("s.txt", c.file);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode");
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr(c.note)) << terminal;
+    EXPECT_THAT(terminal, Not(HasSubstr(c.note == kEnded ? kLine : kEnded))) << terminal;
+  }
+}
+
 // Sizes of 1 on the file may stand anywhere among the sizes of the variable's sets; the sizes of 2 or more
 // must be those of its sets, in their order.
 TEST(ShockStatements, MatchTheSizesOfAFileWithThoseOfTheVariableUpToSizesOfOne) {

@@ -240,6 +240,46 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
   }
 }
 
+// The values of a file are taken first index fastest: an array of two or more sizes other than 1 must have the
+// sizes of the variable's sets, in their order, and be for all of its components; one list is always taken.
+TEST(TerminalShocks, AFileOfTwoOrMoreDimensionsMustHaveTheShapeOfTheShockedComponents) {
+  struct Case {
+    bool all_of_q;  // every component of q (3 by 2) exogenous, else components 1, 3, 4 and 6
+    std::string_view file, error, shown;
+    std::vector<float> values;
+  };
+  const Case cases[] = {
+      {true, "3 2 ;\n1 4\n2 5\n3 6\n", "", "", {1, 2, 3, 4, 5, 6}},
+      {true, "3 1 2 ;\n1\n2\n3\n4\n5\n6\n", "", "", {1, 2, 3, 4, 5, 6}},
+      {true, "6 ;\n1 2 3 4 5 6\n", "", "", {1, 2, 3, 4, 5, 6}},
+      {true, "2 3 ;\n1 2 3\n4 5 6\n", "E-Error reading shocks",
+       "The array on shock file \"q.txt\" is of size 2x3, but the components\n  shocked are of size 3x2.", {}},
+      {false, "4 ;\n1 2 3 4\n", "", "", {1, 2, 3, 4}},
+      {false, "2 2 ;\n1 2\n3 4\n", "E-Error reading shocks",
+       "The array on shock file \"q.txt\" is of size 2x2, but the components\n  shocked are of size 4.", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ClosureRun run(c.all_of_q ? "exogenous y t w q ; rest endogenous ;" : kClosure);
+    if (c.all_of_q) dqinc1::totrow = 6;
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    run.take_terminal();
+    qvscmf(false);
+    run.type("1\nq\nn\nn\nf\nq.txt\n");
+    write_file("q.txt", c.file);
+    PassContext context;
+    RunOptions options;
+    zgshk(true, 0, context, options, run.status);
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    if (c.error.empty()) {
+      EXPECT_EQ(ClosureRun::shocks(), c.values);
+    } else {
+      EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
+    }
+  }
+}
+
 // The values of a file go after those of the variables before it, so the room left is MMSHK less those; the
 // reader's message names the setting itself and the places that the file would need in it.
 TEST(TerminalShocks, AFileTooLargeForTheRoomLeftIsToldAgainstTheSettingAndTheValuesRead) {
