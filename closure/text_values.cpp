@@ -35,36 +35,53 @@ std::int64_t first_line_with_values(int unit) {
   return 0;
 }
 
+// The words of values on the lines after the first `skipped` of the first `lines` lines of the file: those
+// between blanks, tabs and commas that comments leave. The file stands after those lines again.
+std::int64_t values_on_lines(Connection& file, std::int64_t skipped, std::int64_t lines) {
+  std::string line;
+  std::int64_t values = 0;
+  if (file.rewind() != iostat::ok) return 0;
+  for (std::int64_t number = 1; number <= lines && file.read_line(line) == iostat::ok; ++number) {
+    if (number <= skipped) continue;
+    qvisex(line);
+    for (std::size_t at = line.find_first_not_of(" \t,"); at != std::string::npos;
+         at = line.find_first_not_of(" \t,", line.find_first_of(" \t,", at))) {
+      ++values;
+    }
+  }
+  return values;
+}
+
 // The values of an array that could not be read: which line of the file was wrong, and what its layout wants
-// there, so that a file written in another layout is told apart from a value mistyped.
+// there, so that a file written in another layout is told apart from a value mistyped. The layout is that of
+// the sizes as the file states them, sizes of 1 included, as the values were read. Nothing is added when the
+// reading stopped within the "how much data" information, whose reader has told what is wrong with it, nor is
+// a file said to end before its values when the lines read hold them all.
 void tell_where_reading_stopped(int unit, const std::string& name, const TextArrayRequest& request,
-                                const Dimensions7& sizes) {
+                                const HowMuchData& stated, std::int64_t statement_lines) {
   Connection* file = connection(unit);
   if (file == nullptr) return;
   const bool at_end = file->position() >= file->size();
   const std::int64_t number = lines_read(*file);
-  if (number < 0) return;
+  if (number < 0 || (number <= statement_lines && !at_end)) return;
+  const auto sizes = std::span(stated.sizes).first(static_cast<std::size_t>(std::clamp(stated.count, 1, 7)));
   std::string size_text;
-  std::vector<int> retained;
-  for (const int size : sizes) {
-    if (size == 1) continue;
-    retained.push_back(size);
-    size_text += concat(size_text.empty() ? "" : " ", std::to_string(size));
-  }
-  if (at_end) {
+  for (const int size : sizes) size_text += concat(size_text.empty() ? "" : " ", std::to_string(size));
+  const std::int64_t count = value_count(stated.sizes);
+  if (at_end && values_on_lines(*file, statement_lines, number) < count) {
     tell(R"( (The file "%t" ends at its line %i, before the %i values\x\n  of its array of sizes %t.))", name,
-         number, value_count(sizes), size_text);
-  } else if (retained.size() < 2) {
+         number, count, size_text);
+  } else if (sizes.size() < 2) {
     tell(R"( (Line %i of the file "%t" is not as expected:\x\n  its %i values are one list.))", number, name,
-         value_count(sizes));
+         count);
   } else if (request.dftopt == "col") {
     tell(
         R"( (Line %i of the file "%t" is not as expected. In col_order, sizes %t\x\n  have, matrix by matrix, a column per element of the second size:\x\n  its %i values, along the first size, start on a line of their own.))",
-        number, name, size_text, retained[0]);
+        number, name, size_text, sizes[0]);
   } else {
     tell(
         R"( (Line %i of the file "%t" is not as expected. In %t, sizes %t\x\n  have, matrix by matrix, a row per element of the first size:\x\n  its %i values, along the second size, start on a line of their own.))",
-        number, name, request.dftopt == "sso" ? "spreadsheet" : "row_order", size_text, retained[1]);
+        number, name, request.dftopt == "sso" ? "spreadsheet" : "row_order", size_text, sizes[1]);
   }
 }
 
@@ -83,7 +100,9 @@ TextValues read_values(const std::string& name, std::string_view capacity_name, 
     return result;
   }
   const HowMuchData how_much = txhmd2(unit, 'r', status);
+  std::int64_t statement_lines = 0;
   if (!status.failed()) {
+    if (Connection* file = connection(unit)) statement_lines = lines_read(*file);
     result.sizes = how_much.sizes;
     // Sizes that a user wrote may multiply beyond any integer: the count then stands at the largest one
     // that is told apart, which no room holds, rather than wrapping round to a small or negative one.
@@ -100,7 +119,7 @@ TextValues read_values(const std::string& name, std::string_view capacity_name, 
     TextArrayRequest request{.unit = unit, .sizes_known = false};
     result.read =
         rwr7tx(request, PackedValues{result.values, capacity_name, static_cast<int>(before) + 1}, status);
-    if (!result.read && fits) tell_where_reading_stopped(unit, name, request, result.sizes);
+    if (!result.read && fits) tell_where_reading_stopped(unit, name, request, how_much, statement_lines);
     result.values.erase(result.values.begin(),
                         result.values.begin() + std::min<std::ptrdiff_t>(before, std::ssize(result.values)));
     result.values.resize(static_cast<std::size_t>(room));

@@ -149,6 +149,30 @@ class HowMuchDataLines(unittest.TestCase):
                 self.assertNotIn("expected format", output)
                 self.assertNotIn("internal program error", output)
 
+    def test_values_refused_are_told_by_the_line_where_the_reading_stopped(self):
+        ends = 'The file "s.txt" ends at its line'
+        cases = [
+            # the file, what the run says after the reader's refusal, what it does not say
+            ("2 real ;\n1.25 2.5 3.75\n",
+             ' (Line 2 of the file "s.txt" is not as expected:\n   its 2 values are one list.)', ends),
+            ("2 real ;\n1.25\n", ' (The file "s.txt" ends at its line 2, before the 2 values\n'
+                                 "   of its array of sizes 2.)", "is not as expected"),
+            # a size of 1 makes a matrix as the line states it: here, a row of one value per region
+            ("2 1 real row_order ;\n" + VALUES,
+             ' (Line 2 of the file "s.txt" is not as expected. In row_order, sizes 2 1\n'
+             "   have, matrix by matrix, a row per element of the first size:\n"
+             "   its 1 values, along the second size, start on a line of their own.)", ends),
+            # the line itself refused by the reader of the values: what it says is all
+            ('2 real header "ABCDE" ;\n' + VALUES, "found header name with more than 4 characters.",
+             '(Line 1 of the file "s.txt"'),
+        ]
+        for text, said, not_said in cases:
+            with self.subTest(text[:80]):
+                result, output = shock_run(self, text)
+                self.assertEqual(result.returncode, 1, output[:3000])
+                self.assertIn(said, output)
+                self.assertNotIn(not_said, output)
+
 
 if __name__ == "__main__":
     unittest.main()
