@@ -37,62 +37,59 @@ std::int64_t first_line_with_values(int unit) {
   return 0;
 }
 
-// Whether the lines from byte `from` to the end of the file hold at least `wanted` values, counted as the
-// reader takes them: the words between blanks and commas once comments are cut off, a word r*v standing for r
-// values.
-bool holds_values(Connection& file, std::int64_t from, std::int64_t wanted) {
-  file.seek(from);
+// The values on the lines after the first `skipped` of the first `lines` lines of the file, counted as the
+// reader takes them: the words between blanks, tabs and commas that comments leave, a word r*v standing for r
+// values. The file stands after those lines again.
+std::int64_t values_on_lines(Connection& file, std::int64_t skipped, std::int64_t lines) {
   std::string line;
-  std::int64_t count = 0;
-  while (count < wanted && file.read_line(line) == iostat::ok) {
+  std::int64_t values = 0;
+  if (file.rewind() != iostat::ok) return 0;
+  for (std::int64_t number = 1; number <= lines && file.read_line(line) == iostat::ok; ++number) {
+    if (number <= skipped) continue;
     qvisex(line);
-    for (std::size_t at = line.find_first_not_of(" \t,"); at != std::string::npos && count < wanted;
+    for (std::size_t at = line.find_first_not_of(" \t,"); at != std::string::npos;
          at = line.find_first_not_of(" \t,", at)) {
       const std::size_t end = std::min(line.find_first_of(" \t,", at), line.size());
       const std::string_view word = std::string_view(line).substr(at, end - at);
       const std::size_t star = word.find('*');
       const std::optional<int> repeat = star == std::string_view::npos ? std::nullopt : qvctip(word.substr(0, star));
-      count += repeat ? *repeat : 1;
+      values += repeat && *repeat > 0 ? *repeat : 1;
       at = end;
     }
   }
-  return count >= wanted;
+  return values;
 }
 
 // The values of an array that could not be read: which line of the file was wrong, and what its layout wants
-// there, so that a file written in another layout is told apart from a value mistyped. The reader stops at
-// the last line also when a value there is mistyped or one too many: the file is said to end before the
-// values only when it holds fewer than the array's, counted from `values_start`, the byte after its "how much
-// data" line.
+// there, so that a file written in another layout is told apart from a value mistyped. The layout is that of
+// the sizes as the file states them, sizes of 1 included, as the values were read. Nothing is added when the
+// reading stopped within the "how much data" information, whose reader has told what is wrong with it, nor is
+// a file said to end before its values when the lines read hold them all.
 void tell_where_reading_stopped(int unit, const std::string& name, const TextArrayRequest& request,
-                                const Dimensions7& sizes, std::int64_t values_start) {
+                                const HowMuchData& stated, std::int64_t statement_lines) {
   Connection* file = connection(unit);
   if (file == nullptr) return;
-  const bool at_last_line = file->position() >= file->size();
+  const bool at_end = file->position() >= file->size();
   const std::int64_t number = lines_read(*file);
-  if (number < 0) return;
-  const bool at_end = at_last_line && !holds_values(*file, values_start, value_count(sizes));
+  if (number < 0 || (number <= statement_lines && !at_end)) return;
+  const auto sizes = std::span(stated.sizes).first(static_cast<std::size_t>(std::clamp(stated.count, 1, 7)));
   std::string size_text;
-  std::vector<int> retained;
-  for (const int size : sizes) {
-    if (size == 1) continue;
-    retained.push_back(size);
-    size_text += concat(size_text.empty() ? "" : " ", std::to_string(size));
-  }
-  if (at_end) {
+  for (const int size : sizes) size_text += concat(size_text.empty() ? "" : " ", std::to_string(size));
+  const std::int64_t count = value_count(stated.sizes);
+  if (at_end && values_on_lines(*file, statement_lines, number) < count) {
     tell(R"( (The file "%t" ends at its line %i, before the %i values\x\n  of its array of sizes %t.))", name,
-         number, value_count(sizes), size_text);
-  } else if (retained.size() < 2) {
+         number, count, size_text);
+  } else if (sizes.size() < 2) {
     tell(R"( (Line %i of the file "%t" is not as expected:\x\n  its %i values are one list.))", number, name,
-         value_count(sizes));
+         count);
   } else if (request.dftopt == "col") {
     tell(
         R"( (Line %i of the file "%t" is not as expected. In col_order, sizes %t\x\n  have, matrix by matrix, a column per element of the second size:\x\n  its %i values, along the first size, start on a line of their own.))",
-        number, name, size_text, retained[0]);
+        number, name, size_text, sizes[0]);
   } else {
     tell(
         R"( (Line %i of the file "%t" is not as expected. In %t, sizes %t\x\n  have, matrix by matrix, a row per element of the first size:\x\n  its %i values, along the second size, start on a line of their own.))",
-        number, name, request.dftopt == "sso" ? "spreadsheet" : "row_order", size_text, retained[1]);
+        number, name, request.dftopt == "sso" ? "spreadsheet" : "row_order", size_text, sizes[1]);
   }
 }
 
@@ -111,13 +108,13 @@ TextValues read_values(const std::string& name, std::string_view capacity_name, 
     return result;
   }
   const HowMuchData how_much = txhmd2(unit, 'r', status);
-  std::int64_t values_start = 0;
+  std::int64_t statement_lines = 0;
   if (!status.failed()) {
+    if (Connection* file = connection(unit)) statement_lines = lines_read(*file);
     result.sizes = how_much.sizes;
     // Sizes that a user wrote may multiply beyond any integer: the count then stands at the largest one
     // that is told apart, which no room holds, rather than wrapping round to a small or negative one.
     result.count = value_count(result.sizes);
-    if (Connection* file = connection(unit)) values_start = file->position();
     qvrew(unit, status);
   }
   const bool fits = when == WhenRead::exact ? result.count == limit : result.count <= limit;
@@ -130,7 +127,7 @@ TextValues read_values(const std::string& name, std::string_view capacity_name, 
     TextArrayRequest request{.unit = unit, .sizes_known = false};
     result.read =
         rwr7tx(request, PackedValues{result.values, capacity_name, static_cast<int>(before) + 1}, status);
-    if (!result.read && fits) tell_where_reading_stopped(unit, name, request, result.sizes, values_start);
+    if (!result.read && fits) tell_where_reading_stopped(unit, name, request, how_much, statement_lines);
     result.values.erase(result.values.begin(),
                         result.values.begin() + std::min<std::ptrdiff_t>(before, std::ssize(result.values)));
     result.values.resize(static_cast<std::size_t>(room));

@@ -156,6 +156,48 @@ TEST_F(Subsets, IntertemporalByName) {
   }
 }
 
+// A statement is carried out on the passes that its kind selects, and on every other pass it is passed over.
+TEST_F(Subsets, AStatementIsCarriedOutOnlyOnThePassesOfItsKind) {
+  model.sets = {{"BIG", {"a", "b", "c"}}, {"SMALL", {"c", "a"}}};
+  model.subsets = {{2, 1}};
+  ASSERT_TRUE(build_all()) << terminal();
+  const struct {
+    char postsim;
+    bool dopre, prelim, fstpas, postsimpass2;
+    bool carried_out;
+  } cases[] = {
+      // an ordinary subset: on the preliminary pass where the program makes one, else on the first pass
+      {'n', true, true, false, false, true},
+      {'n', true, false, true, false, false},
+      {'n', true, false, false, true, false},
+      {'n', false, false, true, false, true},
+      {'n', false, true, false, false, false},
+      // a post-simulation subset: on the second post-simulation pass alone
+      {'y', true, false, false, true, true},
+      {'y', true, true, true, false, false},
+      {'y', false, true, true, false, false},
+      // of no known kind: never
+      {'x', true, true, true, true, false},
+      {'x', false, true, true, true, false},
+  };
+  for (const auto& pass : cases) {
+    const std::string name =
+        concat(std::string(1, pass.postsim), pass.dopre ? " dopre" : "", pass.prelim ? " prelim" : "",
+               pass.fstpas ? " fstpas" : "", pass.postsimpass2 ? " postsimpass2" : "");
+    model.subsets[0].postsim = pass.postsim;
+    std::ranges::fill(dqinc6::ssmp.slice(ssmpst(1), 2), 0);
+    zgprei = {.dopre = pass.dopre, .prelim = pass.prelim};
+    zgpostsim1.postsimpass2 = pass.postsimpass2;
+    SetContext context = statements(model.subset_records(1));
+    context.fstpas = pass.fstpas;
+    take_terminal();
+    zgniss("zg", context, 1, status);
+    EXPECT_TRUE(status.blank()) << name << ": " << status.text();
+    EXPECT_THAT(mapping(1), pass.carried_out ? ElementsAre(3, 1) : ElementsAre(0, 0)) << name;
+    EXPECT_EQ(terminal().find("'SMALL' as a subset of 'BIG'") != std::string::npos, pass.carried_out) << name;
+  }
+}
+
 TEST_F(Subsets, AStatementMustAgreeWithTheTable) {
   model.sets = {{"BIG", {"a", "b"}}, {"SMALL", {"a"}}};
   model.subsets = {{2, 1}, {2, 1}};

@@ -94,6 +94,39 @@ TEST_F(HowMuchDataLine, HelpAndChecksFollowTheKind) {
   EXPECT_THAT(terminal(), HasSubstr("Expected integer data but found real data on the file."));
 }
 
+// The help text on the form of the line ends with the line, and the way out shows it once more; a fault that
+// is not one of the line's words has no help text, and the line is shown once.
+TEST_F(HowMuchDataLine, TheLineEndsTheHelpTextAndTheWayOut) {
+  const auto times_shown = [](const std::string& output, std::string_view line) {
+    int count = 0;
+    for (auto at = output.find(concat("Line: ", line)); at != std::string::npos;
+         at = output.find(concat("Line: ", line), at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const struct {
+    std::string_view line;
+    std::optional<char> kind;
+    int shown;
+  } cases[] = {
+      {"1 oops;", {}, 2},       {"1 real real;", 'r', 2}, {"1 header \"ABCDE\";", {}, 2},
+      {"1 coefficient X(A;", {}, 1}, {"1 coefficient X();", {}, 1}, {"1;", 'i', 1},
+      {"1 real", {}, 1},
+  };
+  for (const auto& [line, kind, shown] : cases) {
+    EXPECT_FALSE(parse(concat(line, "\n"), kind).success) << line;
+    const std::string output = terminal();
+    EXPECT_EQ(times_shown(output, line), shown) << line << "\n" << output;
+    if (shown == 2) {
+      const std::size_t help = output.find("The documentation has syntax details and examples.");
+      const std::size_t told = output.find("When reading \"amount of data\" information from a");
+      EXPECT_LT(help, told) << line;
+      EXPECT_LT(told, output.find(concat("Line: ", line))) << line;
+    }
+  }
+}
+
 TEST_F(HowMuchDataLine, ControlCharactersOnlyWarn) {
   EXPECT_EQ(summary(parse("2\t3\t;\n")), "2x3 r row [||]");
   EXPECT_EQ(status.text(), "W-Is this really a text file?");

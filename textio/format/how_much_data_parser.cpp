@@ -223,6 +223,7 @@ class Parser {
     explain_format(expected_kind_.value_or(kind_stated_ ? found_.kind : ' '), routine_);
     routine_.say(R"(\n  When reading "amount of data" information from a \xtext file,\n  %t.)",
                  message.substr(0, 128));
+    routine_.say(R"(Line: %t \n)", line_);
     return Step::fault;
   }
 
@@ -230,8 +231,6 @@ class Parser {
     found_.success = false;
     found_.kind = expected_kind_.value_or('x');
     found_.dftopt = "xxx";
-    // The line is shown here only, once for every fault: the help text of a fault, which comes right before,
-    // would end with this same line, and the same line twice in a row tells the user nothing more.
     routine_.say(R"(Line: %t \n)", line_);
     if (!routine_.failed() && !qvrec()) routine_.fail("E-Unexpected input in non-recovery mode");
   }
