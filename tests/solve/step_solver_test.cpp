@@ -1143,6 +1143,48 @@ TEST_F(StepSolver, ATimeReportThatCannotBeWrittenEndsTheSolvingOfTheRightHandSid
   for (const std::string_view later : {"FQRSID", "QVAPRW"}) EXPECT_THAT(shown, Not(HasSubstr(later))) << shown;
 }
 
+// The transposed left-hand side of scaled equations solves the step; when the line that says it was formed
+// cannot be written, the step ends there, before the scaling is begun.
+TEST_F(StepSolver, AStepEndsWhereTheLineOnItsTransposeCannotBeWritten) {
+  constexpr std::string_view line = " [Have formed transpose of LHS matrix.]";
+  const auto transposed_and_scaled = [&] {
+    set_up();
+    options.transpose = true;
+    setup.scale_equations = true;
+    dqinc5::all_scal(dqinc5::mmnrow, status);
+  };
+  std::int64_t room = 0;
+  {
+    transposed_and_scaled();
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    solve_pass(1, 1, 1000.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_LT(largest_residual(1.0f), 1e-3f);
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+    reset_all_state();
+  }
+  transposed_and_scaled();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    solve_pass(1, 1, 1000.0f);
+  }
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::size_t full_at = shown.find("Is the disk full?");
+  ASSERT_NE(full_at, std::string::npos) << shown;
+  EXPECT_LT(shown.find(line), full_at) << shown;
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+  for (const std::string_view later : {"ZGSIM2", "QVAPRW", "scalings vary", "Cumulative solution"})
+    EXPECT_THAT(shown, Not(HasSubstr(later))) << shown;
+}
+
 // Each time report of the solving of the right-hand sides that cannot be written ends it there, traced by the
 // routine that solves the columns and then by the one that hands them over: with no subtotals the reports of
 // the solve and of the accuracy check, with subtotals the one report for all the columns.
