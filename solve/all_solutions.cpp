@@ -77,6 +77,7 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
   if (zgpf1.report_cpu && subtotals) {
     routine.say(" [CPU time for solving all RH sides is %r seconds.]", qvcpu() - start);
   }
+  routine.trace();
 }
 
 }  // namespace

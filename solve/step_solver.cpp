@@ -186,6 +186,7 @@ bool prepare_lhs(const Routine& routine, const PassContext& context, const StepR
     mc20a(dqinc1::totrow, lhsnz, routine.status());
     if (routine.failed()) return false;
     routine.say(" [Have formed transpose of LHS matrix.]");
+    if (routine.failed()) return false;
   }
   if (request.scale_equations) {
     const ScalingPosition position{.word1 = zgpf1.ksint, .pass = context.kpass, .word3 = zgpf1.kmstsl};

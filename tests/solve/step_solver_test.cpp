@@ -2,6 +2,7 @@
 // writer, the completion of the system and the step solver with the sparse LU.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "files/files.h"
@@ -1140,6 +1141,117 @@ TEST_F(StepSolver, ATimeReportThatCannotBeWrittenEndsTheSolvingOfTheRightHandSid
   EXPECT_THAT(shown, HasSubstr(std::string(report)));
   EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGS1C)"), 1) << shown;
   for (const std::string_view later : {"FQRSID", "QVAPRW"}) EXPECT_THAT(shown, Not(HasSubstr(later))) << shown;
+}
+
+// The transposed left-hand side of scaled equations solves the step; when the line that says it was formed
+// cannot be written, the step ends there, before the scaling is begun.
+TEST_F(StepSolver, AStepEndsWhereTheLineOnItsTransposeCannotBeWritten) {
+  constexpr std::string_view line = " [Have formed transpose of LHS matrix.]";
+  const auto transposed_and_scaled = [&] {
+    set_up();
+    options.transpose = true;
+    setup.scale_equations = true;
+    dqinc5::all_scal(dqinc5::mmnrow, status);
+  };
+  std::int64_t room = 0;
+  {
+    transposed_and_scaled();
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    solve_pass(1, 1, 1000.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_LT(largest_residual(1.0f), 1e-3f);
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+    reset_all_state();
+  }
+  transposed_and_scaled();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    solve_pass(1, 1, 1000.0f);
+  }
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::size_t full_at = shown.find("Is the disk full?");
+  ASSERT_NE(full_at, std::string::npos) << shown;
+  EXPECT_LT(shown.find(line), full_at) << shown;
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+  for (const std::string_view later : {"ZGSIM2", "QVAPRW", "scalings vary", "Cumulative solution"})
+    EXPECT_THAT(shown, Not(HasSubstr(later))) << shown;
+}
+
+// Each time report of the solving of the right-hand sides that cannot be written ends it there, traced by the
+// routine that solves the columns and then by the one that hands them over: with no subtotals the reports of
+// the solve and of the accuracy check, with subtotals the one report for all the columns.
+TEST_F(StepSolver, EveryTimeReportOfTheRightHandSidesThatCannotBeWrittenIsTracedThroughBothRoutines) {
+  struct Case {
+    std::string_view report;
+    int subtotals;
+  };
+  for (const Case c : {Case{" [CPU time for MA48C/MA28I is ", 0},
+                       Case{" [CPU time for solution accuracy check is ", 0},
+                       Case{" [CPU time for solving all RH sides is ", 2}}) {
+    SCOPED_TRACE(c.report);
+    dqinc5::mmsbt = 2;
+    set_up();
+    solve_pass(1, 3);
+    ASSERT_FALSE(status.failed()) << status.text();
+    dqinc5::nsubto = c.subtotals;
+    zgpf1.report_cpu = zgpf1.warn_equations = true;
+    const auto fill_columns = [&] {
+      for (int k = 1; k <= c.subtotals + 1; ++k) {
+        for (int i = 1; i <= 3; ++i) dqinc5::cumcol(i, k) = -static_cast<float>(10 * k + i);
+      }
+    };
+    // Where the report starts on a LOG of its own, from a solve that can write everything.
+    fill_columns();
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    zgs3c(2, false, false, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(c.report);
+    ASSERT_NE(at, std::string::npos) << log;
+    // Half-way into the report's fixed text, so that a time written with more or fewer digits before it
+    // still leaves the report as the first line that cannot be written.
+    const auto room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + c.report.size() / 2);
+    std::filesystem::remove("sound.log");
+
+    fill_columns();
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      zgs3c(2, false, false, status);
+    }
+    const std::string shown = terminal();
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    // The report is the line that could not be written: no other time report comes between it and the
+    // complaint about the disk.
+    const std::size_t report_at = shown.find(c.report);
+    const std::size_t full_at = shown.find("Is the disk full?");
+    ASSERT_NE(report_at, std::string::npos) << shown;
+    ASSERT_NE(full_at, std::string::npos) << shown;
+    EXPECT_LT(report_at, full_at) << shown;
+    EXPECT_GT(shown.find("[CPU time", report_at + c.report.size()), full_at) << shown;
+    const std::size_t inner = shown.find("(ERROR RETURN FROM ROUTINE: ZGS1C)");
+    const std::size_t outer = shown.find("(ERROR RETURN FROM ROUTINE: ZGS3C)");
+    ASSERT_NE(inner, std::string::npos) << shown;
+    ASSERT_NE(outer, std::string::npos) << shown;
+    EXPECT_LT(inner, outer) << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGS1C)"), 1) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("Cumulative solution obtained"))) << shown;
+    dqinc5::nsubto = 0;
+    reset_all_state();
+    status.clear();
+  }
 }
 
 // With the CPU option the time of an MA28 refactorisation is reported also when it fails, before the lines that
