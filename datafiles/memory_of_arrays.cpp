@@ -134,11 +134,13 @@ void report_estimate(const ArrayDemand& demand, const Estimate& e, const Routine
 
 Values count_tables(bool equations, const AxsStart& model, const ExtraStatementCounts& extras) {
   using namespace dqinc1;
-  const double groups = dqinc5::numig + extras.nexig;
-  const double sets = dqinc5::numst + extras.nexst;
-  const double subsets = dqinc5::numss + extras.nexss;
-  const double writes = dqinc5::numwr + extras.nexwr;
-  const double files = dqinc5::numfl + extras.nexfl + 3;
+  // The model's own counts: those of the tables have been raised by the extra statements already, when they
+  // were parsed at start-up, and adding the extra counts to them would count each extra statement twice.
+  const double groups = model.numig + extras.nexig;
+  const double sets = model.numst + extras.nexst;
+  const double subsets = model.numss + extras.nexss;
+  const double writes = model.numwr + extras.nexwr;
+  const double files = model.numfl + extras.nexfl + 3;
   Values tables;
   tables.characters = 3 * groups + 104 * sets + 96.0 * numcs + 4 * writes + 72.0 * numrd + 1231 * files;
   tables.integers = groups + model.variable_coefficients + model.group_coefficients + 8 * sets + 4 * subsets +

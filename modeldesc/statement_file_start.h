@@ -33,6 +33,8 @@ struct ProgramSwitches {
 struct AxsStart {
   ProgramSwitches switches;
   int numig = 0;                  // statement groups
+  int numst = 0;                  // sets
+  int numss = 0;                  // subsets
   int numfl = 0;                  // logical files
   int numwr = 0;                  // writes
   int numtr = 0;                  // transfers

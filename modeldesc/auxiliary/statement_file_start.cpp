@@ -148,6 +148,8 @@ AxsStart zgraxs(int axsun, int required_version, bool& complementarity_run, Stat
   dqinc1::pgdsim = axs.switches.simulates;
   if (dqcomp::numcp == 0) complementarity_run = false;
   axs.numig = dqinc5::numig;
+  axs.numst = dqinc5::numst;
+  axs.numss = dqinc5::numss;
   axs.numfl = dqinc5::numfl;
   axs.numwr = dqinc5::numwr;
   axs.numtr = dqinc5::numtr;

@@ -32,6 +32,28 @@ TEST_F(MemoryReport, TablesOfTheModelAreGivenInKilobytesUpToAMillionBytes) {
   }
 }
 
+// By the end of the preliminary pass the extra statements of the Command file have raised the counts of the
+// tables (statement groups, sets, subsets, writes, files): each extra one is counted once beside the model's own.
+TEST_F(MemoryReport, ExtraStatementsAreCountedOnceBesideTheModelsOwnTables) {
+  AxsStart model;
+  model.numig = 10;
+  model.numst = 2;
+  model.numss = 1;
+  model.numwr = 3;
+  model.numfl = 1;
+  const ExtraStatementCounts extras{.nexfl = 1, .nexst = 1, .nexss = 2, .nexwr = 1, .nexig = 5};
+  dqinc5::numig = model.numig + extras.nexig;
+  dqinc5::numst = model.numst + extras.nexst;
+  dqinc5::numss = model.numss + extras.nexss;
+  dqinc5::numwr = model.numwr + extras.nexwr;
+  dqinc5::numfl = model.numfl + extras.nexfl;
+  zgmem2(false, model, extras, status);
+  // 15 groups (3 bytes and an integer each), 3 sets (104 bytes and 8 integers), 3 subsets (4 integers),
+  // 4 writes (4 bytes and an integer) and 2 + 3 files (1231 bytes and 2 integers): 6528 bytes and 65 integers.
+  EXPECT_EQ(zgmemwf::tmem2, 6528.0f + 65.0f * 4.0f);
+  EXPECT_EQ(status.text(), "");
+}
+
 TEST_F(MemoryReport, LargeTotalsLoseADecimal) {
   struct Case {
     float megabytes;
