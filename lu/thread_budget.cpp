@@ -175,9 +175,14 @@ bool room_for(Bytes need, Refusal& refusal) {
   return false;
 }
 
-// The bytes of the LU's store now: room is kept for it to grow as large again.
-Bytes store_bytes() {
-  return static_cast<Bytes>(store_values().size_bytes() + store_rows().size_bytes() + store_columns().size_bytes());
+// The room kept beside the team for the LU's store to grow: a fifth of its bytes now. The team is first asked
+// for by the factorise that follows the first analyse, when the store already holds that analyse's factors
+// and the headroom that its growths gave them; a later growth asks for half as much again first, but takes
+// what room is left, down to the least it needs (zgsvramnz). Room for the store to grow as large again left
+// a run under an address-space limit near the machine's memory (a store of 12 GB in 23 GB) one thread.
+Bytes store_room() {
+  return static_cast<Bytes>(store_values().size_bytes() + store_rows().size_bytes() + store_columns().size_bytes()) /
+         5;
 }
 
 void report(const std::string& line) {
@@ -203,17 +208,18 @@ class Budget {
     for (int member = 0; member < ready_; ++member) held.push_back(blas_memory_alloc(0));
     int made = ready_;
     std::string refused;
+    bool refused_thread = false;
     while (made < wanted) {
       const Bytes thread = made > 0 ? thread_stack() + thread_arena : 0;
       // The caller's buffer is what the run needs to go on; a further thread leaves room beside it for the
       // work vectors and for the store to grow.
-      const Bytes keep = made > 0 ? store_bytes() + static_cast<Bytes>(made + 1) * work + slack : caller_slack;
+      const Bytes keep = made > 0 ? store_room() + static_cast<Bytes>(made + 1) * work + slack : caller_slack;
       if (!room_for(buffer_ + thread + keep, refusal_)) {
         refused = concat(refusal_.limit, " leaves no room for ", made > 0 ? "another thread's " : "the ",
                          made > 0 ? in_mib(buffer_ + thread + work) : concat(in_mib(buffer_), " BLAS buffer"));
         break;
       }
-      const Bytes resident = store_bytes() + static_cast<Bytes>(made + 1) * (work + touched_blas_buffer);
+      const Bytes resident = store_room() + static_cast<Bytes>(made + 1) * (work + touched_blas_buffer);
       if (made > 0 && control_group_room() < resident) {
         refused = concat("the memory limit of its control group leaves about ", in_mib(control_group_room()),
                          " unused");
@@ -224,6 +230,7 @@ class Budget {
       buffer_ = std::max(buffer_, address_space_in_use() - before);
       if (made > 0 && !Team::add_member()) {
         refused = "the system refuses another thread";
+        refused_thread = true;
         break;
       }
       ++made;
@@ -231,10 +238,15 @@ class Budget {
     for (void* buffer : held) blas_memory_free(buffer);
     ready_ = made;
     if (made < wanted) {
-      // The budget stops here for the rest of the run: the limits are asked again by nothing.
-      cap_ = std::max(made, 1);
-      if (made > 0) report(concat(" (The LU uses ", std::to_string(made), made == 1 ? " thread" : " threads",
-                                  ", not ", std::to_string(wanted), ": ", refused, ".)"));
+      // A thread that the system refuses stops the budget for the rest of the run. Memory that the limits
+      // refuse now may be there at the next factorise, once the analyse's work arrays are given back: the
+      // budget asks again then, and says so again only for another number of threads.
+      if (refused_thread) cap_ = std::max(made, 1);
+      if (made > 0 && made != reported_) {
+        reported_ = made;
+        report(concat(" (The LU uses ", std::to_string(made), made == 1 ? " thread" : " threads", ", not ",
+                      std::to_string(wanted), ": ", refused, ".)"));
+      }
     }
     return made;
   }
@@ -264,8 +276,9 @@ class Budget {
                   ", not the ", std::to_string(openmp), " of OpenMP: ", why, ".)"));
   }
 
-  int cap_ = 1;    // the processors, the quota and, once met, the memory limits
-  int ready_ = 0;  // members with their buffer and their thread
+  int cap_ = 1;       // the processors, the quota and, once met, a refusal of the system to make a thread
+  int ready_ = 0;     // members with their buffer and their thread
+  int reported_ = 0;  // the number of threads that the last line on a smaller team gave
   Bytes buffer_ = assumed_blas_buffer;
   Refusal refusal_;
 };

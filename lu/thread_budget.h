@@ -15,13 +15,14 @@ namespace yarv::lu {
 
 // The threads that the team may have: the OpenMP setting (OMP_NUM_THREADS, omp_set_num_threads), but never
 // more than the processors that the process may run on (its affinity) and the CPU quota of its control group,
-// both found on the first call, nor, once met, what its memory limits leave room for. A line says so, once,
+// both found on the first call, nor, once met, a refusal of the system to make a thread. A line says so, once,
 // when that makes the number smaller than the OpenMP setting.
 int team_size();
 
 // Members 0 .. n - 1, for n at most wanted, each with its BLAS buffer and (but member 0, the caller) its
 // thread, and room left beside them for each member's work vector of work_bytes and for the LU's store to grow
-// as large again. Returns n; 0 when not even the caller's buffer can be had.
+// by a fifth. Returns n; 0 when not even the caller's buffer can be had. Fewer than wanted because of the
+// memory limits are asked for again at the next call; a line of the LOG gives each such smaller number.
 int team_members(int wanted, std::int64_t work_bytes);
 
 }  // namespace yarv::lu
