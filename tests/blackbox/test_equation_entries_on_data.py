@@ -4,8 +4,10 @@ of firms and the output tax (equations 33 to 40), the trade balances and the dem
 (equations 134 to 140), and the welfare effects of endowments and of technical change (equations 183 and 184);
 the taxes on intermediate inputs and the firms' domestic demand (equations 29 and 32), the regional price index
 and the utility (equations 82 and 83), and the welfare effects of population and of the allocative efficiency of
-the taxes on endowments and on goods (equations 153, 178 and 179); the entries of the distribution parameters in
-equations 83 and 152, zero on the first step, are left out.
+the taxes on endowments and on goods (equations 153, 178 and 179); the real returns of the endowments and the price
+indices of a region's endowments and of the goods that it sells and buys (equations 94, 95, 97 and 98), and the
+export, import and world prices with the parts of the terms of trade (equations 199 to 210); the entries of the
+distribution parameters in equations 83 and 152, zero on the first step, are left out.
 The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
 import sys
@@ -446,6 +448,115 @@ def allocative_efficiency_blocks(d):
         ("CONT_EV_alleffir_T", variable, per_row(d, gr, fill)) for variable, fill in good_taxes]
 
 
+def price_link_blocks(d):
+    """The export and import prices of each good and region, the world prices and the split of the terms of
+    trade. The rows of EXPPRICE_NMRG and IMPPRICE1_* run over a subset of the goods, whose columns are found by the
+    good's name in the set of each argument."""
+    goods = d.elements["GOODS"]
+    regions, kinds = (range(1, d.size(name) + 1) for name in ("REGIONS", "GOODS"))
+    two = lambda a, b: d.component([a, b], ["GOODS", "REGIONS"])
+    three = lambda a, b, c: d.component([a, b, c], ["GOODS", "REGIONS", "REGIONS"])
+    supply = lambda p, r: d.component([d.at(goods[p - 1], "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    good_of = lambda subset: lambda m: d.at(d.elements[subset][m - 1], "GOODS")
+    p = good_of("NONMARGINS")
+    exports = ("NONMARGINS", "REGIONS")
+    blocks = [
+        ("EXPPRICE_NMRG", "pm", each_row(d, exports, lambda m, r: supply(p(m), r), d.C00342)),
+        ("EXPPRICE_NMRG", "tx", each_row(d, exports, lambda m, r: two(p(m), r), d.C00343)),
+        ("EXPPRICE_NMRG", "txs", per_row(d, exports, lambda m, r, row: [
+            row.put(three(p(m), r, s), d.SX_IRS(p(m), r, s)) for s in regions])),
+        ("EXPPRICE_NMRG", "px_ir", each_row(d, exports, lambda m, r: two(p(m), r), lambda *_: 1)),
+    ]
+    for equation, subset in (("IMPPRICE1_MARG", "MARGINS"), ("IMPPRICE1_NMRG", "NONMARGINS")):
+        rows, q = (subset, "REGIONS"), good_of(subset)
+        share = lambda m, s, r, q=q: d.SM_IRS(q(m), s, r)
+        blocks += [
+            (equation, "pm", per_row(d, rows, lambda m, r, row, q=q, share=share: [
+                row.put(supply(q(m), s), -share(m, s, r)) for s in regions])),
+            (equation, "tx", per_row(d, rows, lambda m, r, row, q=q, share=share: [
+                row.put(two(q(m), s), share(m, s, r)) for s in regions])),
+            (equation, "txs", per_row(d, rows, lambda m, r, row, q=q, share=share: [
+                row.put(three(q(m), s, r), share(m, s, r)) for s in regions])),
+            (equation, "pm_ir", each_row(d, rows, lambda m, r, q=q: two(q(m), r), lambda *_: 1)),
+        ]
+    blocks.append(("IMPPRICE1_MARG", "pt", each_row(d, ("MARGINS", "REGIONS"), lambda m, r: m,
+                                                    lambda m, r: -d.SMT_IR(m, r))))
+    gr = ("GOODS", "REGIONS")
+    net = lambda i, r: d.SX_IR(i, r) - d.SM_IR(i, r)
+    one_per_good = lambda i, r: two(i, r)
+    blocks += [
+        ("WRLDPRICEi", "px_ir", per_row(d, ("GOODS",), lambda i, row: [row.put(two(i, r), -d.SW_IR(i, r))
+                                                                     for r in regions])),
+        ("WRLDPRICEi", "px_i", each_row(d, ("GOODS",), lambda i: i, lambda i: 1)),
+        ("WRLDPRICE", "px_i", per_row(d, (), lambda row: [row.put(i, -d.SW_I(i)) for i in kinds])),
+        ("WRLDPRICE", "px_", per_row(d, (), lambda row: row.put(1, 1))),
+        ("c1_irEQ", "px_i", each_row(d, gr, lambda i, r: i, lambda i, r: -net(i, r))),
+        ("c1_irEQ", "px_", each_row(d, gr, lambda i, r: 1, net)),
+        ("c1_irEQ", "tot_world_i", each_row(d, gr, one_per_good, lambda *_: 1)),
+        ("c2_irEQ", "px_ir", each_row(d, gr, one_per_good, lambda i, r: -d.SX_IR(i, r))),
+        ("c2_irEQ", "px_i", each_row(d, gr, lambda i, r: i, d.SX_IR)),
+        ("c2_irEQ", "tot_export_i", each_row(d, gr, one_per_good, lambda *_: 1)),
+        ("c3_irEQ", "pm_ir", each_row(d, gr, one_per_good, d.SM_IR)),
+        ("c3_irEQ", "px_i", each_row(d, gr, lambda i, r: i, lambda i, r: -d.SM_IR(i, r))),
+        ("c3_irEQ", "tot_import_i", each_row(d, gr, one_per_good, lambda *_: 1)),
+    ]
+    for equation, parts, total in (("c1_rEQ", "tot_world_i", "tot_world"), ("c2_rEQ", "tot_export_i", "tot_export"),
+                                   ("c3_rEQ", "tot_import_i", "tot_import")):
+        blocks += [
+            (equation, parts, per_region(d, lambda r, row: [row.put(two(i, r), -1) for i in kinds])),
+            (equation, total, per_region(d, lambda r, row: row.put(r, 1))),
+        ]
+    return blocks + [("TOT2eq", variable, per_region(d, lambda r, row, value=value: row.put(r, value)))
+                     for variable, value in (("tot_world", -1), ("tot_export", -1), ("tot_import", -1),
+                                             ("tot_total", 1))]
+
+
+def factor_and_trade_price_blocks(d):
+    """The real returns of the endowments, a region's price index of its endowments and the price indices of the
+    goods that it sells and buys: an endowment or a good is found in the set of each argument by its name; the
+    two terms of the market prices in REGSUPRICE meet on the margins."""
+    goods, margins, endowments = (d.elements[name] for name in ("GOODS", "MARGINS", "ENDOWMENTS"))
+    regions, kinds = (range(1, d.size(name) + 1) for name in ("REGIONS", "GOODS"))
+    supply = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    two = lambda a, b: d.component([a, b], ["GOODS", "REGIONS"])
+    three = lambda a, b, c: d.component([a, b, c], ["GOODS", "REGIONS", "REGIONS"])
+    er = ("ENDOWMENTS", "REGIONS")
+    cif = lambda i, s, r: f32(d.VIWS(i, s, r) * d.FOBSHR(i, s, r))
+
+    def sold(r, row):
+        for j in kinds:
+            row.put(supply(goods[j - 1], r), d.C00326(j, r))
+        for k, element in enumerate(margins, 1):
+            row.put(supply(element, r), -d.VST(k, r))
+
+    bought = lambda place, value: per_region(d, lambda r, row: [row.put(place(i, s, r), value(i, s, r))
+                                                                for s in regions for i in kinds])
+    return [
+        ("REALRETURN", "pm", each_row(d, er, lambda j, i: supply(endowments[j - 1], i), lambda *_: -1)),
+        ("REALRETURN", "p_private", each_row(d, er, lambda j, i: i, lambda *_: 1)),
+        ("REALRETURN", "p_endw_real", each_row(d, er, lambda j, i: d.component([j, i], er), lambda *_: 1)),
+        ("PRIMFACTPR", "pm", per_region(d, lambda r, row: [row.put(supply(e, r), -d.VOM(d.at(e, "SUPPLIES"), r))
+                                                           for e in endowments])),
+        ("PRIMFACTPR", "p_endw_region", per_region(d, lambda r, row: row.put(r, d.VENDWREG(r)))),
+        ("REGSUPRICE", "pm", per_region(d, sold)),
+        ("REGSUPRICE", "tx", per_region(d, lambda r, row: [row.put(two(i, r), d.C00327(i, r)) for i in kinds])),
+        ("REGSUPRICE", "txs", per_region(d, lambda r, row: [row.put(three(i, r, s), d.VXWD(i, r, s))
+                                                            for s in regions for i in kinds])),
+        ("REGSUPRICE", "p_sold", per_region(d, lambda r, row: row.put(r, d.VXWREGION(r)))),
+        ("REGDEMPRICE", "pm", bought(lambda i, s, r: supply(goods[i - 1], s), lambda *a: -cif(*a))),
+        ("REGDEMPRICE", "tx", bought(lambda i, s, r: two(i, s), cif)),
+        ("REGDEMPRICE", "txs", bought(three, cif)),
+        ("REGDEMPRICE", "atm", per_region(d, lambda r, row: [row.put(d.at(m, "GOODS"), d.C00367(k, r))
+                                                             for k, m in enumerate(margins, 1)])),
+        ("REGDEMPRICE", "atf", per_region(d, lambda r, row: [row.put(i, d.C00368(i, r)) for i in kinds])),
+        ("REGDEMPRICE", "ats", per_region(d, lambda r, row: [row.put(s, d.C00369(s, r)) for s in regions])),
+        ("REGDEMPRICE", "atd", per_region(d, lambda r, row: row.put(r, d.C00370(r)))),
+        ("REGDEMPRICE", "pt", per_region(d, lambda r, row: [row.put(k, d.C00371(k, r))
+                                                            for k in range(1, len(margins) + 1)])),
+        ("REGDEMPRICE", "p_bought", per_region(d, lambda r, row: row.put(r, d.VIWREGION(r)))),
+    ]
+
+
 class EquationEntriesOnData(unittest.TestCase):
     def test_the_entries_equal_their_formulas_worked_out_from_the_coefficients(self):
         for size in sizes_of(["tiny", "small"], "tiny"):
@@ -470,7 +581,8 @@ class EquationEntriesOnData(unittest.TestCase):
                     stored.setdefault(variable, []).append((equations.row_numbers[at], component,
                                                             f32(equations.entries[at])))
             blocks = (endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d) + production_blocks(d)
-                      + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d))
+                      + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d) + price_link_blocks(d)
+                      + factor_and_trade_price_blocks(d))
             for equation_name, variable, expected in blocks:
                 with self.subTest(size=size, equation=equation_name, variable=variable):
                     first, count = rows_of[equation_name]
