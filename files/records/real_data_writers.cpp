@@ -133,21 +133,29 @@ void write_sparse_data(int unit, const RealSelection& selection, int nonzeros, S
   const Routine routine(kWalkerName, status);
   auto cursor = walk_over(selection, routine);
   if (!cursor) return;
+  // The pairs are held before anything is written, room for as many as were counted: without the memory for
+  // them, the data part is not begun.
+  const std::int64_t capacity = std::max(nonzeros, 1);
+  std::vector<int> positions;
+  std::vector<float> values;
+  if (!make_work_vector(routine, positions, capacity) || !make_work_vector(routine, values, capacity)) return;
   OutputRecord head = OutputRecord::tagged();
   head.integer(nonzeros).integer(machine::chpi).integer(machine::chprl).text("", 80);
   if (!head.write(unit, routine)) return;
 
-  std::vector<int> positions;
-  std::vector<float> values;
+  std::int64_t found = 0;
   for (std::int64_t position = 1; position <= cursor->size(); ++position) {
     const float value = selection.values[cursor->next()];
     if (value == 0.0f) continue;
-    positions.push_back(static_cast<int>(position));
-    values.push_back(value);
+    if (found < capacity) {
+      positions[static_cast<std::size_t>(found)] = static_cast<int>(position);
+      values[static_cast<std::size_t>(found)] = value;
+    }
+    ++found;
   }
-  if (std::ssize(values) != nonzeros) {
-    qvto2(" Bad count of non-zero values. Found %i but expected %i.", R"(\x)", " ", " ",
-          static_cast<std::int64_t>(values.size()), nonzeros, routine.status());
+  if (found != nonzeros) {
+    qvto2(" Bad count of non-zero values. Found %i but expected %i.", R"(\x)", " ", " ", found, nonzeros,
+          routine.status());
     return routine.internal_error("E-Bad NUMNZThisHA count");
   }
   wr1irb(unit, positions, values, 1, nonzeros, status);

@@ -12,6 +12,12 @@ namespace yarv {
 // The trace name of the walks over a selection.
 inline constexpr std::string_view kWalkerName = "WR7RBSS";
 
+// The walk's modes are separate calls (counting, the full write and the sparse write here, the copies in
+// real_array_writer.h), each with its own arguments: no call can ask for two modes at once, for another access
+// than sequential or for a copy style outside the enumeration, so those requests need no refusal. The full
+// write plans all its blocks before its first record and writes each from that plan, so the count-down of its
+// records ends at 1 and each run of a dimension at its last index by construction, with no check left to fail.
+
 // The checked walk over a selection; nothing after an error.
 std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routine& routine);
 

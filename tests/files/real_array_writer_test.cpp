@@ -3,6 +3,7 @@
 #include "files/records/real_data_writers.h"
 #include "frame/common/zgdebg.h"
 #include "tests/files/real_array_fixture.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test::real_arrays {
 namespace {
@@ -95,6 +96,27 @@ TEST_F(RealArrayWriter, SparseDataWithAWrongCountOfNonzerosIsRefusedAfterItsHead
   const Records records = records_of("a.har");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0], tagged_words({1, 4, 4}) + std::string(80, ' '));
+}
+
+// The pairs of the sparse form are held before the data part is begun: without the memory for as many as were
+// counted, the writer reports its own allocation failure and writes nothing.
+TEST_F(RealArrayWriter, SparseDataWithoutRoomForItsPairsWritesNothing) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  const std::vector<float> values{1, 0, 2, 0};
+  const RealSelection selection{values, ArrayBlock::whole(sizes({4}))};
+  const int too_many = 1 << 28;  // pairs for 2 GiB, more than the limit leaves
+  with_file("new", [&](int unit) {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    write_sparse_data(unit, selection, too_many, status);
+  });
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_THAT(terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: WR7RBSS)"));
+  EXPECT_THAT(records_of("a.har"), testing::IsEmpty());
+#endif
 }
 
 // A copy without gaps fills the destination from its start position in the order of the walk, and needs
