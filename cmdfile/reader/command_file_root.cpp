@@ -17,21 +17,38 @@ CommandFileRoot zgcmrt() { return zgcmrt2(qvbas1::cmdfil); }
 void qvreps(std::string_view key, bool allowed, std::string_view replacement, std::string& text,
             Status& status) {
   const Routine routine("QVREPS", status);
+  constexpr std::int64_t room = 1024;  // of the new text
   text = qvomq(text);
-  const std::string marker = lower_case(concat("<", key, ">"));
+  if (text.find('<') == text.npos) return;
+  const std::string_view old = trimmed(text);
+  if (std::ssize(old) > room) return routine.internal_error("E-NEWSTR not long enough");
   replacement = trimmed(replacement);
-  for (std::size_t at = 0; (at = lower_case(text).find(marker, at)) != text.npos; at += replacement.size()) {
-    if (allowed) {
-      text.replace(at, marker.size(), replacement);
-      continue;
+  const auto key_at = [&](std::size_t at) {
+    return old[at] == '<' && at + key.size() + 1 < old.size() && old[at + key.size() + 1] == '>' &&
+           iccheq(old.substr(at + 1, key.size()), key);
+  };
+  std::string built;
+  for (std::size_t at = 0; at < old.size();) {
+    std::string_view piece = old.substr(at, 1);
+    std::size_t taken = 1;
+    if (key_at(at)) {
+      if (!allowed) {
+        if (!iccheq(key, "cmf")) return routine.fail("E-REPOK is false");
+        routine.say(R"(\n \%\% You are not allowed to use "<cmf>" as a %s)"
+                    R"(\n  Command file since its name does not end with ".cmf"\n)",
+                    "replacement string in your");
+        if (routine.failed()) return;
+        return routine.fail("E-<cmf> replacement not allowed here");
+      }
+      piece = replacement;
+      taken = key.size() + 2;
     }
-    if (marker != "<cmf>") return routine.fail("E-REPOK is false");
-    routine.say(R"(\n \%\% You are not allowed to use "<cmf>" as a %s)"
-                R"(\n  Command file since its name does not end with ".cmf"\n)",
-                "replacement string in your");
+    incpar(std::ssize(built) + std::ssize(piece), room, "SIZE OF NEWSTR IN QVREPS", status);
     if (routine.failed()) return;
-    return routine.fail("E-<cmf> replacement not allowed here");
+    built += piece;
+    at += taken;
   }
+  text = built + text.substr(old.size());
 }
 
 void zgecmf(std::string& text, Status& status) {

@@ -175,6 +175,45 @@ TEST(StatementAccess, ReplacesAKeyOnlyWhereThatIsAllowed) {
   EXPECT_THAT(sandbox.terminal(), Not(HasSubstr("not allowed")));
 }
 
+// The replaced text is built in room for 1024 characters: what fits is kept, what would grow past it is
+// refused as a parameter problem that names the room and what was needed.
+TEST(StatementAccess, ReplacesAKeyWithinTheRoomOfTheNewText) {
+  const std::string root(300, 'r');
+  const struct {
+    std::string text;
+    std::string status;
+    std::string shown;
+    std::size_t length;
+  } cases[] = {
+      {"<cmf>-<cmf>-<cmf>" + std::string(122, 'a'), "", "", 1024},
+      {"<cmf>-<cmf>-<cmf>" + std::string(123, 'a'), "E-Parameter value problem",
+       "(Current value is 1024 but should be at least 1025.)", 0},
+      {"<cmf>-<cmf>-<cmf>-<cmf>.sl4", "E-Parameter value problem",
+       "(Current value is 1024 but should be at least 1203.)", 0},
+      {"\"" + std::string(1025, 'a') + "<cmf>\"", "E-NEWSTR not long enough", "", 0},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.text.substr(0, 30));
+    Sandbox sandbox;
+    Status status;
+    std::string text = each.text;
+    qvreps("cmf", true, root, text, status);
+    EXPECT_EQ(status.text(), each.status);
+    const std::string shown = sandbox.terminal();
+    if (each.status.empty()) {
+      EXPECT_EQ(text.size(), each.length);
+      EXPECT_EQ(text.substr(0, 302), root + "-r");
+      EXPECT_EQ(shown, "");
+    } else if (!each.shown.empty()) {
+      EXPECT_THAT(shown, HasSubstr("(Parameter problem with 'SIZE OF NEWSTR IN QVREPS'.)"));
+      EXPECT_THAT(shown, HasSubstr(each.shown));
+      EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: QVREPS)"));
+    } else {
+      EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: QVREPS)"));
+    }
+  }
+}
+
 TEST(StatementAccess, CountsExtraStatementsWithTheirImpliedSubsets) {
   CommandRun run(
       "xset taken = a + b ; xset s (a, b) ; xset u = s union t ; xset r (a1 - a9) ; xsubset s is subset of t "

@@ -220,5 +220,81 @@ TEST_F(ReadWriteInstructions, AReadOfAHeldOutCoefficientWithArgumentsStopsBefore
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBCDFA)\n   (ERROR RETURN FROM ROUTINE: ZBCD3T)"));
 }
 
+// Fields that tell coefficients, variables and sets apart, and the long-name record of a write to a file
+// that has no headers. Offsets of the statement record past its argument sets are given for its n.
+TEST_F(ReadWriteInstructions, EachKindOfArrayFillsItsOwnFields) {
+  struct Text {
+    std::size_t record, offset;
+    std::string bytes;
+  };
+  struct Integer {
+    std::size_t record, offset;
+    int value;
+  };
+  InstructionDescription to_text{.type = "wr", .statement = 7, .array = 1, .file = 2, .file_kind = 't'};
+  to_text.write_type_seen = to_text.write_mapping_seen = true;
+  to_text.logical_files = 3;
+  InstructionDescription all_named{.type = "wr", .array = -2, .file = 1, .file_kind = 'h', .header = "xXaS"};
+  InstructionDescription cube{.type = "wr", .array = 2, .file = 1, .file_kind = 'h', .header = "CUBE"};
+  cube.write_type_seen = cube.write_mapping_seen = true;
+  InstructionDescription shown{.type = "ds", .array = 1, .variable = true};
+  InstructionDescription written{.type = "wr", .array = 1, .variable = true, .form = 'c', .arguments = 1};
+  written.write_type_seen = written.write_mapping_seen = true;
+  written.argument_values = {3};
+  const auto n = [](int arguments, std::size_t offset) { return offset + 4 * arguments; };
+  const struct {
+    std::string_view name;
+    InstructionDescription statement;
+    std::vector<std::size_t> sizes;
+    std::vector<Text> texts;
+    std::vector<Integer> integers;
+  } cases[] = {
+      {"a coefficient written to a text file",
+       to_text,
+       {6, 10, 162, 5},
+       {{2, n(2, 21), "t"}, {2, n(2, 34), "r"}, {3, 0, "     "}},
+       {{1, 6, 7}, {2, n(2, 13), 2}, {2, n(2, 17), 2}, {2, n(2, 35), 0}, {2, n(2, 149), 0}}},
+      {"all sets written without tokens of the kind of write",
+       all_named,
+       {6, 10, 154, 5},
+       {{2, 4, "s"}, {2, 22, "xXaSxXaS"}, {2, 34, "S"}, {2, 39, std::string(15, ' ')}, {2, 67, "n"}},
+       {{2, 5, -2}, {2, 9, 0}}},
+      {"a simple write of an integer coefficient of three arguments",
+       cube,
+       {6, 10, 166, 5},
+       {{2, n(3, 34), "i"}, {2, n(3, 39), "CUBE           "}},
+       {{2, 9, 3}, {2, 13, 1}, {2, 17, 2}, {2, 21, 3}}},
+      {"a displayed variable",
+       shown,
+       {6, 10, 158},
+       {{2, n(1, 34), "r"}, {2, n(1, 39), "price          "}},
+       {{2, 5, -1}, {2, 9, 1}, {2, n(1, 35), 0}, {2, n(1, 149), 0}}},
+      {"a written variable",
+       written,
+       {6, 10, 158, 5, 12},
+       {{2, 4, "c"}, {2, n(1, 34), "r"}},
+       {{2, 5, 1}, {2, n(1, 149), 1}, {4, 4, 3}, {4, 8, 0}}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    file_name = concat("kind", std::to_string(&each - cases), ".exs");
+    unit = open_unit(file_name, "new", "unformatted");
+    write_read_write_instruction(each.statement, unit, status);
+    ASSERT_EQ(status.text(), "") << take_terminal();
+    const std::vector<std::string> written_records = records();
+    std::vector<std::size_t> sizes;
+    for (const std::string& record : written_records) sizes.push_back(record.size());
+    ASSERT_EQ(sizes, each.sizes);
+    for (const Text& text : each.texts) {
+      EXPECT_EQ(written_records[text.record].substr(text.offset, text.bytes.size()), text.bytes)
+          << "record " << text.record << " offset " << text.offset;
+    }
+    for (const Integer& integer : each.integers) {
+      EXPECT_EQ(integer_at(written_records[integer.record], integer.offset), integer.value)
+          << "record " << integer.record << " offset " << integer.offset;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
