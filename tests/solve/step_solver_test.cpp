@@ -1186,6 +1186,49 @@ TEST_F(StepSolver, AStepEndsWhereTheLineOnItsTransposeCannotBeWritten) {
     EXPECT_THAT(shown, Not(HasSubstr(later))) << shown;
 }
 
+// In the test of LU alternatives the line that says the transposed left-hand side was formed comes before its
+// factorisation; when it cannot be written, the test ends there, without factorising it or stopping the run.
+TEST_F(StepSolver, TheTestOfLuAlternativesEndsWhereTheLineOnTheTransposeCannotBeWritten) {
+  constexpr std::string_view line = " [Have formed transpose of LHS matrix.]";
+  const auto alternatives_tested = [&] {
+    set_up();
+    zgdebg::debg(177) = true;
+  };
+  std::int64_t room = 0;
+  {
+    alternatives_tested();
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    EXPECT_THROW(solve_pass(1, 1), OrderlyStop);
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+    std::filesystem::remove("sound.log");
+    reset_all_state();
+    status.clear();
+  }
+  alternatives_tested();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_NO_THROW(solve_pass(1, 1));
+  }
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::size_t full_at = shown.find("Is the disk full?");
+  ASSERT_NE(full_at, std::string::npos) << shown;
+  EXPECT_LT(shown.find(line), full_at) << shown;
+  const std::vector<std::string> routines = traced_routines(shown.substr(full_at));
+  ASSERT_FALSE(routines.empty()) << shown;
+  EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGSIM"), 1) << shown;
+  for (const std::string_view later : {"QVAPRW", "MA48AG", "MA28A", "ZGSIM5"})
+    EXPECT_EQ(std::count(routines.begin(), routines.end(), later), 0) << later << "\n" << shown;
+  reset_all_state();
+}
+
 // A line on the refactorisation of a step that cannot be written ends the step there: the check of the
 // arithmetic before the refactorisation is not begun, so no trace of its routines follows, and the step's own
 // trace line is written once.
