@@ -109,6 +109,7 @@ void report_exit(const Routine& routine, std::span<const int> info, const CallTo
   qvbas1::totalcpuforreallocatesma48 += totals.enlargement_seconds;
   if (totals.report_compressions && totals.compression_seconds > 0.0f) {
     routine.say(" CPU time for compressions in MA50A is %r seconds", totals.compression_seconds);
+    if (routine.failed()) return;
   }
   qvbas1::totalcpuforcompressionsma48a += totals.compression_seconds;
   if (totals.report_enlargements && totals.enlargements > 0) {

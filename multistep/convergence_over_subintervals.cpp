@@ -89,6 +89,7 @@ void zgwmve(Status& status) {
     if (!listed) {
       routine.say(R"(\%\%WARNING. One or more convergence problems have %s;\x\n search for '\%\%Convergence problem' in your log %s.)",
                   "been reported", "file to see them");
+      if (routine.failed()) return;
       listed = true;
     }
     const std::string name = component_at(i, routine);

@@ -324,6 +324,7 @@ void zgaslf(int kmstsl, Status& status) {
   if (routine.failed()) return;
   routine.say(R"(\n &&& SERVANT LOG && End of servant log file for %t %i.\n)", "multi-step calculation number",
               kmstsl);
+  routine.trace();
 }
 
 }  // namespace yarv

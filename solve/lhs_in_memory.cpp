@@ -253,6 +253,7 @@ void zgcmnz(const OrganiseRequest& request, Status& status) {
   if (timed) {
     routine.say("[CPU for %t is %r seconds.]", "putting nonzeros into memory (NZSHM case)", qvcpu() - start);
   }
+  routine.trace();
 }
 
 bool read_store_entries(int unit, int count, const Routine& routine) {

@@ -175,6 +175,7 @@ void test_lu_alternatives(const Routine& routine, const LuStep& announced) {
       mc20a(n, lhsnz, status);
       if (routine.failed()) return;
       routine.say(" [Have formed transpose of LHS matrix.]");
+      if (routine.failed()) return;
     }
     if (!factorise(routine, alternative, n, lhsnz, results[static_cast<std::size_t>(alternative - 1)])) return;
   }

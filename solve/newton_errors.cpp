@@ -30,6 +30,7 @@ void zgrele(char step_kind, Status& status) {
   } else {
     routine.say(R"(\n Newton error terms (%t).)", "as at the start of this simulation step");
   }
+  if (routine.failed()) return;
   float sum = 0.0f;
   float squares = 0.0f;
   int largest_row = 0;
@@ -40,6 +41,7 @@ void zgrele(char step_kind, Status& status) {
       const std::string name = qveqn1(r, status);
       if (routine.failed()) return;
       routine.say(R"( Newton error = %r in equation\b %t.)", x, name);
+      if (routine.failed()) return;
     }
     sum += std::fabs(x);
     squares += x * x;

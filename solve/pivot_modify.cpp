@@ -236,6 +236,7 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
     const std::int64_t reach = std::int64_t{image_length} + k;
     if (zgmnz::mmnz < reach) {
       routine.say("[Increasing size of EQROW to at least %i.]", reach);
+      if (routine.failed()) return 0;
       bool compress = false;
       zgmnz::zgsvramnz("ZGSIM3M", zgmnz::Grow::coefficients_and_rows, false, reach, compress, status);
       if (routine.failed()) return 0;

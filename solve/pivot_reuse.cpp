@@ -425,6 +425,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   const std::int64_t need = 2 * std::int64_t{lhsnz} + (zgmemwf::nzshm ? 0 : m);
   if (need > zgmnz::minmmnz) {
     routine.say(R"(\n [Need to increase MinMMNZ to at least %i (%t).])", need, "ZGSIM3");
+    if (routine.failed()) return decision;
     bool compress = false;
     zgmnz::zgsvramnz("ZGSIM3", zgmnz::Grow::all, true, need, compress, status);
     if (routine.failed()) return decision;

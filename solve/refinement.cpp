@@ -141,6 +141,7 @@ void accuracy_warnings(const Routine& routine, std::string_view column_name, std
         routine.say(R"(   may not be very accurate. Please be careful when %t\x\n   results for these variables.)",
                     "using/reporting");
         routine.say(R"( [NOTE. If you are able to backsolve for these variables,\x\n         you may avoid these problems.])");
+        if (routine.failed()) return;
       }
       if (warned > kMaxWarnings && !zgdebg::debg(kDebugAllAccuracyWarnings)) continue;
       // The row's own component, also of a variable that is endogenous in only some of its components.

@@ -418,6 +418,7 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
       job = 81;
       routine.say(" [Calling MA48B with JOB=1 - partial reuse of pivots]");
     }
+    if (routine.failed()) return outcome;
   }
   const bool reusing = step.reuse_pivots && !decision.full_analysis;
   zgnzbg.lhsnz = std::max(zgnzbg.lhsnz, step.lhsnz);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -5,6 +7,7 @@
 #include "frame/common/mslave.h"
 #include "frame/common/zgrcw1.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test {
 namespace {
@@ -85,6 +88,41 @@ TEST_F(ConvergenceOverSubintervals, ReportsAnOscillatingComponentThatMovesFarFas
                             "  search for '%%Convergence problem' in your log file to see them.\n"
                             "  %% pc(1) in subinterval number 2.\n"));
   EXPECT_THAT(warnings, HasSubstr("%% ch in subinterval number 2."));
+}
+
+// Where the warning line cannot be written, the warning ends there, traced once: the components with problems
+// are not named, so no routine that names them is traced.
+TEST_F(ConvergenceOverSubintervals, AWarningThatCannotBeWrittenNamesNoComponent) {
+  constexpr std::string_view line = " %%WARNING. One or more convergence problems have been reported;";
+  dqinc5::mvsint(1) = 2;
+  dqinc5::mvsint(3) = 2;
+  const int unit = open_unit("sound.log", "new");
+  qvslog(true, unit, 'b', status);
+  zgwmve(status);
+  EXPECT_EQ(status.text(), "W-Convergence problems");
+  status.clear();
+  qvslog(false, 0, 'n', status);
+  close_and_free(unit, "keep", status);
+  const std::string log = read_file("sound.log");
+  const std::size_t at = log.find(line);
+  ASSERT_NE(at, std::string::npos) << log;
+  take_terminal();
+  {
+    const NearlyFullLog full(static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2), status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgwmve(status);
+  }
+  const std::string shown = take_terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::size_t full_at = shown.find("Is the disk full?");
+  ASSERT_NE(full_at, std::string::npos) << shown;
+  EXPECT_LT(shown.find(line), full_at) << shown;
+  const std::vector<std::string> routines = traced_routines(shown);
+  ASSERT_FALSE(routines.empty()) << shown;
+  EXPECT_EQ(routines.back(), "ZGWMVE") << shown;
+  EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGWMVE"), 1) << shown;
+  EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGCVAC"), 0) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("in subinterval number"))) << shown;
 }
 
 TEST_F(ConvergenceOverSubintervals, ARejectedSubintervalLeavesNothingAndAStopEndsTheRun) {

@@ -2,7 +2,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "multistep/multistep.h"
 #include "tests/multistep/results_fixture.h"
 #include "tests/support/auxiliary_writer.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -770,6 +773,50 @@ TEST(ServantProcesses, TellWhyAProcessCouldNotBeStarted) {
     EXPECT_EQ(error, c.error) << (c.arguments.empty() ? "no arguments" : c.arguments.front());
   }
   fs::remove_all(directory);
+}
+
+// The servant's LOG is appended to the master's between two lines; each line that cannot be written ends the
+// appending there, traced once by the routine that appends.
+TEST_F(ServantFiles, EachLineAroundAnAppendedServantLogThatCannotBeWrittenIsTraced) {
+  for (const std::string_view line :
+       {" &&& SERVANT LOG && Begin servant log file", " &&& SERVANT LOG && End of servant log file"}) {
+    SCOPED_TRACE(line);
+    const auto append = [&] {
+      mslave::ismaster = true;
+      mslave::slavefiles[2].log = "servant2.log";
+      std::ofstream("servant2.log") << " The servant's own line.\n";
+      zgaslf(2, status);
+    };
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    append();
+    ASSERT_FALSE(status.failed()) << status.text();
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = file_text("sound.log");
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    const auto room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+    fs::remove("sound.log");
+    reset_all_state();
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      append();
+    }
+    const std::string shown = take_terminal();
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    const std::size_t full_at = shown.find("Is the disk full?");
+    ASSERT_NE(full_at, std::string::npos) << shown;
+    EXPECT_LT(shown.find(line), full_at) << shown;
+    const std::vector<std::string> routines = traced_routines(shown);
+    ASSERT_FALSE(routines.empty()) << shown;
+    EXPECT_EQ(routines.back(), "ZGASLF") << shown;
+    EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGASLF"), 1) << shown;
+    reset_all_state();
+    status.clear();
+  }
 }
 
 }  // namespace

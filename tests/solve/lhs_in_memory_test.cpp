@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/lhs_in_memory.h"
 #include "statements/statements.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -183,6 +188,57 @@ TEST_F(LhsInMemory, TheStepCheckOfTheSizes) {
   zgtzz1("zg", 99, 100, status);
   EXPECT_EQ(status.text(), "E-MMNZ1 less than MMNZ");
   EXPECT_THAT(terminal(), HasSubstr("But MMNZ=100 and MMNZ1=99."));
+}
+
+// With memory sharing the time of the organisation is the routine's last line; when it cannot be written, the
+// routine still writes its own trace line, once.
+TEST_F(LhsInMemory, ATimeLineThatCannotBeWrittenIsTracedByTheRoutine) {
+  constexpr std::string_view line = "[CPU for putting nonzeros into memory (NZSHM case) is ";
+  for (const int entries : {80, 130}) {
+    SCOPED_TRACE(entries);
+    const auto organise = [&] {
+      zgmemwf::nzshm = true;
+      request.cpu_report = true;
+      add_entries(entries);
+      zgcmnz(request, status);
+    };
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    organise();
+    ASSERT_FALSE(status.failed()) << status.text();
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    const auto room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+    std::filesystem::remove("sound.log");
+    reset_all_state();
+    zgmnz::allmnz2("p", 100, 100, 100, status);
+    e2wk.unit = open_unit("store.e2k", "new", "unformatted");
+    e2wk.open = true;
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      organise();
+    }
+    const std::string shown = take_terminal();
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    const std::size_t full_at = shown.find("Is the disk full?");
+    ASSERT_NE(full_at, std::string::npos) << shown;
+    EXPECT_LT(shown.find(line), full_at) << shown;
+    const std::vector<std::string> routines = traced_routines(shown);
+    ASSERT_FALSE(routines.empty()) << shown;
+    EXPECT_EQ(routines.back(), "ZGCMNZ") << shown;
+    EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGCMNZ"), 1) << shown;
+    reset_all_state();
+    status.clear();
+    zgmnz::allmnz2("p", 100, 100, 100, status);
+    e2wk.unit = open_unit("store.e2k", "new", "unformatted");
+    e2wk.open = true;
+    take_terminal();
+  }
 }
 
 }  // namespace

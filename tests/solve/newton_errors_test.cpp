@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "frame/common/zgpostsim1.h"
 #include "solve/internal/newton_errors.h"
 #include "tests/solve/small_system.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test {
 namespace {
@@ -106,6 +109,49 @@ TEST_F(NewtonErrors, AFailedMessageEndsTheReportWithItsTraceLine) {
     ASSERT_FALSE(routines.empty()) << name;
     EXPECT_EQ(routines.back(), "ZGRELE") << name;
     EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGRELE"), 1) << name;
+    status.clear();
+  }
+}
+
+// Each line of the report that cannot be written ends it there, with its trace line once: the names of the
+// equations that the lines after it would show are not looked up, so no routine of those names is traced.
+TEST_F(NewtonErrors, TheReportEndsAtEachLineThatCannotBeWritten) {
+  const std::vector<float> terms{-3.0f, 4.0f, 0.0f};
+  for (const std::string_view line : {" Newton error terms (as at the start of this simulation step).",
+                                      " Newton error = -3.0000000 in equation E1.",
+                                      " Sum of absolute values of the del_Newton terms is"}) {
+    SCOPED_TRACE(line);
+    set_up(terms);
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    zgrele('u', status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    const auto room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+    std::filesystem::remove("sound.log");
+    reset_all_state();
+
+    set_up(terms);
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      zgrele('u', status);
+    }
+    const std::string shown = take_terminal();
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    const std::size_t full_at = shown.find("Is the disk full?");
+    ASSERT_NE(full_at, std::string::npos) << shown;
+    EXPECT_LT(shown.find(line), full_at) << shown;
+    const std::vector<std::string> routines = traced_routines(shown);
+    ASSERT_FALSE(routines.empty()) << shown;
+    EXPECT_EQ(routines.back(), "ZGRELE") << shown;
+    EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGRELE"), 1) << shown;
+    for (const std::string& routine : routines) EXPECT_NE(routine.substr(0, 5), "QVEQN") << shown;
+    reset_all_state();
     status.clear();
   }
 }

@@ -8,6 +8,7 @@
 #include "solve/internal/pivot_reuse.h"
 #include "solve/internal/step_lu.h"
 #include "tests/solve/small_system.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test {
 namespace {
@@ -264,6 +265,57 @@ TEST_F(PivotReuse, NothingIsComparedWithoutReuse) {
   EXPECT_TRUE(zgsim3({.reuse_pivots = false, .pass = 2}, lhsnz, lhsnz1, status).full_analysis);
   // A refactorisation that failed in this step is always followed by a new analysis.
   EXPECT_TRUE(zgsim3({.reuse_pivots = true, .pass = 2, .reuse_failed = true}, lhsnz, lhsnz1, status).full_analysis);
+}
+
+// A store shorter than the step's structure needs is grown after the line that asks for it; where that line
+// cannot be written, the decision ends there, the store keeps its sizes and the routine that grows it is not
+// begun.
+TEST_F(PivotReuse, TheStoreIsNotGrownWhenTheLineAskingForItCannotBeWritten) {
+  constexpr std::string_view line = " [Need to increase MinMMNZ to at least ";
+  constexpr int short_store = 10;  // fewer than twice the pattern's entries and its rows
+  std::int64_t room = 0;
+  {
+    zgmnz::allmnz2("p", short_store, short_store, short_store, status);
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    step(1, pattern);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_GT(zgmnz::minmmnz, short_store);
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+    std::filesystem::remove("sound.log");
+  }
+  reset_all_state();
+  describe(3, {1, 1, 1}, "nnn");
+  zgun1.pwkun = open_unit("pivots2.pwk", "new", "unformatted");
+  zgpf1.reuse_pivots = true;
+  zgpf1.kmstsl = 1;
+  zgpf1.ksint = 1;
+  zgmnz::allmnz2("p", short_store, short_store, short_store, status);
+  fill(pattern);
+  mc20a(3, zgmnz::eqnz, status);
+  lhsnz = zgmnz::eqnz;
+  take_terminal();
+  const std::int64_t before = zgmnz::minmmnz;
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgsim3({.reuse_pivots = true, .pass = 1, .attempts = 1}, lhsnz, lhsnz1, status);
+  }
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::size_t full_at = shown.find("Is the disk full?");
+  ASSERT_NE(full_at, std::string::npos) << shown;
+  EXPECT_LT(shown.find(line), full_at) << shown;
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("ZGSVRAMNZ"))) << shown;
+  EXPECT_EQ(zgmnz::minmmnz, before);
+  reset_all_state();
+  status.clear();
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frame/common/zgdebg.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/solutions.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -14,7 +18,9 @@ namespace {
 // an ordinary change endogenous in all components (rows 11 to 21).
 class RefinementWarnings : public RunTest {
  protected:
-  RefinementWarnings() {
+  RefinementWarnings() { describe_system(); }
+
+  void describe_system() {
     dqinc5::allst("p", 1, status);
     dqinc3::allel("p", 11, status);
     dqinc5::numst = 1;
@@ -103,6 +109,53 @@ TEST_F(RefinementWarnings, WarningsAfterTheTenthAreCountedOnly) {
 TEST_F(RefinementWarnings, NoSuspectRowsNoWarnings) {
   EXPECT_EQ(warnings(), "");
   EXPECT_TRUE(status.blank());
+}
+
+// Each line of the warnings that cannot be written ends them there, traced once by the routine that gives
+// them: the names of the later components are not made, so no routine that makes them is traced.
+TEST_F(RefinementWarnings, TheWarningsEndAtEachLineThatCannotBeWritten) {
+  const auto suspects = [&] {
+    row(1, 0.2f, 3.5);    // x("e2")
+    row(12, 5.0f, 11.5);  // y("e2")
+  };
+  for (const std::string_view line : {" ITERATIVE REFINEMENT ACCURACY WARNINGS", "   may not be very accurate.",
+                                      R"(  x("e2"). Result:)", " [End of iterative refinement accuracy warnings"}) {
+    SCOPED_TRACE(line);
+    suspects();
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    warnings();
+    ASSERT_FALSE(status.failed()) << status.text();
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    const auto room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+    std::filesystem::remove("sound.log");
+    status.clear();
+
+    suspects();
+    std::string shown;
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      shown = warnings();
+    }
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    const std::size_t full_at = shown.find("Is the disk full?");
+    ASSERT_NE(full_at, std::string::npos) << shown;
+    EXPECT_LT(shown.find(line), full_at) << shown;
+    const std::vector<std::string> routines = traced_routines(shown);
+    ASSERT_FALSE(routines.empty()) << shown;
+    EXPECT_EQ(routines.back(), "M4828I") << shown;
+    EXPECT_EQ(std::count(routines.begin(), routines.end(), "M4828I"), 1) << shown;
+    for (const std::string_view naming : {"EQDVLH", "QVCTA2"})
+      EXPECT_EQ(std::count(routines.begin(), routines.end(), naming), 0) << shown;
+    reset_all_state();
+    status.clear();
+    describe_system();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "files/files.h"
@@ -1185,6 +1186,111 @@ TEST_F(StepSolver, AStepEndsWhereTheLineOnItsTransposeCannotBeWritten) {
     EXPECT_THAT(shown, Not(HasSubstr(later))) << shown;
 }
 
+// In the test of LU alternatives the line that says the transposed left-hand side was formed comes before its
+// factorisation; when it cannot be written, the test ends there, without factorising it or stopping the run.
+TEST_F(StepSolver, TheTestOfLuAlternativesEndsWhereTheLineOnTheTransposeCannotBeWritten) {
+  constexpr std::string_view line = " [Have formed transpose of LHS matrix.]";
+  const auto alternatives_tested = [&] {
+    set_up();
+    zgdebg::debg(177) = true;
+  };
+  std::int64_t room = 0;
+  {
+    alternatives_tested();
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    EXPECT_THROW(solve_pass(1, 1), OrderlyStop);
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+    std::filesystem::remove("sound.log");
+    reset_all_state();
+    status.clear();
+  }
+  alternatives_tested();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_NO_THROW(solve_pass(1, 1));
+  }
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::size_t full_at = shown.find("Is the disk full?");
+  ASSERT_NE(full_at, std::string::npos) << shown;
+  EXPECT_LT(shown.find(line), full_at) << shown;
+  const std::vector<std::string> routines = traced_routines(shown.substr(full_at));
+  ASSERT_FALSE(routines.empty()) << shown;
+  EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGSIM"), 1) << shown;
+  for (const std::string_view later : {"QVAPRW", "MA48AG", "MA28A", "ZGSIM5"})
+    EXPECT_EQ(std::count(routines.begin(), routines.end(), later), 0) << later << "\n" << shown;
+  reset_all_state();
+}
+
+// A line on the refactorisation of a step that cannot be written ends the step there: the check of the
+// arithmetic before the refactorisation is not begun, so no trace of its routines follows, and the step's own
+// trace line is written once.
+TEST_F(StepSolver, ALineOfTheStepsLuWorkThatCannotBeWrittenEndsTheStepThere) {
+  struct Case {
+    std::string_view line;
+    float shock;                    // of the last pass
+    std::function<void()> earlier;  // the passes before the one whose line cannot be written
+    std::function<void()> last;
+  };
+  const std::vector<Case> cases{
+      {" (Calculating the LU decomposition reusing pivots.)", 0.5f, [&] { solve_pass(1, 2); },
+       [&] { solve_pass(2, 2, 1.1f); }},
+      {" [Calling MA48B with JOB=1 - partial reuse of pivots]", 0.25f,
+       [&] {
+         solve_pass(1, 4);
+         solve_pass(2, 4);
+       },
+       [&] { solve_pass(3, 4, 1.2f, {{1, 3, 0.5f}, {3, 1, 0.25f}}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::int64_t room = 0;
+    {
+      set_up();
+      c.earlier();
+      ASSERT_FALSE(status.failed()) << status.text();
+      const int unit = open_unit("sound.log", "new");
+      qvslog(true, unit, 'b', status);
+      c.last();
+      ASSERT_FALSE(status.failed()) << status.text();
+      EXPECT_LT(largest_residual(c.shock), kTolerance);
+      qvslog(false, 0, 'n', status);
+      close_and_free(unit, "keep", status);
+      const std::string log = read_file("sound.log");
+      const std::size_t at = log.find(c.line);
+      ASSERT_NE(at, std::string::npos) << log;
+      room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + c.line.size() / 2);
+      std::filesystem::remove("sound.log");
+      reset_all_state();
+    }
+    set_up();
+    c.earlier();
+    ASSERT_FALSE(status.failed()) << status.text();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      c.last();
+    }
+    const std::string shown = terminal();
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    const std::size_t full_at = shown.find("Is the disk full?");
+    ASSERT_NE(full_at, std::string::npos) << shown;
+    EXPECT_LT(shown.find(c.line), full_at) << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    for (const std::string_view later : {"QVAPRW", "ZGSVRAMNZ", "Stopping because", "Cumulative solution"})
+      EXPECT_THAT(shown.substr(full_at), Not(HasSubstr(later))) << shown;
+    reset_all_state();
+    status.clear();
+  }
+}
+
 // Each time report of the solving of the right-hand sides that cannot be written ends it there, traced by the
 // routine that solves the columns and then by the one that hands them over: with no subtotals the reports of
 // the solve and of the accuracy check, with subtotals the one report for all the columns.
@@ -1667,6 +1773,76 @@ TEST_F(StepSolver, MovingTheFactorDataGrowsTheRowArrayToExactlyTheReach) {
   EXPECT_EQ(zgmnz::mmnz, reach);
   EXPECT_EQ(zgmnz::mmnz1, coefficients);
   EXPECT_EQ(zgmnz::mmnz2, columns);
+  reset_all_state();
+}
+
+
+// Where the line that asks for a longer row array cannot be written, the move of the factorisation data ends
+// there: the arrays keep their lengths and the routine that grows them is not begun.
+TEST_F(StepSolver, TheRowArrayIsNotGrownWhenTheLineAskingForItCannotBeWritten) {
+  constexpr std::string_view line = "[Increasing size of EQROW to at least ";
+  BlockMap map;
+  int ne = 0;
+  // The system of the move above, with a row array cut down to the image of the pivot information.
+  const auto prepare = [&] {
+    const auto [row, column] = split_into_blocks(map, BlockPlace::above);
+    ASSERT_NE(row, 0);
+    ne = zgsim_state::lhsnz_pivot;
+    int image = 0;
+    zgsim5a(zgsim_state::pivath, dqinc1::totrow, ne, false, status, &image);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgmnz::eqcoef(ne + 1) = 7.0f;
+    zgmnz::eqrow(ne + 1) = row;
+    zgmnz::eqcol(ne + 1) = column;
+    image = std::max(image, ne + 1);
+    const std::vector<int> rows(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + image);
+    zgmnz::eqrow.release();
+    ASSERT_TRUE(zgmnz::eqrow.try_allocate({image}));
+    std::ranges::copy(rows, zgmnz::eqrow.begin());
+    zgmnz::mmnz = image;
+    zgmnz::mmnz48 = std::min(zgmnz::mmnz, zgmnz::mmnz1);
+    zgmnz::minmmnz = std::min(zgmnz::mmnz48, zgmnz::mmnz2);
+    take_terminal();
+  };
+  const NewEntries entries{.recorded_at = 0, .count = 1, .inside = 0, .all_above = true};
+  std::int64_t room = 0;
+  {
+    prepare();
+    const int unit = open_unit("sound.log", "new");
+    qvslog(true, unit, 'b', status);
+    NewEntries sound = entries;
+    sound.recorded_at = ne;
+    EXPECT_GT(zgsim3m(map, sound, status), 0);
+    ASSERT_FALSE(status.failed()) << status.text();
+    qvslog(false, 0, 'n', status);
+    close_and_free(unit, "keep", status);
+    const std::string log = read_file("sound.log");
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+    std::filesystem::remove("sound.log");
+    reset_all_state();
+  }
+  map = BlockMap{};
+  prepare();
+  const std::int64_t rows = zgmnz::mmnz;
+  const std::int64_t coefficients = zgmnz::mmnz1;
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    NewEntries failing = entries;
+    failing.recorded_at = ne;
+    EXPECT_EQ(zgsim3m(map, failing, status), 0);
+  }
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::size_t full_at = shown.find("Is the disk full?");
+  ASSERT_NE(full_at, std::string::npos) << shown;
+  EXPECT_LT(shown.find(line), full_at) << shown;
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3M)"), 1) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("ZGSVRAMNZ"))) << shown;
+  EXPECT_EQ(zgmnz::mmnz, rows);
+  EXPECT_EQ(zgmnz::mmnz1, coefficients);
   reset_all_state();
 }
 
