@@ -1,5 +1,12 @@
 // A vector as a run of records that count down to 1. The runs of files searched by header carry the blank
 // tag (names with a "b"); those of work files don't. Positions count from 1.
+//
+// The writers take no record limit: every caller writes with the run's own limits (machine::mmrli, mmrlr and
+// mmrlch, which the limits of the work files in zgpf1 copy), so each capacity follows from those alone. Nor do
+// the tagged routines take a tag, or the readers a buffer for it: every caller writes and expects four blanks,
+// and nothing reads a record's tag once the call is over, so each record's tag is read into the read's own
+// buffer and checked to be blank, and there is no tag and buffer whose lengths could differ. A reader returns
+// 0 after a failure: every caller tests the status first.
 #pragma once
 
 #include <span>
@@ -29,6 +36,10 @@ int r1r1bd(int unit, std::string_view size_name, std::span<float> values, int fi
 int r1i1bd(int unit, std::string_view size_name, std::span<int> values, int first, Status& status);
 int r1c1bd(int unit, std::string_view size_name, Texts texts, int first, Status& status);
 int xmrcbd(int unit, std::string_view size_name, Texts texts, int first, int length, Status& status);
+// rd1irb takes no count to start from. Its one caller, the reader of sparse data, would pass the count of the
+// data's head record, and a count of 0 would read no value of the first record; but that caller refuses a run
+// whose total differs from the head's count, so every run it accepts after a count of 0 holds no values, and
+// reading the values that each record holds gives the same.
 int rd1irb(int unit, std::span<int> integers, std::span<float> reals, int first, Status& status);
 int rd1i1(int unit, std::span<int> values, int first, Status& status);
 int rd1r1(int unit, std::span<float> values, int first, Status& status);

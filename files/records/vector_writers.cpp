@@ -69,6 +69,8 @@ void write_texts(int unit, bool tagged, ConstTexts texts, int first, int count, 
   const Run run{tagged, texts.size(), first, count};
   const Checker check(routine);
   if (!slice_is_valid(run, check)) return;
+  // For the writers of whole texts the length is the texts' own, so these two checks hold unless the texts
+  // have no characters at all, of which no capacity could be computed: such texts are refused as a length below 1.
   if (length < 1) {
     // A length below 1 leaves only the routine's name in the trace, without the status.
     tstlei(1, length, "E 1 142", routine.status());
