@@ -102,6 +102,8 @@ int zgtarsz(std::span<const int> sizes, std::string_view name, Status& status) {
 
 int zgcvsiz(ArrayKind kind, int number, Status& status) {
   const Routine routine("ZGCVSIZ", status);
+  // The kind is an ArrayKind, so no caller can pass one that is neither a coefficient nor a variable: the
+  // internal error "E-bad csvctp (cs/vc)" that a two-letter kind would need cannot arise here.
   if (!check_number(kind, number, routine)) return 0;
   const ArrayDescription array = describe_array(kind, number);
   const Dimensions7 sizes = sizes_of_sets(array.sets);
