@@ -113,14 +113,8 @@ TEST_F(ConvergenceOverSubintervals, AWarningThatCannotBeWrittenNamesNoComponent)
     zgwmve(status);
   }
   const std::string shown = take_terminal();
-  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
-  const std::size_t full_at = shown.find("Is the disk full?");
-  ASSERT_NE(full_at, std::string::npos) << shown;
-  EXPECT_LT(shown.find(line), full_at) << shown;
-  const std::vector<std::string> routines = traced_routines(shown);
-  ASSERT_FALSE(routines.empty()) << shown;
-  EXPECT_EQ(routines.back(), "ZGWMVE") << shown;
-  EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGWMVE"), 1) << shown;
+  const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, line);
+  expect_traced_last_and_once(routines, "ZGWMVE", shown);
   EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGCVAC"), 0) << shown;
   EXPECT_THAT(shown, Not(HasSubstr("in subinterval number"))) << shown;
 }

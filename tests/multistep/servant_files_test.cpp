@@ -787,17 +787,8 @@ TEST_F(ServantFiles, EachLineAroundAnAppendedServantLogThatCannotBeWrittenIsTrac
       std::ofstream("servant2.log") << " The servant's own line.\n";
       zgaslf(2, status);
     };
-    const int unit = open_unit("sound.log", "new");
-    qvslog(true, unit, 'b', status);
-    append();
-    ASSERT_FALSE(status.failed()) << status.text();
-    qvslog(false, 0, 'n', status);
-    close_and_free(unit, "keep", status);
-    const std::string log = file_text("sound.log");
-    const std::size_t at = log.find(line);
-    ASSERT_NE(at, std::string::npos) << log;
-    const auto room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
-    fs::remove("sound.log");
+    const std::int64_t room = room_halfway_into(line, [&] { append(); }, status);
+    ASSERT_GE(room, 0);
     reset_all_state();
     take_terminal();
     {
@@ -806,14 +797,8 @@ TEST_F(ServantFiles, EachLineAroundAnAppendedServantLogThatCannotBeWrittenIsTrac
       append();
     }
     const std::string shown = take_terminal();
-    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
-    const std::size_t full_at = shown.find("Is the disk full?");
-    ASSERT_NE(full_at, std::string::npos) << shown;
-    EXPECT_LT(shown.find(line), full_at) << shown;
-    const std::vector<std::string> routines = traced_routines(shown);
-    ASSERT_FALSE(routines.empty()) << shown;
-    EXPECT_EQ(routines.back(), "ZGASLF") << shown;
-    EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGASLF"), 1) << shown;
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, line);
+    expect_traced_last_and_once(routines, "ZGASLF", shown);
     reset_all_state();
     status.clear();
   }

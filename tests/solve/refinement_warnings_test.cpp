@@ -122,17 +122,8 @@ TEST_F(RefinementWarnings, TheWarningsEndAtEachLineThatCannotBeWritten) {
                                       R"(  x("e2"). Result:)", " [End of iterative refinement accuracy warnings"}) {
     SCOPED_TRACE(line);
     suspects();
-    const int unit = open_unit("sound.log", "new");
-    qvslog(true, unit, 'b', status);
-    warnings();
-    ASSERT_FALSE(status.failed()) << status.text();
-    qvslog(false, 0, 'n', status);
-    close_and_free(unit, "keep", status);
-    const std::string log = read_file("sound.log");
-    const std::size_t at = log.find(line);
-    ASSERT_NE(at, std::string::npos) << log;
-    const auto room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
-    std::filesystem::remove("sound.log");
+    const std::int64_t room = room_halfway_into(line, [&] { warnings(); }, status);
+    ASSERT_GE(room, 0);
     status.clear();
 
     suspects();
@@ -142,14 +133,8 @@ TEST_F(RefinementWarnings, TheWarningsEndAtEachLineThatCannotBeWritten) {
       ASSERT_FALSE(status.failed()) << status.text();
       shown = warnings();
     }
-    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
-    const std::size_t full_at = shown.find("Is the disk full?");
-    ASSERT_NE(full_at, std::string::npos) << shown;
-    EXPECT_LT(shown.find(line), full_at) << shown;
-    const std::vector<std::string> routines = traced_routines(shown);
-    ASSERT_FALSE(routines.empty()) << shown;
-    EXPECT_EQ(routines.back(), "M4828I") << shown;
-    EXPECT_EQ(std::count(routines.begin(), routines.end(), "M4828I"), 1) << shown;
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, line);
+    expect_traced_last_and_once(routines, "M4828I", shown);
     for (const std::string_view naming : {"EQDVLH", "QVCTA2"})
       EXPECT_EQ(std::count(routines.begin(), routines.end(), naming), 0) << shown;
     reset_all_state();

@@ -3,11 +3,19 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "frame/frame.h"
+#include "tests/support/sandbox.h"
 
 namespace yarv::test {
 
@@ -39,5 +47,47 @@ class NearlyFullLog {
   static constexpr std::int64_t kFilled = 1 << 16;
   rlimit saved_{};
 };
+
+// The room that a NearlyFullLog needs for the run to stop halfway into `line`: `run` is made once with a
+// sound LOG, and the room is what it writes before that line and half of the line. -1, the test failed, when
+// that run fails or writes no such line.
+inline std::int64_t room_halfway_into(std::string_view line, const std::function<void()>& run,
+                                      Status& status) {
+  const int unit = new_unit("TEST", status);
+  opseq2(unit, "sound.log", "new", "formatted", 0, status);
+  qvslog(true, unit, 'b', status);
+  run();
+  const bool ran = !status.failed();
+  EXPECT_TRUE(ran) << status.text();
+  qvslog(false, 0, 'n', status);
+  close_and_free(unit, "keep", status);
+  const std::string log = read_file("sound.log");
+  std::filesystem::remove("sound.log");
+  const std::size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+  if (!ran || at == std::string::npos) return -1;
+  return static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+}
+
+// What a run stopped by a NearlyFullLog halfway into `line` showed: the full disk's error after the start of
+// that line, and the routines traced, in order.
+inline std::vector<std::string> routines_traced_at_full_log(std::string_view shown, const Status& status,
+                                                            std::string_view line) {
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::size_t full_at = shown.find("Is the disk full?");
+  EXPECT_NE(full_at, std::string::npos) << shown;
+  EXPECT_LT(shown.find(line), full_at) << shown;
+  std::vector<std::string> routines = traced_routines(shown);
+  EXPECT_FALSE(routines.empty()) << shown;
+  return routines;
+}
+
+// The routine that a stop at a full LOG ends on: the last one traced, and traced once.
+inline void expect_traced_last_and_once(const std::vector<std::string>& routines, std::string_view routine,
+                                        std::string_view shown) {
+  ASSERT_FALSE(routines.empty()) << shown;
+  EXPECT_EQ(routines.back(), routine) << shown;
+  EXPECT_EQ(std::count(routines.begin(), routines.end(), routine), 1) << shown;
+}
 
 }  // namespace yarv::test
