@@ -273,22 +273,10 @@ TEST_F(PivotReuse, NothingIsComparedWithoutReuse) {
 TEST_F(PivotReuse, TheStoreIsNotGrownWhenTheLineAskingForItCannotBeWritten) {
   constexpr std::string_view line = " [Need to increase MinMMNZ to at least ";
   constexpr int short_store = 10;  // fewer than twice the pattern's entries and its rows
-  std::int64_t room = 0;
-  {
-    zgmnz::allmnz2("p", short_store, short_store, short_store, status);
-    const int unit = open_unit("sound.log", "new");
-    qvslog(true, unit, 'b', status);
-    step(1, pattern);
-    ASSERT_FALSE(status.failed()) << status.text();
-    EXPECT_GT(zgmnz::minmmnz, short_store);
-    qvslog(false, 0, 'n', status);
-    close_and_free(unit, "keep", status);
-    const std::string log = read_file("sound.log");
-    const std::size_t at = log.find(line);
-    ASSERT_NE(at, std::string::npos) << log;
-    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
-    std::filesystem::remove("sound.log");
-  }
+  zgmnz::allmnz2("p", short_store, short_store, short_store, status);
+  const std::int64_t room = room_halfway_into(line, [&] { step(1, pattern); }, status);
+  ASSERT_GE(room, 0);
+  EXPECT_GT(zgmnz::minmmnz, short_store);
   reset_all_state();
   describe(3, {1, 1, 1}, "nnn");
   zgun1.pwkun = open_unit("pivots2.pwk", "new", "unformatted");

@@ -73,6 +73,29 @@ class StepSolver : public SmallSystem {
     context.kattmp = 1;
   }
 
+  // A move of the factorisation data that finds the row array too short: one entry above the blocks of `map`,
+  // recorded after the pivot information's `ne` entries, and the row array cut down to the image that the
+  // information holds (its length, at least ne + 1), so that the moved data does not fit.
+  void cut_the_row_array_short_of_a_move(BlockMap& map, int& ne, int& image) {
+    const auto [row, column] = split_into_blocks(map, BlockPlace::above);
+    ASSERT_NE(row, 0) << "the blocks of the system leave no position above them";
+    ne = zgsim_state::lhsnz_pivot;
+    image = 0;
+    zgsim5a(zgsim_state::pivath, dqinc1::totrow, ne, false, status, &image);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgmnz::eqcoef(ne + 1) = 7.0f;
+    zgmnz::eqrow(ne + 1) = row;
+    zgmnz::eqcol(ne + 1) = column;
+    image = std::max(image, ne + 1);
+    const std::vector<int> rows(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + image);
+    zgmnz::eqrow.release();
+    ASSERT_TRUE(zgmnz::eqrow.try_allocate({image}));
+    std::ranges::copy(rows, zgmnz::eqrow.begin());
+    zgmnz::mmnz = image;
+    zgmnz::mmnz48 = std::min(zgmnz::mmnz, zgmnz::mmnz1);
+    zgmnz::minmmnz = std::min(zgmnz::mmnz48, zgmnz::mmnz2);
+  }
+
   // Two passes of the system split into blocks, its block map, and the first position (row, column) of the
   // given place in it; (0, 0) when there is none.
   std::pair<int, int> split_into_blocks(BlockMap& map, BlockPlace place) {
@@ -1736,25 +1759,10 @@ TEST_F(StepSolver, ANewEntryOnThePermutedDiagonalIsRefusedUnderItsDebugSwitch) {
 // array keeps its length.
 TEST_F(StepSolver, MovingTheFactorDataGrowsTheRowArrayToExactlyTheReach) {
   BlockMap map;
-  const auto [row, column] = split_into_blocks(map, BlockPlace::above);
-  ASSERT_NE(row, 0) << "the blocks of the system leave no position above them";
-  const int ne = zgsim_state::lhsnz_pivot;
-  // The length of the image that the pivot information holds.
+  int ne = 0;
   int image = 0;
-  zgsim5a(zgsim_state::pivath, dqinc1::totrow, ne, false, status, &image);
-  ASSERT_FALSE(status.failed()) << status.text();
-  zgmnz::eqcoef(ne + 1) = 7.0f;
-  zgmnz::eqrow(ne + 1) = row;
-  zgmnz::eqcol(ne + 1) = column;
-  // The row array cut down to that image, so that the moved data does not fit.
-  image = std::max(image, ne + 1);
-  const std::vector<int> rows(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + image);
-  zgmnz::eqrow.release();
-  ASSERT_TRUE(zgmnz::eqrow.try_allocate({image}));
-  std::ranges::copy(rows, zgmnz::eqrow.begin());
-  zgmnz::mmnz = image;
-  zgmnz::mmnz48 = std::min(zgmnz::mmnz, zgmnz::mmnz1);
-  zgmnz::minmmnz = std::min(zgmnz::mmnz48, zgmnz::mmnz2);
+  cut_the_row_array_short_of_a_move(map, ne, image);
+  if (HasFatalFailure()) return;
   const int coefficients = zgmnz::mmnz1;
   const int columns = zgmnz::mmnz2;
   terminal();
@@ -1785,44 +1793,19 @@ TEST_F(StepSolver, TheRowArrayIsNotGrownWhenTheLineAskingForItCannotBeWritten) {
   int ne = 0;
   // The system of the move above, with a row array cut down to the image of the pivot information.
   const auto prepare = [&] {
-    const auto [row, column] = split_into_blocks(map, BlockPlace::above);
-    ASSERT_NE(row, 0);
-    ne = zgsim_state::lhsnz_pivot;
     int image = 0;
-    zgsim5a(zgsim_state::pivath, dqinc1::totrow, ne, false, status, &image);
-    ASSERT_FALSE(status.failed()) << status.text();
-    zgmnz::eqcoef(ne + 1) = 7.0f;
-    zgmnz::eqrow(ne + 1) = row;
-    zgmnz::eqcol(ne + 1) = column;
-    image = std::max(image, ne + 1);
-    const std::vector<int> rows(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + image);
-    zgmnz::eqrow.release();
-    ASSERT_TRUE(zgmnz::eqrow.try_allocate({image}));
-    std::ranges::copy(rows, zgmnz::eqrow.begin());
-    zgmnz::mmnz = image;
-    zgmnz::mmnz48 = std::min(zgmnz::mmnz, zgmnz::mmnz1);
-    zgmnz::minmmnz = std::min(zgmnz::mmnz48, zgmnz::mmnz2);
+    cut_the_row_array_short_of_a_move(map, ne, image);
     take_terminal();
   };
   const NewEntries entries{.recorded_at = 0, .count = 1, .inside = 0, .all_above = true};
-  std::int64_t room = 0;
-  {
-    prepare();
-    const int unit = open_unit("sound.log", "new");
-    qvslog(true, unit, 'b', status);
+  prepare();
+  const std::int64_t room = room_halfway_into(line, [&] {
     NewEntries sound = entries;
     sound.recorded_at = ne;
     EXPECT_GT(zgsim3m(map, sound, status), 0);
-    ASSERT_FALSE(status.failed()) << status.text();
-    qvslog(false, 0, 'n', status);
-    close_and_free(unit, "keep", status);
-    const std::string log = read_file("sound.log");
-    const std::size_t at = log.find(line);
-    ASSERT_NE(at, std::string::npos) << log;
-    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
-    std::filesystem::remove("sound.log");
-    reset_all_state();
-  }
+  }, status);
+  ASSERT_GE(room, 0);
+  reset_all_state();
   map = BlockMap{};
   prepare();
   const std::int64_t rows = zgmnz::mmnz;
