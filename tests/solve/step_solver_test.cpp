@@ -1177,22 +1177,11 @@ TEST_F(StepSolver, AStepEndsWhereTheLineOnItsTransposeCannotBeWritten) {
     setup.scale_equations = true;
     dqinc5::all_scal(dqinc5::mmnrow, status);
   };
-  std::int64_t room = 0;
-  {
-    transposed_and_scaled();
-    const int unit = open_unit("sound.log", "new");
-    qvslog(true, unit, 'b', status);
-    solve_pass(1, 1, 1000.0f);
-    ASSERT_FALSE(status.failed()) << status.text();
-    EXPECT_LT(largest_residual(1.0f), 1e-3f);
-    qvslog(false, 0, 'n', status);
-    close_and_free(unit, "keep", status);
-    const std::string log = read_file("sound.log");
-    const std::size_t at = log.find(line);
-    ASSERT_NE(at, std::string::npos) << log;
-    room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
-    reset_all_state();
-  }
+  transposed_and_scaled();
+  const std::int64_t room = room_halfway_into(line, [&] { solve_pass(1, 1, 1000.0f); }, status);
+  ASSERT_GE(room, 0);
+  EXPECT_LT(largest_residual(1.0f), 1e-3f);
+  reset_all_state();
   transposed_and_scaled();
   {
     const NearlyFullLog full(room, status);
