@@ -202,7 +202,8 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
           for (int c = 1; c <= size; ++c) {
             if (may_choose(c)) list.push_back(c);
           }
-          prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
+          if (!listing.status().failed())
+            prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
           listing.say(" ");
         }
         listing.trace();

@@ -197,6 +197,7 @@ void rdeq4(int unit, Status& status) {
     return routine.fail("E-Eq file not compatible with Auxiliary files");
   }
   routine.say(R"( The model has %i variables and \x%i equations.)", columns, rows);
+  if (routine.failed()) return;
   // Every entry read takes its place in all three arrays of the store (its column number is filled in below),
   // so the room for the entries is that of the smallest.
   const std::int64_t room = std::min({zgmnz::eqcoef.size(), zgmnz::eqrow.size(), zgmnz::eqcol.size()});

@@ -101,6 +101,7 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
   while (more) {
     ++counter;
     routine.say(R"(\n SHOCKED VARIABLES DEFINING SUBTOTAL NUMBER %i \n)", counter);
+    if (routine.failed()) return counter;
     const ListRequest request{.required_text = "exogenous",
                               .keyword = "subtotal",
                               .default_code = 'n',

@@ -311,6 +311,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   // The cumulatively-retained endogenous components.
   if (qvcmdf()) {
     routine.say(R"(\n CUMULATIVELY-RETAINED ENDOGENOUS\n%s\n)", " --------------------------------");
+    if (routine.failed()) return;
   }
   const PointerList retained = chosen_components("endogenous", closure.endogenous, "cumulatively-retained endogenous",
                                                  'a', closure.endogenous, routine);

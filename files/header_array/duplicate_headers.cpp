@@ -91,7 +91,7 @@ bool check_input_headers(int unit, Status& status) {
               headers[first[0]], first.size(), first[0] + 1, first[1] + 1, file_name_of(unit));
   routine.say(R"(  Which of them is meant cannot be known, so this file cannot be read.)");
   clseq(unit, "keep", status);
-  routine.fail("E-Header repeated on input file");
+  if (!routine.failed()) routine.fail("E-Header repeated on input file");
   return false;
 }
 

@@ -122,6 +122,53 @@ TEST(EquationsFile, ComesBackBitForBitInBothWriteTypes) {
   }
 }
 
+// The line on the model's size that cannot be written ends the reading there, with its trace line once: no
+// entries are looked for on the file after it, in either write type.
+TEST(EquationsFile, TheReadingEndsAtTheLineOnTheModelsSizeThatCannotBeWritten) {
+  const std::string_view line = " The model has 18 variables and 8 equations.";
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    std::string bytes;
+    {
+      ClosureRun run("cpu = yes ;");
+      qvbas1::programeqfilewritetype = write_type;
+      fill_store(full_matrix(), run.status);
+      const int unit = open_equations_file("eqs.eq4", "new", write_type, run.status);
+      zgoreq(run.status);
+      close_and_free(unit, "keep", run.status);
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      bytes = read_file("eqs.eq4");
+    }
+    const auto read = [&](ClosureRun& run, const std::function<void(int)>& within) {
+      write_file("eqs.eq4", bytes);
+      zgmnz::allmnz2("p", 100, 100, 100, run.status);
+      const int unit = open_equations_file("eqs.eq4", "old", write_type, run.status);
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      within(unit);
+      Status own;
+      close_and_free(unit, "keep", own);
+    };
+    std::int64_t room = -1;
+    {
+      ClosureRun sound("cpu = yes ;");
+      read(sound, [&](int unit) {
+        room = room_halfway_into(line, [&] { rdeq4(unit, sound.status); }, sound.status);
+      });
+    }
+    ASSERT_GE(room, 0);
+    ClosureRun run("cpu = yes ;");
+    read(run, [&](int unit) {
+      const NearlyFullLog full(room, run.status);
+      ASSERT_FALSE(run.status.failed()) << run.status.text();
+      rdeq4(unit, run.status);
+    });
+    const std::string shown = run.terminal();
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, run.status, line);
+    expect_traced_last_and_once(routines, "RDEQ4", shown);
+    EXPECT_THAT(routines, ElementsAre("QVTOW", "QVTOG", "RDEQ4")) << shown;
+  }
+}
+
 // What rdneq finds of the model on a whole Equations file: 5 variables (the largest of 6 components), 3 sets
 // with 7 element names, a subset with its 2 mapped positions, 2 equation blocks over 3 argument sets.
 TEST(EquationsFile, TellsWhatModelItWasWrittenFor) {

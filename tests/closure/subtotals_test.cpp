@@ -147,6 +147,37 @@ TEST(Subtotals, AFailedWriteOfASubtotalEndsTheTraceWithThisRoutine) {
   }
 }
 
+// A subtotal's heading that cannot be written ends the reading there, with this routine's trace line once: the
+// statement is not read, so no routine of the choice of its components is traced.
+TEST(Subtotals, TheReadingEndsAtTheHeadingOfASubtotalThatCannotBeWritten) {
+  const std::string input = "shock t = 1 2 3 ; subtotal t 1 = first ; subtotal t 2 = second ;";
+  for (const std::string_view line :
+       {" SHOCKED VARIABLES DEFINING SUBTOTAL NUMBER 1", " SHOCKED VARIABLES DEFINING SUBTOTAL NUMBER 2"}) {
+    SCOPED_TRACE(line);
+    std::int64_t room = -1;
+    {
+      ShockRun sound(input);
+      sound.read_shocks();
+      ASSERT_EQ(sound.status.text(), "") << sound.terminal();
+      room = room_halfway_into(line, [&] { fquist("run.sl4", false, sound.status); }, sound.status);
+    }
+    ASSERT_GE(room, 0);
+    ShockRun run(input);
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    run.take_terminal();
+    {
+      const NearlyFullLog full(room, run.status);
+      ASSERT_FALSE(run.status.failed()) << run.status.text();
+      fquist("run.sl4", false, run.status);
+    }
+    const std::string shown = run.terminal();
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, run.status, line);
+    expect_traced_last_and_once(routines, "FQUIST", shown);
+    EXPECT_THAT(routines, Not(::testing::Contains("CMCHSS"))) << shown;
+  }
+}
+
 // The SBT file takes the Solution file's name with as many last characters as its suffix has replaced.
 TEST(Subtotals, NameTheSbtFileAfterTheSolutionFile) {
   const struct {

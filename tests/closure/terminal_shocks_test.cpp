@@ -86,19 +86,21 @@ TEST(TerminalShocks, WhichListsTheComponentsThatMayBeShocked) {
 // a variable are not listed after its line could not be written.
 TEST(TerminalShocks, AListOfVariablesStopsAtItsFirstLineThatCannotBeWritten) {
   const struct {
-    std::string_view answers;
+    std::string_view answers, line;
     std::vector<std::string_view> unreached;
   } cases[] = {
-      {"w\na\ny\n", {"PRCMP"}},                                // what may be shocked
-      {"L\na q t\nm\nc\nf\ny\n", {"QVLSPR", "QVLSTC"}},  // what has been chosen so far
+      {"w\na\ny\n", "Just 4 of the 6 components of 'q'", {"PRCMP"}},  // what may be shocked
+      {"L\na q t\nm\nc\nf\ny\n", "Just 4 of the 6 components of 'q'",
+       {"QVLSPR", "QVLSTC"}},  // what has been chosen so far
+      // what may be shocked of one variable, asked while choosing some components of each
+      {"s\nw\ns\n2\n1 6\nn\na\nn\ny\n", "Just 4 of the 6 components of variable 'q'", {"PRCMP"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
     const FailedReading reading = read_with_log_full_at<TerminalShockRun>(
-        [&] { return std::make_unique<TerminalShockRun>(c.answers); }, &TerminalShockRun::read_shocks,
-        "Just 4 of the 6 components of 'q'");
+        [&] { return std::make_unique<TerminalShockRun>(c.answers); }, &TerminalShockRun::read_shocks, c.line);
     EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
-    EXPECT_THAT(reading.terminal, HasSubstr("Just 4 of the 6 components of 'q'"));
+    EXPECT_THAT(reading.terminal, HasSubstr(std::string(c.line)));
     for (const std::string_view routine : c.unreached) {
       EXPECT_THAT(reading.terminal, Not(HasSubstr(concat("ROUTINE: ", routine)))) << reading.terminal;
     }

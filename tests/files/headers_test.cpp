@@ -1,7 +1,9 @@
 #include <functional>
 #include <tuple>
 
+#include "files/header_array/duplicate_headers.h"
 #include "tests/files/header_file_test.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test::header_files {
 namespace {
@@ -295,6 +297,40 @@ TEST_F(FindingHeaders, APlainBinaryUnitKnowsHeadersByTheirFirstFourCharacters) {
   EXPECT_EQ(InputRecord(unit).text(6), "    02");  // just after the header record
   EXPECT_THAT(lsthd2(unit, status), ElementsAre("Elev", "NEXT"));
   EXPECT_EQ(status.text(), "");
+}
+
+// An input file whose header is repeated is refused; when the line that says so cannot be written, the run
+// ends with the write error, traced through the check once, and not with the refusal written over it.
+TEST_F(FindingHeaders, ARepeatedHeaderWhoseLineCannotBeWrittenKeepsTheWriteError) {
+  with_file("new", [&](int unit) {
+    put_number(unit, "TWIN", 1);
+    put_number(unit, "twin", 2);
+  });
+  ASSERT_EQ(status.text(), "") << terminal();
+  const std::string_view line = " %% The header 'TWIN' occurs 2 times (at positions 1 and 2)";
+  const auto check = [&] { check_input_headers(open_binary("a.har", "old"), status); };
+  // Where the line falls, from a check with a sound LOG: that check refuses the file.
+  const int log_unit = new_unit("TEST", status);
+  opseq2(log_unit, "sound.log", "new", "formatted", 0, status);
+  qvslog(true, log_unit, 'b', status);
+  check();
+  EXPECT_EQ(status.text(), "E-Header repeated on input file");
+  status.clear();
+  qvslog(false, 0, 'n', status);
+  close_and_free(log_unit, "keep", status);
+  const std::string log = read_file("sound.log");
+  const std::size_t at = log.find(line);
+  ASSERT_NE(at, std::string::npos) << log;
+  const auto room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+  take_terminal();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    check();
+  }
+  const std::string shown = take_terminal();
+  const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, line);
+  expect_traced_last_and_once(routines, "CHKIHD", shown);
 }
 
 TEST_F(FindingHeaders, AnEmptyFileHasNoHeaders) {

@@ -1,4 +1,5 @@
 #include "frame/internal/settings_store.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -221,6 +222,38 @@ TEST_F(Answers, BatchModeRefusesInEachReadersWords) {
   use_stored_input("q\n");
   ansck("yn", status);
   EXPECT_EQ(status.text(), "E-Unexpected choice in batch");
+}
+
+// In batch mode a line about a wrong answer that cannot be written ends the reading with the write error,
+// traced through the reader once: the wrong answer is not refused over it.
+TEST_F(Answers, ALineAboutAWrongAnswerThatCannotBeWrittenKeepsTheWriteError) {
+  const struct {
+    std::string_view wrong, line, routine;
+    std::function<void(Status&)> read;
+  } cases[] = {
+      {"11\n", " Your input 11 is larger than expected.", "QVBET", [](Status& s) { qvbet(1, 10, s); }},
+      {"0\n", " Your input 0 is lower than expected.", "QVBET", [](Status& s) { qvbet(1, 10, s); }},
+      {"0\n", " Your response must be greater than or equal to 1.", "QVINIM", [](Status& s) { qvinim(1, s); }},
+      {"q\n", " Your choice 'q' is not one of those expected.", "ANSCK", [](Status& s) { ansck("yn", s); }},
+      {"q\n", " Your choice must be one of the following:", "ANSCK", [](Status& s) { ansck("yn", s); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    // Where the line falls, from a run in recovery mode that is given answers up to a good one.
+    use_stored_input(concat(c.wrong, "y\n5\n"));
+    qvsrec(true);
+    const std::int64_t room = room_halfway_into(c.line, [&] { c.read(status); }, status);
+    ASSERT_GE(room, 0);
+    use_stored_input(c.wrong);
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      c.read(status);
+    }
+    const std::string shown = take_terminal();
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, c.line);
+    expect_traced_last_and_once(routines, c.routine, shown);
+  }
 }
 
 TEST_F(Answers, RealsFromATextUnit) {

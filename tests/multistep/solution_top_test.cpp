@@ -226,6 +226,30 @@ TEST(SolutionTop, AFailedWriteIsReportedOnce) {
   }
 }
 
+// The heading of the cumulatively-retained components that cannot be written ends the top there, with its
+// trace line once: their statements are not read, so no routine of the choice is traced.
+TEST(SolutionTop, TheHeadingOfTheRetainedComponentsThatCannotBeWrittenEndsTheTop) {
+  const std::string_view line = " CUMULATIVELY-RETAINED ENDOGENOUS";
+  std::int64_t room = -1;
+  {
+    SolutionTop sound;
+    PassContext context;
+    room = room_halfway_into(line, [&] { zgssim("all", 'n', context, {}, sound.status); }, sound.status);
+  }
+  ASSERT_GE(room, 0);
+  SolutionTop run;
+  {
+    const NearlyFullLog full(room, run.status);
+    ASSERT_FALSE(run.status.failed()) << run.status.text();
+    PassContext context;
+    zgssim("all", 'n', context, {}, run.status);
+  }
+  const std::string shown = run.take_terminal();
+  const std::vector<std::string> routines = routines_traced_at_full_log(shown, run.status, line);
+  expect_traced_last_and_once(routines, "ZGSSIM", shown);
+  EXPECT_THAT(routines, ElementsAre("QVTOW", "QVTOG", "ZGSSIM")) << shown;
+}
+
 // The analysis of a policy closure needs the base file named in the Command file: without a Command file, or
 // without the statement, it stops before anything is asked or written.
 TEST(SolutionTop, APolicyClosureWithoutItsBaseFileStopsAtOnce) {
