@@ -310,18 +310,8 @@ TEST_F(FindingHeaders, ARepeatedHeaderWhoseLineCannotBeWrittenKeepsTheWriteError
   const std::string_view line = " %% The header 'TWIN' occurs 2 times (at positions 1 and 2)";
   const auto check = [&] { check_input_headers(open_binary("a.har", "old"), status); };
   // Where the line falls, from a check with a sound LOG: that check refuses the file.
-  const int log_unit = new_unit("TEST", status);
-  opseq2(log_unit, "sound.log", "new", "formatted", 0, status);
-  qvslog(true, log_unit, 'b', status);
-  check();
-  EXPECT_EQ(status.text(), "E-Header repeated on input file");
-  status.clear();
-  qvslog(false, 0, 'n', status);
-  close_and_free(log_unit, "keep", status);
-  const std::string log = read_file("sound.log");
-  const std::size_t at = log.find(line);
-  ASSERT_NE(at, std::string::npos) << log;
-  const auto room = static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2);
+  const std::int64_t room = room_halfway_into(line, check, status, "E-Header repeated on input file");
+  ASSERT_GE(room, 0);
   take_terminal();
   {
     const NearlyFullLog full(room, status);

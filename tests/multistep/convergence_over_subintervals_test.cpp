@@ -96,19 +96,11 @@ TEST_F(ConvergenceOverSubintervals, AWarningThatCannotBeWrittenNamesNoComponent)
   constexpr std::string_view line = " %%WARNING. One or more convergence problems have been reported;";
   dqinc5::mvsint(1) = 2;
   dqinc5::mvsint(3) = 2;
-  const int unit = open_unit("sound.log", "new");
-  qvslog(true, unit, 'b', status);
-  zgwmve(status);
-  EXPECT_EQ(status.text(), "W-Convergence problems");
-  status.clear();
-  qvslog(false, 0, 'n', status);
-  close_and_free(unit, "keep", status);
-  const std::string log = read_file("sound.log");
-  const std::size_t at = log.find(line);
-  ASSERT_NE(at, std::string::npos) << log;
+  const std::int64_t room = room_halfway_into(line, [&] { zgwmve(status); }, status, "W-Convergence problems");
+  ASSERT_GE(room, 0);
   take_terminal();
   {
-    const NearlyFullLog full(static_cast<std::int64_t>(log.rfind('\n', at) + 1 + line.size() / 2), status);
+    const NearlyFullLog full(room, status);
     ASSERT_FALSE(status.failed()) << status.text();
     zgwmve(status);
   }

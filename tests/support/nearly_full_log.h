@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,16 +50,23 @@ class NearlyFullLog {
 };
 
 // The room that a NearlyFullLog needs for the run to stop halfway into `line`: `run` is made once with a
-// sound LOG, and the room is what it writes before that line and half of the line. -1, the test failed, when
-// that run fails or writes no such line.
-inline std::int64_t room_halfway_into(std::string_view line, const std::function<void()>& run,
-                                      Status& status) {
+// sound LOG, and the room is what it writes before that line and half of the line. A run that ends with a
+// status of its own even so (a warning, a refusal) names it in `ends_with`, and the status is cleared after it.
+// -1, the test failed, when that run fails otherwise or writes no such line.
+inline std::int64_t room_halfway_into(std::string_view line, const std::function<void()>& run, Status& status,
+                                      std::optional<std::string_view> ends_with = std::nullopt) {
   const int unit = new_unit("TEST", status);
   opseq2(unit, "sound.log", "new", "formatted", 0, status);
   qvslog(true, unit, 'b', status);
   run();
-  const bool ran = !status.failed();
-  EXPECT_TRUE(ran) << status.text();
+  bool ran = !status.failed();
+  if (ends_with) {
+    ran = status.text() == *ends_with;
+    EXPECT_EQ(status.text(), *ends_with);
+    status.clear();
+  } else {
+    EXPECT_TRUE(ran) << status.text();
+  }
   qvslog(false, 0, 'n', status);
   close_and_free(unit, "keep", status);
   const std::string log = read_file("sound.log");
