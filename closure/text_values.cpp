@@ -11,10 +11,15 @@ namespace {
 
 enum class WhenRead { fits, always, exact };
 
+std::int64_t lines_before(Connection& file, std::int64_t end);
+
 // The number of lines before the file's position, which is left after them; -1 when the file cannot be read
 // again from its start.
-std::int64_t lines_read(Connection& file) {
-  const std::int64_t end = file.position();
+std::int64_t lines_read(Connection& file) { return lines_before(file, file.position()); }
+
+// The number of lines before the position `end` of the file, which is left after them; -1 when the file cannot
+// be read again from its start.
+std::int64_t lines_before(Connection& file, std::int64_t end) {
   std::string line;
   std::int64_t number = 0;
   if (file.rewind() != iostat::ok) return -1;
@@ -93,6 +98,28 @@ void tell_where_reading_stopped(int unit, const std::string& name, const TextArr
   }
 }
 
+// A spreadsheet's row, or a list read free-form, ends where its last value is taken, and the rest of that line
+// is skipped: values there are a row longer than the file's sizes, or a row cut short that took its last values
+// from the line after it. The values read stand, as the layout says; the run tells of those it did not read,
+// here and again at the end, rather than go on without a word.
+void warn_of_values_skipped(const std::string& name, const TextValues& text, const Routine& routine) {
+  if (text.lines_with_values_skipped == 0) return;
+  if (text.lines_with_values_skipped == 1) {
+    warn_and_repeat_at_end(
+        routine,
+        R"(\n \%\%WARNING. Shock file\b "%t" has values that were not read: a spreadsheet row\x\n  ends with its last value, and its line %i holds more after it.)",
+        name, text.first_line_with_values_skipped);
+  } else {
+    warn_and_repeat_at_end(
+        routine,
+        R"(\n \%\%WARNING. Shock file\b "%t" has values that were not read: a spreadsheet row\x\n  ends with its last value, and %i of its lines, the first its line %i,\x\n  hold more after it.)",
+        name, text.lines_with_values_skipped, text.first_line_with_values_skipped);
+  }
+  if (routine.failed()) return;
+  routine.status() = "W-Values after a spreadsheet row on a shock file not read";
+  count_warning();
+}
+
 TextValues read_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
                        WhenRead when, std::int64_t before, const Routine& routine) {
   Status& status = routine.status();
@@ -131,7 +158,16 @@ TextValues read_values(const std::string& name, std::string_view capacity_name, 
     result.values.erase(result.values.begin(),
                         result.values.begin() + std::min<std::ptrdiff_t>(before, std::ssize(result.values)));
     result.values.resize(static_cast<std::size_t>(room));
-    if (result.read && !status.failed()) result.first_line_not_read = first_line_with_values(unit);
+    if (result.read && !status.failed()) {
+      // Where a row of a spreadsheet ended on a line with more values, the reader skipped them.
+      if (Connection* file = connection(unit); file != nullptr && file->lines_with_values_skipped > 0) {
+        result.lines_with_values_skipped = file->lines_with_values_skipped;
+        const std::int64_t after = file->position();
+        result.first_line_with_values_skipped = lines_before(*file, file->first_values_skipped_end);
+        file->seek(after);
+      }
+      result.first_line_not_read = first_line_with_values(unit);
+    }
   }
   Status closing;
   close_and_free(unit, "keep", status.failed() ? closing : status);
@@ -153,7 +189,8 @@ TextValues read_text_values_of_size(const std::string& name, std::string_view ca
 }
 
 void warn_of_lines_not_read(const std::string& name, const TextValues& text, const Routine& routine) {
-  if (text.first_line_not_read == 0) return;
+  warn_of_values_skipped(name, text, routine);
+  if (routine.failed() || text.first_line_not_read == 0) return;
   warn_and_repeat_at_end(
       routine,
       R"(\n \%\%WARNING. Shock file\b "%t" holds more than the one array read from it:\x\n  its line %i and any after it were not read.)",

@@ -65,6 +65,10 @@ class Connection {
   int move_to(std::string_view name);
 
   int record_length = 0;  // of a direct-access file; 0 for a sequential one
+  // A free-form read of values (read_list) takes what it needs and skips the rest of its last line: the lines on
+  // which it skipped values, and the position after the first of them (-1 while none), for the caller to tell.
+  int lines_with_values_skipped = 0;
+  std::int64_t first_values_skipped_end = -1;
 
  private:
   Connection() = default;

@@ -19,6 +19,10 @@ struct TextValues {
   // The file holds one array: when lines with values follow it, the number (from 1) of the first, which the
   // caller may warn of. 0 when none follows.
   std::int64_t first_line_not_read = 0;
+  // Lines on which the reader skipped values after the last it took (the end of a spreadsheet's row or of a
+  // list read free-form), and the number of the first; 0 when none.
+  int lines_with_values_skipped = 0;
+  std::int64_t first_line_with_values_skipped = 0;
 };
 
 // Opens the file (quietly), learns the size of its array from its "how much data" line, and reads the array
@@ -37,7 +41,7 @@ TextValues read_text_values_of_size(const std::string& name, std::string_view ca
                                     const Routine& routine);
 
 // A shock file holds one array: warns, here and again at the end of the run, when lines with values follow
-// the array read from the file.
+// the array read from the file, and when the reader skipped values on the lines it read.
 void warn_of_lines_not_read(const std::string& name, const TextValues& text, const Routine& routine);
 
 }  // namespace yarv::closure_internal

@@ -184,6 +184,45 @@ class WarningsAtTheEnd(unittest.TestCase):
                 pop = Solution(run.directory / "sim.sl4").variable("pop")
                 self.assertEqual([round(pop.shocks[k], 6) for k in (1, 2, 3)], [-0.1, -0.2, -0.3])
 
+    def test_values_a_spreadsheet_row_skips_are_warned_of_where_they_are_and_among_the_last_lines(self):
+        # region 2's tariffs on the small database, a row per good, a column per source: the row of good i holds
+        # 10 i + 1, 10 i + 2, 10 i + 3
+        rows = [f"{10 * i + 1},{10 * i + 2},{10 * i + 3}" for i in range(1, 5)]
+        read = [[10 * i + s for s in range(1, 4)] for i in range(1, 5)]
+        once = ' %%WARNING. Shock file "s.txt" has values that were not read: a spreadsheet row\n' \
+               "   ends with its last value, and its line {} holds more after it."
+        cases = [
+            # the lines after the "how much data" line, the values read by good, the warning (None: none)
+            # a row longer than the sizes
+            ([rows[0], rows[1] + ",99", rows[2], rows[3]], read, once.format(3)),
+            # a row cut short takes its last value from the next line, whose other values are skipped
+            (["11,12", "13,98,99", rows[1], rows[2], rows[3]], read, once.format(3)),
+            # a repeat count beyond the row
+            (["2*11,3*12", rows[1], rows[2], rows[3]], [[11, 11, 12]] + read[1:], once.format(2)),
+            (["11,12,13,99", rows[1] + ",99", rows[2], rows[3]], read,
+             ' %%WARNING. Shock file "s.txt" has values that were not read: a spreadsheet row\n'
+             "   ends with its last value, and 2 of its lines, the first its line 2,\n   hold more after it."),
+            # separators and a comment after a row's last value hold no values
+            ([rows[0] + ",", rows[1] + " , ", rows[2] + ", ! good 3", rows[3]], read, None),
+        ]
+        for lines, values, warning in cases:
+            with self.subTest(lines):
+                run = ShockFileRun(self, 'shock t_import_src(GOODS,REGIONS,"region2") = file s.txt ;')
+                run.write("s.txt", "4 3 real spreadsheet ;\n" + "\n".join(lines) + "\n")
+                result = run.run()
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+                if warning is None:
+                    self.assertNotIn("WARNING", result.stdout)
+                else:
+                    self.assertEqual(result.stdout.count(warning), 2, result.stdout[-3000:])
+                    self.assertIn(warning, run.last_lines(result.stdout, 20))
+                    self.assertIn(warning, run.last_lines(run.log(), 20))
+                tariff = Solution(run.directory / "sim.sl4").variable("t_import_src")
+                for i, good in enumerate(GOODS):
+                    for s, source in enumerate(REGIONS):
+                        self.assertAlmostEqual(tariff.shocks[tariff.component((good, source, "region2"))],
+                                               values[i][s], places=4)
+
     def test_an_array_alone_gives_no_warning(self):
         run = ShockFileRun(self, "shock pop = file s.txt ;")
         run.write("s.txt", "3 real ;\n-0.1 -0.2 -0.3\n! the end\n\n")
