@@ -564,6 +564,27 @@ TEST_F(ExtraInstructions, EndingTheFirstPassOfASimulationWithoutTheShocksIsAnInt
   EXPECT_THAT(calls_from("zgdeac"), HasSubstr(" qvrew zgdeac zgcdfe "));
 }
 
+// The closure waits for a write that the extra statements never reach: the end of the instructions finds the
+// first pass without its closure and sizes, and the run leaves by its fatal exit.
+TEST_F(ExtraInstructions, EndingTheFirstPassWithoutTheClosureIsAnInternalError) {
+  use_instructions({"tr", "dn"});
+  simulates = true;
+  on["zglssw"] = [this] { run.jobs.closure_marker = run.jobs.shock_marker = {{"wr", 7}, false}; };
+  EXPECT_EQ(carry_out(), 4);
+  EXPECT_EQ(errmes.text(), "E-Expect SZENDN  true");
+  EXPECT_EQ(count("zgpreq"), 0);
+  EXPECT_EQ(count("zgshk"), 0);
+  EXPECT_THAT(calls_from("zgdeac"), HasSubstr(" qvrew zgdeac zgcdfe "));
+}
+
+// A file of no instructions but its end record is read once, and the pass goes on.
+TEST_F(ExtraInstructions, WithOnlyTheirEndRecordEndAtOnce) {
+  use_instructions({"dn"});
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(calls_from("m00010"), HasSubstr("m00010 qvrew zgcdf:c"));
+  EXPECT_EQ(count("zgdeac") + count("zgst") + count("zgscrs"), 0);
+}
+
 TEST_F(ExtraInstructions, WithoutTheirEndRecordAreAnError) {
   use_instructions({"tr"});
   EXPECT_EQ(carry_out(), 1);

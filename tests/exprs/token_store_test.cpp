@@ -80,6 +80,32 @@ TEST_F(TokenStore, OffsetsAndIntegerFormsAreReadWithTheirTokens) {
   EXPECT_EQ(status.text(), "");
 }
 
+// A long operator comes back from the first three characters that its record keeps; the reader of the
+// rewriters gives the integer forms of the grouped operators as their real forms, and every other word as read.
+TEST_F(TokenStore, LongOperatorsAreRestoredFromTheirFirstThreeCharacters) {
+  const struct {
+    std::string_view record;
+    std::string_view as_read;
+    std::string_view real_form;
+  } cases[] = {
+      {"XBRE", "BREAD", "BREAD"}, {"XRSU", "RSUM", "RSUM"},   {"XISU", "ISUM", "RSUM"},
+      {"XIPR", "IPROD", "RPROD"}, {"XIMA", "IMAXS", "MAXS"},  {"XIMI", "IMINS", "MINS"},
+      {"XBIC", "BICE", "BCE"},    {"XEMA", "EMAXS", "EMAXS"}, {"XEPR", "EPROD", "EPROD"},
+      {"XECO", "ECOND", "ECOND"}, {"XVSU", "VSUM", "VSUM"},   {"XEAL", "EALL", "EALL"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.record);
+    const std::vector<TokenWord> records{TokenWord(each.record)};
+    const std::optional<StoredToken> read = zbnxpt2(records, 1, 1, 24, status);
+    const std::optional<StoredToken> real = zbnxpt(records, 1, 1, 24, status);
+    ASSERT_TRUE(read && real) << status.text();
+    EXPECT_EQ(read->kind, "op");
+    EXPECT_EQ(read->op, each.as_read);
+    EXPECT_EQ(read->next, 2);
+    EXPECT_EQ(real->op, each.real_form);
+  }
+}
+
 TEST_F(TokenStore, ImpossibleTokensAreRefused) {
   const struct {
     std::string_view kind;
