@@ -6,8 +6,9 @@ the taxes on intermediate inputs and the firms' domestic demand (equations 29 an
 and the utility (equations 82 and 83), and the welfare effects of population and of the allocative efficiency of
 the taxes on endowments and on goods (equations 153, 178 and 179); the real returns of the endowments and the price
 indices of a region's endowments and of the goods that it sells and buys (equations 94, 95, 97 and 98), and the
-export, import and world prices with the parts of the terms of trade (equations 199 to 210); the entries of the
-distribution parameters in equations 83 and 152, zero on the first step, are left out.
+export, import and world prices with the parts of the terms of trade (equations 199 to 210); the demands and taxes
+of government and households (equations 3 to 20) and world output and its use (equations 132 and 133); the entries
+of the distribution parameters in equations 83 and 152, zero on the first step, are left out.
 The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
 import sys
@@ -557,6 +558,106 @@ def factor_and_trade_price_blocks(d):
     ]
 
 
+def final_demand_blocks(d):
+    """The demands and taxes of government and households (equations 3 to 20): a good's column of pm is found by
+    its name in SUPPLIES; in GHHLDDOM and PHHLDDOM the term of the row's own good meets the summed term in its
+    column."""
+    goods = d.elements["GOODS"]
+    kinds = range(1, len(goods) + 1)
+    gr = ("GOODS", "REGIONS")
+    supply = lambda i, r: d.component([d.at(goods[i - 1], "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    two = lambda i, r: d.component([i, r], gr)
+    share = lambda i, r: f32(-d.VGA(i, r) / d.GOVEXP(r))
+    domestic = lambda i, r: f32(f32(1) - d.GMSHR(i, r))
+    sh = d.SIGMA_HOME
+
+    def government_pm(i, s, row):
+        row.put(supply(i, s), sh(i) - f32(domestic(i, s) * f32(sh(i) - f32(1))))
+        for k in kinds:
+            row.put(supply(k, s), share(k, s) * domestic(k, s))
+
+    def government_pim(i, s, row):
+        row.put(two(i, s), -f32(f32(sh(i) - f32(1)) * d.GMSHR(i, s)))
+        for k in kinds:
+            row.put(two(k, s), share(k, s) * d.GMSHR(k, s))
+
+    def household_pp(i, r, row):
+        for k in kinds:
+            row.put(two(k, r), -d.EP(i, k, r))
+        row.put(two(i, r), -sh(i))
+
+    tax_rate = lambda r, row: row.put(r, f32(d.INCOME(r) * f32(100)))
+    private_domestic = lambda i, r: -f32(f32(1) - d.PMSHR(i, r))
+    return [
+        ("GOVU", "pm", per_region(d, lambda r, row: [row.put(supply(i, r), share(i, r) * domestic(i, r))
+                                                     for i in kinds])),
+        ("GOVU", "pim", per_region(d, lambda r, row: [row.put(two(i, r), share(i, r) * d.GMSHR(i, r))
+                                                      for i in kinds])),
+        ("GHHLDDOM", "pm", per_row(d, gr, government_pm)),
+        ("GHHLDDOM", "pim", per_row(d, gr, government_pim)),
+        ("TGCRATIO", "pm", per_region(d, lambda r, row: [row.put(supply(i, r), d.C00174(i, r)) for i in kinds])),
+        ("TGCRATIO", "del_taxrgc", per_region(d, tax_rate)),
+        ("TPCRATIO", "pm", per_region(d, lambda r, row: [row.put(supply(i, r), -d.DPTAX(i, r)) for i in kinds])),
+        ("TPCRATIO", "pim", per_region(d, lambda r, row: [
+            row.put(two(i, r), -f32(f32(f32(1) - sh(i)) * d.IPTAX(i, r))) for i in kinds])),
+        ("TPCRATIO", "del_taxrpc", per_region(d, tax_rate)),
+        ("TPCRATIO", "atpm", per_region(d, lambda r, row: [
+            row.put(two(i, r), -f32(d.VIPA(i, r) - f32(d.IPTAX(i, r) * sh(i)))) for i in kinds])),
+        ("PCOMPRICE", "pm", each_row(d, gr, supply, private_domestic)),
+        ("PCOMPRICE", "atpd", each_row(d, gr, two, private_domestic)),
+        ("PHHLDDOM", "pm", each_row(d, gr, supply, lambda i, r: sh(i))),
+        ("PHHLDDOM", "pop", each_row(d, gr, lambda i, r: r, lambda i, r: d.EY(i, r) - f32(1))),
+        ("PHHLDDOM", "pp", per_row(d, gr, household_pp)),
+    ]
+
+
+def world_output_blocks(d):
+    """World output and its use by good (equations 132 and 133): the purchases of a good by firms, government
+    and households; the firms' demand is found through the good's place in INPUTS, and in the government's price
+    the good's own term meets the summed term in its column."""
+    goods, producers = d.elements["GOODS"], d.elements["PRODUCERS"]
+    regions, kinds, jobs = range(1, d.size("REGIONS") + 1), range(1, len(goods) + 1), range(1, len(producers) + 1)
+    supply = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    two = lambda i, r: d.component([i, r], ["GOODS", "REGIONS"])
+    vfa = lambda i, j, r: d.VFA(d.at(goods[i - 1], "INPUTS"), j, r)
+    si = d.SIGMA_INPUTS
+    quotient = lambda i, j, r: f32(-f32(d.VGA(i, r) * d.VGA(j, r)) / d.GOVEXP(r))
+
+    def government(own, column, share):
+        def fill(i, row):
+            for r in regions:
+                row.put(column(i, r), own(i, r))
+            for r in regions:
+                for j in kinds:
+                    row.put(column(j, r), quotient(i, j, r) * share(j, r))
+        return fill
+
+    firms = lambda column, value: per_row(d, ("GOODS",), lambda i, row: [
+        row.put(column(j, r), value(i, j, r)) for r in regions for j in jobs])
+    per_region_of_good = lambda column, value: per_row(d, ("GOODS",), lambda i, row: [
+        row.put(column(i, j, r), value(i, j, r)) for r in regions for j in kinds])
+    technical = lambda i, j, r: -f32(f32(si(j) - f32(1)) * vfa(i, j, r))
+    return [
+        ("QWLDOUT", "qo", per_row(d, ("GOODS",), lambda i, row: [row.put(supply(goods[i - 1], r), -d.VOW(i, r))
+                                                                 for r in regions])),
+        ("QWLDOUTU", "pm", per_row(d, ("GOODS",), government(
+            d.C00226, lambda i, r: supply(goods[i - 1], r), lambda j, r: f32(f32(1) - d.GMSHR(j, r))))),
+        ("QWLDOUTU", "pim", per_row(d, ("GOODS",), government(d.C00227, two, d.GMSHR))),
+        ("QWLDOUTU", "ps", firms(lambda j, r: supply(producers[j - 1], r), lambda i, j, r: -f32(vfa(i, j, r) * si(j)))),
+        ("QWLDOUTU", "qo", firms(lambda j, r: supply(producers[j - 1], r), lambda i, j, r: -vfa(i, j, r))),
+        ("QWLDOUTU", "pop", per_row(d, ("GOODS",), lambda i, row: [
+            row.put(r, f32(f32(d.EY(i, r) - f32(1)) * d.VPA(i, r)) - d.VGA(i, r)) for r in regions])),
+        ("QWLDOUTU", "yp", per_row(d, ("GOODS",), lambda i, row: [row.put(r, -f32(d.VPA(i, r) * d.EY(i, r)))
+                                                                  for r in regions])),
+        ("QWLDOUTU", "pp", per_region_of_good(lambda i, j, r: two(j, r),
+                                              lambda i, j, r: -f32(d.VPA(i, r) * d.EP(i, j, r)))),
+        ("QWLDOUTU", "aoall", firms(lambda j, r: d.component([j, r], ["PRODUCERS", "REGIONS"]), technical)),
+        ("QWLDOUTU", "afall", per_row(d, ("GOODS",), lambda i, row: [
+            row.put(d.component([i, j, r], ["GOODS", "PRODUCERS", "REGIONS"]), technical(i, j, r))
+            for r in regions for j in jobs])),
+    ]
+
+
 class EquationEntriesOnData(unittest.TestCase):
     def test_the_entries_equal_their_formulas_worked_out_from_the_coefficients(self):
         for size in sizes_of(["tiny", "small"], "tiny"):
@@ -582,7 +683,7 @@ class EquationEntriesOnData(unittest.TestCase):
                                                             f32(equations.entries[at])))
             blocks = (endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d) + production_blocks(d)
                       + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d) + price_link_blocks(d)
-                      + factor_and_trade_price_blocks(d))
+                      + factor_and_trade_price_blocks(d) + final_demand_blocks(d) + world_output_blocks(d))
             for equation_name, variable, expected in blocks:
                 with self.subTest(size=size, equation=equation_name, variable=variable):
                     first, count = rows_of[equation_name]
