@@ -114,7 +114,11 @@ bool check_mapping_values(const Transfer& transfer, std::span<const int> values)
   return !transfer.status().failed();
 }
 
+// The buffer of names holds no more names than the element store may (four gigabytes of them); a mapping from a
+// larger domain is memory that cannot be had. No test reaches the limit: the mapping would need an integer
+// coefficient of more than 357913941 values, and its copy, before the names are counted.
 void write_mapping_names(const Transfer& transfer, std::span<const int> values) {
+  if (std::ssize(values) > dqinc3::kMaxNames) return fail_allocation(transfer.routine);
   if (!check_mapping_values(transfer, values)) return;
   const int first_name = dqinc5::elad(transfer.statement.mapping->codomain);
   std::vector<ElementName> names;
