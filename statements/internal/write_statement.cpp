@@ -175,6 +175,9 @@ void write_array(const Transfer& transfer, const ModelArray& array) {
   } else if (statement.narg() > 2) {
     write_integers_as_reals(transfer);
   } else {
+    // Every form takes the values of the part that the statement names, also at a fixed element: the mapping
+    // written as names included, whose names would otherwise be those of the images of the first elements of
+    // the domain, whichever element was named.
     Array<int> packed;
     if (transfer.gather(array.integers, packed)) write_packed_integers(transfer, packed);
   }
