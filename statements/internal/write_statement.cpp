@@ -191,6 +191,8 @@ void carry_out_write(const Transfer& transfer) {
   announce(transfer);
   if (transfer.routine.failed()) return;
   if (!statement.has_values()) return write_sets(transfer);
+  // The writers take the values from the model array itself, never from a copy in the coefficient memory, so
+  // there is no position in that memory to check first; displays take them the same way.
   if (statement.cstp == 'r' && transfer.medium == Medium::header_array) return write_real_header(transfer);
   const ModelArray array = current_array(statement.array_kind, statement.number, false, transfer.routine);
   if (!transfer.status().failed()) write_array(transfer, array);
