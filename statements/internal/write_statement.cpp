@@ -114,7 +114,11 @@ bool check_mapping_values(const Transfer& transfer, std::span<const int> values)
   return !transfer.status().failed();
 }
 
+// The buffer of names holds no more names than the element store may (four gigabytes of them); a mapping from a
+// larger domain is memory that cannot be had. No test reaches the limit: the mapping would need an integer
+// coefficient of more than 357913941 values, and its copy, before the names are counted.
 void write_mapping_names(const Transfer& transfer, std::span<const int> values) {
+  if (std::ssize(values) > dqinc3::kMaxNames) return fail_allocation(transfer.routine);
   if (!check_mapping_values(transfer, values)) return;
   const int first_name = dqinc5::elad(transfer.statement.mapping->codomain);
   std::vector<ElementName> names;
@@ -171,6 +175,9 @@ void write_array(const Transfer& transfer, const ModelArray& array) {
   } else if (statement.narg() > 2) {
     write_integers_as_reals(transfer);
   } else {
+    // Every form takes the values of the part that the statement names, also at a fixed element: the mapping
+    // written as names included, whose names would otherwise be those of the images of the first elements of
+    // the domain, whichever element was named.
     Array<int> packed;
     if (transfer.gather(array.integers, packed)) write_packed_integers(transfer, packed);
   }
@@ -184,6 +191,8 @@ void carry_out_write(const Transfer& transfer) {
   announce(transfer);
   if (transfer.routine.failed()) return;
   if (!statement.has_values()) return write_sets(transfer);
+  // The writers take the values from the model array itself, never from a copy in the coefficient memory, so
+  // there is no position in that memory to check first; displays take them the same way.
   if (statement.cstp == 'r' && transfer.medium == Medium::header_array) return write_real_header(transfer);
   const ModelArray array = current_array(statement.array_kind, statement.number, false, transfer.routine);
   if (!transfer.status().failed()) write_array(transfer, array);

@@ -340,6 +340,22 @@ TEST_F(DataStatements, MappingsAreWrittenAsNamesOfCheckedValues) {
   EXPECT_EQ(status.text(), "E-Value out of range in mapping MAP");
 }
 
+// A mapping written as names at a fixed element of its domain gives the image of that element, on a Header
+// Array file as on a text file: KIND maps food, cars and gas to eu, usa and eu.
+TEST_F(DataStatements, AMappingAtOneElementIsWrittenAsTheNameOfThatElementsImage) {
+  const std::pair<int, const char*> cases[] = {{1, "eu"}, {2, "usa"}, {3, "eu"}};
+  for (const auto& [element, image] : cases) {
+    SCOPED_TRACE(element);
+    close_files();
+    write_file("data.har", "");
+    run({.igtype = "wm", .mapping_form = "c", .actp = "c", .csno = KIND, .sets = {COM}, .selection = {element}});
+    std::vector<ElementName> names(1);
+    getcvc(context.files.wrun, "VAL", names, 1, 1, 12, status);
+    EXPECT_EQ(status.text(), "");
+    EXPECT_THAT(names, ElementsAre(image));
+  }
+}
+
 TEST_F(DataStatements, IntegersOfThreeDimensionsAreWrittenAsRealsAndNeverRead) {
   run({.igtype = "wr", .csno = CUBE, .sets = {COM, REG, NUM}});
   EXPECT_EQ(written("VAL").values.back(), 12.0f);
