@@ -123,7 +123,15 @@ Phase begin_attempt(Run& run) {
 Phase end_attempt(Run& run) {
   // An attempt that was given up part-way has left nothing to extrapolate.
   const bool abandoned = !run.context.range.contsi;
-  if (!abandoned && updated_data_wanted(run)) produce_updated_data(run);
+  if (!abandoned) {
+    if (updated_data_wanted(run)) {
+      produce_updated_data(run);
+    } else {
+      // No updated data, so no accuracy of them: what the update of an earlier subinterval counted would be
+      // reported and judged as this one's.
+      updated_data_accuracy::all = {};
+    }
+  }
   // Also without updated data, an abandoned attempt has no end-of-subinterval states to summarise: it stopped
   // part-way, before all its calculations had left their values, and it is redone (or the run stops below).
   if (cplog1.accurate_run && run.context.range.contsi) {

@@ -1,5 +1,6 @@
 """The example Command files, run by the finished program on the Auxiliary files and databases of the build."""
 
+import re
 import unittest
 
 from database import World, write_database
@@ -113,3 +114,15 @@ class Simulation(unittest.TestCase):
         self.assertIn("SUMMARY OF CONVERGENCE RESULTS", result.stdout)
         self.assertRegex(result.stdout, r'Variable accuracy "face" number is \d+ \(out of 10\)')
         self.assertNotIn("is not built yet", result.stdout)
+
+    def test_without_final_updates_only_the_subintervals_with_updated_data_show_their_accuracy(self):
+        example = ExampleRun(self)
+        command_file = example.directory / "tariff_cut.cmf"
+        text = command_file.read_text().replace("updated file DATA = <cmf>-updated.har ;", "nud = yes ;")
+        command_file.write_text(text.replace("steps = 2 4 6 ;", "steps = 2 4 6 ;\nsubintervals = 2 ;"))
+        result = example.run("tariff_cut.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        faces = re.findall(r'(Variable|Data) accuracy "face" number is \d+', result.stdout)
+        # Both after subinterval 1, only the variables' after subinterval 2, whose data are not updated, and
+        # the variables' in the summary of the overall results.
+        self.assertEqual(faces, ["Variable", "Data", "Variable", "Variable"])

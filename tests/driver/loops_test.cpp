@@ -1,5 +1,6 @@
 // The transitions of the loops: subintervals, redone attempts, corrections, complementarities,
 // post-simulation.
+#include "datafiles/datafiles.h"
 #include "files/files.h"
 #include "frame/common/cpdbl2.h"
 #include "frame/common/cplog1.h"
@@ -238,6 +239,19 @@ TEST_F(Loops, WithoutFinalUpdatesTheLastStepOfASingleCalculationIsNotUpdated) {
   EXPECT_EQ(count("zgocuf"), 2);
   EXPECT_THAT(steps_ended, ElementsAre("1.1.1", "1.1.2"));
   EXPECT_EQ(count("zgeqb"), 3);
+}
+
+// Without final updates the last subinterval makes no update after its extrapolation, so it has no updated data
+// whose accuracy could be judged: the counts that the update of the subinterval before it left are not its own.
+TEST_F(Loops, WithoutFinalUpdatesTheLastSubintervalHasNoDataAccuracyOfItsOwn) {
+  steps = {1, 2, 3};
+  subintervals = 3;
+  on["zgpop"] = [&] { run.actions.final_updates = false; };
+  on["zgudex"] = [&] { updated_data_accuracy::all.by_figures[6] = zgpf1.ksint; };
+  const auto& judged = watch("zgface:endint", [] { return updated_data_accuracy::all.by_figures[6]; });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(count("zgudex"), 2);
+  EXPECT_THAT(judged, ElementsAre(1, 2, 0));
 }
 
 TEST_F(Loops, NewtonCorrectionsArePassesWithinOneEulerStep) {
