@@ -499,7 +499,7 @@ TEST_F(Utilities, StringListEntriesAreFiftyCharactersAndTheCountOutlivesTheTable
   take_terminal();
   terminal_line("before");
   list_str_destroy(never);
-  EXPECT_EQ(take_terminal(), " before\n WARNING: list is not in use check code for destructor\n");
+  EXPECT_EQ(take_terminal(), " before\nWARNING: list is not in use check code for destructor\n");
   EXPECT_EQ(read_file("run.log"), " before\n");
 }
 
