@@ -96,8 +96,9 @@ int list_str_size(const List& list) { return list.count; }
 
 void list_str_destroy(List& list) {
   if (!list.table) {
-    // A bare line on the standard output, outside the messages of the run and its LOG.
-    constexpr std::string_view warning = " WARNING: list is not in use check code for destructor\n";
+    // A bare line on the standard output, outside the messages of the run and its LOG: it is not a terminal
+    // line of the formatter, so it has no leading blank.
+    constexpr std::string_view warning = "WARNING: list is not in use check code for destructor\n";
     std::fwrite(warning.data(), 1, warning.size(), terminal::output);
     std::fflush(terminal::output);
     return;

@@ -18,6 +18,13 @@ constexpr int kConstantWidth = 40;
 constexpr int kDebugTimeSubmatrices = 64;
 
 // Per argument of an array, the loop (from 1) that supplies it or minus a fixed element, and its set.
+//
+// Two routines disagree here: the equation drivers' account of this record numbers the loop of an argument by
+// its level, 1 to 4 for the equation's indices and 5 to 8 for the further ones, and this routine's own account
+// numbers it among the block's indices as listed, 1 to NALL, the equation's first. The two read one record
+// differently whenever a block has fewer than four equation indices and further ones (the first further index is
+// 5 in one and NEQ + 1 in the other). We follow this routine, which gives the record field by field; the
+// Auxiliary Statement file of this model is written that way (tools/auxiliary/equation_records.py).
 struct Arguments {
   std::vector<int> loops;
   std::vector<int> sets;

@@ -89,6 +89,48 @@ TEST_F(IoReports, NameLineOnTheTerminalIsSplitOnlyPastSeventyOneCharacters) {
   }
 }
 
+// The four reports of a failed operation are written whatever the caller's status holds, and leave their own
+// status: the unit's description and file where a unit is involved, then the run-time library's text of the value.
+TEST_F(IoReports, ReportsOfFailedOperationsAreWrittenEvenWhileAnErrorIsPassedUp) {
+  const int unit = open_unit("data.txt", "new");
+  const std::string number = std::to_string(unit);
+  const int value = iostat::short_record;
+  const std::string shown_value = "      (IOSTAT value is " + std::to_string(value) + ".)";
+  // The description is shown in its six characters.
+  const std::vector<std::string> about_the_unit{"   [Unit is TEST  ]", "   File is: data.txt", "  "};
+  const std::vector<std::string> about_the_value{"  ", " %% Run-time library error message is:",
+                                                 " Attempted to read more data than exists in a record", "  "};
+  struct Case {
+    void (*report)(int unit, int value, Status& status);
+    const char* status;
+    std::vector<std::string> opening;
+    bool names_the_unit;
+    bool explains_the_value;
+  };
+  const Case cases[] = {
+      {[](int u, int v, Status& s) { qvrerr(u, v, s); }, "E-Read error",
+       {"  ", "   **STOP since error during read from unit number " + number + ".", shown_value}, true, true},
+      {[](int u, int, Status& s) { qveofe(u, s); }, "E--END OF FILE DURING READ",
+       {"  ", "   **STOP since end of file reached during", "     a read statement from unit number " + number + "."},
+       true, false},
+      {[](int u, int v, Status& s) { qvwerr(u, v, s); }, "E-WRITE ERROR",
+       {"  ", "   ** ERROR during write to unit number " + number + ".", shown_value, "  Is the disk full?", "  "},
+       true, true},
+      {[](int, int v, Status& s) { qviwer(v, s); }, "E-Internal write error",
+       {"  ", "   ** ERROR during internal write.", shown_value}, false, true},
+  };
+  for (const Case& c : cases) {
+    take_terminal();
+    status = "E-Earlier";
+    c.report(unit, value, status);
+    EXPECT_EQ(status.text(), c.status);
+    std::vector<std::string> expected = c.opening;
+    if (c.names_the_unit) expected.insert(expected.end(), about_the_unit.begin(), about_the_unit.end());
+    if (c.explains_the_value) expected.insert(expected.end(), about_the_value.begin(), about_the_value.end());
+    EXPECT_EQ(lines_of(take_terminal()), expected) << c.status;
+  }
+}
+
 TEST_F(IoReports, WriteErrorIsRecordedInTheRunSettingsWhateverTheCallerDoesNext) {
   EXPECT_EQ(settings::letter(settings::write_error), 'n');
   qvwerr(new_unit("NOFILE", status), 28, status);

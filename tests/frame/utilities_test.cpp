@@ -499,8 +499,28 @@ TEST_F(Utilities, StringListEntriesAreFiftyCharactersAndTheCountOutlivesTheTable
   take_terminal();
   terminal_line("before");
   list_str_destroy(never);
-  EXPECT_EQ(take_terminal(), " before\n WARNING: list is not in use check code for destructor\n");
+  EXPECT_EQ(take_terminal(), " before\nWARNING: list is not in use check code for destructor\n");
   EXPECT_EQ(read_file("run.log"), " before\n");
+}
+
+// The table doubles when it is full, keeping its entries in place, and clearing keeps the room it has.
+TEST_F(Utilities, StringListDoublesItsTableWhenFullAndKeepsItsRoomWhenCleared) {
+  using namespace qv_list_str;
+  List list = create_list_str();
+  EXPECT_EQ(list.table->capacity(), 20u);
+  for (int k = 1; k <= 20; ++k) list_str_append(list, std::to_string(k));
+  EXPECT_EQ(list.table->capacity(), 20u);
+  list_str_append(list, "21");
+  EXPECT_EQ(list.table->capacity(), 40u);
+  EXPECT_EQ(list_str_size(list), 21);
+  for (int k = 1; k <= 21; ++k) EXPECT_EQ(stripped(list_str_get(list, k)), std::to_string(k)) << k;
+
+  list_str_clear(list);
+  EXPECT_EQ(list_str_size(list), 0);
+  for (int k = 1; k <= 40; ++k) list_str_insert(list, std::to_string(k), 1);
+  EXPECT_EQ(list.table->capacity(), 40u);
+  EXPECT_EQ(stripped(list_str_get(list, 1)), "40");
+  EXPECT_EQ(stripped(list_str_top(list)), "1");
 }
 
 TEST_F(Utilities, StringListMisuseStopsTheRun) {
