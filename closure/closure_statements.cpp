@@ -101,7 +101,7 @@ void read_header_values(int statement, int& position, int after_name, std::strin
     if (!status.failed()) routine.fail("E-Unexpected amount of data on closure values file");
   }
   values.assign(static_cast<std::size_t>(std::max(size, 1)), 0.0f);
-  if (!status.failed()) gtrvad(unit, padded(header, 4), values, 1, false, status);
+  if (!status.failed()) gtrvad(unit, padded(header, 4), values, 1, {.users_file = true}, status);
   Status closing;
   close_and_free(unit, "keep", status.failed() ? closing : status);
   routine.trace();

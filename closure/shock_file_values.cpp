@@ -268,7 +268,7 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     if (found == request.expected) {
       values.assign(static_cast<std::size_t>(std::max<std::int64_t>(found, 1)), 0.0f);
       const RealHeader read =
-          grvade(file.unit, header, values, 1, {.labels_wanted = checking_labels()}, status);
+          grvade(file.unit, header, values, 1, {.labels_wanted = checking_labels(), .users_file = true}, status);
       if (routine.failed()) return std::nullopt;
       if (!labels_fit(request, header, file_name, read, routine)) return std::nullopt;
     }

@@ -23,6 +23,9 @@ struct RealHeader : Description {
 struct ReadOptions {
   bool echo = false;
   bool labels_wanted = false;
+  // The file is one the user names for its values (a shock or closure values file), not one the program wrote:
+  // a header of integers or characters there is the file's fault, refused without an internal-error report.
+  bool users_file = false;
 };
 
 // Reads a header into a block of an array. The header's sizes must be the block's, apart from sizes of 1.
@@ -44,10 +47,12 @@ RealHeader grvade(int unit, std::string_view header, std::span<float> vector, in
 // The same without labels.
 RealHeader gtrvad(int unit, std::string_view header, std::span<float> vector, int start, bool echo,
                   Status& status);
+RealHeader gtrvad(int unit, std::string_view header, std::span<float> vector, int start, ReadOptions options,
+                  Status& status);
 
 // The two halves of `grvade`, for callers that size the vector in between. `grvdet` reads the description
 // and the labelling record; `grvdeb` goes on with the element names and the values.
-RealHeader grvdet(int unit, std::string_view header, bool labels_wanted, Status& status);
+RealHeader grvdet(int unit, std::string_view header, bool labels_wanted, Status& status, bool users_file = false);
 void grvdeb(int unit, std::string_view header, RealHeader& details, std::span<float> vector, int start,
             ReadOptions options, Status& status);
 

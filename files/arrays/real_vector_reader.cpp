@@ -46,7 +46,7 @@ bool read_values(int unit, const Description& found, std::span<float> vector, in
 
 }  // namespace
 
-RealHeader grvdet(int unit, std::string_view header, bool labels_wanted, Status& status) {
+RealHeader grvdet(int unit, std::string_view header, bool labels_wanted, Status& status, bool users_file) {
   const Routine routine("GRVDET", status);
   RealHeader found;
   if (!find_needed_header(unit, header, routine)) return found;
@@ -54,7 +54,13 @@ RealHeader grvdet(int unit, std::string_view header, bool labels_wanted, Status&
   static_cast<Description&>(found) = rdr2hav2(unit, header, {}, status);
   if (routine.failed()) return found;
   if (!holds_reals(found, header, routine)) {
-    routine.internal_error("E--UNEXPECTED DATA TYPE");
+    // A file of the user's is refused as the data files are when a header holds no reals: the program is not at
+    // fault, and an internal-error report would send the user to its makers.
+    if (users_file) {
+      routine.fail("E--UNEXPECTED DATA TYPE");
+    } else {
+      routine.internal_error("E--UNEXPECTED DATA TYPE");
+    }
     return found;
   }
   if (found.type == "RE") found.pending = rdhset(unit, found, labels_wanted ? &found.labels : nullptr, status);
@@ -81,7 +87,7 @@ void grvdeb(int unit, std::string_view header, RealHeader& details, std::span<fl
 
 RealHeader grvade(int unit, std::string_view header, std::span<float> vector, int start, ReadOptions options,
                   Status& status) {
-  RealHeader found = grvdet(unit, header, options.labels_wanted, status);
+  RealHeader found = grvdet(unit, header, options.labels_wanted, status, options.users_file);
   if (!status.failed()) grvdeb(unit, header, found, vector, start, options, status);
   Routine("GRVADE", status).trace();
   return found;
@@ -89,7 +95,13 @@ RealHeader grvade(int unit, std::string_view header, std::span<float> vector, in
 
 RealHeader gtrvad(int unit, std::string_view header, std::span<float> vector, int start, bool echo,
                   Status& status) {
-  RealHeader found = grvade(unit, header, vector, start, {.echo = echo}, status);
+  return gtrvad(unit, header, vector, start, ReadOptions{.echo = echo}, status);
+}
+
+RealHeader gtrvad(int unit, std::string_view header, std::span<float> vector, int start, ReadOptions options,
+                  Status& status) {
+  options.labels_wanted = false;
+  RealHeader found = grvade(unit, header, vector, start, options, status);
   Routine("GTRVAD", status).trace();
   return found;
 }

@@ -9,7 +9,7 @@ import unittest
 from database_files import REPOSITORY
 from example_run import ExampleRun
 from header_array import write_file
-from header_array.headers import Dimension, RealArray
+from header_array.headers import Dimension, RealArray, Strings, integers
 from time_limits import RUN
 from solution_file import Solution
 
@@ -244,6 +244,33 @@ class WarningsAtTheEnd(unittest.TestCase):
                 self.assertIn(said, run.last_lines(result.stdout, 20))
                 self.assertIn(said, run.last_lines(run.log(), 20))
         self.assertIn("(Warnings of this run, repeated from above: 4.)", run.last_lines(result.stdout, 20))
+
+
+class HeaderTypes(unittest.TestCase):
+    def test_a_header_of_integers_or_names_is_refused_as_the_users_file_not_as_a_program_error(self):
+        # pop has the small database's three regions; the header has three integers or three names
+        headers = {"integers": (integers("SHK", [1, 2, 3], "shocks"), "integer"),
+                   "names": (Strings("SHK", ["a", "b", "c"], long_name="shocks"), "character")}
+        cases = [
+            # statement, header, what the file holds in the message
+            ('shock pop = file s.har header "SHK" ;', "integers"),
+            ('shock pop = file s.har header "SHK" ;', "names"),
+        ]
+        closure_values = standard_closure().replace("pop qo(ENDOWMENTS,REGIONS)", "qo(ENDOWMENTS,REGIONS)").replace(
+            "\nexogenous\n", '\nexogenous pop = nonzero value on file s.har header "SHK" ;\nexogenous\n')
+        for statement, kind in cases + [(None, "integers")]:
+            header, data = headers[kind]
+            with self.subTest(statement=statement, kind=kind):
+                run = ShockFileRun(self, statement or "shock qo = uniform 1 ;")
+                if statement is None:
+                    run.statements = run.statements.replace(standard_closure(), closure_values)
+                write_file(run.directory / "s.har", [header])
+                result = run.run()
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn(f"Expected real data, found {data} data\n   at header 'SHK '.", result.stdout)
+                self.assertIn("(E--UNEXPECTED DATA TYPE)", result.stdout)
+                self.assertNotIn("internal program error", result.stdout)
+                self.assertFalse((run.directory / "sim.sl4").exists())
 
 
 class HeaderLabels(unittest.TestCase):
