@@ -96,17 +96,27 @@ void unmatched_lines(int n, const std::vector<std::vector<int>>& rows_of, std::v
 // The kept LHS back in the store (ordered by columns, as it was kept), for the change.
 bool restore_kept_lhs(const Routine& routine, int lhsnz) { return read_store_entries(e2wk.unit, lhsnz, routine); }
 
+// Rows and columns of the store exchanged, and the entries ordered by their new columns (the order within each
+// column kept): a transposed LHS is modified with the equations as its rows, and transposed back for the LU.
+bool transpose_store(const Routine& routine, int n, int lhsnz) {
+  for (int k = 1; k <= lhsnz; ++k) std::swap(zgmnz::eqrow(k), zgmnz::eqcol(k));
+  mc20a(n, lhsnz, routine.status());
+  return !routine.failed();
+}
+
 // The modified system: each equation that would not be used becomes "its paired variable = 0", the pairs
-// taken in the order of the lists; the change is recorded on the Solution file.
+// taken in the order of the lists; the change is recorded on the Solution file. The columns are the variables
+// and the rows the equations; the store holds the transpose when `transposed`, and holds it again afterwards.
 bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vector<int>& columns,
                       const std::vector<int>& rows, const std::vector<std::string>& variables,
-                      const std::vector<std::string>& equations) {
+                      const std::vector<std::string>& equations, bool transposed) {
   const int nalt = static_cast<int>(std::min(columns.size(), rows.size()));
   if (nalt < 1) {
     routine.internal_error("E-No equations to modify");
     return false;
   }
   if (!restore_kept_lhs(routine, lhsnz)) return false;
+  if (transposed && !transpose_store(routine, n, lhsnz)) return false;
   std::vector<int> colptr(static_cast<std::size_t>(n), lhsnz + 1);
   for (int k = lhsnz; k >= 1; --k) {
     const int j = zgmnz::eqcol(k);
@@ -132,6 +142,7 @@ bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vect
          altered_variables, colptr, nalt, std::span<const int>(rows).first(nalt), altcol, zgdebg::debg,
          routine.status());
   if (routine.failed()) return false;
+  if (transposed) return transpose_store(routine, n, lhsnz);
   mc20a(n, lhsnz, routine.status());
   return !routine.failed();
 }
@@ -178,8 +189,6 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
   std::vector<int> columns, rows;
   std::vector<std::vector<int>> rows_of;
   if (deficiency > 0 && kept_columns(n, lhsnz, rows_of)) unmatched_lines(n, rows_of, columns, rows);
-  // The lines of the store, before any swap for the report.
-  const std::vector<int> store_columns = columns, store_rows = rows;
   std::vector<std::string> variables, equations;
   if (deficiency > 0 && !columns.empty()) {
     if (transposed) std::swap(columns, rows);
@@ -214,13 +223,7 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
     return false;
   }
   routine.status().clear();
-  // The store's rows are the equations and its columns the variables unless the transpose was factorised.
-  if (transposed) {
-    tell(R"(\n \%\% Cannot solve modified equations when the transpose of the\x\n  LHS matrix is factorised.)");
-    routine.fail("E-Modified equations with the transposed LHS");
-    return false;
-  }
-  if (!modify_equations(routine, n, lhsnz, store_columns, store_rows, variables, equations)) return false;
+  if (!modify_equations(routine, n, lhsnz, columns, rows, variables, equations, transposed)) return false;
   change_run_to_one_step(routine, deficiency, lhsnz);
   return !routine.failed();
 }

@@ -847,6 +847,50 @@ TEST_F(StepSolver, AStructurallySingularFirstStepSolvesTheModifiedEquations) {
   EXPECT_THAT(get_strings(zgun1.slnun, "STSV", closing).trimmed_texts(), ElementsAre("x3"));
 }
 
+// The modified equations are formed on the equations' rows whichever way the LHS is factorised: with the
+// transpose factorised, the report names the same kind of lines, and the modified system that is solved sets
+// the paired variable to zero and keeps the other equations (x1 = 0 from E1 or E2, x2 + x3 = -0.25 from E3).
+TEST_F(StepSolver, TheModifiedEquationsAreSolvedAlsoWhenTheTransposeIsFactorised) {
+  for (const bool transposed : {false, true}) {
+    SCOPED_TRACE(transposed);
+    reset_all_state();
+    status.clear();
+    step = StepState();
+    set_up();
+    options.transpose = transposed;
+    orsng.allowed = true;
+    const QuietOpenings quiet;
+    zgun1.slnun = new_unit("SL4", status);
+    ASSERT_TRUE(opflpn(zgun1.slnun, transposed ? "transposed.sl4" : "run.sl4", "new", "header", status));
+    zgpf1.kpass = context.kpass = 1;
+    zgpf1.nsteps = zgpf1.npass = context.npass = 4;
+    context.fstpas = true;
+    zgprs(context, step, status);
+    fill({{1, 1, 1.0f}, {2, 1, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f}, {3, 4, 1.0f}});
+    zgeqb(context, step, options, setup, status);
+    ASSERT_FALSE(status.failed()) << status.text() << terminal();
+    EXPECT_TRUE(orsng.modified);
+    const std::string output = terminal();
+    EXPECT_EQ(output.find("[Have formed transpose of LHS matrix.]") != std::string::npos, transposed);
+    EXPECT_THAT(output, HasSubstr("Have modified the 1 equations above and will now"));
+    Status closing;
+    qvrew(zgun1.slnun, closing);
+    const std::vector<std::string> equations = get_strings(zgun1.slnun, "STSE", closing).trimmed_texts();
+    const std::vector<std::string> variables = get_strings(zgun1.slnun, "STSV", closing).trimmed_texts();
+    ASSERT_FALSE(closing.failed()) << closing.text();
+    ASSERT_EQ(equations.size(), 1u);
+    ASSERT_EQ(variables.size(), 1u);
+    EXPECT_THAT(equations.front(), ::testing::AnyOf("E1", "E2"));
+    ASSERT_THAT(variables.front(), ::testing::AnyOf("x2", "x3"));
+    EXPECT_THAT(output, HasSubstr(concat(R"(to solve for variable ")", variables.front(), R"(".)")));
+    EXPECT_THAT(output, HasSubstr(concat(R"(Equation ")", equations.front(), R"(" would not be used.)")));
+    const int paired = variables.front() == "x2" ? 2 : 3;
+    EXPECT_NEAR(dqinc5::cumcol(1, 1), 0.0f, kTolerance);
+    EXPECT_NEAR(dqinc5::cumcol(paired, 1), 0.0f, kTolerance);
+    EXPECT_NEAR(dqinc5::cumcol(2, 1) + dqinc5::cumcol(3, 1), -0.25f, kTolerance);
+  }
+}
+
 // A deficiency of two lists the variables and the equations; at a later step the analysis's failure stands, and
 // at the first step a system already modified in this cycle is an internal error. E2 and E3 hold only x1.
 TEST_F(StepSolver, AStructuralDeficiencyOfTwoIsListedAndASecondOneAtTheFirstStepIsAnInternalError) {
