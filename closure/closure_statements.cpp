@@ -156,6 +156,9 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
       return;
     }
     if (!text.read) return routine.fail("E-Error reading closure values file");
+    // One array is read from the file; values it does not read are a mistake that the run would otherwise hide.
+    warn_of_lines_not_read(file_name, text, routine, kClosureValuesFile);
+    if (status.failed()) return;
     values = text.values;
   } else {
     read_header_values(statement, position, after_name, next_word, file_name, size, values, routine);

@@ -102,21 +102,22 @@ void tell_where_reading_stopped(int unit, const std::string& name, const TextArr
 // is skipped: values there are a row longer than the file's sizes, or a row cut short that took its last values
 // from the line after it. The values read stand, as the layout says; the run tells of those it did not read,
 // here and again at the end, rather than go on without a word.
-void warn_of_values_skipped(const std::string& name, const TextValues& text, const Routine& routine) {
+void warn_of_values_skipped(const std::string& name, const TextValues& text, const TextFileKind& kind,
+                            const Routine& routine) {
   if (text.lines_with_values_skipped == 0) return;
   if (text.lines_with_values_skipped == 1) {
     warn_and_repeat_at_end(
         routine,
-        R"(\n \%\%WARNING. Shock file\b "%t" has values that were not read: a spreadsheet row\x\n  ends with its last value, and its line %i holds more after it.)",
-        name, text.first_line_with_values_skipped);
+        R"(\n \%\%WARNING. %t\b "%t" has values that were not read: a spreadsheet row\x\n  ends with its last value, and its line %i holds more after it.)",
+        kind.title, name, text.first_line_with_values_skipped);
   } else {
     warn_and_repeat_at_end(
         routine,
-        R"(\n \%\%WARNING. Shock file\b "%t" has values that were not read: a spreadsheet row\x\n  ends with its last value, and %i of its lines, the first its line %i,\x\n  hold more after it.)",
-        name, text.lines_with_values_skipped, text.first_line_with_values_skipped);
+        R"(\n \%\%WARNING. %t\b "%t" has values that were not read: a spreadsheet row\x\n  ends with its last value, and %i of its lines, the first its line %i,\x\n  hold more after it.)",
+        kind.title, name, text.lines_with_values_skipped, text.first_line_with_values_skipped);
   }
   if (routine.failed()) return;
-  routine.status() = "W-Values after a spreadsheet row on a shock file not read";
+  routine.status() = concat("W-Values after a spreadsheet row on a ", kind.name, " not read");
   count_warning();
 }
 
@@ -188,15 +189,16 @@ TextValues read_text_values_of_size(const std::string& name, std::string_view ca
   return read_values(name, capacity_name, size, WhenRead::exact, 0, routine);
 }
 
-void warn_of_lines_not_read(const std::string& name, const TextValues& text, const Routine& routine) {
-  warn_of_values_skipped(name, text, routine);
+void warn_of_lines_not_read(const std::string& name, const TextValues& text, const Routine& routine,
+                            const TextFileKind& kind) {
+  warn_of_values_skipped(name, text, kind, routine);
   if (routine.failed() || text.first_line_not_read == 0) return;
   warn_and_repeat_at_end(
       routine,
-      R"(\n \%\%WARNING. Shock file\b "%t" holds more than the one array read from it:\x\n  its line %i and any after it were not read.)",
-      name, text.first_line_not_read);
+      R"(\n \%\%WARNING. %t\b "%t" holds more than the one array read from it:\x\n  its line %i and any after it were not read.)",
+      kind.title, name, text.first_line_not_read);
   if (routine.failed()) return;
-  routine.status() = "W-Values after the array on a shock file not read";
+  routine.status() = concat("W-Values after the array on a ", kind.name, " not read");
   count_warning();
 }
 

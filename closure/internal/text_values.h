@@ -40,8 +40,17 @@ TextValues read_text_values(const std::string& name, std::string_view capacity_n
 TextValues read_text_values_of_size(const std::string& name, std::string_view capacity_name, std::int64_t size,
                                     const Routine& routine);
 
-// A shock file holds one array: warns, here and again at the end of the run, when lines with values follow
-// the array read from the file, and when the reader skipped values on the lines it read.
-void warn_of_lines_not_read(const std::string& name, const TextValues& text, const Routine& routine);
+// What the warnings call the file: "Shock file" and "shock file", or those of a closure values file.
+struct TextFileKind {
+  std::string_view title;
+  std::string_view name;
+};
+inline constexpr TextFileKind kShockFile{"Shock file", "shock file"};
+inline constexpr TextFileKind kClosureValuesFile{"Closure values file", "closure values file"};
+
+// A shock or closure values file holds one array: warns, here and again at the end of the run, when lines with
+// values follow the array read from the file, and when the reader skipped values on the lines it read.
+void warn_of_lines_not_read(const std::string& name, const TextValues& text, const Routine& routine,
+                            const TextFileKind& kind = kShockFile);
 
 }  // namespace yarv::closure_internal

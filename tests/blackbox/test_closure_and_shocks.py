@@ -130,6 +130,13 @@ class StandardClosure(unittest.TestCase):
             # Sizes whose product no integer holds are too many values, not a few.
             (seven + " ;\n1.0 0.0\n", "E-Unexpected amount of data on closure values file",
              "Expected 2 values but found"),
+            # values the reader does not take are warned of, as on a shock file
+            ("2 real spreadsheet ;\n1.0,3.0,5.0\n", None,
+             '  %%WARNING. Closure values file\n  "values.txt" has values that were not read: a spreadsheet row\n'
+             "   ends with its last value, and its line 2 holds more after it."),
+            ("2 ;\n1.0 3.0\n4.0\n", None,
+             '  %%WARNING. Closure values file\n  "values.txt" holds more than the one array read from it:\n'
+             "   its line 3 and any after it were not read."),
         ]
         for text, reason, said in cases:
             with self.subTest(text):
