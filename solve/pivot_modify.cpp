@@ -3,6 +3,7 @@
 // refactorisation can keep the pivot sequence of the last analysis.
 #include "solve/internal/pivot_modify.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -246,7 +247,11 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
       routine.internal_error("E-EQROW too short for the moved factors");
       return 0;
     }
-    for (int p = image_length; p > ne; --p) zgmnz::eqrow(p + k) = zgmnz::eqrow(p);
+    // Moved up by k as one block, from its end down (the two stretches overlap).
+    if (image_length > ne) {
+      const std::span<int> factors = zgmnz::eqrow.slice(ne + 1, image_length - ne);
+      std::copy_backward(factors.begin(), factors.end(), zgmnz::eqrow.slice(ne + 1 + k, image_length - ne).end());
+    }
   }
 
   if (zgdebg::debg(kDebugSlowInsertion)) {

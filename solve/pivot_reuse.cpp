@@ -208,11 +208,14 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     // ---- move the step's entries above the room of the pivot structure ----
     std::vector<int> new_pointers(dqinc5::colptr.begin(), dqinc5::colptr.begin() + m + 1);
     new_pointers[static_cast<std::size_t>(m)] = lhsnz + 1;
-    for (int i = lhsnz; i >= 1; --i) {
-      zgmnz::eqcoef(lhsnz_pivot + i) = zgmnz::eqcoef(i);
-      zgmnz::eqrow(lhsnz_pivot + i) = zgmnz::eqrow(i);
-      zgmnz::eqcol(lhsnz_pivot + i) = zgmnz::eqcol(i);
-    }
+    // Each array's first lhsnz places moved up as one block, from the end down (the stretches may overlap).
+    const auto move_up = [&](auto& array) {
+      const auto from = array.slice(1, lhsnz);
+      std::copy_backward(from.begin(), from.end(), array.slice(lhsnz_pivot + 1, lhsnz).end());
+    };
+    move_up(zgmnz::eqcoef);
+    move_up(zgmnz::eqrow);
+    move_up(zgmnz::eqcol);
     if (!read_structure(routine, m)) return decision;
     prepared = true;
     BlockMap map;
