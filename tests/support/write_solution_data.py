@@ -51,7 +51,7 @@ def solution_data(size, seed=1):
     for update in system.updates:
         coefficient = update.coefficient
         values = updated.setdefault(coefficient.number, dict(evaluator.values[coefficient.name]))
-        for key, change in _changes(evaluator, update).items():
+        for key, change in update_changes(evaluator, update).items():
             values[key] = single(values[key] + change)
     for number, values in updated.items():
         coefficient = MODEL.coefficients[number - 1]
@@ -65,7 +65,7 @@ def solution_data(size, seed=1):
     return "\n".join(lines) + "\n"
 
 
-def _changes(evaluator, update):
+def update_changes(evaluator, update):
     """The change of each element that the statement covers, in single precision as model/updates.txt gives it:
     C * x / 100 for one variable, (x / 100 + y / 100) * C for a product, ((a - b) / 100) * C for a difference;
     a change of one variable is the variable itself, and 0 changes nothing."""
