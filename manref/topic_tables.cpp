@@ -38,6 +38,9 @@ std::string qvmrcdps(int date, Status& status) {
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
   const Routine routine("QVMRCDPS", status);
+  // The text is returned whole, as long as the date needs, so there is no text of the caller's that could be
+  // too short for it: the refusal of a date text shorter than 17 characters ("  Date string not long enough",
+  // "E-Length PString must be at least MMLenPString") has no case to meet.
   const std::string digits = qvpitc(date, status);
   if (routine.failed()) return {};
   if (digits.size() != 8) {
