@@ -72,11 +72,13 @@ std::optional<TopicTable> read_topic_block(const std::function<bool(std::string&
   const std::optional<int> date = read_integer_field(field(line, 6, 8));
   if (!count || *count > most_rows || !date) return std::nullopt;
   // The stated field widths must be numbers, but the rows have fixed columns whatever they say.
-  for (const std::size_t offset : {16, 20, 24}) {
-    if (!read_integer_field(field(line, offset, 2))) return std::nullopt;
+  TopicTable table{*date};
+  for (std::size_t k = 0; k < table.field_widths.size(); ++k) {
+    const std::optional<int> width = read_integer_field(field(line, 16 + 4 * k, 2));
+    if (!width) return std::nullopt;
+    table.field_widths[k] = *width;
   }
 
-  TopicTable table{*date};
   while (std::ssize(table.rows) < *count) {
     if (!next() || trimmed(line).size() <= id_width + section_width) return std::nullopt;
     table.rows.push_back({field(line, 0, id_width), field(line, id_width, section_width),
