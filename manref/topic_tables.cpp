@@ -38,6 +38,9 @@ std::string qvmrcdps(int date, Status& status) {
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
   const Routine routine("QVMRCDPS", status);
+  // The text is returned whole, as long as the date needs, so there is no text of the caller's that could be
+  // too short for it: the refusal of a date text shorter than 17 characters ("  Date string not long enough",
+  // "E-Length PString must be at least MMLenPString") has no case to meet.
   const std::string digits = qvpitc(date, status);
   if (routine.failed()) return {};
   if (digits.size() != 8) {
@@ -69,11 +72,13 @@ std::optional<TopicTable> read_topic_block(const std::function<bool(std::string&
   const std::optional<int> date = read_integer_field(field(line, 6, 8));
   if (!count || *count > most_rows || !date) return std::nullopt;
   // The stated field widths must be numbers, but the rows have fixed columns whatever they say.
-  for (const std::size_t offset : {16, 20, 24}) {
-    if (!read_integer_field(field(line, offset, 2))) return std::nullopt;
+  TopicTable table{*date};
+  for (std::size_t k = 0; k < table.field_widths.size(); ++k) {
+    const std::optional<int> width = read_integer_field(field(line, 16 + 4 * k, 2));
+    if (!width) return std::nullopt;
+    table.field_widths[k] = *width;
   }
 
-  TopicTable table{*date};
   while (std::ssize(table.rows) < *count) {
     if (!next() || trimmed(line).size() <= id_width + section_width) return std::nullopt;
     table.rows.push_back({field(line, 0, id_width), field(line, id_width, section_width),

@@ -1,6 +1,7 @@
 // The two topic tables, built-in and local, and the choice between their rows.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct TopicTable {
   int date = 0;  // of the manual's edition, yyyymmdd
   std::string printable_date;  // such as "31 January 2016"; set when the tables are built
   std::vector<Topic> rows;
+  // The widths of id, section number and title that a local manual's topic block states in its header line;
+  // kept as stated, though its rows are read in the fixed columns of a topic row whatever they say.
+  std::array<int, 3> field_widths{};
 };
 
 // Settings of the build: references take the long form, and that ends with the topic id.

@@ -315,6 +315,44 @@ TEST(SetupFiles, RefusesFilesThatCannotGoTogether) {
   }
 }
 
+// Without its accurate run a simulation must be one Euler calculation over one subinterval without automatic
+// accuracy (more subintervals or automatic accuracy come only with more calculations); Johansen's method is
+// one 1-step Euler calculation, and a run that does not simulate is not asked.
+TEST(SetupFiles, OnlyOneEulerCalculationOverOneSubintervalMayDoWithoutTheAccurateRun) {
+  const struct {
+    std::string statements;
+    bool simulating, accepted;
+  } cases[] = {
+      {"method = euler ; steps = 2 ;", true, true},
+      {"method = euler ; steps = 2 ; subintervals = 1 ;", true, true},
+      {"method = gragg ; steps = 2 ;", true, false},
+      {"method = midpoint ; steps = 2 ;", true, false},
+      {"method = johansen ;", true, true},
+      {"method = euler ; steps = 2 4 ;", true, false},
+      {"method = euler ; steps = 2 4 ; subintervals = 2 ;", true, false},
+      {"method = euler ; automatic accuracy = yes ;", true, false},
+      {"method = gragg ; steps = 2 4 6 ; subintervals = 3 ;", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    SetupRun run("complementarity do_acc_run = no ; " + c.statements);
+    run.request.simulating = c.simulating;
+    run.set_up();
+    if (c.accepted) {
+      EXPECT_EQ(run.status.text(), "") << run.terminal();
+      EXPECT_THAT(run.terminal(), Not(HasSubstr("is only allowed")));
+      continue;
+    }
+    run.expect_refusal("E-Problem setting up not to do accurate run",
+                       "\"complementarity do_acc_run = no ;\" is only allowed\n"
+                       "   if are doing single multi-step Euler solve over one\n"
+                       "   subinterval without automatic accuracy. Since this\n"
+                       "   not the case here, will not continue.\n",
+                       "ZGONDF");
+    EXPECT_THAT(run.terminal(), HasSubstr("[TopicID:qvd3.16.5.6]"));
+  }
+}
+
 // The E2K file is named from the Command file; once neither its directory nor the current one can hold a file,
 // no name is left for it.
 // Its folder is gone: no fault of the program, but the user's error, which names the file and says so.

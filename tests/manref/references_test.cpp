@@ -434,6 +434,8 @@ TEST_F(ManualReference, TopicBlockEdges) {
   EXPECT_EQ(wide->rows[0].id, "id");
   EXPECT_EQ(wide->rows[0].section, "9.9");
   EXPECT_EQ(wide->rows[0].title, std::string(69, 't') + "T");
+  EXPECT_EQ(wide->field_widths, (std::array<int, 3>{5, 99, 1}));
+  EXPECT_EQ(read(cases[0].text)->field_widths, (std::array<int, 3>{20, 12, 70}));
   EXPECT_EQ(read(cases[7].text)->date, 2020905);
 }
 
