@@ -328,6 +328,73 @@ TEST_F(Loops, UpdatedValuesAreWrittenInTheLastPassOnly) {
   }
 }
 
+// The approximate run makes its steps until it has completed the whole run, whatever its number of steps: the
+// number shown grows when more steps are needed, and shrinks to the step that completes the run when that
+// comes early.
+struct ApproximateSteps {
+  int steps;
+  double step_after_the_first;  // the part of the run that each later step completes
+  std::vector<std::string> solves;
+  std::vector<std::string> shown;  // in this order, from the second pass of the approximate run on
+  int kept;  // passes that keep the updated values: each one that is the last by the count of its time
+};
+
+class ApproximateRunSteps : public Loops, public ::testing::WithParamInterface<ApproximateSteps> {};
+
+TEST_P(ApproximateRunSteps, GoOnUntilTheRunIsComplete) {
+  const ApproximateSteps& given = GetParam();
+  steps = {given.steps};
+  dqcomp::numcp = 1;
+  on["zgcppr:approx"] = [&] {
+    cplog7.no_accurate_run = true;
+    run.plan.ncalc = 2;
+  };
+  on["zgcprs"] = [&] {
+    cpdbl2.done_before = cpdbl2.done_after;
+    cpdbl2.done_after = std::min(cpdbl2.done_before + given.step_after_the_first, 1.0);
+  };
+  const auto& solves = watch("zgeqb", [&] { return (cplog1.approx_run ? "~" : "") + position(); });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(solves, given.solves);
+  const std::string shown = terminal();
+  std::size_t at = shown.find("Beginning pass number 2 of");
+  for (const std::string& line : given.shown) {
+    const std::size_t found = shown.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(occurrences(shown, "[Reducing number of steps"), given.steps > std::ssize(given.solves) ? 1 : 0);
+  // The step that completes the run is the last pass of its calculation, and keeps the updated values for the
+  // final run's results.
+  EXPECT_EQ(count("zgucm567"), given.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EarlyOrLate, ApproximateRunSteps,
+    ::testing::Values(
+        ApproximateSteps{4,
+                         0.5,
+                         {"~1.1.1", "~1.1.2", "~1.1.3"},
+                         {"Beginning pass number 2 of 4-pass calculation.",
+                          "Have completed 0.25000000 of the approximate run so far.\n"
+                          "  If do not redo this next step, will have done\n"
+                          "   0.75000000 by the end of this next step.\n",
+                          "Beginning pass number 3 of 4-pass calculation.",
+                          "Have completed 0.75000000 of the approximate run so far.",
+                          "1.0000000 by the end of this next step.\n  \n"
+                          "   [Reducing number of steps from 4 to 3.]\n"},
+                         1},
+        ApproximateSteps{2,
+                         0.3,
+                         {"~1.1.1", "~1.1.2", "~1.1.3"},
+                         {"Beginning pass number 2 of 2-pass calculation.",
+                          "Have completed 0.50000000 of the approximate run so far.",
+                          "0.80000001 by the end of this next step.",
+                          "Beginning pass number 3 of 3-pass calculation.",
+                          "Have completed 0.80000001 of the approximate run so far.",
+                          "1.0000000 by the end of this next step."},
+                         2}));
+
 // Each subinterval is run approximately, then again accurately; only the first subinterval re-initialises the
 // coefficients before its accurate run. With no accurate run asked for, the approximate run is the simulation.
 struct ComplementarityRuns {

@@ -107,6 +107,37 @@ TEST_F(LhsChecks, AnEmptyRowAloneIsRefused) {
                                 "   See above for detailed information about which row(s) and/or column(s).\n"));
 }
 
+// Only entries of exactly 0.0 count as zero: a tiny value, or one that is not a number, keeps its row and its
+// column out of the report; minus zero is zero.
+TEST_F(LhsChecks, OnlyExactZerosMakeARowOrColumnOfZeros) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    std::vector<float> values;  // the entries of row 2, all in column 2
+    bool reported;
+  } cases[] = {{{0.0f}, true},  {{-0.0f}, true},     {{0.0f, -0.0f}, true},
+               {{0.0f, 1e-30f}, false}, {{1e-30f, 0.0f}, false}, {{nan}, false}, {{0.0f, nan}, false}};
+  for (const auto& given : cases) {
+    SCOPED_TRACE(testing::PrintToString(given.values));
+    reset_all_state();
+    take_terminal();
+    describe(3, {1, 1, 1}, "nnn");
+    fill({{1, 1, 1.0f}, {3, 3, 2.0f}, {1, 3, 1.0f}});
+    // The equations keep no zero entries; a stored file can hold them.
+    for (const float value : given.values) {
+      const int k = ++zgmnz::eqnz;
+      zgmnz::eqrow(k) = 2;
+      zgmnz::eqcol(k) = 2;
+      zgmnz::eqcoef(k) = value;
+    }
+    check_lhs();
+    EXPECT_EQ(status.text(), "");
+    const std::string output = terminal();
+    EXPECT_EQ(occurrences(output, "only coefficients shown are zero.\n    E2\n"), given.reported ? 1 : 0);
+    EXPECT_EQ(occurrences(output, "the only coefficients shown are zero.\n    x2\n"), given.reported ? 1 : 0);
+    EXPECT_THAT(output, Not(HasSubstr("no coefficients shown")));
+  }
+}
+
 TEST_F(LhsChecks, MoreEndogenousThanEquationsIsRefusedAndSaysWhyItStops) {
   describe(2, {1, 1, 1}, "nnn");
   fill({{1, 1, 1.0f}, {2, 2, 1.0f}, {1, 3, 1.0f}});
