@@ -120,9 +120,14 @@ bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, 
     line += listed[at].label;
     if (!write_line(unit, trimmed(line), routine)) return false;
     if (bvcnin(i) > 0) {
+      // The line holds seven sets (7I5): the sets of a variable with more do not fit it.
+      if (bvcnin(i) > dqinc1::kMaxArguments) {
+        qviwer(iostat::wrong_form, routine.status());
+        routine.fail_as_reported();
+        return false;
+      }
       std::string sets;
-      for (int a = 0; a < std::min(bvcnin(i), 7); ++a) sets += edit_i(bvcstn(++top), 5);
-      top += std::max(bvcnin(i) - 7, 0);
+      for (int a = 0; a < bvcnin(i); ++a) sets += edit_i(bvcstn(++top), 5);
       if (!write_line(unit, sets, routine)) return false;
     }
     // Only the closure's file reads the exogenous list: the other is written before the closure is chosen, when

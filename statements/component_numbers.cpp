@@ -29,6 +29,11 @@ std::string eqdvlh(int column, std::span<const int> columns, std::span<const int
                    bool component_text, Status& status) {
   const Routine routine("EQDVLH", status);
   using namespace dqinc1;
+  // A column before the first lies in no variable's columns, as one past the last does.
+  if (column < 1) {
+    routine.internal_error("E-variable number not found");
+    return {};
+  }
   std::int64_t before = 0;
   std::int64_t listed = 0;  // list entries of the variables before
   for (int v = 1; v <= numcvc; ++v) {

@@ -32,8 +32,16 @@ TEST(ComponentNumbers, NameTheComponentOfAColumnOfTheLeftHandSide) {
   EXPECT_EQ(eqdvlh(7, columns, list, true, run.status), R"(q("c2","r1"))");
   EXPECT_EQ(eqdvlh(8, columns, list, false, run.status), R"(Variable "q", component number 5)");
   EXPECT_EQ(run.status.text(), "");
-  eqdvlh(9, columns, list, true, run.status);
-  EXPECT_EQ(run.status.text(), "E-variable number not found");
+  // Columns outside the left-hand side, before the first or past the last, belong to no variable: a fault of
+  // the program, in either form of the text.
+  for (const int column : {9, 0, -1}) {
+    for (const bool component_text : {true, false}) {
+      Status status;
+      EXPECT_EQ(eqdvlh(column, columns, list, component_text, status), "") << column << component_text;
+      EXPECT_EQ(status.text(), "E-variable number not found") << column << component_text;
+    }
+  }
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
 TEST(ComponentNumbers, AComponentThatCannotBeNamedIsTracedThroughTheColumnsRoutine) {

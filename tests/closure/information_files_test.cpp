@@ -102,6 +102,31 @@ TEST(InformationFiles, AFileThatCannotBeMadeStopsTheRun) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// The argument sets of a variable go into one line of seven fields: an eighth does not fit it, and the file is not
+// finished with the sets cut to seven.
+TEST(InformationFiles, AVariableWithMoreThanSevenArgumentSetsCannotBeWritten) {
+  for (const int arguments : {7, 8}) {
+    ClosureRun run(kClosure);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    vcnind(5) = arguments;  // w, the last variable, over the first sets of the list
+    vcstnp(5) = 1;
+    const int unit = zgwcli("cli", "info.txt", run.status);
+    if (arguments == 7) {
+      close_and_free(unit, "keep", run.status);
+      EXPECT_EQ(run.status.text(), "");
+      EXPECT_THAT(lines_of(read_file("info.txt")), Contains("    2    1    2    1    1    2    0"));
+      continue;
+    }
+    EXPECT_EQ(run.status.text(), "E-Internal write error");
+    const std::string said = run.terminal();
+    EXPECT_THAT(said, HasSubstr("** ERROR during internal write."));
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ENWCLI)"));
+    EXPECT_LT(said.find("ROUTINE: ENWCLI"), said.find("ROUTINE: ZGWCLI"));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  }
+}
+
 // Tables that hold more condensed and backsolved variables, or more of their argument sets, than the
 // Auxiliary files' counts say are refused as damaged files, not as a fault of the program.
 TEST(InformationFiles, TablesLargerThanTheirCountsAreRefused) {
