@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "frame/status.h"
 
@@ -114,8 +115,13 @@ int Connection::read(void* destination, std::size_t count) {
   return iostat::ok;
 }
 
+void Connection::forget_findings(std::int64_t from, std::int64_t to) {
+  std::erase_if(findings, [&](const Finding& found) { return from < found.end && to > found.from; });
+}
+
 int Connection::write(const void* source, std::size_t count) {
   if (!writable_) return EBADF;
+  forget_findings(position_, position_ + static_cast<std::int64_t>(count));
   const char* bytes = static_cast<const char*>(source);
   const bool extends_buffer = dirty_ && position_ == buffer_start_ + std::ssize(buffer_);
   if (!extends_buffer || buffer_.size() + count > buffer_capacity) {
@@ -140,6 +146,7 @@ int Connection::truncate() {
   if (position_ == size_) return iostat::ok;
   if (const int result = flush(); result != iostat::ok) return result;
   if (ftruncate(descriptor_, position_) != 0) return errno;
+  forget_findings(position_, std::numeric_limits<std::int64_t>::max());
   buffer_.clear();
   size_ = position_;
   return iostat::ok;

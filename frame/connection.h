@@ -70,9 +70,20 @@ class Connection {
   int lines_with_values_skipped = 0;
   std::int64_t first_values_skipped_end = -1;
 
+  // What searches for a record by the text it starts with (psfils) found, so that a search over bytes that have
+  // not changed since need not read them again: from position `from` on, the first record that starts with
+  // `text` lies from `at` to `end`, or none does up to the file's end (`at` -1, `end` the largest position). A
+  // write that changes a byte from `from` to before `end`, or a truncation before `end`, drops the finding.
+  struct Finding {
+    std::string text;
+    std::int64_t from = 0, at = -1, end = 0;
+  };
+  std::vector<Finding> findings;
+
  private:
   Connection() = default;
   int load(std::string_view& bytes);
+  void forget_findings(std::int64_t from, std::int64_t to);
   int read_length(std::int64_t at, std::int64_t& length);
   int backspace_line();
   int release();

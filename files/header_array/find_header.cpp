@@ -1,9 +1,11 @@
 #include "files/header_array/find_header.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "files/header_array/description.h"
 #include "files/records/record.h"
+#include "frame/connection.h"
 
 namespace yarv {
 namespace {
@@ -81,14 +83,44 @@ void refuse_missing_header(std::string_view header, const Routine& routine) {
 bool psfils(int unit, std::string_view text, Status& status) {
   const Routine routine("PSFILS", status);
   const std::size_t length = std::max<std::size_t>(4, text.size());
+  Connection* const file = connection(unit);
+  // The work files are searched for their sections over and over, hundreds of megabytes of records at each
+  // search in a large model; a search from where an earlier one started, over bytes unchanged since, goes
+  // straight to what that one found (the record read and compared again) or ends as it did.
+  const auto earlier_finding = [&](std::int64_t from) -> const Connection::Finding* {
+    if (file == nullptr) return nullptr;
+    for (const Connection::Finding& found : file->findings) {
+      if (found.text == text && found.from <= from && (found.at < 0 || from <= found.at)) return &found;
+    }
+    return nullptr;
+  };
+  const auto remember = [&](std::int64_t from, std::int64_t at, std::int64_t end) {
+    if (file == nullptr) return;
+    constexpr std::size_t kMostFindings = 64;
+    if (file->findings.size() >= kMostFindings) file->findings.erase(file->findings.begin());
+    file->findings.push_back({std::string(text), from, at, end});
+  };
   const auto search_to_end = [&] {
+    const std::int64_t from = file != nullptr ? file->position() : 0;
+    if (const Connection::Finding* found = earlier_finding(from)) {
+      if (found->at < 0) {
+        file->seek(file->size());
+        return false;
+      }
+      file->seek(found->at);
+    }
     while (true) {
+      const std::int64_t at = file != nullptr ? file->position() : 0;
       InputRecord record(unit, length);
-      if (record.at_end()) return false;
+      if (record.at_end()) {
+        remember(from, -1, std::numeric_limits<std::int64_t>::max());
+        return false;
+      }
       const std::string start = record.text(static_cast<std::int64_t>(length));  // a shorter record fails
       if (!record.ok()) terminal_line(concat("Header is: ", text));
       if (record.failed(routine)) return false;
       if (!same_text(start, text)) continue;
+      if (file != nullptr && earlier_finding(from) == nullptr) remember(from, at, file->position());
       note_header_found(unit, text);
       return true;
     }

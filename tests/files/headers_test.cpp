@@ -284,6 +284,46 @@ TEST_F(FindingHeaders, TheSearchStartsWhereTheFileStandsAndWrapsRound) {
   EXPECT_EQ(status.text(), "");
 }
 
+// A search by the text a record starts with goes straight to what an earlier search from the same place found,
+// but not past what was written since: a record rewritten before the one found to start with the text, a record
+// written after a search that found none, and a file cut short and written again.
+TEST_F(FindingHeaders, ASearchFindsWhatWasWrittenSinceAnEarlierSearchFromThere) {
+  const int unit = open_binary("w.bin", "new", "unformatted");
+  const Routine routine("TEST", status);
+  for (const std::string_view text : {"AAAA", "BBBB", "CCCC"}) {
+    ASSERT_TRUE(OutputRecord().text(text).integer(1).write(unit, routine));
+  }
+  Connection& file = *connection(unit);
+  const std::int64_t record = 4 + 8 + 4;  // the length, the text and an integer, the length again
+  // Where the record found ends, -1 when none is found.
+  const auto found = [&](std::string_view text) -> std::int64_t {
+    qvrew(unit, status);
+    return psfils(unit, text, status) ? file.position() : -1;
+  };
+  const auto rewrite = [&](std::int64_t at, std::string_view text) {
+    const std::int32_t length = 8, value = 2;
+    file.seek(at);
+    ASSERT_EQ(file.write(&length, 4), 0);
+    ASSERT_EQ(file.write(text.data(), 4), 0);
+    ASSERT_EQ(file.write(&value, 4), 0);
+    ASSERT_EQ(file.write(&length, 4), 0);
+  };
+  EXPECT_EQ(found("CCCC"), 3 * record);
+  EXPECT_EQ(found("CCCC"), 3 * record);
+  rewrite(0, "CCCC");
+  EXPECT_EQ(found("CCCC"), record);
+  EXPECT_EQ(found("DDDD"), -1);
+  file.seek(file.size());
+  ASSERT_TRUE(OutputRecord().text("DDDD").integer(1).write(unit, routine));
+  EXPECT_EQ(found("DDDD"), 4 * record);
+  EXPECT_EQ(found("BBBB"), 2 * record);
+  file.seek(0);
+  ASSERT_EQ(file.truncate(), 0);
+  rewrite(0, "BBBB");
+  EXPECT_EQ(found("BBBB"), record);
+  EXPECT_EQ(status.text(), "") << terminal();
+}
+
 // Opened as a plain binary file the same file has no descriptions to read: its version-2 header is known by its
 // first four characters only, and the description records are passed over like any other.
 TEST_F(FindingHeaders, APlainBinaryUnitKnowsHeadersByTheirFirstFourCharacters) {
