@@ -5,7 +5,7 @@
 
 #include "files/header_array/description.h"
 #include "files/records/record.h"
-#include "frame/connection.h"
+#include "frame/frame.h"
 
 namespace yarv {
 namespace {
