@@ -1,10 +1,15 @@
 // The block analyse with its long lines indexed, its active part mapped, and lines that grow in place or move with
 // room to spare, gives what the plain analyse gives: the same pivot sequence, counts and factors, on matrices with
 // long rows and columns, with lines that become long through fill and short again.
+#include <omp.h>
+
 #include <climits>
+#include <cstdint>
+#include <limits>
 
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
+#include "lu/thread_budget.h"
 #include "tests/lu/lu_matrices.h"
 #include "tests/support/run_test.h"
 
@@ -118,6 +123,77 @@ TEST_F(LuLongLines, TheIndexedAnalyseGivesThePlainResults) {
     EXPECT_EQ(indexed.rows, reference.rows);
     EXPECT_EQ(indexed.values, reference.values);
   }
+}
+
+// The steps through the map that the team shares (every one of them here, the least size lowered to 1) give
+// the loop's results: the same pivots, INFO and RINFO, and factors, on one thread and on four, also when the
+// analyse pauses, compresses, or meets ties, and the lines grow in place or move.
+TEST_F(LuLongLines, TheSharedStepsGiveTheSerialResults) {
+  LongLines serial;  // mapped from the first step, no step shared
+  serial.map_density = 0.0;
+  serial.map_store_percent = 1000000;
+  serial.team_step_work = std::numeric_limits<std::int64_t>::max();
+  LongLines shared = serial;
+  shared.team_step_work = 1;
+  LongLines late = serial;  // mapped once the fill has made the active part dense, after indexed long lines
+  late.long_line = 40;
+  late.longer_than_pivot = 2;
+  late.short_line = 48;
+  late.map_density = 0.05;
+  LongLines late_shared = late;
+  late_shared.team_step_work = 1;
+  struct Case {
+    const char* name;
+    SparseMatrix a;
+    LongLines serial, shared;
+    int length;  // of the store, in entries of the matrix
+    const char* compress;
+  };
+  const std::vector<Case> cases{
+      {"random", random_matrix(1500, 3, 4), serial, shared, 30, "no"},
+      {"random, paused", random_matrix(1500, 3, 4), serial, shared, 2, "no"},
+      {"random, compressed", random_matrix(1500, 3, 4), serial, shared, 3, "yes"},
+      {"ties", with_ties(random_matrix(1500, 3, 5)), serial, shared, 30, "no"},
+      {"long lines", long_lines_matrix(2000, 2, 2, 2, 600, 9), serial, shared, 30, "no"},
+      {"mapped late, long lines", long_lines_matrix(3000, 2, 3, 3, 1500, 7), late, late_shared, 30, "no"},
+      {"mapped late, compressed", random_matrix(1500, 3, 4), late, late_shared, 3, "yes"},
+  };
+  // The members that the factorise would make, ready before the analyse asks for them also under a memory
+  // limit.
+  omp_set_num_threads(4);
+  ASSERT_EQ(lu::team_members(4, 0), 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvbas1::compressma48a = c.compress;
+    const std::int64_t length = c.length * static_cast<std::int64_t>(c.a.entries());
+    omp_set_num_threads(4);
+    const Result reference = analyse_and_factorise(c.a, c.serial, length);
+    EXPECT_GT(long_lines.mapped, 0);
+    EXPECT_EQ(long_lines.shared, 0);
+    const std::int64_t grown = long_lines.grown_in_place, moved = long_lines.moved;
+    EXPECT_GT(grown, 0);
+    EXPECT_GT(moved, 0);
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      omp_set_num_threads(threads);
+      const Result result = analyse_and_factorise(c.a, c.shared, length);
+      if (threads == 1) {
+        EXPECT_EQ(long_lines.shared, 0);
+      } else {
+        EXPECT_GT(long_lines.shared, 0);
+      }
+      // Every line grew or moved where the loop put it.
+      EXPECT_EQ(long_lines.grown_in_place, grown);
+      EXPECT_EQ(long_lines.moved, moved);
+      EXPECT_EQ(result.keep, reference.keep);
+      EXPECT_EQ(result.info, reference.info);
+      EXPECT_EQ(result.rinfo, reference.rinfo);
+      EXPECT_EQ(result.info_b, reference.info_b);
+      EXPECT_EQ(result.rows, reference.rows);
+      EXPECT_EQ(result.values, reference.values);
+    }
+  }
+  omp_set_num_threads(omp_get_num_procs());
 }
 
 }  // namespace
