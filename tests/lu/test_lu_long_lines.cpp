@@ -196,5 +196,69 @@ TEST_F(LuLongLines, TheSharedStepsGiveTheSerialResults) {
   omp_set_num_threads(omp_get_num_procs());
 }
 
+// A shared step in which two columns of the pivot row hold nothing but the pivot row, and lie last in the
+// column file: the first moves to the end of the file, and the second, next to where the first's fill goes, must
+// move after it as in the loop, not grow into that fill. The column order is given, so that the pivot row keeps
+// these columns; the whole slice is compared after the step.
+TEST_F(LuLongLines, ASharedStepPlacesColumnsThatLoseTheirOnlyEntryAsTheLoopDoes) {
+  constexpr int order = 8, la = 400;
+  struct Slice {
+    std::vector<float> a = std::vector<float>(la);
+    std::vector<int> irn = std::vector<int>(la), jcn = std::vector<int>(la), iq = std::vector<int>(order),
+                     ip = std::vector<int>(order), work = std::vector<int>(5 * order + 4 * order);
+    std::array<int, 7> info{};
+    float rinfo = 0.0f;
+    int np = -1;
+    LongLines done;
+  };
+  const auto analyse = [&](std::int64_t team_step_work) {
+    Slice s;
+    int k = 0;
+    for (int c = 1; c <= order; ++c) {
+      s.iq[c - 1] = k + 1;
+      const int rows = c >= order - 1 ? 1 : order;  // the last two columns: row 1 only
+      for (int r = 1; r <= rows; ++r, ++k) {
+        s.a[k] = 1.0f + 0.125f * static_cast<float>((3 * k) % 17);
+        s.irn[k] = r;
+      }
+    }
+    for (int i = 1; i <= order; ++i) s.ip[i - 1] = i;                   // the row preference
+    for (int c = 1; c <= order; ++c) s.work[5 * order + c - 1] = c;  // the column order
+    long_lines = {};
+    long_lines.map_density = 0.0;
+    long_lines.map_store_percent = 1000000;
+    long_lines.team_step_work = team_step_work;
+    const std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};
+    const std::array<int, 7> icntl{0, 0, 0, 1, 32, 0, 2};
+    HoldInt50A hold{};
+    HoldReal50A real{};
+    float cpu = 0.0f;
+    BlockAnalyseArrays arrays{la, s.a, s.irn, s.jcn, s.work};
+    ma50ag(order, order, k, arrays, s.iq, cntl, icntl, s.ip, s.np, s.info, s.rinfo, zgdebg::debg, hold, real, "no", 0,
+           cpu, status);
+    EXPECT_EQ(status.text(), "");
+    s.done = long_lines;
+    return s;
+  };
+  omp_set_num_threads(4);
+  ASSERT_EQ(lu::team_members(4, 0), 4);
+  const Slice serial = analyse(std::numeric_limits<std::int64_t>::max());
+  const Slice shared = analyse(1);
+  omp_set_num_threads(omp_get_num_procs());
+  EXPECT_EQ(serial.done.shared, 0);
+  EXPECT_GT(shared.done.shared, 0);
+  EXPECT_GE(serial.done.moved, 2);
+  EXPECT_EQ(shared.done.moved, serial.done.moved);
+  EXPECT_EQ(shared.done.grown_in_place, serial.done.grown_in_place);
+  EXPECT_EQ(shared.a, serial.a);
+  EXPECT_EQ(shared.irn, serial.irn);
+  EXPECT_EQ(shared.jcn, serial.jcn);
+  EXPECT_EQ(shared.iq, serial.iq);
+  EXPECT_EQ(shared.ip, serial.ip);
+  EXPECT_EQ(shared.info, serial.info);
+  EXPECT_EQ(shared.rinfo, serial.rinfo);
+  EXPECT_EQ(shared.np, serial.np);
+}
+
 }  // namespace
 }  // namespace yarv::test
