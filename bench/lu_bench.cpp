@@ -385,8 +385,6 @@ int main(int argc, char** argv) {
   if (const char* map = std::getenv("LU_BENCH_MAP")) {
     std::sscanf(map, "%lf,%d", &long_lines.map_density, &long_lines.map_store_percent);
   }
-  // LU_BENCH_TEAM_STEP=work: the least columns times rows of a step through the map that the team shares.
-  if (const char* work = std::getenv("LU_BENCH_TEAM_STEP")) long_lines.team_step_work = std::atoll(work);
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   if (argc > 2) {
     run(argv[2], read_matrix<Matrix>(argv[2]), repetitions);

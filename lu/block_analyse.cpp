@@ -34,8 +34,6 @@
 #include "lu/line_index.h"
 #include "lu/lu.h"
 #include "lu/reports.h"
-#include "lu/team.h"
-#include "lu/thread_budget.h"
 
 namespace yarv {
 
@@ -142,14 +140,6 @@ class BlockAnalyse {
   std::vector<int> step_columns_;
   std::vector<std::uint16_t*> step_places_;
   std::vector<std::uint16_t> step_offsets_;
-  // For a step through the map that the team shares (update_columns_shared), per column of the pivot row: its
-  // length once it lost the pivot row, the place that this freed (0 for none), its multiplier and its fills;
-  // and each member's places of the rows of the pivot column. The members of the analyse's team, asked for at
-  // the first step that could share (0 before).
-  std::vector<int> shared_len_, shared_freed_, shared_fills_;
-  std::vector<float> shared_multiplier_;
-  std::vector<std::uint16_t> member_offsets_;
-  int team_ = 0;
   // The rows of the pivot column but the pivot row, while the step updates the columns.
   NumberSet in_pivot_column_;
   // The drop tolerance CNTL(3) (0 when none): an updated entry of smaller modulus leaves its column and row,
@@ -614,11 +604,6 @@ class BlockAnalyse {
     std::uint16_t* const offsets = step_offsets_.data();
     constexpr int kAhead = 2;  // columns
     const int columns = static_cast<int>(step_columns_.size());
-    // A large step is shared by the team; with a drop tolerance the columns' updates stay in this loop.
-    if (!(drop_ > 0.0f) && static_cast<std::int64_t>(columns) * others >= long_lines.team_step_work) {
-      if (team_ == 0) team_ = lu::analyse_team_members(lu::team_size());
-      if (team_ > 1) return update_columns_shared(c, rl, others, pivot);
-    }
     for (int t = 0; t < std::min(kAhead, columns); ++t) __builtin_prefetch(step_places_[t] + rl);
     int fills = 0;
     for (int t = 0; t < columns; ++t) {
@@ -674,134 +659,6 @@ class BlockAnalyse {
       w_.lenc[j] = len;
     }
     return fills;
-  }
-
-  // update_columns_mapped shared by the team, with the same result. Each column's line, map and numbers are
-  // written by one member only, in two shares:
-  //   1. each column loses the pivot row as in update_columns_mapped, but keeps the place that this frees
-  //      (the last of its line) until step 2, takes the update and counts its fills;
-  //   2. the leader, column after column, frees that place and makes room for the column's fills: just before
-  //      the room for each column, the file's free places are those of the loop of update_columns_mapped, so
-  //      that every line is placed where that loop places it. A column's places for fill are taken at once
-  //      (by a stand-in row number), as its fills took them there before the next column's room was made;
-  //   3. each column writes its fills;
-  //   4. the leader hands each row its fill, in the order of the columns and, within one, of the pivot column.
-  int update_columns_shared(int c, int rl, int others, float pivot) {
-    const int columns = static_cast<int>(step_columns_.size());
-    const std::size_t count = static_cast<std::size_t>(columns);
-    if (shared_len_.size() < count) {
-      shared_len_.resize(count);
-      shared_freed_.resize(count);
-      shared_fills_.resize(count);
-      shared_multiplier_.resize(count);
-    }
-    const std::size_t offsets_size = static_cast<std::size_t>(team_) * static_cast<std::size_t>(others);
-    if (member_offsets_.size() < offsets_size) member_offsets_.resize(offsets_size);
-    const int* const local = pivot_local_.data();
-    const float* const values = pivot_values_.data();
-    // Pieces of a few columns: a column's update is some thousand loads and stores.
-    constexpr int kPiece = 4;
-    const std::int64_t pieces = (columns + kPiece - 1) / kPiece;
-    const auto columns_of = [&](std::int64_t piece, auto&& column) {
-      const int end = static_cast<int>(std::min<std::int64_t>((piece + 1) * kPiece, columns));
-      for (int t = static_cast<int>(piece * kPiece); t < end; ++t) column(t, end);
-    };
-    ++long_lines.shared;
-    int fills = 0;
-    lu::Team::run(team_, [&](lu::Team::Member& member) {
-      std::uint16_t* const offsets = member_offsets_.data() + static_cast<std::size_t>(member.index()) * others;
-      member.share(pieces, [&](std::int64_t piece) {
-        columns_of(piece, [&](int t, int end) { update_column_shared(t, end, rl, others, pivot, offsets); });
-      });
-      member.barrier();
-      if (member.leader()) {
-        for (int t = 0; t < columns; ++t) {
-          const int j = step_columns_[t];
-          if (shared_freed_[t] != 0) irn_[shared_freed_[t]] = 0;
-          const int len = shared_len_[t];
-          const int column_fills = shared_fills_[t];
-          if (column_fills > 0) {
-            const int start = make_room_for_line(irn_, a_.p, iq_[j], len, column_fills, e_.dispc, spare_columns_);
-            iq_[j] = start;
-            std::fill(irn_.at(start + len), irn_.at(start + len + column_fills), -1);
-            fills += column_fills;
-          }
-          w_.lenc[j] = len + column_fills;
-        }
-      }
-      member.barrier();
-      member.share(pieces, [&](std::int64_t piece) {
-        columns_of(piece, [&](int t, int) {
-          if (shared_fills_[t] == 0) return;
-          const int j = step_columns_[t];
-          std::uint16_t* const place = step_places_[t];
-          const int start = iq_[j];
-          const float multiplier = shared_multiplier_[t];
-          int len = shared_len_[t];
-          // A row's place is written only at its own k, after it was read.
-          for (int k = 0; k < others; ++k) {
-            if (place[local[k]] != ActiveColumnMap::absent) continue;
-            a_[start + len] = -multiplier * values[k];
-            irn_[start + len] = irn_[iq_[c] + pivot_places_[k]];
-            place[local[k]] = static_cast<std::uint16_t>(len);
-            ++len;
-          }
-        });
-      });
-    });
-    for (int t = 0; t < columns; ++t) {
-      const int column_fills = shared_fills_[t];
-      if (column_fills == 0) continue;
-      const int j = step_columns_[t];
-      const int from = iq_[j] + shared_len_[t];
-      for (int p = from; p < from + column_fills; ++p) fill_of_row_[w_.mark[irn_[p]] - iq_[c]].push_back(j);
-    }
-    return fills;
-  }
-  // Step 1 of update_columns_shared for the column of the pivot row at t (of a piece that ends before end).
-  void update_column_shared(int t, int end, int rl, int others, float pivot, std::uint16_t* offsets) {
-    constexpr int kAhead = 2;  // columns
-    if (t + kAhead < end) {
-      __builtin_prefetch(step_places_[t + kAhead] + rl);
-      __builtin_prefetch(iq_.at(step_columns_[t + kAhead]));
-      __builtin_prefetch(w_.lenc.at(step_columns_[t + kAhead]));
-    }
-    const int* const local = pivot_local_.data();
-    const float* const values = pivot_values_.data();
-    const int j = step_columns_[t];
-    std::uint16_t* const place = step_places_[t];
-    const int start = iq_[j];
-    int len = w_.lenc[j];
-    float arj = 0.0f;
-    shared_freed_[t] = 0;
-    if (const int off = place[rl]; off != ActiveColumnMap::absent) {
-      arj = a_[start + off];
-      const int last = start + len - 1;
-      place[map_.row(irn_[last])] = static_cast<std::uint16_t>(off);
-      place[rl] = ActiveColumnMap::absent;
-      // remove_entry but for the freeing of the last place, which step 2 does.
-      irn_[start + off] = irn_[last];
-      a_[start + off] = a_[last];
-      shared_freed_[t] = last;
-      --len;
-    }
-    const float* const line_values = a_.at(start);
-    for (int k = 0; k < others; ++k) {
-      const std::uint16_t q = place[local[k]];
-      offsets[k] = q;
-      __builtin_prefetch(line_values + (q != ActiveColumnMap::absent ? q : 0));
-    }
-    const float multiplier = arj / pivot;
-    int found = 0;
-    for (int k = 0; k < others; ++k) {
-      const int q = offsets[k];
-      if (q == ActiveColumnMap::absent) continue;
-      a_[start + q] -= multiplier * values[k];
-      ++found;
-    }
-    shared_len_[t] = len;
-    shared_fills_[t] = others - found;
-    shared_multiplier_[t] = multiplier;
   }
 
   // The rows of the pivot column lose the pivot column and gain the fill that the columns' update found.

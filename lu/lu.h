@@ -175,14 +175,11 @@ struct LongLines {
   // takes at most map_store_percent of the bytes of the store.
   double map_density = 0.01;
   int map_store_percent = 50;
-  // A step through the map is shared by the LU's team when its columns times the pivot column's other rows
-  // reach team_step_work.
-  std::int64_t team_step_work = 1 << 16;
   // Counted by the analyse: lines indexed, indexes dropped because their line became short, look-ups of
-  // pivot lines in indexed lines, lines grown in place, lines moved to the end of their file; blocks mapped, the
-  // most active rows of a map, and steps shared by the team.
+  // pivot lines in indexed lines, lines grown in place, lines moved to the end of their file; blocks mapped, and
+  // the most active rows of a map.
   std::int64_t indexed = 0, dropped_short = 0, looked_up = 0, grown_in_place = 0, moved = 0;
-  std::int64_t mapped = 0, mapped_rows = 0, shared = 0;
+  std::int64_t mapped = 0, mapped_rows = 0;
 };
 inline LongLines long_lines;
 inline const StateReset long_lines_reset{[] { long_lines = {}; }};

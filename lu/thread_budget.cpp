@@ -200,9 +200,7 @@ class Budget {
   // The OpenMP setting is read each time: a run never changes it, a test or a benchmark does between calls.
   int size() const { return std::clamp(std::min(omp_get_max_threads(), omp_get_thread_limit()), 1, cap_); }
 
-  // Quiet: no line, and a refusal leaves the cap and the lines to the next call that is not quiet, which asks
-  // again for what was refused.
-  int members(int wanted, Bytes work, bool quiet = false) {
+  int members(int wanted, Bytes work) {
     wanted = std::clamp(wanted, 1, size());
     if (wanted <= ready_) return wanted;
     // The buffers that OpenBLAS has are held while it is asked for more, so that each ask maps a new one.
@@ -239,7 +237,7 @@ class Budget {
     }
     for (void* buffer : held) blas_memory_free(buffer);
     ready_ = made;
-    if (made < wanted && !quiet) {
+    if (made < wanted) {
       // A thread that the system refuses stops the budget for the rest of the run. Memory that the limits
       // refuse now may be there at the next factorise, once the analyse's work arrays are given back: the
       // budget asks again then, and says so again only for another number of threads.
@@ -252,9 +250,6 @@ class Budget {
     }
     return made;
   }
-
-  // At most wanted of the members that are ready, and at least the caller.
-  int ready(int wanted) const { return std::clamp(std::min(wanted, ready_), 1, size()); }
 
   const Refusal& refusal() const { return refusal_; }
 
@@ -293,12 +288,6 @@ class Budget {
 int team_size() { return Budget::instance().size(); }
 
 int team_members(int wanted, std::int64_t work_bytes) { return Budget::instance().members(wanted, work_bytes); }
-
-int analyse_team_members(int wanted) {
-  Budget& budget = Budget::instance();
-  if (!memory_limits_in_force().empty() || control_group_room() != unlimited) return budget.ready(wanted);
-  return std::max(1, budget.members(wanted, 0, true));
-}
 
 bool blas_ready(const Routine& routine) {
   if (team_members(1, 0) > 0) return true;

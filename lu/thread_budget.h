@@ -25,12 +25,4 @@ int team_size();
 // memory limits are asked for again at the next call; a line of the LOG gives each such smaller number.
 int team_members(int wanted, std::int64_t work_bytes);
 
-// The team of the analyse, whose members call no BLAS and need no work vector: at most wanted, at least 1. The
-// analyse comes before the factorise that first asks for the team; where no memory limit holds (neither ulimit
-// -v nor -d nor that of a control group), it makes the members as team_members does, so that the factorise finds
-// them ready, but writes no line: what it could not make, the factorise asks for again, and says so as it always
-// did. Under a memory limit the room for the members is the factorise's to judge, after the analyse has given its
-// work arrays back: the analyse then takes only the members made already.
-int analyse_team_members(int wanted);
-
 }  // namespace yarv::lu

@@ -69,8 +69,6 @@ TEST_F(LuPivots, TheAnalyseKeepsItsRecordedPivotSequence) {
   LongLines mapped;  // mapped from the first step
   mapped.map_density = 0.0;
   mapped.map_store_percent = 1000000;
-  LongLines shared = mapped;  // and every step shared by the team
-  shared.team_step_work = 1;
   struct Case {
     const char* name;
     LongLines controls;
@@ -80,7 +78,6 @@ TEST_F(LuPivots, TheAnalyseKeepsItsRecordedPivotSequence) {
   const std::vector<Case> cases{
       {"plain", plain, 1, 30},           {"indexed", indexed, 1, 30},         {"mapped", mapped, 1, 30},
       {"plain, paused", plain, 1, 2},    {"mapped, paused", mapped, 1, 2},    {"mapped, 5 threads", mapped, 5, 30},
-      {"shared, 4 threads", shared, 4, 30}, {"shared, 4 threads, paused", shared, 4, 2},
   };
   const SparseMatrix a = recorded_matrix();
   for (const Case& c : cases) {
