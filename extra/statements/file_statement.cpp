@@ -149,7 +149,9 @@ struct FileParse {
     if (!form_given) flfm(fl) = 'h';
     if (fltyp(fl).trimmed() == "new" && flfm(fl) == 't' && !order_given) fltoo(fl) = "row";
     std::string message;
-    const bool legal = qvchname("logical file", token.text, true, message, status());
+    // The name is a word of the tokeniser, which after its first character holds only letters, digits, "_"
+    // and "@": the checker need not test those characters again.
+    const bool legal = qvchname("logical file", token.text, false, message, status());
     if (status().failed()) return;
     if (!legal) {
       zbsse2(token.position, status());

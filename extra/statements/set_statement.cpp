@@ -85,7 +85,9 @@ void SetParser::unexpected(const Token& token) {
 
 void SetParser::set_name(const Token& token) {
   std::string message;
-  const bool legal = qvchname("set", token.text, true, message, status());
+  // The name is a word of the tokeniser, which after its first character holds only letters, digits, "_" and
+  // "@": the checker need not test those characters again (nor for the elements below).
+  const bool legal = qvchname("set", token.text, false, message, status());
   if (!ok()) return;
   if (!legal) syntax(token.position, R"( %t)", message);
   for (int set = 1; set <= numst && ok(); ++set) {
@@ -198,7 +200,7 @@ void SetParser::element_range(std::string_view last) {
 
 void SetParser::element(const Token& token) {
   std::string message;
-  const bool legal = qvchname("set element", token.text, true, message, status());
+  const bool legal = qvchname("set element", token.text, false, message, status());
   if (!ok()) return;
   if (!legal) syntax(token.position, R"( %t)", message);
   if (range) {
