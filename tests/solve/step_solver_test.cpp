@@ -73,6 +73,22 @@ class StepSolver : public SmallSystem {
     context.kattmp = 1;
   }
 
+  // The first step of a four-step Euler run, allowed to modify its equations, on a system whose third variable
+  // no equation can be solved for (E1 and E2 hold only x1), its Solution file open under the name given.
+  void solve_a_structurally_singular_first_step(std::string_view solution_file) {
+    set_up();
+    orsng.allowed = true;
+    const QuietOpenings quiet;
+    zgun1.slnun = new_unit("SL4", status);
+    ASSERT_TRUE(opflpn(zgun1.slnun, solution_file, "new", "header", status));
+    zgpf1.kpass = context.kpass = 1;
+    zgpf1.nsteps = zgpf1.npass = context.npass = 4;
+    context.fstpas = true;
+    zgprs(context, step, status);
+    fill({{1, 1, 1.0f}, {2, 1, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f}, {3, 4, 1.0f}});
+    zgeqb(context, step, options, setup, status);
+  }
+
   // A move of the factorisation data that finds the row array too short: one entry above the blocks of `map`,
   // recorded after the pivot information's `ne` entries, and the row array cut down to the image that the
   // information holds (its length, at least ne + 1), so that the moved data does not fit.
@@ -814,17 +830,7 @@ TEST_F(StepSolver, AnEmptyColumnOfTheSystemStopsTheStep) {
 // Allowed by the Command file, the first step solves the modified system instead: the equation that would not
 // be used sets the variable that could not be solved for to zero, and the run does one Euler step.
 TEST_F(StepSolver, AStructurallySingularFirstStepSolvesTheModifiedEquations) {
-  set_up();
-  orsng.allowed = true;
-  const QuietOpenings quiet;
-  zgun1.slnun = new_unit("SL4", status);
-  ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
-  zgpf1.kpass = context.kpass = 1;
-  zgpf1.nsteps = zgpf1.npass = context.npass = 4;
-  context.fstpas = true;
-  zgprs(context, step, status);
-  fill({{1, 1, 1.0f}, {2, 1, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f}, {3, 4, 1.0f}});
-  zgeqb(context, step, options, setup, status);
+  solve_a_structurally_singular_first_step("run.sl4");
   ASSERT_FALSE(status.failed()) << status.text() << terminal();
   EXPECT_TRUE(orsng.modified);
   EXPECT_EQ(zgpf1.npass, 1);
@@ -856,18 +862,8 @@ TEST_F(StepSolver, TheModifiedEquationsAreSolvedAlsoWhenTheTransposeIsFactorised
     reset_all_state();
     status.clear();
     step = StepState();
-    set_up();
     options.transpose = transposed;
-    orsng.allowed = true;
-    const QuietOpenings quiet;
-    zgun1.slnun = new_unit("SL4", status);
-    ASSERT_TRUE(opflpn(zgun1.slnun, transposed ? "transposed.sl4" : "run.sl4", "new", "header", status));
-    zgpf1.kpass = context.kpass = 1;
-    zgpf1.nsteps = zgpf1.npass = context.npass = 4;
-    context.fstpas = true;
-    zgprs(context, step, status);
-    fill({{1, 1, 1.0f}, {2, 1, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f}, {3, 4, 1.0f}});
-    zgeqb(context, step, options, setup, status);
+    solve_a_structurally_singular_first_step(transposed ? "transposed.sl4" : "run.sl4");
     ASSERT_FALSE(status.failed()) << status.text() << terminal();
     EXPECT_TRUE(orsng.modified);
     const std::string output = terminal();
