@@ -7,8 +7,15 @@
 namespace yarv {
 namespace {
 
-void not_enough_memory(const Routine& routine) {
-  routine.say(R"(\n  \%\% Not enough memory has been allocated to carry out\x\n    the LU decomposition of the left-hand-side matrix.)");
+// A lack of room found by MA48B or by MA28A's first test says this in one message; the other memory reports
+// print its two lines as messages of their own, each after an empty line.
+void not_enough_memory(const Routine& routine, bool one_message) {
+  if (one_message) {
+    routine.say(R"(\n  \%\% Not enough memory has been allocated to carry out\x\n    the LU decomposition of the left-hand-side matrix.)");
+    return;
+  }
+  routine.say(R"(\n  \%\% Not enough memory has been allocated to carry out)");
+  routine.say(R"(\n    the LU decomposition of the left-hand-side matrix.)");
 }
 
 void parameter_must_increase(const Routine& routine, std::string_view name, std::int64_t present,
@@ -40,7 +47,7 @@ void numerically_singular(const Routine& routine, const LuFailure& failure) {
 
 // Returns the status text for the end of the memory cases.
 std::string memory_first_form(const Routine& routine, const LuFailure& failure) {
-  not_enough_memory(routine);
+  not_enough_memory(routine, true);
   if (failure.routine == "ma28a") {
     routine.say("    (IFLAG returned from MA28A has the value %i.)", failure.iflag);
     parameter_must_increase(routine, failure.name1, failure.size1, failure.minicn);
@@ -60,7 +67,7 @@ std::string memory_first_form(const Routine& routine, const LuFailure& failure) 
 std::string memory_second_form(const Routine& routine, const LuFailure& failure) {
   const bool ma28 = failure.routine == "ma28a";
   if (!ma28 || failure.size1 < failure.minicn) {
-    not_enough_memory(routine);
+    not_enough_memory(routine, false);
     std::int64_t needed = 0;
     if (ma28) {
       routine.say("   (IFLAG returned from MA28A has the value %i.)", failure.iflag);
@@ -75,7 +82,7 @@ std::string memory_second_form(const Routine& routine, const LuFailure& failure)
     may_not_be_large_enough(routine, needed);
   }
   if (ma28 && failure.size2 < failure.minirn) {
-    not_enough_memory(routine);
+    not_enough_memory(routine, false);
     routine.say(R"(\n   (IFLAG returned from MA28A has the value %i.))", failure.iflag);
     parameter_must_increase(routine, failure.name2, failure.size2, failure.minirn);
     may_not_be_large_enough(routine, failure.minirn);

@@ -215,5 +215,56 @@ TEST_F(LhsChecks, BothShortArraysOfMa28aAreNamed) {
                                 "    the program before running it again."));
 }
 
+// The memory reports of MA48B and of MA28A's IFLAG -5 say that the room is short in one message; those of
+// MA48A and of MA28A's short arrays in two messages, so that an empty line stands before the second. With both
+// MA28A arrays short the second report also sets its IFLAG line apart.
+TEST_F(LhsChecks, MemoryReportsLayOutTheLackOfRoomByTheirForm) {
+  std::array<int, 20> info{};
+  info[2] = 5000;
+  info[3] = 6000;
+  const std::string short_room = "   %% Not enough memory has been allocated to carry out\n";
+  const std::string one_message = short_room + "     the LU decomposition of the left-hand-side matrix.\n";
+  const std::string two_messages = short_room + "  \n     the LU decomposition of the left-hand-side matrix.\n";
+  const struct {
+    std::string_view routine;
+    int info1;
+    int iflag;
+    std::vector<std::string> layout;  // each in the output, in this order
+  } cases[] = {
+      {"ma48b", -3, 0, {one_message + "     (INFO(1) returned from MA48B has the value -3.)\n"}},
+      {"ma28a", 0, -5, {one_message + "     (IFLAG returned from MA28A has the value -5.)\n"}},
+      {"ma48a", -3, 0, {two_messages + "    (INFO(1) returned from MA48A has the value -3.)\n"}},
+      {"ma28a", 0, -3,
+       {two_messages + "    (IFLAG returned from MA28A has the value -3.)\n",
+        two_messages + "  \n    (IFLAG returned from MA28A has the value -3.)\n"}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(std::string(each.routine) + " " + std::to_string(each.info1 + each.iflag));
+    status.clear();
+    take_terminal();
+    info[0] = each.info1;
+    fqiflg("zg",
+           {.routine = each.routine,
+            .iflag = each.iflag,
+            .info = info,
+            .size1 = 100,
+            .name1 = "MMNZ1 declared in main program",
+            .size2 = 90,
+            .name2 = "MMNZ declared in the main program",
+            .minicn = 150,
+            .minirn = 120},
+           status);
+    EXPECT_THAT(std::string(status.text()), ::testing::StartsWith("E-Must increase MMNZ1 declared in main program"));
+    const std::string output = terminal();
+    std::size_t from = 0;
+    for (const std::string& part : each.layout) {
+      const std::size_t at = output.find(part, from);
+      ASSERT_NE(at, std::string::npos) << "missing:\n" << part << "\nin:\n" << output;
+      from = at + part.size();
+    }
+    EXPECT_EQ(output.find(short_room, from), std::string::npos) << output;
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
