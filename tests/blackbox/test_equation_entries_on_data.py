@@ -2,8 +2,9 @@
 their operations, from the coefficients that the program writes to its CVL file: the endowment prices and taxes
 of firms and the output tax (equations 33 to 40), the trade balances and the demand at initial prices
 (equations 134 to 140), and the welfare effects of endowments and of technical change (equations 183 and 184);
-the taxes on intermediate inputs and the firms' domestic demand (equations 29 and 32), the regional price index
-and the utility (equations 82 and 83), and the welfare effects of population and of the allocative efficiency of
+the taxes on intermediate inputs and the firms' domestic demand (equations 29 and 32), the firms' zero profits
+in their prices and in the technical change of the goods they buy (equation 41), the regional price index and
+the utility (equations 82 and 83), and the welfare effects of population and of the allocative efficiency of
 the taxes on endowments and on goods (equations 153, 178 and 179); the real returns of the endowments and the price
 indices of a region's endowments and of the goods that it sells and buys (equations 94, 95, 97 and 98), and the
 export, import and world prices with the parts of the terms of trade (equations 199 to 210); the demands and taxes
@@ -299,6 +300,32 @@ def production_blocks(d):
                                      lambda i, j, r: less_one(j))),
     ]
 
+
+def zero_profit_blocks(d):
+    """ZEROPROFITS: the prices of the goods, domestic and imported, that the firms buy, reached through a good's
+    place among the producers and the supplies and through its place among the inputs; the firms' own supply
+    price; their endowment prices; and the technical change of each good."""
+    goods, producers = d.elements["GOODS"], d.elements["PRODUCERS"]
+    endowments = d.elements["ENDOWMENTS"]
+    rows = ("PRODUCERS", "REGIONS")
+    supply = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    stc = lambda element, j, r: d.STC(d.at(element, "INPUTS"), j, r)
+
+    def over(elements, column, value):
+        return per_row(d, rows, lambda j, r, row: [row.put(column(k, element, j, r), value(k, element, j, r))
+                                                   for k, element in enumerate(elements, 1)])
+
+    return [
+        ("ZEROPROFITS", "pm", over(goods, lambda i, g, j, r: supply(g, r),
+                                   lambda i, g, j, r: -f32(f32(f32(1) - d.FMSHR(i, j, r)) * stc(g, j, r)))),
+        ("ZEROPROFITS", "pim", over(goods, lambda i, g, j, r: d.component([i, r], ["GOODS", "REGIONS"]),
+                                    lambda i, g, j, r: -f32(stc(g, j, r) * d.FMSHR(i, j, r)))),
+        ("ZEROPROFITS", "ps", each_row(d, rows, lambda j, r: supply(producers[j - 1], r), lambda *_: 1)),
+        ("ZEROPROFITS", "pfe", over(endowments,
+                                    lambda i, e, j, r: d.component([i, j, r], ["ENDOWMENTS", *rows]),
+                                    lambda i, e, j, r: -stc(e, j, r))),
+        ("ZEROPROFITS", "afcom", over(goods, lambda i, g, j, r: i, lambda i, g, j, r: stc(g, j, r))),
+    ]
 
 def price_index_and_utility_blocks(d):
     """PRICEINDEXREG and UTILITY: the government's share of the regional price index and the utility per head."""
@@ -682,7 +709,8 @@ class EquationEntriesOnData(unittest.TestCase):
                     stored.setdefault(variable, []).append((equations.row_numbers[at], component,
                                                             f32(equations.entries[at])))
             blocks = (endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d) + production_blocks(d)
-                      + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d) + price_link_blocks(d)
+                      + zero_profit_blocks(d) + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d)
+                      + price_link_blocks(d)
                       + factor_and_trade_price_blocks(d) + final_demand_blocks(d) + world_output_blocks(d))
             for equation_name, variable, expected in blocks:
                 with self.subTest(size=size, equation=equation_name, variable=variable):
