@@ -153,6 +153,9 @@ void process(const Routine& routine, ExtraRun& run, std::string_view keyword) {
   } else {
     igtp(ig) = "ps";
     igpostsim(ig) = zbsdec::dfpostsim;
+    // The statement store ends every statement with its ";", so a text that ends inside a POSTSIM statement is
+    // a fault of the program, as it is for the other kinds: taken in silence, an unfinished statement would
+    // pass as correct.
     if (!zbsps(status) && !status.failed()) routine.internal_error("E-EOF error");
     ncsrig(ig) = 0;
   }

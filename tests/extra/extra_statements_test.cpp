@@ -164,6 +164,20 @@ TEST(ExtraStatements, APostsimStatementFaultyAfterItsNameStillOpensOrClosesTheSe
   }
 }
 
+// The store ends every statement with its ";": a POSTSIM statement whose text ends before it (the store cut
+// short here) is a fault of the program, not a statement taken as correct.
+TEST(ExtraStatements, APostsimStatementThatEndsBeforeItsSemicolonIsAnInternalError) {
+  for (const int cut : {2, 3, 8, 10}) {  // before ";", ")", the name and "("
+    ExtraRun run("xpostsim (begin) ;");
+    qvcm::cmen(1) -= cut;
+    EXPECT_FALSE(run.check()) << cut;
+    EXPECT_EQ(run.status.text(), "E-EOF error") << cut;
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred) << cut;
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("Finished checking"))) << run.terminal();
+    EXPECT_FALSE(std::filesystem::exists("sim.inx")) << cut;
+  }
+}
+
 TEST(ExtraStatements, EveryFaultyStatementIsReportedBeforeTheRunStops) {
   ExtraRun run(
       "xpostsim begin ;\n"
