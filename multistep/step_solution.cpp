@@ -123,6 +123,10 @@ void zgcmpv(Status& status) {
   std::int64_t position = 0;
   for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
     const char stat = dqinc1::vcstat(vcno);
+    // A variable of status 'B' neither gives values nor moves the position: the step results hold the
+    // variables of status 'b' and 'c' alone (dqinc5::tbcol components, the layout of the backsolved-variable
+    // table that zgcbsl accumulates by), so a place left for it would shift every result after it onto the
+    // wrong component and run past the results' length.
     if (stat != 'b' && stat != 'c') continue;
     const int size = zgcvsiz(ArrayKind::variable, vcno, status);
     if (routine.failed()) return;

@@ -4,6 +4,7 @@ shocks: whichever shocks go to which subtotal, and with a subtotal over part of 
 import unittest
 
 from example_run import ExampleRun
+from header_array import read_file
 from solution_file import Solution
 
 SETTING = """
@@ -52,6 +53,33 @@ class SubtotalColumns(unittest.TestCase):
                         moved += value != 0.0
                 # The separate runs move the model each in its own way.
                 self.assertGreater(moved, 100)
+
+    def test_subtotals_leave_the_total_and_its_updates_as_they_are(self):
+        """In each pass the subtotal columns are backsolved first and without echo, and the total last: the
+        total's backsolved values are those that the updates use, and the backsolves echo only for the total."""
+        example = ExampleRun(self)
+        text = (example.directory / "subtotals.cmf").read_text()
+        alone = "".join(line for line in text.splitlines(keepends=True) if not line.startswith("subtotal "))
+        self.assertNotEqual(alone, text)
+        (example.directory / "alone.cmf").write_text(alone)
+        echoes = {}
+        for name in ("subtotals", "alone"):
+            result = example.run(f"{name}.cmf")
+            self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+            echoes[name] = [line for line in result.stdout.splitlines() if "Backsolving for variable" in line]
+        self.assertGreater(len(echoes["alone"]), 0)
+        self.assertEqual(echoes["subtotals"], echoes["alone"])
+        total, without = Solution(example.directory / "subtotals.sl4"), Solution(example.directory / "alone.sl4")
+        self.assertEqual(total.subtotal_descriptions, ["the tariff cut", "technical progress in region 1"])
+        for name, variable in without.variables.items():
+            self.assertEqual(total.variables[name].results, variable.results, name)
+        updated = {name: read_file(example.directory / f"{name}-updated.har") for name in ("subtotals", "alone")}
+        self.assertEqual(updated["subtotals"].keys(), updated["alone"].keys())
+        # When the files were written, their history, which names the Command file, and the checksums of those
+        # headers differ; every array of the model's data is the same.
+        for header, values in updated["alone"].items():
+            if header not in ("XXTD", "XXCD", "XXHS", "XXCS"):
+                self.assertEqual(list(updated["subtotals"][header].values), list(values.values), header)
 
 
 if __name__ == "__main__":
