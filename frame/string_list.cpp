@@ -51,9 +51,19 @@ void list_str_append(List& list, std::string_view text) {
   list_str_insert(list, text, list.count + 1);
 }
 
+// A full table gives way to one of twice the count: the list's own rule of growth, not the library's.
+void change_volume(List& list, int capacity) {
+  std::vector<Entry>& entries = table_of(list);
+  std::vector<Entry> grown;
+  grown.reserve(static_cast<std::size_t>(std::max({capacity, list.count, 0})));
+  grown.assign(entries.begin(), entries.end());
+  entries.swap(grown);
+}
+
 void list_str_insert(List& list, std::string_view text, int position) {
   const int offset = offset_of(list, position, "entry out of bounds", 1);
   std::vector<Entry>& entries = table_of(list);
+  if (entries.size() == entries.capacity()) change_volume(list, 2 * list.count);
   entries.insert(entries.begin() + offset, Entry(text));
   ++list.count;
 }

@@ -31,6 +31,9 @@ void list_str_clear(List& list);       // count 0; a table and its capacity stay
 int list_str_size(const List& list);  // -1 for a list that was not created
 void list_str_destroy(List& list);     // releases the table; the count stays
 
+// The growth step of append and insert: a new table of the given capacity takes the entries 1 to count.
+void change_volume(List& list, int capacity);
+
 // The entries without their outer blanks, with the separator between them.
 std::string join_list_str(const List& list, char separator);
 

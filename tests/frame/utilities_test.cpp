@@ -523,6 +523,27 @@ TEST_F(Utilities, StringListDoublesItsTableWhenFullAndKeepsItsRoomWhenCleared) {
   EXPECT_EQ(stripped(list_str_top(list)), "1");
 }
 
+// A full table of any capacity is replaced by one of twice the count, by insertion as by appending; the
+// growth step itself keeps the entries in their places.
+TEST_F(Utilities, StringListGrowsToTwiceItsCount) {
+  using namespace qv_list_str;
+  List list = create_list_str(3);
+  for (const char* text : {"b", "c", "d"}) list_str_append(list, text);
+  EXPECT_EQ(list.table->capacity(), 3u);
+  list_str_insert(list, "a", 1);
+  EXPECT_EQ(list.table->capacity(), 6u);
+  for (const char* text : {"e", "f"}) list_str_append(list, text);
+  EXPECT_EQ(list.table->capacity(), 6u);
+  list_str_insert(list, "x", 4);
+  EXPECT_EQ(list.table->capacity(), 12u);
+  EXPECT_EQ(join_list_str(list, ','), "a,b,c,x,d,e,f");
+
+  change_volume(list, 25);
+  EXPECT_EQ(list.table->capacity(), 25u);
+  EXPECT_EQ(list_str_size(list), 7);
+  EXPECT_EQ(join_list_str(list, ','), "a,b,c,x,d,e,f");
+}
+
 TEST_F(Utilities, StringListMisuseStopsTheRun) {
   using namespace qv_list_str;
   const std::pair<void (*)(), const char*> cases[] = {

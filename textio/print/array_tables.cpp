@@ -33,6 +33,8 @@ Compressed compress(const ArrayPart& part) {
         shape.ndims = k + 1;
     }
   }
+  // An array has seven dimensions at most: a larger count from a caller would name sets and elements of
+  // dimensions that do not exist, read from beyond the tables of seven.
   shape.ndims = std::min(shape.ndims, 7);
   return shape;
 }
