@@ -186,20 +186,25 @@ TEST_F(LhsChecks, FailureReports) {
   EXPECT_EQ(report("ma48a", 0), "");
 }
 
-// Both MA28A arrays too short: each is named with the size it needs, and the status, cut to its 70 characters,
-// names both.
-TEST_F(LhsChecks, BothShortArraysOfMa28aAreNamed) {
-  fqiflg("zg",
-         {.routine = "ma28a",
-          .iflag = -3,
-          .kind = '1',
+// A failure of the routine with both of MA28A's arrays shorter than their minimum lengths.
+LuFailure short_of_both_arrays(std::string_view routine, int iflag, std::span<const int> info) {
+  return {.routine = routine,
+          .iflag = iflag,
+          .info = info,
           .size1 = 100,
           .name1 = "MMNZ1 declared in main program",
           .size2 = 90,
           .name2 = "MMNZ declared in the main program",
           .minicn = 150,
-          .minirn = 120},
-         status);
+          .minirn = 120};
+}
+
+// Both MA28A arrays too short: each is named with the size it needs, and the status, cut to its 70 characters,
+// names both.
+TEST_F(LhsChecks, BothShortArraysOfMa28aAreNamed) {
+  LuFailure failure = short_of_both_arrays("ma28a", -3, {});
+  failure.kind = '1';
+  fqiflg("zg", failure, status);
   EXPECT_EQ(status.text(), "E-Must increase MMNZ1 declared in main program and/or MMNZ declared in");
   const std::string output = terminal();
   EXPECT_THAT(output, HasSubstr("    (IFLAG returned from MA28A has the value -3.)\n"
@@ -243,17 +248,7 @@ TEST_F(LhsChecks, MemoryReportsLayOutTheLackOfRoomByTheirForm) {
     status.clear();
     take_terminal();
     info[0] = each.info1;
-    fqiflg("zg",
-           {.routine = each.routine,
-            .iflag = each.iflag,
-            .info = info,
-            .size1 = 100,
-            .name1 = "MMNZ1 declared in main program",
-            .size2 = 90,
-            .name2 = "MMNZ declared in the main program",
-            .minicn = 150,
-            .minirn = 120},
-           status);
+    fqiflg("zg", short_of_both_arrays(each.routine, each.iflag, info), status);
     EXPECT_THAT(std::string(status.text()), ::testing::StartsWith("E-Must increase MMNZ1 declared in main program"));
     const std::string output = terminal();
     std::size_t from = 0;
