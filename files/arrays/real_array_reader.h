@@ -52,7 +52,8 @@ RealHeader gtrvad(int unit, std::string_view header, std::span<float> vector, in
 
 // The two halves of `grvade`, for callers that size the vector in between. `grvdet` reads the description
 // and the labelling record; `grvdeb` goes on with the element names and the values.
-RealHeader grvdet(int unit, std::string_view header, bool labels_wanted, Status& status, bool users_file = false);
+// Of the options it takes the labels wanted and whose file it is.
+RealHeader grvdet(int unit, std::string_view header, ReadOptions options, Status& status);
 void grvdeb(int unit, std::string_view header, RealHeader& details, std::span<float> vector, int start,
             ReadOptions options, Status& status);
 

@@ -46,7 +46,7 @@ bool read_values(int unit, const Description& found, std::span<float> vector, in
 
 }  // namespace
 
-RealHeader grvdet(int unit, std::string_view header, bool labels_wanted, Status& status, bool users_file) {
+RealHeader grvdet(int unit, std::string_view header, ReadOptions options, Status& status) {
   const Routine routine("GRVDET", status);
   RealHeader found;
   if (!find_needed_header(unit, header, routine)) return found;
@@ -56,14 +56,14 @@ RealHeader grvdet(int unit, std::string_view header, bool labels_wanted, Status&
   if (!holds_reals(found, header, routine)) {
     // A file of the user's is refused as the data files are when a header holds no reals: the program is not at
     // fault, and an internal-error report would send the user to its makers.
-    if (users_file) {
+    if (options.users_file) {
       routine.fail("E--UNEXPECTED DATA TYPE");
     } else {
       routine.internal_error("E--UNEXPECTED DATA TYPE");
     }
     return found;
   }
-  if (found.type == "RE") found.pending = rdhset(unit, found, labels_wanted ? &found.labels : nullptr, status);
+  if (found.type == "RE") found.pending = rdhset(unit, found, options.labels_wanted ? &found.labels : nullptr, status);
   routine.trace();
   return found;
 }
@@ -87,7 +87,7 @@ void grvdeb(int unit, std::string_view header, RealHeader& details, std::span<fl
 
 RealHeader grvade(int unit, std::string_view header, std::span<float> vector, int start, ReadOptions options,
                   Status& status) {
-  RealHeader found = grvdet(unit, header, options.labels_wanted, status, options.users_file);
+  RealHeader found = grvdet(unit, header, options, status);
   if (!status.failed()) grvdeb(unit, header, found, vector, start, options, status);
   Routine("GRVADE", status).trace();
   return found;

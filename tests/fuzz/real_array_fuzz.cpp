@@ -45,7 +45,7 @@ std::vector<Records> sound_files() {
 // True when every reader of whole arrays accepts the file.
 bool read_every_way(const MemoryFile& file, bool labels_wanted) {
   Dimensions7 shape = kShape;
-  file.use("old", "header", [&](int unit, Status& status) { shape = grvdet(unit, "ABCD", false, status).sizes; });
+  file.use("old", "header", [&](int unit, Status& status) { shape = grvdet(unit, "ABCD", {}, status).sizes; });
   const bool modest = value_count(shape) <= kMostValues;
   if (!modest) shape = kShape;
 
