@@ -61,7 +61,8 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
                    int start, Status& status) {
   const Routine routine("GTRSLC", status);
   HeaderSlice slice;
-  const RealHeader details = grvdet(unit, header, {.labels_wanted = true}, status);
+  // Its one caller reads shocks from the user's file.
+  const RealHeader details = grvdet(unit, header, {.labels_wanted = true, .users_file = true}, status);
   if (routine.failed() || !file_holds_data(unit, details, routine)) return slice;
   slice.sizes = details.sizes;
   slice.long_name = details.long_name;

@@ -255,6 +255,7 @@ class HeaderTypes(unittest.TestCase):
             # statement, header, what the file holds in the message
             ('shock pop = file s.har header "SHK" ;', "integers"),
             ('shock pop = file s.har header "SHK" ;', "names"),
+            ('shock pop = file s.har header "SHK" slice "a" ;', "integers"),
         ]
         closure_values = standard_closure().replace("pop qo(ENDOWMENTS,REGIONS)", "qo(ENDOWMENTS,REGIONS)").replace(
             "\nexogenous\n", '\nexogenous pop = nonzero value on file s.har header "SHK" ;\nexogenous\n')
