@@ -11,12 +11,6 @@ namespace {
 
 enum class WhenRead { fits, always, exact };
 
-std::int64_t lines_before(Connection& file, std::int64_t end);
-
-// The number of lines before the file's position, which is left after them; -1 when the file cannot be read
-// again from its start.
-std::int64_t lines_read(Connection& file) { return lines_before(file, file.position()); }
-
 // The number of lines before the position `end` of the file, which is left after them; -1 when the file cannot
 // be read again from its start.
 std::int64_t lines_before(Connection& file, std::int64_t end) {
@@ -26,6 +20,10 @@ std::int64_t lines_before(Connection& file, std::int64_t end) {
   while (file.position() < end && file.read_line(line) == iostat::ok) ++number;
   return number;
 }
+
+// The number of lines before the file's position, which is left after them; -1 when the file cannot be read
+// again from its start.
+std::int64_t lines_read(Connection& file) { return lines_before(file, file.position()); }
 
 // After the array: the number of the first line that holds more than blanks and comments, or 0.
 std::int64_t first_line_with_values(int unit) {

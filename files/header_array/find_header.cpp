@@ -102,12 +102,13 @@ bool psfils(int unit, std::string_view text, Status& status) {
   };
   const auto search_to_end = [&] {
     const std::int64_t from = file != nullptr ? file->position() : 0;
-    if (const Connection::Finding* found = earlier_finding(from)) {
-      if (found->at < 0) {
+    const Connection::Finding* const known = earlier_finding(from);
+    if (known != nullptr) {
+      if (known->at < 0) {
         file->seek(file->size());
         return false;
       }
-      file->seek(found->at);
+      file->seek(known->at);
     }
     while (true) {
       const std::int64_t at = file != nullptr ? file->position() : 0;
@@ -120,7 +121,7 @@ bool psfils(int unit, std::string_view text, Status& status) {
       if (!record.ok()) terminal_line(concat("Header is: ", text));
       if (record.failed(routine)) return false;
       if (!same_text(start, text)) continue;
-      if (file != nullptr && earlier_finding(from) == nullptr) remember(from, at, file->position());
+      if (known == nullptr) remember(from, at, file->position());
       note_header_found(unit, text);
       return true;
     }
