@@ -179,15 +179,16 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
   }
   if (equations_file_now) {
     // The writer of the Equations file comes from above, through the step: a step without one is a fault of
-    // the caller.
+    // the caller. It sorts the store into column order and sets the column pointers as it writes the matrix.
     if (!step.write_equations_file) return routine.internal_error("E-No writer of the Equations file");
     step.write_equations_file(status);
     if (routine.failed()) return;
-  }
-  if (!dqinc1::fmrhsc) {
+  } else if (!dqinc1::fmrhsc) {
     mc20a(dqinc1::totcol, zgmnz::eqnz, status);
     if (routine.failed()) return;
-    if (zgpf1.report_cpu) routine.say("[CPU for organising equations is %r seconds.]", qvcpu() - start);
+  }
+  if (!dqinc1::fmrhsc && zgpf1.report_cpu) {
+    routine.say("[CPU for organising equations is %r seconds.]", qvcpu() - start);
   }
   if (delnewtl.report_errors || (options.newton && !dqinc1::pgdsim)) {
     zgrele(step.newton.mode == ' ' ? 'u' : step.newton.mode, status);

@@ -239,10 +239,20 @@ void give_up_lu_file(const Routine& routine, const PreparedLhs& lhs, bool scale_
 
 }  // namespace
 
-bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool scale_equations, bool reuse,
-                     bool& need_room, bool& refactorise) {
+bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool use48, bool scale_equations,
+                     bool reuse, bool& need_room, bool& refactorise) {
   need_room = false;
   refactorise = false;
+  // The step solver asks only at that pass, so another is a fault of the program.
+  if (zgpf1.ksint != 1 || zgpf1.kmstsl != 1 || pass != 1) {
+    routine.internal_error("E-USELU should not be true");
+    return false;
+  }
+  // An LU file is taken with the closure only from a run that uses an existing Equations file.
+  if (!zgpf1.useeqf) {
+    routine.internal_error("E-Expect USOEBC true for FQRNLU");
+    return false;
+  }
   const int unit = zgun1.envun;
   bool luse48 = false;
   int stored = 0;
@@ -277,6 +287,11 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, bool use48, bool 
   if (!luse48) {
     // MA28 factors lie below the kept copy of the left-hand side.
     if (!keep_ma28_copy(routine, lhsnz)) return false;
+    // The kept copy, as its two starts give it: as many values and columns as rows.
+    if (zgmnz::mmnz1 - copy_coef_start + 1 != zgmnz::mmnz - copy_row_start + 1) {
+      routine.internal_error("E-LHSRST,LHSCST,MMNZ/1 problem");
+      return false;
+    }
     if (stored < 1) {
       refuse_lu_file(routine, "it holds no factors");
       return false;

@@ -535,8 +535,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   ReuseDecision decision;
   bool need_room = false;
   bool refactorise = false;
-  while (load_from_lu && !load_lu_factors(routine, dqinc1::totrow, lhsnz, request.use48, request.scale_equations,
-                                          reuse, need_room, refactorise)) {
+  while (load_from_lu && !load_lu_factors(routine, dqinc1::totrow, lhsnz, context.kpass, request.use48,
+                                          request.scale_equations, reuse, need_room, refactorise)) {
     if (refactorise) {
       load_from_lu = false;
       break;

@@ -130,6 +130,18 @@ class StepSolver : public SmallSystem {
     return {0, 0};
   }
 
+  // The factors of the first step from the LU file of that name, in a run whose system comes from an existing
+  // Equations file, as the closure takes an LU file only then; the reader of that file leaves the pass's own
+  // entries in the store.
+  void read_lu_file(std::string_view name) {
+    zgun1.envun = new_unit("LU", status);
+    ASSERT_TRUE(opflpn(zgun1.envun, name, "old", "header", status));
+    zglg1.uselu = true;
+    zgpf1.useeqf = true;
+    zgun1.eqsun = open_unit("lu-run.eqs", "new", "unformatted");
+    step.read_equations_file = [](int, Status&) {};
+  }
+
   // One pass of a calculation of `passes` steps; `scale` changes the values from pass to pass.
   void solve_pass(int pass, int passes, float scale = 1.0f, std::vector<SystemEntry> extra = {}) {
     zgpf1.kpass = context.kpass = pass;
@@ -285,9 +297,7 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
     set_up();
     setup.scale_equations = false;
     dqinc5::all_scal(dqinc5::mmnrow, status);
-    zgun1.envun = new_unit("LU", status);
-    ASSERT_TRUE(opflpn(zgun1.envun, "run.lu4", "old", "header", status));
-    zglg1.uselu = true;
+    read_lu_file("run.lu4");
     solve_pass(1, 1, 100.0f);
     ASSERT_FALSE(status.failed()) << status.text();
     const std::string output = terminal();
@@ -301,6 +311,32 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
     EXPECT_FALSE(zglg1.uselu);
     reset_all_state();
   }
+}
+
+// The closure takes an LU file only from a run that uses an existing Equations file: factors to be read in a
+// run without one are a fault of the program, reported before the file is read.
+TEST_F(StepSolver, AnLuFileInARunWithoutAnExistingEquationsFileIsAnInternalError) {
+  set_up();
+  {
+    const QuietOpenings quiet;
+    zgun1.saveun = new_unit("LU", status);
+    ASSERT_TRUE(opflpn(zgun1.saveun, "alone.lu4", "new", "header", status));
+    FixedText<2> write_type = "ha";
+    qvflwt("wr", zgun1.saveun, write_type, status);
+    zglg1.savelu = true;
+    solve_pass(1, 1);
+    ASSERT_FALSE(status.failed()) << status.text();
+  }
+  reset_all_state();
+  set_up();
+  read_lu_file("alone.lu4");
+  zgpf1.useeqf = false;
+  solve_pass(1, 1);
+  EXPECT_EQ(status.text(), "E-Expect USOEBC true for FQRNLU");
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSIM)"));
+  EXPECT_THAT(output, Not(HasSubstr("(Old LU decomposition read.)")));
+  reset_all_state();
 }
 
 // An existing Equations file gives the system of the run's first step only, read from its start wherever the
@@ -344,9 +380,7 @@ TEST_F(StepSolver, AnLuFileTooLargeForTheStoreIsReadAfterTheStoreGrew) {
     reset_all_state();
     set_up("nnns", stored - 1);
     zgdebg::debg(129) = forced;
-    zgun1.envun = new_unit("LU", status);
-    ASSERT_TRUE(opflpn(zgun1.envun, "run.lu4", "old", "header", status));
-    zglg1.uselu = true;
+    read_lu_file("run.lu4");
     solve_pass(1, 1, 100.0f);
     const std::string output = terminal();
     ASSERT_FALSE(status.failed()) << status.text() << output;
@@ -1451,9 +1485,7 @@ TEST_F(StepSolver, TheStepsAfterAnLuFileReuseItsPivots) {
       options.use_ma48 = ma48;
       const QuietOpenings quiet;
       if (reading) {
-        zgun1.envun = new_unit("LU", status);
-        ASSERT_TRUE(opflpn(zgun1.envun, "steps.lu4", "old", "header", status));
-        zglg1.uselu = true;
+        read_lu_file("steps.lu4");
       } else {
         zgun1.saveun = new_unit("LU", status);
         ASSERT_TRUE(opflpn(zgun1.saveun, "steps.lu4", "new", "header", status));
