@@ -8,8 +8,10 @@ the utility (equations 82 and 83), and the welfare effects of population and of 
 the taxes on endowments and on goods (equations 153, 178 and 179); the real returns of the endowments and the price
 indices of a region's endowments and of the goods that it sells and buys (equations 94, 95, 97 and 98), and the
 export, import and world prices with the parts of the terms of trade (equations 199 to 210); the demands and taxes
-of government and households (equations 3 to 20) and world output and its use (equations 132 and 133); the entries
-of the distribution parameters in equations 83 and 152, zero on the first step, are left out.
+of government and households (equations 3 to 20) and world output and its use (equations 132 and 133); the market
+clearing of the traded goods and of the imports (equations 86 to 88), the world price index of endowments, the terms
+of trade and the value and price of GDP (equations 96 and 99 to 101); the entries of the distribution parameters
+in equations 83 and 152, zero on the first step, are left out.
 The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
 import sys
@@ -685,6 +687,157 @@ def world_output_blocks(d):
     ]
 
 
+def market_clearing_blocks(d):
+    """The markets of the margins and the other goods (equations 86 and 87) and of the imports (equation 88): a
+    row of the first two takes its good's place in GOODS by name; in MKTCLIMP the government's import share of a
+    good is divided by the region's expenditure, and the term of the row's own good meets the summed term in its
+    column, in pm, pim and pp."""
+    goods, producers, margins = (d.elements[name] for name in ("GOODS", "PRODUCERS", "MARGINS"))
+    kinds, jobs = range(1, len(goods) + 1), range(1, len(producers) + 1)
+    regions = range(1, d.size("REGIONS") + 1)
+    supply = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    two = lambda i, r: d.component([i, r], ["GOODS", "REGIONS"])
+    si, sh = d.SIGMA_INPUTS, d.SIGMA_HOME
+    activity = lambda i, j, r: -f32(f32(si(j) - f32(1)) * d.SHRIFM(i, j, r))
+    blocks = []
+    for equation, subset in (("MKTCLTRD_MARG", "MARGINS"), ("MKTCLTRD_NMRG", "NONMARGINS")):
+        rows, members = (subset, "REGIONS"), d.elements[subset]
+        good = lambda m, members=members: d.at(members[m - 1], "GOODS")
+        blocks += [
+            (equation, "qo", each_row(d, rows, lambda m, r, members=members: supply(members[m - 1], r),
+                                      lambda *_: 1)),
+            (equation, "qxs", per_row(d, rows, lambda m, r, row, good=good: [
+                row.put(d.component([good(m), r, s], ["GOODS", "REGIONS", "REGIONS"]), -d.SHRXMD(good(m), r, s))
+                for s in regions])),
+            (equation, "qds", each_row(d, rows, lambda m, r, good=good: two(good(m), r),
+                                       lambda m, r, good=good: -d.SHRDM(good(m), r))),
+            (equation, "tradslack", each_row(d, rows, lambda m, r, good=good: two(good(m), r), lambda *_: -1)),
+        ]
+    blocks.append(("MKTCLTRD_MARG", "q_margin_sales", each_row(
+        d, ("MARGINS", "REGIONS"), lambda m, r: d.component([m, r], ["MARGINS", "REGIONS"]),
+        lambda m, r: -d.SHRST(m, r))))
+
+    def government(own, column, share):
+        def fill(i, r, row):
+            row.put(column(i, r), own(i, r))
+            for t in kinds:
+                quotient = f32(-f32(d.SHRIGM(i, r) * d.VGA(t, r)) / d.GOVEXP(r))
+                row.put(column(t, r), quotient * share(t, r))
+        return fill
+
+    def private(i, r, row):
+        for t in kinds:
+            row.put(two(t, r), -f32(d.SHRIPM(i, r) * d.EP(i, t, r)))
+        row.put(two(i, r), -f32(d.SHRIPM(i, r) * sh(i)))
+
+    gr = ("GOODS", "REGIONS")
+    firms = lambda column, value: per_row(d, gr, lambda i, r, row: [row.put(column(i, j, r), value(i, j, r))
+                                                                    for j in jobs])
+    return blocks + [
+        ("MKTCLIMP", "pm", per_row(d, gr, government(d.C00235, lambda i, r: supply(goods[i - 1], r),
+                                                     lambda t, r: f32(f32(1) - d.GMSHR(t, r))))),
+        ("MKTCLIMP", "pim", per_row(d, gr, government(d.C00236, two, d.GMSHR))),
+        ("MKTCLIMP", "ps", firms(lambda i, j, r: supply(producers[j - 1], r),
+                                 lambda i, j, r: -f32(d.SHRIFM(i, j, r) * si(j)))),
+        ("MKTCLIMP", "qo", firms(lambda i, j, r: supply(producers[j - 1], r), lambda i, j, r: -d.SHRIFM(i, j, r))),
+        ("MKTCLIMP", "pop", each_row(d, gr, lambda i, r: r, lambda i, r: f32(
+            f32(d.EY(i, r) - f32(1)) * d.SHRIPM(i, r)) - d.SHRIGM(i, r))),
+        ("MKTCLIMP", "ug", each_row(d, gr, lambda i, r: r, lambda i, r: -d.SHRIGM(i, r))),
+        ("MKTCLIMP", "yp", each_row(d, gr, lambda i, r: r, lambda i, r: -f32(d.SHRIPM(i, r) * d.EY(i, r)))),
+        ("MKTCLIMP", "q_imports", each_row(d, gr, two, lambda *_: 1)),
+        ("MKTCLIMP", "pp", per_row(d, gr, private)),
+        ("MKTCLIMP", "atpm", each_row(d, gr, two, lambda i, r: f32(d.SHRIPM(i, r) * sh(i)))),
+        ("MKTCLIMP", "aosec", firms(lambda i, j, r: j, activity)),
+        ("MKTCLIMP", "aoreg", each_row(d, gr, lambda i, r: r, d.C00237)),
+        ("MKTCLIMP", "aoall", firms(lambda i, j, r: d.component([j, r], ["PRODUCERS", "REGIONS"]), activity)),
+        ("MKTCLIMP", "afcom", each_row(d, gr, lambda i, r: i, d.C00237)),
+        ("MKTCLIMP", "afsec", firms(lambda i, j, r: j, activity)),
+        ("MKTCLIMP", "afreg", each_row(d, gr, lambda i, r: r, d.C00237)),
+        ("MKTCLIMP", "afall", firms(lambda i, j, r: d.component([i, j, r], ["GOODS", "PRODUCERS", "REGIONS"]),
+                                    activity)),
+    ]
+
+
+def gdp_blocks(d):
+    """The world price index of endowments, the terms of trade and the value and price of a region's GDP
+    (equations 96, 99, 100 and 101): the terms of the market prices meet on the margins and on a region's own
+    imports, those of the trade volumes and taxes on its trade with itself."""
+    goods, margins = d.elements["GOODS"], d.elements["MARGINS"]
+    regions, kinds = (range(1, d.size(name) + 1) for name in ("REGIONS", "GOODS"))
+    supply = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    two = lambda i, r: d.component([i, r], ["GOODS", "REGIONS"])
+    three = lambda a, b, c: d.component([a, b, c], ["GOODS", "REGIONS", "REGIONS"])
+    cif = lambda i, s, r: f32(d.VIWS(i, s, r) * d.FOBSHR(i, s, r))
+    on_region = lambda value: per_region(d, lambda r, row: row.put(r, value(r)))
+
+    def margins_at_market_prices(r, row):
+        for k, element in enumerate(margins, 1):
+            row.put(supply(element, r), -d.VST(k, r))
+
+    def goods_at_market_prices(own):
+        return lambda r, row: [row.put(supply(goods[i - 1], r), own(i, r)) for i in kinds]
+
+    def imports_at_market_prices(r, row):
+        for s in regions:
+            for i in kinds:
+                row.put(supply(goods[i - 1], s), cif(i, s, r))
+
+    def in_order(*fills):
+        return lambda r, row: [fill(r, row) for fill in fills]
+
+    tx = in_order(lambda r, row: [row.put(two(i, s), -cif(i, s, r)) for s in regions for i in kinds],
+                  lambda r, row: [row.put(two(i, r), d.C00329(i, r)) for i in kinds])
+    txs = in_order(lambda r, row: [row.put(three(i, s, r), -cif(i, s, r)) for s in regions for i in kinds],
+                   lambda r, row: [row.put(three(i, r, s), d.VXWD(i, r, s)) for s in regions for i in kinds])
+    transport = [
+        ("atm", per_region(d, lambda r, row: [row.put(d.at(m, "GOODS"), d.C00372(k, r))
+                                              for k, m in enumerate(margins, 1)])),
+        ("atf", per_region(d, lambda r, row: [row.put(i, d.C00373(i, r)) for i in kinds])),
+        ("ats", per_region(d, lambda r, row: [row.put(s, d.C00374(s, r)) for s in regions])),
+        ("atd", on_region(d.C00375)),
+        ("pt", per_region(d, lambda r, row: [row.put(k, d.C00376(k, r)) for k in range(1, len(margins) + 1)])),
+    ]
+    value = [
+        ("pm", per_region(d, in_order(margins_at_market_prices, goods_at_market_prices(d.C00328),
+                                      imports_at_market_prices))),
+        ("pim", per_region(d, lambda r, row: [row.put(two(i, r), f32(d.C00172(i, r) * d.GMSHR(i, r)))
+                                              for i in kinds])),
+        ("pcgds", on_region(lambda r: -d.REGINV(r))),
+        ("qxs", per_region(d, in_order(
+            lambda r, row: [row.put(three(i, r, s), -d.VXWD(i, r, s)) for s in regions for i in kinds],
+            lambda r, row: [row.put(three(i, s, r), d.VIWS(i, s, r)) for s in regions for i in kinds]))),
+        ("q_margin_sales", per_region(d, lambda r, row: [
+            row.put(d.component([k, r], ["MARGINS", "REGIONS"]), -d.VST(k, r)) for k in range(1, len(margins) + 1)])),
+        ("pop", on_region(d.C00190)),
+        ("ug", on_region(d.C00171)),
+        ("yp", on_region(d.C00191)),
+        ("pp", per_region(d, lambda r, row: [row.put(two(i, r), d.C00192(i, r)) for i in kinds])),
+        ("qcgds", on_region(lambda r: -d.REGINV(r))),
+        ("tx", per_region(d, tx)),
+        ("txs", per_region(d, txs)),
+        ("gdp_value", on_region(d.GDP)),
+    ] + transport
+    price = [
+        ("pm", per_region(d, in_order(goods_at_market_prices(d.C00330), margins_at_market_prices,
+                                      imports_at_market_prices))),
+        ("pim", per_region(d, lambda r, row: [row.put(two(i, r), -f32(d.VGA(i, r) * d.GMSHR(i, r)))
+                                              for i in kinds])),
+        ("pcgds", on_region(lambda r: -d.REGINV(r))),
+        ("pp", per_region(d, lambda r, row: [row.put(two(i, r), -d.VPA(i, r)) for i in kinds])),
+        ("tx", per_region(d, tx)),
+        ("txs", per_region(d, txs)),
+        ("gdp_price", on_region(d.GDP)),
+    ] + transport
+    return [
+        ("PRIMFACTPRWLD", "p_endw_region", per_row(d, (), lambda row: [row.put(r, -d.VENDWREG(r)) for r in regions])),
+        ("PRIMFACTPRWLD", "p_endw_world", per_row(d, (), lambda row: row.put(1, d.VENDWWLD()))),
+        ("TOTeq", "p_sold", on_region(lambda r: 1)),
+        ("TOTeq", "p_bought", on_region(lambda r: -1)),
+        ("TOTeq", "terms_of_trade", on_region(lambda r: -1)),
+    ] + [("VGDP_r", variable, expected) for variable, expected in value] + [
+        ("PGDP_r", variable, expected) for variable, expected in price]
+
+
 class EquationEntriesOnData(unittest.TestCase):
     def test_the_entries_equal_their_formulas_worked_out_from_the_coefficients(self):
         for size in sizes_of(["tiny", "small"], "tiny"):
@@ -711,7 +864,8 @@ class EquationEntriesOnData(unittest.TestCase):
             blocks = (endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d) + production_blocks(d)
                       + zero_profit_blocks(d) + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d)
                       + price_link_blocks(d)
-                      + factor_and_trade_price_blocks(d) + final_demand_blocks(d) + world_output_blocks(d))
+                      + factor_and_trade_price_blocks(d) + final_demand_blocks(d) + world_output_blocks(d)
+                      + market_clearing_blocks(d) + gdp_blocks(d))
             for equation_name, variable, expected in blocks:
                 with self.subTest(size=size, equation=equation_name, variable=variable):
                     first, count = rows_of[equation_name]
