@@ -179,6 +179,10 @@ std::string zgrwcmf(std::string_view file_name, Status& status) {
 
   const MarkersFound found = load_lines(unit, file_name, routine);
   std::string new_name;
+  // Two routines disagree here: the loader's callers are told that markers alone also bring a new Command file,
+  // under a name of its own, the loader writes one only when -newcmf= names it. We follow the loader: the run
+  // reads the translated lines from memory and needs no file for them, and a file named by the program could
+  // replace one of the user's. So without -newcmf= the run goes on under the Command file's own name.
   if (zgbas1::newcmfsetcommandline) {
     if (!status.failed()) new_name = new_file_name(routine);
     if (!status.failed()) write_new_file(new_name, routine);

@@ -152,6 +152,36 @@ TEST_F(RunFrame, LogOptionsDecideWhatReachesTheTerminal) {
   }
 }
 
+// A LOG of the command line that cannot be opened ends a batch run, and a run whose output would go to it alone;
+// an interactive run with -log goes on without it, and keeps no temporary LOG in its place.
+TEST_F(RunFrame, LogOfTheCommandLineThatCannotBeOpenedEndsOnlyARunThatCannotGoOnWithoutIt) {
+  copy_example();
+  const std::string missing = "no_such_folder/run.log";
+  const struct {
+    std::vector<std::string> arguments;
+    bool goes_on;
+  } cases[] = {
+      {{"-log", missing}, true},
+      {{"-lon", missing}, false},
+      {{"-cmf", "job.cmf", "-log", missing}, false},
+      {{"-sti", "answers.sti", "-log", missing}, false},
+  };
+  write_file("answers.sti", "\n");
+  for (const auto& c : cases) {
+    const ProgramRun run = run_yarv(c.arguments, "\n");
+    const std::string name = c.arguments.back() + " after " + c.arguments.at(c.arguments.size() - 2);
+    EXPECT_EQ(run.exit_code, 1) << name;
+    EXPECT_THAT(run.output, HasSubstr("(Opening log file '" + missing + "')")) << name;
+    EXPECT_EQ(run.output.find("(ERROR RETURN FROM ROUTINE: QVCBOP)") == std::string::npos, c.goes_on) << name;
+    if (!c.goes_on) continue;
+    EXPECT_THAT(run.output, HasSubstr("\n (Not sending output to a log file)\n")) << name;
+    // Without a Command file this model's run ends once the model is known.
+    EXPECT_THAT(run.output, HasSubstr("(E-Must use Command file)")) << name;
+    EXPECT_THAT(run.output, Not(HasSubstr("Output has also been written to log file"))) << name;
+    EXPECT_FALSE(file_exists("qvxx1.log")) << name;
+  }
+}
+
 TEST_F(RunFrame, GoodRunEndsWithCodeZeroAndLeavesNoTemporaryLog) {
   copy_example();
   const ProgramRun run = run_yarv({"-cmf", "job.cmf"});
