@@ -1,7 +1,8 @@
 """Entries of the Equations file against the same entries worked out here, in single precision and in the order of
 their operations, from the coefficients that the program writes to its CVL file: the endowment prices and taxes
 of firms and the output tax (equations 33 to 40), the trade balances and the demand at initial prices
-(equations 134 to 140), and the welfare effects of endowments and of technical change (equations 183 and 184);
+(equations 134 to 140), the welfare effects of the prices of saving and capital goods, of endowment growth, of each
+endowment and of technical change (equations 181 to 184);
 the taxes on intermediate inputs and the firms' domestic demand (equations 29 and 32), the firms' zero profits
 in their prices and in the technical change of the goods they buy (equation 41), the regional price index and
 the utility (equations 82 and 83), and the welfare effects of population and of the allocative efficiency of
@@ -253,6 +254,36 @@ def welfare_blocks(d):
         ("CONT_EV_endwir", "pop", each_endowment(lambda e, r: (r, weighted(e, r)))),
         ("CONT_EV_endwir", "ev_endowment", each_endowment(lambda e, r: (endowment(e, r), 1))),
     ] + [("CONT_EV_techr", variable, per_region(d, fill)) for variable, fill in techr]
+
+
+def saving_and_endowment_blocks(d):
+    """The welfare effects of the prices of saving and capital goods and of the growth of endowments (equations 181
+    and 182): e = 0.01 * EVSCALFACT(r) is formed first and then times the flow; the entry of pop takes the values of
+    a region's endowments away from 0 one by one, adds the depreciation, and is multiplied by e, the sign changed
+    last. An endowment reaches VOA and qo through its position in SUPPLIES, found by its name."""
+    endowments = d.elements["ENDOWMENTS"]
+    scale = lambda r: f32(f32(0.01) * d.EVSCALFACT(r))
+    supplied = lambda e: d.at(e, "SUPPLIES")
+
+    def pop(r, row):
+        total = f32(0)
+        for e in endowments:
+            total = f32(total - d.VOA(supplied(e), r))
+        row.put(r, -f32(f32(total + d.VDEP(r)) * scale(r)))
+
+    return [
+        ("CNT_EV_cgdsr", "psave", per_region(d, lambda r, row: row.put(r, f32(scale(r) * d.SAVE(r))))),
+        ("CNT_EV_cgdsr", "pcgds", per_region(d, lambda r, row: row.put(r, -f32(scale(r) * d.NETINV(r))))),
+        ("CNT_EV_cgdsr", "pxwwld",
+         per_region(d, lambda r, row: row.put(1, -f32(f32(d.SAVE(r) - d.NETINV(r)) * scale(r))))),
+        ("CNT_EV_cgdsr", "ev_cgds_price", per_region(d, lambda r, row: row.put(r, 1))),
+        ("CONT_EV_endwr", "qo", per_region(d, lambda r, row: [
+            row.put(d.component([supplied(e), r], ["SUPPLIES", "REGIONS"]), -f32(scale(r) * d.VOA(supplied(e), r)))
+            for e in endowments])),
+        ("CONT_EV_endwr", "kb", per_region(d, lambda r, row: row.put(r, f32(scale(r) * d.VDEP(r))))),
+        ("CONT_EV_endwr", "pop", per_region(d, pop)),
+        ("CONT_EV_endwr", "ev_endowments", per_region(d, lambda r, row: row.put(r, 1))),
+    ]
 
 
 def per_row(d, sets, fill):
@@ -861,7 +892,8 @@ class EquationEntriesOnData(unittest.TestCase):
                 for at in range(equations.pointers[number], equations.pointers[number + 1]):
                     stored.setdefault(variable, []).append((equations.row_numbers[at], component,
                                                             f32(equations.entries[at])))
-            blocks = (endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d) + production_blocks(d)
+            blocks = (endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d) + saving_and_endowment_blocks(d)
+                      + production_blocks(d)
                       + zero_profit_blocks(d) + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d)
                       + price_link_blocks(d)
                       + factor_and_trade_price_blocks(d) + final_demand_blocks(d) + world_output_blocks(d)
