@@ -243,8 +243,13 @@ void restore_ma28_copy() {
 bool ma28_analysis_needed(const LuStep& step, bool fresh_cycle, Status& status) {
   int lunz = 0;
   std::array<int, 2> stored{};
+  // The stored pivots are read under the header that pivath names, whatever it holds: with reuse on, every
+  // step that reads them (not the first pass of the first calculation, not a redo cycle) follows an analysis or
+  // a loaded LU file that wrote them and named them, so no run reaches a pivath of "????" here; a work file
+  // without the header fails in its reader like any other fault of that file, rather than being analysed
+  // afresh in silence.
   const bool needed = zgsim4({.kstepa = step.kstepa, .kmstsl = zgpf1.kmstsl, .reuse_pivots = step.reuse_pivots,
-                              .fresh_cycle = fresh_cycle && pivath != "????", .unit = zgun1.pwkun,
+                              .fresh_cycle = fresh_cycle, .unit = zgun1.pwkun,
                               .header = pivath, .licn_plus_1 = licn() + 1},
                              stored, lunz, status);
   return needed || status.failed();

@@ -1105,6 +1105,24 @@ TEST_F(StepSolver, MA28StepsSolveAndReuseThePivotsWithAndWithoutTheKeptCopy) {
   }
 }
 
+// A later MA28 step reads the stored pivots under the header that the step names; a work file without it is a
+// failure of that file, not a reason to analyse the step afresh in silence.
+TEST_F(StepSolver, MA28StepsReadTheStoredPivotsOnlyUnderTheirHeader) {
+  set_up();
+  options.use_ma48 = false;
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(zgsim_state::pivath, "PIV1");
+  zgsim_state::pivath = "????";
+  take_terminal();
+  solve_pass(2, 2, 1.1f);
+  EXPECT_EQ(status.text(), R"(E-Header "????" not found)");
+  const std::string output = terminal();
+  EXPECT_THAT(output, Not(HasSubstr("(After LU decomposition by MA28A")));
+  EXPECT_THAT(output, Not(HasSubstr("reusing pivots.)")));
+  EXPECT_THAT(output, HasSubstr("ROUTINE: ZGSIM4)"));
+}
+
 // With MA28 the copy of the left-hand side for refinement is kept before the dump and the stop of the debug
 // switches: a store whose column array is shorter than its value array cannot hold it, and says so first.
 TEST_F(StepSolver, MA28KeepsItsCopyBeforeTheDebugDumpAndStop) {
