@@ -45,6 +45,9 @@ template <class Value>
 void check(const Routine& routine, bool passed, const Report& report, Value a, Value b, std::string_view code,
            Culprit culprit = Culprit::program) {
   if (!code_is_usable(routine, code) || passed) return;
+  // A status that holds an error already is the caller's, carried up from a read whose count is being checked
+  // (tsteqi(r1r1bd(unit, ..., status), n, ...)): the formatter would stop the run over that error, so the
+  // report is left out and the check returns through its trace line with the caller's error.
   if (!routine.status().failed()) write_report(report, a, b, routine.status());
   if (routine.failed()) return;
   if (culprit == Culprit::program) return routine.internal_error(dcdev(code));

@@ -108,6 +108,8 @@ class ListReader {
                              " but found (at least) ", std::to_string(stored_), "."));
   }
 
+  // This report is the whole showing of the failure: no word of the line has been taken, so there is no word,
+  // mark or message for the display of the line with its marker, which would show a "?" under nothing.
   bool show_long_line(std::string_view line) const {
     if (unit_ != 0) routine_.say(R"(\n (Reading %t data from a text file.))", wording.data);
     routine_.say(R"( \%\% Line is too long. Line length should not exceed %i.)", longest_line);

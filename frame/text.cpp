@@ -91,6 +91,9 @@ std::string qvadqn1(std::string_view name) {
 }
 
 int qvfplc(std::string_view text, std::string_view pattern) {
+  // Each search starts one character after the last match, so an empty pattern is last found at the last
+  // character, and not at all in an empty text.
+  if (pattern.empty()) return static_cast<int>(text.size());
   return static_cast<int>(text.rfind(pattern) + 1);
 }
 

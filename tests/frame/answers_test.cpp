@@ -270,6 +270,30 @@ TEST_F(Answers, RealsFromATextUnit) {
   EXPECT_TRUE(status.blank());
 }
 
+// A line of a text unit that is too long is shown by its report alone, in either mode; in batch it is an error.
+TEST_F(Answers, ALongLineOfATextUnitIsShownByItsReportAlone) {
+  for (const bool recovery : {true, false}) {
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    write_file("data.txt", std::string(498, ' ') + "1 2 3\n");
+    const int unit = open_unit("data.txt", "old");
+    qvsrec(recovery);
+    std::vector<int> values(3);
+    EXPECT_FALSE(qvini2(unit, "qv", values, 1, 3, 1, status));
+    EXPECT_EQ(status.text(), recovery ? "" : "E-Unexpected input in non-recovery mode");
+    const std::string shown = take_terminal();
+    const std::string report = concat("  \n  (Reading integer data from a text file.)",
+                                      "\n  %% Line is too long. Line length should not exceed 500.",
+                                      "\n  Positions 1 to 70 in this line are\n  '", std::string(70, ' '), "'",
+                                      "\n  Positions 460 to 510 in this line are\n  '", std::string(39, ' '),
+                                      "1 2 3       '\n");
+    EXPECT_EQ(shown.substr(0, report.size()), report) << recovery;
+    EXPECT_THAT(shown, Not(HasSubstr("?"))) << recovery;
+    EXPECT_THAT(shown, Not(HasSubstr("Expecting"))) << recovery;
+  }
+}
+
 // The item splitter's own messages, which the shock statements show, and where in the item each points.
 TEST_F(Answers, RepeatedRealItems) {
   struct Case {

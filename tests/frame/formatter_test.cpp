@@ -459,6 +459,25 @@ TEST_F(Formatter, ConsistencyChecks) {
   EXPECT_TRUE(status.failed());
 }
 
+// The readers of work files return their count while the status holds their error, and the count is checked at
+// once: the check keeps that error, with its own trace line, and does not stop the run through the formatter.
+TEST_F(Formatter, AFailedCheckOfACountFromAFailedReadKeepsTheReadError) {
+  const std::pair<void (*)(Status&), std::string_view> cases[] = {
+      {[](Status& s) { tsteqi(0, 5, "E 1 845", s); }, "TSTEQI"},
+      {[](Status& s) { tstlei(5, 3, "E 1 110", s); }, "TSTLEI"},
+      {[](Status& s) { tsteqc("MA28", "    ", "E 1 928", s); }, "TSTEQC"},
+  };
+  for (const auto& [check, name] : cases) {
+    reset_all_state();
+    take_terminal();
+    status = "E-READ ERROR";
+    EXPECT_NO_THROW(check(status)) << name;
+    EXPECT_EQ(status.text(), "E-READ ERROR") << name;
+    EXPECT_THAT(traced_routines(take_terminal()), ElementsAre(name));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << name;
+  }
+}
+
 TEST_F(Formatter, CallingErrorOfACheckWhoseWarningCannotBeWritten) {
   open_unit("run.log", "new");
   qvslog(true, open_unit("run.log", "old"), 'b', status);

@@ -63,6 +63,7 @@ TEST_F(OperatingSystem, TheLastOccurrenceOfAPatternIsFound) {
   const Case cases[] = {
       {"a.b.c", ".", 4}, {"abc", ".", 0}, {"", ".", 0},      {"name.cmf", ".", 5},
       {".", ".", 1},     {"aaa", "aa", 2}, {"x.har.bak", "har", 3},
+      {"abc", "", 3},    {"", "", 0},      {"a", "ab", 0},  // an empty pattern matches at each character
   };
   for (const Case& c : cases) EXPECT_EQ(qvfplc(c.text, c.pattern), c.position) << c.text << " " << c.pattern;
 }
