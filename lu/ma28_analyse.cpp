@@ -206,9 +206,8 @@ void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int
       qvtog('t', 0, {R"(\n Error return from MA28A because indices %s)"}, {"found out of range."}, status);
       if (routine.failed()) return;
     }
-    qvtog('t', 0, {" Element number %i with value %r is out of range with"}, {k + 1, a[k]}, status);
-    if (routine.failed()) return;
-    qvtog('t', 0, {"  indices %i and %i."}, {irn[k], icn[k]}, status);
+    qvtog('t', 0, {" Element number %i with value %r is out of range with", "  indices %i and %i."},
+          {k + 1, a[k], irn[k], icn[k]}, status);
     if (routine.failed()) return;
   }
   if (iflag == -12) return;
