@@ -145,7 +145,10 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
       if (routine.failed()) return;
       continue;
     }
-    if (letter == 's') {
+    // A variable none of whose components may be chosen has no number of them to ask for (the question would
+    // take a number from 1 to 0, a fault of the program): it is marked as a whole, which says why none can be
+    // chosen and refuses the word as the user's mistake, or chooses none where such a choice is allowed.
+    if (letter == 's' && lists.allowed_counts[static_cast<std::size_t>(v - 1)] > 0) {
       const std::optional<std::vector<int>> components =
           ask_components(text, lists.allowed_counts[static_cast<std::size_t>(v - 1)], lists.to, routine);
       if (routine.failed()) return;

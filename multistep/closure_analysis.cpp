@@ -100,6 +100,18 @@ BaseClosure read_base_closure(int unit, const Routine& routine) {
   Status& status = routine.status();
   const int numbvc = dqinc1::numbvc;
   FileClosure closure;
+  // A Solution file written as "4b" (debug option 184) is sound, but its closure cannot be read: the user's
+  // choice of file is refused, where the reader of the closure would report a fault of the program.
+  FixedText<2> write_type;
+  qvflwt("rd", unit, write_type, status);
+  if (routine.failed()) return {};
+  if (write_type.trimmed() != "ha") {
+    routine.say(R"(\n The base analyse-closure file '%t' was written as '%t':\x\n only a Solution file written as 'ha')"
+                R"(\x gives the closure of its run.)",
+                file_name_of(unit), write_type.trimmed());
+    if (!routine.failed()) routine.fail("E-Can only read HA Solution file");
+    return {};
+  }
   rdensl(unit, false, std::max(dqinc5::mmlist, 1), false, closure, status);
   if (routine.failed()) return {};
   // Its lists are taken apart with the model's sizes: a file whose condensed variables are not the model's

@@ -178,6 +178,23 @@ class ClosureAnalysis(unittest.TestCase):
                 self.assertIn("(E-KCVC/NUMCVC problem)", result.stdout)
                 self.assertNotIn("internal program error", result.stdout)
 
+    def test_a_base_file_written_as_4b_is_refused_as_the_users_choice(self):
+        # The base run writes its Solution file as "4b" (debug option 184), a sound file whose closure the
+        # policy run cannot read.
+        example = ExampleRun(self)
+        self.command_file(example, "base.cmf", "analyse-closure", "shock aoreg = uniform 1 ;",
+                          "debug options = 184 ;")
+        self.assertEqual(example.run("base.cmf").returncode, 1)
+        self.command_file(example, "policy.cmf", "policy-closure-analyse", "base analyse-closure file = base ;",
+                          "swap pop = y ;", 'shock y("region1") = 3 ;')
+        result = example.run("policy.cmf")
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("The base analyse-closure file 'base.sl4' was written as '4b':\n"
+                      "  only a Solution file written as 'ha' gives the closure of its run.", result.stdout)
+        self.assertIn("(E-Can only read HA Solution file)", result.stdout)
+        self.assertNotIn("internal program error", result.stdout)
+        self.assertFalse((example.directory / "policy.sl4").exists())
+
     def test_a_policy_closure_needs_its_base_file(self):
         example = ExampleRun(self)
         self.command_file(example, "policy.cmf", "policy-closure-analyse")

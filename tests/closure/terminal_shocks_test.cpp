@@ -446,6 +446,39 @@ TEST(TerminalShocks, ListCommandsTypedWronglyFailOutsideRecoveryMode) {
   }
 }
 
+// Some components of a variable none of whose components may be chosen: there is no number of them to ask for.
+// The word is refused as the user's mistake, with the reason; in recovery mode the next word is taken.
+TEST(TerminalShocks, SomeComponentsOfAVariableWithNoneExogenousAreRefusedWithoutAQuestion) {
+  const struct {
+    bool recovery;
+    std::string_view answers, error;
+    std::vector<int> counts, list;
+  } cases[] = {
+      {false, "L\ns p\n", "E-Unexpected input in non-recovery mode", {}, {}},
+      {true, "L\ns p y\n1\n2\nf\ny\n", "", {0, 0, 1, 0, 0}, {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    if (c.recovery) qvsrec(true);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr("\n  No components of 'p' are exogenous.\n"
+                                    "  Hence none can be chosen to be shocked.\n"));
+    EXPECT_THAT(terminal, Not(HasSubstr("components of 'p' you")));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << terminal;
+    if (c.recovery) {
+      EXPECT_EQ(ClosureRun::counts(shcomp), c.counts);
+      EXPECT_EQ(run.shocked_list(), c.list);
+      EXPECT_THAT(terminal, Not(HasSubstr("ERROR RETURN"))) << terminal;
+    } else {
+      EXPECT_EQ(traced_routines(terminal),
+                (std::vector<std::string>{"CAI1V2", "CHAI1V", "CHASL", "CHSSL", "CHSS", "ZGSHK"}));
+    }
+  }
+}
+
 
 // The component numbers typed for a chosen count: more than the count, or a word after a range that is neither a
 // comma nor a number, refuse the answer with the line and its message; outside recovery mode the run then fails.
