@@ -151,6 +151,9 @@ Phase take_first_step_from_master(Run& run) {
   YARV_CALL(zgcvc('c', errmes));
   YARV_CALL(zgbvc1(errmes));
   YARV_CALL(zgresl(errmes));
+  // With read-back, though nothing has been written yet at a servant's first step: the multi-step results
+  // have a work file only when memory is shared, and a run that shares memory starts no servants, so here
+  // the restore does no more than list them under debug switch 123.
   fetch_results(run);
   YARV_CALL(zgprs(run.context, run.step, errmes));
   park_results(run);

@@ -99,6 +99,10 @@ Phase build_equations(Run& run) {
   if (shocks_wanted(run)) work_out_shocks(run);
 
   const Timer timer = Timer::started();
+  // With memory sharing the multi-step results would be better out on their work file while the equations
+  // run, but they cannot be: on the first step the equations add the right-hand sides of the later
+  // calculations into them (one factorisation solves the first step of every calculation), so they are in
+  // memory from here until the equations have been built, and again while the step is solved.
   fetch_results(run);
   YARV_CALL(dqinc5b::allmco1(std::max(run.model.sizes.largest_variable, 1), errmes));
   if (skipping_submatrices) {

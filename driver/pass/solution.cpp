@@ -84,6 +84,9 @@ Phase solve_step(Run& run) {
     if (zgpf1.stop_after_closure || method_is("path")) return Phase::final_reports;
   }
 
+  // In memory while the step is factorised and solved: the right-hand sides of the later calculations are in
+  // the multi-step results, where the solve of the first step leaves their solutions, and the first step of a
+  // later calculation takes its solution from there.
   fetch_results(run);
   run.step.report_memory = [&run](const StoreSizes& current, const StoreSizes& largest, Status& status) {
     const MemoryQuestion question{.equations_without_simulation = run.actions.equations_without_simulation,
