@@ -11,10 +11,14 @@ indices of a region's endowments and of the goods that it sells and buys (equati
 export, import and world prices with the parts of the terms of trade (equations 199 to 210); the demands and taxes
 of government and households (equations 3 to 20) and world output and its use (equations 132 and 133); the market
 clearing of the traded goods and of the imports (equations 86 to 88), the world price index of endowments, the terms
-of trade and the value and price of GDP (equations 96 and 99 to 101); the entries of the distribution parameters
+of trade and the value and price of GDP (equations 96 and 99 to 101); the world rates of return and investment
+under each investment rule (equations 50 to 52), the prices of capital goods and saving, the export tax and the
+import prices (equations 53 to 59), the income tax, the prices and supplies of the sluggish endowments, endowment
+income and regional income (equations 70 to 73 and 76); the entries of the distribution parameters
 in equations 83 and 152, zero on the first step, are left out.
 The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
+import dataclasses
 import sys
 import unittest
 
@@ -869,43 +873,156 @@ def gdp_blocks(d):
         ("PGDP_r", variable, expected) for variable, expected in price]
 
 
+def investment_blocks(d):
+    """The world rates of return and world investment (equations 50 to 52), weighted by INVEST_RULE and its
+    complement: the weight is formed first, then times the coefficient, the sign changed, and divided last. A capital
+    endowment reaches qo through its position in SUPPLIES."""
+    capital = d.elements["CAPITAL"]
+    rule = d.INVEST_RULE()
+    rest = f32(f32(1) - rule)
+    supply = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    regions = range(1, d.size("REGIONS") + 1)
+    return [
+        ("KELDRUN", "qo", each_row(d, ("CAPITAL", "REGIONS"), lambda l, k: supply(capital[l - 1], k),
+                                   lambda *_: 1)),
+        ("RORGLOBAL", "kb", per_region(d, lambda r, row: row.put(r, -f32(rest * d.VDEP(r)) / d.NETINV(r)))),
+        ("RORGLOBAL", "globalcgds", per_region(d, lambda r, row: row.put(1, -rest))),
+        ("RORGLOBAL", "rore", per_region(d, lambda r, row: row.put(r, rule))),
+        ("RORGLOBAL", "qcgds", per_region(d, lambda r, row: row.put(r, f32(rest * d.REGINV(r)) / d.NETINV(r)))),
+        ("RORGLOBAL", "rorg", per_region(d, lambda r, row: row.put(1, -rule))),
+        ("GLOBALINV", "kb", per_row(d, (), lambda row: [row.put(r, f32(rule * d.VDEP(r)) / d.GLOBINV())
+                                                        for r in regions])),
+        ("GLOBALINV", "globalcgds", per_row(d, (), lambda row: row.put(1, rule))),
+        ("GLOBALINV", "rore", per_row(d, (), lambda row: [row.put(r, -f32(rest * d.NETINV(r)) / d.GLOBINV())
+                                                          for r in regions])),
+        ("GLOBALINV", "qcgds", per_row(d, (), lambda row: [row.put(r, -f32(rule * d.REGINV(r)) / d.GLOBINV())
+                                                           for r in regions])),
+        ("GLOBALINV", "rorg", per_row(d, (), lambda row: row.put(1, rest))),
+    ]
+
+
+def price_of_investment_and_export_tax_blocks(d):
+    """The world price of capital goods, the price of saving, the export tax and the import prices (equations 53 to
+    59). In SAVEPRICE the term of a region's own pcgds meets its -1; a good reaches pm through its position in
+    SUPPLIES, a margin reaches atm through its position in GOODS."""
+    regions, kinds = (range(1, d.size(name) + 1) for name in ("REGIONS", "GOODS"))
+    goods, margins = d.elements["GOODS"], d.elements["MARGINS"]
+    supply = lambda i, r: d.component([d.at(goods[i - 1], "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    two = lambda i, r: d.component([i, r], ["GOODS", "REGIONS"])
+    three = lambda i, r, s: d.component([i, r, s], ["GOODS", "REGIONS", "REGIONS"])
+    route = ("GOODS", "REGIONS")
+
+    def saveprice(r, row):
+        row.put(r, -1)
+        for s in regions:
+            row.put(s, -f32(d.NETINV(s) - d.SAVE(s)) / d.GLOBINV())
+
+    return [
+        ("PRICGDS", "pcgds", per_row(d, (), lambda row: [row.put(r, -d.NETINV(r) / d.GLOBINV()) for r in regions])),
+        ("SAVEPRICE", "pcgds", per_region(d, saveprice)),
+        ("TEXPRATIO", "pm", per_region(d, lambda r, row: [row.put(supply(i, r), d.C00324(i, r)) for i in kinds])),
+        ("TEXPRATIO", "del_taxrexp", per_region(d, lambda r, row: row.put(r, f32(100) * d.INCOME(r)))),
+        ("TEXPRATIO", "txs", per_region(d, lambda r, row: [
+            row.put(three(i, r, s), -f32(-d.VXMD(i, r, s) - d.XTAXD(i, r, s))) for s in regions for i in kinds])),
+        ("DPRICEIMP", "pm", per_row(d, route, lambda i, s, row: [
+            row.put(supply(i, r), -f32(d.MSHRS(i, r, s) * d.FOBSHR(i, r, s))) for r in regions])),
+        ("DPRICEIMP", "tx", per_row(d, route, lambda i, s, row: [
+            row.put(two(i, r), d.MSHRS(i, r, s) * d.FOBSHR(i, r, s)) for r in regions])),
+        ("DPRICEIMP", "txs", per_row(d, route, lambda i, s, row: [
+            row.put(three(i, r, s), d.MSHRS(i, r, s) * d.FOBSHR(i, r, s)) for r in regions])),
+        ("DPRICEIMP", "atm", per_row(d, route, lambda i, s, row: [
+            row.put(d.at(m, "GOODS"), d.C00358(k, i, s)) for k, m in enumerate(margins, 1)])),
+        ("DPRICEIMP", "ats", per_row(d, route, lambda i, s, row: [
+            row.put(r, d.MSHRS(i, r, s) * d.C00349(i, r, s)) for r in regions])),
+        ("PRICETGT", "pm", each_row(d, route, supply, lambda *_: -1)),
+    ]
+
+
+def income_and_endowment_supply_blocks(d):
+    """The income tax, the prices and supplies of the sluggish endowments, endowment income and regional income
+    (equations 70 to 73 and 76): an endowment reaches PTAX, VOA, VOM, pm, qo and to through its position in
+    SUPPLIES, a sluggish one reaches TRANSFORM, REVSHR and endwslack through its position in ENDOWMENTS."""
+    endowments, sluggish = d.elements["ENDOWMENTS"], d.elements["ENDWS_COMM"]
+    jobs = range(1, d.size("PRODUCERS") + 1)
+    supplied = lambda e: d.at(e, "SUPPLIES")
+    supply = lambda e, r: d.component([supplied(e), r], ["SUPPLIES", "REGIONS"])
+    own = lambda e: d.at(e, "ENDOWMENTS")
+    firms = ("ENDWS_COMM", "PRODUCERS", "REGIONS")
+    by_firm = lambda k, j, r: d.component([k, j, r], firms)
+    each_endowment = lambda value: lambda r, row: [row.put(supply(e, r), value(e, r)) for e in endowments]
+    return [
+        ("TINCRATIO", "pm", per_region(d, each_endowment(lambda e, r: -d.PTAX(supplied(e), r)))),
+        ("TINCRATIO", "qo", per_region(d, each_endowment(lambda e, r: -d.PTAX(supplied(e), r)))),
+        ("TINCRATIO", "to", per_region(d, each_endowment(lambda e, r: d.VOA(supplied(e), r)))),
+        ("TINCRATIO", "del_taxrinc", per_region(d, lambda r, row: row.put(r, f32(100) * d.INCOME(r)))),
+        ("ENDW_PRICE", "pm", each_row(d, ("ENDWS_COMM", "REGIONS"), lambda k, r: supply(sluggish[k - 1], r),
+                                      lambda *_: 1)),
+        ("ENDW_PRICE", "pmes", per_row(d, ("ENDWS_COMM", "REGIONS"), lambda k, r, row: [
+            row.put(by_firm(k, j, r), -d.REVSHR(own(sluggish[k - 1]), j, r)) for j in jobs])),
+        ("ENDW_SUPPLY", "pm", each_row(d, firms, lambda k, j, r: supply(sluggish[k - 1], r),
+                                       lambda k, j, r: -d.TRANSFORM(own(sluggish[k - 1])))),
+        ("ENDW_SUPPLY", "qo", each_row(d, firms, lambda k, j, r: supply(sluggish[k - 1], r), lambda *_: -1)),
+        ("ENDW_SUPPLY", "pmes", each_row(d, firms, by_firm, lambda k, j, r: d.TRANSFORM(own(sluggish[k - 1])))),
+        ("ENDW_SUPPLY", "endwslack", each_row(d, firms, lambda k, j, r: d.component(
+            [own(sluggish[k - 1]), r], ["ENDOWMENTS", "REGIONS"]), lambda *_: 1)),
+        ("FACTORINCOME", "pm", per_region(d, each_endowment(lambda e, r: -d.VOM(supplied(e), r)))),
+        ("FACTORINCOME", "qo", per_region(d, each_endowment(lambda e, r: -d.VOM(supplied(e), r)))),
+        ("REGIONALINCOME", "y", per_region(d, lambda r, row: row.put(r, d.INCOME(r) - d.INDTAX(r)))),
+        ("REGIONALINCOME", "del_indtaxr", per_region(d, lambda r, row: row.put(r, -f32(f32(100) * d.INCOME(r))))),
+    ]
+
+
+def built_system(test, size, edit=lambda example: None):
+    """The coefficients and the Equations file of a run on the database of `size`, edited first by `edit`: the
+    data, the rows of each equation (the number of rows before it and its count) and, by variable, the stored
+    entries as (row, component, value)."""
+    example = ExampleRun(test, size)
+    edit(example)
+    for name, options in (("coefficients.cmf", []), ("system.cmf", ["-nosim"])):
+        if name == "system.cmf":
+            closure = (example.directory / "standard_closure.cmf").read_text()
+            (example.directory / name).write_text(SYSTEM + closure)
+        result = example.run(name, options)
+        test.assertEqual(result.returncode, 0, result.stdout[-3000:])
+    d = Data(example.directory)
+    equations = EquationsFile(example.directory / "system.eq4")
+    rows_of, rows = {}, 0
+    for equation in CONDENSED:
+        count = int(numpy.prod([d.size(s.name) for s in equation.sets], dtype=int))
+        rows_of[equation.name] = (rows, count)
+        rows += count
+    test.assertEqual(rows, equations.rows)
+    stored = {}
+    for number, (variable, component) in enumerate(equations.columns):
+        for at in range(equations.pointers[number], equations.pointers[number + 1]):
+            stored.setdefault(variable, []).append((equations.row_numbers[at], component,
+                                                    f32(equations.entries[at])))
+    return d, rows_of, stored
+
+
+def nonzero_entries(rows_of, stored, equation_name, variable):
+    """The entries of a variable in the rows of an equation by (row, component); values of one column that cancel
+    exactly leave a zero, which the store may keep or drop, so zeros are left out."""
+    first, count = rows_of[equation_name]
+    return {(row - first, component): value for row, component, value in stored[variable]
+            if first < row <= first + count and value != 0}
+
+
 class EquationEntriesOnData(unittest.TestCase):
     def test_the_entries_equal_their_formulas_worked_out_from_the_coefficients(self):
         for size in sizes_of(["tiny", "small"], "tiny"):
-            example = ExampleRun(self, size)
-            for name, options in (("coefficients.cmf", []), ("system.cmf", ["-nosim"])):
-                if name == "system.cmf":
-                    closure = (example.directory / "standard_closure.cmf").read_text()
-                    (example.directory / name).write_text(SYSTEM + closure)
-                result = example.run(name, options)
-                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
-            d = Data(example.directory)
-            equations = EquationsFile(example.directory / "system.eq4")
-            rows_of, rows = {}, 0
-            for equation in CONDENSED:
-                count = int(numpy.prod([d.size(s.name) for s in equation.sets], dtype=int))
-                rows_of[equation.name] = (rows, count)
-                rows += count
-            self.assertEqual(rows, equations.rows)
-            stored = {}
-            for number, (variable, component) in enumerate(equations.columns):
-                for at in range(equations.pointers[number], equations.pointers[number + 1]):
-                    stored.setdefault(variable, []).append((equations.row_numbers[at], component,
-                                                            f32(equations.entries[at])))
+            d, rows_of, stored = built_system(self, size)
             blocks = (endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d) + saving_and_endowment_blocks(d)
                       + production_blocks(d)
                       + zero_profit_blocks(d) + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d)
                       + price_link_blocks(d)
                       + factor_and_trade_price_blocks(d) + final_demand_blocks(d) + world_output_blocks(d)
-                      + market_clearing_blocks(d) + gdp_blocks(d))
+                      + market_clearing_blocks(d) + gdp_blocks(d)
+                      + price_of_investment_and_export_tax_blocks(d) + income_and_endowment_supply_blocks(d))
             for equation_name, variable, expected in blocks:
                 with self.subTest(size=size, equation=equation_name, variable=variable):
-                    first, count = rows_of[equation_name]
-                    found = {(row - first, component): value for row, component, value in stored[variable]
-                             if first < row <= first + count}
-                    # Values of one column that cancel exactly leave a zero, which the store may keep or drop.
                     self.assertTrue(expected)
-                    self.assertEqual({key: value for key, value in found.items() if value != 0},
+                    self.assertEqual(nonzero_entries(rows_of, stored, equation_name, variable),
                                      {key: value for key, value in expected.items() if value != 0})
             for equation_name, variable in ZERO_AT_THE_FIRST_STEP:
                 with self.subTest(size=size, equation=equation_name, variable=variable):
@@ -913,6 +1030,24 @@ class EquationEntriesOnData(unittest.TestCase):
                     kept = [(row, value) for row, _, value in stored[variable] if first < row <= first + count]
                     self.assertEqual(kept, [])
 
+    def test_the_investment_rule_weighs_the_two_allocations_of_investment(self):
+        """Each rule of INVEST_RULE (0 or 1) leaves the blocks that its complement weighs without entries, since
+        their zeros are left out; the others hold their formulas."""
+        weighed_by_the_complement = {("RORGLOBAL", "kb"), ("RORGLOBAL", "globalcgds"), ("RORGLOBAL", "qcgds"),
+                                     ("GLOBALINV", "rore"), ("GLOBALINV", "rorg")}
+        weighed_by_the_rule = {("RORGLOBAL", "rore"), ("RORGLOBAL", "rorg"), ("GLOBALINV", "kb"),
+                               ("GLOBALINV", "globalcgds"), ("GLOBALINV", "qcgds")}
+        for rule, empty in ((1, weighed_by_the_complement), (0, weighed_by_the_rule)):
+            def edit(example):
+                with example.editing("parameters.har") as headers:
+                    headers["RULE"] = dataclasses.replace(headers["RULE"], values=[rule])
+            d, rows_of, stored = built_system(self, "tiny", edit)
+            self.assertEqual(d.INVEST_RULE(), rule)
+            for equation_name, variable, expected in investment_blocks(d):
+                with self.subTest(rule=rule, equation=equation_name, variable=variable):
+                    found = nonzero_entries(rows_of, stored, equation_name, variable)
+                    self.assertEqual(found, {key: value for key, value in expected.items() if value != 0})
+                    self.assertEqual(not found, (equation_name, variable) in empty)
 
 if __name__ == "__main__":
     unittest.main()

@@ -1500,6 +1500,89 @@ TEST_F(ImportBlocks, EmptySetsLeaveEmptyRows) {
   }
 }
 
+// The export-tax and import-price blocks, on the same subsets: a good reaches pm through its supply and a margin
+// reaches atm through its good, so the columns of a row follow the mappings; the rows of DPRICEIMP run over (i, s),
+// s outer, and their terms over r.
+TEST_F(ImportBlocks, ThePriceBlocksFollowTheSubsetsInTheOrderOfTheirTerms) {
+  int value = 0;
+  fill_distinct(C00324, value);
+  fill_distinct(VXMD, value);
+  fill_distinct(XTAXD, value);
+  fill_distinct(MSHRS, value);
+  fill_distinct(C00358, value);
+  MSHRS(1, 2, 1) = 0.0f;
+  C00324(2, 1) = 0.0f;
+  INCOME(2) = 0.5f;
+  std::vector<Entry> pm, txs;
+  for (int r = 1; r <= 2; ++r) {
+    for (int i = 1; i <= 3; ++i) keep(pm, C00324(i, r), r, supply(i) + 7 * (r - 1));
+    for (int s = 1; s <= 2; ++s) {
+      for (int i = 1; i <= 3; ++i) keep(txs, -(-VXMD(i, r, s) - XTAXD(i, r, s)), r, i + 3 * (r - 1) + 6 * (s - 1));
+    }
+  }
+  EXPECT_TRUE(same_entries(built("S00528", 56, 5), pm));
+  EXPECT_TRUE(same_entries(built("S00533", 56, 101), txs));
+  EXPECT_TRUE(same_entries(built("S00531", 56, 49), {{50.0f, 2, 2}}));
+
+  using Term = std::function<void(std::vector<Entry>&, int i, int r, int s, int row)>;
+  const auto share = [](int i, int r, int s) { return MSHRS(i, r, s) * FOBSHR(i, r, s); };
+  const std::pair<std::string_view, int> routines[] = {{"S00534", 5}, {"S00537", 100}, {"S00538", 101},
+                                                       {"S00543", 109}};
+  const Term terms[] = {
+      [&](auto& e, int i, int r, int s, int row) { keep(e, -share(i, r, s), row, supply(i) + 7 * (r - 1)); },
+      [&](auto& e, int i, int r, int s, int row) { keep(e, share(i, r, s), row, i + 3 * (r - 1)); },
+      [&](auto& e, int i, int r, int s, int row) { keep(e, share(i, r, s), row, i + 3 * (r - 1) + 6 * (s - 1)); },
+      [](auto& e, int i, int r, int s, int row) { keep(e, MSHRS(i, r, s) * C00349(i, r, s), row, r); },
+  };
+  for (std::size_t k = 0; k < std::size(routines); ++k) {
+    SCOPED_TRACE(routines[k].first);
+    std::vector<Entry> expected;
+    for (int s = 1; s <= 2; ++s) {
+      for (int i = 1; i <= 3; ++i) {
+        for (int r = 1; r <= 2; ++r) terms[k](expected, i, r, s, i + 3 * (s - 1));
+      }
+    }
+    EXPECT_TRUE(same_entries(built(routines[k].first, 58, routines[k].second), expected));
+  }
+  std::vector<Entry> atm, targets;
+  for (int s = 1; s <= 2; ++s) {
+    for (int i = 1; i <= 3; ++i) {
+      for (int m = 1; m <= 2; ++m) keep(atm, C00358(m, i, s), i + 3 * (s - 1), good_of_margin(m));
+      targets.emplace_back(-1.0f, i + 3 * (s - 1), supply(i) + 7 * (s - 1));
+    }
+  }
+  EXPECT_TRUE(same_entries(built("S00541", 58, 107), atm));
+  EXPECT_TRUE(same_entries(built("S00546", 59, 5), targets));
+}
+
+// Without margins only the margin entries of the import prices go; without goods every row of DPRICEIMP and
+// PRICETGT, and the entries of TEXPRATIO but those of its tax ratio.
+TEST_F(ImportBlocks, ThePriceBlocksOfEmptySets) {
+  for (const int set : {MARGINS, GOODS}) {
+    SCOPED_TRACE(set);
+    yarv_c6::ssdaac();
+    resize_sets({{MARGINS, 0}, {GOODS, set == GOODS ? 0 : 3}});
+    yarv_c0::ssalac(true, status);
+    describe_system();
+    int value = 0;
+    fill_distinct(C00324, value);
+    fill_distinct(VXMD, value);
+    fill_distinct(XTAXD, value);
+    fill_distinct(MSHRS, value);
+    fill_distinct(C00358, value);
+    fill_values();
+    INCOME(1) = 4.0f;
+    INCOME(2) = 0.5f;
+    for (const auto& [routine, equation, variable, over_margins] :
+         {std::tuple{"S00541", 58, 107, true}, {"S00528", 56, 5, false}, {"S00533", 56, 101, false},
+          {"S00534", 58, 5, false}, {"S00537", 58, 100, false}, {"S00538", 58, 101, false},
+          {"S00543", 58, 109, false}, {"S00546", 59, 5, false}}) {
+      EXPECT_EQ(built(routine, equation, variable).empty(), set == GOODS || over_margins) << routine;
+    }
+    EXPECT_TRUE(same_entries(built("S00531", 56, 49), {{400.0f, 1, 1}, {50.0f, 2, 2}}));
+  }
+}
+
 TEST_F(Equations, ShockedColumnsGoToTheRightHandSideAndExogenousOnesAreDropped) {
   using namespace dqinc5;
   form_right_hand_side();
