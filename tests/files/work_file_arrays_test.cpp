@@ -50,6 +50,50 @@ TEST_F(WorkFileArrays, SplitsArraysIntoBlocksOfAtMost180Values) {
   }
 }
 
+// The records of the chain, word by word: the header, then per block its count-down, the ranges of the first
+// two dimensions (those after are (1, 1)) and its first and last values, which count the array's elements
+// from 1.
+TEST_F(WorkFileArrays, EachBlockHoldsTheRangesItCoversAndTheirValues) {
+  struct Block {
+    int countdown, first1, last1, first2, last2;
+    float first_value, last_value;
+  };
+  const struct Case {
+    Dimensions7 sizes;
+    std::vector<Block> blocks;
+  } cases[] = {
+      {{10, 18, 1, 1, 1, 1, 1}, {{1, 1, 10, 1, 18, 1, 180}}},
+      {{10, 19, 1, 1, 1, 1, 1}, {{2, 1, 10, 1, 18, 1, 180}, {1, 1, 10, 19, 19, 181, 190}}},
+      {{181, 1, 1, 1, 1, 1, 1}, {{2, 1, 180, 1, 1, 1, 180}, {1, 181, 181, 1, 1, 181, 181}}},
+      {{1, 1, 1, 1, 1, 1, 1}, {{1, 1, 1, 1, 1, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sizes[0] << "x" << c.sizes[1]);
+    const std::vector<float> values = counting(static_cast<std::size_t>(c.sizes[0] * c.sizes[1]));
+    const int first_record = 3;
+    wr7rm(unit, "dir", first_record, c.sizes, values, kOnes7, c.sizes, kRecordWords, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const int blocks = static_cast<int>(c.blocks.size());
+    EXPECT_THAT(words(first_record, 9), ElementsAre(blocks + 1, 7, c.sizes[0], c.sizes[1], 1, 1, 1, 1, 1));
+    for (int b = 0; b < blocks; ++b) {
+      const Block& want = c.blocks[static_cast<std::size_t>(b)];
+      const std::vector<int> found = words(first_record + 1 + b, kRecordWords);
+      EXPECT_THAT(std::vector<int>(found.begin(), found.begin() + 15),
+                  ElementsAre(want.countdown, want.first1, want.last1, want.first2, want.last2, 1, 1, 1, 1, 1,
+                              1, 1, 1, 1, 1))
+          << "block " << b + 1;
+      const int count = (want.last1 - want.first1 + 1) * (want.last2 - want.first2 + 1);
+      EXPECT_EQ(std::bit_cast<float>(found[15]), want.first_value) << "block " << b + 1;
+      EXPECT_EQ(std::bit_cast<float>(found[static_cast<std::size_t>(14 + count)]), want.last_value)
+          << "block " << b + 1;
+    }
+    std::vector<float> back(values.size(), -1.0f);
+    r7rdc(unit, first_record, c.sizes, back, kOnes7, c.sizes, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(back, values);
+  }
+}
+
 TEST_F(WorkFileArrays, WritesTheWorkedExampleAndReadsItBack) {
   const Dimensions7 sizes{500, 3, 1, 1, 1, 1, 1};
   const std::vector<float> values = counting(1500);
