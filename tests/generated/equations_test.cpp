@@ -1372,6 +1372,14 @@ class ImportBlocks : public Group15 {
     VTFSD_MSH(2, 1, 1, 1) = std::numeric_limits<float>::quiet_NaN();
   }
 
+  // The model sized again without margins, or without goods (and so without margins either).
+  void empty_sets(int set) {
+    yarv_c6::ssdaac();
+    resize_sets({{MARGINS, 0}, {GOODS, set == GOODS ? 0 : 3}});
+    yarv_c0::ssalac(true, status);
+    describe_system();
+  }
+
   void fill_values() {
     int value = 0;
     fill_distinct(SIGMA_SOURCE, value);  // 1 for good 1: its ams entries are zeros
@@ -1476,10 +1484,7 @@ TEST_F(ImportBlocks, ZerosKeptKeepTheirSign) {
 TEST_F(ImportBlocks, EmptySetsLeaveEmptyRows) {
   for (const int set : {MARGINS, GOODS}) {
     SCOPED_TRACE(set);
-    yarv_c6::ssdaac();
-    resize_sets({{MARGINS, 0}, {GOODS, set == GOODS ? 0 : 3}});
-    yarv_c0::ssalac(true, status);
-    describe_system();
+    empty_sets(set);
     fill_values();
     INCOME(1) = 4.0f;
     INCOME(2) = 0.5f;
@@ -1560,10 +1565,7 @@ TEST_F(ImportBlocks, ThePriceBlocksFollowTheSubsetsInTheOrderOfTheirTerms) {
 TEST_F(ImportBlocks, ThePriceBlocksOfEmptySets) {
   for (const int set : {MARGINS, GOODS}) {
     SCOPED_TRACE(set);
-    yarv_c6::ssdaac();
-    resize_sets({{MARGINS, 0}, {GOODS, set == GOODS ? 0 : 3}});
-    yarv_c0::ssalac(true, status);
-    describe_system();
+    empty_sets(set);
     int value = 0;
     fill_distinct(C00324, value);
     fill_distinct(VXMD, value);

@@ -133,6 +133,15 @@ class StepSolver : public SmallSystem {
   // The factors of the first step from the LU file of that name, in a run whose system comes from an existing
   // Equations file, as the closure takes an LU file only then; the reader of that file leaves the pass's own
   // entries in the store.
+  // The first step's factors go to a new LU file of that name, written as "ha".
+  void save_lu_file(std::string_view name) {
+    zgun1.saveun = new_unit("LU", status);
+    ASSERT_TRUE(opflpn(zgun1.saveun, name, "new", "header", status));
+    FixedText<2> write_type = "ha";
+    qvflwt("wr", zgun1.saveun, write_type, status);
+    zglg1.savelu = true;
+  }
+
   void read_lu_file(std::string_view name) {
     zgun1.envun = new_unit("LU", status);
     ASSERT_TRUE(opflpn(zgun1.envun, name, "old", "header", status));
@@ -279,11 +288,7 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
     setup.scale_equations = scaled;
     dqinc5::all_scal(dqinc5::mmnrow, status);
     const QuietOpenings quiet;
-    zgun1.saveun = new_unit("LU", status);
-    ASSERT_TRUE(opflpn(zgun1.saveun, "run.lu4", "new", "header", status));
-    FixedText<2> write_type = "ha";
-    qvflwt("wr", zgun1.saveun, write_type, status);
-    zglg1.savelu = true;
+    save_lu_file("run.lu4");
     solve_pass(1, 1, 100.0f);
     ASSERT_FALSE(status.failed()) << status.text();
     EXPECT_FALSE(zglg1.savelu);
@@ -319,11 +324,7 @@ TEST_F(StepSolver, AnLuFileInARunWithoutAnExistingEquationsFileIsAnInternalError
   set_up();
   {
     const QuietOpenings quiet;
-    zgun1.saveun = new_unit("LU", status);
-    ASSERT_TRUE(opflpn(zgun1.saveun, "alone.lu4", "new", "header", status));
-    FixedText<2> write_type = "ha";
-    qvflwt("wr", zgun1.saveun, write_type, status);
-    zglg1.savelu = true;
+    save_lu_file("alone.lu4");
     solve_pass(1, 1);
     ASSERT_FALSE(status.failed()) << status.text();
   }
@@ -365,11 +366,7 @@ TEST_F(StepSolver, TheEquationsFileIsReadFromItsStartAtTheFirstStepAlone) {
 TEST_F(StepSolver, AnLuFileTooLargeForTheStoreIsReadAfterTheStoreGrew) {
   set_up();
   const QuietOpenings quiet;
-  zgun1.saveun = new_unit("LU", status);
-  ASSERT_TRUE(opflpn(zgun1.saveun, "run.lu4", "new", "header", status));
-  FixedText<2> write_type = "ha";
-  qvflwt("wr", zgun1.saveun, write_type, status);
-  zglg1.savelu = true;
+  save_lu_file("run.lu4");
   solve_pass(1, 1, 100.0f);
   ASSERT_FALSE(status.failed()) << status.text();
   std::vector<float> first(3);
@@ -1505,11 +1502,7 @@ TEST_F(StepSolver, TheStepsAfterAnLuFileReuseItsPivots) {
       if (reading) {
         read_lu_file("steps.lu4");
       } else {
-        zgun1.saveun = new_unit("LU", status);
-        ASSERT_TRUE(opflpn(zgun1.saveun, "steps.lu4", "new", "header", status));
-        FixedText<2> write_type = "ha";
-        qvflwt("wr", zgun1.saveun, write_type, status);
-        zglg1.savelu = true;
+        save_lu_file("steps.lu4");
       }
       for (int pass = 1; pass <= 3; ++pass) {
         solve_pass(pass, 3, 1.0f + 0.1f * static_cast<float>(pass));
