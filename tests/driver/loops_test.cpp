@@ -328,6 +328,25 @@ TEST_F(Loops, UpdatedValuesAreWrittenInTheLastPassOnly) {
   }
 }
 
+// With debug switch 182 the approximate run keeps no account of the part of it completed: its steps are the
+// fixed passes of its calculation, and the last of them writes the updated values when no accurate run follows.
+TEST_F(Loops, AnApproximateRunWithoutStepBookkeepingWritesItsUpdatesInItsLastPass) {
+  zgdebg::debg(182) = true;
+  steps = {3};
+  dqcomp::numcp = 1;
+  on["zgcppr:approx"] = [&] {
+    cplog7.no_accurate_run = true;
+    run.plan.ncalc = 1;
+  };
+  const auto& seen = watch("m00029", [&] {
+    return std::tuple(cplog1.approx_run, cplog2.variable_steps, run.context.kpass, run.context.wtupd);
+  });
+  ASSERT_EQ(carry_out(), 0);
+  EXPECT_THAT(seen, ElementsAre(std::tuple(true, false, 1, false), std::tuple(true, false, 2, false),
+                                std::tuple(true, false, 3, true)));
+  EXPECT_EQ(count("zgcprs"), 0);
+}
+
 // The approximate run makes its steps until it has completed the whole run, whatever its number of steps: the
 // number shown grows when more steps are needed, and shrinks to the step that completes the run when that
 // comes early.
