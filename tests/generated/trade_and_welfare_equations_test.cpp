@@ -525,6 +525,16 @@ TEST_F(TradeAndWelfare, ZeroWelfareEntriesAreLeftOutUnlessKept) {
   }
 }
 
+// EVREG weighs yev by the income divided by 100, rounded as a division and then negated: 1234.5 / 100 is 12.345
+// in single precision, where 1234.5 * 0.01 would be 12.344999. A negative income gives a positive entry.
+TEST_F(TradeAndWelfare, TheRegionalEquivalentVariationDividesTheIncomeByAHundred) {
+  INCOMEEV(1) = 1234.5f;
+  INCOMEEV(2) = -250.0f;
+  run_block("S00963");
+  EXPECT_EQ(block(148, 178), (std::vector<Entry>{{-12.345f, 1, 1}, {2.5f, 2, 2}}));
+  EXPECT_NE(-12.345f, -(1234.5f * 0.01f));
+}
+
 // The logarithm is taken before the factor that multiplies it, so a zero factor does not spare it its guard.
 TEST_F(TradeAndWelfare, AZeroDistributionParameterDoesNotSpareTheLogarithmItsGuard) {
   DPARPRIV(1) = 0.0f;
