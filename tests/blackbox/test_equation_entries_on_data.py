@@ -5,7 +5,8 @@ of firms and the output tax (equations 33 to 40), the trade balances and the dem
 endowment and of technical change (equations 181 to 184);
 the taxes on intermediate inputs and the firms' domestic demand (equations 29 and 32), the firms' zero profits
 in their prices and in the technical change of the goods they buy (equation 41), the regional price index and
-the utility (equations 82 and 83), and the welfare effects of population and of the allocative efficiency of
+the utility (equations 82 and 83), the income equivalent of utility and the regional equivalent variation
+(equations 147 and 148), and the welfare effects of population and of the allocative efficiency of
 the taxes on endowments and on goods (equations 153, 178 and 179); the real returns of the endowments and the price
 indices of a region's endowments and of the goods that it sells and buys (equations 94, 95, 97 and 98), and the
 export, import and world prices with the parts of the terms of trade (equations 199 to 210); the demands and taxes
@@ -15,7 +16,7 @@ of trade and the value and price of GDP (equations 96 and 99 to 101); the world 
 under each investment rule (equations 50 to 52), the prices of capital goods and saving, the export tax and the
 import prices (equations 53 to 59), the income tax, the prices and supplies of the sluggish endowments, endowment
 income and regional income (equations 70 to 73 and 76); the entries of the distribution parameters
-in equations 83 and 152, zero on the first step, are left out.
+in equations 83, 147 and 152, zero on the first step, are left out.
 The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
 import dataclasses
@@ -260,6 +261,22 @@ def welfare_blocks(d):
     ] + [("CONT_EV_techr", variable, per_region(d, fill)) for variable, fill in techr]
 
 
+def income_equivalent_blocks(d):
+    """The income equivalent of utility and the regional equivalent variation (equations 147 and 148): 1 and -1
+    divided by UTILELASEV(r) at pop and yev, exact negatives of each other, with the generic -1 at utility_shift and
+    1 at u_region; -(INCOMEEV(r) / 100) at yev, the division rounded before the sign changes, and the generic 1 at
+    welfare. The entries of the distribution parameters, zero on the first step, are in ZERO_AT_THE_FIRST_STEP."""
+    over_elasticity = lambda numerator: lambda r, row: row.put(r, f32(numerator) / d.UTILELASEV(r))
+    return [
+        ("INCOME_EQUIV", "pop", per_region(d, over_elasticity(1))),
+        ("INCOME_EQUIV", "utility_shift", per_region(d, lambda r, row: row.put(r, -1))),
+        ("INCOME_EQUIV", "u_region", per_region(d, lambda r, row: row.put(r, 1))),
+        ("INCOME_EQUIV", "yev", per_region(d, over_elasticity(-1))),
+        ("EVREG", "yev", per_region(d, lambda r, row: row.put(r, -(d.INCOMEEV(r) / f32(100))))),
+        ("EVREG", "welfare", per_region(d, lambda r, row: row.put(r, 1))),
+    ]
+
+
 def saving_and_endowment_blocks(d):
     """The welfare effects of the prices of saving and capital goods and of the growth of endowments (equations 181
     and 182): e = 0.01 * EVSCALFACT(r) is formed first and then times the flow; the entry of pop takes the values of
@@ -385,7 +402,7 @@ def price_index_and_utility_blocks(d):
 # The utilities of the three uses of income, and the same at initial prices, are 1 until the data are first updated,
 # so that on the first step every entry of the distribution parameters in UTILITY (-loge(1) * DPARPRIV(r)) and in
 # CNT_WEV_dpar (a weight times loge(1 / 1)) is a zero, which is left out.
-ZERO_AT_THE_FIRST_STEP = [(equation, variable) for equation in ("UTILITY", "CNT_WEV_dpar")
+ZERO_AT_THE_FIRST_STEP = [(equation, variable) for equation in ("UTILITY", "INCOME_EQUIV", "CNT_WEV_dpar")
                           for variable in ("dppriv", "dpgov", "dpsave")]
 
 
@@ -1012,7 +1029,8 @@ class EquationEntriesOnData(unittest.TestCase):
     def test_the_entries_equal_their_formulas_worked_out_from_the_coefficients(self):
         for size in sizes_of(["tiny", "small"], "tiny"):
             d, rows_of, stored = built_system(self, size)
-            blocks = (endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d) + saving_and_endowment_blocks(d)
+            blocks = (endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d) + income_equivalent_blocks(d)
+                      + saving_and_endowment_blocks(d)
                       + production_blocks(d)
                       + zero_profit_blocks(d) + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d)
                       + price_link_blocks(d)

@@ -525,6 +525,64 @@ TEST_F(TradeAndWelfare, ZeroWelfareEntriesAreLeftOutUnlessKept) {
   }
 }
 
+// EVREG weighs yev by the income divided by 100, rounded as a division and then negated: 1234.5 / 100 is 12.345
+// in single precision, where 1234.5 * 0.01 would be 12.344999. A negative income gives a positive entry.
+TEST_F(TradeAndWelfare, TheRegionalEquivalentVariationDividesTheIncomeByAHundred) {
+  INCOMEEV(1) = 1234.5f;
+  INCOMEEV(2) = -250.0f;
+  run_block("S00963");
+  EXPECT_EQ(block(148, 178), (std::vector<Entry>{{-12.345f, 1, 1}, {2.5f, 2, 2}}));
+  EXPECT_NE(-12.345f, -(1234.5f * 0.01f));
+}
+
+// Without regions INCOME_EQUIV and EVREG have no rows: nothing of theirs is stored, yet each block, computed or
+// generic, echoes its count of 0, and the group's records are consumed to the end of the equations.
+TEST_F(TradeAndWelfare, WithoutRegionsTheIncomeEquivalentsHaveNoRowsAndStillEchoTheirBlocks) {
+  yarv_c6::ssdaac();
+  resize_sets({{REGIONS, 0}});
+  yarv_c0::ssalac(true, status);
+  describe_system();
+  dqinc1::echo1 = true;
+  take_terminal();
+  run_groups([](const equation::Group& group) { return group.driver == "M00022"; });
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(at_section_after_equations());
+  // The one entry of the group is the world's welfare in EVWLD, a scalar equation with its one row.
+  EXPECT_EQ(zgmnz::eqnz, 1);
+  EXPECT_EQ(block(149, 185), (std::vector<Entry>{{1.0f, 1, 1}}));
+  const std::string echo = take_terminal();
+  const std::size_t start = echo.find("Equation 'INCOME_EQUIV'"), end = echo.find("Equation 'EVWLD'");
+  ASSERT_NE(start, std::string::npos) << echo;
+  ASSERT_NE(end, std::string::npos) << echo;
+  const std::string blocks = echo.substr(start, end - start);
+  std::string expected = "Equation 'INCOME_EQUIV'\n";
+  for (const char* variable : {"pop", "dppriv", "dpgov", "dpsave", "utility_shift", "u_region", "yev"}) {
+    expected += concat("     Submatrix for variable '", variable, "'\n     (Number of nonzeros is 0.)\n");
+  }
+  expected += "  \n  Equation 'EVREG'\n";
+  for (const char* variable : {"yev", "welfare"}) {
+    expected += concat("     Submatrix for variable '", variable, "'\n     (Number of nonzeros is 0.)\n");
+  }
+  EXPECT_EQ(blocks, expected + "  \n  ");
+}
+
+// With the right-hand side formed and yev(1) exogenous and not shocked, row 1 of EVREG keeps only the generic
+// entry of welfare; row 2 keeps both, and the yev block counts its one entry on the left-hand side.
+TEST_F(TradeAndWelfare, AnExogenousIncomeEquivalentLeavesItsRowOfTheRegionalWelfareToTheWelfare) {
+  form_right_hand_side();
+  dqinc5::shenv(dqinc1::colbf(178) + 1, 1) = 'x';
+  dqinc1::echo1 = true;
+  take_terminal();
+  run_all_groups();
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block(148, 178), (std::vector<Entry>{{-(INCOMEEV(2) / 100), 2, 2}}));
+  EXPECT_EQ(block(148, 184), (std::vector<Entry>{{1.0f, 1, 1}, {1.0f, 2, 2}}));
+  EXPECT_EQ(block(147, 178), (std::vector<Entry>{{-1.0f / UTILELASEV(2), 2, 2}}));
+  const std::string echo = take_terminal();
+  EXPECT_THAT(echo, HasSubstr("Equation 'EVREG'\n     Submatrix for variable 'yev'\n"
+                              "     (Number of nonzeros is 1, all on the LHS.)\n"));
+}
+
 // The logarithm is taken before the factor that multiplies it, so a zero factor does not spare it its guard.
 TEST_F(TradeAndWelfare, AZeroDistributionParameterDoesNotSpareTheLogarithmItsGuard) {
   DPARPRIV(1) = 0.0f;
