@@ -69,6 +69,10 @@ void read_settings(Setup& setup) {
 
 void open_files(Setup& setup) {
   if (setup.request.equations_needed) open_equations_file(setup);
+  // In every run, not only in a simulating one: the Solution and SLC files are opened only when simulating,
+  // but the CVL file, with the texts that identify the run, is a file of the runs that do not simulate, and a
+  // servant takes its master's SLC file whether it simulates or not. Kept to simulations, this step would
+  // leave "CVL file =" without effect in the only runs that accept it.
   open_solution_and_coefficient_files(setup);
   if (setup.request.simulating) {
     open_accuracy_file(setup);

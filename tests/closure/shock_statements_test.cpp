@@ -716,6 +716,42 @@ TEST(ShockStatements, EchoMoreThanTwoHundredValuesOnlyWhenEqualOrAsked) {
   }
 }
 
+// The converted values of more than 200 components are told only with debug flag 168; the conversion is the
+// same either way.
+TEST(ShockConversion, EchoesMoreThanTwoHundredConvertedValuesOnlyWhenAsked) {
+  for (const bool flag_168 : {false, true}) {
+    SCOPED_TRACE(flag_168 ? "with flag 168" : "without flag 168");
+    ClosureRun run("exogenous y t w q(SUB,REG) v ; rest endogenous ;\nfinal_level v = 200*110 125 ;", 201);
+    dqinc1::vclev(6) = -1;
+    dqinc1::vclevc(6) = "100";
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    dqinc5::shock.release();
+    dqinc5::allsh(500, run.status);
+    zgdebg::debg(168) = flag_168;
+    run.take_terminal();
+    PassContext context;
+    zgshk(true, 0, context, RunOptions{}, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const std::string terminal = run.terminal();
+    const std::size_t converted = terminal.find("Shock values (percent changes):\n");
+    ASSERT_NE(converted, std::string::npos) << terminal;
+    const std::string after = terminal.substr(converted);
+    if (flag_168) {
+      EXPECT_THAT(after, HasSubstr("10.000000       10.000000"));
+      EXPECT_THAT(after, HasSubstr("25.000000"));
+      EXPECT_THAT(after, Not(HasSubstr("Values not echoed")));
+    } else {
+      EXPECT_THAT(after, testing::StartsWith(
+                             "Shock values (percent changes):\n   [Values not echoed - more than 200 of them]\n"));
+      EXPECT_THAT(after, Not(HasSubstr("10.000000")));
+    }
+    ASSERT_EQ(dqinc5::tshock, 201);
+    EXPECT_FLOAT_EQ(dqinc5::shock(1), 10.0f);
+    EXPECT_FLOAT_EQ(dqinc5::shock(201), 25.0f);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
 
