@@ -83,6 +83,9 @@ void zgutca(int csno, const Selection* selection, Status& status) {
   const Routine routine("ZGUTCA", status);
   // The tables are looked up by the number: one outside them is refused before they are read.
   if (!check_number(ArrayKind::coefficient, csno, routine) || !check_updated(csno, routine)) return;
+  // The room handed to the writer is the current-values array itself, whose extents current_array holds to
+  // the current sizes of its sets: the size that zgcvsiz would give, already checked against the largest
+  // integer when the array was allocated. An array without values gets nothing written into it.
   const ModelArray current = current_array(ArrayKind::coefficient, csno, false, routine);
   if (status.failed()) return;
   zgwcvva({.number = csno,
