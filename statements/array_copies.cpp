@@ -53,6 +53,9 @@ void copy_from_vector(std::span<const T> vector, std::string_view vector_name, s
 void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, int real_start,
              std::span<int> integers, int integer_start, Status& status) {
   const Routine routine("ZGCUVTV", status);
+  // The copies take no caller code: their callers are all this program's own, which would pass "zg", so the
+  // refusal "E - caller should be zg or dq" cannot arise. Nor can "E - bad csvctp (cs/vc)": the kind is an
+  // ArrayKind, so no caller can pass one that is neither a coefficient nor a variable.
   if (!check_number(kind, number, routine)) return;
   if (kind == ArrayKind::variable && !check_variable_copy(number, updated, routine)) return;
   if (updated && !check_updated(number, routine)) return;
@@ -67,6 +70,9 @@ void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, i
 void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::span<const int> integers,
               Status& status) {
   const Routine routine("ZG1DATCV", status);
+  // As in zgcuvtv, "E-Unexpected CALLER: " and "E-Unexpected CSVCTP:" cannot arise. The start position is
+  // where the caller's subspan begins, so it cannot lie past the end of the vector, and the room is the
+  // subspan's length.
   const ModelArray array = allocated_array(kind, number, false, routine);
   if (status.failed()) return;
   if (array.integer) return copy_from_vector(integers, "InIntArray", array.integers, routine);
@@ -77,6 +83,9 @@ void zgutca(int csno, const Selection* selection, Status& status) {
   const Routine routine("ZGUTCA", status);
   // The tables are looked up by the number: one outside them is refused before they are read.
   if (!check_number(ArrayKind::coefficient, csno, routine) || !check_updated(csno, routine)) return;
+  // The room handed to the writer is the current-values array itself, whose extents current_array holds to
+  // the current sizes of its sets: the size that zgcvsiz would give, already checked against the largest
+  // integer when the array was allocated. An array without values gets nothing written into it.
   const ModelArray current = current_array(ArrayKind::coefficient, csno, false, routine);
   if (status.failed()) return;
   zgwcvva({.number = csno,

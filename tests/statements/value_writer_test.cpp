@@ -403,6 +403,13 @@ TEST_F(Copies, AnEmptySetNeedsNoRoom) {
   zgcuvtv(ArrayKind::coefficient, LATE, false, {}, 1, {}, 1, status);
   zg1datcv(ArrayKind::coefficient, LATE, {}, {}, status);
   EXPECT_EQ(status.text(), "");
+
+  // So for the updated values of a coefficient over it: the writer is handed an array without room.
+  coefficients[VAL] = updates[VAL] = {{3, 0, 1, 1, 1, 1, 1}, {}, {}};
+  const Selection all = select(COM, 0);
+  zgutca(VAL, &all, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(terminal(), Not(HasSubstr("ERROR RETURN")));
 }
 
 // Only a real coefficient updated during the simulation has updated values to take.
