@@ -136,6 +136,34 @@ TEST_F(WorkFileArrays, KeepsAPartOfALargerArrayAndSplitsALaterDimension) {
   }
 }
 
+// Sizes (100, 2, 1, 3, 1, 1, 2): 200 values pass 180 at dimension 2, so each block holds one index of it, and
+// the dimensions after it run with dimension 7 outermost and dimension 3 innermost: twelve blocks.
+TEST_F(WorkFileArrays, TheDimensionsAfterTheSplitRunWithTheLastOutermost) {
+  const Dimensions7 sizes{100, 2, 1, 3, 1, 1, 2};
+  const std::vector<float> values = counting(1200);
+  wr7rm(unit, "dir", 2, sizes, values, kOnes7, sizes, kRecordWords, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(words(2, 9), ElementsAre(13, 7, 100, 2, 1, 3, 1, 1, 2));
+  struct Block {
+    int number, index2, index4, index7;
+  };
+  for (const Block& b : {Block{1, 1, 1, 1}, Block{2, 2, 1, 1}, Block{3, 1, 2, 1}, Block{6, 2, 3, 1},
+                         Block{7, 1, 1, 2}, Block{12, 2, 3, 2}}) {
+    const std::vector<int> found = words(2 + b.number, 16);
+    EXPECT_THAT(std::vector<int>(found.begin(), found.begin() + 15),
+                ElementsAre(13 - b.number, 1, 100, b.index2, b.index2, 1, 1, b.index4, b.index4, 1, 1, 1, 1,
+                            b.index7, b.index7))
+        << "block " << b.number;
+    // The first value is element (1, index2, 1, index4, 1, 1, index7), counted from 1.
+    const int first = 1 + 100 * (b.index2 - 1) + 200 * (b.index4 - 1) + 600 * (b.index7 - 1);
+    EXPECT_EQ(std::bit_cast<float>(found[15]), static_cast<float>(first)) << "block " << b.number;
+  }
+  std::vector<float> back(1200, -1.0f);
+  r7rdc(unit, 2, sizes, back, kOnes7, sizes, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(back, values);
+}
+
 TEST_F(WorkFileArrays, AnEmptyArrayIsAHeaderAndOneBlockWithoutValues) {
   const Dimensions7 sizes{3, 0, 1, 1, 1, 1, 1};
   wr7rm(unit, "dir", 1, sizes, std::vector<float>{}, kOnes7, sizes, kRecordWords, status);
