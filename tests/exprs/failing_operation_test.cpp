@@ -240,6 +240,24 @@ TEST_F(FailingOperation, TheLocatorRunsOncePerRunAndOnlyChecks) {
                                          "   (ERROR RETURN FROM ROUTINE: ZBRWOV2)"));
 }
 
+// The value elements are sized from the failing statement, ten places for each of its words, whatever its length;
+// the other stacks start at 10000 entries.
+TEST_F(FailingOperation, TheValueElementsStartAtTenPlacesForEachWordOfTheStatement) {
+  for (const int terms : {1, 3, 40, 600}) {
+    SCOPED_TRACE(terms);
+    StatementBuilder statement(status);
+    statement.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C);
+    for (int term = 1; term <= terms; ++term) statement.op("R+").coefficient(M::W).op("/").coefficient(M::Z);
+    statement.op("EFM");
+    const std::optional<Found> found = locate(statement, "divz", terms);
+    ASSERT_TRUE(found) << status.text();
+    EXPECT_EQ(found->right, "Z");
+    EXPECT_EQ(zbstack::mmvesk, 10 * static_cast<int>(statement.records().size()));
+    EXPECT_EQ(zbstack::mmopsk, 10000);
+    EXPECT_EQ(zbstack::mmvtsk, 10000);
+  }
+}
+
 // The lines before the refusal of a repeated VSUM index list every index on the stack with its set.
 TEST_F(FailingOperation, ARepeatedSumIndexIsReportedWithTheIndexStack) {
   s.op("BFM").group("ALL", M::r, M::REG).coefficient(M::Z).op(":=").group("VSUM", M::c, M::COM);
