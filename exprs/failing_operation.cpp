@@ -2,6 +2,8 @@
 // which its generated routine applies its operations, until the operation that failed is reached.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 
 #include "exprs/internal/stack_values.h"
 #include "exprs/rewriters.h"
@@ -451,7 +453,10 @@ std::optional<Operands> zbrwov2(TokenRecords statement, std::string_view stateme
     routine.internal_error(concat("E-Unexpected ArithErrorType: ", operation));
     return std::nullopt;
   }
-  const int first_values = std::max<int>(kFirstSize, 10 * static_cast<int>(std::min<std::size_t>(statement.size(), 100000)));
+  // The value elements start at ten places for each word of the statement, as if they held its words too.
+  // A size past the largest integer asks for the largest, which is refused as memory running short.
+  const int first_values = static_cast<int>(
+      std::min<std::int64_t>(10 * static_cast<std::int64_t>(statement.size()), std::numeric_limits<int>::max()));
   zbstack::zbaopk("p", kFirstSize, kFirstSize, status);
   if (!status.failed()) zbstack::zbavtk("p", kFirstSize, kFirstSize, status);
   if (!status.failed()) zbstack::zbamok("p", kFirstSize, kFirstSize, status);

@@ -240,6 +240,40 @@ TEST_F(FailingOperation, TheLocatorRunsOncePerRunAndOnlyChecks) {
                                          "   (ERROR RETURN FROM ROUTINE: ZBRWOV2)"));
 }
 
+// The value elements are sized from the failing statement, ten places for each of its words, whatever its length;
+// the other stacks start at 10000 entries.
+TEST_F(FailingOperation, TheValueElementsStartAtTenPlacesForEachWordOfTheStatement) {
+  for (const int terms : {1, 3, 40, 600}) {
+    SCOPED_TRACE(terms);
+    StatementBuilder statement(status);
+    statement.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C);
+    for (int term = 1; term <= terms; ++term) statement.op("R+").coefficient(M::W).op("/").coefficient(M::Z);
+    statement.op("EFM");
+    const std::optional<Found> found = locate(statement, "divz", terms);
+    ASSERT_TRUE(found) << status.text();
+    EXPECT_EQ(found->right, "Z");
+    EXPECT_EQ(zbstack::mmvesk, 10 * static_cast<int>(statement.records().size()));
+    EXPECT_EQ(zbstack::mmopsk, 10000);
+    EXPECT_EQ(zbstack::mmvtsk, 10000);
+  }
+}
+
+// Brackets nested deeper than the first 10000 operators: the operator stack is regrown to twice its top, keeping
+// what it holds, so that every bracket closes and the division by the whole group is found.
+TEST_F(FailingOperation, BracketsDeeperThanTheFirstStacksRegrowThem) {
+  constexpr int kDepth = 10003;
+  formula().coefficient(M::C).op("/");
+  for (int depth = 1; depth <= kDepth; ++depth) s.op("(");
+  s.coefficient(M::W).op("R+").coefficient(M::Z);
+  for (int depth = 1; depth <= kDepth; ++depth) s.op(")");
+  s.op("EFM");
+  const std::optional<Found> found = locate(s, "divz", 1);
+  ASSERT_TRUE(found) << status.text();
+  EXPECT_EQ(found->left, "C");
+  EXPECT_EQ(found->right, "W + Z");
+  EXPECT_EQ(zbstack::mmopsk, 20000);
+}
+
 // The lines before the refusal of a repeated VSUM index list every index on the stack with its set.
 TEST_F(FailingOperation, ARepeatedSumIndexIsReportedWithTheIndexStack) {
   s.op("BFM").group("ALL", M::r, M::REG).coefficient(M::Z).op(":=").group("VSUM", M::c, M::COM);
