@@ -218,7 +218,8 @@ void gather_columns(const AnalyseCall& a) {
 }
 
 // Orders of the diagonal blocks: runs of blocks of order 1 make one triangular block (order negative), and a
-// block smaller than `least` joins the next.
+// block smaller than `least` joins the next. The last block has no next to join: it stays as it is, triangular
+// or not, or, when it is what earlier small blocks joined, as their sum.
 std::vector<int> block_orders(const lu::BlockTriangularForm& form, int least) {
   std::vector<int> orders;
   for (std::size_t b = 0; b + 1 < form.block_start.size(); ++b) {
@@ -230,27 +231,20 @@ std::vector<int> block_orders(const lu::BlockTriangularForm& form, int least) {
     }
   }
   std::vector<int> merged;
-  int carry = 0;
+  int carry = 0;  // the signed order of a small block waiting for the next
   for (const int order : orders) {
-    const int size = std::abs(order);
-    if (carry > 0) {
-      merged.push_back(carry + size);
+    if (carry != 0) {
+      merged.push_back(std::abs(carry) + std::abs(order));
       carry = 0;
     } else {
       merged.push_back(order);
     }
     if (std::abs(merged.back()) < least) {
-      carry = std::abs(merged.back());
+      carry = merged.back();
       merged.pop_back();
     }
   }
-  if (carry > 0) {
-    if (merged.empty()) {
-      merged.push_back(carry);
-    } else {
-      merged.back() = std::abs(merged.back()) + carry;
-    }
-  }
+  if (carry != 0) merged.push_back(carry);
   return merged;
 }
 

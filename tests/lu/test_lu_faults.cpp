@@ -1394,4 +1394,53 @@ TEST_F(LuFaults, KeepDescribesTheBlocksAndTheirFactors) {
 }
 
 }  // namespace
+
+// A block smaller than ICNTL(6) joins the block that follows it, as a block that is not triangular; the last
+// block has none to follow and stays as it is, triangular or not.
+TEST_F(LuFaults, ABlockSmallerThanTheLeastJoinsTheNextAndTheLastStaysAsItIs) {
+  struct Case {
+    const char* name;
+    std::vector<int> planted;  // orders of the planted blocks, in the order of the block triangular form
+    int least_block;           // ICNTL(6)
+    std::vector<int> sizes;    // KEEP(NBLOCK+3JB)
+    std::vector<bool> triangular;
+  };
+  const Case cases[] = {
+      {"none small", {4, 1, 3}, 1, {4, 3, 1}, {false, false, true}},
+      {"a first triangular block joins the next", {1, 4}, 2, {5}, {false}},
+      {"a small block and what it joined join the next", {1, 2, 4}, 4, {7}, {false}},
+      {"the last triangular block stays", {4, 1}, 2, {4, 1}, {false, true}},
+      {"the last block stays", {6, 3}, 4, {6, 3}, {false, false}},
+      {"the last block that others joined stays", {4, 1, 2}, 4, {4, 3}, {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SparseMatrix a = planted_matrix(c.planted, 2, 0.5, 11);
+    load_store(a, 2 * a.entries());
+    Factorisation lu(a);
+    lu.icntl[5] = c.least_block;
+    lu.analyse(1, status);
+    ASSERT_EQ(status.text(), "");
+    ASSERT_EQ(lu.info[0], 0);
+    const int n = a.n;
+    const int nb = lu.keep[6 * n + 4];  // KEEP(KBLOCK+3)
+    std::vector<int> sizes;
+    std::vector<bool> triangular;
+    for (int b = 1; b <= nb; ++b) {
+      sizes.push_back(lu.keep[6 * n + 2 + 3 * (b - 1)]);       // KEEP(NBLOCK+3JB)
+      triangular.push_back(lu.keep[6 * n + 3 + 3 * (b - 1)] < 0);  // KEEP(MBLOCK+3JB)
+    }
+    EXPECT_EQ(sizes, c.sizes);
+    EXPECT_EQ(triangular, c.triangular);
+    // Whatever the blocks, the factors solve the matrix.
+    lu.factorise(1, status);
+    ASSERT_EQ(status.text(), "");
+    const std::vector<float> b(static_cast<std::size_t>(n), 1.0f);
+    std::array<float, 3> error{};
+    int info1 = 0;
+    EXPECT_LT(relative_error(lu.solve(b, 1, false, error, info1), reference_solve(a, b, false)), 1e-4);
+    EXPECT_EQ(info1, 0);
+  }
+}
+
 }  // namespace yarv::test
