@@ -163,6 +163,13 @@ void show_menu(const MenuChoice& choice, bool lists, const Routine& routine) {
       default: break;
     }
   }
+  // The line is built in a template of 79 characters, for the callers' lines of 80; a menu too long for
+  // either is the program's fault, told before anything of it is shown.
+  constexpr int line_length = 80;
+  constexpr int template_length = 79;
+  incpar(std::ssize(line), line_length, "LLINEW in CHSS", routine.status());
+  if (!routine.status().failed()) incpar(std::ssize(line), template_length, "LLTMPL in CHSS", routine.status());
+  if (routine.failed()) return;
   while (!line.empty() && line.back() == ' ') line.pop_back();
   routine.say("%t", line);
 }

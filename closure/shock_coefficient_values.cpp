@@ -44,6 +44,10 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
   Selection selection{.skip_postsim_subsets = true, .num_subsets_known = dqinc5::numss};
   for (std::size_t a = 0; a < declared.size(); ++a) selection.arg_set_no[a] = declared[a];
   std::vector<int> coefficient_sets(declared.begin(), declared.end());
+  // An argument list needs the sets, subsets and argument sets of the coefficients. This program's model
+  // description always holds them (they are read with the Auxiliary files before any shock statement is
+  // taken), so the list is never refused for want of them: "E-Set or variable info for coefficient not
+  // available" is never the outcome here.
   if (bracket != std::string::npos) {
     const std::optional<std::vector<Argument>> arguments =
         read_arguments(request.statement, word, position, routine);

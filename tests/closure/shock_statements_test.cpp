@@ -385,7 +385,8 @@ TEST(ShockStatements, AWorkFileThatCannotBeWrittenEndsTheShocksWithOneTraceLine)
 // The word "header" may be glued to the quoted header name.
 TEST(ShockStatements, AHeaderNameGluedToTheWordHeaderIsReadAsTwoWordsAre) {
   for (const std::string_view statement : {"shock t = file s.har header \"TSHK\" ;",
-                                           "shock t = file s.har HEADER\"TSHK\" ;"}) {
+                                           "shock t = file s.har HEADER\"TSHK\" ;",
+                                           "shock t = file \"s.har\" header \"TSHK\" ;"}) {
     SCOPED_TRACE(statement);
     ShockRun run(statement);
     {

@@ -679,5 +679,34 @@ TEST(TerminalShocks, TheMenuTakesAtMostTwentyAnswers) {
   }
 }
 
+// With brief prompts the menu is one line, built in a template of 79 characters, for lines of 80: a line longer
+// than either is refused before it is shown.
+TEST(TerminalShocks, TheBriefMenuLineFitsItsTemplateAndTheLine) {
+  const struct {
+    std::string_view letters, error, message;
+  } cases[] = {
+      {"amn1fsw", "", "  A(ll) M(acros) N(one) 1(one) F(ew) S(ome) W(hich)\n"},
+      {"wwwwwwwwan", "", "W(hich) A(ll) N(one)\n"},  // 79 with its last blank
+      {"wwwwwwwwnn", "E-Parameter value problem", "(Parameter problem with 'LLTMPL in CHSS'.)"},
+      {"wwwwwwwwam", "E-Parameter value problem", "(Parameter problem with 'LLINEW in CHSS'.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    TerminalShockRun run("n\n");
+    qvsfpr(false);
+    std::vector<char> allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
+    std::vector<char> chosen(allowed.size(), '?');
+    const bool done =
+        closure_internal::chss({.from = "exogenous", .to = "shocked", .letters = c.letters, .allowed = allowed},
+                               chosen, run.status);
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    EXPECT_EQ(done, c.error.empty()) << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.message))) << run.terminal();
+    if (!c.error.empty()) {
+      EXPECT_THAT(run.terminal(), Not(HasSubstr("W(hich)"))) << run.terminal();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
