@@ -111,6 +111,36 @@ TEST_F(ModelSizesTest, ReportComparesTheModelBeforeAndAfterCondensation) {
   EXPECT_THAT(terminal(), HasSubstr("1 variables (comprising 25 components) were omitted."));
 }
 
+// Without the report switch nothing is sized, counted or printed.
+TEST_F(ModelSizesTest, WithoutTheReportSwitchNothingIsCountedOrPrinted) {
+  vcdim(1, 2) = 0;
+  take_terminal();
+  const ModelSizes sizes = zgapr2(false, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT((std::vector{sizes.rows, sizes.columns, sizes.largest_variable, sizes.results, sizes.variables}),
+              ElementsAre(0, 0, 0, 0, 0));
+  EXPECT_EQ(vcdim(1, 2), 0);
+  EXPECT_EQ(terminal(), "");
+}
+
+// A run that does not simulate has no simulation totals but the whole report; without a condensed or
+// backsolved variable the largest variable has one component.
+TEST_F(ModelSizesTest, TheSimulationTotalsAndTheLargestVariableFollowTheRun) {
+  pgdsim = false;
+  ModelSizes sizes = zgapr2(true, status);
+  EXPECT_THAT((std::vector{sizes.rows, sizes.columns, sizes.largest_variable, sizes.results, sizes.variables}),
+              ElementsAre(9, 16, 15, 0, 0));
+  EXPECT_THAT(take_terminal(), HasSubstr(" ------- END OF MODEL REPORT ------"));
+
+  pgdsim = true;
+  for (const int vcno : {1, 2, 3}) vcstat(vcno) = 'o';
+  sizes = zgapr2(true, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(sizes.largest_variable, 1);
+  EXPECT_EQ(sizes.columns, 0);
+  EXPECT_THAT(terminal(), HasSubstr("4 variables (comprising 46 components) were omitted."));
+}
+
 TEST_F(ModelSizesTest, MoreRowsThanAnIntegerHoldsAreRefused) {
   dqinc5::ssz(1) = 46341;
   zgapr2(true, status);

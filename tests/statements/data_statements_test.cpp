@@ -423,6 +423,25 @@ TEST_F(DataStatements, UpdatedDataGoToTheUpdatedVersionOfTheirFile) {
   EXPECT_EQ(val(), updates[VAL].reals);
 }
 
+// In update mode a post-simulation coefficient is never written; an updated one gets its updated values under the
+// label when its read stored no long name; an integer parameter goes out as an integer header of its own values.
+TEST_F(DataStatements, UpdateModeWritesSkipPostSimulationArraysAndNameTheRestByTheirLabel) {
+  context.files.wrfsno = 2;
+  run({.igtype = "wr", .csno = LATE, .sets = {REG}, .header = "LATE", .updmod = true});
+  EXPECT_EQ(context.files.lfnowr, 0);
+
+  dqinc1::rdlnm(1) = "";
+  run({.igtype = "wr", .updmod = true});
+  run({.igtype = "wr", .csno = KIND, .sets = {COM}, .header = "KIND", .updmod = true});
+  EXPECT_EQ(file_name_of(context.files.wrun), "updated.har");
+  EXPECT_EQ(written("VAL").values, updates[VAL].reals);
+  EXPECT_EQ(written("VAL").details.long_name, "value of sales");
+  std::array<int, 3> kinds{};
+  getimc(context.files.wrun, "KIND", kinds, {3, 1}, {3, 1}, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_THAT(kinds, ElementsAre(2, 1, 2));
+}
+
 // A line about a statement that the LOG does not take fails the statement through the line's own writer.
 TEST_F(DataStatements, AnEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
   open_unit("run.log", "new");
