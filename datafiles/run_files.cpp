@@ -222,6 +222,7 @@ class FileCloser {
     if (!mslave::ismaster || status_.failed() || work_files_ == "keep") return;
     for (int servant = 1; servant <= 3; ++servant) {
       const std::string& directory = mslave::slaveworkdir[servant];
+      // A blank name is no servant's directory: its lock would be looked for at the root ("/master.lock").
       if (!mslave::dokmstslbyslave[servant] || is_blank(directory)) continue;
       delete_servant_directory(directory);
     }

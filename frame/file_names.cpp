@@ -88,9 +88,11 @@ std::string qvflpn(std::string_view directory, std::string_view relative_name, S
         full.erase(last);
       } else if (step != "." && !step.empty()) {
         full += concat("/", step);
+        // A directory longer than a name may be is too long, whatever ".." steps would take it back.
+        if (full.size() > max_file_name_length) break;
       }
     }
-    full += concat("/", rest);
+    if (full.size() <= max_file_name_length) full += concat("/", rest);
   }
   if (full.size() <= max_file_name_length) return full;
   routine.say("Length %i of output name is %t %i.", full.size(), "larger than the allowed maximum of",

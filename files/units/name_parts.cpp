@@ -41,6 +41,8 @@ std::string qvchsf(std::string_view name, std::string_view old_suffix, std::stri
   return {};
 }
 
+// The result has no fixed capacity here, so no length is refused as a program error: a name too long for a file
+// is the user's error, refused with the Command-file line that holds it or where the file is opened.
 std::string qvomsf(std::string_view name, std::string_view suffix) {
   std::string result(trimmed(qvomq(name)));
   suffix = trimmed(suffix);
@@ -50,6 +52,8 @@ std::string qvomsf(std::string_view name, std::string_view suffix) {
   return result;
 }
 
+// The run's start day is not checked here: it is read from the clock by qvstrt, so it always lies between 1 and
+// 366, and it takes no part in the name, whose 19 digits come from the random generator seeded at start-up.
 std::string qvlahtmn(std::string_view suffix, Status& status) {
   if (!temp_value) temp_value = qvgetenv("TEMP");
   const std::string directory = temp_value->empty() ? "." : *temp_value;
@@ -58,6 +62,7 @@ std::string qvlahtmn(std::string_view suffix, Status& status) {
   int problem = EEXIST;
   for (int tries = 0; tries < 999999 && problem == EEXIST; ++tries) {
     const std::string name = concat(directory, "/qv", nd_random_number::random_str_ch19(), trimmed(suffix));
+    // A longer name would have to be cut to be returned, and the file made and checked is not the one cut.
     if (name.size() > max_file_name_length) break;
     const auto file = Connection::open(name, Connection::Access::create, Connection::Form::formatted, problem);
     if (file && (problem = file->close(true)) == iostat::ok) return name;

@@ -231,6 +231,15 @@ TEST_F(Conversions, FullPathNames) {
   EXPECT_EQ(qvflpn("/a", std::string(510, 'x'), status), "");
   EXPECT_EQ(status.text(), "E-Output name too long");
   EXPECT_THAT(terminal(), HasSubstr("Length 513 of output name is larger than the allowed maximum of 512."));
+  // A directory on the way that is too long makes the name too long, even when ".." would shorten it again.
+  status.clear();
+  take_terminal();
+  const std::string long_step(510, 'x');
+  EXPECT_EQ(qvflpn("/a", long_step.substr(0, 509) + "/../y", status), "/a/y");
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(qvflpn("/a", long_step + "/../y", status), "");
+  EXPECT_EQ(status.text(), "E-Output name too long");
+  EXPECT_THAT(terminal(), HasSubstr("Length 513 of output name is larger than the allowed maximum of 512."));
 }
 
 TEST_F(Conversions, DefaultSuffixesOfFileKinds) {
