@@ -24,6 +24,13 @@ class TerminalShockRun : public ClosureRun {
     zgshk(true, 0, context, options, status);
   }
   std::vector<int> shocked_list() const { return list(dqinc5::shlst, dqinc5::tshlst); }
+  // The menu of the given letters, every column allowed; `chosen` holds what it chose.
+  bool choose_shocked(std::string_view letters, std::vector<char>& chosen) {
+    std::vector<char> allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
+    chosen.assign(allowed.size(), '?');
+    return closure_internal::chss({.from = "exogenous", .to = "shocked", .letters = letters, .allowed = allowed},
+                                  chosen, status);
+  }
 };
 
 TEST(TerminalShocks, EachWayOfTheMenuChoosesItsComponentsAndTheirValues) {
@@ -666,11 +673,8 @@ TEST(TerminalShocks, TheMenuTakesAtMostTwentyAnswers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.letters);
     TerminalShockRun run("n\n");
-    std::vector<char> allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
-    std::vector<char> chosen(allowed.size(), '?');
-    const bool done =
-        closure_internal::chss({.from = "exogenous", .to = "shocked", .letters = c.letters, .allowed = allowed},
-                               chosen, run.status);
+    std::vector<char> chosen;
+    const bool done = run.choose_shocked(c.letters, chosen);
     EXPECT_EQ(run.status.text(), c.error) << run.terminal();
     EXPECT_EQ(done, c.error.empty()) << run.terminal();
     if (c.error.empty()) {
@@ -694,11 +698,8 @@ TEST(TerminalShocks, TheBriefMenuLineFitsItsTemplateAndTheLine) {
     SCOPED_TRACE(c.letters);
     TerminalShockRun run("n\n");
     qvsfpr(false);
-    std::vector<char> allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
-    std::vector<char> chosen(allowed.size(), '?');
-    const bool done =
-        closure_internal::chss({.from = "exogenous", .to = "shocked", .letters = c.letters, .allowed = allowed},
-                               chosen, run.status);
+    std::vector<char> chosen;
+    const bool done = run.choose_shocked(c.letters, chosen);
     EXPECT_EQ(run.status.text(), c.error) << run.terminal();
     EXPECT_EQ(done, c.error.empty()) << run.terminal();
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.message))) << run.terminal();

@@ -1380,6 +1380,16 @@ class ImportBlocks : public Group15 {
     describe_system();
   }
 
+  // Distinct values in the coefficients of the export-tax and import-price blocks.
+  void fill_price_values() {
+    int value = 0;
+    fill_distinct(C00324, value);
+    fill_distinct(VXMD, value);
+    fill_distinct(XTAXD, value);
+    fill_distinct(MSHRS, value);
+    fill_distinct(C00358, value);
+  }
+
   void fill_values() {
     int value = 0;
     fill_distinct(SIGMA_SOURCE, value);  // 1 for good 1: its ams entries are zeros
@@ -1509,12 +1519,7 @@ TEST_F(ImportBlocks, EmptySetsLeaveEmptyRows) {
 // reaches atm through its good, so the columns of a row follow the mappings; the rows of DPRICEIMP run over (i, s),
 // s outer, and their terms over r.
 TEST_F(ImportBlocks, ThePriceBlocksFollowTheSubsetsInTheOrderOfTheirTerms) {
-  int value = 0;
-  fill_distinct(C00324, value);
-  fill_distinct(VXMD, value);
-  fill_distinct(XTAXD, value);
-  fill_distinct(MSHRS, value);
-  fill_distinct(C00358, value);
+  fill_price_values();
   MSHRS(1, 2, 1) = 0.0f;
   C00324(2, 1) = 0.0f;
   INCOME(2) = 0.5f;
@@ -1566,12 +1571,7 @@ TEST_F(ImportBlocks, ThePriceBlocksOfEmptySets) {
   for (const int set : {MARGINS, GOODS}) {
     SCOPED_TRACE(set);
     empty_sets(set);
-    int value = 0;
-    fill_distinct(C00324, value);
-    fill_distinct(VXMD, value);
-    fill_distinct(XTAXD, value);
-    fill_distinct(MSHRS, value);
-    fill_distinct(C00358, value);
+    fill_price_values();
     fill_values();
     INCOME(1) = 4.0f;
     INCOME(2) = 0.5f;
