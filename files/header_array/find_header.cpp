@@ -94,10 +94,13 @@ bool psfils(int unit, std::string_view text, Status& status) {
     }
     return nullptr;
   };
-  const auto remember = [&](std::int64_t from, std::int64_t at, std::int64_t end) {
+  // The record found at `at` ends where the file now stands; with none found (`at` -1) the finding holds to the
+  // file's end, wherever that comes to be.
+  const auto remember = [&](std::int64_t from, std::int64_t at) {
     if (file == nullptr) return;
     constexpr std::size_t kMostFindings = 64;
     if (file->findings.size() >= kMostFindings) file->findings.erase(file->findings.begin());
+    const std::int64_t end = at < 0 ? std::numeric_limits<std::int64_t>::max() : file->position();
     file->findings.push_back({std::string(text), from, at, end});
   };
   const auto search_to_end = [&] {
@@ -114,14 +117,14 @@ bool psfils(int unit, std::string_view text, Status& status) {
       const std::int64_t at = file != nullptr ? file->position() : 0;
       InputRecord record(unit, length);
       if (record.at_end()) {
-        remember(from, -1, std::numeric_limits<std::int64_t>::max());
+        remember(from, -1);
         return false;
       }
       const std::string start = record.text(static_cast<std::int64_t>(length));  // a shorter record fails
       if (!record.ok()) terminal_line(concat("Header is: ", text));
       if (record.failed(routine)) return false;
       if (!same_text(start, text)) continue;
-      if (known == nullptr) remember(from, at, file->position());
+      if (known == nullptr) remember(from, at);
       note_header_found(unit, text);
       return true;
     }
