@@ -79,11 +79,19 @@ HelpRequest qvibop(std::string_view line, Status& status) {
   return {code, qvbop(code), false};
 }
 
+// The rule fills columns 2 to `width` - 1. The label stands over it from column 16 while the rule can still hold
+// it, else from column 6 with only blanks after it. The lines go out without their trailing blanks.
 std::array<std::string, 3> qvbhm(std::string_view code, std::string_view title, int width) {
   const std::string label = concat(" ", code, "  ", title, " ");
-  const int rule_after = width - 16 - static_cast<int>(label.size());
-  if (rule_after < 0) return {"", concat(" ====", label), ""};
-  return {"", concat(" ", std::string(14, '='), label, std::string(rule_after, '=')), ""};
+  std::string rule(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  if (width > 2) std::fill(rule.begin() + 1, rule.end() - 1, '=');
+  if (static_cast<int>(label.size()) + 15 < width) {
+    rule.replace(15, label.size(), label);
+  } else {
+    rule.resize(5, ' ');
+    rule += label;
+  }
+  return {"", std::string(trimmed(rule)), ""};
 }
 
 bool qvbbm(Status& status) {

@@ -456,6 +456,21 @@ TEST(OptionHelp, TheHeadingRuleHoldsTheLabel) {
   }
 }
 
+// A heading narrower than its label: the label stands from column 6, over what there is of the rule, which
+// holds columns 2 to one before the width.
+TEST(OptionHelp, ANarrowHeadingHasTheRuleOnlyWithinItsWidth) {
+  const std::pair<int, std::string_view> cases[] = {
+      {1, "      BAT  Run in batch"},   {2, "      BAT  Run in batch"},   {3, " =    BAT  Run in batch"},
+      {5, " ===  BAT  Run in batch"},   {6, " ==== BAT  Run in batch"},   {34, " ==== BAT  Run in batch"},
+      {35, " ============== BAT  Run in batch"}, {36, " ============== BAT  Run in batch ="}};
+  for (const auto& [width, rule] : cases) {
+    const std::array<std::string, 3> heading = qvbhm("BAT", "Run in batch", width);
+    EXPECT_EQ(trimmed(heading[1]), rule) << width;
+    EXPECT_EQ(trimmed(heading[0]), "") << width;
+    EXPECT_EQ(trimmed(heading[2]), "") << width;
+  }
+}
+
 TEST(OptionHelp, HeadingsAndTextsFitTheScreen) {
   EXPECT_EQ(qvbhm("BAT", "Run in batch", 79)[1],
             " " + std::string(14, '=') + " BAT  Run in batch " + std::string(44, '='));
