@@ -90,12 +90,12 @@ TEST(ExtraSubsets, OnlyTheRelationsAStatementMaySeeMakeItAConsequence) {
     std::string message;  // said once, or empty for none
   } cases[] = {
       {"xsubset REG is subset of REG ;", 1, itself},
-      {"xpostsim (begin) ;\nxsubset SUB is subset of REG ;\nxpostsim (end) ;\nxsubset SUB is subset of REG ;", 2,
-       ""},
-      {"xsubset SUB is subset of REG ;\nxpostsim (begin) ;\nxsubset SUB is subset of REG ;\nxpostsim (end) ;", 2,
-       mentioned},
-      {"xpostsim (begin) ;\nxsubset SUB is subset of REG ;\nxsubset SUB is subset of REG ;\nxpostsim (end) ;", 2,
-       mentioned},
+      {"xpostsim (begin) ;\nxsubset SUB is subset of REG ;\nxpostsim (end) ;\nxsubset SUB is subset of REG ;",
+       2, ""},
+      {"xsubset SUB is subset of REG ;\nxpostsim (begin) ;\nxsubset SUB is subset of REG ;\nxpostsim (end) ;",
+       2, mentioned},
+      {"xpostsim (begin) ;\nxsubset SUB is subset of REG ;\nxsubset SUB is subset of REG ;\nxpostsim (end) ;",
+       2, mentioned},
   };
   for (const auto& [text, relations, message] : cases) {
     SubsetRun run(text);
@@ -121,7 +121,8 @@ TEST(ExtraSubsets, AMalformedTokenEndsTheStatement) {
     std::string expecting;  // empty for no further message
   } cases[] = {
       {"xsubset 1.2.3 is subset of REG ;", " Expecting name of the small set."},
-      {"xsubset (1.2.3) SUB is subset of REG ;", " Expecting a SUBSET qualifier (BY_ELEMENTS or BY_NUMBERS)."},
+      {"xsubset (1.2.3) SUB is subset of REG ;",
+       " Expecting a SUBSET qualifier (BY_ELEMENTS or BY_NUMBERS)."},
       {"xsubset SUB is subset of 1.2.3 ;", " Expecting name of the big set."},
       {"xsubset SUB is subset of REG 1.2.3 ;", " Expecting ';'."},
       {"xsubset SUB is 1.2.3 of REG ;", ""},
