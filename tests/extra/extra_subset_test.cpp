@@ -79,6 +79,75 @@ TEST(ExtraSubsets, ThatFollowFromEarlierOnesAreOnlyMentioned) {
   EXPECT_THAT(run.terminal(), HasSubstr("Declaration of 'A' as a SUBSET of 'C'.\n %% Information only."));
 }
 
+// A set is a subset of itself; an ordinary statement does not see the relations of the post-simulation part,
+// while a post-simulation statement sees every relation before it. Each statement is declared all the same.
+TEST(ExtraSubsets, OnlyTheRelationsAStatementMaySeeMakeItAConsequence) {
+  const std::string mentioned = "Declaration of 'SUB' as a SUBSET of 'REG'.\n %% Information only.";
+  const std::string itself = "Declaration of 'REG' as a SUBSET of 'REG'.\n %% Information only.";
+  const struct {
+    std::string text;
+    int relations;
+    std::string message;  // said once, or empty for none
+  } cases[] = {
+      {"xsubset REG is subset of REG ;", 1, itself},
+      {"xpostsim (begin) ;\nxsubset SUB is subset of REG ;\nxpostsim (end) ;\nxsubset SUB is subset of REG ;",
+       2, ""},
+      {"xsubset SUB is subset of REG ;\nxpostsim (begin) ;\nxsubset SUB is subset of REG ;\nxpostsim (end) ;",
+       2, mentioned},
+      {"xpostsim (begin) ;\nxsubset SUB is subset of REG ;\nxsubset SUB is subset of REG ;\nxpostsim (end) ;",
+       2, mentioned},
+  };
+  for (const auto& [text, relations, message] : cases) {
+    SubsetRun run(text);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(dqinc5::numss, relations) << text;
+    const std::string said = run.terminal();
+    const std::size_t at = said.find("Information only.");
+    if (message.empty()) {
+      EXPECT_EQ(at, std::string::npos) << text << "\n" << said;
+    } else {
+      const std::size_t first = said.find(message);
+      ASSERT_NE(first, std::string::npos) << text << "\n" << said;
+      EXPECT_EQ(said.find("Information only.", first + message.size()), std::string::npos) << said;
+    }
+  }
+}
+
+// A malformed token, already reported by the tokeniser, ends the statement: where the parser has a message of
+// its own it says what it expected; in a keyword it says nothing more.
+TEST(ExtraSubsets, AMalformedTokenEndsTheStatement) {
+  const struct {
+    std::string text;
+    std::string expecting;  // empty for no further message
+  } cases[] = {
+      {"xsubset 1.2.3 is subset of REG ;", " Expecting name of the small set."},
+      {"xsubset (1.2.3) SUB is subset of REG ;",
+       " Expecting a SUBSET qualifier (BY_ELEMENTS or BY_NUMBERS)."},
+      {"xsubset SUB is subset of 1.2.3 ;", " Expecting name of the big set."},
+      {"xsubset SUB is subset of REG 1.2.3 ;", " Expecting ';'."},
+      {"xsubset SUB is 1.2.3 of REG ;", ""},
+      {"xsubset (by_numbers) R2 is subset of R1 read 1.2.3 numbers from file f header \"NUMS\" ;", ""},
+  };
+  for (const auto& [text, expecting] : cases) {
+    SubsetRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_EQ(dqinc5::numss, 0) << text;
+    const std::string said = run.terminal();
+    const std::size_t report = said.find("Syntax error");
+    ASSERT_NE(report, std::string::npos) << said;
+    EXPECT_EQ(said.find("Syntax error", report + 1), std::string::npos) << said;  // the tokeniser's only
+    const std::size_t fault = said.find(" Two decimal points.\n", report);
+    ASSERT_NE(fault, std::string::npos) << said;
+    const std::size_t expected = said.find(" Expecting", fault);
+    if (expecting.empty()) {
+      EXPECT_EQ(expected, std::string::npos) << text << "\n" << said;
+    } else {
+      EXPECT_EQ(expected, said.find(expecting, fault)) << text << "\n" << said;
+      EXPECT_NE(expected, std::string::npos) << text << "\n" << said;
+    }
+  }
+}
+
 TEST(ExtraSubsets, FaultyOnesAreReportedAndNotDeclared) {
   const struct {
     std::string text;

@@ -325,6 +325,51 @@ TEST_F(ReadWriteWalk, ArraysUnderAllQuantifiers) {
   }
 }
 
+// A display under an ALL quantifier goes to no file once the quantifier is closed: file number 0, a blank
+// file kind and header, a long name of length 1; a variable is named by its negative number.
+TEST_F(ReadWriteWalk, ADisplayUnderAnAllQuantifier) {
+  const struct {
+    std::string_view kind;
+    int array;
+    int written_as;
+    std::string_view name;
+  } cases[] = {{"rv", 1, 1, "VAL            "}, {"vv", 3, -3, "price          "}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.kind);
+    records.clear();
+    at = 1;
+    status.clear();
+    const std::string exs = concat("display-", each.kind, ".exs");
+    unit = open_unit(exs, "new", "unformatted");
+    op("BDISP")
+        .op("ALL")
+        .index(1)
+        .token("st", 2)
+        .token(each.kind, each.array)
+        .index(1)
+        .op("EALL")
+        .op("EDISP");
+    ASSERT_EQ(status.text(), "");
+    zbcd3t(stored("ds"), unit, status);
+    ASSERT_EQ(status.text(), "");
+    close_and_free(unit, "keep", status);
+    std::ifstream file(exs, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::size_t statement = 14 + 18;  // after the start and action records
+    ASSERT_GT(bytes.size(), statement + 4 + 158);
+    EXPECT_EQ(bytes.substr(14 + 4, 6), "    ds");
+    const std::string record = bytes.substr(statement + 4, 158);
+    EXPECT_EQ(record.substr(4, 1), "c");
+    EXPECT_EQ(integer_at(record, 5), each.written_as);
+    EXPECT_EQ(integer_at(record, 17), 0);                  // the file number
+    EXPECT_EQ(integer_at(record, 21), 0);                  // the second file number
+    EXPECT_EQ(record.substr(25, 9), std::string(9, ' '));  // file kind, header and second header
+    EXPECT_EQ(integer_at(record, 34), 1);                  // the long-name length
+    EXPECT_EQ(record.substr(43, 15), each.name);
+    EXPECT_EQ(integer_at(record, 153), 0);  // not a write of a variable
+  }
+}
+
 // A part that cannot start the array is named on the terminal before the statement is refused.
 TEST_F(ReadWriteWalk, AFileInPlaceOfTheArrayIsNamed) {
   op("BREAD").token("ln", 3);
