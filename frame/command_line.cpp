@@ -13,6 +13,9 @@ using namespace qvbas1;
 
 constexpr std::size_t longest_command_line = 1024;
 
+// The word that an empty (or all-blank) argument becomes on the gathered line.
+constexpr std::string_view blank_argument = R"(" ")";
+
 // Walks the words of the command line. A method that fails has written the trace; the walk then ends.
 class CommandLineParser {
  public:
@@ -103,6 +106,9 @@ class CommandLineParser {
   }
 
   void take_further_word(std::string_view typed) {
+    // An empty argument is kept as a word only so that a key before it takes it for its file name. Anywhere
+    // else it names nothing, as it would if the line had been gathered without it.
+    if (typed == blank_argument) return;
     if (typed.starts_with('"') && typed.ends_with('"')) {
       routine_.say("QVPCML. OrigWord='%t', LenThisWord=%i", typed, typed.size() - 2);
     }
@@ -174,7 +180,8 @@ class CommandLineParser {
 // together, and a pair put around it would end at its first quote and split it.
 std::string as_one_word(std::string_view argument) {
   if (argument.find('"') != std::string_view::npos) return std::string(argument);
-  argument = is_blank(argument) ? " " : trimmed(argument);
+  if (is_blank(argument)) return std::string(blank_argument);
+  argument = trimmed(argument);
   return argument.find_first_of(" \t") == std::string_view::npos ? std::string(argument)
                                                                  : concat("\"", argument, "\"");
 }

@@ -65,6 +65,14 @@ TEST_F(StartAndStop, CommandLineResults) {
   start({"-cmf", "a\tb.cmf", "-log", "", "data.har"});
   EXPECT_EQ(qvbas1::cmdfil, "a\tb.cmf");
   EXPECT_TRUE(is_blank(qvbas1::logfil)) << qvbas1::logfil;
+
+  // Elsewhere an empty or blank argument is no word at all: it neither counts nor is reported.
+  take_terminal();
+  start({"", "-cmf", "job.cmf", " ", "-p1=a", "", "-p2=x", "  "});
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(qvbas1::cmdfil, "job.cmf");
+  EXPECT_THAT(qvbas1::pgotherwordscommandline, ElementsAre("-p1=a", "-p2=x"));
+  EXPECT_THAT(take_terminal(), Not(HasSubstr("OrigWord")));
 }
 
 TEST_F(StartAndStop, CommandLineRefusals) {
