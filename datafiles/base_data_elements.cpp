@@ -121,6 +121,8 @@ bool read_names_of_set(int set, const BaseFile& file) {
   // An empty set reads no names: its first position may lie just past a table of names that holds no more than
   // the names in use, where the reader would refuse to start.
   if (count > 0) r1c1bd(file.unit, "MMEL", dqinc3::stel, elad(set), status);
+  // The count reaches the last name read: with addresses worked out from the sizes that is the sum of the sizes;
+  // the file's own addresses may leave room between blocks, and names added later must come after all of them.
   zgtpei.tpstel = std::max(zgtpei.tpstel, static_cast<int>(last));
   return !file.routine.failed();
 }
@@ -137,6 +139,8 @@ bool read_names(const BaseFile& file) {
 
 bool rdste2(int unit, Status& status) {
   const Routine routine("RDSTE2", status);
+  // The file's names take the place of those the table held.
+  zgtpei.tpstel = 0;
   FixedText<2> write_type;
   qvflwt("rd", unit, write_type, status);
   if (routine.failed()) return false;

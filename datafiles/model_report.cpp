@@ -1,6 +1,8 @@
 // The size of the model before and after condensation.
 #include <algorithm>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "datafiles/model_report.h"
 #include "manref/manref.h"
@@ -50,8 +52,8 @@ void count_variable(int vcno, Census& census, Status& status) {
   if (state == 'c' || state == 'b') census.largest = std::max(census.largest, size);
 }
 
-// False, with the run's error set, when a total does not fit an integer.
-bool totals_fit(const Census& census, const Routine& routine) {
+// False, with the run's error set, when a total is larger than the largest integer.
+bool totals_fit(const Census& census, int largest_integer, const Routine& routine) {
   const double results = census.columns.components + census.backsolved.components;
   const bool simulating = dqinc1::pgdsim;
   const struct {
@@ -69,10 +71,10 @@ bool totals_fit(const Census& census, const Routine& routine) {
       {simulating, census.rows.components + census.backsolved.components, "components ",
        "     of endogenous (including backsolved) variables.", "E-Too many endog+backsolved components"}};
   for (const auto& limit : limits) {
-    if (!limit.applies || limit.total <= machine::max_int) continue;
+    if (!limit.applies || limit.total <= largest_integer) continue;
     routine.say(
         R"(\n \%\% It seems that there are more than %i %s\n%t\x\n    At present Morvane does not allow this.)",
-        machine::max_int, limit.first_line, limit.second_line);
+        largest_integer, limit.first_line, limit.second_line);
     if (!routine.failed()) qvmanref::manreftt("qvd9.4.1.1", "[See section 4.1.1 of QVD-9.]", routine.status());
     if (!routine.failed()) routine.fail(limit.reason);
     return false;
@@ -112,6 +114,15 @@ void print_report(const Census& census, const Routine& routine) {
 ModelSizes zgapr2(bool wanted, Status& status) {
   using namespace dqinc1;
   const Routine routine("ZGAPR2", status);
+  // The largest integer comes as text from the table of machine constants, whatever the report switch. That
+  // text is a whole number, so no run reaches the error below: only a table changed wrongly would.
+  const std::string largest_text = qvbnfc("max int", status);
+  if (routine.failed()) return {};
+  const std::optional<int> largest_integer = qvctip(largest_text);
+  if (!largest_integer) {
+    routine.internal_error("E-Expect integer from max int call");
+    return {};
+  }
   if (!wanted) return {};
   Census census;
   for (int vcno = 1; vcno <= numvc; ++vcno) {
@@ -121,7 +132,7 @@ ModelSizes zgapr2(bool wanted, Status& status) {
   for (int eqno = 1; eqno <= numeq; ++eqno) {
     if (eqstat(eqno) == 'c') census.rows.add(size_of(eqstn.slice(eqstnp(eqno), eqnind(eqno))));
   }
-  if (!totals_fit(census, routine)) return {};
+  if (!totals_fit(census, *largest_integer, routine)) return {};
   print_report(census, routine);
   if (routine.failed()) return {};
 

@@ -6,6 +6,7 @@
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgslc1.h"
 #include "frame/common/zgslc2.h"
+#include "frame/common/zgtpei.h"
 #include "frame/common/zgtpsi.h"
 #include "frame/common/zgun1.h"
 #include "tests/statements/toy_model.h"
@@ -397,6 +398,35 @@ TEST_F(CoefficientFiles, AnElementListIsUsedOnlyWhenItHasTheSizeOfItsSet) {
     EXPECT_EQ(rdste2(unit, status), regions == 2);
     EXPECT_EQ(status.failed(), regions != 2);
     EXPECT_EQ(dqinc3::stel(4), regions == 2 ? "x" : "old");
+  }
+}
+
+// The names of the sets of a '4b' file with a header for each set replace those that the table held, so they are
+// counted from none: with addresses worked out from the sizes, their count is the sum of the sizes; with the
+// file's own addresses, whose blocks may lie apart, it reaches the last name read.
+TEST_F(CoefficientFiles, TheNamesOfEachSetOfA4bFileAreCountedFromNone) {
+  dqinc5::numst = 3;
+  for (const bool addresses : {false, true}) {
+    zgtpei.tpstel = 8;  // the names of the model's own sets
+    const int unit = open_unit(addresses ? "addressed" : "sized", "new", "unformatted");
+    const auto add_header = [&](std::string_view header) {
+      ASSERT_EQ(OutputRecord().text(header).write(unit), iostat::ok);
+    };
+    add_header("ELST");
+    wr1c1b(unit, std::array{'k', 'u', 'k'}, 1, 3, status);
+    if (addresses) {
+      add_header("ELAD");
+      wr1i1b(unit, std::array{1, 0, 6}, 1, 3, status);
+    }
+    add_header("E001");
+    wr1c1b(unit, std::array<ElementName, 3>{"a", "b", "c"}, 1, 3, status);
+    add_header("E003");
+    wr1c1b(unit, std::array<ElementName, 2>{"x", "y"}, 1, 2, status);
+    EXPECT_TRUE(rdste2(unit, status)) << terminal();
+    ASSERT_EQ(status.text(), "");
+    EXPECT_THAT(dqinc5::elad.slice(1, 3), ElementsAre(1, 0, addresses ? 6 : 4));
+    EXPECT_EQ(dqinc3::stel(addresses ? 7 : 5), "y");
+    EXPECT_EQ(zgtpei.tpstel, addresses ? 7 : 5);
   }
 }
 

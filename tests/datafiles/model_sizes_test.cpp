@@ -147,6 +147,68 @@ TEST_F(ModelSizesTest, MoreRowsThanAnIntegerHoldsAreRefused) {
   EXPECT_EQ(status.text(), "E-Too many rows");
 }
 
+// Each total is tested against the largest integer in its turn, and the first that is larger stops the run with
+// its own lines; a total of the largest integer itself passes, and a run that does not simulate has none of the
+// three totals of a simulation. Set 2 has half the largest integer and one element more.
+TEST_F(ModelSizesTest, EachTotalLargerThanAnIntegerStopsTheRunWithItsOwnLines) {
+  struct Object {
+    char state;
+    std::vector<int> sets;
+  };
+  const struct Case {
+    std::vector<Object> variables, equations;
+    bool simulating;
+    std::string reason, lines;  // none: the totals fit; the lines after the largest integer
+  } cases[] = {
+      {{}, {{'c', {1, 1}}}, true, "E-Too many rows", "rows\n      in the Equations Matrix."},
+      {{{'c', {2}}, {'c', {2}}}, {}, true, "E-Too many columns",
+       "columns\n      in the Equations Matrix."},
+      {{{'c', {2}}, {'b', {2}}}, {}, true, "E-Too many condensed+backsolved components",
+       "total\n      components in all condensed+backsolved variables."},
+      {{{'c', {2}}, {'B', {2}}}, {}, true, "E-Too many components of simulation variables",
+       "total\n      components in all variables in the simulation."},
+      {{{'b', {2}}}, {{'c', {2}}}, true, "E-Too many endog+backsolved components",
+       "components\n      of endogenous (including backsolved) variables."},
+      {{{'b', {2}}, {'B', {2}}, {'s', {2}}}, {{'c', {2}}, {'s', {2, 2}}}, false, "", ""},
+      {{{'c', {2}}, {'c', {1}}}, {}, true, "", ""},
+  };
+  for (const Case& c : cases) {
+    status.clear();
+    take_terminal();
+    dqinc5::ssz(1) = 46341;  // its square is larger than the largest integer, by less than a hundredth
+    dqinc5::ssz(2) = 1073741824;
+    numvc = numeq = nvcstn = neqstn = 0;
+    for (const Object& variable : c.variables) {
+      add_variable("v", variable.state, {});
+      vcnind(numvc) = static_cast<int>(variable.sets.size());
+      for (const int set : variable.sets) vcstn(++nvcstn) = set;
+    }
+    for (const Object& equation : c.equations) {
+      add_equation(equation.state, {});
+      eqnind(numeq) = static_cast<int>(equation.sets.size());
+      for (const int set : equation.sets) eqstn(++neqstn) = set;
+    }
+    if (c.reason.empty() && c.simulating) dqinc5::ssz(2) = std::numeric_limits<int>::max() - 46341;
+    pgdsim = c.simulating;
+    const ModelSizes sizes = zgapr2(true, status);
+    const std::string shown = terminal();
+    EXPECT_EQ(status.text(), c.reason) << shown;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    if (c.reason.empty()) {
+      EXPECT_THAT(shown, HasSubstr(" ------- END OF MODEL REPORT ------")) << shown;
+      continue;
+    }
+    // Lines are written without their trailing blanks, each after one blank of its own.
+    EXPECT_THAT(shown, HasSubstr(concat("  %% It seems that there are more than 2147483647 ", c.lines,
+                                        "\n     At present Morvane does not allow this.\n")))
+        << shown;
+    EXPECT_THAT(shown, HasSubstr("[TopicID:qvd9.4.1.1]"));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGAPR2)"));
+    EXPECT_THAT(shown, Not(HasSubstr("MODEL REPORT")));
+    EXPECT_EQ(sizes.rows, 0);
+  }
+}
+
 TEST_F(ModelSizesTest, MemoryFiguresAddUp) {
   zgdebg::debg(96) = true;
   zgmem1({.equations = true, .model_report = true, .sizes = zgapr2(true, status), .real_values = 1 << 20}, status);
