@@ -105,6 +105,10 @@ bool qvapw3(const std::function<void(Status&)>& statement_report, std::string_vi
     count_warning();
     status = concat("W-Arithmetic problem - ", problem);
   } else if (set_error) {
+    // After a computation the statement's Arithmetic error report has named the problems and the statement, and
+    // it ends with a status of its own, "E-Arithmetic error": that is the status the statement, its group and the
+    // run stop with. Writing "E-Arithmetic problem - " and the problems over it would give one fault two statuses
+    // in its trace; only a check without the report, or a report that left no error, sets that status here.
     if (statement_report) statement_report(status);
     if (!routine.failed()) routine.fail(concat("E-Arithmetic problem - ", problem));
   }

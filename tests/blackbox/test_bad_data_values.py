@@ -45,6 +45,37 @@ class BadDataValues(unittest.TestCase):
                     self.assertIn(f"%% Test that initial values of {test} fails since\n    {element}", result.stdout)
                     self.assertEqual(result.returncode, 1 if fatal else 0, result.stdout[-1500:])
 
+    def test_an_overflow_in_a_condensation_formula_is_its_own_and_fatal_ends_the_group_there(self):
+        # Government purchases of 1e20 of good 1 in region 2 pass the model's own formulas; their square in
+        # C00172, the second formula of the condensation, overflows. Fatal, the formula's Arithmetic error report
+        # ends the run with the report's status, traced through the formula routine and its group; as a warning,
+        # the group goes on with the next formula.
+        trace = ["(ERROR RETURN FROM ROUTINE: ZGIER)", "(E-Arithmetic error)", "(ERROR RETURN FROM ROUTINE: QVAPW3)",
+                 "(ERROR RETURN FROM ROUTINE: QVAPRW2)", "(ERROR RETURN FROM ROUTINE: S00157)",
+                 "(ERROR RETURN FROM ROUTINE: M00006)"]
+        for statement, fatal in (("", True), ("arithmetic problems = warn ;\n", False)):
+            with self.subTest(fatal=fatal):
+                example = ExampleRun(self)
+                with example.editing("data.har") as headers:
+                    headers["VDGA"].values[3] = 1e20  # good 1, region 2
+                text = (example.directory / "coefficients.cmf").read_text()
+                (example.directory / "huge.cmf").write_text(text + statement)
+                result = example.run("huge.cmf")
+                self.assertEqual(result.returncode, 1 if fatal else 0, result.stdout[-3000:])
+                after = result.stdout[result.stdout.index("Formula for 'C00172'\n"):]
+                self.assertEqual(after.startswith("Formula for 'C00172'\n  \n  %%WARNING. Have encountered the "
+                                                  "following arithmetic problem(s)\n     arithmetic overflow\n"
+                                                  "  Formula for 'C00173'\n"), not fatal, after[:600])
+                if fatal:
+                    self.assertIn("%% Have encountered the following arithmetic problem(s)\n     arithmetic overflow\n",
+                                  after)
+                    self.assertIn('This occurred doing formula for coefficient "C00172",\n'
+                                  "     introduced during condensation.", after)
+                    self.assertNotIn("Formula for 'C00173'", after)
+                    shown = [line.strip() for line in after.splitlines() if line.strip().startswith("(E")]
+                    self.assertEqual(shown[:len(trace)], trace, after[-2000:])
+                    self.assertNotIn("coefficients.cvl", example.files())
+
     def test_damage_found_on_opening_names_the_file_the_place_and_the_fault(self):
         example = ExampleRun(self)
         path = example.directory / "sets.har"
