@@ -34,6 +34,15 @@ std::string clean_description(std::string_view text) {
   return clean;
 }
 
+// Where the text that a search from `position` finds begins: a refused word, or a description too long, is
+// marked under its first character, not under the blank before it.
+int first_character_from(int statement, int position) {
+  const std::string_view text = statement_text(statement);
+  std::size_t at = static_cast<std::size_t>(std::max(position, 1) - 1);
+  while (at < text.size() && static_cast<unsigned char>(text[at]) <= ' ') ++at;
+  return at < text.size() ? static_cast<int>(at) + 1 : position;
+}
+
 }  // namespace
 
 ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entries, std::span<int> list,
@@ -78,7 +87,7 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
     if (routine.failed()) return result;
     while (true) {
       if (at_end(statement, position) && !subtotal) break;
-      const int word_position = position;
+      const int word_position = first_character_from(statement, position);
       const std::string word = peek_word(statement, position, 0, status);
       if (routine.failed()) return result;
       if (word == ending) {
@@ -169,7 +178,7 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
     const std::string description = clean_description(text.substr(
         std::min<std::size_t>(position - 1, end), end - std::min<std::size_t>(position - 1, end)));
     if (description.size() > request.description_capacity) {
-      mark_statement(statement, position, status);
+      mark_statement(statement, first_character_from(statement, position), status);
       routine.say(R"(\n  (Subtotal descriptions cannot exceed %i characters.))",
                   static_cast<std::int64_t>(request.description_capacity));
       routine.say(R"(\n Subtotal description is too long.)");

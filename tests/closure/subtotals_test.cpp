@@ -289,7 +289,7 @@ TEST(VariableLists, RefuseMacrosWhereThereAreNone) {
   EXPECT_EQ(run.status.text(), "E-No macros chosen");
   EXPECT_THAT(run.terminal(), HasSubstr("  There are no macro variables available for selection.\n  \n"
                                         "  cumulatively-retained endogenous p %macro ;\n"
-                                        "                                    ?\n"));
+                                        "                                     ?\n"));
 }
 
 TEST(VariableLists, NameBacksolvedVariablesWhenAskedTo) {
@@ -342,7 +342,7 @@ TEST(VariableLists, ReadTheWordsOfTheListInTheirOrder) {
       {"XAC-retained %all %None y ;", "", {0, 0, 2, 0, 0}},
       {"XAC-retained %Scalar ;", "", {0, 0, 0, 0, 1}},
       {"XAC-retained %MACRO ;", "", {0, 0, 0, 0, 1}},
-      {"XAC-retained y %mac ;", "E-Unknown % command", {}, "XAC-retained y %mac ;\n                ?\n"},
+      {"XAC-retained y %mac ;", "E-Unknown % command", {}, "XAC-retained y %mac ;\n                 ?\n"},
       {"XAC-retained t 2 ; XAC-retained t 1 2 ;", "E-NOTNEW > 0 after CHAI1V called.", {},
        "Some components of 't' have been specified more than once."},
       {"XAC-retained q(\"c1\",\"r1\") q 1 ;", "E-NOTNEW > 0 after CHAI1V called.", {}, "more than once."},
@@ -380,6 +380,46 @@ TEST(Subtotals, TakeADescriptionAsLongAsItsRoom) {
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_THAT(run.terminal(), HasSubstr(concat("(Subtotal description is\n  '", description, "\n '.)")));
   EXPECT_THAT(sbt_records(), ElementsAre(concat("1 ", description, " | 0 0 0 3 0 |")));
+}
+
+// A word that the list refuses, and a description too long, are marked under their first character.
+TEST(VariableLists, MarkARefusedWordUnderItsFirstCharacter) {
+  const struct {
+    std::string statement;
+    std::string_view reason;
+    int character;  // of the statement, counted from 1
+  } cases[] = {
+      {"subtotal t %abc = unknown ;", "E-Unknown % command", 12},
+      {"subtotal t (REG,COM) = no variable over these sets ;", "E-None chosen from set specification", 12},
+      {"subtotal t = " + std::string(78, 'x') + " ;", "E-Subtotal too long", 14},
+      // The one scalar, w, is exogenous: among the endogenous components there is no macro to choose.
+      {"cumulatively-retained endogenous p %macro ;", "E-No macros chosen", 36},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    ASSERT_NE(c.statement[c.character - 1], ' ');
+    ASSERT_EQ(c.statement[c.character - 2], ' ');
+    ShockRun run(c.statement);
+    std::vector<int> counts(numcvc), list(12);
+    int entries = 0;
+    std::vector<char> chosen(totcol);
+    const ListRequest request =
+        c.statement.starts_with("subtotal")
+            ? ListRequest{.required_text = "exogenous",
+                          .keyword = "subtotal",
+                          .allowed_counts = excmp.slice(1, numcvc),
+                          .allowed_list = dqinc5::exlst.slice(1, dqinc5::exlst.size())}
+            : endogenous_request();
+    cmchss(request, counts, entries, list, chosen, run.status);
+    EXPECT_EQ(run.status.text(), c.reason);
+    const std::string shown = run.terminal();
+    const std::string echoed = concat("\n  ", std::string_view(c.statement).substr(0, 76), "\n");
+    const auto at = shown.find(echoed);
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(at + echoed.size(), c.character + 3), concat(std::string(c.character + 1, ' '), "?\n"))
+        << shown;
+    EXPECT_THAT(shown, HasSubstr(concat("near\n       character number ", qvaitc(c.character), ".")));
+  }
 }
 
 TEST(Subtotals, ReadAStatementWithoutEqualsAsVariables) {
