@@ -462,6 +462,74 @@ TEST_F(PublishedMa48, ATriangularBlockIsTestedAndFactorisedOnlyWhenItsDiagonalHa
   }
 }
 
+// The statistics of the factors, worked out again from the layout that the refactorise leaves: for each
+// non-triangular block, the L pointer of its last column plus the square of the rows of its full part (the
+// second index word of its factor space) less the two words of that space. Of blocks with the same largest
+// count the first stays recorded; here two blocks are copies of one another.
+TEST_F(PublishedMa48, TheStatisticsOfTheBlocksAreThoseOfTheirFactors) {
+  const SparseMatrix one = random_matrix(12, 3, 31);
+  SparseMatrix copies;  // two copies of one block, and a smaller block between them
+  copies.n = 2 * one.n + 3;
+  for (const int shift : {0, one.n + 3}) {
+    for (int k = 0; k < one.entries(); ++k) copies.add(one.rows[k] + shift, one.cols[k] + shift, one.values[k]);
+  }
+  for (int j = one.n + 1; j <= one.n + 3; ++j) {
+    copies.add(j, j, 3.0f);
+    copies.add(j == one.n + 3 ? one.n + 1 : j + 1, j, 1.0f);
+  }
+  const struct {
+    const char* name;
+    SparseMatrix matrix;
+    bool tie;
+  } cases[] = {{"blocks of many orders", planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7), false},
+               {"two equal blocks", copies, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = c.matrix.n, ne = c.matrix.entries();
+    load(c.matrix, 40 * ne);
+    analyse(n, n, ne);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(info[0], 0);
+    for (const int job : {1, 2}) {
+      SCOPED_TRACE(job);
+      zgma48b1 = {7, 7, 7, 77};
+      factorise(n, ne, job, c.matrix.values);
+      ASSERT_FALSE(status.failed()) << status.text();
+      ASSERT_EQ(info_b[0], 0);
+      const lu::KeepLayout layout{n, n};
+      const auto at = [&](std::int64_t index) { return keep[static_cast<std::size_t>(index - 1)]; };
+      const int nb = at(layout.kblock() + 3);
+      const std::int64_t after_matrix = at(layout.iptro() + n + 1);
+      Zgma48b1 expected{0, 0, -1, 77};
+      int general = 0, largest_count = 0;
+      std::vector<std::int64_t> counts;
+      for (int jb = 1, first = 1; jb <= nb; first += at(layout.nblock() + 3 * jb), ++jb) {
+        if (at(layout.mblock() + 3 * jb) < 0) continue;
+        ++general;
+        const int order = at(layout.nblock() + 3 * jb);
+        const std::int64_t begins = jb == 1 ? after_matrix : after_matrix - 1 + at(layout.kblock() + 3 * jb);
+        const std::int64_t p = at(layout.iptrl() + first + order - 1);
+        const std::int64_t f = irn[static_cast<std::size_t>(begins + 1 - 1)];  // IRN(K+2), K+1 = begins
+        const std::int64_t count = p + f * f - 2;
+        counts.push_back(count);
+        expected.total_factor_entries += static_cast<int>(count);
+        if (count > expected.largest_block_entries) {
+          expected.largest_block_entries = static_cast<int>(count);
+          expected.largest_block = jb;
+          expected.largest_block_input = at(layout.iptrd() + first + order) - at(layout.iptrd() + first);
+        }
+      }
+      for (const std::int64_t count : counts) largest_count += count == expected.largest_block_entries ? 1 : 0;
+      ASSERT_GE(general, 2);
+      EXPECT_EQ(largest_count > 1, c.tie);
+      EXPECT_EQ(zgma48b1.total_factor_entries, expected.total_factor_entries);
+      EXPECT_EQ(zgma48b1.largest_block_entries, expected.largest_block_entries);
+      EXPECT_EQ(zgma48b1.largest_block, expected.largest_block);
+      EXPECT_EQ(zgma48b1.largest_block_input, expected.largest_block_input);
+    }
+  }
+}
+
 // A JOB 2 call that a triangular block ends gives in INFO(4) the length needed by the blocks before it, and
 // never less than the NE entries given, also when the analyse summed duplicates into fewer places.
 TEST_F(PublishedMa48, AJob2CallEndedByABlockGivesTheLengthNeededSoFar) {
