@@ -1,6 +1,9 @@
 // The published MA48A and MA48B: arrays of fixed length, the published return codes, entries out of range
 // removed and duplicates summed, and factors that solve as the double-precision reference does.
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <fstream>
 #include <map>
 
@@ -10,6 +13,28 @@
 #include "lu/keep_layout.h"
 #include "tests/lu/lu_matrices.h"
 #include "tests/support/run_test.h"
+
+// The largest allocation made while `counting` is set: what a routine takes from the heap for itself.
+namespace allocations {
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> largest{0};
+}  // namespace allocations
+
+void* operator new(std::size_t size) {
+  if (allocations::counting) {
+    std::size_t seen = allocations::largest;
+    while (size > seen && !allocations::largest.compare_exchange_weak(seen, size)) {
+    }
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+// The replacements pair new with malloc and delete with free, which the compiler cannot see through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
 
 namespace yarv::test {
 namespace {
@@ -527,6 +552,29 @@ TEST_F(PublishedMa48, TheStatisticsOfTheBlocksAreThoseOfTheirFactors) {
       EXPECT_EQ(zgma48b1.largest_block, expected.largest_block);
       EXPECT_EQ(zgma48b1.largest_block_input, expected.largest_block_input);
     }
+  }
+}
+
+// The refactorise works in the arrays it is given, after the analyse (JOB 1) and on reusing its pivots (JOB 2):
+// nothing that it takes from the heap for itself comes near their length.
+TEST_F(PublishedMa48, TheRefactoriseWorksInTheArraysItIsGiven) {
+  const SparseMatrix matrix = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  const int ne = matrix.entries();
+  load(matrix, 400 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  std::vector<float> b(static_cast<std::size_t>(matrix.n), 1.0f);
+  for (const int job : {1, 2}) {
+    SCOPED_TRACE(job);
+    allocations::largest = 0;
+    allocations::counting = true;
+    factorise(matrix.n, ne, job, matrix.values);
+    allocations::counting = false;
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info_b[0], 0);
+    EXPECT_LT(allocations::largest, static_cast<std::size_t>(la) * sizeof(float) / 8);
+    EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
   }
 }
 
