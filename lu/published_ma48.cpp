@@ -306,6 +306,9 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   const lu::KeepLayout layout{m, n};
   const std::int64_t places = std::int64_t{keep[static_cast<std::size_t>(layout.iptro() + n)]} - 1;
   if (places < 1 || places > ne) return routine.internal_error("E-KEEP does not hold an analyse of this LHS");
+  // The work of the system's refactorise, on which this one runs, is its own: the places of the entries (the
+  // map it is given is theirs), its integer work (5M + 4N, more than the published IW holds) and KEEP as given
+  // for the search below. These are of the order of the matrix and its entries, not of the arrays.
   // A map without duplicates (JCN(1) > 0) moves each value to its place, a negative zero included; with
   // duplicates (JCN(1) < 0) the values that share a place are summed.
   const bool summed = jcn[0] < 0;
@@ -321,8 +324,15 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   std::vector<int> identity(static_cast<std::size_t>(places));
   std::iota(identity.begin(), identity.end(), 1);
 
-  const std::vector<float> given_values(a.begin(), a.begin() + la);
-  const std::vector<int> given_rows(irn.begin(), irn.begin() + la), given_keep(keep.begin(), keep.end());
+  // The refactorise works in the arrays it is given: it keeps no copy of them for the search below, but for
+  // JOB 3, whose pivots follow the earlier factors in the factor space that the call overwrites.
+  std::vector<float> given_values;
+  std::vector<int> given_rows;
+  if (job == 3) {
+    given_values.assign(a.begin(), a.begin() + la);
+    given_rows.assign(irn.begin(), irn.begin() + la);
+  }
+  const std::vector<int> given_keep(keep.begin(), keep.end());
   const lu::Arrays arrays{a.first(static_cast<std::size_t>(la)), irn.first(static_cast<std::size_t>(la)), identity};
   const std::vector<char> flags = published_flags(debg, true);
   std::vector<int> work = work_with_flags(m, n, iw);
@@ -333,11 +343,16 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
            as_flags(flags), no_growth(), status);
   }
   if (routine.failed()) return;
-  if (info[0] == -3) {
+  if (info[0] == -3 && job != 2) {
     // The length that suffices, from the same factorisation in arrays that grow as it needs; the statistics
-    // stay those of the call's own blocks.
+    // stay those of the call's own blocks. JOB 1 reads nothing of the factor space before it writes it, and
+    // the permuted matrix in front of it is as placed above (the blocks only read it): the search starts from
+    // that. JOB 2 never grows its factor space, so that the search would find no more than the call did.
     const Zgma48b1 statistics = zgma48b1;
-    GrowingArrays scratch(given_values, given_rows, identity, static_cast<std::size_t>(la));
+    const auto placed_count = static_cast<std::size_t>(places);
+    GrowingArrays scratch(job == 3 ? std::span<const float>(given_values) : a.first(placed_count),
+                          job == 3 ? std::span<const int>(given_rows) : irn.first(placed_count), identity,
+                          static_cast<std::size_t>(la));
     std::vector<int> scratch_keep = given_keep;
     std::vector<float> scratch_w(w.begin(), w.end());
     std::vector<int> scratch_iw = work_with_flags(m, n, iw);
@@ -352,8 +367,9 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     }
     zgma48b1 = statistics;
     if (routine.failed()) return;
-    info[3] = std::max({info[3], scratch_info[3], la + 1});
+    info[3] = std::max(info[3], scratch_info[3]);
   }
+  if (info[0] == -3) info[3] = std::max(info[3], la + 1);
   // A block ended the call: INFO(4) is the length needed so far, and never below the NE entries as given.
   if (info[0] == -6 || info[0] == -7) {
     info[3] = std::max(info[3], ne);

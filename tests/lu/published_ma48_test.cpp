@@ -1,6 +1,9 @@
 // The published MA48A and MA48B: arrays of fixed length, the published return codes, entries out of range
 // removed and duplicates summed, and factors that solve as the double-precision reference does.
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <fstream>
 #include <map>
 
@@ -10,6 +13,28 @@
 #include "lu/keep_layout.h"
 #include "tests/lu/lu_matrices.h"
 #include "tests/support/run_test.h"
+
+// The largest allocation made while `counting` is set: what a routine takes from the heap for itself.
+namespace allocations {
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> largest{0};
+}  // namespace allocations
+
+void* operator new(std::size_t size) {
+  if (allocations::counting) {
+    std::size_t seen = allocations::largest;
+    while (size > seen && !allocations::largest.compare_exchange_weak(seen, size)) {
+    }
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+// The replacements pair new with malloc and delete with free, which the compiler cannot see through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
 
 namespace yarv::test {
 namespace {
@@ -459,6 +484,97 @@ TEST_F(PublishedMa48, ATriangularBlockIsTestedAndFactorisedOnlyWhenItsDiagonalHa
       EXPECT_EQ(zgma48b1.largest_block, -1);
       EXPECT_EQ(zgma48b1.largest_block_input, 77);
     }
+  }
+}
+
+// The statistics of the factors, worked out again from the layout that the refactorise leaves: for each
+// non-triangular block, the L pointer of its last column plus the square of the rows of its full part (the
+// second index word of its factor space) less the two words of that space. Of blocks with the same largest
+// count the first stays recorded; here two blocks are copies of one another.
+TEST_F(PublishedMa48, TheStatisticsOfTheBlocksAreThoseOfTheirFactors) {
+  const SparseMatrix one = random_matrix(12, 3, 31);
+  SparseMatrix copies;  // two copies of one block, and a smaller block between them
+  copies.n = 2 * one.n + 3;
+  for (const int shift : {0, one.n + 3}) {
+    for (int k = 0; k < one.entries(); ++k) copies.add(one.rows[k] + shift, one.cols[k] + shift, one.values[k]);
+  }
+  for (int j = one.n + 1; j <= one.n + 3; ++j) {
+    copies.add(j, j, 3.0f);
+    copies.add(j == one.n + 3 ? one.n + 1 : j + 1, j, 1.0f);
+  }
+  const struct {
+    const char* name;
+    SparseMatrix matrix;
+    bool tie;
+  } cases[] = {{"blocks of many orders", planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7), false},
+               {"two equal blocks", copies, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = c.matrix.n, ne = c.matrix.entries();
+    load(c.matrix, 40 * ne);
+    analyse(n, n, ne);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(info[0], 0);
+    for (const int job : {1, 2}) {
+      SCOPED_TRACE(job);
+      zgma48b1 = {7, 7, 7, 77};
+      factorise(n, ne, job, c.matrix.values);
+      ASSERT_FALSE(status.failed()) << status.text();
+      ASSERT_EQ(info_b[0], 0);
+      const lu::KeepLayout layout{n, n};
+      const auto at = [&](std::int64_t index) { return keep[static_cast<std::size_t>(index - 1)]; };
+      const int nb = at(layout.kblock() + 3);
+      const std::int64_t after_matrix = at(layout.iptro() + n + 1);
+      Zgma48b1 expected{0, 0, -1, 77};
+      int general = 0, largest_count = 0;
+      std::vector<std::int64_t> counts;
+      for (int jb = 1, first = 1; jb <= nb; first += at(layout.nblock() + 3 * jb), ++jb) {
+        if (at(layout.mblock() + 3 * jb) < 0) continue;
+        ++general;
+        const int order = at(layout.nblock() + 3 * jb);
+        const std::int64_t begins = jb == 1 ? after_matrix : after_matrix - 1 + at(layout.kblock() + 3 * jb);
+        const std::int64_t p = at(layout.iptrl() + first + order - 1);
+        const std::int64_t f = irn[static_cast<std::size_t>(begins + 1 - 1)];  // IRN(K+2), K+1 = begins
+        const std::int64_t count = p + f * f - 2;
+        counts.push_back(count);
+        expected.total_factor_entries += static_cast<int>(count);
+        if (count > expected.largest_block_entries) {
+          expected.largest_block_entries = static_cast<int>(count);
+          expected.largest_block = jb;
+          expected.largest_block_input = at(layout.iptrd() + first + order) - at(layout.iptrd() + first);
+        }
+      }
+      for (const std::int64_t count : counts) largest_count += count == expected.largest_block_entries ? 1 : 0;
+      ASSERT_GE(general, 2);
+      EXPECT_EQ(largest_count > 1, c.tie);
+      EXPECT_EQ(zgma48b1.total_factor_entries, expected.total_factor_entries);
+      EXPECT_EQ(zgma48b1.largest_block_entries, expected.largest_block_entries);
+      EXPECT_EQ(zgma48b1.largest_block, expected.largest_block);
+      EXPECT_EQ(zgma48b1.largest_block_input, expected.largest_block_input);
+    }
+  }
+}
+
+// The refactorise works in the arrays it is given, after the analyse (JOB 1) and on reusing its pivots (JOB 2):
+// nothing that it takes from the heap for itself comes near their length.
+TEST_F(PublishedMa48, TheRefactoriseWorksInTheArraysItIsGiven) {
+  const SparseMatrix matrix = planted_matrix({1, 20, 1, 30, 2, 25}, 4, 0.3, 7);
+  const int ne = matrix.entries();
+  load(matrix, 400 * ne);
+  analyse(matrix.n, matrix.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  std::vector<float> b(static_cast<std::size_t>(matrix.n), 1.0f);
+  for (const int job : {1, 2}) {
+    SCOPED_TRACE(job);
+    allocations::largest = 0;
+    allocations::counting = true;
+    factorise(matrix.n, ne, job, matrix.values);
+    allocations::counting = false;
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info_b[0], 0);
+    EXPECT_LT(allocations::largest, static_cast<std::size_t>(la) * sizeof(float) / 8);
+    EXPECT_LT(relative_error(solve(matrix.n, b), reference_solve(matrix, b, false)), 2e-3);
   }
 }
 
