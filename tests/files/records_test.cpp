@@ -385,5 +385,35 @@ TEST_F(MatrixRecords, FaultyRunsFailTheirCheck) {
   }
 }
 
+// Columns longer than a record's room are cut into pieces, column by column; a block of a larger array reads
+// back as a matrix of its own.
+TEST_F(MatrixRecords, LongColumnsAreCutAndBlocksReadBackAsVectors) {
+  const std::pair<MatrixSize, Records> cases[] = {
+      {{10000, 3},
+       {tagged_words({6, 10000, 3, 1, 7991, 1, 1}), tagged_words({5, 10000, 3, 7992, 10000, 1, 1}),
+        tagged_words({4, 10000, 3, 1, 7991, 2, 2}), tagged_words({3, 10000, 3, 7992, 10000, 2, 2}),
+        tagged_words({2, 10000, 3, 1, 7991, 3, 3}), tagged_words({1, 10000, 3, 7992, 10000, 3, 3})}},
+      {{7992, 1}, {tagged_words({2, 7992, 1, 1, 7991, 1, 1}), tagged_words({1, 7992, 1, 7992, 7992, 1, 1})}}};
+  for (const auto& [size, expected] : cases) {
+    const std::vector<float> values = counting(sizes({size.rows, size.columns}));
+    const Records records = written_by([&](int unit) { xw1r2b(unit, values, 1, size, status); });
+    EXPECT_EQ(heads(records, 32), expected);
+    std::vector<float> read(values.size());
+    EXPECT_EQ(outcome(records, [&](int unit) { EXPECT_EQ(xr2r1b(unit, read, 1, status), size); }), "");
+    EXPECT_EQ(read, values);
+  }
+  std::vector<float> array(30);
+  std::iota(array.begin(), array.end(), 1.0f);
+  const Records block = written_by([&](int unit) { xw2r2b(unit, array, {{6, 5}, 3, 2}, {3, 3}, status); });
+  EXPECT_EQ(heads(block, 32), Records{tagged_words({1, 3, 3, 1, 3, 1, 3})});
+  std::vector<float> read(9);
+  EXPECT_EQ(outcome(block, [&](int unit) { EXPECT_EQ(xr2r1b(unit, read, 1, status), (MatrixSize{3, 3})); }), "");
+  EXPECT_THAT(read, ElementsAre(9, 10, 11, 15, 16, 17, 21, 22, 23));
+  std::vector<float> small(9);
+  EXPECT_EQ(outcome(block, [&](int unit) { xr2r2b(unit, small, {{3, 3}, 1, 2}, status); }),
+            trimmed(dcdev("E 3 320")));
+  EXPECT_EQ(outcome(block, [&](int unit) { xr2r1b(unit, small, 2, status); }), trimmed(dcdev("E 3 310")));
+}
+
 }  // namespace
 }  // namespace yarv::test::header_files
