@@ -126,7 +126,8 @@ HaExtraInfo measure_labels(std::string_view header, const Dimensions7& sizes, co
     // Every set name widens the set-name length, also that of an argument whose elements are unknown or fixed
     // to one element and those of an array without element information: measured by the block-opening sets
     // alone, version 2 would cut the others, down to one character without element information, and the
-    // reader would get back other set names than were written.
+    // reader would get back other set names than were written. So such a name longer than 12 characters also
+    // asks for version 2, where a version 1 would keep only its first 12 characters.
     widen(measures.set_name_length, labels.arguments[i].stname);
     if (!opens_block(labels, i)) continue;
     ++measures.number_of_sets;
