@@ -96,6 +96,9 @@ TEST(Team, TheBudgetKeepsRoomForTheStoreToGrowByAFifthAndAsksTheLimitAgain) {
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
     GTEST_SKIP() << "one processor: the team has one member whatever the memory";
   const int wanted = std::min(4, CPU_COUNT(&allowed));
+  // The budget is the process's own: a child forked after other tests of this program have made the team
+  // would find it made, without its threads. A child that starts the program again has a budget of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(team_beside_a_large_store(wanted), ::testing::ExitedWithCode(0), "");
 }
 
