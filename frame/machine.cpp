@@ -74,6 +74,10 @@ std::int64_t allocatable_reals(const std::function<bool(std::int64_t reals)>& ca
       trial /= 2;
     }
   }
+  // The bracket cannot come out the wrong way round: a failure is only recorded above a size that succeeded
+  // (doubling) and a success only below one that failed (halving), and a repeated trial of the largest size
+  // leaves both ends equal. So there is no "E-MAXSUCC,MINFAIL problem" to report, and qvhmem, which cannot
+  // fail otherwise (its lines are written with a status of their own), takes no status.
   if (succeeded == failed) return succeeded;
   do {
     const std::int64_t middle = (succeeded + failed) / 2;
