@@ -162,7 +162,14 @@ bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::
     if (!routine.failed()) explain_failure(qvcvnm.cvgiven, is_new, routine);
     return false;
   }
-  if (converted) mark_temporary_copy(unit, true, status);
+  if (converted) {
+    mark_temporary_copy(unit, true, status);
+    // The pool is asked back for the mark it was just given, so that a pool that lost it is caught here and not
+    // at the close, where the copy would be kept. No run reaches the refusal: the pool keeps what it is given.
+    std::string mark;
+    if (!status.failed()) qvuni2("tempc?", unit, mark, status);
+    if (!status.failed() && mark != "y") routine.internal_error(concat("E-Expect UNDESC=y but found UNDESC=", mark));
+  }
   if (!status.failed()) qvbas1::setqvishafile(unit, type.word == "header", status);
   if (!status.failed() && qvefo()) echo_opening(unit, status_word, type, status);
   if (routine.failed()) return false;

@@ -74,6 +74,38 @@ TEST_F(Opening, AFileThatCannotBeRemovedIsNotReplaced) {
   EXPECT_EQ(status.text(), "");
 }
 
+// Each opening is echoed in one line with the file's name, in the words of its status and type; only a file
+// opened as type "header" carries the Header-Array mark, and only a file opened "old" has its creation information
+// read and shown.
+TEST_F(Opening, EachOpeningIsEchoedInTheWordsOfItsStatusAndType) {
+  write_file("lines.txt", "one\n");
+  const struct {
+    const char* name;
+    const char* status_word;
+    const char* type;
+    const char* echo;
+    bool header_array;
+  } cases[] = {
+      {"lines.txt", "wro", "formatted", "Opened, for writing, text file", false},
+      {"lines.txt", "old", "FORMATTED", "Opened, as text, existing file", false},
+      {"made.har", "new", "header", "Opened new header file", true},
+      {"made.bin", "nwk", "unformatted", "Opened new binary file", false},
+      {"made.prn", "new", "print", "Opened new print file", false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.echo);
+    ASSERT_TRUE(opflpn(unit, each.name, each.status_word, each.type, status));
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(concat("(", each.echo, " '", each.name, "'.)")));
+    const bool existing = std::string_view(each.status_word) == "old";
+    EXPECT_EQ(shown.find("(There is no CREATION information on this file.)") != std::string::npos, existing);
+    EXPECT_EQ(qvbas1::getqvishafile(unit, status), each.header_array);
+    clseq(unit, "keep", status);
+    EXPECT_EQ(status.text(), "");
+  }
+  EXPECT_EQ(read_file("lines.txt"), "one\n");
+}
+
 TEST_F(Opening, AFileThatIsNoHeaderArrayFileIsClosedAgainWithAWarning) {
   write_file("text.har", "This is only a text, not a binary file.\n");
   EXPECT_FALSE(opflpn(unit, "text.har", "old", "header", status));
