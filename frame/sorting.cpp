@@ -66,8 +66,9 @@ void qvqsort(bool descending, std::span<float> keys, std::span<int> index) {
   std::reverse(index.begin(), index.end());
 }
 
-void qvrank(bool descending, std::span<const float> values, std::span<int> index) {
-  std::vector<float> work(values.begin(), values.end());
+void qvrank(bool descending, std::span<const float> values, std::span<float> work, std::span<int> index) {
+  work = work.first(values.size());
+  std::copy(values.begin(), values.end(), work.begin());
   qvqsort(descending, work, index);
 }
 

@@ -9,8 +9,8 @@ namespace yarv {
 // Sorts the keys in place; index[i] receives the position (from 1) that the key now at i had before.
 void qvqsort(bool descending, std::span<float> keys, std::span<int> index);
 
-// The same permutation, leaving the values as they are.
-void qvrank(bool descending, std::span<const float> values, std::span<int> index);
+// The same permutation, leaving the values as they are; work receives the sorted copy.
+void qvrank(bool descending, std::span<const float> values, std::span<float> work, std::span<int> index);
 
 namespace lexicalsort {
 void sortchar(std::span<std::string> texts, std::span<int> index, bool ignore_case = false);

@@ -102,7 +102,7 @@ void read_check_on_read(StepwiseRoutine& routine) {
 void read_duplicate_headers(StepwiseRoutine& routine) {
   char policy = letter_value("duplicate headers =", "dkwi", routine.status).value_or(' ');
   if (policy == ' ') return;
-  char occurrence = 'n';
+  char occurrence = ' ';  // whether duplicates have occurred already stays as it is
   routine.call(qvdphs, "s", policy, occurrence, 0);
   if (policy == 'd' || policy == 'k') {
     routine.say(R"((Duplicate headers on any file are a fatal error.\n A new file with them will be %t.))",

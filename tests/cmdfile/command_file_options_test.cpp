@@ -225,6 +225,24 @@ TEST(CommandFileOptions, ValuesReachTheirSettings) {
   }
 }
 
+// The statement sets the policy and forgets the first file with duplicates, but keeps whether duplicates have
+// already been found in this run, so the end-of-run warning still comes.
+TEST(CommandFileOptions, DuplicateHeadersStatementKeepsWhetherDuplicatesOccurred) {
+  OptionsRun run("duplicate headers = warn ;");
+  char policy = 'w', occurrence = ' ';
+  Status status;
+  qvdphs("s", policy, occurrence, 0, status);
+  occurrence = 'y';
+  qvdphs("o", policy, occurrence, 0, status);
+  ASSERT_EQ(status.text(), "");
+  run.apply();
+  EXPECT_EQ(run.status.text(), "");
+  occurrence = ' ';
+  qvdphs("?", policy, occurrence, 0, status);
+  EXPECT_EQ(policy, 'w');
+  EXPECT_EQ(occurrence, 'y');
+}
+
 // The statements on what the run does confirm themselves each on a line of its own, in the order in which they
 // are taken, whatever their order in the Command file.
 TEST(CommandFileOptions, WhatTheRunDoesIsConfirmedLineByLineInItsOwnOrder) {

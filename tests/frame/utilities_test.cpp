@@ -228,10 +228,15 @@ TEST_F(Utilities, NameSearchesTakeTheNameToItsTrimmedLength) {
 
 TEST_F(Utilities, SortsFixTheOrderOfEqualKeys) {
   std::vector<int> index(3);
-  qvrank(false, std::vector{2.0f, 2.0f, 1.0f}, index);
+  std::vector<float> work(3);
+  const std::vector values{2.0f, 2.0f, 1.0f};
+  qvrank(false, values, work, index);
   EXPECT_THAT(index, ElementsAre(3, 2, 1));
-  qvrank(true, std::vector{3.0f, 1.0f, 2.0f}, index);
+  EXPECT_THAT(work, ElementsAre(1.0f, 2.0f, 2.0f));
+  EXPECT_THAT(values, ElementsAre(2.0f, 2.0f, 1.0f));
+  qvrank(true, std::vector{3.0f, 1.0f, 2.0f}, work, index);
   EXPECT_THAT(index, ElementsAre(1, 3, 2));
+  EXPECT_THAT(work, ElementsAre(3.0f, 2.0f, 1.0f));
 
   std::vector<std::string> texts{"apple", "Banana", "APPLE"};
   lexicalsort::sortchar(texts, index, true);
