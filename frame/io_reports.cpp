@@ -112,7 +112,10 @@ bool endseq(int unit, std::string_view kind, Status& status) {
   qvrew(unit, status);
   if (routine.failed()) return false;
 
-  // Walking the records, rather than seeking, proves that the file ends with a whole one.
+  // Walking the records, rather than seeking, proves that the file ends with a whole one. One walk leaves the
+  // file after its last record, ready for appending: a second walk from the start, counting the records of the
+  // first, would only be needed where reading up to the end leaves a file past its end, and could only fail by
+  // a premature end of file if the file shrank between the two walks, so there is no second pass to report on.
   Connection& file = *connection(unit);
   int result = iostat::ok;
   while (result == iostat::ok) result = file.skip_record();

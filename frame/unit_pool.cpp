@@ -90,8 +90,14 @@ void qvuni2(std::string_view action, int& unit, std::string& description, Status
   } else if (action == "width") {
     unit = entry->width;
   } else if (action.starts_with('w')) {
-    const int width = qvchti(action.substr(1), status);
-    if (!routine.failed()) entry->width = std::min(width, greatest_width);
+    const std::string_view digits = action.substr(1);
+    const int width = qvchti(digits, status);
+    // The digit reader wraps round past 2**32 - 1; more than three digits after leading zeros is above the
+    // greatest width however the reader counts them, and a wrapped value would store a width of 0 or below.
+    const std::size_t first_digit = std::min(digits.find_first_not_of('0'), digits.size());
+    if (!routine.failed()) {
+      entry->width = digits.size() - first_digit > 3 ? greatest_width : std::min(width, greatest_width);
+    }
   } else if (action == "desc") {
     description = entry->description.view();
   } else if (action == "tempcopy" || action == "nottempc") {

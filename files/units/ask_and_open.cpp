@@ -83,7 +83,7 @@ OpenResult opsfl(int unit, const OpenRequest& first_request, Status& status) {
   const Routine routine("OPSFL ", status);
   OpenRequest request = first_request;
   OpenResult result;
-  if (request.suffix && request.suffix->empty()) {
+  if (request.suffix && is_blank(*request.suffix)) {
     routine.internal_error("E-Invalid SUFFIX");
     return result;
   }

@@ -194,6 +194,23 @@ TEST_F(Opening, ADefaultNameThatCannotBeOfferedIsAnInternalError) {
   EXPECT_THAT(terminal(), HasSubstr("CARRIAGE-RETURN"));
 }
 
+// A suffix of no characters, or of blanks only, is the program's fault: nothing is asked for or opened.
+TEST_F(Opening, ABlankSuffixIsAnInternalError) {
+  for (const std::string_view suffix : {"", "   "}) {
+    SCOPED_TRACE(concat("suffix '", suffix, "'"));
+    qvbas1::qvinternalerroroccurred = false;
+    type("answer\n");
+    take_terminal();
+    const OpenResult result = opapps(unit, "new", "formatted", suffix, status);
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ(status.text(), "E-Invalid SUFFIX");
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("Input the full name")));
+    EXPECT_FALSE(file_exists("answer"));
+    status.clear();
+  }
+}
+
 // A given name that fails to open is not asked for again; a typed name that begins with a blank is refused.
 TEST_F(Opening, AGivenNameIsTriedOnceAndATypedOneMustNotBeginWithABlank) {
   take_terminal();

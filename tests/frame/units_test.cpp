@@ -32,6 +32,24 @@ TEST_F(Units, PoolHandsOutTheLowestFreeUnit) {
   EXPECT_EQ(status.text(), "E - LUNIT does not exist");
 }
 
+// A width is read from the digits after "w"; one above the greatest, however many digits it has, is the greatest.
+TEST_F(Units, AWidthIsCappedWhateverItsDigits) {
+  const struct {
+    std::string_view action;
+    int width;
+  } cases[] = {{"w", 0},           {"w0", 0},           {"w132", 132},         {"w999", 999},
+               {"w1000", 999},     {"w0000999", 999},   {"w4294967295", 999},  {"w4294967296", 999},
+               {"w99999999999", 999}, {"w00000000000000000000042", 42}};
+  const int unit = new_unit("WIDE", status);
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.action);
+    int copy = unit;
+    qvunit(each.action, copy, status);
+    EXPECT_TRUE(status.blank()) << status.text();
+    EXPECT_EQ(qvwide(unit, status), each.width);
+  }
+}
+
 TEST_F(Units, AUnitWithoutAFileIsReportedAsAskedAndOnlyOnce) {
   const int unit = new_unit("NOFILE", status);
   EXPECT_FALSE(qvflatun(unit, false, "fatal", status));
