@@ -183,9 +183,11 @@ class StepNumbers {
     } else {
       setup_.say(" (Doing a single %i-step %t solution.)", steps_[0], setup_.result.method);
     }
+    // One message of two pieces, with no line end between them: the line is broken only where it is full.
     if (setup_.result.newton) {
-      setup_.say(" (Each euler step followed by %i newton corrections,", newti.steps_per_euler);
-      setup_.say("  with %i extra newton corrections after the last step.)", newti.extra_steps_at_end);
+      setup_.say(R"( (Each euler step followed by %i newton corrections,\x  with %i extra newton corrections)"
+                 " after the last step.)",
+                 newti.steps_per_euler, newti.extra_steps_at_end);
     }
   }
 

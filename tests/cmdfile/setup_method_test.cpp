@@ -111,6 +111,9 @@ TEST(SetupMethod, NewtonStatements) {
   EXPECT_EQ(newtc.mode, 'u');
   EXPECT_EQ(newti.steps_per_euler, 1);
   EXPECT_EQ(newti.extra_steps_at_end, -1);
+  // Both counts are reported in one message, which is broken only where the line is full.
+  EXPECT_THAT(run.terminal(), HasSubstr("  (Each euler step followed by 1 newton corrections,  with -1\n"
+                                        "  extra newton corrections after the last step.)\n"));
 }
 
 TEST(SetupAccuracy, StatementsCountOnlyWithAutomaticAccuracyAndYieldToTheCommandLine) {
