@@ -1,4 +1,6 @@
 // Setting the numbered debug switches from the Command file and from the options menu.
+#include <algorithm>
+
 #include "cmdfile/command_file.h"
 #include "cmdfile/menus/menu_dialogue.h"
 #include "cmdfile/reader/option_values.h"
@@ -38,12 +40,17 @@ void cmdbop(Status& status) {
   }
 }
 
+// The dialogue takes at most this many numbers. The number of switches is fixed when the program is built,
+// so a count beyond the list is refused by the compiler here rather than as "E-Must increase DDNO" in a run.
+constexpr int most_numbers_asked = 500;
+static_assert(zgdebg::switch_count <= most_numbers_asked, "E-Must increase DDNO");
+
 void qvdbsl(Status& status) {
   StepwiseRoutine routine("QVDBSL", status);
   routine.say(R"(\n Setting DEBUG options)");
   zgdebg::reset();
   routine.say(R"(\n Enter the total number of DEBUG options:)");
-  const int count = routine.call(qvbet, 0, zgdebg::switch_count);
+  const int count = routine.call(qvbet, 0, std::min(zgdebg::switch_count, most_numbers_asked));
   routine.say(R"(\n Enter the list of DEBUG numbers:)");
   if (!routine.ok() || count == 0) return;
   std::vector<int> numbers(count);
