@@ -14,6 +14,10 @@ void zgrcmf(bool count_only, Status& status) {
   if (ok) return reset_values(qvcm::cmflines);
 
   routine.say(R"(\n There is at least one error in your Command file.)");
+  // A run that named no LOG file still writes one here: the temporary LOG is settled only after this check,
+  // so the LOG mode is "b" and the pointer below names the temporary LOG. We keep the pointer rather than
+  // leave the user without one: a run that stops on an error keeps the temporary LOG, which then holds these
+  // messages, and the closing lines name the same file.
   if (const ModeAndUnit log = qvlog(); log.mode != 'n' && !status.failed()) {
     // A LOG named on the command line gets the output of the temporary one at the stop, unless the stop keeps
     // it in the temporary one (then named as the LOG unit's file).

@@ -46,7 +46,8 @@ class StatementReader {
     last_line_ = line;
     if (length == 0) return;
     if (verbal_ && word_number_ > 3) return take_description_line(line);
-    for (auto word = qvgnw3(line, 1, "=;", true); word; word = qvgnw3(line, word->end + 1, "=;", true)) {
+    for (auto word = qvgnw3(line, 1, "=;", true); word && !routine_.status().failed();
+         word = qvgnw3(line, word->end + 1, "=;", true)) {
       last_word_start_ = word->start;
       last_word_end_ = word->end;
       take_word(word->text);
@@ -103,7 +104,7 @@ class StatementReader {
     } else {
       routine_.say(R"(   [The offending character has ICHAR value %i.]\n)", static_cast<int>(character));
     }
-    routine_.status() = "E-Control character in Command file";
+    routine_.fail("E-Control character in Command file");
   }
 
   void take_word(std::string_view word) {
@@ -120,7 +121,10 @@ class StatementReader {
   void begin_statement(std::string_view word) {
     std::optional<std::string_view> keyword;
     for (const std::string_view prototype : prototypes_) {
-      const auto match = cmmat(word, cmsubw(prototype, 1).value_or(""));
+      const auto first = cmsubw(prototype, 1);
+      if (!first) return routine_.internal_error("E-first word of a prototype command not found");
+      const auto match = matched(word, *first);
+      if (routine_.status().failed()) return;
       if (!match) continue;
       if (keyword) return refuse("Ambiguous keyword");
       keyword = match;
@@ -134,12 +138,27 @@ class StatementReader {
   }
 
   void continue_statement(std::string_view word) {
-    const std::string_view expected = cmsubw(prototype_, word_number_).value_or("");
-    const auto match = cmmat(word, expected);
+    const auto prototype_word = cmsubw(prototype_, word_number_);
+    if (!prototype_word) return routine_.internal_error("E-Word not found in prototype command");
+    const std::string_view expected = *prototype_word;
+    const auto match = matched(word, expected);
+    if (routine_.status().failed()) return;
     if (!match) return refuse("Unexpected input");
     statements_.back() += concat(" ", *match);
     if (word == ";") return end_statement();
     if (expected != "...") ++word_number_;
+  }
+
+  // The text to store for a word; a match is at most 512 characters long. No run reaches the test: the loader
+  // refuses a line that holds more than 500 characters before its comment, and no alternative is that long.
+  std::optional<std::string_view> matched(std::string_view word, std::string_view prototype_word) {
+    constexpr std::size_t longest_match = 512;
+    const auto match = cmmat(word, prototype_word);
+    if (match && match->size() > longest_match) {
+      routine_.internal_error("E-MATCH too short");
+      return std::nullopt;
+    }
+    return match;
   }
 
   // After the line with its "=", the verbal description is kept line by line as it was typed.
@@ -215,10 +234,7 @@ bool cmrdf(std::span<const std::string_view> prototypes, bool count_only, Status
   int number = 0;
   for (const std::string& line : qvcm::cmflines) {
     reader.read_line(line, ++number);
-    if (status.failed()) {
-      routine.fail_as_reported();
-      return false;
-    }
+    if (routine.failed()) return false;
   }
   reader.finish();
   if (routine.failed()) return false;

@@ -22,6 +22,18 @@ TEST_F(CommandFileProgram, ReportsEveryErrorOfAFaultyFileAndStops) {
   EXPECT_THAT(list_directory(), ElementsAre("bad.cmf", "bad.log"));
 }
 
+// Without a LOG file of its own, a faulty Command file is pointed to in the temporary LOG, which the stop keeps.
+TEST_F(CommandFileProgram, PointsToTheKeptTemporaryLogWhenNoLogFileIsNamed) {
+  write_file("bad.cmf", "shocks x = 1 ;\n");
+  const ProgramRun run = run_yarv({"-cmf", "bad.cmf"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.output, HasSubstr("There is at least one error in your Command file."));
+  EXPECT_THAT(run.output, HasSubstr("(To see the error(s), look at the LOG file 'qvxx1.log'.)"));
+  EXPECT_THAT(run.output, HasSubstr("(Search for %% in this LOG file.)"));
+  EXPECT_THAT(run.output, HasSubstr("(Output has also been written to log file 'qvxx1.log'.)"));
+  EXPECT_THAT(read_file("qvxx1.log"), HasSubstr("%% Unknown keyword 'shocks'"));
+}
+
 // What is shown of an unfinished last statement is what the last line holds where its last word stood.
 TEST_F(CommandFileProgram, ShowsTheLastLineWhereTheLastWordStoodWhenTheFileEndsInsideAStatement) {
   const std::pair<std::string, std::string> cases[] = {

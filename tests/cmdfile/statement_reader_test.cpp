@@ -1,4 +1,5 @@
 #include "cmdfile/reader/prototypes.h"
+#include "cmdfile/reader/statement_reader.h"
 #include "frame/common/zgdebg.h"
 #include "tests/cmdfile/command_run.h"
 
@@ -98,6 +99,33 @@ TEST(StatementReader, PassesOverTheRestOfALineAfterAnUnmatchedQuote) {
   run.read("identifier = a \"b ;\nc ;");
   EXPECT_EQ(run.lines_with("No matching quote for quote in position 16.").size(), 2u);
   EXPECT_THAT(run.statements(), ElementsAre("identifier = a c ;"));
+}
+
+// A table that does not fit the statements is the program's fault: the reader stops at once, in both passes.
+TEST(StatementReader, StopsOnAPrototypeTableThatCannotServeTheStatement) {
+  const struct {
+    std::vector<std::string_view> table;
+    std::string text;
+    std::string_view reason;
+  } cases[] = {
+      {{"nir = yes ;", ""}, "nrp = yes ;\nnir = yes ;", "E-first word of a prototype command not found"},
+      {{"nir ="}, "nir = yes ;\nnir = no ;", "E-Word not found in prototype command"},
+  };
+  for (const auto& c : cases) {
+    for (const bool count_only : {true, false}) {
+      SCOPED_TRACE(concat(c.reason, count_only ? " counting" : " storing"));
+      CommandRun run;
+      run.load(c.text);
+      qvcm::qvalcm("p", 10, 1000, run.status);
+      ASSERT_FALSE(run.status.failed());
+      EXPECT_FALSE(cmrdf(c.table, count_only, run.status));
+      EXPECT_EQ(run.status.text(), c.reason);
+      EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+      EXPECT_EQ(run.lines_with("ROUTINE: CMRDF)").size(), 1u) << run.terminal();
+      EXPECT_TRUE(run.lines_with("Reading the Command file").size() == (count_only ? 0u : 1u));
+      EXPECT_TRUE(run.lines_with("Finished reading").empty());
+    }
+  }
 }
 
 // Guards the table against a keyword that hides another, or an alternative that can never be chosen.
