@@ -409,6 +409,19 @@ TEST(CommandFileOptions, ARefusalInsideAGroupLeavesItsLaterSettingsAsTheyWere) {
   }
 }
 
+TEST(CommandFileOptions, ARefusedAssertionsStatementLeavesTheTreatmentOfFailuresAsItWas) {
+  for (const bool no_assertions : {false, true}) {
+    SCOPED_TRACE(no_assertions ? "after NAS" : "without NAS");
+    OptionsRun run("assertions = warn ; assertions = no ;");
+    run.options.no_assertions = no_assertions;
+    zgbas1::doasch = 'w';
+    run.apply();
+    EXPECT_EQ(run.status.text(), "E-Repeated command not allowed here");
+    EXPECT_EQ(zgbas1::doasch, 'w');
+    EXPECT_EQ(run.options.no_assertions, no_assertions);
+  }
+}
+
 TEST(CommandFileOptions, AnalysingAClosureLeavesTheSimulationSwitchAsItWas) {
   for (const std::string value : {"analyse-closure", "policy-closure-analyse"}) {
     for (const bool no_simulation : {false, true}) {
