@@ -9,6 +9,9 @@ namespace yarv {
 void zgopcf(RunOptions& options, const OptionContext& context, Status& status) {
   using namespace option_statements;
   StepwiseRoutine routine("ZGOPCF", status);
+  // No caller code is taken, so "E-Unexpected CALLER" cannot arise: this program's start-up is the only caller,
+  // and the other program that could share these statements is not built. The root of the Command file is
+  // asked for where a file name needs it; asking cannot fail, so where that happens cannot be seen.
   read_log_file(options, context, routine);
   read_simulation_choice(options, routine);
   yes_no_inverted("NIR", zgpf1.iterative_refinement, "Not doing iterative refinement of solutions",

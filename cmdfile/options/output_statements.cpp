@@ -1,4 +1,6 @@
 // The statements on displays, information files and Header Array files.
+#include <utility>
+
 #include "cmdfile/options/statement_groups.h"
 #include "cmdfile/statement_access.h"
 #include "frame/common/zgchel.h"
@@ -35,10 +37,14 @@ void read_terminal_writes(RunOptions& options, StepwiseRoutine& routine) {
   if (!routine.ok()) return;
   yes_no("DWS", options.displays_all_steps, "Doing displays and writes to terminal at all steps",
          "Not doing displays and writes to terminal at all steps", routine.status);
+  // A refused statement ends the routine: the settings derived from it and from later statements stay as
+  // they were.
+  if (!routine.ok()) return;
   options.terminal_writes_all_steps = options.displays_all_steps;
   bool column_order = options.terminal_write_order == "col";
   yes_no("TWC", column_order, "Writes to the terminal will be in column order",
          "Writes to the terminal will be in row order", routine.status);
+  if (!routine.ok()) return;
   options.terminal_write_order = column_order ? "col" : "row";
 }
 
@@ -64,10 +70,15 @@ void read_display_layout(RunOptions& options, StepwiseRoutine& routine) {
 }
 
 void read_information_files(RunOptions& options, StepwiseRoutine& routine) {
-  if (!routine.ok()) return;
-  options.closure_information_file = requested_file("closure information file =", routine.status);
-  options.svi_file = requested_file("SVI file =", routine.status);
-  options.condensation_information_file = requested_file("condensation information file =", routine.status);
+  // Each file's flag and name are cleared as it is looked up; those after a refused statement are not.
+  const std::pair<std::string_view, RequestedFile&> files[] = {
+      {"closure information file =", options.closure_information_file},
+      {"SVI file =", options.svi_file},
+      {"condensation information file =", options.condensation_information_file}};
+  for (const auto& [phrase, file] : files) {
+    if (!routine.ok()) return;
+    file = requested_file(phrase, routine.status);
+  }
 }
 
 void read_check_on_read(StepwiseRoutine& routine) {
@@ -90,13 +101,15 @@ void read_check_on_read(StepwiseRoutine& routine) {
                             R"(  cannot have any "check-on-read coeff|sets|elem" ones.)");
     }
   }
-  const auto settle = [&](std::string_view what, char& setting) {
-    setting = read(what).value_or(setting);
-    if (setting == 'y') setting = 'f';
-  };
-  settle("sets", zgchel.sets);
-  settle("elements", zgchel.elements);
-  settle("coefficients", zgchel.coefficients);
+  const auto take = [&](std::string_view what, char& setting) { setting = read(what).value_or(setting); };
+  take("sets", zgchel.sets);
+  take("elements", zgchel.elements);
+  take("coefficients", zgchel.coefficients);
+  // After a refused statement no switch is changed from y to f.
+  if (!routine.ok()) return;
+  for (char* setting : {&zgchel.sets, &zgchel.elements, &zgchel.coefficients}) {
+    if (*setting == 'y') *setting = 'f';
+  }
 }
 
 void read_duplicate_headers(StepwiseRoutine& routine) {

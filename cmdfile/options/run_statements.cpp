@@ -60,13 +60,16 @@ void read_omitted_actions(RunOptions& options, StepwiseRoutine& routine) {
   yes_no("NUD", options.no_updates, "Not doing the final updates", "Doing the final updates", status);
   yes_no("NAS", options.no_assertions, "Doing no assertions", "Doing assertions", status);
   if (!routine.ok()) return;
-  zgbas1::doasch = options.no_assertions ? 'n' : 'y';
-  choose("assertions =", zgbas1::doasch,
+  // Without the statement NAS decides; a refused one leaves both as they were.
+  char treatment = options.no_assertions ? 'n' : 'y';
+  choose("assertions =", treatment,
          {{'y', 'y', "(Assertion failures will be treated as fatal.)"},
           {'w', 'w', "(Will only warn about assertion failures.)"},
           {'n', 'n', "(Will ignore any assertion failures.)"}},
          routine);
-  options.no_assertions = zgbas1::doasch == 'n';
+  if (!routine.ok()) return;
+  zgbas1::doasch = treatment;
+  options.no_assertions = treatment == 'n';
 }
 
 void read_result_choices(RunOptions& options, StepwiseRoutine& routine) {

@@ -389,6 +389,57 @@ TEST(CommandFileOptions, AfterAnErrorTheSettingsDerivedFromLaterStatementsAreNot
   EXPECT_EQ(run.options.complementarity.approximate_as_subtotal, 'l');
 }
 
+// A statement refused inside a group leaves the settings that the group derives after it as they were: the copy
+// of DWS, the TWC setting made "row", the flags and names of the later information files, and the check-on-read
+// switches made f from y.
+TEST(CommandFileOptions, ARefusalInsideAGroupLeavesItsLaterSettingsAsTheyWere) {
+  const struct {
+    std::string input;
+    bool copy_of_dws;
+    std::string order, svi, condensation, checks;
+  } cases[] = {
+      {"dws = yes ; dws = no ;", false, "abc", "given.svi", "given.cnd", "yyy"},
+      {"twc = yes ; twc = no ;", true, "abc", "given.svi", "given.cnd", "yyy"},
+      {"closure information file = a ; closure information file = b ; svi file = c ;", true, "row", "given.svi",
+       "given.cnd", "yyy"},
+      {"svi file = a ; svi file = b ;", true, "row", "", "given.cnd", "yyy"},
+      {"check-on-read elements = no ; check-on-read elements = warn ;", true, "row", "", "", "yyy"},
+      {"check-on-read coefficients = no ; check-on-read coefficients = warn ;", true, "row", "", "", "yyy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    OptionsRun run(c.input);
+    run.options.displays_all_steps = true;
+    run.options.terminal_writes_all_steps = false;
+    run.options.terminal_write_order = "abc";
+    run.options.svi_file = {true, "given.svi"};
+    run.options.condensation_information_file = {true, "given.cnd"};
+    zgchel.sets = zgchel.elements = zgchel.coefficients = 'y';
+    run.apply();
+    EXPECT_EQ(run.status.text(), "E-Repeated command not allowed here");
+    EXPECT_EQ(run.options.terminal_writes_all_steps, c.copy_of_dws);
+    EXPECT_EQ(run.options.terminal_write_order, c.order);
+    EXPECT_EQ(run.options.svi_file.name, c.svi);
+    EXPECT_EQ(run.options.svi_file.wanted, !c.svi.empty());
+    EXPECT_EQ(run.options.condensation_information_file.name, c.condensation);
+    EXPECT_EQ(run.options.condensation_information_file.wanted, !c.condensation.empty());
+    EXPECT_EQ(std::string({zgchel.sets, zgchel.elements, zgchel.coefficients}), c.checks);
+  }
+}
+
+TEST(CommandFileOptions, ARefusedAssertionsStatementLeavesTheTreatmentOfFailuresAsItWas) {
+  for (const bool no_assertions : {false, true}) {
+    SCOPED_TRACE(no_assertions ? "after NAS" : "without NAS");
+    OptionsRun run("assertions = warn ; assertions = no ;");
+    run.options.no_assertions = no_assertions;
+    zgbas1::doasch = 'w';
+    run.apply();
+    EXPECT_EQ(run.status.text(), "E-Repeated command not allowed here");
+    EXPECT_EQ(zgbas1::doasch, 'w');
+    EXPECT_EQ(run.options.no_assertions, no_assertions);
+  }
+}
+
 TEST(CommandFileOptions, AnalysingAClosureLeavesTheSimulationSwitchAsItWas) {
   for (const std::string value : {"analyse-closure", "policy-closure-analyse"}) {
     for (const bool no_simulation : {false, true}) {
