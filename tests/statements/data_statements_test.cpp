@@ -1,5 +1,6 @@
 #include "frame/common/cplog1.h"
 #include "frame/common/rdti.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgprei.h"
@@ -614,6 +615,32 @@ TEST_F(DataStatements, OnlyAWriteOfOneSetIsEchoed) {
   EXPECT_THAT(said, HasSubstr("(Writing all sets with known elements.)"));
   EXPECT_THAT(said, Not(HasSubstr("Writing elements")));
   EXPECT_THAT(said, Not(HasSubstr("Writing 'VAL'")));
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// With the debug switch of update mode, each write of updated values is traced before it is carried out.
+TEST_F(DataStatements, UpdateModeWritesAreTracedUnderTheirDebugSwitch) {
+  context.files.wrfsno = 2;
+  run({.igtype = "wr", .updmod = true});
+  EXPECT_THAT(terminal(), Not(HasSubstr("ZGSCRS. UPDMOD.")));
+  close_files();
+  zgdebg::debg(204) = true;
+  run({.igtype = "wr", .updmod = true});
+  const std::string lines = terminal();
+  const std::size_t actp = lines.find("ZGSCRS. UPDMOD. ACTP=");
+  const std::size_t name = lines.find("ZGSCRS. UPDMOD. CVNAME=");
+  const std::size_t opened = lines.find("(Opened, for writing");
+  ASSERT_NE(actp, std::string::npos) << lines;
+  ASSERT_NE(name, std::string::npos) << lines;
+  ASSERT_NE(opened, std::string::npos) << lines;
+  EXPECT_LT(actp, name) << lines;
+  EXPECT_LT(name, opened) << lines;
+  EXPECT_EQ(written("VAL").values, updates[VAL].reals);
 }
 
 }  // namespace
