@@ -132,6 +132,10 @@ void read_text(const Transfer& transfer, std::span<T> values, VisiblePrompts& pr
   const std::span<T> packed = storage;
   TextArrayRequest request = transfer.text_request('r');
   if (!transfer.move_text(request, packed)) return;
+  // The text reader gives back the layout that it read by: the one of the file's "how much data" line, or
+  // the one chosen for the count at the terminal, never "sse". So a statement whose layout is "sse" is read
+  // as its file says and does not stop here: this check guards only against a reader that gives back
+  // something else.
   const std::string& layout = request.dftopt;
   if (layout != "row" && layout != "col" && layout != "sso") {
     return transfer.routine.internal_error("E-Unexpected TXOO");

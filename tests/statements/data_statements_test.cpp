@@ -172,6 +172,28 @@ TEST_F(DataStatements, TextReadRecordsTheLayoutOfTheFileAndKeepsTheArrayOnFailur
   EXPECT_THAT(val(), ElementsAre(10, 20, 30, 40, 50, 60));
 }
 
+// The layout of a text file is the one its "how much data" line gives, whatever the statement's layout
+// says; even a statement's "sse", which no file is read by, is then read and recorded as the file's layout.
+TEST_F(DataStatements, TextReadTakesTheLayoutOfTheFileWhateverTheStatementSays) {
+  const struct {
+    int csno;
+    std::vector<int> sets;
+    const char* text;
+    char layout;
+  } cases[] = {{KIND, {COM}, "3 integer;\n7 8 9\n", 'r'},
+               {VAL, {COM, REG}, "3 2 col_order;\n10 20 30\n40 50 60\n", 'c'}};
+  for (const auto& [csno, sets, text, layout] : cases) {
+    SCOPED_TRACE(text);
+    write_file("data.txt", text);
+    dqinc1::rdtxor(1) = ' ';
+    run({.csno = csno, .sets = sets, .flno = TEXT, .file_kind = "t", .txoo = "sse"});
+    close_files();
+    EXPECT_EQ(dqinc1::rdtxor(1), layout);
+  }
+  EXPECT_THAT(coefficients[KIND].integers, ElementsAre(7, 8, 9));
+  EXPECT_THAT(val(), ElementsAre(10, 20, 30, 40, 50, 60));
+}
+
 TEST_F(DataStatements, ElementsAreCheckedOnlyInTheFirstSubinterval) {
   run({.igtype = "wr"});
   close_files();
