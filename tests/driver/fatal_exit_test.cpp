@@ -191,6 +191,10 @@ TEST_F(FatalExit, UpdatedValueOutOfRangeStopsAfterTheNewtonCorrections) {
   const std::size_t correction = shown.find("---> Beginning Newton correction step number 1 after 1 Euler steps.");
   ASSERT_NE(correction, std::string::npos);
   EXPECT_LT(correction, shown.find("Updated values of at least one coefficient are"));
+  // One call writes both lines, the pointer to the earlier messages first.
+  const std::size_t pointer = shown.find(R"((See the earlier message(s) referring to "test that updated value".))");
+  ASSERT_NE(pointer, std::string::npos);
+  EXPECT_LT(pointer, shown.find("Updated values of at least one coefficient are"));
 }
 
 TEST_F(FatalExit, ShockCheckProblemCanBeLetPass) {
