@@ -80,13 +80,34 @@ struct Group {
   }
 };
 
-std::vector<Group> statement_groups() {
-  std::vector<Group> groups;
-  for (int g = 1, start = 1, writes = 0; g <= numig; start += ncsrig(g++)) {
-    if (igtp(g) == "wr") ++writes;
-    groups.push_back({g, csrig.slice(start, ncsrig(g)), writes});
+int writes_among(int groups) {
+  int writes = 0;
+  for (int g = 1; g <= groups; ++g) writes += igtp(g) == "wr" ? 1 : 0;
+  return writes;
+}
+
+// The lists of the groups lie back to back in csrig and are reached by a running offset, from the total
+// length of all lists when walking backwards: no table of where each list starts is kept. False when the total
+// cannot be taken; the routine has then failed. The visit returns false to stop the walk.
+template <class Visit>
+bool walk_backwards(const Routine& routine, Visit&& visit) {
+  std::int64_t end = inttot(numig, ncsrig, routine.status());
+  if (routine.failed()) return false;
+  for (int g = numig, writes = writes_among(numig); g >= 1; --g) {
+    end -= ncsrig(g);
+    const Group group{g, csrig.slice(end + 1, ncsrig(g)), writes};
+    if (group.is("wr")) --writes;
+    if (!visit(group)) break;
   }
-  return groups;
+  return true;
+}
+
+template <class Visit>
+void walk_forwards(int last, Visit&& visit) {
+  for (int g = 1, start = 1, writes = 0; g <= last; start += ncsrig(g++)) {
+    if (igtp(g) == "wr") ++writes;
+    visit(Group{g, csrig.slice(start, ncsrig(g)), writes});
+  }
 }
 
 class Scheduler {
@@ -95,11 +116,12 @@ class Scheduler {
 
   void run() {
     do {
-      for (auto group = groups_.rbegin(); group != groups_.rend(); ++group) {
-        if (group->of_this_pass()) decide(*group);
-        if (routine_.status().failed()) return;
-      }
-      if (opening_pass()) join_reads();
+      const bool walked = walk_backwards(routine_, [&](const Group& group) {
+        if (group.of_this_pass()) decide(group);
+        return !routine_.status().failed();
+      });
+      if (!walked || routine_.status().failed()) return;
+      if (opening_pass() && !join_reads()) return;
     } while (sets_pass() && add_free_outputs());
   }
 
@@ -197,14 +219,14 @@ class Scheduler {
 
   // Reads that share their second entry take their data from one file in sequence, so a later one
   // needs the earlier ones.
-  void join_reads() const {
-    for (auto read = groups_.rbegin(); read != groups_.rend(); ++read) {
-      if (!read->is_paired_read() || !read->done()) continue;
-      for (const Group& other : groups_) {
-        const bool reached = zgprei.prelim || other.number < read->number;
-        if (reached && other.is_paired_read() && other.list[1] == read->list[1]) other.set_done(true);
-      }
-    }
+  bool join_reads() const {
+    return walk_backwards(routine_, [](const Group& read) {
+      if (!read.is_paired_read() || !read.done()) return true;
+      walk_forwards(zgprei.prelim ? numig : read.number - 1, [&read](const Group& other) {
+        if (other.is_paired_read() && other.list[1] == read.list[1]) other.set_done(true);
+      });
+      return true;
+    });
   }
 
   static bool has_its_values(const Group& assertion) {
@@ -217,7 +239,7 @@ class Scheduler {
   // anyway. True when it has added one.
   bool add_free_outputs() const {
     bool added = false;
-    for (const Group& group : groups_) {
+    walk_forwards(numig, [&](const Group& group) {
       const bool was_done = group.done();
       if (group.is("fm") && group.first() == kAssertionMark) {
         group.set_done(group.of_this_pass() && zgbas1::doasch != 'n' && has_its_values(group));
@@ -230,13 +252,12 @@ class Scheduler {
                        marked(group.first()));
       }
       added = added || (group.done() && !was_done);
-    }
+    });
     return added;
   }
 
   const Routine& routine_;
   const PassRequest& request_;
-  const std::vector<Group> groups_ = statement_groups();
   bool random_seen_ = false;
 };
 
