@@ -83,6 +83,7 @@ void start(Shocks& shocks, bool auto_shocks, const Routine& routine) {
         cvcncp.slice(1, numcvc), total, numcvc, shocks.exogenous, 1, routine.status());
   if (routine.failed()) return;
   for (int v = 1; v <= numcvc; ++v) shcomp(v) = 0;
+  // Never the Fenik program (see cmchsh), so the complementarity variable is always looked for.
   const int complementarity = find_condensed_variable("$del_Comp", false);
   // A complementarity variable over an empty set has no first component: marking one would mark the first
   // component of the next variable, and the shocked list would not match its counts at the end.
@@ -374,6 +375,10 @@ void one_zero_shock(const Routine& routine) {
 
 }  // namespace
 
+// The family's Fenik program refuses final_level, change, percent_change, additional and target statements and
+// gets no automatic complementarity shock; this program's name is fixed (qvprn gives it) and is never Fenik, so
+// those refusals and that exception would never be taken here and are left out, as is the caller code: its one
+// caller is this program's own shock routine.
 void cmchsh(bool auto_shocks, int own_coefficients, Status& status) {
   const Routine routine("CMCHSH", status);
   Shocks shocks;
