@@ -43,6 +43,9 @@ void for_each_assembled_entry(int n, std::span<const int> keep, Visit visit) {
 
 // Calls visit(value, equation, column) for every assembled entry of the step's left-hand side: with MA48 the
 // entries that the factorisation left in the store, with MA28 its kept copy.
+// The MA28 copy is only ever read from memory: the step solver keeps it at the top of the LU arrays whenever
+// refinement or the accuracy warnings need it, and never writes it to the SWK work file, so there is no copy
+// on that file (under its header "LIW ") to rewind, position and read back here.
 template <class Visit>
 void for_each_equation_entry(int n, std::span<const int> keep, Visit visit) {
   if (!zgsim_state::using48) {
