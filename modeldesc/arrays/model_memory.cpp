@@ -36,8 +36,15 @@ void grow(const Routine& routine, const Growth& growth, Array<T>& memory, int si
           void (*allocator)(std::string_view, int, Status&)) {
   if (growth.current != size_variable)
     return routine.internal_error(concat("E-curval/", trimmed(growth.name), " problem"));
+  // Callers add positions in 64 bits, so a need beyond the integers reaches here instead of wrapping round; no
+  // memory indexed by an integer can hold it, and it is refused as memory that cannot be had, with nothing changed.
   if (growth.needed > machine::max_int) return fail_allocation(routine);
+  // Half as much again is worked out in 64 bits, so that a size above a third of the integers cannot overflow.
   const std::int64_t ample = std::min<std::int64_t>(std::int64_t{growth.current} * 3 / 2, machine::max_int);
+  // The entries are kept by moving the memory aside rather than copying them into a buffer of their own: the
+  // same two blocks are held at once, and no separate buffer can fail to be had. The emptied memory is then
+  // allocated anew ("p"), which is what freeing and allocating it again ("d") comes to; a memory that was never
+  // allocated is still asked with "d", which its allocator refuses.
   const Array<T> old = std::exchange(memory, {});
   allocator(old.allocated() ? "p" : "d", static_cast<int>(std::max(growth.needed, ample)), routine.status());
   if (routine.failed()) return;
