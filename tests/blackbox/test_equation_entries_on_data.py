@@ -20,23 +20,15 @@ in equations 83, 147 and 152, zero on the first step, are left out.
 The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
 import dataclasses
-import sys
 import unittest
-
-try:
-    import numpy
-except ImportError:
-    # The reference arithmetic is Debian's, installed by scripts/setup.sh for the system's Python.
-    sys.path.append("/usr/lib/python3/dist-packages")
-    import numpy
 
 from database_files import MODEL, Database, sizes_of
 from equation_system import EquationsFile
 from example_run import ExampleRun
 from header_array import read_file
+from single_precision import f32, numpy
 from yarvmodel import load_system
 
-f32 = numpy.float32
 CONDENSED = load_system(MODEL).condensed_equations
 SYSTEM = """file SETS = sets.har ;
 file DATA = data.har ;

@@ -4,28 +4,12 @@ order in its own accumulator (an inner sum completed before it joins the outer o
 from left to right, a product formed before its division, a zero denominator giving 1.0, and the elements through
 subset maps read at the position that the maps reach."""
 
-import sys
 import unittest
-
-try:
-    import numpy
-except ImportError:
-    # The reference arithmetic is Debian's, installed by scripts/setup.sh for the system's Python.
-    sys.path.append("/usr/lib/python3/dist-packages")
-    import numpy
 
 from database_files import MODEL, Database, sizes_of
 from example_run import ExampleRun
 from header_array import read_file
-
-f32 = numpy.float32
-
-
-def total(term, count):
-    result = f32(0)
-    for k in range(1, count + 1):
-        result = f32(result + term(k))
-    return result
+from single_precision import f32, total
 
 
 def share(numerator, denominator):

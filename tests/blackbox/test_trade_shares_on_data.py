@@ -2,28 +2,12 @@
 that a run writes, and compared bit for bit: each sum from 0.0 in ascending order in its own accumulator, and where a
 summand is an inner sum plus a value, the two added to the accumulator one after the other."""
 
-import sys
 import unittest
-
-try:
-    import numpy
-except ImportError:
-    # The reference arithmetic is Debian's, installed by scripts/setup.sh for the system's Python.
-    sys.path.append("/usr/lib/python3/dist-packages")
-    import numpy
 
 from database_files import MODEL, Database, sizes_of
 from example_run import ExampleRun
 from header_array import read_file
-
-f32 = numpy.float32
-
-
-def total(term, count):
-    result = f32(0)
-    for k in range(1, count + 1):
-        result = f32(result + term(k))
-    return result
+from single_precision import f32, total
 
 
 def total_of_two(first, second, count):
