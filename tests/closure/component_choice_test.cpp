@@ -44,5 +44,34 @@ TEST(ComponentChoice, AdditionalAndTargetShocksTellAlreadyShockedComponentsFromN
   }
 }
 
+// The status given is written into lines of 80 characters; a longer one is the program's fault, and nothing is
+// changed.
+TEST(ComponentChoice, ANewStatusTextLongerThanALineIsAnInternalError) {
+  const struct {
+    std::size_t length;
+    std::string_view reason;
+  } cases[] = {{80, ""}, {81, "E-SSDSC2 not long enough"}};
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.length);
+    ClosureRun run("");
+    std::string states(static_cast<std::size_t>(dqinc1::totcol), 'n');
+    std::vector<int> counts(5, 0);
+    const std::string new_text(expected.length, 'x');
+    const ChoiceResult result = closure_internal::cai1v2({.variable = 1,
+                                                          .all = true,
+                                                          .new_character = 'y',
+                                                          .required_text = "exogenous",
+                                                          .new_text = new_text,
+                                                          .status_list = states,
+                                                          .new_counts = counts},
+                                                         run.status);
+    EXPECT_EQ(run.status.text(), expected.reason) << run.terminal();
+    EXPECT_EQ(result.done, expected.reason.empty());
+    EXPECT_EQ(states.substr(0, 6), expected.reason.empty() ? "yyyyyy" : "nnnnnn");
+    EXPECT_EQ(counts[0], expected.reason.empty() ? 6 : 0);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, !expected.reason.empty());
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
