@@ -18,6 +18,13 @@ std::string component_text(int variable, int component, Status& status) {
 ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
   const Routine routine("CAI1V2", status);
   ChoiceResult result;
+  // The choice of all or some components is a flag and the report lines are always 80 wide, so only the
+  // length of the status given is left to check: it must fit in one report line.
+  constexpr std::size_t report_width = 80;
+  if (choice.new_text.size() > report_width) {
+    routine.internal_error("E-SSDSC2 not long enough");
+    return result;
+  }
   const int v = choice.variable;
   const std::string name = condensed_variable_name(v).substr(0, 15);
   const int size = variable_size(v);
@@ -139,7 +146,7 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
   } else if (result.chosen > 0) {
     routine.say(R"( (The following components of '%t' have been chosen to be\b %t :)", name, report_word);
     if (routine.failed()) return result;
-    RangeList list{.width = 80};
+    RangeList list{.width = report_width};
     int listed = 0;
     for (int c = 1; c <= size; ++c) {
       const char state = choice.status_list[before + c - 1];

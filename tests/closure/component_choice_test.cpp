@@ -1,0 +1,77 @@
+// Giving all or some components of one variable a new status character.
+#include "closure/internal/component_choice.h"
+#include "tests/closure/closure_run.h"
+
+namespace yarv::test {
+namespace {
+
+using closure_internal::ChoiceResult;
+using closure_internal::ComponentChoice;
+
+// Variable 1 is p(COM,REG): 6 components, the first 6 of the status list.
+TEST(ComponentChoice, AdditionalAndTargetShocksTellAlreadyShockedComponentsFromNewOnes) {
+  const struct {
+    char new_character;
+    std::string before;
+    std::vector<int> components;
+    std::string after;
+    int newly_counted, already;
+  } cases[] = {{'a', "ynnnnn", {1, 2}, "ANnnnn", 1, 0},
+               {'t', "annnnn", {1, 2}, "TNnnnn", 1, 1},
+               {'t', "tnnnnn", {1}, "Tnnnnn", 0, 1},
+               {'a', "nnnnnn", {1, 2, 3, 4, 5, 6}, "NNNNNN", 6, 0}};
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.before + " " + expected.new_character);
+    ClosureRun run("");
+    std::string states = expected.before + std::string(static_cast<std::size_t>(dqinc1::totcol) - 6, 'n');
+    std::vector<int> counts(5, 0);
+    const ChoiceResult result = closure_internal::cai1v2({.variable = 1,
+                                                          .all = false,
+                                                          .components = expected.components,
+                                                          .new_character = expected.new_character,
+                                                          .mark = '?',
+                                                          .required_text = "exogenous",
+                                                          .new_text = "shocked",
+                                                          .status_list = states,
+                                                          .new_counts = counts},
+                                                         run.status);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(states.substr(0, 6), expected.after);
+    EXPECT_EQ(counts[0], expected.newly_counted);
+    EXPECT_EQ(result.already, expected.already);
+    EXPECT_THAT(run.terminal(), HasSubstr(expected.new_character == 'a' ? R"("ashocked")" : R"("tshocked")"));
+  }
+}
+
+// The status given is written into lines of 80 characters; a longer one is the program's fault, and nothing is
+// changed.
+TEST(ComponentChoice, ANewStatusTextLongerThanALineIsAnInternalError) {
+  const struct {
+    std::size_t length;
+    std::string_view reason;
+  } cases[] = {{80, ""}, {81, "E-SSDSC2 not long enough"}};
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.length);
+    ClosureRun run("");
+    std::string states(static_cast<std::size_t>(dqinc1::totcol), 'n');
+    std::vector<int> counts(5, 0);
+    const std::string new_text(expected.length, 'x');
+    const ChoiceResult result = closure_internal::cai1v2({.variable = 1,
+                                                          .all = true,
+                                                          .new_character = 'y',
+                                                          .required_text = "exogenous",
+                                                          .new_text = new_text,
+                                                          .status_list = states,
+                                                          .new_counts = counts},
+                                                         run.status);
+    EXPECT_EQ(run.status.text(), expected.reason) << run.terminal();
+    EXPECT_EQ(result.done, expected.reason.empty());
+    EXPECT_EQ(states.substr(0, 6), expected.reason.empty() ? "yyyyyy" : "nnnnnn");
+    EXPECT_EQ(counts[0], expected.reason.empty() ? 6 : 0);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, !expected.reason.empty());
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
