@@ -55,12 +55,12 @@ void read_header_values(int statement, int& position, int after_name, std::strin
                         std::string file_name, int size, std::vector<float>& values, const Routine& routine) {
   Status& status = routine.status();
   if (!icceq2(next_word, "header")) {
-    mark_statement(statement, after_name, status);
+    mark_statement(statement, first_character_from(statement, after_name), status);
     routine.say(R"(\n \%\% Expected "header" or ";" but found "%t".)", next_word);
     if (!routine.failed()) routine.fail(R"(E-Expected "header" or ";")");
     return;
   }
-  const int header_position = position;
+  const int header_position = first_character_from(statement, position);
   const std::string quoted = cmgnwc(statement, position, position, 0, status);
   if (routine.failed()) return;
   if (quoted.size() <= 2 || quoted.front() != '"' || quoted.back() != '"') {
@@ -110,7 +110,8 @@ void read_header_values(int statement, int& position, int after_name, std::strin
 // name "=" selector "value" "on" "file" file-name ["header" quoted-header] ";"
 void apply_values_on_file(int statement, int& position, char kind, bool modify, const Routine& routine) {
   Status& status = routine.status();
-  const int name_position = position;
+  // A refused word is marked under its first character.
+  const int name_position = first_character_from(statement, position);
   VariableItem item;
   item.name = cmgnwc(statement, position, position, 0, status);
   cmexwd("=", statement, position, position, 0, status);
@@ -122,7 +123,7 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     if (!routine.failed()) routine.fail("E-Unknown variable");
     return;
   }
-  const int selector_position = position;
+  const int selector_position = first_character_from(statement, position);
   const std::string written = cmgnwc(statement, position, position, 0, status);
   const std::string selector = lower_case(written);
   if (routine.failed()) return;

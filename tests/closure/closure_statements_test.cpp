@@ -550,6 +550,11 @@ TEST(ClosureStatements, MarkARefusedWordUnderItsFirstCharacter) {
       {"exogenous y qq(SUB,REG) ;", "E-Unexpected input in non-recovery mode", 13},
       {"exogenous y q(SUB,COM) ;", "E-Unexpected input in non-recovery mode", 13},
       {"swap y = nothing ;", "E-Unknown variable", 10},
+      {"exogenous y qq = zero value on file x.har ;", "E-Unknown variable", 13},
+      {"exogenous y q = big value on file x.har ;", "E-Expected zero/nonzero etc", 17},
+      {"exogenous y q = zero value on file x.har heading ;", R"(E-Expected "header" or ";")", 42},
+      {"exogenous y q = zero value on file x.har header ABCD ;", "E-Unexpected header", 49},
+      {"exogenous y q = zero value on file x.har header \"ABCDE\" ;", "E-Header is too long", 49},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
