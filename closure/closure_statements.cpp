@@ -101,6 +101,9 @@ void read_header_values(int statement, int& position, int after_name, std::strin
     if (!status.failed()) routine.fail("E-Unexpected amount of data on closure values file");
   }
   values.assign(static_cast<std::size_t>(std::max(size, 1)), 0.0f);
+  // The header's number of values has just been found equal to the variable's components, and the reader
+  // fills the vector with exactly the header's values, so the sizes it reads back cannot multiply to another
+  // number: they are not compared with the components again.
   if (!status.failed()) gtrvad(unit, padded(header, 4), values, 1, {.users_file = true}, status);
   Status closing;
   close_and_free(unit, "keep", status.failed() ? closing : status);
