@@ -45,7 +45,8 @@ void apply_item(const VariableItem& item, char kind, bool modify, int statement,
   }
   if (!result.done) return routine.internal_error("E-CHAI1V error");
   if (modify || result.already == 0) return;
-  mark_statement(statement, item.next, status);
+  // The item named again is marked under its first character.
+  mark_statement(statement, item.start, status);
   routine.say(R"(\n \%\% Some components of '%t' have been specified \xmore than once.)", item.name);
   if (!routine.failed()) routine.fail("E-NOTNEW > 0 after CHAI1V called.");
 }
@@ -116,6 +117,7 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   // A refused word is marked under its first character.
   const int name_position = first_character_from(statement, position);
   VariableItem item;
+  item.start = name_position;
   item.name = cmgnwc(statement, position, position, 0, status);
   cmexwd("=", statement, position, position, 0, status);
   if (routine.failed()) return;

@@ -314,6 +314,7 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
   int next = position;
   // The item is marked, when refused, under the first character of its word.
   position = first_character_from(statement, position);
+  item.start = position;
   const std::string word = cmgnwc(statement, position, next, 0, status);
   if (caller.failed()) return item;
   const std::size_t bracket = word.find('(');

@@ -82,6 +82,7 @@ struct VariableItem {
   std::vector<Argument> arguments;  // as written, when by arguments
   std::vector<int> components;      // when not all: the chosen ones, in the order given
   bool ordered = true;              // the components are strictly increasing
+  int start = 0;                    // the position of the item's first character
   int next = 0;                     // the position after the item
 };
 

@@ -550,6 +550,8 @@ TEST(ClosureStatements, MarkARefusedWordUnderItsFirstCharacter) {
       {"exogenous y qq(SUB,REG) ;", "E-Unexpected input in non-recovery mode", 13},
       {"exogenous y q(SUB,COM) ;", "E-Unexpected input in non-recovery mode", 13},
       {"swap y = nothing ;", "E-Unknown variable", 10},
+      {"exogenous y y ;", "E-NOTNEW > 0 after CHAI1V called.", 13},
+      {"exogenous y q(SUB,REG) q 1 ;", "E-NOTNEW > 0 after CHAI1V called.", 24},
       {"exogenous y qq = zero value on file x.har ;", "E-Unknown variable", 13},
       {"exogenous y q = big value on file x.har ;", "E-Expected zero/nonzero etc", 17},
       {"exogenous y q = zero value on file x.har heading ;", R"(E-Expected "header" or ";")", 42},
