@@ -45,7 +45,8 @@ void apply_item(const VariableItem& item, char kind, bool modify, int statement,
   }
   if (!result.done) return routine.internal_error("E-CHAI1V error");
   if (modify || result.already == 0) return;
-  mark_statement(statement, item.next, status);
+  // The item named again is marked under its first character.
+  mark_statement(statement, item.start, status);
   routine.say(R"(\n \%\% Some components of '%t' have been specified \xmore than once.)", item.name);
   if (!routine.failed()) routine.fail("E-NOTNEW > 0 after CHAI1V called.");
 }
@@ -55,12 +56,12 @@ void read_header_values(int statement, int& position, int after_name, std::strin
                         std::string file_name, int size, std::vector<float>& values, const Routine& routine) {
   Status& status = routine.status();
   if (!icceq2(next_word, "header")) {
-    mark_statement(statement, after_name, status);
+    mark_statement(statement, first_character_from(statement, after_name), status);
     routine.say(R"(\n \%\% Expected "header" or ";" but found "%t".)", next_word);
     if (!routine.failed()) routine.fail(R"(E-Expected "header" or ";")");
     return;
   }
-  const int header_position = position;
+  const int header_position = first_character_from(statement, position);
   const std::string quoted = cmgnwc(statement, position, position, 0, status);
   if (routine.failed()) return;
   if (quoted.size() <= 2 || quoted.front() != '"' || quoted.back() != '"') {
@@ -101,6 +102,9 @@ void read_header_values(int statement, int& position, int after_name, std::strin
     if (!status.failed()) routine.fail("E-Unexpected amount of data on closure values file");
   }
   values.assign(static_cast<std::size_t>(std::max(size, 1)), 0.0f);
+  // The header's number of values has just been found equal to the variable's components, and the reader
+  // fills the vector with exactly the header's values, so the sizes it reads back cannot multiply to another
+  // number: they are not compared with the components again.
   if (!status.failed()) gtrvad(unit, padded(header, 4), values, 1, {.users_file = true}, status);
   Status closing;
   close_and_free(unit, "keep", status.failed() ? closing : status);
@@ -110,8 +114,10 @@ void read_header_values(int statement, int& position, int after_name, std::strin
 // name "=" selector "value" "on" "file" file-name ["header" quoted-header] ";"
 void apply_values_on_file(int statement, int& position, char kind, bool modify, const Routine& routine) {
   Status& status = routine.status();
-  const int name_position = position;
+  // A refused word is marked under its first character.
+  const int name_position = first_character_from(statement, position);
   VariableItem item;
+  item.start = name_position;
   item.name = cmgnwc(statement, position, position, 0, status);
   cmexwd("=", statement, position, position, 0, status);
   if (routine.failed()) return;
@@ -122,7 +128,7 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     if (!routine.failed()) routine.fail("E-Unknown variable");
     return;
   }
-  const int selector_position = position;
+  const int selector_position = first_character_from(statement, position);
   const std::string written = cmgnwc(statement, position, position, 0, status);
   const std::string selector = lower_case(written);
   if (routine.failed()) return;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <numeric>
 
 #include "closure/internal/condensed_variables.h"
@@ -55,6 +56,13 @@ std::int64_t components_before(int variable) {
 }
 
 std::int64_t total_components() { return components_before(variable_count() + 1); }
+
+int first_character_from(int statement, int position) {
+  const std::string_view text = statement_text(statement);
+  std::size_t at = static_cast<std::size_t>(std::max(position, 1) - 1);
+  while (at < text.size() && static_cast<unsigned char>(text[at]) <= ' ') ++at;
+  return at < text.size() ? static_cast<int>(at) + 1 : position;
+}
 
 void mark_statement(int statement, int position, Status& status) {
   cmsep("sm", statement, statement_start(statement) + std::max(position, 1) - 1, status);

@@ -312,6 +312,9 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
   Status& status = caller.status();
   VariableItem item;
   int next = position;
+  // The item is marked, when refused, under the first character of its word.
+  position = first_character_from(statement, position);
+  item.start = position;
   const std::string word = cmgnwc(statement, position, next, 0, status);
   if (caller.failed()) return item;
   const std::size_t bracket = word.find('(');

@@ -34,15 +34,6 @@ std::string clean_description(std::string_view text) {
   return clean;
 }
 
-// Where the text that a search from `position` finds begins: a refused word, or a description too long, is
-// marked under its first character, not under the blank before it.
-int first_character_from(int statement, int position) {
-  const std::string_view text = statement_text(statement);
-  std::size_t at = static_cast<std::size_t>(std::max(position, 1) - 1);
-  while (at < text.size() && static_cast<unsigned char>(text[at]) <= ' ') ++at;
-  return at < text.size() ? static_cast<int>(at) + 1 : position;
-}
-
 }  // namespace
 
 ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entries, std::span<int> list,

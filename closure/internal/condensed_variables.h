@@ -46,6 +46,10 @@ std::int64_t components_before(int variable);
 // The sum of the component counts of all condensed variables.
 std::int64_t total_components();
 
+// Where the word that a search from `position` finds begins: a refused word is marked under its first
+// character, not under the blank before it.
+int first_character_from(int statement, int position);
+
 // Shows the statement with the place of a semantic error marked; `position` counts within the statement.
 void mark_statement(int statement, int position, Status& status);
 
@@ -78,6 +82,7 @@ struct VariableItem {
   std::vector<Argument> arguments;  // as written, when by arguments
   std::vector<int> components;      // when not all: the chosen ones, in the order given
   bool ordered = true;              // the components are strictly increasing
+  int start = 0;                    // the position of the item's first character
   int next = 0;                     // the position after the item
 };
 

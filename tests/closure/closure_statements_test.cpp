@@ -537,5 +537,43 @@ TEST(ClosureStatements, StopARefusedSwapAtItsFirstLineThatCannotBeWritten) {
   }
 }
 
+// A word that a closure statement refuses is marked under its first character, with the statement shown
+// above it; the column is also given in the words under the statement.
+TEST(ClosureStatements, MarkARefusedWordUnderItsFirstCharacter) {
+  const struct {
+    std::string_view statement;
+    std::string_view reason;
+    int character;  // of the statement, counted from 1
+  } cases[] = {
+      {"exogenous y zz ;", "E-Unknown variable", 13},
+      {"exogenous y (SUB) ;", "E-No variable name before '('", 13},
+      {"exogenous y qq(SUB,REG) ;", "E-Unexpected input in non-recovery mode", 13},
+      {"exogenous y q(SUB,COM) ;", "E-Unexpected input in non-recovery mode", 13},
+      {"swap y = nothing ;", "E-Unknown variable", 10},
+      {"exogenous y y ;", "E-NOTNEW > 0 after CHAI1V called.", 13},
+      {"exogenous y q(SUB,REG) q 1 ;", "E-NOTNEW > 0 after CHAI1V called.", 24},
+      {"exogenous y qq = zero value on file x.har ;", "E-Unknown variable", 13},
+      {"exogenous y q = big value on file x.har ;", "E-Expected zero/nonzero etc", 17},
+      {"exogenous y q = zero value on file x.har heading ;", R"(E-Expected "header" or ";")", 42},
+      {"exogenous y q = zero value on file x.har header ABCD ;", "E-Unexpected header", 49},
+      {"exogenous y q = zero value on file x.har header \"ABCDE\" ;", "E-Header is too long", 49},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    ASSERT_NE(c.statement[c.character - 1], ' ');
+    ASSERT_EQ(c.statement[c.character - 2], ' ');
+    ClosureRun run(std::string(c.statement));
+    run.read_closure();
+    EXPECT_EQ(run.status.text(), c.reason);
+    const std::string shown = run.terminal();
+    const std::string echoed = concat("\n  ", c.statement, "\n");
+    const auto at = shown.find(echoed);
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(at + echoed.size(), c.character + 3), concat(std::string(c.character + 1, ' '), "?\n"))
+        << shown;
+    EXPECT_THAT(shown, HasSubstr(concat("near\n       character number ", qvaitc(c.character), ".")));
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

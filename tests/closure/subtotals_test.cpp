@@ -390,6 +390,7 @@ TEST(VariableLists, MarkARefusedWordUnderItsFirstCharacter) {
     int character;  // of the statement, counted from 1
   } cases[] = {
       {"subtotal t %abc = unknown ;", "E-Unknown % command", 12},
+      {"subtotal t zz = unknown ;", "E-Unknown variable", 12},
       {"subtotal t (REG,COM) = no variable over these sets ;", "E-None chosen from set specification", 12},
       {"subtotal t = " + std::string(78, 'x') + " ;", "E-Subtotal too long", 14},
       // The one scalar, w, is exogenous: among the endogenous components there is no macro to choose.
