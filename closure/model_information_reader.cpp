@@ -140,6 +140,8 @@ ElementsRead qvhmel(int unit, std::string_view write_type, const SetsRead& sets,
     count = static_cast<int>(statuses.size());
   }
   if (routine.failed()) return elements;
+  // Statuses that are not one per set are the file's fault too, as are set names and labels of another length:
+  // the file is refused as damaged rather than with the internal-error box, under the same status.
   if (count != sets.sets) {
     refuse_damaged_file(routine, unit, "", {at_header(unit, "ELST"), "Its element statuses are not one per set."},
                         "E-NUMST problem");

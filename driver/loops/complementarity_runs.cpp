@@ -13,6 +13,9 @@ namespace yarv::driver {
 namespace {
 
 void start_approximate_run(Run& run) {
+  // Every attempt after the first, not only every subinterval after the first: when automatic accuracy redoes
+  // the first subinterval, the redo too starts from the closure and shocks held in the code lists, not from
+  // the lists that the rejected attempt's complementarity processing rebuilt.
   if (!first_attempt(run)) YARV_CALL(zgcpep(errmes));
   YARV_CALL(zgcppr("approx", run.context.kattmp, run.options, run.plan, errmes));
   cplog1 = {.approx_run = true};

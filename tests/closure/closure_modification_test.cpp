@@ -295,6 +295,22 @@ TEST(ClosureModification, InRecoveryModeTheDialogueGoesOnAndEachSaveKeepsItsClos
 namespace yarv::test {
 namespace {
 
+// A command is known by the first four characters of its word, in either case: a longer word that begins with
+// "save" saves, while "swap" and "wxyz" are no commands at all.
+TEST(ClosureModification, ACommandIsKnownByTheFirstFourCharactersOfItsWord) {
+  TerminalRun run("n\n\nSX p t w\nSAVEAS\nthird\nswap p q\nwxyz\nf\ng\ny\n");
+  qvsrec(true);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_TRUE(shown_in_order(run.terminal(),
+                             {"(All components of 'p' chosen to be exogenous.)", "(Environment saved.)",
+                              "This is not one of the expected commands.", "(Enter '?' for a list of legal commands)",
+                              "This is not one of the expected commands.", "(Enter '?' for a list of legal commands)",
+                              "(Finished specifying closure.)"}));
+  EXPECT_FALSE(read_file("third.en4").empty());
+  EXPECT_EQ(ClosureRun::counts(dqinc1::excmp), (std::vector<int>{6, 0, 0, 3, 1}));
+}
+
 // A line of a command that cannot be written ends the dialogue, the error passing up through the routine that
 // wrote it and each of its callers once, in order.
 TEST(ClosureModification, ALineThatCannotBeWrittenNamesTheRoutinesOfTheCommand) {
