@@ -425,6 +425,24 @@ TEST_F(StepSolver, SolutionsThatVaryMuchBetweenPassesAreWarnedOf) {
   EXPECT_THAT(output, HasSubstr("[TopicID:qvd3.12.6.2]"));
 }
 
+// The bounds of the range are in it: a sum exactly twice or exactly half the one before gives no warning, one just
+// outside does. Each pass's solution is the shock over the diagonal, so halving the diagonal doubles the sum exactly.
+TEST_F(StepSolver, SumsExactlyTwiceOrHalfThePreviousAreNotWarnedOf) {
+  base = {{1, 1, 1.0f}, {1, 2, -1.0f}};
+  set_up("ns", 100);
+  const std::vector<std::pair<float, bool>> passes = {
+      {1.0f, false}, {0.5f, false}, {1.0f, false}, {0.49f, true}, {0.98f, false}, {1.97f, true}};
+  for (std::size_t k = 0; k < passes.size(); ++k) {
+    const auto [scale, warned] = passes[k];
+    SCOPED_TRACE(k + 1);
+    status.clear();
+    solve_pass(static_cast<int>(k) + 1, static_cast<int>(passes.size()), scale);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(status.text() == "W-Variation in solutions between passes", warned) << status.text();
+    EXPECT_EQ(terminal().find("Variation in endogenous values") != std::string::npos, warned);
+  }
+}
+
 // A refactorisation with reused pivots that fails (debug switch 38 makes one fail) hands the step's entries to
 // one new analysis, and the step is still solved.
 TEST_F(StepSolver, AFailedReuseOfPivotsIsFollowedByOneNewAnalysis) {
