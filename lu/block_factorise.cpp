@@ -151,6 +151,11 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     if (job < 1 || job > 3) return void(info[0] = -5);
     if (job != 1 && r[1] != 0) return void(info[0] = -6);
     u = std::clamp(cntl[1], 0.0f, 1.0f);
+    // ICNTL(6), the columns at the end of the block that JOB 2 and 3 would factorise again while keeping the
+    // factors of the earlier columns, is not looked at: every column is factorised. It is nonzero only when the
+    // analyse held columns back (ICNTL(8) not 0), which the system's controls never ask for, so no run gives it;
+    // for columns whose values are unchanged, as the caller of such a call promises, factorising them again gives
+    // the factors that would have been kept.
     std::fill(w_span.begin(), w_span.begin() + m, 0.0f);
     std::fill(iw.begin(), iw.begin() + 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n), 0);
     info4 = least;
