@@ -46,6 +46,9 @@ int combined_code(int c, int o) {
 void update_record(int i, const ConvergenceJudgement& judged, bool retained, int machf) {
   const bool over_subintervals = zgpf1.nsubint > 1 || zgrcw1.automatic_accuracy;
   if (!over_subintervals) return;
+  // Over several subintervals both arrays hold a record for every result (the records of a work file are
+  // brought back whole before the column is extrapolated), so the sizes below always reach i; they are tested
+  // only so that a shorter array is never written past.
   if (judged.code == 18 && judged.nf1 == 0 && dqinc5::mvxtpc.size() >= i) dqinc5::mvxtpc(i) = 'b';
   if (!retained || dqinc5::vnfga.size() < i) return;
   FixedText<6>& record = dqinc5::vnfga(i);

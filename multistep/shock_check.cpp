@@ -253,6 +253,9 @@ void zgcshs(std::string_view action, const SubintervalFractions& fractions, Stat
       float& solval = result(position);
       Problem problem;
       if (is_shocked[place] == 'y') {
+        // The shock of a component is found by its place among the components shocked in the list in use. A
+        // component of "SHCK" that the list in use does not shock has no place there: the count of those before
+        // it would pick another component's shock, or one before the first, so it is refused as the walk's fault.
         if (!shock_here || shock_number > std::ssize(shocks)) {
           return routine.internal_error("E-SHKPOS/UseTShock problem");
         }

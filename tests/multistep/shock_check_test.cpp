@@ -266,5 +266,24 @@ TEST_F(ShockCheck, RefusesListEntriesThatNoVariableTakes) {
   }
 }
 
+// In the accurate run the shock values belong to the components that the current closure shocks. A component
+// shocked in the closure of the Command file but not in the current one has no value of its own there.
+TEST_F(ShockCheck, AShockedComponentThatTheListInUseDoesNotShockIsTheWalksFault) {
+  cplog1.accurate_run = true;
+  const int shocked = dqinc1::shcomp(1);
+  const int entries = dqinc5::tshlst;
+  dqinc1::shcomp(1) = 0;  // x1(2) is no longer shocked; x2 still is
+  dqinc5::tshlst = 0;
+  calculation_results({0.7f, 10.0f, 0.0f, 9.0f, 4.0f});
+  zgcshs("endmstsl", {.done = 0.0, .length = 1.0, .end = 1.0}, status);
+  EXPECT_THAT(std::string(status.text()), HasSubstr("E-SHKPOS/UseTShock problem")) << terminal();
+  EXPECT_FALSE(shsolcheck1.found);
+  status.clear();
+  take_terminal();
+  dqinc1::shcomp(1) = shocked;
+  dqinc5::tshlst = entries;
+  cplog1.accurate_run = false;
+}
+
 }  // namespace
 }  // namespace yarv::test
