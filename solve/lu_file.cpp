@@ -111,6 +111,8 @@ void write_ma28(int unit, bool ha, int n, std::span<const int> idisp, std::span<
                 std::span<const int> icn, std::span<const int> keep, const Routine& routine) {
   Status& status = routine.status();
   const int lunz = idisp[1];
+  // No factorisation leaves fewer than one factor entry, and a file without any could only be refused when it is
+  // read: a count below 1 is a fault of the program, refused here with the count that does not fit.
   if (lunz < 1 || static_cast<std::size_t>(lunz) > std::min(a.size(), icn.size())) {
     return routine.internal_error("E-LUNZ,DimA,DimICN error");
   }
@@ -135,9 +137,15 @@ void write_ma48(int unit, bool ha, int n, std::span<const int> idisp, std::span<
                 const Routine& routine) {
   Status& status = routine.status();
   const int lunz = idisp[1];
+  // As for MA28 factors: a count below 1 is a fault of the program, not a file to write.
   if (lunz < 1 || static_cast<std::size_t>(lunz) > std::min(a.size(), irn.size())) {
     return routine.internal_error("E-LUNZ,DimA,DimIRN error");
   }
+  // The length of KEEP written comes from the number of blocks that KEEP itself holds: a KEEP too short to hold
+  // it, or a number of blocks that makes the length run past KEEP, would be read or written outside the array,
+  // so either is refused as a fault of the program before anything of the factors is written.
+  const lu::KeepLayout blocks{n, n};
+  if (blocks.kblock() + 3 > std::ssize(keep)) return routine.internal_error("E-NumDiagBlocks problem");
   const std::int64_t nk = keep_length(n, keep);
   if (nk < 1 || static_cast<std::size_t>(nk) > keep.size()) return routine.internal_error("E-NumDiagBlocks problem");
   // The map of the entries of the factorised left-hand side into the factors, for refactorising later steps.

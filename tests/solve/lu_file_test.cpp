@@ -642,6 +642,40 @@ TEST_F(Ma28LuFile, FactorsBeyondTheirArraysAreAnInternalErrorAfterTheThreshold) 
   }
 }
 
+// A KEEP too short to hold its own number of blocks, KEEP(6N+5), or one whose number of blocks makes it longer
+// than it is: refused before anything of the factors is written, and nothing is read outside it.
+TEST_F(Ma28LuFile, AKeepThatCannotHoldItsLengthIsAnInternalErrorBeforeTheFactors) {
+  const std::span<const int> keep = factorised_keep;
+  // Copies of their own length, so that a read past either is a read outside an array.
+  const std::vector<int> one_short(keep.begin(), keep.begin() + 6 * a.n + 4);
+  const std::vector<int> too_many_blocks(keep.begin(), keep.begin() + 6 * a.n + 5);
+  const struct {
+    const char* name;
+    std::span<const int> keep;
+  } cases[] = {{"one short of its number of blocks", one_short}, {"ending at its number of blocks", too_many_blocks}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    status.clear();
+    take_terminal();
+    {
+      const QuietOpenings quiet;
+      const int unit = new_unit("TEST", status);
+      ASSERT_TRUE(opflpn(unit, "short.lu4", "new", "header", status));
+      FixedText<2> write_type = "ha";
+      qvflwt("wr", unit, write_type, status);
+      qvbas1::programenvfilewritetype = "ha";
+      const std::array<int, 2> positions{0, lu->info_b[3]};
+      fqwlu(unit, true, 0.1f, a.n, positions, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, c.keep, false, rscal,
+            cscal, status);
+      Status closing;
+      close_and_free(unit, "keep", closing);
+    }
+    EXPECT_EQ(status.text(), "E-NumDiagBlocks problem");
+    EXPECT_THAT(terminal(), HasSubstr("ROUTINE: FQWLU"));
+    EXPECT_EQ(read_file("short.lu4").find("MA48"), std::string::npos);
+  }
+}
+
 // An MA28 file that cannot say how many factors it holds: without the header AE28 ("ha"), or ending before
 // the first record of the factors ("4b").
 TEST_F(Ma28LuFile, AFileThatCannotCountItsFactorsEndsWithTheTraceOfTheProbe) {
