@@ -47,6 +47,9 @@ void post_values(Array<float>& post, const Routine& routine) {
 
 }  // namespace
 
+// One variable a call, its levels coefficient at the start of rcmem: every caller copies the coefficient there
+// first, and none records all the variables at once from their coefficients' own places, so there is no action
+// to choose and none to refuse.
 void zgorlv(int vcno, bool second_copy, Status& status) {
   const Routine routine("ZGORLV", status);
   if (!second_copy && dqinc5::dlevres < dqinc5::mbncol - 1) return routine.internal_error("E-DLEVRES problem");
