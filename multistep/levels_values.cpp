@@ -2,6 +2,7 @@
 // from those and the cumulative results.
 #include "exprs/exprs.h"
 #include "frame/common/cplog1.h"
+#include "frame/common/dolevl.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/step_results.h"
 #include "statements/statements.h"
@@ -46,6 +47,9 @@ void post_values(Array<float>& post, const Routine& routine) {
 
 }  // namespace
 
+// One variable a call, its levels coefficient at the start of rcmem: every caller copies the coefficient there
+// first, and none records all the variables at once from their coefficients' own places, so there is no action
+// to choose and none to refuse.
 void zgorlv(int vcno, bool second_copy, Status& status) {
   const Routine routine("ZGORLV", status);
   if (!second_copy && dqinc5::dlevres < dqinc5::mbncol - 1) return routine.internal_error("E-DLEVRES problem");
@@ -88,7 +92,8 @@ void zgfnlv(std::string_view which, Status& status) {
   qvaprw("before working out final levels values in routine ZGFNLV", "", status);
   if (routine.failed()) return;
   if (which != "post" && which != "change") return routine.internal_error("E-Unexpected WHICH");
-  if (which != "post") return routine.internal_error("E-Unexpected call to ZGFNLV");
+  // Without levels results the levels arrays were never filled: a call then is a fault of the program.
+  if (which != "post" || !dolevl.wanted) return routine.internal_error("E-Unexpected call to ZGFNLV");
   post_values(dqinc5::pstlev, routine);
   // The complementarity check of each subinterval of the accurate run reads the second copy.
   if (!status.failed() && cplog1.accurate_run && dqinc5::pstlvi.allocated()) post_values(dqinc5::pstlvi, routine);

@@ -1,3 +1,4 @@
+#include "frame/common/dolevl.h"
 #include "tests/multistep/results_fixture.h"
 
 namespace yarv::test {
@@ -62,6 +63,12 @@ TEST_F(LevelsValues, RefusesWhatCannotBeWorkedOut) {
   zgfnlv("change", status);
   EXPECT_EQ(status.text(), "E-Unexpected call to ZGFNLV");
   status.clear();
+  // Without levels results nothing was recorded to work out.
+  dolevl.wanted = false;
+  zgfnlv("post", status);
+  EXPECT_EQ(status.text(), "E-Unexpected call to ZGFNLV");
+  status.clear();
+  dolevl.wanted = true;
   dqinc1::bvctp(1) = 'n';
   zgfnlv("post", status);
   EXPECT_EQ(status.text(), "E-Unexpected TYPE,VCLEV");
