@@ -33,6 +33,8 @@ std::string component_at(int i, const Routine& routine) {
 void zgsmv(const PassContext&, const SubintervalFractions& fractions, Status&) {
   const int steps = zgpf1.nsteps;
   const int step = zgpf1.kpass;
+  // A calculation without steps has no movement to record, and a rate needs a step of some length: these
+  // guards keep a division by zero from putting an infinity or NaN into the rates.
   if (steps < 1 || step < 1) return;
   const auto h = static_cast<float>(fractions.length / steps);
   const bool first = zgpf1.kmstsl == 1 && step == 1;
@@ -71,6 +73,7 @@ void zgcrmv(const AccuracyVerdict& verdict, const SubintervalFractions& fraction
         dqinc5::mvsint(i) = zgpf1.ksint;
       }
       const double covered = fractions.done + fractions.length;
+      // Nothing covered yet would divide by zero; the average then stays as it is.
       if (covered > 0.0) {
         dqinc5::mvmeap(i) = static_cast<float>(
             (static_cast<double>(dqinc5::mvmeap(i)) * fractions.done + static_cast<double>(dqinc5::mvmeac(i)) * fractions.length) /

@@ -273,6 +273,8 @@ void zgbvc1(Status& status) {
     if (b > dqinc1::mmnbvc) return routine.internal_error("E-MMNBVC error");
     const int arguments = dqinc1::vcnind(vcno);
     dqinc1::bvcnin(b) = arguments;
+    // The room of the argument sets is the count that the Auxiliary files give for them: too little of it means
+    // that those files' count and their variable tables disagree, the files' damage and not the program's fault.
     if (entries + arguments > dqinc1::dbvcsn) return refuse_damaged_files(routine, "E-DBVCSN error");
     for (int k = 0; k < arguments; ++k) dqinc1::bvcstn(++entries) = dqinc1::vcstn(dqinc1::vcstnp(vcno) + k);
   }

@@ -13,6 +13,9 @@ void write_format_headers(int unit, std::string_view write_type, Setup& setup) {
 void write_identity_headers(int unit, const ResultFileIdentity& identity, Setup& setup) {
   const std::string& program = setup.request.program_identification;
   const bool header_array = identity.write_type == "ha";
+  // The creation information (and, on a Header Array file, the history) comes first, before the time stamp and
+  // the other identity headers: the reader of creation information looks at the first record of the file, and
+  // takes a file that begins with XXCR for a Header Array file.
   setup.call(wrcref, unit, program, header_array ? "header" : "unformatted");
   if (header_array) setup.call(zgwhs, unit, identity.kind, program, setup.result.mstsl, setup.result.method);
   if (!identity.time_stamp.empty()) {
