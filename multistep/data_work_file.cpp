@@ -14,12 +14,6 @@
 namespace yarv {
 namespace {
 
-// The header under which the SLC and Interval Work files keep a coefficient: its number in four digits.
-std::string coefficient_header(int csno) {
-  std::string digits = qvaitc(csno);
-  return std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
-}
-
 // The SLC file takes further headers after the last one read.
 void back_to_end_of_slc_file(std::string_view name, const Routine& routine) {
   Status& status = routine.status();
@@ -95,7 +89,9 @@ void zgwdwk(const SimulationSetup& setup, Status& status) {
     }
     std::vector<float> work;
     if (!make_work_vector(routine, work, std::max<std::int64_t>(count, 1))) return;
-    fgtr7c(source, coefficient_header(csno), work, {sizes, kOnes7, sizes}, false, status);
+    // The name under which the SLC and Interval Work files keep the coefficient, as their writers form it: four
+    // digits, "****" from 10000 on.
+    fgtr7c(source, numbered_header(csno), work, {sizes, kOnes7, sizes}, false, status);
     if (routine.failed()) return;
     wr7rm(zgun1.dwkun, "dir", record, sizes, work, kOnes7, sizes, record_words, status);
     if (routine.failed()) return;

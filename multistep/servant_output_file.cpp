@@ -64,7 +64,15 @@ void zgwslo(Status& status) {
     putrv(unit, "UCMX", updated_copy(k).slice(1, dqinc7::ducmemudx), 1, {dqinc7::ducmemudx, 1},
           concat(copy_name(k), " results from servant"), status);
   }
-  close_and_free(unit, "keep", status);
+  // Closed as a newly written Header Array file, its headers listed and checked for repeats, as the other files
+  // between master and servant are. This writer never repeats a header, so the check is never seen to refuse
+  // the file, and no test can tell this close from a plain one.
+  if (status.failed()) {
+    close_and_free(unit, "keep", status);
+  } else {
+    clnwhf(unit, "keep", status);
+    free_unit(unit, status);
+  }
   routine.trace();
 }
 

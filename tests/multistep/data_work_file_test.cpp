@@ -110,6 +110,36 @@ TEST_F(DataWorkFile, TheEchoOfHeadersComesBackOnlyAfterTheSourceIsRewound) {
   }
 }
 
+// A coefficient is found under the name the SLC and Interval Work files give it: its number in four digits, and
+// "****" for a number of five digits, as the writers of those files name it.
+TEST_F(DataWorkFile, FindsACoefficientUnderTheNameTheCoefficientFilesGiveIt) {
+  for (const auto& [csno, header] : {std::pair{7, "0007"}, std::pair{10000, "****"}}) {
+    SCOPED_TRACE(csno);
+    status.clear();
+    dqinc1::numcs = csno;
+    dqinc1::csnind = Array<int>(csno);
+    for (int c = 1; c <= csno; ++c) dqinc1::csnind(c) = c == csno ? 1 : 0;
+    dqinc1::csstn = Array<int>(1);
+    dqinc1::csstn(1) = 1;
+    dqinc1::dwkpos = Array<int>(csno);
+    dqinc1::dwkpos(csno) = 4;
+    const std::string name = concat("run", qvaitc(csno), ".slc");
+    close_and_free(zgslc1.unit, "keep", status);
+    zgslc1.unit = new_unit("SLC", status);
+    ASSERT_TRUE(opflpn(zgslc1.unit, name, "new", "header", status));
+    putrv(zgslc1.unit, header, std::vector<float>{4.5f, 5.5f, 6.5f}, 1, {3, 1}, "kept", status);
+    setup.slc.name = name;
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgwdwk(setup, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::vector<float> kept(3);
+    const Dimensions7 sizes{3, 1, 1, 1, 1, 1, 1};
+    r7rdc(zgun1.dwkun, 4, sizes, kept, kOnes7, sizes, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_THAT(kept, ElementsAre(4.5f, 5.5f, 6.5f));
+  }
+}
+
 TEST_F(DataWorkFile, ACoefficientOfMoreValuesThanTheIntegerRangeIsRefused) {
   // 50000^2 lies beyond the integer range; 60000^4 beyond even the 64-bit one, where the product wrapped.
   for (const auto& [size, arguments] : {std::pair{50000, 2}, std::pair{60000, 4}}) {
