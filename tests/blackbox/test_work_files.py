@@ -56,6 +56,26 @@ class WorkFiles(unittest.TestCase):
                 self.assertEqual(self.left_behind(example, before), [])
 
 
+class DataFileVersions(unittest.TestCase):
+    """The versions of the updated data between steps and subintervals go as soon as nothing can need them; debug
+    option 6 keeps those that each subinterval starts from."""
+
+    def test_the_versions_between_subintervals_go_unless_kept(self):
+        for statements, kept in (("", []),
+                                 ("debug options = 6 ;\n", ["tariff_cut-QVXXX4.ud8", "tariff_cut-QVXXX4.ud9",
+                                                            "tariff_cut-updated.ud8", "tariff_cut-updated.ud9"])):
+            with self.subTest(statements=statements):
+                example = ExampleRun(self)
+                before = example.files()
+                command_file = example.directory / "tariff_cut.cmf"
+                command_file.write_text(command_file.read_text() + "subintervals = 3 ;\n" + statements)
+                result = example.run(command_file.name)
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+                versions = sorted(name for name in example.files() - before if ".ud" in name)
+                self.assertEqual(versions, kept)
+                self.assertIn("tariff_cut-updated.har", example.files())
+
+
 class RunsInOneFolder(unittest.TestCase):
     """Runs of different Command files side by side in one folder, each growing its LU store from a small
     start: each keeps the store's contents in a work file of its own while it grows, and gives the results

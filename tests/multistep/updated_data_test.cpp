@@ -2,6 +2,7 @@
 // the calculations' versions, read back by the independent reader.
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 
 #include "files/files.h"
@@ -755,6 +756,10 @@ TEST_F(UpdatedData, WithoutExtrapolationTheFirstCalculationIsCopied) {
   update();
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_EQ(independent("VAL1"), "4.0,5.0");  // 2 + 8/4 and 3 + 8/4
+  // Values that are not extrapolated are not judged: nothing is counted, though three calculations were made.
+  const auto sum = [](const auto& counts) { return std::accumulate(counts.begin(), counts.end(), 0); };
+  EXPECT_EQ(sum(updated_data_accuracy::all.count), 0);
+  EXPECT_EQ(sum(updated_data_accuracy::all.by_figures), 0);
 }
 
 // The buffer of a record holds the values of every calculation. When there is no memory for it, the update
