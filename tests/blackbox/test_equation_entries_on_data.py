@@ -15,11 +15,14 @@ clearing of the traded goods and of the imports (equations 86 to 88), the world 
 of trade and the value and price of GDP (equations 96 and 99 to 101); the world rates of return and investment
 under each investment rule (equations 50 to 52), the prices of capital goods and saving, the export tax and the
 import prices (equations 53 to 59), the income tax, the prices and supplies of the sluggish endowments, endowment
-income and regional income (equations 70 to 73 and 76); the entries of the distribution parameters
+income and regional income (equations 70 to 73 and 76); the world use and price of the margins, their supply by
+region and the prices of the endowments to their owners (equations 63, 64, 67 and 69), and the market clearing of
+the mobile and the sluggish endowments (equations 89 and 90); the entries of the distribution parameters
 in equations 83, 147 and 152, zero on the first step, are left out.
 The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
 import dataclasses
+import functools
 import unittest
 
 from database_files import MODEL, Database, sizes_of
@@ -981,6 +984,114 @@ def income_and_endowment_supply_blocks(d):
     ]
 
 
+def transport_and_factor_income_price_blocks(d):
+    """The world use and price of the margins, their supply by region and the price of an endowment to its owners
+    (equations 63, 64, 67 and 69): a margin or an endowment is found among the goods and the supplies by its
+    name."""
+    margins, endowments = d.elements["MARGINS"], d.elements["ENDOWMENTS"]
+    supplied = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    regions = range(1, d.size("REGIONS") + 1)
+    mr, er = ("MARGINS", "REGIONS"), ("ENDOWMENTS", "REGIONS")
+    endowment = lambda j, r: supplied(endowments[j - 1], r)
+    return [
+        ("TRANS_DEMAND", "atm", each_row(d, ("MARGINS",), lambda m: d.at(margins[m - 1], "GOODS"), d.C00345)),
+        ("PTRANSPORT", "pm", per_row(d, ("MARGINS",), lambda m, row: [
+            row.put(supplied(margins[m - 1], r), -d.VTSUPPSHR(m, r)) for r in regions])),
+        ("TRANSVCES", "pm", each_row(d, mr, lambda m, r: supplied(margins[m - 1], r), lambda *_: 1)),
+        ("FACTORINCPRICES", "pm", each_row(d, er, endowment, lambda *_: -1)),
+        ("FACTORINCPRICES", "ps", each_row(d, er, endowment, lambda *_: 1)),
+        ("FACTORINCPRICES", "to", each_row(d, er, endowment, lambda *_: -1)),
+    ]
+
+
+def endowment_market_clearing_blocks(d):
+    """The market clearing of the mobile and of the sluggish endowments (equations 89 and 90), with the
+    differences of the elasticities formed first; the terms of one column of a row meet where the row's own
+    endowment is the column's."""
+    mobile, sluggish, endowments = (d.elements[name] for name in ("MOBILE", "ENDWS_COMM", "ENDOWMENTS"))
+    producers = d.elements["PRODUCERS"]
+    makers, kinds = (range(1, d.size(name) + 1) for name in ("PRODUCERS", "ENDOWMENTS"))
+    supply = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    own = lambda names, j: d.at(names[j - 1], "ENDOWMENTS")
+    epr = lambda e, m, r: d.component([e, m, r], ["ENDOWMENTS", "PRODUCERS", "REGIONS"])
+    D = lambda m: f32(d.SIGMA_ENDW(m) - d.SIGMA_INPUTS(m))
+    G = lambda m: f32(d.SIGMA_ENDW(m) - f32(1))
+    H = lambda m: f32(d.SIGMA_INPUTS(m) - f32(1))
+    x = lambda first, *rest: functools.reduce(lambda a, b: f32(a * f32(b)), rest, f32(first))
+    ps = lambda j, r, row: [row.put(supply(producers[m - 1], r), -x(d.SHREM(j, m, r), d.SIGMA_INPUTS(m)))
+                            for m in makers]
+
+    def qo(j, r, row):
+        row.put(supply(mobile[j - 1], r), 1)
+        for m in makers:
+            row.put(supply(producers[m - 1], r), -d.SHREM(j, m, r))
+
+    def pfe(j, r, row):
+        for m in makers:
+            row.put(epr(own(mobile, j), m, r), x(d.SHREM(j, m, r), d.SIGMA_ENDW(m)))
+        for m in makers:
+            for e in kinds:
+                row.put(epr(e, m, r), -x(D(m), d.SHREM(j, m, r), d.SVA(e, m, r)))
+
+    def afecom(j, r, row):
+        for e in kinds:
+            row.put(e, d.C00282(j, e, r))
+        row.put(own(mobile, j), d.C00283(j, r))
+
+    def afeall(j, r, row):
+        for m in makers:
+            for e in kinds:
+                row.put(epr(e, m, r), x(D(m), d.SHREM(j, m, r), d.SVA(e, m, r)))
+        for m in makers:
+            row.put(epr(own(mobile, j), m, r), -x(G(m), d.SHREM(j, m, r)))
+
+    def sluggish_pfe(l, k, r, row):
+        row.put(epr(own(sluggish, l), k, r), d.SIGMA_ENDW(k))
+        for e in kinds:
+            row.put(epr(e, k, r), -x(D(k), d.SVA(e, k, r)))
+
+    def sluggish_afe(l, k, r, row, column):
+        for e in kinds:
+            row.put(column(e, k, r), x(D(k), d.SVA(e, k, r)))
+        row.put(column(own(sluggish, l), k, r), -G(k))
+
+    technical = lambda column: lambda j, r, row: [row.put(column(m, r), -x(H(m), d.SHREM(j, m, r)))
+                                                  for m in makers]
+    afe = lambda k, r: f32(x(D(k), d.C00261(k, r)) - G(k))
+    m_, s_ = ("MOBILE", "REGIONS"), ("ENDWS_COMM", "PRODUCERS", "REGIONS")
+    return [
+        ("MKTCLENDWM", "ps", per_row(d, m_, ps)),
+        ("MKTCLENDWM", "qo", per_row(d, m_, qo)),
+        ("MKTCLENDWM", "pfe", per_row(d, m_, pfe)),
+        ("MKTCLENDWM", "endwslack", each_row(d, m_, lambda j, r: d.component([own(mobile, j), r],
+                                                                             ["ENDOWMENTS", "REGIONS"]),
+                                             lambda *_: -1)),
+        ("MKTCLENDWM", "aosec", per_row(d, m_, technical(lambda m, r: m))),
+        ("MKTCLENDWM", "aoall", per_row(d, m_, technical(lambda m, r: d.component([m, r],
+                                                                                  ["PRODUCERS", "REGIONS"])))),
+        ("MKTCLENDWM", "avasec", per_row(d, m_, technical(lambda m, r: m))),
+        ("MKTCLENDWM", "afecom", per_row(d, m_, afecom)),
+        ("MKTCLENDWM", "afesec", per_row(d, m_, lambda j, r, row: [
+            row.put(m, x(afe(m, r), d.SHREM(j, m, r))) for m in makers])),
+        ("MKTCLENDWM", "afeall", per_row(d, m_, afeall)),
+        ("MKTCLENDWS", "ps", each_row(d, s_, lambda l, k, r: supply(producers[k - 1], r),
+                                      lambda l, k, r: -d.SIGMA_INPUTS(k))),
+        ("MKTCLENDWS", "qo", each_row(d, s_, lambda l, k, r: supply(producers[k - 1], r), lambda *_: -1)),
+        ("MKTCLENDWS", "pfe", per_row(d, s_, sluggish_pfe)),
+        ("MKTCLENDWS", "aosec", each_row(d, s_, lambda l, k, r: k, lambda l, k, r: -H(k))),
+        ("MKTCLENDWS", "aoreg", each_row(d, s_, lambda l, k, r: r, lambda l, k, r: -H(k))),
+        ("MKTCLENDWS", "aoall", each_row(d, s_, lambda l, k, r: d.component([k, r], ["PRODUCERS", "REGIONS"]),
+                                         lambda l, k, r: -H(k))),
+        ("MKTCLENDWS", "avasec", each_row(d, s_, lambda l, k, r: k, lambda l, k, r: -H(k))),
+        ("MKTCLENDWS", "avareg", each_row(d, s_, lambda l, k, r: r, lambda l, k, r: -H(k))),
+        ("MKTCLENDWS", "afecom", per_row(d, s_, lambda l, k, r, row: sluggish_afe(l, k, r, row,
+                                                                                 lambda e, k, r: e))),
+        ("MKTCLENDWS", "afesec", each_row(d, s_, lambda l, k, r: k, lambda l, k, r: afe(k, r))),
+        ("MKTCLENDWS", "afereg", each_row(d, s_, lambda l, k, r: r, lambda l, k, r: afe(k, r))),
+        ("MKTCLENDWS", "afeall", per_row(d, s_, lambda l, k, r, row: sluggish_afe(l, k, r, row, epr))),
+    ]
+
+
 def built_system(test, size, edit=lambda example: None):
     """The coefficients and the Equations file of a run on the database of `size`, edited first by `edit`: the
     data, the rows of each equation (the number of rows before it and its count) and, by variable, the stored
@@ -1028,7 +1139,8 @@ class EquationEntriesOnData(unittest.TestCase):
                       + price_link_blocks(d)
                       + factor_and_trade_price_blocks(d) + final_demand_blocks(d) + world_output_blocks(d)
                       + market_clearing_blocks(d) + gdp_blocks(d)
-                      + price_of_investment_and_export_tax_blocks(d) + income_and_endowment_supply_blocks(d))
+                      + price_of_investment_and_export_tax_blocks(d) + income_and_endowment_supply_blocks(d)
+                      + transport_and_factor_income_price_blocks(d) + endowment_market_clearing_blocks(d))
             for equation_name, variable, expected in blocks:
                 with self.subTest(size=size, equation=equation_name, variable=variable):
                     self.assertTrue(expected)
