@@ -210,9 +210,9 @@ void s00558(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int r = 1; r <= size_of(REGIONS); ++r) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
+        const float factor1 = SIGMA_SOURCE(i) * TRNSHR(i, r, s);
         for (int m = 1; m <= size_of(MARGINS); ++m) {
-          run.add(-(SIGMA_SOURCE(i) * TRNSHR(i, r, s) * VTFSD_MSH(m, i, r, s)),
-              component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+          run.add(-(factor1 * VTFSD_MSH(m, i, r, s)), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
         }
         if (!run.end_row(component({i, r, s}, {GOODS, REGIONS, REGIONS}))) return;
       }
@@ -261,8 +261,9 @@ void s00562(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int r = 1; r <= size_of(REGIONS); ++r) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
+        const float factor1 = SIGMA_SOURCE(i) * TRNSHR(i, r, s);
         for (int m = 1; m <= size_of(MARGINS); ++m) {
-          run.add(SIGMA_SOURCE(i) * TRNSHR(i, r, s) * VTFSD_MSH(m, i, r, s), m);
+          run.add(factor1 * VTFSD_MSH(m, i, r, s), m);
         }
         if (!run.end_row(component({i, r, s}, {GOODS, REGIONS, REGIONS}))) return;
       }

@@ -14,10 +14,12 @@ of government and households (equations 3 to 20) and world output and its use (e
 clearing of the traded goods and of the imports (equations 86 to 88), the world price index of endowments, the terms
 of trade and the value and price of GDP (equations 96 and 99 to 101); the world rates of return and investment
 under each investment rule (equations 50 to 52), the prices of capital goods and saving, the export tax and the
-import prices (equations 53 to 59), the income tax, the prices and supplies of the sluggish endowments, endowment
-income and regional income (equations 70 to 73 and 76); the world use and price of the margins, their supply by
-region and the prices of the endowments to their owners (equations 63, 64, 67 and 69), and the market clearing of
-the mobile and the sluggish endowments (equations 89 and 90); the entries of the distribution parameters
+import prices (equations 53 to 59), the technical change of the firms' inputs in their zero profits (equation 41),
+capital and capital goods (equations 42 to 45 and 47), the import demand and the import tax (equations 60 and 61),
+the income tax, the prices and supplies of the sluggish endowments, endowment income and regional income (equations
+70 to 73 and 76); the world use and price of the margins, their supply by region and the prices of the endowments to
+their owners (equations 63, 64, 67 and 69), and the market clearing of the mobile and the sluggish endowments
+(equations 89 and 90); the entries of the distribution parameters
 in equations 83, 147 and 152, zero on the first step, are left out.
 The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
@@ -29,7 +31,7 @@ from database_files import MODEL, Database, sizes_of
 from equation_system import EquationsFile
 from example_run import ExampleRun
 from header_array import read_file
-from single_precision import f32, numpy
+from single_precision import f32, numpy, total
 from yarvmodel import load_system
 
 CONDENSED = load_system(MODEL).condensed_equations
@@ -375,6 +377,84 @@ def zero_profit_blocks(d):
                                     lambda i, e, j, r: -stc(e, j, r))),
         ("ZEROPROFITS", "afcom", over(goods, lambda i, g, j, r: i, lambda i, g, j, r: stc(g, j, r))),
     ]
+
+def capital_blocks(d):
+    """ZEROPROFITS: the technical change of each good and of each endowment the firms use, weighed by its share
+    of cost; KAPSVCES and KAPRENTAL: the supply and price of each capital endowment by its share of the region's
+    capital; CAPGOODS and PRCGOODS: those of each capital good by its share of the region's investment; KEND: the
+    capital stock at the start of the period."""
+    goods, endowments = d.elements["GOODS"], d.elements["ENDOWMENTS"]
+    capital, invgoods = d.elements["CAPITAL"], d.elements["INVGOODS"]
+    rows = ("PRODUCERS", "REGIONS")
+    supply = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    stc = lambda element, j, r: d.STC(d.at(element, "INPUTS"), j, r)
+    voa = lambda element, r: d.VOA(d.at(element, "SUPPLIES"), r)
+
+    def over(elements, column):
+        return per_row(d, rows, lambda j, r, row: [row.put(column(k, j, r), stc(element, j, r))
+                                                   for k, element in enumerate(elements, 1)])
+
+    def shares(elements, denominator):
+        return per_region(d, lambda r, row: [row.put(supply(h, r), f32(-voa(h, r)) / denominator(r))
+                                             for h in elements])
+
+    capital_value = lambda r: total(lambda h: voa(capital[h - 1], r), len(capital))
+    return [
+        ("ZEROPROFITS", "afall", over(goods, lambda k, j, r: d.component([k, j, r], ["GOODS", *rows]))),
+        ("ZEROPROFITS", "afecom", over(endowments, lambda k, j, r: k)),
+        ("ZEROPROFITS", "afeall", over(endowments, lambda k, j, r: d.component([k, j, r], ["ENDOWMENTS", *rows]))),
+        ("KAPSVCES", "qo", shares(capital, capital_value)),
+        ("KAPRENTAL", "ps", shares(capital, capital_value)),
+        ("CAPGOODS", "qo", shares(invgoods, d.REGINV)),
+        ("PRCGOODS", "ps", shares(invgoods, d.REGINV)),
+        ("KEND", "kb", per_region(d, lambda r, row: row.put(r, -f32(f32(1) - d.INVKERATIO(r))))),
+    ]
+
+
+def import_demand_blocks(d):
+    """IMPORTDEMAND: the demand for imports of a good by source in the import prices, the technical change of
+    imports and of transport, and the export taxes; TIMPRATIO: the import tax in the prices and taxes of the
+    imports and in the change of the tax ratio."""
+    goods, margins = d.elements["GOODS"], d.elements["MARGINS"]
+    sigma = d.SIGMA_SOURCE
+    flow = ("GOODS", "REGIONS", "REGIONS")
+    supply = lambda i, r: d.component([d.at(goods[i - 1], "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    margin = lambda m: d.at(margins[m - 1], "GOODS")
+    factor = lambda i, r, s: f32(sigma(i) * d.TRNSHR(i, r, s))
+    condensed = lambda i, r, s: -f32(sigma(i) * d.C00349(i, r, s))
+    fob = lambda i, r, s: -f32(sigma(i) * d.FOBSHR(i, r, s))
+    tax = lambda i, r, s: f32(d.MTAX(i, r, s) * d.FOBSHR(i, r, s))
+    n1, n2 = d.size("REGIONS"), d.size("GOODS")
+
+    def per_margin(column, sign):
+        return per_row(d, flow, lambda i, r, s, row: [
+            row.put(column(m), f32(sign * f32(factor(i, r, s) * d.VTFSD_MSH(m, i, r, s))))
+            for m in range(1, len(margins) + 1)])
+
+    def taxed(column, sign):
+        return per_region(d, lambda s, row: [row.put(column(i, r, s), f32(sign * tax(i, r, s)))
+                                             for r in range(1, n1 + 1) for i in range(1, n2 + 1)])
+
+    return [
+        ("IMPORTDEMAND", "pm", each_row(d, flow, lambda i, r, s: supply(i, r),
+                                        lambda i, r, s: f32(sigma(i) * d.FOBSHR(i, r, s)))),
+        ("IMPORTDEMAND", "ams", each_row(d, flow, lambda *row: d.component(row, flow),
+                                         lambda i, r, s: -f32(sigma(i) - f32(1)))),
+        ("IMPORTDEMAND", "tx", each_row(d, flow, lambda i, r, s: d.component([i, r], flow[:2]), fob)),
+        ("IMPORTDEMAND", "txs", each_row(d, flow, lambda *row: d.component(row, flow), fob)),
+        ("IMPORTDEMAND", "atm", per_margin(margin, -1)),
+        ("IMPORTDEMAND", "atf", each_row(d, flow, lambda i, r, s: i, condensed)),
+        ("IMPORTDEMAND", "ats", each_row(d, flow, lambda i, r, s: r, condensed)),
+        ("IMPORTDEMAND", "atd", each_row(d, flow, lambda i, r, s: s, condensed)),
+        ("IMPORTDEMAND", "pt", per_margin(lambda m: m, 1)),
+        ("TIMPRATIO", "pm", taxed(lambda i, r, s: supply(i, r), -1)),
+        ("TIMPRATIO", "del_taxrimp", per_region(d, lambda s, row: row.put(s, f32(100) * d.INCOME(s)))),
+        ("TIMPRATIO", "tx", taxed(lambda i, r, s: d.component([i, r], flow[:2]), 1)),
+        ("TIMPRATIO", "txs", taxed(lambda i, r, s: d.component([i, r, s], flow), 1)),
+        ("TIMPRATIO", "atm", per_region(d, lambda s, row: [row.put(margin(m), d.C00362(m, s))
+                                                           for m in range(1, len(margins) + 1)])),
+    ]
+
 
 def price_index_and_utility_blocks(d):
     """PRICEINDEXREG and UTILITY: the government's share of the regional price index and the utility per head."""
@@ -1135,7 +1215,8 @@ class EquationEntriesOnData(unittest.TestCase):
             blocks = (endowment_blocks(d) + trade_blocks(d) + welfare_blocks(d) + income_equivalent_blocks(d)
                       + saving_and_endowment_blocks(d)
                       + production_blocks(d)
-                      + zero_profit_blocks(d) + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d)
+                      + zero_profit_blocks(d) + capital_blocks(d) + import_demand_blocks(d)
+                      + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d)
                       + price_link_blocks(d)
                       + factor_and_trade_price_blocks(d) + final_demand_blocks(d) + world_output_blocks(d)
                       + market_clearing_blocks(d) + gdp_blocks(d)

@@ -7,11 +7,12 @@ later drivers, since each consumes its records where the one before it left the 
 import textwrap
 from contextlib import ExitStack
 
-from yarvmodel import Equation, Function, Negation, Number, Quantifier, Submatrix, System, text_of, walk
+from yarvmodel import (Equation, Function, Negation, Number, Quantifier, Submatrix, Sum, System, free_indices,
+                       text_of, walk)
 from yarvmodel.system import FIRST_EQUATION_GROUP, LAST_EQUATION_GROUP
 from yarvmodel.expressions import Binary
 
-from .routines import _Computation, _divisions_in_text_order, _is_whole
+from .routines import _Computation, _divisions_in_text_order, _is_division, _is_whole
 from .source_text import WIDTH, SourceText
 from .storage import subset_name
 
@@ -25,8 +26,30 @@ class _EntryComputation(_Computation):
     def __init__(self, out, quantifiers=(), divisions=(), logarithms=()):
         super().__init__(out, quantifiers, divisions)
         self._logarithms = logarithms
+        self._factors = {}
+
+    def prepare_factor(self, tree, inner: set[str]):
+        """Forms once for the row the product of the leading coefficients of an entry that the entry's own loops
+        do not change, so that each entry only multiplies it by what does change. The operations and their
+        operands are those of the entry written whole, so every value is the same to the bit and no run tells the
+        two apart; only the work per entry is less. Done in a block of one term, where the name cannot meet a
+        second term's."""
+        node = tree.operand if isinstance(tree, Negation) else tree
+        if not (isinstance(node, Binary) and node.operator == "*"):
+            return
+        left = node.left
+        if not (isinstance(left, Binary) and left.operator == "*") or free_indices(left) & inner:
+            return
+        if any(isinstance(each, (Function, Sum, Number)) or _is_division(each) for each in walk(left)) \
+                or _integer_valued(left):
+            return
+        name = f"factor{len(self._factors) + 1}"
+        self._out.line(f"const float {name} = {self.value(left)};")
+        self._factors[id(left)] = name
 
     def value(self, node, whole: bool = False) -> str:
+        if id(node) in self._factors:
+            return self._factors[id(node)]
         if isinstance(node, Function):
             number = 1 + [id(each) for each in self._logarithms].index(id(node))
             argument = self.value(node.operand)
@@ -110,6 +133,8 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
             # A report names the row indices outermost first, then the term's own innermost first.
             active = _row_loops(equation) + term.quantifiers[::-1]
             computation = _EntryComputation(out, active, divisions, logarithms)
+            if term.quantifiers and not merging:
+                computation.prepare_factor(term.value, {over.index for over in term.quantifiers})
             with ExitStack() as entries:
                 for over in term.quantifiers:
                     entries.enter_context(computation.loop(over, term.value))
