@@ -814,6 +814,95 @@ def world_output_blocks(d):
     ]
 
 
+def gdp_volume_and_trade_value_blocks(d):
+    """The volume of GDP (equation 102), the values of the exports of the margins and of the other goods
+    (equations 104 and 105), of the imports by good and region (equation 109), of world output (equation 112) and
+    of its use (equation 113): the rows of the exports run over a subset of GOODS and reach the goods' columns
+    through it; in the volume of GDP the imports of a region meet its exports in the column of its own trade."""
+    goods, producers = d.elements["GOODS"], d.elements["PRODUCERS"]
+    regions, kinds = range(1, d.size("REGIONS") + 1), range(1, len(goods) + 1)
+    supply = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    two = lambda i, r: d.component([i, r], ["GOODS", "REGIONS"])
+    three = lambda i, r, s: d.component([i, r, s], ["GOODS", "REGIONS", "REGIONS"])
+    quotient = lambda i, j, r: f32(-f32(d.VGA(i, r) * d.VGA(j, r)) / d.GOVEXP(r))
+    blocks = [
+        ("QGDP_r", "pm", per_region(d, lambda r, row: [
+            row.put(supply(goods[j - 1], r), f32(f32(1) - d.GMSHR(j, r)) * d.C00173(j, r)) for j in kinds])),
+        ("QGDP_r", "pim", per_region(d, lambda r, row: [row.put(two(j, r), d.C00173(j, r) * d.GMSHR(j, r))
+                                                        for j in kinds])),
+        ("QGDP_r", "qxs", per_region(d, lambda r, row: [
+            *[row.put(three(j, r, s), -d.VXWD(j, r, s)) for s in regions for j in kinds],
+            *[row.put(three(j, s, r), d.VIWS(j, s, r)) for s in regions for j in kinds]])),
+    ]
+    for equation_name, subset, own, tax in (("VREGEX_ir_MARG", "MARGINS", d.C00331, d.C00332),
+                                            ("VREGEX_ir_NMRG", "NONMARGINS", d.C00333, d.C00334)):
+        members = d.elements[subset]
+        k = lambda i: d.at(members[i - 1], "GOODS")
+        blocks += [
+            (equation_name, "pm", each_row(d, (subset, "REGIONS"), lambda i, r: supply(members[i - 1], r), own)),
+            (equation_name, "qxs", per_row(d, (subset, "REGIONS"), lambda i, r, row: [
+                row.put(three(k(i), r, s), -d.VXWD(k(i), r, s)) for s in regions])),
+            (equation_name, "tx", each_row(d, (subset, "REGIONS"), lambda i, r: two(k(i), r), tax)),
+            (equation_name, "txs", per_row(d, (subset, "REGIONS"), lambda i, r, row: [
+                row.put(three(k(i), r, s), d.VXWD(k(i), r, s)) for s in regions])),
+            (equation_name, "vxwfob", each_row(d, (subset, "REGIONS"), lambda i, r: two(k(i), r),
+                                               lambda i, r: d.VXW(k(i), r))),
+        ]
+    imports = lambda column, value: per_row(d, ("GOODS", "REGIONS"), lambda i, s, row: [
+        row.put(column(i, r, s), value(i, r, s)) for r in regions])
+    margins = d.elements["MARGINS"]
+    blocks += [
+        ("VREGIM_is", "pm", imports(lambda i, r, s: supply(goods[i - 1], r),
+                                    lambda i, r, s: -f32(d.VIWS(i, r, s) * d.FOBSHR(i, r, s)))),
+        ("VREGIM_is", "tx", imports(lambda i, r, s: two(i, r), lambda i, r, s: d.VIWS(i, r, s) * d.FOBSHR(i, r, s))),
+        ("VREGIM_is", "txs", imports(three, lambda i, r, s: d.VIWS(i, r, s) * d.FOBSHR(i, r, s))),
+        ("VREGIM_is", "atm", per_row(d, ("GOODS", "REGIONS"), lambda i, s, row: [
+            row.put(d.at(margins[m - 1], "GOODS"), d.C00377(m, i, s)) for m in range(1, len(margins) + 1)])),
+        ("VREGIM_is", "ats", imports(lambda i, r, s: r, lambda i, r, s: d.VIWS(i, r, s) * d.C00349(i, r, s))),
+        ("VWLDOUT", "qo", per_row(d, ("GOODS",), lambda i, row: [row.put(supply(goods[i - 1], r), -d.VOW(i, r))
+                                                                 for r in regions])),
+    ]
+
+    def government(own, column, share):
+        def fill(i, row):
+            for r in regions:
+                row.put(column(i, r), own(i, r))
+            for r in regions:
+                for j in kinds:
+                    row.put(column(j, r), quotient(i, j, r) * share(j, r))
+        return fill
+
+    def households(i, row):
+        for r in regions:
+            row.put(two(i, r), -d.VPA(i, r))
+        for r in regions:
+            for j in kinds:
+                row.put(two(j, r), -f32(d.VPA(i, r) * d.EP(i, j, r)))
+
+    vfa = lambda i, j, r: d.VFA(d.at(goods[i - 1], "INPUTS"), j, r)
+    jobs = range(1, len(producers) + 1)
+    firms = lambda column, value: per_row(d, ("GOODS",), lambda i, row: [
+        row.put(column(i, j, r), value(i, j, r)) for r in regions for j in jobs])
+    technical = lambda i, j, r: -f32(f32(d.SIGMA_INPUTS(j) - f32(1)) * vfa(i, j, r))
+    blocks += [
+        ("VWLDOUTUSE", "pm", per_row(d, ("GOODS",), government(
+            d.C00222, lambda i, r: supply(goods[i - 1], r), lambda j, r: f32(f32(1) - d.GMSHR(j, r))))),
+        ("VWLDOUTUSE", "pim", per_row(d, ("GOODS",), government(d.C00223, two, d.GMSHR))),
+        ("VWLDOUTUSE", "ps", firms(lambda i, j, r: supply(producers[j - 1], r),
+                                   lambda i, j, r: -f32(vfa(i, j, r) * d.SIGMA_INPUTS(j)))),
+        ("VWLDOUTUSE", "qo", firms(lambda i, j, r: supply(producers[j - 1], r), lambda i, j, r: -vfa(i, j, r))),
+        ("VWLDOUTUSE", "pop", per_row(d, ("GOODS",), lambda i, row: [
+            row.put(r, f32(f32(d.EY(i, r) - f32(1)) * d.VPA(i, r)) - d.VGA(i, r)) for r in regions])),
+        ("VWLDOUTUSE", "yp", per_row(d, ("GOODS",), lambda i, row: [row.put(r, -f32(d.VPA(i, r) * d.EY(i, r)))
+                                                                    for r in regions])),
+        ("VWLDOUTUSE", "pp", per_row(d, ("GOODS",), households)),
+        ("VWLDOUTUSE", "aoall", firms(lambda i, j, r: d.component([j, r], ["PRODUCERS", "REGIONS"]), technical)),
+        ("VWLDOUTUSE", "afall", firms(lambda i, j, r: d.component([i, j, r], ["GOODS", "PRODUCERS", "REGIONS"]),
+                                      technical)),
+    ]
+    return blocks
+
+
 def market_clearing_blocks(d):
     """The markets of the margins and the other goods (equations 86 and 87) and of the imports (equation 88): a
     row of the first two takes its good's place in GOODS by name; in MKTCLIMP the government's import share of a
@@ -1219,7 +1308,7 @@ class EquationEntriesOnData(unittest.TestCase):
                       + price_index_and_utility_blocks(d) + allocative_efficiency_blocks(d)
                       + price_link_blocks(d)
                       + factor_and_trade_price_blocks(d) + final_demand_blocks(d) + world_output_blocks(d)
-                      + market_clearing_blocks(d) + gdp_blocks(d)
+                      + market_clearing_blocks(d) + gdp_blocks(d) + gdp_volume_and_trade_value_blocks(d)
                       + price_of_investment_and_export_tax_blocks(d) + income_and_endowment_supply_blocks(d)
                       + transport_and_factor_income_price_blocks(d) + endowment_market_clearing_blocks(d))
             for equation_name, variable, expected in blocks:

@@ -2043,6 +2043,28 @@ TEST_F(WorldTrade, ThePrivateDemandOfAGoodMeetsItsOwnPriceElasticityInOneEntry) 
   EXPECT_EQ(row_of(113, 56, 3).size(), 6u);
 }
 
+// With the right-hand side formed, an exogenous column that is not shocked takes no entry from either term of the
+// pp block of VWLDOUTUSE: pp(1,1) is the own column of row 1, met by both terms there, and a cross column of row 3.
+TEST_F(WorldTrade, AnExogenousPriceColumnTakesNoEntryFromEitherTermOfThePrivateDemand) {
+  form_right_hand_side();
+  const auto pp = [](int good, int region) { return good + 3 * (region - 1); };
+  dqinc5::shenv(dqinc1::colbf(56) + pp(1, 1), 1) = 'x';
+  run_block("S00836");
+  ASSERT_FALSE(status.failed()) << status.text();
+  const auto own = [](int i, int s) { return -VPA(i, s) + -(VPA(i, s) * EP(i, i, s)); };
+  const auto cross = [](int i, int k, int s) { return -(VPA(i, s) * EP(i, k, s)); };
+  EXPECT_EQ(row_of(113, 56, 1), (std::vector<Entry>{{own(1, 2), 1, pp(1, 2)},
+                                                    {cross(1, 2, 1), 1, pp(2, 1)},
+                                                    {cross(1, 3, 1), 1, pp(3, 1)},
+                                                    {cross(1, 2, 2), 1, pp(2, 2)},
+                                                    {cross(1, 3, 2), 1, pp(3, 2)}}));
+  EXPECT_EQ(row_of(113, 56, 3), (std::vector<Entry>{{own(3, 1), 3, pp(3, 1)},
+                                                    {own(3, 2), 3, pp(3, 2)},
+                                                    {cross(3, 2, 1), 3, pp(2, 1)},
+                                                    {cross(3, 1, 2), 3, pp(1, 2)},
+                                                    {cross(3, 2, 2), 3, pp(2, 2)}}));
+}
+
 // A zero government expenditure in region 1 fails the pm block of VWLDOUTUSE after its rows: each of its three
 // rows is handed over, those of region 1 with the quotient 1, and the group ends there.
 TEST_F(WorldTrade, AZeroGovernmentExpenditureEndsTheGroupAfterTheRowsOfWorldUse) {
