@@ -18,9 +18,10 @@ import prices (equations 53 to 59), the technical change of the firms' inputs in
 capital and capital goods (equations 42 to 45 and 47), the import demand and the import tax (equations 60 and 61),
 the income tax, the prices and supplies of the sluggish endowments, endowment income and regional income (equations
 70 to 73 and 76); the world use and price of the margins, their supply by region and the prices of the endowments to
-their owners (equations 63, 64, 67 and 69), and the market clearing of the mobile and the sluggish endowments
-(equations 89 and 90); the entries of the distribution parameters
-in equations 83, 147 and 152, zero on the first step, are left out.
+their owners (equations 63, 64, 67 and 69), the market clearing of the mobile and the sluggish endowments (equations
+89 and 90); the decomposition of the equivalent variation and the welfare effects of technical change and capital,
+and the export prices of the margins (equations 150, 185 to 198); the entries of the distribution parameters in
+equations 83, 147, 150 and 152, zero on the first step, are left out.
 The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
 import dataclasses
@@ -477,7 +478,8 @@ def price_index_and_utility_blocks(d):
 # The utilities of the three uses of income, and the same at initial prices, are 1 until the data are first updated,
 # so that on the first step every entry of the distribution parameters in UTILITY (-loge(1) * DPARPRIV(r)) and in
 # CNT_WEV_dpar (a weight times loge(1 / 1)) is a zero, which is left out.
-ZERO_AT_THE_FIRST_STEP = [(equation, variable) for equation in ("UTILITY", "INCOME_EQUIV", "CNT_WEV_dpar")
+ZERO_AT_THE_FIRST_STEP = [(equation, variable)
+                          for equation in ("UTILITY", "INCOME_EQUIV", "CNT_WEV_dpar", "EV_DECOMPOSITION")
                           for variable in ("dppriv", "dpgov", "dpsave")]
 
 
@@ -1261,6 +1263,89 @@ def endowment_market_clearing_blocks(d):
     ]
 
 
+def ev_decomposition_blocks(d):
+    """The generated blocks of the decomposition of the equivalent variation (equation 150) and of the technical
+    change, capital and export price of the margins (equations 185 to 198): each flow weighted by 0.01 *
+    EVSCALFACT(r), formed first; the terms of a block that fall on one column of a row add up in the order of the
+    block's loops. A subset element is found in the set of each argument by its name."""
+    regions, goods, producers, margins, endowments = (
+        range(1, d.size(name) + 1) for name in ("REGIONS", "GOODS", "PRODUCERS", "MARGINS", "ENDOWMENTS"))
+    named = lambda subset, element, big: d.at(d.elements[subset][element - 1], big)
+    scale = lambda r: f32(f32(0.01) * d.EVSCALFACT(r))
+    two = lambda a, b, first="GOODS": d.component([a, b], [first, "REGIONS"])
+    three = lambda a, b, c, sets=("GOODS", "REGIONS", "REGIONS"): d.component([a, b, c], list(sets))
+    supplied = lambda subset, x: named(subset, x, "SUPPLIES")
+    margin = lambda m: named("MARGINS", m, "GOODS")
+
+    ev = [
+        ("psave", lambda r, row: row.put(r, f32(scale(r) * d.SAVE(r)))),
+        ("qgd", lambda r, row: [row.put(two(i, r), -f32(scale(r) * d.DGTAX(i, r))) for i in goods]),
+        ("pm", lambda r, row: [row.put(two(supplied("GOODS", i), r, "SUPPLIES"), d.C00335(i, r)) for i in goods]
+         + [row.put(two(d.at(d.elements["MARGINS"][m - 1], "SUPPLIES"), r, "SUPPLIES"),
+                    -f32(scale(r) * d.VST(m, r))) for m in margins]
+         + [row.put(two(supplied("GOODS", i), s, "SUPPLIES"), f32(scale(r) * d.VXWD(i, s, r)))
+            for s in regions for i in goods]),
+        ("qpd", lambda r, row: [row.put(two(i, r), -f32(scale(r) * d.DPTAX(i, r))) for i in goods]),
+        ("ps", lambda r, row: [row.put(two(supplied("PRODUCERS", j), r, "SUPPLIES"), d.C00285(j, r))
+                               for j in producers]),
+        ("qo", lambda r, row: [row.put(two(k, r, "SUPPLIES"), -f32(scale(r) * d.PTAX(k, r)))
+                               for k in range(1, d.size("SUPPLIES") + 1)]
+         + [row.put(two(supplied("ENDOWMENTS", g), r, "SUPPLIES"),
+                    -f32(scale(r) * d.VOA(supplied("ENDOWMENTS", g), r))) for g in endowments]
+         + [row.put(two(supplied("PRODUCERS", j), r, "SUPPLIES"), d.C00286(j, r)) for j in producers]),
+        ("qfd", lambda r, row: [row.put(three(i, j, r, ("GOODS", "PRODUCERS", "REGIONS")),
+                                        -f32(scale(r) * d.DFTAX(i, j, r))) for j in producers for i in goods]),
+        ("kb", lambda r, row: row.put(r, f32(scale(r) * d.VDEP(r)))),
+        ("pcgds", lambda r, row: row.put(r, -f32(scale(r) * d.NETINV(r)))),
+        ("qxs", lambda r, row: [row.put(three(i, r, s), -f32(scale(r) * d.XTAXD(i, r, s)))
+                                for s in regions for i in goods]
+         + [row.put(three(i, s, r), -f32(scale(r) * d.MTAX(i, s, r))) for s in regions for i in goods]),
+        ("atpm", lambda r, row: [row.put(two(i, r), f32(f32(scale(r) * d.IPTAX(i, r)) * d.SIGMA_HOME(i)))
+                                 for i in goods]),
+        ("ams", lambda r, row: [row.put(three(i, s, r), -f32(scale(r) * d.VIMS(i, s, r)))
+                                for s in regions for i in goods]),
+        ("afall", lambda r, row: [row.put(three(i, j, r, ("GOODS", "PRODUCERS", "REGIONS")), f32(
+            -f32(f32(scale(r) * d.IFTAX(i, j, r)) * f32(d.SIGMA_INPUTS(j) - 1))
+            - f32(scale(r) * d.VFA(named("GOODS", i, "INPUTS"), j, r)))) for j in producers for i in goods]),
+        ("tx", lambda r, row: [row.put(two(i, r), d.C00336(i, r)) for i in goods]
+         + [row.put(two(i, s), -f32(scale(r) * d.VXWD(i, s, r))) for s in regions for i in goods]),
+        ("txs", lambda r, row: [row.put(three(i, r, s), f32(scale(r) * d.VXWD(i, r, s)))
+                                for s in regions for i in goods]
+         + [row.put(three(i, s, r), -f32(scale(r) * d.VXWD(i, s, r))) for s in regions for i in goods]),
+        ("atm", lambda r, row: [row.put(margin(m), d.C00350(m, r)) for m in margins]),
+        ("pt", lambda r, row: [row.put(m, f32(scale(r) * d.VTMD(m, r))) for m in margins]),
+    ]
+    output = lambda j, r: -f32(scale(r) * d.VOA(supplied("PRODUCERS", j), r))
+    contributions = [
+        ("CONT_EV_tech_aor", "aosec", lambda r, row: [row.put(j, output(j, r)) for j in producers]),
+        ("CONT_EV_tech_aor", "aoall", lambda r, row: [row.put(two(j, r, "PRODUCERS"), output(j, r))
+                                                      for j in producers]),
+        ("CONT_EV_tech_afer", "afeall", lambda r, row: [
+            row.put(three(e, j, r, ("ENDOWMENTS", "PRODUCERS", "REGIONS")),
+                    -f32(scale(r) * d.VFA(named("ENDOWMENTS", e, "INPUTS"), j, r)))
+            for j in producers for e in endowments]),
+        ("CONT_EV_tech_avar", "avasec", lambda r, row: [row.put(j, -f32(scale(r) * d.VVA(j, r)))
+                                                        for j in producers]),
+        ("CONT_EV_tech_afr", "afall", lambda r, row: [
+            row.put(three(i, j, r, ("GOODS", "PRODUCERS", "REGIONS")),
+                    -f32(f32(d.VIFA(i, j, r) + d.VDFA(i, j, r)) * scale(r))) for j in producers for i in goods]),
+        ("CONT_EV_tech_atrr", "atm", lambda r, row: [row.put(margin(m), d.C00354(m, r)) for m in margins]),
+        ("CONT_EV_tech_amsr", "ams", lambda r, row: [row.put(three(i, s, r), -f32(scale(r) * d.VIMS(i, s, r)))
+                                                     for s in regions for i in goods]),
+        ("CONT_EV_kbr", "kb", lambda r, row: row.put(r, f32(scale(r) * d.VDEP(r)))),
+        ("CONT_EV_kbr", "pop", lambda r, row: row.put(r, -f32(scale(r) * d.VDEP(r)))),
+    ]
+    rows = ("MARGINS", "REGIONS")
+    return ([("EV_DECOMPOSITION", variable, per_region(d, fill)) for variable, fill in ev]
+            + [(equation, variable, per_region(d, fill)) for equation, variable, fill in contributions]
+            + [("EXPPRICE_MARG", "pm", each_row(d, rows, lambda m, r: two(
+                   d.at(d.elements["MARGINS"][m - 1], "SUPPLIES"), r, "SUPPLIES"), d.C00340)),
+               ("EXPPRICE_MARG", "tx", each_row(d, rows, lambda m, r: two(margin(m), r), d.C00341)),
+               ("EXPPRICE_MARG", "txs", per_row(d, rows, lambda m, r, row: [
+                   row.put(three(margin(m), r, s), d.SX_IRS(margin(m), r, s)) for s in regions])),
+               ("EXPPRICE_MARG", "px_ir", each_row(d, rows, lambda m, r: two(margin(m), r), lambda *_: 1))])
+
+
 def built_system(test, size, edit=lambda example: None):
     """The coefficients and the Equations file of a run on the database of `size`, edited first by `edit`: the
     data, the rows of each equation (the number of rows before it and its count) and, by variable, the stored
@@ -1310,7 +1395,8 @@ class EquationEntriesOnData(unittest.TestCase):
                       + factor_and_trade_price_blocks(d) + final_demand_blocks(d) + world_output_blocks(d)
                       + market_clearing_blocks(d) + gdp_blocks(d) + gdp_volume_and_trade_value_blocks(d)
                       + price_of_investment_and_export_tax_blocks(d) + income_and_endowment_supply_blocks(d)
-                      + transport_and_factor_income_price_blocks(d) + endowment_market_clearing_blocks(d))
+                      + transport_and_factor_income_price_blocks(d) + endowment_market_clearing_blocks(d)
+                      + ev_decomposition_blocks(d))
             for equation_name, variable, expected in blocks:
                 with self.subTest(size=size, equation=equation_name, variable=variable):
                     self.assertTrue(expected)
