@@ -20,8 +20,9 @@ the income tax, the prices and supplies of the sluggish endowments, endowment in
 70 to 73 and 76); the world use and price of the margins, their supply by region and the prices of the endowments to
 their owners (equations 63, 64, 67 and 69), the market clearing of the mobile and the sluggish endowments (equations
 89 and 90); the decomposition of the equivalent variation and the welfare effects of technical change and capital,
-and the export prices of the margins (equations 150, 185 to 198); the entries of the distribution parameters in
-equations 83, 147, 150 and 152, zero on the first step, are left out.
+and the export prices of the margins (equations 150, 185 to 198); the export and import prices by good, the price
+of world use and the export quantities (equations 114, 115, 119 and 123 to 125); the entries of the distribution
+parameters in equations 83, 147, 150 and 152, zero on the first step, are left out.
 The element lists come from the database; the rows of an equation start after those of the equations before it."""
 
 import dataclasses
@@ -1346,6 +1347,54 @@ def ev_decomposition_blocks(d):
                ("EXPPRICE_MARG", "px_ir", each_row(d, rows, lambda m, r: two(margin(m), r), lambda *_: 1))])
 
 
+def trade_price_and_quantity_blocks(d):
+    """The export prices of margins and other goods, the import prices and the price of world use (equations 114,
+    115, 119 and 123), and the export quantities (equations 124 and 125): a row's good of MARGINS or NONMARGINS is
+    found in GOODS by name and, for pm, in SUPPLIES; the pm entry of the import price is the product with its sign
+    changed."""
+    goods = d.elements["GOODS"]
+    regions = range(1, d.size("REGIONS") + 1)
+    supply = lambda i, r: d.component([d.at(goods[i - 1], "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
+    two = lambda i, r: d.component([i, r], ["GOODS", "REGIONS"])
+    three = lambda i, r, s: d.component([i, r, s], ["GOODS", "REGIONS", "REGIONS"])
+    blocks = []
+    for price, quantity, subset, own_pm, own_tx in (
+            ("PREGEX_ir_MARG", "QREGEX_ir_MARG", "MARGINS", d.C00331, d.C00332),
+            ("PREGEX_ir_NMRG", "QREGEX_ir_NMRG", "NONMARGINS", d.C00333, d.C00334)):
+        sets = (subset, "REGIONS")
+        good = lambda i, subset=subset: d.at(d.elements[subset][i - 1], "GOODS")
+        blocks += [
+            (price, "pm", each_row(d, sets, lambda i, r, good=good: supply(good(i), r), own_pm)),
+            (price, "tx", each_row(d, sets, lambda i, r, good=good: two(good(i), r), own_tx)),
+            (price, "txs", per_row(d, sets, lambda i, r, row, good=good: [
+                row.put(three(good(i), r, s), d.VXWD(good(i), r, s)) for s in regions])),
+            (price, "pxw", each_row(d, sets, lambda i, r, good=good: two(good(i), r),
+                                    lambda i, r, good=good: d.VXW(good(i), r))),
+            (quantity, "qxs", per_row(d, sets, lambda i, r, row, good=good: [
+                row.put(three(good(i), r, s), -d.VXWD(good(i), r, s)) for s in regions])),
+            (quantity, "qxw", each_row(d, sets, lambda i, r, good=good: two(good(i), r),
+                                       lambda i, r, good=good: d.VXW(good(i), r))),
+        ]
+    imports = ("GOODS", "REGIONS")
+    fob = lambda i, r, s: f32(d.VIWS(i, r, s) * d.FOBSHR(i, r, s))
+    margins = d.elements["MARGINS"]
+    blocks += [
+        ("PREGIM_is", "pm", per_row(d, imports, lambda i, s, row: [row.put(supply(i, r), -fob(i, r, s))
+                                                                   for r in regions])),
+        ("PREGIM_is", "tx", per_row(d, imports, lambda i, s, row: [row.put(two(i, r), fob(i, r, s))
+                                                                   for r in regions])),
+        ("PREGIM_is", "txs", per_row(d, imports, lambda i, s, row: [row.put(three(i, r, s), fob(i, r, s))
+                                                                    for r in regions])),
+        ("PREGIM_is", "atm", per_row(d, imports, lambda i, s, row: [
+            row.put(d.at(margins[m - 1], "GOODS"), d.C00377(m, i, s)) for m in range(1, len(margins) + 1)])),
+        ("PREGIM_is", "ats", per_row(d, imports, lambda i, s, row: [
+            row.put(r, f32(d.VIWS(i, r, s) * d.C00349(i, r, s))) for r in regions])),
+        ("PWLDUSE", "pm", per_row(d, ("GOODS",), lambda i, row: [row.put(supply(i, r), d.C00224(i, r))
+                                                                 for r in regions])),
+    ]
+    return blocks
+
+
 def built_system(test, size, edit=lambda example: None):
     """The coefficients and the Equations file of a run on the database of `size`, edited first by `edit`: the
     data, the rows of each equation (the number of rows before it and its count) and, by variable, the stored
@@ -1396,7 +1445,7 @@ class EquationEntriesOnData(unittest.TestCase):
                       + market_clearing_blocks(d) + gdp_blocks(d) + gdp_volume_and_trade_value_blocks(d)
                       + price_of_investment_and_export_tax_blocks(d) + income_and_endowment_supply_blocks(d)
                       + transport_and_factor_income_price_blocks(d) + endowment_market_clearing_blocks(d)
-                      + ev_decomposition_blocks(d))
+                      + ev_decomposition_blocks(d) + trade_price_and_quantity_blocks(d))
             for equation_name, variable, expected in blocks:
                 with self.subTest(size=size, equation=equation_name, variable=variable):
                     self.assertTrue(expected)
