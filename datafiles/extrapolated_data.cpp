@@ -411,6 +411,10 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
   walk.machf = qvbnf1("machf", status);
   if (routine.failed()) return;
   dqinc1::reqf = std::clamp(dqinc1::reqf, 0, walk.machf);
+  // The figures are counted on a histogram of 0 to 20 figures. The number of figures is built in below that,
+  // so no run reaches this check; it guards a change to either.
+  tstlei(walk.machf, static_cast<int>(walk.all.by_figures.size()) - 1, "E 1 861", status);
+  if (routine.failed()) return;
   walk.axsun = zgun1.axsun;
   walk.nmstsl = zgpf1.nmstsl;
   walk.ksint = zgpf1.ksint;
