@@ -102,7 +102,14 @@ void zbrwoe(const OperatorCode& top_op, const OperatorCode& closing, std::span<c
       stack_values::words(zbstack::tpvesk - value_words + 1, zbstack::tpvesk);
   words.insert(words.end(), value.begin(), value.end());
   if (conditional_sum) {
-    words.push_back(stack_values::single("op", "ECE"));
+    // The ECE written in place of the stored ESUM must take the one record counted for it. An operator token of
+    // three characters always does, so no run fails this check.
+    std::array<TokenWord, 2> ece;
+    const int used = zbttk0(ece, "MMVESK", 1, "op", 0, "ECE", false, status);
+    if (routine.failed()) return;
+    tsteqi(used, 1, "E 1 210", status);
+    if (status.failed()) return routine.fail_as_reported();
+    words.push_back(ece[0]);
   } else {
     for (int word = pos; word < next; ++word) words.push_back(store[static_cast<std::size_t>(word - 1)]);
   }

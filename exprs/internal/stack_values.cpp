@@ -32,6 +32,8 @@ bool place(int first, const std::vector<TokenWord>& words, const Routine& routin
 
 TokenWord single(std::string_view kind, std::string_view characters) {
   std::array<TokenWord, 1> record;
+  // The rewriters pass operator codes and constants of at most three characters, which one record always
+  // holds, so the writer cannot fail here and there is no failure of it for the rewriter to pass up.
   Status status;
   zbttk0(record, "MMVESK", 1, kind, 0, characters, false, status);
   return record[0];

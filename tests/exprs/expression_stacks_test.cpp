@@ -511,5 +511,88 @@ TEST_F(Rewriters, GroupsAndUnaryOperators) {
   EXPECT_EQ(status.text(), "E-UNEXPECTED OPERATIONS");
 }
 
+TEST_F(Rewriters, GroupsAreWrittenDroppedOrHandedOverByTheirClosingOperator) {
+  struct Case {
+    std::vector<std::string> operators;  // bottom first; the last is the opening operator
+    char type, ec;
+    std::string word;  // the value's one word, or none
+    std::string closing;
+    std::string shown;  // the top value afterwards
+    int value_first;    // after starting from 1
+    int operators_left;
+  };
+  const std::vector<Case> cases{
+      {{"RSUM"}, '0', 'w', "", "ESUM", "0t: ", 1, 0},
+      {{"VSUM"}, 'z', 's', "", "ESUM", "zt: ", 1, 0},
+      {{"("}, 'r', 'w', "C1", ")", "rw: C1 ", 1, 0},
+      {{"("}, 'l', 'w', "C1", ")", "lt: O( C1 O) ", 1, 0},
+      {{"BFARG"}, '0', 's', "", "EFARG", "rt: XBFA R0 XEFA ", 1, 0},
+      {{"RSUM"}, '1', 't', "", "ESUM", "rt: XRSU R1 XESU ", 1, 0},
+      {{"BEQ"}, 'z', 't', "", "EEQ", "vt: OBEQ OEEQ ", 2, 0},
+      {{"ALL", "BEQ"}, 'v', 'w', "V1", "EEQ", "vt: OBEQ V1 OEEQ ", 2, 1},
+      {{"BUD"}, 'r', 'w', "C1", "EUD", "rt: OBUD C1 OEUD ", 2, 0},
+      {{"BFM"}, 'r', 'w', "C1", "EFM", "rt: OBFM C1 OEFM ", 1, 0},
+      {{"BCE"}, 'r', 's', "C1", "ESUM", "rt: OBCE C1 OECE ", 1, 0},
+      {{"MINS"}, 'r', 's', "C1", "EMINS", "rt: XMIN C1 XEMI ", 1, 0},
+  };
+  for (const Case& c : cases) {
+    zbstack::tpopsk = zbstack::tpoesk = zbstack::tpvtsk = zbstack::tpvesk = 0;
+    for (const std::string& code : c.operators) operator_(code);
+    value(c.type, c.ec, c.word);
+    const std::string stored = concat(c.closing.size() > 3 ? "X" : "O", c.closing);
+    int first = 1;
+    zbrwoe(c.operators.back(), c.closing, std::vector<TokenWord>{TokenWord(stored)}, 1, 2, first, status);
+    ASSERT_EQ(status.text(), "") << c.closing;
+    EXPECT_EQ(top(), c.shown) << c.closing;
+    EXPECT_EQ(zbstack::tpvesk, zbstack::velsk.at(1)) << c.closing;
+    EXPECT_EQ(first, c.value_first) << c.closing;
+    EXPECT_EQ(zbstack::tpopsk, c.operators_left) << c.closing;
+    EXPECT_EQ(zbstack::tpoesk, c.operators_left) << c.closing;
+  }
+  EXPECT_EQ(terminal(), "");
+}
+
+TEST_F(Rewriters, AGroupWrittenPastTheCapacityOfTheValueWordsRegrowsThemFirst) {
+  for (int k = 1; k <= 3; ++k) zbstack::vesk.at(++zbstack::tpvesk) = "S" + std::to_string(k);
+  operator_("BFARG");
+  value('r', 't', "C1");
+  int first = 1;
+  zbrwoe("BFARG", "EFARG", std::vector<TokenWord>{"XEFA"}, 1, 2, first, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(zbstack::mmvesk, 12);  // twice the needed top of 6
+  EXPECT_EQ(top(), "rt: XBFA C1 XEFA ");
+  EXPECT_EQ(zbstack::vesk.at(3).str(), "S3");
+}
+
+TEST_F(Rewriters, GroupsThatDoNotFitTheirValuesAreRefused) {
+  struct Case {
+    std::vector<std::string> operators;
+    char type;
+    std::string word, closing, reason, lines;
+  };
+  const std::vector<Case> cases{
+      {{"(", "BCOND"}, 'l', "C1", "ECOND", "E-Unexp OPSK at ECOND", ""},
+      {{"BCOND"}, 'l', "C1", "ECOND", "E-Unexp OPSK at ECOND", ""},
+      {{"RPROD"}, '0', "", "EPROD", "E-UNEXPECTED VALUE TYPE: 0",
+       " ZBRWOE. VT=\"0\"\n ZBRWOE. TOPOP=\"RPROD\", TKOP=\"EPROD\""},
+      {{"RSUM"}, 'r', "C1", "EPROD", "E-UNEXPECTED OPERATIONS", ""},
+      {{"VSUM"}, 'z', "V1", "ESUM", "E-length mismatch", ""},
+  };
+  for (const Case& c : cases) {
+    Status result;
+    zbstack::tpopsk = zbstack::tpoesk = zbstack::tpvtsk = zbstack::tpvesk = 0;
+    for (const std::string& code : c.operators) operator_(code);
+    value(c.type, 't', c.word);
+    int first = 1;
+    qvbas1::qvinternalerroroccurred = false;
+    zbrwoe(c.operators.back(), c.closing, std::vector<TokenWord>{TokenWord("XCLO")}, 1, 2, first, result);
+    EXPECT_EQ(result.text(), c.reason) << c.closing;
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred) << c.closing;
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(c.lines)) << c.closing;
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBRWOE)")) << c.closing;
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

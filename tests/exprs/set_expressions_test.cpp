@@ -121,6 +121,34 @@ TEST_F(SetExpressionData, AFileWithoutExpressionsIsAccepted) {
   EXPECT_EQ(dimsetexparray, 1);
 }
 
+// Only "NTSE" says whether the expressions are there: with it, empty expressions still read the other three
+// headers, and a missing one of them is an error of the header reader.
+TEST_F(SetExpressionData, EmptyExpressionsAreReadThroughAllFourHeaders) {
+  zgantermnsing(2, status);
+  zgasetexparray(1, status);
+  zgasetsingletonarray(1, status);
+  const int unit = open_unit("table", "new", "unformatted");
+  zgwrsetexpinfo(2, unit, status);
+  ASSERT_EQ(status.text(), "");
+  reset_set_expressions();
+  zgantermnsing(2, status);
+  ntermssetexp.fill(9);
+  numsetsingleton.fill(9);
+  zgrdsetexpinfo(2, unit, status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_THAT(ntermssetexp, ElementsAre(0, 0));
+  EXPECT_THAT(numsetsingleton, ElementsAre(0, 0));
+  EXPECT_EQ(dimsetexparray, 1);
+  EXPECT_EQ(setsingletonarray.size(), 1);
+
+  reset_set_expressions();
+  aux::write_headers("table2", {{"NTSE", aux::integers({0, 0})}, {"SXPA", aux::integers({1})}});
+  zgantermnsing(2, status);
+  zgrdsetexpinfo(2, open_unit("table2", "old", "unformatted"), status);
+  EXPECT_TRUE(status.failed());
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRDSetExpInfo)"));
+}
+
 
 // A regrowth that cannot have its memory keeps the stack as it was.
 TEST_F(SetExpressionData, AFailedRegrowthKeepsTheStackAsItWas) {
