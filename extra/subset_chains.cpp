@@ -31,6 +31,10 @@ struct ChainSearch {
     bool looped = false;
     for (int relation = 1; relation <= known; ++relation) {
       if (dqinc5::ssltsn(relation) != set || dqinc5::ssbgsn(relation) == 0) continue;
+      // The flag is read as it stands, not through zbsssp: no relation reaches here with a flag other than y
+      // or n. The Auxiliary Table file's flags are refused on reading unless y or n, every relation added later
+      // is given y or n, and the driver of the extra statements checks them all before it parses, so the fault
+      // that zbsssp reports cannot arise in a search, and the search needs no status to report it.
       if (skip_postsim && dqinc5::sspostsim(relation) == 'y') continue;
       if (dqinc5::ssbgsn(relation) == set) {
         if (set != small && !looped) {
