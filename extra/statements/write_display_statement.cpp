@@ -387,7 +387,9 @@ struct WriteParser {
   }
 
   // zbsitch: the index `name` ranges over set `actual` where the declaration expects set `expected`; their
-  // intertemporal kinds and, for intertemporal sets, their kinds of elements must agree.
+  // intertemporal kinds and, for intertemporal sets, their kinds of elements must agree. The argument checked
+  // is always an index, so the check takes no argument type and has no unknown type to refuse
+  // ("E-Unexpected IndexExpType: ").
   void check_index_range(int position, std::string_view name, int actual, int expected) {
     const Routine itch("ZBSITCH", status());
     compare_index_range(position, name, actual, expected);
@@ -444,6 +446,8 @@ struct WriteParser {
   }
 
   bool read_argument_list() {
+    // The object's kind needs no check against 'c' and 'v' here ("E-Unexpected value of WHICH"): `name`
+    // sets a number above 0 only together with the kind that the name lookup found, which is one of the two.
     const Token open = peek();
     if (!ok()) return false;
     bool listed = false;

@@ -509,5 +509,32 @@ TEST(ExtraSetDefinitions, AnIntertemporalSetOfUnknownElementsIsReportedForBothRe
   }
 }
 
+// A coefficient that gives a set's size or one end of its elements must have values: with none the set is
+// refused, with only some it is entered after a warning.
+TEST(ExtraSetDefinitions, ACoefficientWithoutAllItsValuesIsRefusedOrWarnedAbout) {
+  const std::string used = " Coefficient 'NT' used in \"extra\" statement to define set 'S'.";
+  for (const std::string_view text :
+       {"xset S SIZE NT ;", "xset (intertemporal) S MAXIMUM SIZE 20 (p[0] - p[NT]) ;"}) {
+    {
+      DefinitionRun run(text, 'n');
+      EXPECT_EQ(run.status.text(), kStopped) << text;
+      EXPECT_THAT(run.terminal(), HasSubstr(used + "\n %% Semantic problem. No values have been assigned to "
+                                                   "this coefficient."))
+          << run.terminal();
+      EXPECT_EQ(dqinc5::stiecn(kSetsBefore + 1), 0) << text;  // nothing entered
+    }
+    {
+      DefinitionRun run(text, 's');
+      EXPECT_EQ(run.status.text(), R"(W-Only some values assigned to coefficient in "extra" set statement)")
+          << run.terminal();
+      EXPECT_THAT(run.terminal(),
+                  HasSubstr(used + "\n %%WARNING Only some values have been assigned to this coefficient."))
+          << run.terminal();
+      ASSERT_EQ(dqinc5::numst, kSetsBefore + 1) << text;
+      EXPECT_TRUE(run.written) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
