@@ -400,6 +400,14 @@ TEST_F(FindingHeaders, AFileWithoutDescriptionsIsSizedByItsDataRecords) {
   EXPECT_EQ(InputRecord(unit).text(4), "NEXT");
   EXPECT_EQ(rhmdv2(unit, "4b", "NONE", false, status), -1);
   EXPECT_EQ(status.text(), "");
+
+  // An array of three records is passed over whole: the size is that of its first record.
+  write_records("c.4b", {"LIST", tagged_words({3, 5, 1, 7}), tagged_words({2, 5, 1, 8}), tagged_words({1, 5, 1, 9}),
+                         "NEXT"});
+  const int three = open_binary("c.4b", "old", "unformatted");
+  EXPECT_EQ(rhmdv2(three, "4b", "LIST", true, status), 5);
+  EXPECT_EQ(InputRecord(three).text(4), "NEXT");
+  EXPECT_EQ(status.text(), "");
 }
 
 TEST_F(FindingHeaders, SizesThatTheFileCannotHoldAreNeverHandedOut) {
