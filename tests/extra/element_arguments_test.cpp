@@ -72,10 +72,28 @@ TEST(ElementArguments, RefusedOnesAreSemanticErrors) {
     EXPECT_THAT(run.terminal(), HasSubstr(message));
     EXPECT_EQ(numst, 5);
   }
+}
+
+// A set of a kind the reader does not know is a fault of the program: its notice goes to the terminal and, as
+// for every fault found while the extra statements are read, to their Information work file.
+TEST(ElementArguments, AnUnknownKindOfSetIsAProgramFaultShownInTheInformationFile) {
   ElementRun run;
+  units1.infun = new_unit("INFUN", run.status);
+  ASSERT_TRUE(opseq2(units1.infun, "sim.inx", "new", "formatted", 0, run.status));
   stelst(4) = '?';
-  run.element("x", 4);
+  const ElementArgument found = run.element("x", 4);
+  EXPECT_EQ(found.pos, 0);
+  EXPECT_EQ(found.setno, 0);
   EXPECT_EQ(run.status.text(), "E-Unexpected STELST");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("EXSETN=4, STNM(EXSETN)=NONE"));
+  EXPECT_THAT(shown, HasSubstr("STELST(EXSETN)=?"));
+  EXPECT_THAT(shown, HasSubstr("A fatal error has occurred while running this program."));
+  EXPECT_EQ(run.lines_with("ROUTINE: ZBSCEN)").size(), 1u) << shown;
+  Status closing;
+  close_and_free(units1.infun, "keep", closing);
+  EXPECT_THAT(read_file("sim.inx"), HasSubstr("A fatal error has occurred while running this program."));
 }
 
 TEST(ElementArguments, AnElementOfASetNamedInTheRunGetsAOneElementSubset) {
