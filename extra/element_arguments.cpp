@@ -94,7 +94,7 @@ struct Finder {
     if (status().failed()) return 0;  // traced where the names ran out
     std::string record(trimmed(elname.substr(0, std::min<std::size_t>(elname.size(), kNameWidth))));
     record.resize(kNameWidth, ' ');
-    if (units1.eltun > 0) zbptrc(units1.eltun, zgtpei.tpstel + 1, record, status());
+    zbptrc(units1.eltun, zgtpei.tpstel + 1, record, status());
     if (routine.failed()) return 0;
     const int st = ++numst;
     stnm(st) = name;

@@ -96,6 +96,23 @@ TEST(ElementArguments, AnUnknownKindOfSetIsAProgramFaultShownInTheInformationFil
   EXPECT_THAT(read_file("sim.inx"), HasSubstr("A fatal error has occurred while running this program."));
 }
 
+// The element of a new one-element set is kept only in the element file: when it cannot be written there the
+// set is not made, and the failure is traced through the element check.
+TEST(ElementArguments, ANewOneElementSetWhoseElementCannotBeWrittenIsNotMade) {
+  ElementRun run;
+  units1.eltun = 0;  // no element file to write to
+  const ElementArgument found = run.element("r1", 2);
+  EXPECT_EQ(run.status.text(), "E-WRITE ERROR");
+  EXPECT_EQ(found.pos, 0);
+  EXPECT_EQ(found.setno, 0);
+  EXPECT_EQ(numst, 5);
+  EXPECT_EQ(numss, 0);
+  EXPECT_EQ(numig, 0);
+  EXPECT_EQ(zgtpei.tpstel, 3);
+  EXPECT_THAT(run.terminal(), HasSubstr("[Attempting to write record number 4 of direct access file.]"));
+  EXPECT_EQ(run.lines_with("ROUTINE: ZBSCEN)").size(), 1u) << run.terminal();
+}
+
 TEST(ElementArguments, AnElementOfASetNamedInTheRunGetsAOneElementSubset) {
   ElementRun run;
   const ElementArgument found = run.element("region_name1", 2);
