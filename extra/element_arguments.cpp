@@ -94,7 +94,7 @@ struct Finder {
     if (status().failed()) return 0;  // traced where the names ran out
     std::string record(trimmed(elname.substr(0, std::min<std::size_t>(elname.size(), kNameWidth))));
     record.resize(kNameWidth, ' ');
-    if (units1.eltun > 0) zbptrc(units1.eltun, zgtpei.tpstel + 1, record, status());
+    zbptrc(units1.eltun, zgtpei.tpstel + 1, record, status());
     if (routine.failed()) return 0;
     const int st = ++numst;
     stnm(st) = name;
@@ -156,7 +156,7 @@ ElementArgument zbscen(std::string_view elname, int expected, int position, Stat
   if (std::string_view("r=EpRF").find(code) == std::string_view::npos) {
     if (!status.failed()) qvto1("EXSETN=%i, STNM(EXSETN)=%t", stnm(expected), expected, status);
     if (!status.failed()) qvto1("STELST(EXSETN)=%t", std::string(1, code), 0, status);
-    routine.internal_error("E-Unexpected STELST");
+    internal_error_both(routine, "E-Unexpected STELST");
     return {};
   }
   const Finder finder{routine, elname, expected, zbsdec::currentpostsim == 'y' ? 'y' : 'n'};

@@ -72,10 +72,45 @@ TEST(ElementArguments, RefusedOnesAreSemanticErrors) {
     EXPECT_THAT(run.terminal(), HasSubstr(message));
     EXPECT_EQ(numst, 5);
   }
+}
+
+// A set of a kind the reader does not know is a fault of the program: its notice goes to the terminal and, as
+// for every fault found while the extra statements are read, to their Information work file.
+TEST(ElementArguments, AnUnknownKindOfSetIsAProgramFaultShownInTheInformationFile) {
   ElementRun run;
+  units1.infun = new_unit("INFUN", run.status);
+  ASSERT_TRUE(opseq2(units1.infun, "sim.inx", "new", "formatted", 0, run.status));
   stelst(4) = '?';
-  run.element("x", 4);
+  const ElementArgument found = run.element("x", 4);
+  EXPECT_EQ(found.pos, 0);
+  EXPECT_EQ(found.setno, 0);
   EXPECT_EQ(run.status.text(), "E-Unexpected STELST");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("EXSETN=4, STNM(EXSETN)=NONE"));
+  EXPECT_THAT(shown, HasSubstr("STELST(EXSETN)=?"));
+  EXPECT_THAT(shown, HasSubstr("A fatal error has occurred while running this program."));
+  EXPECT_EQ(run.lines_with("ROUTINE: ZBSCEN)").size(), 1u) << shown;
+  Status closing;
+  close_and_free(units1.infun, "keep", closing);
+  EXPECT_THAT(read_file("sim.inx"), HasSubstr("A fatal error has occurred while running this program."));
+}
+
+// The element of a new one-element set is kept only in the element file: when it cannot be written there the
+// set is not made, and the failure is traced through the element check.
+TEST(ElementArguments, ANewOneElementSetWhoseElementCannotBeWrittenIsNotMade) {
+  ElementRun run;
+  units1.eltun = 0;  // no element file to write to
+  const ElementArgument found = run.element("r1", 2);
+  EXPECT_EQ(run.status.text(), "E-WRITE ERROR");
+  EXPECT_EQ(found.pos, 0);
+  EXPECT_EQ(found.setno, 0);
+  EXPECT_EQ(numst, 5);
+  EXPECT_EQ(numss, 0);
+  EXPECT_EQ(numig, 0);
+  EXPECT_EQ(zgtpei.tpstel, 3);
+  EXPECT_THAT(run.terminal(), HasSubstr("[Attempting to write record number 4 of direct access file.]"));
+  EXPECT_EQ(run.lines_with("ROUTINE: ZBSCEN)").size(), 1u) << run.terminal();
 }
 
 TEST(ElementArguments, AnElementOfASetNamedInTheRunGetsAOneElementSubset) {
