@@ -619,6 +619,30 @@ TEST_F(Formulas, AWarningLetsTheGroupGoOnWithTheNextStatement) {
   EXPECT_EQ(blocks_consumed(), 2);
 }
 
+// With the echo on, the group names each statement that it computes on a 'y' flag; a statement whose flag is 'n'
+// is not named and not computed, its target keeps its values and its block is stepped over; any other flag
+// computes the statement without naming it. Every statement consumes its own block.
+TEST_F(Formulas, TheGroupEchoesComputesOrStepsOverEachStatementByItsPassFlag) {
+  make_model({{GOODS, 0}, {REGIONS, 2}});
+  GOVEXP.fill(1);
+  C00171.fill(9);
+  C00176.fill(9);
+  dqinc1::echo1 = true;
+  dqinc5::doig(899) = 'x';
+  dqinc5::doig(909) = 'n';
+  take_terminal();
+  m00006(context, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, Not(HasSubstr("Formula for 'C00171'")));
+  EXPECT_THAT(shown, HasSubstr(" Formula for 'C00172'"));
+  EXPECT_THAT(shown, Not(HasSubstr("Formula for 'C00176'")));
+  EXPECT_THAT(shown, HasSubstr(" Formula for 'C00220'"));
+  EXPECT_THAT(values(C00171), ElementsAre(0, 0));
+  EXPECT_THAT(values(C00176), Each(9));
+  EXPECT_EQ(blocks_consumed(), 50);
+}
+
 TEST_F(Formulas, LoopOrderDecidesWhichFailureIsFirst) {
   make_model({{REGIONS, 2}, {GOODS, 2}, {MARGINS, 2}}, {{MARGINS_in_GOODS, {2, 1}}});
   VXWD(1, 1, 2) = 3;  // margin 2, region 1: first in storage order
