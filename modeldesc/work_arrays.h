@@ -1,4 +1,10 @@
 // Scratch arrays, each allocated just before one use and freed right after it.
+//
+// Only the update routines take their work from here. The copy of a header, the writer of a text header, the
+// subset statements and the data statements keep theirs in arrays of their own, sized to the call and given back
+// when it returns: their work is state of the call rather than of the program, and callers that go on after a
+// copy that failed (the copies of damaged files) would otherwise meet a shared array still held by the failure.
+// An allocation that fails is then named by the routine that asked for it, not by these allocators.
 #pragma once
 
 #include "frame/frame.h"
