@@ -160,6 +160,9 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
   // The accurate run that follows an approximate complementarity run starts afresh, but the approximate
   // run has already written the levels information.
   const bool approximate_run_wrote = cplog1.accurate_run;
+  // The Solution file is open whenever the run simulates and the Equations file whenever it is saved (a write of
+  // it that failed has closed it and ended the run), so the open flags change nothing in a run: they only keep the
+  // levels information from a unit that holds no file.
   const bool levels_on_solution = first_of_run && !approximate_run_wrote && dqinc1::pgdsim && zglg1.solution_open;
   const bool levels_on_equations = equations_file_now && zglg1.equations_open;
   if (levels_on_solution || levels_on_equations) {
