@@ -41,5 +41,31 @@ TEST_F(RightHandSides, SubtotalColumnsTakeTheirOwnShockedColumns) {
   EXPECT_EQ(std::tuple(dqinc5::cumcol(1, 3), dqinc5::cumcol(2, 3)), std::tuple(6.0f, -3.0f));
 }
 
+TEST_F(RightHandSides, TheListedShocksOfAPartlyShockedVariableMeetTheirOwnColumns) {
+  // x1 endogenous; x2 has three components, the first and third shocked (3 and 5), the second endogenous;
+  // x3 has two, the second shocked (7). The shocks found through the list and those found through the status
+  // of the columns give the same column of the simulation.
+  dqinc5::mmsbt = dqinc5::nsubto = 0;
+  const std::string closure = "nsnsns";
+  describe(2, {1, 3, 2}, closure);
+  dqinc5::allsh(4, status);
+  dqinc5::tshock = 3;
+  dqinc5::shock(1) = 3.0f;
+  dqinc5::shock(2) = 5.0f;
+  dqinc5::shock(3) = 7.0f;
+  for (int column = 1; column <= 6; ++column) dqinc5::shenv(column, 1) = closure[column - 1];
+  // Every column has entries; those of the endogenous columns must not be added.
+  fill({{1, 1, 100.0f}, {1, 2, 1.0f}, {2, 3, 100.0f}, {2, 4, 2.0f}, {1, 5, 100.0f}, {1, 6, -1.0f}, {2, 6, 4.0f}});
+  mc20a(6, zgmnz::eqnz, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const auto expected = std::tuple(3.0f - 7.0f, 10.0f + 28.0f);
+  fqcirh(1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(std::tuple(dqinc5::cumcol(1, 1), dqinc5::cumcol(2, 1)), expected) << "through the list";
+  dqinc5::cumcol(1, 1) = dqinc5::cumcol(2, 1) = -1.0f;
+  zgstrh(1, 1);
+  EXPECT_EQ(std::tuple(dqinc5::cumcol(1, 1), dqinc5::cumcol(2, 1)), expected) << "through the status";
+}
+
 }  // namespace
 }  // namespace yarv::test

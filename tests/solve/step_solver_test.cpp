@@ -13,6 +13,7 @@
 #include "frame/common/cd9077.h"
 #include "frame/common/zg48or.h"
 #include "frame/common/zgdebg.h"
+#include "frame/common/newtrptlog.h"
 #include "frame/common/nwnz.h"
 #include "frame/common/orsng.h"
 #include "frame/common/zgpf1.h"
@@ -265,6 +266,41 @@ TEST_F(StepSolver, TheStepFormsItsRightHandSideFromTheShockedColumnsOfTheStore) 
   EXPECT_LT(largest_residual(1.0f), kTolerance);
   EXPECT_THAT(terminal(), HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
 }
+
+// The time taken to organise the equations is reported only where the store is sorted here, and a pass that only
+// reports the Newton errors, or a run that is to stop after the closure, organises its equations but solves nothing.
+struct OrganisingCase {
+  const char* name;
+  bool fmrhsc, newton_errors_only, stop_after_closure, timed, solved;
+};
+
+class OrganisingTheEquations : public StepSolver, public ::testing::WithParamInterface<OrganisingCase> {};
+
+TEST_P(OrganisingTheEquations, IsTimedAndTheSolveIsLeftOutAsThePassAsks) {
+  const OrganisingCase& c = GetParam();
+  set_up();
+  zgpf1.report_cpu = true;
+  dqinc1::fmrhsc = c.fmrhsc;
+  newtrptlog.final_report_pass = c.newton_errors_only;
+  zgpf1.stop_after_closure = c.stop_after_closure;
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string output = terminal();
+  EXPECT_EQ(output.find("[CPU for organising equations is ") != std::string::npos, c.timed) << output;
+  EXPECT_EQ(output.find("(Beginning a simulation.)") != std::string::npos, c.solved) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, OrganisingTheEquations,
+    ::testing::Values(OrganisingCase{"sorted here", false, false, false, true, true},
+                      OrganisingCase{"shocked columns sent to the right", true, false, false, false, true},
+                      OrganisingCase{"Newton errors only", false, true, false, true, false},
+                      OrganisingCase{"stop after the closure", false, false, true, true, false}),
+    [](const ::testing::TestParamInfo<OrganisingCase>& info) {
+      std::string name = info.param.name;
+      std::ranges::replace(name, ' ', '_');
+      return name;
+    });
 
 // Scaled equations: the LHS is factorised with its rows and columns scaled, and the solution of the unscaled
 // system comes out.
