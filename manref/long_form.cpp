@@ -62,6 +62,9 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
     return {};
   }
 
+  // The two lines are returned as texts of their own length, so there is no line of the caller's that could be
+  // shorter than the line length: the refusal of such a line ("E-length of ManRefMess1/2 too small") has no case
+  // to meet.
   const Layout layout{static_cast<std::size_t>(line_length), padded("", indent1), padded("", indent2)};
   const bool is_section = topic.section.find('.') != std::string::npos;
   // A blank section number (a row of a local manual) still takes one column, as a blank title would.

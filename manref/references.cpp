@@ -29,12 +29,18 @@ void manreftt(std::string_view topic, std::string_view old_text, Status& status)
   }
   const Reference reference =
       use_qvmanref ? long_reference(topic, message_width, 2, 3, status) : Reference{{concat("  ", old_text)}};
-  routine.say("%t", reference.lines.first);
-  if (!reference.lines.second.empty()) routine.say("%t", reference.lines.second);
+  if (routine.failed()) return;
+  // One line a call of qvto1, so that a line the output cannot take shows that writer in the trace; the lines
+  // before it stay written.
+  std::vector<std::string_view> lines{reference.lines.first};
+  if (!reference.lines.second.empty()) lines.push_back(reference.lines.second);
   for (const std::string& line : reference.warning) {
-    if (!is_blank(line)) routine.say("%t", line);
+    if (!is_blank(line)) lines.push_back(line);
   }
-  routine.trace();
+  for (const std::string_view line : lines) {
+    qvto1("%t", line, 0, status);
+    if (routine.failed()) return;
+  }
 }
 
 ReferenceLines manrefr2l(std::string_view topic, std::string_view old_text, int line_length, int indent1,

@@ -148,6 +148,28 @@ TEST_F(ManualReference, AReportOfAWidthThatCannotBeWrittenIsTracedThroughItsWrit
   EXPECT_EQ(traced, (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "QVFMTMRTTS"}));
 }
 
+// Each line of a reference is written through qvto1: a LOG that cannot take the first line shows that writer
+// in the trace, and no line after it is tried. The same holds for the old form.
+TEST_F(ManualReference, AReferenceThatCannotBeWrittenIsTracedThroughItsWriter) {
+  for (const bool long_form : {true, false}) {
+    reset_all_state();
+    status.clear();
+    use_qvmanref = long_form;
+    const std::string log = long_form ? "long.log" : "old.log";
+    open_unit(log, "new");
+    qvslog(true, open_unit(log, "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    const std::string shown = take_terminal();
+    EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "MANREFTT"}))
+        << long_form;
+    EXPECT_THAT(shown, Not(HasSubstr("TopicID")));
+    EXPECT_THAT(shown, Not(HasSubstr("QVMANUAL.HTM")));
+  }
+}
+
 TEST_F(ManualReference, WithoutALocalManualEveryReferenceWarns) {
   for (int call = 0; call < 2; ++call) {
     manreftt("qvd9.7.4", "[old]", status);
