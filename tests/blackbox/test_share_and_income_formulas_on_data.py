@@ -6,10 +6,8 @@ subset maps read at the position that the maps reach."""
 
 import unittest
 
-from database_files import MODEL, Database, sizes_of
-from example_run import ExampleRun
-from header_array import read_file
-from single_precision import f32, total
+from database_files import MODEL, sizes_of
+from single_precision import coefficient_values, f32, total
 
 
 def share(numerator, denominator):
@@ -27,11 +25,7 @@ class ShareAndIncomeFormulasOnData(unittest.TestCase):
     def test_the_formulas_equal_their_definitions_worked_out_from_the_data(self):
         for size in sizes_of(["tiny", "small", "medium"], "tiny"):
             with self.subTest(size=size):
-                example = ExampleRun(self, size)
-                result = example.run("coefficients.cmf")
-                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
-                elements = Database(example.directory).elements
-                values = read_file(example.directory / "coefficients.cvl")
+                elements, values = coefficient_values(self, size)
 
                 def by_header(header):
                     array = values[header]

@@ -4,10 +4,8 @@ summand is an inner sum plus a value, the two added to the accumulator one after
 
 import unittest
 
-from database_files import MODEL, Database, sizes_of
-from example_run import ExampleRun
-from header_array import read_file
-from single_precision import f32, total
+from database_files import MODEL, sizes_of
+from single_precision import coefficient_values, f32, total
 
 
 def total_of_two(first, second, count):
@@ -22,11 +20,7 @@ class TradeSharesOnData(unittest.TestCase):
     def test_the_shares_equal_their_formulas_worked_out_from_the_flows(self):
         for size in sizes_of(["tiny", "small", "medium"], "tiny"):
             with self.subTest(size=size):
-                example = ExampleRun(self, size)
-                result = example.run("coefficients.cmf")
-                self.assertEqual(result.returncode, 0, result.stdout[-3000:])
-                elements = Database(example.directory).elements
-                values = read_file(example.directory / "coefficients.cvl")
+                elements, values = coefficient_values(self, size)
 
                 def coefficient(name):
                     header = values[f"{MODEL.coefficient(name).number:04}"]

@@ -3,6 +3,10 @@ taken as the program takes it."""
 
 import sys
 
+from database_files import Database
+from example_run import ExampleRun
+from header_array import read_file
+
 try:
     import numpy
 except ImportError:
@@ -19,3 +23,12 @@ def total(term, count):
     for k in range(1, count + 1):
         result = f32(result + term(k))
     return result
+
+
+def coefficient_values(test, size):
+    """The element lists of the database of the given size and the coefficient values that a run of
+    coefficients.cmf on it writes to its CVL file, by header."""
+    example = ExampleRun(test, size)
+    result = example.run("coefficients.cmf")
+    test.assertEqual(result.returncode, 0, result.stdout[-3000:])
+    return Database(example.directory).elements, read_file(example.directory / "coefficients.cvl")
