@@ -91,6 +91,19 @@ class ReadWriteWalk : public RunTest {
     return value;
   }
 
+  // The statement of the given type walked to the file that `unit` holds, named `exs`, which is then closed:
+  // what the file holds, empty when the walk failed or the file is too short for its statement record.
+  std::string walked(std::string_view type, const std::string& exs) {
+    zbcd3t(stored(type), unit, status);
+    EXPECT_EQ(status.text(), "");
+    close_and_free(unit, "keep", status);
+    std::ifstream file(exs, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_GT(bytes.size(), kStatementRecord + 4 + 158);
+    return status.failed() || bytes.size() <= kStatementRecord + 4 + 158 ? std::string() : bytes;
+  }
+  static constexpr std::size_t kStatementRecord = 14 + 18;  // after the start and action records
+
   std::vector<TokenWord> records;
   int at = 1;
   int unit = 0;
@@ -309,14 +322,9 @@ TEST_F(ReadWriteWalk, ArraysUnderAllQuantifiers) {
       token("ln", 5).op("EREAD");
     }
     ASSERT_EQ(status.text(), "");
-    zbcd3t(stored(each.type), unit, status);
-    ASSERT_EQ(status.text(), "");
-    close_and_free(unit, "keep", status);
-    std::ifstream file(exs, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-    const std::size_t statement = 14 + 18;  // after the start and action records
-    ASSERT_GT(bytes.size(), statement + 4 + 158);
-    const std::string record = bytes.substr(statement + 4, 158);
+    const std::string bytes = walked(each.type, exs);
+    ASSERT_FALSE(bytes.empty());
+    const std::string record = bytes.substr(kStatementRecord + 4, 158);
     EXPECT_EQ(record.substr(4, 1), "c");
     EXPECT_EQ(integer_at(record, 5), each.array);
     EXPECT_EQ(record.substr(38, 1), each.value_type);
@@ -350,15 +358,10 @@ TEST_F(ReadWriteWalk, ADisplayUnderAnAllQuantifier) {
         .op("EALL")
         .op("EDISP");
     ASSERT_EQ(status.text(), "");
-    zbcd3t(stored("ds"), unit, status);
-    ASSERT_EQ(status.text(), "");
-    close_and_free(unit, "keep", status);
-    std::ifstream file(exs, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-    const std::size_t statement = 14 + 18;  // after the start and action records
-    ASSERT_GT(bytes.size(), statement + 4 + 158);
+    const std::string bytes = walked("ds", exs);
+    ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.substr(14 + 4, 6), "    ds");
-    const std::string record = bytes.substr(statement + 4, 158);
+    const std::string record = bytes.substr(kStatementRecord + 4, 158);
     EXPECT_EQ(record.substr(4, 1), "c");
     EXPECT_EQ(integer_at(record, 5), each.written_as);
     EXPECT_EQ(integer_at(record, 17), 0);                  // the file number
