@@ -2,6 +2,12 @@
 
 A group is generated once all its equations are described; until then its driver stays a stand-in, and so do all
 later drivers, since each consumes its records where the one before it left the Auxiliary Statement file.
+
+Two blocks of different groups whose entries the model states alike (thirteen pairs of groups 19 and 20) get a
+routine each, in their own group's file, with the same body: each file keeps its routines to itself and holds the
+names, statement and equation numbers of its own blocks, and the two routines compute the same entries in the same
+order, so that sharing one body between the files would change no value and only tie the two groups' files
+together.
 """
 
 import textwrap
