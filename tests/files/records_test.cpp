@@ -394,7 +394,8 @@ TEST_F(MatrixRecords, LongColumnsAreCutAndBlocksReadBackAsVectors) {
         tagged_words({4, 10000, 3, 1, 7991, 2, 2}), tagged_words({3, 10000, 3, 7992, 10000, 2, 2}),
         tagged_words({2, 10000, 3, 1, 7991, 3, 3}), tagged_words({1, 10000, 3, 7992, 10000, 3, 3})}},
       {{7992, 1}, {tagged_words({2, 7992, 1, 1, 7991, 1, 1}), tagged_words({1, 7992, 1, 7992, 7992, 1, 1})}}};
-  for (const auto& [size, expected] : cases) {
+  for (const auto& [matrix, expected] : cases) {
+    const MatrixSize size = matrix;  // a lambda takes no structured binding
     const std::vector<float> values = counting(sizes({size.rows, size.columns}));
     const Records records = written_by([&](int unit) { xw1r2b(unit, values, 1, size, status); });
     EXPECT_EQ(heads(records, 32), expected);
