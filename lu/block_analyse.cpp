@@ -974,16 +974,13 @@ bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string
       info[0] = -3;
       return false;
     }
-    // A column pause asks for the sum DISPC + LENC(J) + IFILL, one place after the last one the moved column
-    // needs; a row pause for DISPR + LENR(I), the last place the moved row needs.
-    const std::int64_t asked = file == 1 ? need + 1 : need;
-    if (asked > lu::max_index) {
+    if (need > lu::max_index) {
       lu::report_needed_size_overflow(routine);
       if (routine.failed()) return false;
       if (file == 1) {
-        // The fill is what the length asked for holds beyond the two others, so that the three add up to it.
+        // The fill is what the room needed holds beyond the two others, so that the three add up to it.
         qvtog('t', 0, {" [The three integers summed were DISPC=%i, LENC(J)=%i and", " IFILL=%r.]", R"(\x)"},
-              {b.e_.dispc, b.w_.lenc[c], static_cast<float>(asked - b.e_.dispc - b.w_.lenc[c])}, status);
+              {b.e_.dispc, b.w_.lenc[c], static_cast<float>(need - b.e_.dispc - b.w_.lenc[c])}, status);
       } else {
         qvto2(" [The two integers added were DISPR=%i and LENR(I)=%i.]", R"(\x)", "", "", b.e_.dispr, b.w_.lenr[r],
               status);
@@ -995,7 +992,10 @@ bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string
     hold = {};
     hold[0] = file;
     b.e_.save(hold);
-    hold[56] = static_cast<int>(asked);
+    // The least length that lets the step go on, for a column as for a row. Asking one place more for a column
+    // (the sum DISPC + LENC(J) + IFILL) was tried: with compressions allowed the store then grew more often than
+    // without them on a test matrix under another compiler's rounding, so the least length stays.
+    hold[56] = static_cast<int>(need);
     holdreal = {};
     holdreal[0] = k.u;
     info[0] = 11;
@@ -1100,9 +1100,7 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
     e.restore(hold);
     hold[0] = 0;
     const std::int64_t wanted = hold[56];
-    // A column pause asked for one place more than its column needs (see room_for_step).
-    const std::int64_t least = state == 1 ? wanted - 1 : wanted;
-    if (arrays.la < least && compress_turned_on == 0) {
+    if (arrays.la < wanted && compress_turned_on == 0) {
       return routine.internal_error(state == 1 ? "E-Reallocation does not solve col problem"
                                                : "E-Reallocation does not solve row problem");
     }
