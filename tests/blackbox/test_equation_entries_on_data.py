@@ -770,6 +770,22 @@ def final_demand_blocks(d):
     ]
 
 
+def government_demand(d, own, column, share):
+    """A row of the government's demand for good i in world output and its use: the good's own term in each
+    region, then in each region the term of every good j, -VGA(i) * VGA(j) / GOVEXP times j's share, which meets
+    the own term in its column."""
+    regions, kinds = range(1, d.size("REGIONS") + 1), range(1, len(d.elements["GOODS"]) + 1)
+
+    def fill(i, row):
+        for r in regions:
+            row.put(column(i, r), own(i, r))
+        for r in regions:
+            for j in kinds:
+                quotient = f32(-f32(d.VGA(i, r) * d.VGA(j, r)) / d.GOVEXP(r))
+                row.put(column(j, r), quotient * share(j, r))
+    return fill
+
+
 def world_output_blocks(d):
     """World output and its use by good (equations 132 and 133): the purchases of a good by firms, government
     and households; the firms' demand is found through the good's place in INPUTS, and in the government's price
@@ -780,16 +796,6 @@ def world_output_blocks(d):
     two = lambda i, r: d.component([i, r], ["GOODS", "REGIONS"])
     vfa = lambda i, j, r: d.VFA(d.at(goods[i - 1], "INPUTS"), j, r)
     si = d.SIGMA_INPUTS
-    quotient = lambda i, j, r: f32(-f32(d.VGA(i, r) * d.VGA(j, r)) / d.GOVEXP(r))
-
-    def government(own, column, share):
-        def fill(i, row):
-            for r in regions:
-                row.put(column(i, r), own(i, r))
-            for r in regions:
-                for j in kinds:
-                    row.put(column(j, r), quotient(i, j, r) * share(j, r))
-        return fill
 
     firms = lambda column, value: per_row(d, ("GOODS",), lambda i, row: [
         row.put(column(j, r), value(i, j, r)) for r in regions for j in jobs])
@@ -799,9 +805,9 @@ def world_output_blocks(d):
     return [
         ("QWLDOUT", "qo", per_row(d, ("GOODS",), lambda i, row: [row.put(supply(goods[i - 1], r), -d.VOW(i, r))
                                                                  for r in regions])),
-        ("QWLDOUTU", "pm", per_row(d, ("GOODS",), government(
+        ("QWLDOUTU", "pm", per_row(d, ("GOODS",), government_demand(d,
             d.C00226, lambda i, r: supply(goods[i - 1], r), lambda j, r: f32(f32(1) - d.GMSHR(j, r))))),
-        ("QWLDOUTU", "pim", per_row(d, ("GOODS",), government(d.C00227, two, d.GMSHR))),
+        ("QWLDOUTU", "pim", per_row(d, ("GOODS",), government_demand(d, d.C00227, two, d.GMSHR))),
         ("QWLDOUTU", "ps", firms(lambda j, r: supply(producers[j - 1], r), lambda i, j, r: -f32(vfa(i, j, r) * si(j)))),
         ("QWLDOUTU", "qo", firms(lambda j, r: supply(producers[j - 1], r), lambda i, j, r: -vfa(i, j, r))),
         ("QWLDOUTU", "pop", per_row(d, ("GOODS",), lambda i, row: [
@@ -827,7 +833,6 @@ def gdp_volume_and_trade_value_blocks(d):
     supply = lambda element, r: d.component([d.at(element, "SUPPLIES"), r], ["SUPPLIES", "REGIONS"])
     two = lambda i, r: d.component([i, r], ["GOODS", "REGIONS"])
     three = lambda i, r, s: d.component([i, r, s], ["GOODS", "REGIONS", "REGIONS"])
-    quotient = lambda i, j, r: f32(-f32(d.VGA(i, r) * d.VGA(j, r)) / d.GOVEXP(r))
     blocks = [
         ("QGDP_r", "pm", per_region(d, lambda r, row: [
             row.put(supply(goods[j - 1], r), f32(f32(1) - d.GMSHR(j, r)) * d.C00173(j, r)) for j in kinds])),
@@ -866,15 +871,6 @@ def gdp_volume_and_trade_value_blocks(d):
                                                                  for r in regions])),
     ]
 
-    def government(own, column, share):
-        def fill(i, row):
-            for r in regions:
-                row.put(column(i, r), own(i, r))
-            for r in regions:
-                for j in kinds:
-                    row.put(column(j, r), quotient(i, j, r) * share(j, r))
-        return fill
-
     def households(i, row):
         for r in regions:
             row.put(two(i, r), -d.VPA(i, r))
@@ -888,9 +884,9 @@ def gdp_volume_and_trade_value_blocks(d):
         row.put(column(i, j, r), value(i, j, r)) for r in regions for j in jobs])
     technical = lambda i, j, r: -f32(f32(d.SIGMA_INPUTS(j) - f32(1)) * vfa(i, j, r))
     blocks += [
-        ("VWLDOUTUSE", "pm", per_row(d, ("GOODS",), government(
+        ("VWLDOUTUSE", "pm", per_row(d, ("GOODS",), government_demand(d,
             d.C00222, lambda i, r: supply(goods[i - 1], r), lambda j, r: f32(f32(1) - d.GMSHR(j, r))))),
-        ("VWLDOUTUSE", "pim", per_row(d, ("GOODS",), government(d.C00223, two, d.GMSHR))),
+        ("VWLDOUTUSE", "pim", per_row(d, ("GOODS",), government_demand(d, d.C00223, two, d.GMSHR))),
         ("VWLDOUTUSE", "ps", firms(lambda i, j, r: supply(producers[j - 1], r),
                                    lambda i, j, r: -f32(vfa(i, j, r) * d.SIGMA_INPUTS(j)))),
         ("VWLDOUTUSE", "qo", firms(lambda i, j, r: supply(producers[j - 1], r), lambda i, j, r: -vfa(i, j, r))),
