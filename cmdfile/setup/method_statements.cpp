@@ -183,7 +183,7 @@ class StepNumbers {
     } else {
       setup_.say(" (Doing a single %i-step %t solution.)", steps_[0], setup_.result.method);
     }
-    // One message of two pieces, with no line end between them: the line is broken only where it is full.
+    // One message made of two texts, with no line end between them: the line is broken only where it is full.
     if (setup_.result.newton) {
       setup_.say(R"( (Each euler step followed by %i newton corrections,\x  with %i extra newton corrections)"
                  " after the last step.)",

@@ -131,7 +131,7 @@ Phase end_step(Run& run) {
 
 void fail_on_updated_value(Run& run) {
   // The pointer to the earlier "test that updated value" messages comes before the verdict, in one call of the
-  // two-piece writer, as the end of a step has always written it; the endings for initial and for extrapolated
+  // writer of two texts, as the end of a step has always written it; the endings for initial and for extrapolated
   // values, written elsewhere, put their verdict first. Kept so: a LOG searched for this pair finds it unchanged.
   qvto2(R"(\n (See the earlier message(s) referring to %s.))",
         R"(\n Updated values of at least one coefficient are \n%s.)", R"("test that updated value")",

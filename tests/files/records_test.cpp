@@ -385,7 +385,7 @@ TEST_F(MatrixRecords, FaultyRunsFailTheirCheck) {
   }
 }
 
-// Columns longer than a record's room are cut into pieces, column by column; a block of a larger array reads
+// Columns longer than a record's room are cut over several records, column by column; a block of a larger array reads
 // back as a matrix of its own.
 TEST_F(MatrixRecords, LongColumnsAreCutAndBlocksReadBackAsVectors) {
   const std::pair<MatrixSize, Records> cases[] = {
