@@ -1,3 +1,5 @@
+#include <random>
+
 #include "extra/extra.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/support/run_test.h"
@@ -71,6 +73,73 @@ TEST_F(SubsetChains, TheFirstChainDepthFirstIsTheOneFound) {
     SCOPED_TRACE(testing::Message() << each.small << " in " << each.big << " with " << dqinc5::numss);
     EXPECT_EQ(zbsmis(each.small, each.big, each.skip_postsim, dqinc5::numss), each.chain);
   }
+}
+
+// The search one step at a time, as the relations are taken: extend the path by the first relation from its
+// end set that leads to a set not yet left on the path (nor back to the small set), else replace its last
+// relation by the next such one from the same set, else drop it. The first path that ends at the big set is
+// the chain.
+std::optional<std::vector<int>> stepwise_chain(int small, int big, bool skip_postsim, int known) {
+  if (small == big) return std::vector<int>{};
+  std::vector<int> path;
+  const auto left_on_path = [&path](int set, std::size_t depth) {
+    for (std::size_t k = 0; k < depth; ++k) {
+      if (dqinc5::ssltsn(path[k]) == set) return true;
+    }
+    return false;
+  };
+  const auto usable = [&](int relation, int from, std::size_t depth) {
+    if (skip_postsim && dqinc5::sspostsim(relation) == 'y') return false;
+    const int to = dqinc5::ssbgsn(relation);
+    return dqinc5::ssltsn(relation) == from && to != 0 && to != small && !left_on_path(to, depth);
+  };
+  while (true) {
+    const int end = path.empty() ? small : dqinc5::ssbgsn(path.back());
+    int next = 0;
+    for (int relation = 1; relation <= known && next == 0; ++relation) {
+      if (usable(relation, end, path.size())) next = relation;
+    }
+    if (next != 0) {
+      path.push_back(next);
+    } else {
+      while (!path.empty()) {
+        const int last = path.back();
+        for (int relation = last + 1; relation <= known && next == 0; ++relation) {
+          if (usable(relation, dqinc5::ssltsn(last), path.size() - 1)) next = relation;
+        }
+        if (next != 0) break;
+        path.pop_back();
+      }
+      if (path.empty()) return std::nullopt;
+      path.back() = next;
+    }
+    if (dqinc5::ssbgsn(path.back()) == big) return path;
+  }
+}
+
+// The search does not try again a set from which it found no way on: the chain it finds is still the one that
+// the step-by-step search finds first, among relations drawn at random (with sets declared subsets of
+// themselves, relations to set 0 and post-simulation relations).
+TEST_F(SubsetChains, TheChainFoundIsTheFirstOfTheStepByStepSearch) {
+  std::mt19937 random(20261280);
+  int found = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const int sets = 2 + static_cast<int>(random() % 8);
+    std::vector<Relation> relations(random() % 20);
+    for (Relation& each : relations) {
+      each.small = 1 + static_cast<int>(random() % sets);
+      each.big = random() % 16 == 0 ? 0 : 1 + static_cast<int>(random() % sets);
+      each.postsim = random() % 4 == 0 ? 'y' : 'n';
+    }
+    declare(relations);
+    const int small = 1 + static_cast<int>(random() % sets);
+    const int big = 1 + static_cast<int>(random() % sets);
+    const bool skip_postsim = random() % 2 == 0;
+    const std::optional<std::vector<int>> chain = stepwise_chain(small, big, skip_postsim, dqinc5::numss);
+    if (chain && !chain->empty()) ++found;
+    ASSERT_EQ(zbsmis(small, big, skip_postsim, dqinc5::numss), chain) << "trial " << trial;
+  }
+  EXPECT_GT(found, 2000);  // the draws reach chains often enough to test them
 }
 
 TEST_F(SubsetChains, OnlyTheRelationsKnownAreSearched) {
