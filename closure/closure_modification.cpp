@@ -35,6 +35,9 @@ std::vector<std::string> words_of(std::string_view line) {
   return words;
 }
 
+// The dialogue's status list is sbset1, the one-character-per-column list of the closure statements: no
+// closure statement runs while the dialogue does. shenv, of the same columns, is the solver's table of column
+// kinds per subtotal, which the passes fill from the exogenous and shocked lists.
 std::span<char> own_characters(int v) {
   return dqinc5::sbset1.slice(components_before(v) + 1, dqinc1::cvcncp(v));
 }
