@@ -152,7 +152,8 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
       if (routine.failed()) return result;
       if (!chose.done) return routine.internal_error("E-CHAI1V error"), result;
       if (chose.already > 0) {
-        mark_statement(statement, item.next, status);
+        // The item named again is marked under its first character.
+        mark_statement(statement, item.start, status);
         routine.say(R"(\n Some components of '%t' have been specified \xmore than once.)", item.name);
         if (!routine.failed()) {
           routine.fail(item.by_arguments ? "E-NOTNEW > 0 after CLCMPA called."
