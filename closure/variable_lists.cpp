@@ -120,7 +120,7 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
         if (routine.failed()) return result;
         const std::optional<std::vector<Argument>> sets =
             read_arguments(statement, list_word, position, routine, false);
-        if (!sets) return result;
+        if (routine.failed() || !sets) return result;
         std::vector<int> set_numbers;
         for (const Argument& set : *sets) set_numbers.push_back(set.set);
         const int found = chsvs(set_numbers, choice_of_sets(), routine);

@@ -268,6 +268,9 @@ TEST(VariableLists, ChooseTheVariablesOverTheSetsGiven) {
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(expected.message)));
     if (expected.reason.empty()) {
       EXPECT_EQ(counts, expected.counts);
+    } else {
+      // A refused list of sets passes its error up through the statement's reader.
+      EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CMCHSS)"));
     }
   }
 }
