@@ -35,6 +35,9 @@ std::vector<std::string> words_of(std::string_view line) {
   return words;
 }
 
+// The dialogue's status list is sbset1, the one-character-per-column list of the closure statements: no
+// closure statement runs while the dialogue does. shenv, of the same columns, is the solver's table of column
+// kinds per subtotal, which the passes fill from the exogenous and shocked lists.
 std::span<char> own_characters(int v) {
   return dqinc5::sbset1.slice(components_before(v) + 1, dqinc1::cvcncp(v));
 }
@@ -43,6 +46,9 @@ std::span<char> own_characters(int v) {
 void enchv(char character, bool report, std::string_view name, int v, Status& status) {
   const Routine routine("ENCHV ", status);
   using namespace dqinc1;
+  // Only a fault of the program passes another character: the swap gives the characters of the status list,
+  // which holds 'x' and 'n' only.
+  if (character != 'x' && character != 'n') return routine.internal_error("E-invalid value for variable COMP.");
   const std::string_view word = character == 'x' ? "exogenous" : "endogenous";
   const std::span<char> own = own_characters(v);
   if (std::all_of(own.begin(), own.end(), [&](char c) { return c == character; })) {
@@ -128,6 +134,8 @@ void endec(char kind, std::string_view name, int v, Status& status) {
 
 void enwxn(char kind, const std::vector<std::string>& words, Status& status) {
   const Routine routine("ENWXN ", status);
+  // Only a fault of the program passes another kind: the dialogue gives the letter of "wx" or "wn".
+  if (kind != 'x' && kind != 'n') return routine.internal_error("E-illegal value in the variable COMParer.");
   if (words.size() == 1) {
     for (int v = 1; v <= dqinc1::numcvc && !routine.failed(); ++v)
       endec(kind, condensed_variable_name(v), v, status);

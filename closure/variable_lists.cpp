@@ -120,7 +120,7 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
         if (routine.failed()) return result;
         const std::optional<std::vector<Argument>> sets =
             read_arguments(statement, list_word, position, routine, false);
-        if (!sets) return result;
+        if (routine.failed() || !sets) return result;
         std::vector<int> set_numbers;
         for (const Argument& set : *sets) set_numbers.push_back(set.set);
         const int found = chsvs(set_numbers, choice_of_sets(), routine);
@@ -152,7 +152,8 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
       if (routine.failed()) return result;
       if (!chose.done) return routine.internal_error("E-CHAI1V error"), result;
       if (chose.already > 0) {
-        mark_statement(statement, item.next, status);
+        // The item named again is marked under its first character.
+        mark_statement(statement, item.start, status);
         routine.say(R"(\n Some components of '%t' have been specified \xmore than once.)", item.name);
         if (!routine.failed()) {
           routine.fail(item.by_arguments ? "E-NOTNEW > 0 after CLCMPA called."

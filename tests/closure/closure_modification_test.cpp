@@ -175,6 +175,8 @@ TEST(ClosureModification, RefusedWordsEndTheDialogueThroughTheRoutineThatRefused
        "Some components of 'q' have been specified more than once.", "CHASL"},
       {"wx y zz", "E - Error in non-recovery mode", "There is no variable called 'zz'.", "ENWXN "},
       {"f", "E - Error in non-recovery mode", "you must use the 'a' command", "ENMOD "},
+      {"save", "E - Error in non-recovery mode", " and will NOT be saved to an Environment file.)", "ENMOD "},
+      {"zz", "E - Error in non-recovery mode", "This is not one of the expected commands.", "ENMOD "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commands);

@@ -268,6 +268,9 @@ TEST(VariableLists, ChooseTheVariablesOverTheSetsGiven) {
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(expected.message)));
     if (expected.reason.empty()) {
       EXPECT_EQ(counts, expected.counts);
+    } else {
+      // A refused list of sets passes its error up through the statement's reader.
+      EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CMCHSS)"));
     }
   }
 }
@@ -396,6 +399,10 @@ TEST(VariableLists, MarkARefusedWordUnderItsFirstCharacter) {
       {"subtotal t = " + std::string(78, 'x') + " ;", "E-Subtotal too long", 14},
       // The one scalar, w, is exogenous: among the endogenous components there is no macro to choose.
       {"cumulatively-retained endogenous p %macro ;", "E-No macros chosen", 36},
+      // A variable named again is marked under its own name, not under the word after it.
+      {"subtotal t t = twice ;", "E-NOTNEW > 0 after CHAI1V called.", 12},
+      {"subtotal q 1 q(\"c1\",\"r1\") = twice ;", "E-NOTNEW > 0 after CLCMPA called.", 14},
+      {"cumulatively-retained endogenous p p ;", "E-NOTNEW > 0 after CHAI1V called.", 36},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
