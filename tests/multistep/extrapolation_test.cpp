@@ -196,6 +196,31 @@ TEST_F(Extrapolation, StepNumbersMustIncrease) {
   EXPECT_EQ(status.text(), "E-Step numbers not in increasing order");
 }
 
+// A component whose extrapolation overflows single precision is named, the other components are still
+// extrapolated, and the column then fails.
+TEST_F(Extrapolation, AnOverflowIsReportedForItsComponentAndEndsTheColumnAfterTheLast) {
+  dqinc1::method = "euler";
+  zgpf1.nmstsl = 2;
+  dqinc5::mstsl(1) = 2;
+  dqinc5::mstsl(2) = 4;
+  for (int i = 1; i <= kComponents; ++i) {
+    dqinc5::mstsol(i, 1, 1) = static_cast<float>(i);
+    dqinc5::mstsol(i, 1, 2) = static_cast<float>(2 * i);
+  }
+  dqinc5::mstsol(2, 1, 1) = -3e38f;  // 2 * 3e38 + 3e38 is beyond the largest real
+  dqinc5::mstsol(2, 1, 2) = 3e38f;
+  std::vector<float> work(kComponents + 1);
+  take_terminal();
+  zgrext(1, work, status);
+  EXPECT_EQ(status.text(), "E-Arithmetic problem encountered during routine ZGREXT");
+  const std::string told = take_terminal();
+  EXPECT_THAT(told, HasSubstr("arithmetic overflow"));
+  EXPECT_THAT(told, HasSubstr("while extrapolating multistep solutions\n    for pc(2)."));
+  EXPECT_FLOAT_EQ(work[0], 3.0f);
+  EXPECT_FLOAT_EQ(work[2], 9.0f);
+  EXPECT_FLOAT_EQ(work[3], 12.0f);
+}
+
 TEST_F(Extrapolation, CompoundingIntoTheCumulativeResult) {
   std::vector<float> endsol{10.0f, 10.0f, 10.0f, 7.0f};
   const std::vector<float> pndsol{20.0f, 20.0f, 20.0f, 7.0f};

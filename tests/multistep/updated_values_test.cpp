@@ -87,6 +87,36 @@ TEST_F(UpdatedValues, TheCopiesOfTheCalculationsAreExtrapolatedAndFreed) {
   EXPECT_THAT(dqinc7::ucmemextrap.slice(1, 2), ElementsAre(7.0f, 8.0f));
 }
 
+// With three calculations the convergence of each value decides what is kept, as for the results: the
+// extrapolation of values on a + b/N, the mean of values very close together, the last of oscillating ones.
+TEST_F(UpdatedValues, ThreeCalculationsKeepWhatTheConvergenceOfEachValueDecides) {
+  dqinc7::ducmemudx = 3;
+  dqinc5::mstsl = Array<int>(3);
+  dqinc5::mstsl(1) = 2;
+  dqinc5::mstsl(2) = 4;
+  dqinc5::mstsl(3) = 6;
+  dqinc1::method = "euler";
+  dqinc1::machf = 6;
+  zgpf1.nmstsl = 3;
+  const auto keep = [](Array<float>& copy, float exact, float close, float oscillating) {
+    copy = Array<float>(3);
+    copy(1) = exact;
+    copy(2) = close;
+    copy(3) = oscillating;
+  };
+  keep(dqinc7::ucmemud5, 5.0f + 1.5f, 1.0f, 1.0f);
+  keep(dqinc7::ucmemud6, 5.0f + 0.75f, 1.000001f, 1.1f);
+  keep(dqinc7::ucmemud7, 5.0f + 0.5f, 1.000005f, 1.0f);
+  zgucmext(status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_FLOAT_EQ(dqinc7::ucmemextrap(1), 5.0f);
+  EXPECT_FLOAT_EQ(dqinc7::ucmemextrap(2), static_cast<float>((1.0 + double{1.000001f} + double{1.000005f}) / 3.0));
+  EXPECT_FLOAT_EQ(dqinc7::ucmemextrap(3), 1.0f);
+  EXPECT_FALSE(dqinc7::ucmemud5.allocated());
+  EXPECT_FALSE(dqinc7::ucmemud6.allocated());
+  EXPECT_FALSE(dqinc7::ucmemud7.allocated());
+}
+
 // Numbers of steps that do not grow cannot be extrapolated; the failure is traced by this routine alone.
 TEST_F(UpdatedValues, StepNumbersThatDoNotGrowAreRefusedByTheExtrapolation) {
   dqinc7::ducmemudx = 1;
