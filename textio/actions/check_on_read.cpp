@@ -116,10 +116,10 @@ class LabelComparison {
     const Severity either = std::max(sets_, elements_);
     if (element > 0 && !is_single(label)) {
       note(either, "Set/Element", R"(\n\%\% Found set '%t' at argument %i on file but\x\n  expected element '%t'.)",
-           label.stname, k + 1, our_name ? std::string(*our_name) : qvaitc(element));
+           label.stname, k + 1, our_name.value_or(""));
     } else if (element <= 0 && is_single(label)) {
       note(either, "Set/Element", R"(\n\%\% Found element '%t' at argument %i on file but\x\n  expected set '%t'.)",
-           their_name ? std::string(*their_name) : qvaitc(label.element), k + 1, name_of_set(tables_, set));
+           their_name.value_or(""), k + 1, name_of_set(tables_, set));
     } else if (same_set(k) && our_name && their_name && !icceq2(*our_name, *their_name)) {
       note(elements_, "Element", R"(\n\%\% Element at argument %i on file is '%t' but\x\n  expected '%t'.)", k + 1,
            *their_name, *our_name);
