@@ -97,6 +97,10 @@ class LabelComparison {
 
   bool same_set(std::size_t k) const { return icceq2(theirs_[k].label->stname, name_of_set(tables_, ours_[k].set)); }
 
+  // An argument fixed at one element carries that element's own name on the file ('e'), and only whole sets
+  // ('k') carry their run of names, which an argument fixed at an element never shares. So its own name is
+  // taken: with names from whole sets alone, the messages would not name the element found, and an exact check
+  // would pass a header fixed at another element than the statement's without a word.
   std::optional<std::string_view> their_single_element(std::size_t k) const {
     const ArgumentLabel& label = *theirs_[k].label;
     const auto names = found_.names_of(label, label.stelst == 'e' ? 1 : label.element);
