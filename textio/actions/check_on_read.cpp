@@ -147,6 +147,10 @@ class LabelComparison {
                   "(Set is '%t'.)",
                   i, k + 1, theirs, ours, name_of_set(tables_, set));
     }
+    // The names compared agree, but the runs differ in length: the set on the file has elements that the model's
+    // lacks, or lacks some of its. The reader has matched the array's sizes with those of the statement, so a READ
+    // over whole sets does not come here; the labels of values that are taken by position (a shock file's) can,
+    // and those values would then land on other elements than the ones named.
     if (std::ssize(names) == size) return;
     note(elements_, "Element",
          R"(\n\%\% Set at argument %i on file has %i elements but\x expected %i.\n)"
