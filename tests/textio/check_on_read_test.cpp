@@ -107,6 +107,28 @@ TEST_F(CheckOnRead, SingleElements) {
   EXPECT_THAT(terminal(), HasSubstr("expected element 'only'."));
 }
 
+// An element whose name is not known, in the model or on the file, is shown by an empty name.
+TEST_F(CheckOnRead, SingleElementsWithoutNames) {
+  file_sizes = model_sizes = shape_of({3});
+  struct Case {
+    ArgumentLabel on_file;
+    int set;
+    int element;
+    std::string_view said;
+  };
+  const Case cases[] = {
+      {{"UNNAMED", 'u', 0, 0}, kUnnamed, 2, "Found set 'UNNAMED' at argument 2 on file but\n   expected element ''."},
+      {{"ONE", 'u', 1, 0}, kOne, 0, "Found element '' at argument 2 on file but\n   expected set 'ONE'."},
+  };
+  for (const Case& c : cases) {
+    labels.arguments[1] = c.on_file;
+    expected.sets[1] = c.set;
+    expected.elements[1] = c.element;
+    EXPECT_EQ(outcome("ffny"), kFatal);
+    EXPECT_THAT(terminal(), HasSubstr(c.said));
+  }
+}
+
 TEST_F(CheckOnRead, ElementListsOfUnequalLength) {
   for (const int size : {2, 4}) {
     labels.arguments.resize(1);

@@ -97,6 +97,10 @@ class LabelComparison {
 
   bool same_set(std::size_t k) const { return icceq2(theirs_[k].label->stname, name_of_set(tables_, ours_[k].set)); }
 
+  // An argument fixed at one element carries that element's own name on the file ('e'), and only whole sets
+  // ('k') carry their run of names, which an argument fixed at an element never shares. So its own name is
+  // taken: with names from whole sets alone, the messages would not name the element found, and an exact check
+  // would pass a header fixed at another element than the statement's without a word.
   std::optional<std::string_view> their_single_element(std::size_t k) const {
     const ArgumentLabel& label = *theirs_[k].label;
     const auto names = found_.names_of(label, label.stelst == 'e' ? 1 : label.element);
@@ -116,10 +120,10 @@ class LabelComparison {
     const Severity either = std::max(sets_, elements_);
     if (element > 0 && !is_single(label)) {
       note(either, "Set/Element", R"(\n\%\% Found set '%t' at argument %i on file but\x\n  expected element '%t'.)",
-           label.stname, k + 1, our_name ? std::string(*our_name) : qvaitc(element));
+           label.stname, k + 1, our_name.value_or(""));
     } else if (element <= 0 && is_single(label)) {
       note(either, "Set/Element", R"(\n\%\% Found element '%t' at argument %i on file but\x\n  expected set '%t'.)",
-           their_name ? std::string(*their_name) : qvaitc(label.element), k + 1, name_of_set(tables_, set));
+           their_name.value_or(""), k + 1, name_of_set(tables_, set));
     } else if (same_set(k) && our_name && their_name && !icceq2(*our_name, *their_name)) {
       note(elements_, "Element", R"(\n\%\% Element at argument %i on file is '%t' but\x\n  expected '%t'.)", k + 1,
            *their_name, *our_name);
@@ -143,6 +147,10 @@ class LabelComparison {
                   "(Set is '%t'.)",
                   i, k + 1, theirs, ours, name_of_set(tables_, set));
     }
+    // The names compared agree, but the runs differ in length: the set on the file has elements that the model's
+    // lacks, or lacks some of its. The reader has matched the array's sizes with those of the statement, so a READ
+    // over whole sets does not come here; the labels of values that are taken by position (a shock file's) can,
+    // and those values would then land on other elements than the ones named.
     if (std::ssize(names) == size) return;
     note(elements_, "Element",
          R"(\n\%\% Set at argument %i on file has %i elements but\x expected %i.\n)"
