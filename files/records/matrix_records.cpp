@@ -151,6 +151,9 @@ class Coverage {
 };
 
 // storage_for checks that a matrix of the size on the file has room, and says where it goes.
+// Each record's tag, counter, size and ranges, and on the first record the room, are checked before any of its
+// values is stored: a record refused by them stores nothing, so the destination then holds what the records
+// before it put there, and no range on the file can address storage outside the caller's.
 template <class T, class StorageFor>
 MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& routine) {
   const Checker check = Checker::of_file(routine);
