@@ -76,8 +76,13 @@ std::vector<Block> split(MatrixSize size) {
   return blocks;
 }
 
+// The capacity follows from the run's own limits and the count-down from the split, so neither the check of
+// the capacity nor that of the count at the end can fail in a run; they keep each writer's codes all the same.
 template <class T>
-void write_matrix(int unit, const Storage<const T>& storage, MatrixSize size, const Routine& routine) {
+void write_matrix(int unit, const Storage<const T>& storage, MatrixSize size, std::string_view capacity_code,
+                  const Routine& routine) {
+  const Checker check(routine);
+  if (!check.at_most(1, capacity, capacity_code)) return;
   const std::vector<Block> blocks = split(size);
   int krec = static_cast<int>(blocks.size());
   for (const Block& block : blocks) {
@@ -87,6 +92,7 @@ void write_matrix(int unit, const Storage<const T>& storage, MatrixSize size, co
     transfer_block(record, storage, block);
     if (!record.write(unit, routine)) return;
   }
+  if (elements(size) > 0) (void)check.equal(krec, 0, size.rows <= capacity ? "E 4 210" : "E 4 310");
 }
 
 template <class T>
@@ -97,7 +103,7 @@ void write_from_vector(int unit, std::span<const T> values, int first, MatrixSiz
                               check.at_most(first + elements(size) - 1, std::ssize(values), "E 1 140"))) {
     return;
   }
-  write_matrix<T>(unit, {values, first, size}, size, routine);
+  write_matrix<T>(unit, {values, first, size}, size, "E 1 150", routine);
 }
 
 template <class T>
@@ -111,7 +117,7 @@ void write_from_array(int unit, std::span<const T> values, const MatrixPlace& pl
   if (check.at_most(0, size.rows, "E 1 150") && check.at_most(0, size.columns, "E 1 160") &&
       fits(place.first_row, size.rows, place.declared.rows, {"E 1 110", "E 1 130", "E 1 170"}) &&
       fits(place.first_column, size.columns, place.declared.columns, {"E 1 120", "E 1 140", "E 1 180"})) {
-    write_matrix<T>(unit, {values, place}, size, routine);
+    write_matrix<T>(unit, {values, place}, size, "E 1 190", routine);
   }
 }
 
@@ -145,6 +151,9 @@ class Coverage {
 };
 
 // storage_for checks that a matrix of the size on the file has room, and says where it goes.
+// Each record's tag, counter, size and ranges, and on the first record the room, are checked before any of its
+// values is stored: a record refused by them stores nothing, so the destination then holds what the records
+// before it put there, and no range on the file can address storage outside the caller's.
 template <class T, class StorageFor>
 MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& routine) {
   const Checker check = Checker::of_file(routine);

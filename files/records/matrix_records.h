@@ -1,4 +1,9 @@
 // An integer or real matrix as a run of tagged records, each holding a rectangular block of it.
+//
+// As with the vector records, the writers take no record limit and no tag, and the readers no tag buffer:
+// every caller writes with the run's own limits (machine::mmrli and mmrlr) and the blank tag, and nothing reads
+// a record's tag once the call is over, so each record's tag is read into the read's own buffer and checked to
+// be blank, and there is no tag and buffer whose lengths could differ.
 #pragma once
 
 #include <span>
