@@ -176,6 +176,8 @@ void carry_out_read(const Transfer& transfer) {
   if (routine.failed()) return;
   if (from_header && statement.only_if_header_exists && header_is_missing(transfer)) return;
 
+  // The values are read into the model array itself, not into a copy in the coefficient memory, so nothing is
+  // copied back from that memory when the statement ends, and its length is not checked for it.
   const ModelArray array = current_array(ArrayKind::coefficient, statement.number, false, routine);
   if (transfer.status().failed()) return;
   if (!array.integer) {
