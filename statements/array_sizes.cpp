@@ -115,6 +115,8 @@ int zgcvsiz(ArrayKind kind, int number, Status& status) {
   }
   const bool variable = kind == ArrayKind::variable;
   if (variable && !in_condensed_model(number)) return saturated(value_count(sizes));
+  // The size is counted once, by zgtarsz, and taken as it counts it: there is no second count to differ
+  // from it.
   const int size = zgtarsz(sizes, concat(variable ? "Variable " : "Coefficient ", array.name), status);
   routine.trace();
   return size;

@@ -41,6 +41,8 @@ int window_offset(int length, int place) {
 
 }  // namespace
 
+// The phrase's words are walked until it has no more, and each statement is compared whole, not in windows of
+// a fixed width, so no word of the phrase can go missing during the comparison.
 int cmgnck(std::string_view phrase) {
   for (int statement = 1; statement <= qvcm::ncm; ++statement) {
     if (statement_taken(statement) || !begins_with_phrase(statement_text(statement), phrase)) continue;
@@ -89,6 +91,7 @@ void cmsep(std::string_view type, int statement, int store_position, Status& sta
 
   const std::string_view text = statement_text(statement);
   const int offset = std::min(store_position, end) - start;
+  // The window is placed around the error, so its marker always falls inside the shown text.
   const int window = window_offset(end - start + 1, offset);
   routine.say(R"(\n %t\n %t)", text.substr(window, shown_width), std::string(offset - window, ' ') + '?');
   if (routine.failed()) return;

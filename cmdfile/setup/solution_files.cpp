@@ -217,6 +217,8 @@ void open_solution_and_coefficient_files(Setup& setup) {
 
   choose_coefficient_files(setup);
   const bool base_data = leave_base_data(setup);
+  // A CVL file is taken only in a run that does not simulate, and an SLC file only in one that does, so the
+  // two never share the coefficient unit.
   if (setup.result.cvl.produced) open_cvl_file(time_stamp, base_data, setup);
   if (setup.result.slc.produced) open_simulation_coefficient_files(time_stamp, setup);
   copy_texts(setup);

@@ -131,6 +131,10 @@ void read_element_names(int unit, const Description& description, const PendingL
 
 }  // namespace
 
+// The per-argument results are vectors of the record's own argument count, so there is no caller's length of
+// them to check; what is read is chosen by the entry and by whether labels are wanted, so there is no action
+// letter that could be wrong; and the element store grows by each block, whose count must equal its set's
+// size, and by one per single element, so its total cannot differ from what the labelling record implies.
 PendingLabels rdhset(int unit, const Description& description, ArrayLabels* labels, Status& status) {
   const Routine routine(kTraceName, status);
   PendingLabels pending;

@@ -70,6 +70,7 @@ class FullFormReader {
     return false;
   }
 
+  // The tag expected is always four blanks, not a caller's text, so there is no length of it to check.
   bool tag_is_blank() const {
     if (!tag_.blank()) routine_.fail("E-Expected blanks not found");
     return tag_.blank();

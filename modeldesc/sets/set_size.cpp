@@ -83,6 +83,7 @@ Size condition_size(const SetBuild& set) {
     return std::nullopt;
   }
   const std::span<int> words = dqinc6::ssmp.slice(ssmpst(subset), *tested);
+  // The members are counted as their positions are stored, so the count and the mapping cannot disagree.
   std::size_t members = 0;
   for (std::size_t k = 0; k < words.size(); ++k) {
     if (words[k] == 1) words[members++] = static_cast<int>(k) + 1;

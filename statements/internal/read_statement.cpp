@@ -47,6 +47,8 @@ void take_updated_values(const Transfer& transfer) {
   // A step of the approximate complementarity run that is redone starts again from the values with which it
   // started, which the model array still holds; the update arrays hold those of the step given up.
   if (cplog2.redo_step) return;
+  // zgutca puts the values into the model array itself: no copy in the coefficient memory is copied back over
+  // them afterwards.
   const Selection selection = transfer.selection();
   zgutca(statement.number, &selection, transfer.status());
   transfer.routine.trace();
@@ -70,6 +72,8 @@ std::string read_header(const Transfer& transfer, std::span<float> values) {
       .elements = statement.elements,
       .numst = dqinc5::numst,
       .tables = run_set_tables()};
+  // zggr7c reads into the model array itself, as every read does: there is no position in the coefficient
+  // memory to check, and no copy there to be copied back over the values.
   std::string long_name = zggr7c(transfer.unit, transfer.header, values, transfer.block, transfer.maps(),
                                  expected, dqinc1::echo1, transfer.status());
   transfer.routine.trace();
@@ -99,6 +103,8 @@ std::string read_integer_header(const Transfer& transfer, std::span<int> packed)
   return read.long_name;
 }
 
+// Into the model array itself, like a real read: there is no position in the integer coefficient memory to
+// check.
 std::string read_header(const Transfer& transfer, std::span<int> values) {
   Array<int> packed;
   if (!transfer.make_room(packed)) return {};
@@ -176,6 +182,8 @@ void carry_out_read(const Transfer& transfer) {
   if (routine.failed()) return;
   if (from_header && statement.only_if_header_exists && header_is_missing(transfer)) return;
 
+  // The values are read into the model array itself, not into a copy in the coefficient memory, so nothing is
+  // copied back from that memory when the statement ends, and its length is not checked for it.
   const ModelArray array = current_array(ArrayKind::coefficient, statement.number, false, routine);
   if (transfer.status().failed()) return;
   if (!array.integer) {
