@@ -216,7 +216,8 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
   check_chain_room(chained, kChainRoom, "DSMAP declared in subroutine CLCMPA", status);
   if (routine.failed()) return std::nullopt;
   const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
-  // clcma1: the positions in the variable's own set, through the chain of subsets.
+  // clcma1: the positions in the variable's own set, through the chain of subsets. Each argument has a chain
+  // of its own, so no chain can end before it starts ("E-Bad LEVEL").
   std::optional<std::vector<int>> mapped = closure_internal::positions_through(
       argument.set, *chain, intertemporal, intertemporal ? "E-Bad SSIOS POS" : "E-Bad POS1",
       Routine("CLCMA1", status));
