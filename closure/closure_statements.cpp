@@ -162,6 +162,8 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
       return;
     }
     if (!text.read) return routine.fail("E-Error reading closure values file");
+    // The reader reads the sizes of the "how much data" line whose product was just found equal to the
+    // variable's components, so they cannot multiply to another number ("E-NTEMP, data size error").
     // One array is read from the file; values it does not read are a mistake that the run would otherwise hide.
     warn_of_lines_not_read(file_name, text, routine, kClosureValuesFile);
     if (status.failed()) return;

@@ -58,6 +58,9 @@ int chsvs(const std::vector<int>& sets, const ListChoice& lists, const Routine& 
     if (lists.allowed_counts[static_cast<std::size_t>(v - 1)] == 0) continue;
     const std::span<const int> own = condensed_variable_sets(v);
     if (!std::equal(own.begin(), own.end(), sets.begin(), sets.end())) continue;
+    // The marking is handed the variable by its number, so it cannot miss it, and all the components of a
+    // variable with some to choose are never refused: it is not done only after an error, which ends the loop
+    // ("E-var by set arg choice not done correctly" cannot arise).
     if (mark(lists, v, true, {}, routine).done) ++chosen;
   }
   if (chosen > 0 || routine.status().failed()) return chosen;
@@ -125,6 +128,9 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
       const std::optional<std::vector<int>> components =
           argument_components(v, name, typed->arguments, 0, 0, !qvrec(), routine);
       if (routine.failed()) return;
+      // Outside recovery mode the turning into components fails the status on every refusal, so a list that
+      // gives no components without an error is a refusal in recovery mode, and the next word is taken
+      // ("E-CLCMPA errors" cannot arise).
       if (!components) continue;
       const ChoiceResult result = mark(lists, v, false, *components, routine);
       if (routine.failed()) return;

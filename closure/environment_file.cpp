@@ -202,6 +202,8 @@ bool compat(std::span<const FixedText<15>> names, std::span<const int> sizes,
             std::span<const FixedText<15>> file_names, std::span<const int> file_sizes,
             std::string_view file_name, Status& status) {
   const Routine routine("COMPAT", status);
+  // The file is only ever compared with the current model, whose names and sizes the caller hands over, so
+  // there is no kind of comparison to refuse ("E-unexpected EQSSUF: ").
   int state = 0;
   std::size_t i = 0;
   if (names.size() != file_names.size()) {

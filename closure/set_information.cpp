@@ -16,7 +16,9 @@ namespace {
 using namespace closure_internal;
 
 // Which sets the headers hold: every set, or the ordinary ones when post-simulation sets are left out.
-// Empty optional-like result with status set on a bad flag.
+// Empty optional-like result with status set on a bad flag. The list grows as the sets are walked, in one
+// pass, and the headers are built from it, so they cannot hold another number of sets ("E-NumOrdSets
+// problem").
 std::vector<int> sets_written(bool postsim_valid, bool omit_postsim, const Routine& routine) {
   std::vector<int> sets;
   const bool omit = postsim_valid && omit_postsim;
@@ -111,6 +113,9 @@ void wrstel(int unit, std::string_view write_type, bool postsim_valid, bool omit
       to_write += dqinc5::szub(s);
     }
   }
+  // The element names are ElementName, 12 characters each by their type ("E-Unexpected size of STEL(1)"
+  // cannot arise), and one address is added for each set written, so the addresses are as many as those sets
+  // ("E-NumOrdSets3 problem").
   std::vector<int> addresses;
   if (!any_omitted) {
     // The first names of the element table; a count beyond the table is refused by the writer.
@@ -164,6 +169,8 @@ void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit
     if (rebuild) zgords(dqinc5::stpostsim.slice(1, dqinc5::numst), ordinals, status);
     if (routine.failed()) return;
   }
+  // The subset arrays grow together in one pass over the subsets, so each holds the subsets written
+  // ("E-NumOrdSubsets2 problem").
   std::vector<int> small;
   std::vector<int> big;
   std::vector<int> offsets;

@@ -149,7 +149,11 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
   Status& status = routine.status();
   close_shock_file(file, status);
   if (routine.failed()) return std::nullopt;
-  // The values are read into the room after the committed shocks and the statement's free room.
+  // The values are read into the room after the committed shocks and the statement's free room. The
+  // statement's room check allowed the values expected, so an array of no more values fits this room: one
+  // that does not fit has more values than expected and is refused for that below ("E-MMSHK/NTEMP/NEXTRA
+  // problem 1" cannot arise), and an array that fits is either read or refused ("E-Expect DONEOK or
+  // OkButNotRoomToRead true" cannot arise either).
   const std::int64_t room = dqinc5::mmshk - dqinc5::tshock - std::ssize(request.components);
   const TextValues text = read_text_values(file_name, "MMSHK", room, routine);
   if (status.failed()) return std::nullopt;
@@ -265,6 +269,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     if (routine.failed()) return std::nullopt;
     sizes = on_file.sizes;
     found = on_file.total;
+    // The header's values are read into a vector of their own size, not into the room of the shocks, so
+    // no lack of room can stop them ("E-MMSHK/NTEMP/NEXTRA problem 1").
     if (found == request.expected) {
       values.assign(static_cast<std::size_t>(std::max<std::int64_t>(found, 1)), 0.0f);
       const RealHeader read =

@@ -253,6 +253,8 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
                          .new_counts = shcomp.slice(1, numcvc),
                          .statement = statement,
                          .position = item.next};
+  // The choice is handed the variable found here by its number and gives none back, so it cannot have found
+  // another ("E-VNUM,VNUM2 problem").
   const ChoiceResult result = cai1v2(choice, status);
   if (routine.failed()) return;
   if (!result.done) return routine.internal_error("E-CHAI1V error");
@@ -289,7 +291,10 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
     if (routine.failed()) return;
   }
 
-  // The chosen components, in the order of the statement.
+  // The chosen components, in the order of the statement. Those of the all choice are taken from the status
+  // list over every component, which cannot be too short for the variable ("E-SKIP/TEXLIS problem"); a listed
+  // choice has exactly the list it was chosen from, and the all choice is given its list only here, so the
+  // kind of choice and its list cannot disagree ("E-WHICH/NUMBER problem").
   std::vector<int> components = item.components;
   if (item.all) {
     components.clear();

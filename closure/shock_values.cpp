@@ -141,6 +141,8 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
       return refuse(routine, "E-Component numbers not in increasing order");
     }
     if (coefficient) {
+      // Shocks from a coefficient are refused only to the family's Fenik program, which this program never
+      // is (see cmchsh): "E-Shock from coeff not allowed with Fenik" cannot arise.
       if (!request.all && !request.by_arguments) {
         mark_statement(request.statement, value_position, status);
         routine.say(R"(    Sorry, compoment numbers after the variable are not\n%t)",
@@ -160,6 +162,8 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
       values = read_list(request, position, routine);
     }
     if (!values) return std::nullopt;
+    // The components of an all choice were taken in increasing order from the status list over every
+    // component, so they need no check that they increase ("E-EXOLIS problem").
     if (request.select_from) {
       std::vector<float> chosen;
       for (const int c : request.components) chosen.push_back((*values)[c - 1]);

@@ -92,6 +92,8 @@ void zgords(std::span<const char> flags, std::span<int> ordinals, Status& status
 void zgwcva(char kind, int unit, std::string_view write_type, bool renumber_sets, Status& status) {
   const Routine routine("ZGWCVA", status);
   if (kind != 'c' && kind != 'b') return routine.internal_error("E-Unexpected ACTION");
+  // The lists grow as the variables are walked, in one pass, so they are not counted first and cannot
+  // come to another count ("E-Count problem").
   using namespace dqinc1;
   std::vector<int> arguments;
   std::vector<int> sets;
@@ -120,6 +122,8 @@ void zgwcva(char kind, int unit, std::string_view write_type, bool renumber_sets
 
 void zgwcei(int unit, bool renumber_sets, Status& status) {
   const Routine routine("ZGWCEI", status);
+  // As in zgwcva, the lists grow in one pass over the blocks and cannot come to another count than their
+  // own ("E-Count problem").
   using namespace dqinc1;
   std::vector<std::string> names;
   std::vector<int> sizes;

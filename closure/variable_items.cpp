@@ -28,6 +28,8 @@ constexpr int kMarkedNumberPositions = 200;
 // Component numbers such as "1-5 7, 9", which may run over several words of the statement. The list ends at
 // the first word (or the first piece of a word) that is not a number and does not continue a range; a
 // mistake is shown as the word being read, a line with "?" under the piece and the message.
+// It has this one way of ending, so no choice of ending can be wrong ("E-NTOT,ENDNI,ENDSCO problem"); and the
+// list grows as it is read, so the only full list is one longer than its variable ("E-Expect ERVAL > DCOMP").
 class NumberList {
  public:
   NumberList(VariableItem& item, int size, const Routine& routine)
@@ -184,6 +186,8 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
     if (statement > 0) mark_statement(statement, position, status);
   };
   std::vector<int> positions;
+  // The reader gives a set's number (from 1) or 0 for an element, never a negative code
+  // ("E-Unexpected ARG value").
   if (argument.set == 0) {
     int found = 0;
     if (dqinc5::stelst(required) == 'k') {
@@ -216,7 +220,8 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
   check_chain_room(chained, kChainRoom, "DSMAP declared in subroutine CLCMPA", status);
   if (routine.failed()) return std::nullopt;
   const bool intertemporal = dqinc5::sttp(argument.set) == 'i';
-  // clcma1: the positions in the variable's own set, through the chain of subsets.
+  // clcma1: the positions in the variable's own set, through the chain of subsets. Each argument has a chain
+  // of its own, so no chain can end before it starts ("E-Bad LEVEL").
   std::optional<std::vector<int>> mapped = closure_internal::positions_through(
       argument.set, *chain, intertemporal, intertemporal ? "E-Bad SSIOS POS" : "E-Bad POS1",
       Routine("CLCMA1", status));

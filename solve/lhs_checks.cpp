@@ -139,6 +139,9 @@ void report_columns(const std::vector<int>& found, bool empty, bool whole_system
 
 MatrixStructure eqrcz2(int rows, int columns, std::string_view kind, Status& status) {
   const Routine routine("EQRCZ2", status);
+  // The columns are named from the tables of the condensed variables themselves, not from arrays handed over
+  // with a declared length of their own, so there is no length to compare with their count
+  // ("E-MMNVR2 problem").
   if (kind != "eqs" && kind != "lhs") {
     routine.internal_error("E-Unexpected type");
     return {};

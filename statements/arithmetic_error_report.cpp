@@ -211,6 +211,8 @@ std::vector<int> show_statement(int unit, const Failure* failure, const Routine&
   return objects_of_statement(statement, routine);
 }
 
+// The objects of the updates of coefficient csno, each once, in the order the update tables name them. The list
+// grows as it is filled, so it cannot hold more objects than were counted for it ("E-NumCoefVar problem").
 std::vector<int> objects_of_updates(int csno, const Routine& routine) {
   std::vector<int> objects;
   std::int64_t before = 0;

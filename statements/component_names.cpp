@@ -89,6 +89,8 @@ std::string qvatc2(std::span<const int> positions, std::span<const int> sets, st
 std::string qvcta2(std::string_view name, std::span<const int> sets, int component,
                    std::string_view separator, bool quoted, Status& status) {
   const Routine routine("QVCTA2", status);
+  // The caller hands over the variable's name and argument sets, not its number, so there is no number to
+  // refuse as out of range ("E-VCNO out of range").
   const Dimensions7 positions = positions_of(component, sets, status);
   if (routine.failed()) return {};
   const std::string arguments = qvatc2(positions, sets, separator, quoted, status);

@@ -92,6 +92,8 @@ void zganz2(const BlockRow& row, const BlockOffsets& offsets, BlockCounts& count
 
 void zgnztl(NonzeroCount count, Status& status) {
   const Routine routine("ZGNZTL", status);
+  // The count is a NonzeroCount, so no caller can name one that is neither of the two: the refusal
+  // "E-Unexpected DescString: " cannot arise.
   routine.say(
       R"(\n \%\% It seems that there are more than %i nonzeros %t.\n   At present Morvane does not allow this.)",
       machine::max_int, count == NonzeroCount::lhs ? "on the LHS" : "in the Equations Matrix");

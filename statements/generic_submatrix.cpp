@@ -204,6 +204,10 @@ class BlockBuilder {
 
 void zgcsm2(const GenericBlock& block, ShockEntryFile& shock_file, Status& status) {
   const Routine routine("ZGCSM2", status);
+  // This routine takes no disk-entries switch: that is switch 9 of the Auxiliary Statement file, and a file that
+  // sets it together with the equations switch is refused at start-up as damaged (check_program_switches), while
+  // without the equations switch no block is ever built. So the switch is always off here, and neither
+  // "E-STRHS/NDEWK problem" nor "E-Expect NDEWK false" can arise.
   const bool timed = dqinc1::echo1 && zgdebg::debg(kDebugTimeSubmatrices);
   const float start = timed ? qvcpu() : 0.0f;
   BlockDescription description;
