@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <numeric>
+#include <random>
 #include <sstream>
 
 #include "files/files.h"
@@ -2100,6 +2102,105 @@ TEST_F(StepSolver, TheSmallestSizeForTheFactorsIsToldOnlyAfterANewAnalysis) {
   const std::string output = terminal();
   EXPECT_THAT(output, HasSubstr("(Calculating the LU decomposition reusing pivots.)"));
   EXPECT_THAT(output, Not(HasSubstr("Minimum size of MMNZ and MMNZ1")));
+}
+
+// Systems of several blocks, each given new entries above or inside its blocks at random places (none below
+// a triangular block's diagonal): the modified pivot information factorises every one without a new analysis,
+// the map into the permuted matrix stays a permutation, the equations are solved, and the slow insertion gives
+// the same solutions.
+TEST_F(StepSolver, RandomNewEntriesAboveAndInsideTheBlocksAreFactorisedWithTheOldPivots) {
+  std::mt19937 random(20261280);
+  int above_only = 0, with_inside = 0;
+  for (int system = 0; system < 40; ++system) {
+    // Blocks of one to four equations, each a cycle, the later blocks reaching back into earlier columns, the
+    // rows and columns then numbered at random.
+    const int n = 6 + static_cast<int>(random() % 9);
+    std::vector<int> row_of(static_cast<std::size_t>(n) + 1), column_of(static_cast<std::size_t>(n) + 1);
+    std::iota(row_of.begin() + 1, row_of.end(), 1);
+    std::iota(column_of.begin() + 1, column_of.end(), 1);
+    std::shuffle(row_of.begin() + 1, row_of.end(), random);
+    std::shuffle(column_of.begin() + 1, column_of.end(), random);
+    std::uniform_real_distribution<float> small(-1.0f, 1.0f);
+    std::vector<SystemEntry> pattern;
+    const auto there = [&pattern](int r, int c) {
+      return std::ranges::any_of(pattern, [r, c](const SystemEntry& e) { return e.row == r && e.column == c; });
+    };
+    const auto add = [&](int i, int j, float value) {
+      const int r = row_of[static_cast<std::size_t>(i)];
+      const int c = j > n ? j : column_of[static_cast<std::size_t>(j)];
+      if (!there(r, c)) pattern.push_back({r, c, value});
+    };
+    for (int first = 1; first <= n;) {
+      const int last = std::min(n, first + static_cast<int>(random() % 4));
+      for (int i = first; i <= last; ++i) {
+        add(i, i, 4.0f + static_cast<float>(random() % 4));
+        if (last > first) add(i, i == last ? first : i + 1, small(random));
+        if (first > 1 && random() % 2 == 0) {
+          add(i, 1 + static_cast<int>(random() % static_cast<unsigned>(first - 1)), small(random));
+        }
+        if (random() % 3 == 0) add(i, n + 1, small(random));
+      }
+      first = last + 1;
+    }
+    add(n, n + 1, 1.0f);
+    std::vector<SystemEntry> added;
+    std::vector<float> fast;
+    for (const int debug : {0, 108}) {
+      SCOPED_TRACE(testing::Message() << "system " << system << ", debug " << debug);
+      base = pattern;
+      set_up(std::string(static_cast<std::size_t>(n), 'n') + "s", 2000);
+      if (debug != 0) zgdebg::debg(debug) = true;
+      zgdebg::debg(94) = true;
+      solve_pass(1, 4);
+      solve_pass(2, 4);
+      ASSERT_FALSE(status.failed()) << status.text();
+      if (debug == 0) {
+        BlockMap map;
+        ASSERT_TRUE(build_block_map(n, map, status));
+        std::vector<SystemEntry> candidates;
+        for (int r = 1; r <= n; ++r) {
+          for (int c = 1; c <= n; ++c) {
+            if (there(r, c)) continue;
+            const int pr = dqinc5::ikeep1(r);
+            const int pc = map.permuted_column[static_cast<std::size_t>(c)];
+            const BlockPlace place = map.place(pr, pc);
+            if (place == BlockPlace::below) continue;
+            const bool triangular = map.triangular[static_cast<std::size_t>(map.block[static_cast<std::size_t>(pr)])];
+            if (place == BlockPlace::inside && pc <= pr && triangular) continue;
+            candidates.push_back({r, c, small(random)});
+          }
+        }
+        std::shuffle(candidates.begin(), candidates.end(), random);
+        candidates.resize(std::min<std::size_t>(candidates.size(), 1 + random() % 6));
+        added = candidates;
+      }
+      if (added.empty()) break;
+      solve_pass(3, 4, 1.1f, added);
+      ASSERT_FALSE(status.failed()) << status.text() << terminal();
+      EXPECT_LT(largest_residual(0.25f), 1e-4f);
+      const std::string output = terminal();
+      EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+      const bool kept_factors = output.find("(Calculating the LU decomposition reusing pivots.)") != output.npos;
+      EXPECT_NE(kept_factors, output.find("[Calling MA48B with JOB=1 - partial reuse of pivots]") != output.npos);
+      if (debug == 0) ++(kept_factors ? above_only : with_inside);
+      std::vector<float> solutions;
+      for (int i = 1; i <= n; ++i) solutions.push_back(dqinc5::cumcol(i, 1));
+      solve_pass(4, 4, 0.9f, added);
+      ASSERT_FALSE(status.failed()) << status.text();
+      EXPECT_LT(largest_residual(0.25f), 1e-4f);
+      for (int i = 1; i <= n; ++i) solutions.push_back(dqinc5::cumcol(i, 1));
+      if (debug == 0) {
+        fast = solutions;
+      } else {
+        EXPECT_EQ(solutions, fast);
+      }
+      reset_all_state();
+    }
+    reset_all_state();
+  }
+  // Both kinds of modification are met: new entries above the blocks only, and some inside them.
+  EXPECT_GE(above_only, 5);
+  EXPECT_GE(with_inside, 5);
 }
 
 }  // namespace
