@@ -1913,6 +1913,46 @@ TEST_F(StepSolver, MovingTheFactorDataGrowsTheRowArrayToExactlyTheReach) {
 }
 
 
+// A column array too short for the map and the row list of the extended structure is given back and allocated
+// again at exactly twice its entries, its length and the capacity told; the new entry then has its place in the
+// structure, in the map into the permuted matrix, which stays a permutation, and in the image.
+TEST_F(StepSolver, AColumnArrayTooShortForTheRowListIsAllocatedAgainAtTwiceTheEntries) {
+  BlockMap map;
+  const auto [row, column] = split_into_blocks(map, BlockPlace::above);
+  ASSERT_NE(row, 0) << "the blocks of the system leave no position above them";
+  const int ne = zgsim_state::lhsnz_pivot;
+  zgmnz::eqcoef(ne + 1) = 7.0f;
+  zgmnz::eqrow(ne + 1) = row;
+  zgmnz::eqcol(ne + 1) = column;
+  const std::vector<int> columns(zgmnz::eqcol.begin(), zgmnz::eqcol.begin() + ne + 1);
+  zgmnz::eqcol.release();
+  ASSERT_TRUE(zgmnz::eqcol.try_allocate({ne + 1}));
+  std::ranges::copy(columns, zgmnz::eqcol.begin());
+  zgmnz::mmnz2 = zgmnz::minmmnz = ne + 1;
+  const int new_row = row;
+  const int new_column = column;
+  zgdebg::debg(94) = true;
+  terminal();
+  EXPECT_EQ(zgsim3m(map, {.recorded_at = ne, .count = 1, .inside = 0, .all_above = true}, status), ne + 1);
+  const std::string output = terminal();
+  ASSERT_FALSE(status.failed()) << status.text() << output;
+  EXPECT_THAT(output, HasSubstr(" [Reallocated EQCOL to have size " + std::to_string(2 * (ne + 1)) + ".]"));
+  EXPECT_THAT(output, HasSubstr("Checking new EQCOL values are a permutation"));
+  EXPECT_EQ(zgmnz::eqcol.size(), 2 * (ne + 1));
+  EXPECT_EQ(zgmnz::mmnz2, 2 * (ne + 1));
+  EXPECT_EQ(zgmnz::minmmnz, std::min({zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2}));
+  EXPECT_EQ(zgsim_state::lhsnz_pivot, ne + 1);
+  // The new entry is the last of its column, its value there, its row in the row list, its permuted row in the
+  // image where the map points.
+  const int slot = dqinc5::colptr(new_column + 1) - 1;
+  EXPECT_EQ(dqinc5::colptr(dqinc1::totrow + 1), ne + 2);
+  EXPECT_EQ(zgmnz::eqcoef(slot), 7.0f);
+  EXPECT_EQ(zgmnz::eqcol(ne + 1 + slot), new_row);
+  EXPECT_EQ(zgmnz::eqrow(std::abs(zgmnz::eqcol(slot))), dqinc5::ikeep1(new_row));
+  reset_all_state();
+}
+
+
 // Where the line that asks for a longer row array cannot be written, the move of the factorisation data ends
 // there: the arrays keep their lengths and the routine that grows them is not begun.
 TEST_F(StepSolver, TheRowArrayIsNotGrownWhenTheLineAskingForItCannotBeWritten) {
