@@ -1837,15 +1837,16 @@ TEST_F(StepSolver, TheLuWorkTellsWhetherItAnalysed) {
 
 // Under debug switch 152 a new entry on the diagonal of the permuted matrix is refused where it would be placed:
 // by the placing of all new entries at once as a failure of the call, by the insertion one at a time (debug
-// switch 108) as a fault of the program.
+// switch 108) as a fault of the program, traced through the routine of that insertion and then its caller.
 TEST_F(StepSolver, ANewEntryOnThePermutedDiagonalIsRefusedUnderItsDebugSwitch) {
   struct Case {
     int slow;
     const char* refusal;
     bool internal;
+    std::vector<std::string> traced;
   };
-  const Case cases[] = {{0, "E-new entry on diagonal in permuted matrix [2]", false},
-                        {108, "E-new entry on diagonal in permuted matrix [1]", true}};
+  const Case cases[] = {{0, "E-new entry on diagonal in permuted matrix [2]", false, {"ZGSIM3M"}},
+                        {108, "E-new entry on diagonal in permuted matrix [1]", true, {"ZGSIM3MI", "ZGSIM3M"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slow);
     BlockMap map;
@@ -1875,7 +1876,15 @@ TEST_F(StepSolver, ANewEntryOnThePermutedDiagonalIsRefusedUnderItsDebugSwitch) {
     EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal);
     const std::string output = terminal();
     EXPECT_THAT(output, HasSubstr("KNewEntry=1, NewPermutedRow=" + std::to_string(dqinc5::ikeep1(row))));
-    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSIM3M)"));
+    std::vector<std::string> traced;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      const std::string mark = "(ERROR RETURN FROM ROUTINE: ";
+      if (const auto at = line.find(mark); at != std::string::npos) {
+        traced.push_back(line.substr(at + mark.size(), line.find(')', at) - at - mark.size()));
+      }
+    }
+    EXPECT_EQ(traced, c.traced) << output;
     status.clear();
     reset_all_state();
   }
