@@ -84,8 +84,8 @@ struct RecordedEntries {
 };
 
 int finish(const Routine& routine, float start, int row_list_start);
-bool zgsim3mi(const Routine& routine, const BlockMap& map, int ne, const RecordedEntries& recorded,
-              int row_list_start);
+void zgsim3mi(const BlockMap& map, int ne, const RecordedEntries& recorded, int row_list_start,
+              Status& status);
 
 }  // namespace
 
@@ -255,7 +255,8 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   }
 
   if (zgdebg::debg(kDebugSlowInsertion)) {
-    if (!zgsim3mi(routine, map, ne, {value, row, column, permuted_col}, row_list_start)) return 0;
+    zgsim3mi(map, ne, {value, row, column, permuted_col}, row_list_start, status);
+    if (routine.failed()) return 0;
     lhsnz_pivot += k;
     return finish(routine, start, row_list_start);
   }
@@ -414,8 +415,9 @@ int finish(const Routine& routine, float start, int row_list_start) {
 
 // The slow variant: the new entries put in one at a time, in the order recorded, each moving all the later
 // values, rows, map entries, image entries and pointers.
-bool zgsim3mi(const Routine& routine, const BlockMap& map, int ne, const RecordedEntries& recorded,
-              int row_list_start) {
+void zgsim3mi(const BlockMap& map, int ne, const RecordedEntries& recorded, int row_list_start,
+              Status& status) {
+  const Routine routine("ZGSIM3MI", status);
   const int m = map.m;
   const Keep layout{m};
   const int k = static_cast<int>(recorded.value.size()) - 1;
@@ -428,21 +430,18 @@ bool zgsim3mi(const Routine& routine, const BlockMap& map, int ne, const Recorde
     const int pc = recorded.permuted_col[ue];
     const BlockPlace where = map.place(pr, pc);
     if (where != BlockPlace::inside && where != BlockPlace::above) {
-      routine.internal_error("E-Expect entry above diag blocks");
-      return false;
+      return routine.internal_error("E-Expect entry above diag blocks");
     }
     const bool inside = where == BlockPlace::inside;
     if (inside && pc == pr && zgdebg::debg(kDebugDiagonalEntry)) {
       routine.say("KNewEntry=%i, NewPermutedRow=%i", e, pr);
-      routine.internal_error("E-new entry on diagonal in permuted matrix [1]");
-      return false;
+      return routine.internal_error("E-new entry on diagonal in permuted matrix [1]");
     }
     if (inside && pc < pr) {
       const int b = map.block[static_cast<std::size_t>(pr)];
       if (keep(layout.mblock() + 3 * b) < 0) {
         if (!zgdebg::debg(kDebugTriangularEntries)) {
-          routine.internal_error("E-Should not get here unless DEBG 169 is set");
-          return false;
+          return routine.internal_error("E-Should not get here unless DEBG 169 is set");
         }
         keep(layout.mblock() + 3 * b) = 0;
         routine.say("Block number %i no longer triangular [1]", b);
@@ -475,7 +474,7 @@ bool zgsim3mi(const Routine& routine, const BlockMap& map, int ne, const Recorde
     zgmnz::eqcol(row_list_start + slot) = recorded.row[ue];
     for (int j = c + 1; j <= m + 1; ++j) ++dqinc5::colptr(j);
   }
-  return !routine.failed();
+  routine.trace();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <numeric>
+#include <random>
 #include <sstream>
 
 #include "files/files.h"
@@ -1835,15 +1837,16 @@ TEST_F(StepSolver, TheLuWorkTellsWhetherItAnalysed) {
 
 // Under debug switch 152 a new entry on the diagonal of the permuted matrix is refused where it would be placed:
 // by the placing of all new entries at once as a failure of the call, by the insertion one at a time (debug
-// switch 108) as a fault of the program.
+// switch 108) as a fault of the program, traced through the routine of that insertion and then its caller.
 TEST_F(StepSolver, ANewEntryOnThePermutedDiagonalIsRefusedUnderItsDebugSwitch) {
   struct Case {
     int slow;
     const char* refusal;
     bool internal;
+    std::vector<std::string> traced;
   };
-  const Case cases[] = {{0, "E-new entry on diagonal in permuted matrix [2]", false},
-                        {108, "E-new entry on diagonal in permuted matrix [1]", true}};
+  const Case cases[] = {{0, "E-new entry on diagonal in permuted matrix [2]", false, {"ZGSIM3M"}},
+                        {108, "E-new entry on diagonal in permuted matrix [1]", true, {"ZGSIM3MI", "ZGSIM3M"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slow);
     BlockMap map;
@@ -1873,7 +1876,15 @@ TEST_F(StepSolver, ANewEntryOnThePermutedDiagonalIsRefusedUnderItsDebugSwitch) {
     EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal);
     const std::string output = terminal();
     EXPECT_THAT(output, HasSubstr("KNewEntry=1, NewPermutedRow=" + std::to_string(dqinc5::ikeep1(row))));
-    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSIM3M)"));
+    std::vector<std::string> traced;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      const std::string mark = "(ERROR RETURN FROM ROUTINE: ";
+      if (const auto at = line.find(mark); at != std::string::npos) {
+        traced.push_back(line.substr(at + mark.size(), line.find(')', at) - at - mark.size()));
+      }
+    }
+    EXPECT_EQ(traced, c.traced) << output;
     status.clear();
     reset_all_state();
   }
@@ -1907,6 +1918,46 @@ TEST_F(StepSolver, MovingTheFactorDataGrowsTheRowArrayToExactlyTheReach) {
   EXPECT_EQ(zgmnz::mmnz, reach);
   EXPECT_EQ(zgmnz::mmnz1, coefficients);
   EXPECT_EQ(zgmnz::mmnz2, columns);
+  reset_all_state();
+}
+
+
+// A column array too short for the map and the row list of the extended structure is given back and allocated
+// again at exactly twice its entries, its length and the capacity told; the new entry then has its place in the
+// structure, in the map into the permuted matrix, which stays a permutation, and in the image.
+TEST_F(StepSolver, AColumnArrayTooShortForTheRowListIsAllocatedAgainAtTwiceTheEntries) {
+  BlockMap map;
+  const auto [row, column] = split_into_blocks(map, BlockPlace::above);
+  ASSERT_NE(row, 0) << "the blocks of the system leave no position above them";
+  const int ne = zgsim_state::lhsnz_pivot;
+  zgmnz::eqcoef(ne + 1) = 7.0f;
+  zgmnz::eqrow(ne + 1) = row;
+  zgmnz::eqcol(ne + 1) = column;
+  const std::vector<int> columns(zgmnz::eqcol.begin(), zgmnz::eqcol.begin() + ne + 1);
+  zgmnz::eqcol.release();
+  ASSERT_TRUE(zgmnz::eqcol.try_allocate({ne + 1}));
+  std::ranges::copy(columns, zgmnz::eqcol.begin());
+  zgmnz::mmnz2 = zgmnz::minmmnz = ne + 1;
+  const int new_row = row;
+  const int new_column = column;
+  zgdebg::debg(94) = true;
+  terminal();
+  EXPECT_EQ(zgsim3m(map, {.recorded_at = ne, .count = 1, .inside = 0, .all_above = true}, status), ne + 1);
+  const std::string output = terminal();
+  ASSERT_FALSE(status.failed()) << status.text() << output;
+  EXPECT_THAT(output, HasSubstr(" [Reallocated EQCOL to have size " + std::to_string(2 * (ne + 1)) + ".]"));
+  EXPECT_THAT(output, HasSubstr("Checking new EQCOL values are a permutation"));
+  EXPECT_EQ(zgmnz::eqcol.size(), 2 * (ne + 1));
+  EXPECT_EQ(zgmnz::mmnz2, 2 * (ne + 1));
+  EXPECT_EQ(zgmnz::minmmnz, std::min({zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2}));
+  EXPECT_EQ(zgsim_state::lhsnz_pivot, ne + 1);
+  // The new entry is the last of its column, its value there, its row in the row list, its permuted row in the
+  // image where the map points.
+  const int slot = dqinc5::colptr(new_column + 1) - 1;
+  EXPECT_EQ(dqinc5::colptr(dqinc1::totrow + 1), ne + 2);
+  EXPECT_EQ(zgmnz::eqcoef(slot), 7.0f);
+  EXPECT_EQ(zgmnz::eqcol(ne + 1 + slot), new_row);
+  EXPECT_EQ(zgmnz::eqrow(std::abs(zgmnz::eqcol(slot))), dqinc5::ikeep1(new_row));
   reset_all_state();
 }
 
@@ -2100,6 +2151,105 @@ TEST_F(StepSolver, TheSmallestSizeForTheFactorsIsToldOnlyAfterANewAnalysis) {
   const std::string output = terminal();
   EXPECT_THAT(output, HasSubstr("(Calculating the LU decomposition reusing pivots.)"));
   EXPECT_THAT(output, Not(HasSubstr("Minimum size of MMNZ and MMNZ1")));
+}
+
+// Systems of several blocks, each given new entries above or inside its blocks at random places (none below
+// a triangular block's diagonal): the modified pivot information factorises every one without a new analysis,
+// the map into the permuted matrix stays a permutation, the equations are solved, and the slow insertion gives
+// the same solutions.
+TEST_F(StepSolver, RandomNewEntriesAboveAndInsideTheBlocksAreFactorisedWithTheOldPivots) {
+  std::mt19937 random(20261280);
+  int above_only = 0, with_inside = 0;
+  for (int system = 0; system < 40; ++system) {
+    // Blocks of one to four equations, each a cycle, the later blocks reaching back into earlier columns, the
+    // rows and columns then numbered at random.
+    const int n = 6 + static_cast<int>(random() % 9);
+    std::vector<int> row_of(static_cast<std::size_t>(n) + 1), column_of(static_cast<std::size_t>(n) + 1);
+    std::iota(row_of.begin() + 1, row_of.end(), 1);
+    std::iota(column_of.begin() + 1, column_of.end(), 1);
+    std::shuffle(row_of.begin() + 1, row_of.end(), random);
+    std::shuffle(column_of.begin() + 1, column_of.end(), random);
+    std::uniform_real_distribution<float> small(-1.0f, 1.0f);
+    std::vector<SystemEntry> pattern;
+    const auto there = [&pattern](int r, int c) {
+      return std::ranges::any_of(pattern, [r, c](const SystemEntry& e) { return e.row == r && e.column == c; });
+    };
+    const auto add = [&](int i, int j, float value) {
+      const int r = row_of[static_cast<std::size_t>(i)];
+      const int c = j > n ? j : column_of[static_cast<std::size_t>(j)];
+      if (!there(r, c)) pattern.push_back({r, c, value});
+    };
+    for (int first = 1; first <= n;) {
+      const int last = std::min(n, first + static_cast<int>(random() % 4));
+      for (int i = first; i <= last; ++i) {
+        add(i, i, 4.0f + static_cast<float>(random() % 4));
+        if (last > first) add(i, i == last ? first : i + 1, small(random));
+        if (first > 1 && random() % 2 == 0) {
+          add(i, 1 + static_cast<int>(random() % static_cast<unsigned>(first - 1)), small(random));
+        }
+        if (random() % 3 == 0) add(i, n + 1, small(random));
+      }
+      first = last + 1;
+    }
+    add(n, n + 1, 1.0f);
+    std::vector<SystemEntry> added;
+    std::vector<float> fast;
+    for (const int debug : {0, 108}) {
+      SCOPED_TRACE(testing::Message() << "system " << system << ", debug " << debug);
+      base = pattern;
+      set_up(std::string(static_cast<std::size_t>(n), 'n') + "s", 2000);
+      if (debug != 0) zgdebg::debg(debug) = true;
+      zgdebg::debg(94) = true;
+      solve_pass(1, 4);
+      solve_pass(2, 4);
+      ASSERT_FALSE(status.failed()) << status.text();
+      if (debug == 0) {
+        BlockMap map;
+        ASSERT_TRUE(build_block_map(n, map, status));
+        std::vector<SystemEntry> candidates;
+        for (int r = 1; r <= n; ++r) {
+          for (int c = 1; c <= n; ++c) {
+            if (there(r, c)) continue;
+            const int pr = dqinc5::ikeep1(r);
+            const int pc = map.permuted_column[static_cast<std::size_t>(c)];
+            const BlockPlace place = map.place(pr, pc);
+            if (place == BlockPlace::below) continue;
+            const bool triangular = map.triangular[static_cast<std::size_t>(map.block[static_cast<std::size_t>(pr)])];
+            if (place == BlockPlace::inside && pc <= pr && triangular) continue;
+            candidates.push_back({r, c, small(random)});
+          }
+        }
+        std::shuffle(candidates.begin(), candidates.end(), random);
+        candidates.resize(std::min<std::size_t>(candidates.size(), 1 + random() % 6));
+        added = candidates;
+      }
+      if (added.empty()) break;
+      solve_pass(3, 4, 1.1f, added);
+      ASSERT_FALSE(status.failed()) << status.text() << terminal();
+      EXPECT_LT(largest_residual(0.25f), 1e-4f);
+      const std::string output = terminal();
+      EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+      const bool kept_factors = output.find("(Calculating the LU decomposition reusing pivots.)") != output.npos;
+      EXPECT_NE(kept_factors, output.find("[Calling MA48B with JOB=1 - partial reuse of pivots]") != output.npos);
+      if (debug == 0) ++(kept_factors ? above_only : with_inside);
+      std::vector<float> solutions;
+      for (int i = 1; i <= n; ++i) solutions.push_back(dqinc5::cumcol(i, 1));
+      solve_pass(4, 4, 0.9f, added);
+      ASSERT_FALSE(status.failed()) << status.text();
+      EXPECT_LT(largest_residual(0.25f), 1e-4f);
+      for (int i = 1; i <= n; ++i) solutions.push_back(dqinc5::cumcol(i, 1));
+      if (debug == 0) {
+        fast = solutions;
+      } else {
+        EXPECT_EQ(solutions, fast);
+      }
+      reset_all_state();
+    }
+    reset_all_state();
+  }
+  // Both kinds of modification are met: new entries above the blocks only, and some inside them.
+  EXPECT_GE(above_only, 5);
+  EXPECT_GE(with_inside, 5);
 }
 
 }  // namespace
