@@ -95,6 +95,7 @@ void vbdsc(const MethodLine& method, Status& status) {
     return routine.fail("E-Insufficient memory");
   }
   mmdesc = static_cast<int>(lines.size()) + 1;
+  // The count is taken as the lines are copied, so it is the number of lines kept and cannot differ from it.
   numdes = 0;
   for (const std::string& line : lines) store_line(++numdes, line);
   vbdsce(method, status);

@@ -14,6 +14,7 @@ namespace yarv {
 
 // How the three solutions of the updated values agree: per convergence code (1 to 18) their number and their
 // least figures, and their number by the figures on which they agree (0 to 20).
+// The summary's own tallies are assigned from these, so sizes that differ do not build; no call checks them.
 struct UpdateTallies {
   std::array<int, 19> count{};
   std::array<int, 19> least_figures{};

@@ -449,6 +449,8 @@ std::optional<Operands> zbrwov2(TokenRecords statement, std::string_view stateme
   // failing operation stands. We follow the report and mark nothing: the report ends the run, and no later
   // step reads the marks.
   zbrw.arefixing = 0;  // the report only checks a statement, never fixes one
+  // Nor does it check arguments against their sets as the model compiler would: that has no switch here, so
+  // it cannot be asked for by the wrong caller.
   if (std::find(kFailingKinds.begin(), kFailingKinds.end(), trimmed(operation)) == kFailingKinds.end()) {
     routine.internal_error(concat("E-Unexpected ArithErrorType: ", operation));
     return std::nullopt;

@@ -16,7 +16,8 @@ namespace {
 // than the small set when it meets it, and the chains through the relations after it then carry it. The chain
 // comes back whole in a vector that grows: a caller that copies it into a list of fixed room checks its length
 // there under the list's name, and a path that grows past such a room on its way to a dead end is no
-// error.
+// error. The depth of the path is that of the recursion, not a level a caller hands in, so it cannot be
+// negative.
 struct ChainSearch {
   int small;
   int big;

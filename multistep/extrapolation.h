@@ -14,6 +14,10 @@ namespace yarv {
 // The convergence codes 1 to 18 with their labels and meanings.
 inline constexpr int kConvergenceCodes = 18;
 inline constexpr int kLastFigureIndex = 20;  // the figure counts run from 0 to this
+// The tallies of the extrapolation report, of the accuracy summaries and of the updated data are sized by
+// these two, fixed when the program is built, so their agreement with the 18 codes and the 20 figures that
+// the records and the summaries are laid out for is checked then, once for all of them, not at each call.
+static_assert(kConvergenceCodes == 18 && kLastFigureIndex == 20, "LMMRES,LMMFIG problem");
 std::string_view convergence_label(int code);
 std::string_view convergence_meaning(int code);
 

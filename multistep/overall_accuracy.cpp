@@ -67,11 +67,6 @@ bool tally_records(int machf, ConvergenceTallies& tallies, const Routine& routin
 
 }  // namespace
 
-// The tallies are sized by the number of convergence codes and by the last figure count, both fixed when the
-// program is built, so their agreement with the 18 codes and the 20 figures that the records and the summary
-// are laid out for is checked then, not at each call.
-static_assert(kConvergenceCodes == 18 && kLastFigureIndex == 20, "LMMRES,LMMFIG problem");
-
 void zgwoas(Status& status) {
   const Routine routine("ZGWOAS", status);
   if (zgpf1.nmstsl != 3) return;

@@ -274,6 +274,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
             new_in_block.resize(static_cast<std::size_t>(map.blocks) + 1, 0);
             ++new_in_block[static_cast<std::size_t>(map.block[static_cast<std::size_t>(permuted_row)])];
           }
+          // The place is one of the three kinds of BlockPlace, so the switch meets no other.
           switch (place) {
             case BlockPlace::below:
               ++below;
@@ -334,6 +335,8 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       }
       if (!all_old && !keep_adding && !classify) break;
     }
+    // The walk stops before the last entry of the new left-hand side only once classify is off, so with it
+    // still on every entry has been looked at.
     if (classify && !all_old) {
       routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", above, "above");
       routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", inside, "in");

@@ -212,7 +212,10 @@ bool read_stored_lhs(const Routine& routine, const ShockEntryFile& file) {
 }
 
 // The prepared left-hand side on the E2K file, so that a factorisation that needs larger arrays can start
-// again from it.
+// again from it. It is saved before every LU work that can ask for larger arrays: an analysis (MA28, or MA48
+// with its factorisation), and the reading of an LU file, which may not fit. A factorisation that reuses pivots
+// and fails is followed by an analysis, not by larger arrays. So a cycle never enlarges the arrays with nothing
+// saved, and what is read back is the lhsnz entries written here, one record each.
 bool save_lhs(const Routine& routine, int lhsnz) {
   if (!e2wk.used || !e2wk.open) return true;
   qvrew(e2wk.unit, routine.status());

@@ -190,6 +190,8 @@ void open_original_file(int row, Naming& naming) {
     return refuse_damaged_files(naming.routine, "E-Unexpected FLTYP");
   const bool given = naming.command_file || dqinc5::flstat(row) == 'a';
   if (!(given ? open_given(row, naming) : ask_and_open(row, naming))) return;
+  // The name reported is the one just opened: both openers refuse a blank one first, and a converted copy
+  // takes its place only afterwards (finish_input_file), so it is the name as given and never blank.
   report_file(dqinc5::flfm(row) == 'h', is_new(row) ? "output" : "input", dqinc5::fllnam(row),
               dqinc5::afn(row, kOriginal));
   (is_new(row) ? finish_new_file : finish_input_file)(row, naming);

@@ -722,6 +722,8 @@ struct WriteParser {
           syntax(token, R"( No quantifiers are allowed when writing all sets.)");
           return false;
         }
+        // The write type is still the default 'c' or what a qualifier made it, 's' or 'S': the two ways on
+        // cover them all.
         state = result.type == 'S' ? 2 : 1;
         if (result.type == 'S') {
           // All sets go to a Header Array file only: the terminal and other files are refused here, not left to

@@ -41,7 +41,8 @@ void zgcofl(int unit, int& open_file, char open_form, const DataFileOpening& ope
   const std::string_view type = opening.form == 'h' ? "header" : "formatted";
   // A text file that statements read as a spreadsheet keeps the longest of those lines as its record length,
   // and the writers hand it on; it is used for the file rather than refused as an inconsistency, which would
-  // stop a sound write.
+  // stop a sound write. The length that the opener then takes (record_length_used, from 80 to mxrecl) is the
+  // file's, so it is not compared with the one asked for either.
   const std::string_view mode = writing ? "wro" : "old";
   const bool opened = opening.form == 'h' ? opflpn(unit, opening.name, mode, type, status)
                                           : opsfpn(unit, opening.name, mode, type, opening.record_length, status);

@@ -35,7 +35,8 @@ struct PackedValues {
   int start = 1;
 };
 
-// These return false, without an error status, when nothing was or could be transferred.
+// These return false, without an error status, when nothing was or could be transferred. Whether the values
+// are the array itself or a packed vector is chosen by the overload called, so no storage letter can be wrong.
 
 // The block of a real array. Its values pass through a vector made to their number, so no work vector's
 // capacity limits them.

@@ -105,6 +105,7 @@ class HeadingScanner {
     return 1;
   }
 
+  // The kind is the one that next_mark found for a group, 'L', 'C' or 'R': no other comes here.
   void place(char kind, std::string_view text, LevelBuffer& buffer) const {
     if (text.empty()) return;
     if (kind == 'L') return buffer.append(text);
