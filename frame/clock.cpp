@@ -91,6 +91,8 @@ float qvcpu() {
   return static_cast<float>(static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
 }
 
+// The month comes from the platform's calendar fields as a number, not as a name read back from the date
+// text, so there is no month name to find unknown ("E-Unexpected Month: ").
 ClockReading qvielaps() {
   using namespace std::chrono;
   ClockReading reading{.monotonic_milliseconds =

@@ -91,6 +91,8 @@ UnsignedReading qvctip2(std::string_view text) {
   skip_digits(rest);
   if (!rest.empty()) return {.message = concat("found ", rest.substr(0, 1), " which is not a digit")};
   UnsignedReading reading{.valid = true};
+  // The reader itself says when the digits pass the largest integer: no text of that integer is converted to a
+  // real to compare with, so there is no such conversion to fail ("E-Error converting MaxInt to real").
   reading.too_large =
       std::from_chars(text.data(), text.data() + text.size(), reading.value).ec != std::errc{};
   if (reading.too_large)

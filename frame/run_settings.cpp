@@ -96,9 +96,13 @@ void qvsprn(std::string_view name) {
   upper_case(padded(name, program_name_length)).copy(&letter(program_name), program_name_length);
 }
 
+// The code is this build's constant and its key is stored from it, never read back: neither routine meets a
+// code or key it does not know, so "E-Unknown compiler:" has no case here.
 std::string_view qvccmp() { return compiler_code; }
 void qvscmp() { compiler_code_key.copy(&letter(compiler_key), compiler_code_key.size()); }
 
+// The result is one of the three words themselves, with the length of its own, not a text of the caller's
+// whose length could be wrong ("E-LLEHA problem").
 std::string_view qveha() {
   if (letter(echo_header_arrays) == 'l') return "local";
   return is_on(echo_header_arrays) ? "on" : "off";

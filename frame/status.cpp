@@ -87,6 +87,9 @@ void qvpger(int unit) {
   for (const std::string_view line : box) qvtowe('u', unit, 'x', line);
 }
 
+// Only compilers of other families give a failed allocation's status value the meaning "already allocated";
+// with this build's code none has it, so every failure reported here is one of memory, and
+// "E-Trying to allocate something already allocated" never arises.
 void qvaerr(int status_value, Status& status) {
   const Routine routine("QVAERR", status);
   if (routine.failed()) return;

@@ -79,7 +79,8 @@ CleanedText qvrmcc2(std::string_view text, std::string_view blank_list, std::str
                     char replacement);
 CleanedText qvrmcc(std::string_view text, std::string_view blank_list, std::string_view keep_list);
 
-// Replaces every occurrence of one character within the trimmed length.
+// Replaces every occurrence of one character within the trimmed length. Both are single characters by their
+// type, so there is nothing to refuse ("E-Expect InChar and OutChar to be single characters").
 void qvrcst(std::string& text, char old_character, char new_character);
 
 // Fills the whole text with the character.

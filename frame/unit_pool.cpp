@@ -30,6 +30,8 @@ std::array<Unit, last_unit - first_unit + 1> units;
 void free_all_units() { units = {}; }
 const StateReset state_reset{free_all_units};
 
+// An entry is found at its unit number's place and holds no number of its own, so the entry found cannot belong
+// to another unit ("E-Unexpected QVUnitNumber(POS)").
 Unit* find_unit(int unit) {
   return unit >= first_unit && unit <= last_unit ? &units[unit - first_unit] : nullptr;
 }

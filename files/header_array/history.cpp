@@ -42,6 +42,8 @@ void add_command_file(History& lines) {
 
 }  // namespace
 
+// The lines are 60 characters by their type, so their length needs no check
+// ("E-UNEXPECTED LENGTH OF HISTORY RECORDS").
 void wrhist(int unit, std::span<const FixedText<60>> lines, Status& status) {
   putcv(unit, "XXHS", lines, 1, static_cast<int>(lines.size()), line_length, "HISTORY OF THIS HEADER ARRAY FILE",
         status);

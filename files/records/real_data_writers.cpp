@@ -123,6 +123,8 @@ void write_full_data(int unit, const RealSelection& selection, Status& status) {
     for (std::size_t d = 0; d < 7; ++d)
       ranges.integer(part.starts[d]).integer(part.starts[d] - 1 + part.counts[d]);
     if (!ranges.write(unit, routine)) return;
+    // The buffer takes the size of each block, so what a block puts in it never passes its room
+    // ("E-TempAPos too large").
     buffer.resize(static_cast<std::size_t>(value_count(part.counts)));
     cursor->gather<float>(selection.values, buffer);
     if (!OutputRecord::tagged().integer(krec--).reals(buffer).write(unit, routine)) return;

@@ -91,6 +91,8 @@ OpenResult opsfl(int unit, const OpenRequest& first_request, Status& status) {
     const std::optional<std::string> candidate =
         request.name ? std::string(*request.name) : ask_for_name(request, routine);
     if (candidate) {
+      // The full name is a trimmed text that carries its own length: no separate length is kept that could be
+      // below 1 or disagree with it ("E-Invalid LUSNAM", "E-Unexpected NLFNAM value").
       result.name = full_name(*candidate, request);
       if (!length_is_valid(*candidate, result.name, routine)) return result;
       result.opened = opsfpn(unit, result.name, request.status_word, request.type, request.record_length, status);
