@@ -182,8 +182,8 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
 std::optional<std::vector<float>> read_file_values(const ValueRequest& request, int& position,
                                                    ShockFile& file, const Routine& routine) {
   Status& status = routine.status();
-  // Faults of the values are shown at the first value word, "file".
-  const int value_position = request.position;
+  // Faults of the values are shown under the first character of the first value word, "file".
+  const int value_position = first_character_from(request.statement, request.position);
   std::string file_name = cmgnwc(request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
   const CommandFileRoot root = zgcmrt();
