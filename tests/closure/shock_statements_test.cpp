@@ -964,6 +964,8 @@ TEST(ShockStatements, MarkARefusedWordUnderItsFirstCharacter) {
     std::string_view reason;
     int character;  // of the statement, counted from 1
   } cases[] = {
+      {"shock t = 1 x 2 ;", "", "E-problem converting string to real(s) in shock command [2]", 13},
+      {"shock t = 3*1.5 2 ;", "", "E-Too many shock values", 17},
       {"shock t = 1 2 ;", "", "E-Too few shock values", 15},
       {"shock q 6 3 = 1 2 ;", "", "E-Component numbers not in increasing order", 15},
       {"shock q 1 3 = coefficient NOPE ;", "", "E-Var comp numbers not allowed with shock from coeff", 15},
