@@ -970,6 +970,7 @@ TEST(ShockStatements, MarkARefusedWordUnderItsFirstCharacter) {
       {"shock q 6 3 = 1 2 ;", "", "E-Component numbers not in increasing order", 15},
       {"shock q 1 3 = coefficient NOPE ;", "", "E-Var comp numbers not allowed with shock from coeff", 15},
       {"shock t = file s.txt ;", "2 ;\n1 2\n", "E-Error reading shocks", 11},
+      {"shock t = coefficient NOPE ;", "", "E-Not a coeff", 23},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
