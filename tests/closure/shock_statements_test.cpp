@@ -971,6 +971,10 @@ TEST(ShockStatements, MarkARefusedWordUnderItsFirstCharacter) {
       {"shock q 1 3 = coefficient NOPE ;", "", "E-Var comp numbers not allowed with shock from coeff", 15},
       {"shock t = file s.txt ;", "2 ;\n1 2\n", "E-Error reading shocks", 11},
       {"shock t = coefficient NOPE ;", "", "E-Not a coeff", 23},
+      {"shock t = file s.har header \"LONGER\" ;", "", "E - Syntax error reading CMF shock statement", 29},
+      {"shock t = file s.har HEADER\"LONGER\" ;", "", "E - Syntax error reading CMF shock statement", 22},
+      {"shock t = file s.har header \"TSHK\" slice bad ;", "", "E - Syntax error reading CMF shock statement",
+       42},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
