@@ -143,6 +143,8 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     cmexwd(word, statement, position, position, 0, status);
     if (routine.failed()) return;
   }
+  // A file of the wrong size is marked under the first character of its name.
+  const int file_position = first_character_from(statement, position);
   std::string file_name = cmgnwc(statement, position, position, 0, status);
   const int after_name = position;
   const std::string next_word = cmgnwc(statement, position, position, 0, status);
@@ -156,7 +158,7 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     if (status.failed()) return;
     if (!text.opened) return routine.fail("E-Closure values file not opened");
     if (text.count != size) {
-      mark_statement(statement, after_name, status);
+      mark_statement(statement, file_position, status);
       routine.say(R"(\n Expected %i values but found %i.\x)", size, text.count);
       if (!routine.failed()) routine.fail("E-Unexpected amount of data on closure values file");
       return;

@@ -14,7 +14,8 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
                                                           const Routine& routine) {
   Status& status = routine.status();
   using namespace dqinc1;
-  const int word_position = position;
+  // A refused coefficient is marked under the first character of its word.
+  const int word_position = first_character_from(request.statement, position);
   std::string word = cmgnwc(request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
   const std::size_t bracket = word.find('(');

@@ -182,8 +182,8 @@ std::optional<std::vector<float>> read_text_file(const ValueRequest& request, in
 std::optional<std::vector<float>> read_file_values(const ValueRequest& request, int& position,
                                                    ShockFile& file, const Routine& routine) {
   Status& status = routine.status();
-  // Faults of the values are shown at the first value word, "file".
-  const int value_position = request.position;
+  // Faults of the values are shown under the first character of the first value word, "file".
+  const int value_position = first_character_from(request.statement, request.position);
   std::string file_name = cmgnwc(request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
   const CommandFileRoot root = zgcmrt();
@@ -196,7 +196,10 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     position = after_name;
     return read_text_file(request, position, file_name, value_position, file, routine);
   }
-  const int header_position = position;
+  // A refused header name is marked under the first character of its word: the quoted name's, or that of
+  // "header" when the name is glued to it.
+  const int header_position =
+      first_character_from(request.statement, word.size() == 6 ? position : after_name);
   std::string quoted =
       word.size() == 6 ? cmgnwc(request.statement, position, position, 0, status) : word.substr(6);
   if (routine.failed()) return std::nullopt;
@@ -211,7 +214,7 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   const int after_header = position;
   if (icceq2(peek_word(request.statement, position, 0, status), "slice")) {
     cmgnwc(request.statement, position, position, 0, status);
-    const int element_position = position;
+    const int element_position = first_character_from(request.statement, position);
     std::string quoted_element(trimmed(cmgnwc(request.statement, position, position, 0, status)));
     if (quoted_element.size() < 3 || quoted_element.size() > 14 || quoted_element.front() != '"' ||
         quoted_element.back() != '"') {

@@ -42,7 +42,8 @@ std::optional<std::vector<float>> read_list(const ValueRequest& request, int& po
   std::vector<float> values;
   const std::string name = condensed_variable_name(request.variable);
   while (true) {
-    const int item_position = position;
+    // A refused item is marked under its first character.
+    const int item_position = first_character_from(request.statement, position);
     const std::string word = cmgnwc(request.statement, position, position, 0, status);
     if (routine.failed()) return std::nullopt;
     if (word == ";") break;
@@ -101,7 +102,8 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
                                                     const Routine& routine) {
   Status& status = routine.status();
   int position = request.position;
-  const int value_position = position;
+  // Faults of the values as a whole are marked under the first character of the first value word.
+  const int value_position = first_character_from(request.statement, position);
   const std::string word = lower_case(peek_word(request.statement, position, 0, status));
   if (routine.failed()) return std::nullopt;
   const std::string_view keyword = request.keyword;

@@ -5,6 +5,7 @@
 
 #include "cmdfile/setup/setup_phases.h"
 #include "cmdfile/statement_access.h"
+#include "cmdfile/statement_store.h"
 #include "frame/common/newtc.h"
 #include "frame/common/newti.h"
 #include "frame/common/newtl.h"
@@ -115,10 +116,12 @@ class StepNumbers {
     if (statement_ == 0) return use_default();
     // Each word is converted whole: cut to a fixed width, a long word of leading zeros would lose its digits
     // and become another number.
+    const std::string_view text = statement_text(statement_);
     for (const std::string_view word : values_of(statement_)) {
       if (steps_.size() == max_calculations) {
-        return refuse("E-Too many solutions requested", R"( \%\% At most %i separate solutions are allowed.)",
-                      max_calculations);
+        // The first number too many is marked, under its first character.
+        return refuse_at(static_cast<int>(word.data() - text.data()) + 1, "E-Too many solutions requested",
+                         R"( \%\% At most %i separate solutions are allowed.)", max_calculations);
       }
       const std::optional<int> number = qvctip(word);
       if (!number) {
@@ -197,7 +200,14 @@ class StepNumbers {
   // Shows the "steps =" statement marked, when there is one, and fails.
   template <class... Arguments>
   void refuse(std::string_view reason, std::string_view format, const Arguments&... arguments) {
-    if (statement_ != 0) mark_statement(statement_, static_cast<int>(phrase.size()) + 2, setup_.status);
+    refuse_at(static_cast<int>(phrase.size()) + 2, reason, format, arguments...);
+  }
+
+  // The same with the mark at a given character of the statement.
+  template <class... Arguments>
+  void refuse_at(int position, std::string_view reason, std::string_view format,
+                 const Arguments&... arguments) {
+    if (statement_ != 0) mark_statement(statement_, position, setup_.status);
     setup_.refuse(reason, format, arguments...);
   }
 

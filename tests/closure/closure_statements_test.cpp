@@ -544,6 +544,7 @@ TEST(ClosureStatements, MarkARefusedWordUnderItsFirstCharacter) {
     std::string_view statement;
     std::string_view reason;
     int character;  // of the statement, counted from 1
+    std::string_view file = {};  // v.txt, when not empty
   } cases[] = {
       {"exogenous y zz ;", "E-Unknown variable", 13},
       {"exogenous y (SUB) ;", "E-No variable name before '('", 13},
@@ -557,12 +558,15 @@ TEST(ClosureStatements, MarkARefusedWordUnderItsFirstCharacter) {
       {"exogenous y q = zero value on file x.har heading ;", R"(E-Expected "header" or ";")", 42},
       {"exogenous y q = zero value on file x.har header ABCD ;", "E-Unexpected header", 49},
       {"exogenous y q = zero value on file x.har header \"ABCDE\" ;", "E-Header is too long", 49},
+      {"exogenous y q = zero value on file v.txt ;", "E-Unexpected amount of data on closure values file", 36,
+       "5 ;\n1 0 2 0 1\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
     ASSERT_NE(c.statement[c.character - 1], ' ');
     ASSERT_EQ(c.statement[c.character - 2], ' ');
     ClosureRun run(std::string(c.statement));
+    if (!c.file.empty()) write_file("v.txt", std::string(c.file));
     run.read_closure();
     EXPECT_EQ(run.status.text(), c.reason);
     const std::string shown = run.terminal();

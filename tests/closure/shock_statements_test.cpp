@@ -955,5 +955,43 @@ TEST(ShockStatements, ShockOneComponentByZeroWhenAnAnalysisOfTheClosureHasNoShoc
   }
 }
 
+// A word that a shock statement refuses is marked under its first character, with the statement shown above
+// it; faults of the values as a whole are marked under the first value word, and too few values under the ";".
+TEST(ShockStatements, MarkARefusedWordUnderItsFirstCharacter) {
+  const struct {
+    std::string_view statement;
+    std::string_view file;  // s.txt, when not empty
+    std::string_view reason;
+    int character;  // of the statement, counted from 1
+  } cases[] = {
+      {"shock t = 1 x 2 ;", "", "E-problem converting string to real(s) in shock command [2]", 13},
+      {"shock t = 3*1.5 2 ;", "", "E-Too many shock values", 17},
+      {"shock t = 1 2 ;", "", "E-Too few shock values", 15},
+      {"shock q 6 3 = 1 2 ;", "", "E-Component numbers not in increasing order", 15},
+      {"shock q 1 3 = coefficient NOPE ;", "", "E-Var comp numbers not allowed with shock from coeff", 15},
+      {"shock t = file s.txt ;", "2 ;\n1 2\n", "E-Error reading shocks", 11},
+      {"shock t = coefficient NOPE ;", "", "E-Not a coeff", 23},
+      {"shock t = file s.har header \"LONGER\" ;", "", "E - Syntax error reading CMF shock statement", 29},
+      {"shock t = file s.har HEADER\"LONGER\" ;", "", "E - Syntax error reading CMF shock statement", 22},
+      {"shock t = file s.har header \"TSHK\" slice bad ;", "", "E - Syntax error reading CMF shock statement",
+       42},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    ASSERT_NE(c.statement[c.character - 1], ' ');
+    ASSERT_EQ(c.statement[c.character - 2], ' ');
+    ShockRun run(c.statement);
+    if (!c.file.empty()) write_file("s.txt", std::string(c.file));
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), c.reason);
+    const std::string shown = run.terminal();
+    const std::string echoed = concat("\n  ", c.statement, "\n");
+    const auto at = shown.find(echoed);
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(at + echoed.size(), c.character + 3), concat(std::string(c.character + 1, ' '), "?\n"))
+        << shown;
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

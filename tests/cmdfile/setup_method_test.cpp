@@ -280,6 +280,34 @@ TEST(SetupMethod, RefusesBadStatements) {
   for (const Refusal& refusal : cases) expect_refused_before_any_file(refusal, {});
 }
 
+// A refused "steps =" statement is shown with the first number too many marked, or its first number when the
+// numbers are wrong together.
+TEST(SetupMethod, MarksARefusedStepsStatement) {
+  const struct {
+    std::string_view input;
+    std::string_view reason;
+    int character;  // of the "steps =" statement, counted from 1
+  } cases[] = {
+      {"steps = 2 4 6 8 ;", "E-Too many solutions requested", 15},
+      {"steps = 2 4 6 8 10 ;", "E-Too many solutions requested", 15},
+      {"steps = 4 4 ;", "E-Step numbers not in increasing order", 9},
+      {"steps = 2 4 5 ;", "E-Step numbers inconsistent", 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    SetupRun run(c.input);
+    run.set_up();
+    EXPECT_EQ(run.status.text(), c.reason);
+    const std::string shown = run.terminal();
+    const std::string echoed = concat("\n  ", c.input, "\n");
+    const auto at = shown.find(echoed);
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(at + echoed.size(), c.character + 3), concat(std::string(c.character + 1, ' '), "?\n"))
+        << shown;
+    EXPECT_THAT(shown, HasSubstr(concat("near\n       character number ", qvaitc(c.character), ".")));
+  }
+}
+
 TEST(SetupMethod, RefusesBadCommandLineOptions) {
   const std::string two = "steps = 2 4 ;";
   constexpr std::string_view bad_method = "E-Unexpected value after \"-meth=\" on command line";
