@@ -109,7 +109,9 @@ std::optional<int> next_counter(int unit, bool tagged, std::string_view tag_code
 
 // The frames of the records come from the file, so a frame that is not whole (a tag or a counter out of its
 // order) is the fault of the file being read and is reported as such, not with the internal-error notice; a
-// count of runs below 1 comes from the caller and is the program's fault.
+// count of runs below 1 comes from the caller and is the program's fault. The tag is always four blanks, tested
+// where each record is read, so no tag and buffer of unequal lengths can come in ("E 1 105"). The last record's
+// counter is checked to be one less than 2, so it is 1 and its own test "E 2 150" cannot fail after "E 2 140".
 void skip_runs(int unit, bool tagged, int runs, const Routine& routine) {
   const Checker check(routine);
   if (!check.at_most(1, runs, "E 1 110")) return;
