@@ -62,6 +62,8 @@ int read_run(int unit, const RunStyle& style, std::int64_t array_size, int first
     if (fitting > 0) take(record, offset, fitting, counts.here);
     if (style.cut_texts ? failed_with_short_report(unit, record, routine) : record.failed(routine)) return 0;
 
+    // Every tagged reader expects the tag of four blanks: no caller passes a tag, so none can differ in length
+    // from the buffer it is read into ("E 1 130").
     if (!file.at_most(0, counts.here, "E 1 210") || !file.at_most(counts.here, counts.total, "E 1 220") ||
         !file.blank(counts.tag, "E 2 225")) {
       return 0;
