@@ -14,7 +14,8 @@ namespace {
 
 // The component numbers typed for one variable, on as many lines as the user needs: numbers and ranges
 // "M - N", separated by blanks or single commas ("-" and "," are words by themselves). A mistake is shown
-// as the line, a line with "?" under the word and the message.
+// as the line, a line with "?" under the word and the message. The numbers go into a list of their own that
+// starts empty, so there is no start offset to check against the list's room ("E 1 110", "E 1 120").
 class TypedNumbers {
  public:
   TypedNumbers(int expected, const Routine& routine) : expected_(expected), routine_(routine) {}
