@@ -251,6 +251,8 @@ void detailed_help(const std::vector<std::string>& names, const MenuChoice& choi
 // The chosen marks are 'y' in `chosen`; false when the user quit.
 bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   const Routine routine("CHSSL", status);
+  tstlei(total_components(), std::ssize(chosen), "E 1 110", status);
+  if (routine.failed()) return false;
   std::vector<int> allowed_counts;
   std::vector<int> counts(static_cast<std::size_t>(variable_count()), 0);
   for (int v = 1; v <= variable_count(); ++v) {
