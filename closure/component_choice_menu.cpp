@@ -31,6 +31,7 @@ void whichc(std::string_view from, std::span<const char> allowed, Status& status
   routine.say(R"(\n  TOTAL NUMBER OF %t VARIABLES IS %i.\x\n    THEY ARE AS FOLLOWS:\n\x)", from, total);
   for (int v = 1; v <= variable_count() && !routine.failed(); ++v) {
     const int size = variable_size(v);
+    // Counted among the variable's own components, so between 0 and their number ("E 1 110", "E 1 120").
     const int count = allowed_count(allowed, v);
     if (count == 0) continue;
     const std::string name = condensed_variable_name(v);
@@ -52,7 +53,8 @@ void whichc(std::string_view from, std::span<const char> allowed, Status& status
 
 namespace {
 
-// chfew: all components of one or a few variables named one by one.
+// chfew: all components of one or a few variables named one by one. The names are texts of their own length,
+// with no declared length that a name could exceed ("E 1 110").
 bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Status& status) {
   const Routine routine("CHFEW", status);
   int choosable = 0;

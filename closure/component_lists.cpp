@@ -183,6 +183,7 @@ void chwch(const ListChoice& lists, const Routine& routine) {
     const int size = variable_size(v);
     const auto own = lists.status_list.subspan(static_cast<std::size_t>(components_before(v)),
                                           static_cast<std::size_t>(size));
+    // Counted among the variable's own components, so between 0 and their number ("E 1 110", "E 1 120").
     const int count = static_cast<int>(std::count(own.begin(), own.end(), 'y'));
     if (count == 0) continue;
     const std::string name = condensed_variable_name(v);
@@ -251,6 +252,8 @@ void detailed_help(const std::vector<std::string>& names, const MenuChoice& choi
 // The chosen marks are 'y' in `chosen`; false when the user quit.
 bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   const Routine routine("CHSSL", status);
+  tstlei(total_components(), std::ssize(chosen), "E 1 110", status);
+  if (routine.failed()) return false;
   std::vector<int> allowed_counts;
   std::vector<int> counts(static_cast<std::size_t>(variable_count()), 0);
   for (int v = 1; v <= variable_count(); ++v) {

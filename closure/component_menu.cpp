@@ -14,7 +14,8 @@ namespace {
 
 // The component numbers typed for one variable, on as many lines as the user needs: numbers and ranges
 // "M - N", separated by blanks or single commas ("-" and "," are words by themselves). A mistake is shown
-// as the line, a line with "?" under the word and the message.
+// as the line, a line with "?" under the word and the message. The numbers go into a list of their own that
+// starts empty, so there is no start offset to check against the list's room ("E 1 110", "E 1 120").
 class TypedNumbers {
  public:
   TypedNumbers(int expected, const Routine& routine) : expected_(expected), routine_(routine) {}
@@ -191,6 +192,8 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
       if (routine.failed()) return false;
       if (answer == 'w') {
         const Routine listing("AVLC", status);
+        // The choosable count is counted here among the variable's own components and is not 0, so it lies
+        // between 1 and their number ("E 1 110", "E 1 120").
         if (choosable == size && (from == " " || from == "original")) {
           listing.say(R"(\n Variable '%t' has %i components.\n)", name, size);
         } else if (choosable == size) {
@@ -226,6 +229,8 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
         // "E - Error in non-recovery mode". We follow the marking, as the other choices that mark components
         // (the lists of the command mode) do: its refusal is the fault, and its trace lines name the routines
         // that found it. This routine's own failure below is left for components that could not be read.
+        // The marking is handed the variable itself, not a name to look up, so it cannot come to another
+        // variable ("E 1 200").
         const ComponentChoice marking{.variable = v,
                                       .all = answer == 'a',
                                       .components = nominated,

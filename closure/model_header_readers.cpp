@@ -55,6 +55,7 @@ ModelIdentity read_model_header(int unit, std::string_view write_type, Status& s
 
 ModelIdentity rmodel(int unit, Status& status) { return read_model_header(unit, {}, status); }
 
+// The lines go to the terminal output, which has no unit number that could be negative ("E 1 110").
 void tmodel(const ModelIdentity& identity, Status& status) {
   const Routine routine("TMODEL", status);
   routine.say(R"(\n THE UNDERLYING MODEL IS '%t'.\x\n  VERSION NUMBER IS %i\x\n   IDENTIFIER IS \b'%t')",

@@ -27,6 +27,8 @@ void renumber(std::vector<int>& sets, const Routine& routine) {
   for (int& set : sets) set = set >= 1 && set <= dqinc5::numst ? ordinals[set - 1] : 0;
 }
 
+// The argument sets are handed over as a list of exactly the numbers of arguments added up, built with them in
+// one walk, so there is no argument capacity that their sum could exceed ("E 1 110").
 void wrvcal(int unit, std::string_view write_type, char kind, std::span<const int> arguments,
             std::span<const int> sets, std::span<const std::string> labels, Status& status) {
   const Routine routine("WRVCAL", status);

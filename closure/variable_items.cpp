@@ -30,6 +30,8 @@ constexpr int kMarkedNumberPositions = 200;
 // mistake is shown as the word being read, a line with "?" under the piece and the message.
 // It has this one way of ending, so no choice of ending can be wrong ("E-NTOT,ENDNI,ENDSCO problem"); and the
 // list grows as it is read, so the only full list is one longer than its variable ("E-Expect ERVAL > DCOMP").
+// The list is the item's own and starts empty: there is no start offset to check against its room ("E 1 110",
+// "E 1 120").
 class NumberList {
  public:
   NumberList(VariableItem& item, int size, const Routine& routine)

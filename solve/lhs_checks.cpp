@@ -146,6 +146,11 @@ MatrixStructure eqrcz2(int rows, int columns, std::string_view kind, Status& sta
     routine.internal_error("E-Unexpected type");
     return {};
   }
+  // The entries are walked through the column pointers, so these must hold one start more than the columns.
+  // The rows are counted in work lists of their own, not through row pointers, so there is no row-pointer
+  // room to check ("E 1 110").
+  tstlei(std::int64_t{columns} + 1, dqinc5::colptr.size(), "E 1 120", status);
+  if (routine.failed()) return {};
   const bool whole_system = kind == "eqs";
   LineUse row_use(rows);
   LineUse column_use(columns);

@@ -476,7 +476,9 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
     if (routine.failed()) return;
   }
   if (!gather_condensed_arguments(routine)) return;
-  // The existing Equations file holds the system of the first step of the run only.
+  // The existing Equations file holds the system of the first step of the run only. Its reader compares the
+  // file's rows, columns and condensed variables with the model's and refuses a file that differs, as the
+  // user's error, so no counts are taken from it here or checked again ("E 1 110", "E 1 120", "E 1 130").
   if (zgpf1.useeqf && zgpf1.ksint == 1 && zgpf1.kmstsl == 1 && context.kpass == 1) {
     if (!step.read_equations_file) return routine.internal_error("E-No reader of the Equations file");
     qvrew(zgun1.eqsun, status);

@@ -70,6 +70,7 @@ void qvcnta(int component, std::span<const int> sizes, std::span<int> positions,
 
 std::string qvatc2(std::span<const int> positions, std::span<const int> sets, std::string_view separator,
                    bool quoted, Status& status) {
+  // Element names are of their own type of 12 characters, so none can be shorter ("E 1 120").
   tstlei(std::ssize(sets), kMaxArguments, "E 1 110", status);
   if (Routine("QVATC2", status).failed()) return {};
   if (sets.empty()) return "1";
@@ -104,6 +105,7 @@ std::string qvcta2(std::string_view name, std::span<const int> sets, int compone
   return with_arguments(name.substr(0, kLongestName), sets.size(), arguments);
 }
 
+// The text grows with the names, so no name can overrun it ("E 3 110").
 std::string qvagst(std::span<const int> sets, std::string_view separator) {
   std::string text;
   for (const int set : sets) {

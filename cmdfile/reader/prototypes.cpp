@@ -143,6 +143,8 @@ std::vector<std::string_view> prototype_commands() {
   };
 }
 
+// Callers ask for word 1 or, inside a statement, for a word after it, so a word number below 1 ("E 1 110")
+// cannot come in.
 std::optional<std::string_view> cmsubw(std::string_view text, int n) {
   while (!text.empty()) {
     const std::string_view word = take_item(text, ' ');

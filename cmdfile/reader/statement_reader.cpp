@@ -197,7 +197,8 @@ class StatementReader {
   bool ok_ = true;
 };
 
-// Copies a text into the store after position `start`.
+// Copies a text into the store after position `start`. The start is the count of characters stored before, never
+// negative ("E 1 110"), and the store holds single characters by its type ("E 1 130").
 void qvcsca(std::string_view text, int start, Status& status) {
   const Routine routine("QVCSCA", status);
   incpar(start + std::ssize(text), qvcm::mmcmch, "MMCMCH", status);

@@ -220,6 +220,8 @@ std::string getcvc(int unit, std::string_view header, Texts texts, int first, in
   }
   const std::optional<Description> description = find_data(unit, header, "1C", routine);
   if (!description) return {};
+  // The description reader has refused a number of strings below 0 and a length below 1 ("E 3 240", "E 3 250"),
+  // so the same tests of the sizes found here ("E 3 340", "E 3 350") cannot fail.
   if (size_of(*description) != MatrixSize{count, length}) {
     refuse_other_strings(header, size_of(*description), count, length, routine);
     return {};

@@ -62,6 +62,8 @@ int read_run(int unit, const RunStyle& style, std::int64_t array_size, int first
     if (fitting > 0) take(record, offset, fitting, counts.here);
     if (style.cut_texts ? failed_with_short_report(unit, record, routine) : record.failed(routine)) return 0;
 
+    // Every tagged reader expects the tag of four blanks: no caller passes a tag, so none can differ in length
+    // from the buffer it is read into ("E 1 130").
     if (!file.at_most(0, counts.here, "E 1 210") || !file.at_most(counts.here, counts.total, "E 1 220") ||
         !file.blank(counts.tag, "E 2 225")) {
       return 0;
@@ -109,7 +111,9 @@ std::optional<int> next_counter(int unit, bool tagged, std::string_view tag_code
 
 // The frames of the records come from the file, so a frame that is not whole (a tag or a counter out of its
 // order) is the fault of the file being read and is reported as such, not with the internal-error notice; a
-// count of runs below 1 comes from the caller and is the program's fault.
+// count of runs below 1 comes from the caller and is the program's fault. The tag is always four blanks, tested
+// where each record is read, so no tag and buffer of unequal lengths can come in ("E 1 105"). The last record's
+// counter is checked to be one less than 2, so it is 1 and its own test "E 2 150" cannot fail after "E 2 140".
 void skip_runs(int unit, bool tagged, int runs, const Routine& routine) {
   const Checker check(routine);
   if (!check.at_most(1, runs, "E 1 110")) return;

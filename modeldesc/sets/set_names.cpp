@@ -143,6 +143,8 @@ void ranked_names(const SetBuild& set) {
 bool fill_names(const SetBuild& set) {
   using namespace element_code;
   const char code = set.record.elst;
+  // The whole block of the set's names is checked here to end within MMEL, so the tests of each position the
+  // numbered and the copied names are stored at ("E 1 101", "E 1 106") cannot fail.
   if ((code == kFixed || named_at_run_time(code)) && !require_named_set(set.routine, set.record.setno))
     return false;
   if (set.is_read()) return read_names(set);

@@ -576,6 +576,24 @@ TEST(TerminalShocks, WithoutArgumentInformationBracketedWordsAreNotTaken) {
 }
 
 
+// The chosen marks are kept per component: a list without room for every component is refused before any
+// command is read.
+TEST(TerminalShocks, AChosenListShorterThanTheComponentsIsRefused) {
+  ClosureRun run("cpu = yes ;");
+  qvscmf(false);
+  qvsrec(true);
+  run.type("f\n");
+  const std::string allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
+  std::string chosen(allowed.size() - 1, 'n');
+  const closure_internal::MenuChoice choice{
+      .from = "all", .to = "chosen", .letters = "L", .allowed = allowed, .arguments_known = false};
+  EXPECT_FALSE(closure_internal::chssl(choice, chosen, run.status));
+  EXPECT_EQ(run.status.text(), "E--TYPE: 1  POSITION: 110");
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("Next command")));
+  EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CHSSL)"));
+}
+
+
 // A command letter stands alone on its line: one after a leading blank, or followed by another word, is no
 // command of its own.
 TEST(TerminalShocks, ACommandLetterMustStandAloneButForTrailingBlanks) {

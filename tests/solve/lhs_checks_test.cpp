@@ -63,6 +63,18 @@ TEST_F(LhsChecks, EmptyRowsAndColumnsAreNamedAndRefused) {
   EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: FQFLHM)"));
 }
 
+// The check walks the entries through the column pointers: a count of columns they cannot hold is refused
+// before any of them is read.
+TEST_F(LhsChecks, MoreColumnsThanTheColumnPointersHoldAreRefused) {
+  describe(2, {1, 1}, "nn");
+  fill({{1, 1, 1.0f}, {2, 2, 2.0f}});
+  sort_by_columns();
+  const int columns = static_cast<int>(dqinc5::colptr.size());
+  eqrcz2(2, columns, "lhs", status);
+  EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 120");
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: EQRCZ2)"));
+}
+
 // Entries that are all zero make the matrix numerically singular: reported, but left to the factorisation.
 TEST_F(LhsChecks, RowsAndColumnsOfZerosAreReported) {
   describe(3, {1, 1, 1}, "nnn");

@@ -68,6 +68,7 @@ void txwcar(int unit, std::span<const FixedText<12>> names, int first, int count
             const std::optional<HeaderAndLongName>& title, Status& status) {
   const Routine routine("TXWCAR", status);
   const Checker check(routine);
+  // The names are of 12 characters, so a length within them is within the longest line piece ("E 1 130").
   if (!check.at_most(1, length, "E 1 110") || !check.at_most(length, 12, "E 1 120") ||
       !check.at_most(1, first, "E 1 140") || !check.at_most(0, count, "E 1 150") ||
       !check.at_most(std::int64_t{first} + count - 1, std::ssize(names), "E 1 160")) {
