@@ -14,7 +14,8 @@ namespace {
 using namespace settings;
 
 // A 64-bit build: the Auxiliary Table file and the Header Array files that the program writes record this
-// code, and the sparse LU sizes its row limit by it.
+// code, and the sparse LU sizes its row limit by it. The key is the code's own, fixed beside it, so qvscmp
+// has no table in which the code could be missing ("E-Unknown compiler:") and takes no status.
 constexpr std::string_view compiler_code = "GF64";
 constexpr std::string_view compiler_code_key = "G6";
 constexpr std::size_t program_name_length = 8;

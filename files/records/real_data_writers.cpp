@@ -14,6 +14,9 @@ namespace {
 constexpr int kBlockCapacity = machine::mmrlr - 4;
 
 // A block spans the first `whole` dimensions, `run` indices of the next, and one index of each other.
+// The blocks are planned whole from the sizes before a record is written, rather than opened and closed as the
+// walk goes: no block dimension, buffer fill or window can then be out of range, nor a window end off the last
+// index of its traversal, so the planning and the cutting into blocks cannot fail and take no status.
 struct BlockPlan {
   std::size_t whole = 7;
   int run = 1;

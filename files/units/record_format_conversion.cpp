@@ -102,15 +102,25 @@ class Converter {
     return false;
   }
 
-  bool written(int status_value) const {
+  bool written(int status_value, const Routine& routine) const {
     if (status_value == iostat::ok) return true;
     qvwerr(output_->unit(), status_value, routine_.status());
-    routine_.fail_as_reported();
+    routine.fail_as_reported();
     return false;
   }
+  bool written(int status_value) const { return written(status_value, routine_); }
 
-  bool write(std::string_view bytes) const {
-    return !output_ || written(output_->file()->write(bytes.data(), bytes.size()));
+  bool write(std::string_view bytes, const Routine& routine) const {
+    return !output_ || written(output_->file()->write(bytes.data(), bytes.size()), routine);
+  }
+  bool write(std::string_view bytes) const { return write(bytes, routine_); }
+
+  // A length field of the Lahey format is written by a routine of its own, which a failed write names first.
+  bool write_length(std::string_view field) const {
+    if (to_ != Format::lahey) return write(field);
+    if (write(field, Routine("WR_LSE", routine_.status()))) return true;
+    routine_.trace();
+    return false;
   }
 
   bool not_of_format() const {
@@ -144,7 +154,7 @@ class Converter {
     // no record of these files, and could not be written in that format.
     if (length > kLongestLaheyRecord && length <= input_.left()) return not_of_format();
     const std::string leading = leading_field(to_, length);
-    if (!write(leading)) return false;
+    if (!write_length(leading)) return false;
     std::string bytes;
     for (std::int64_t left = length; left > 0; left -= std::ssize(bytes)) {
       if (!read(std::min<std::int64_t>(left, 65536), bytes) || !write(bytes)) return false;
@@ -152,7 +162,7 @@ class Converter {
     const std::string expected = trailing_field(from_, length, leading_size);
     if (!read(std::ssize(expected), bytes)) return false;
     if (bytes != expected) return not_of_format();
-    return write(trailing_field(to_, length, leading.size()));
+    return write_length(trailing_field(to_, length, leading.size()));
   }
 
   const Stream& input_;

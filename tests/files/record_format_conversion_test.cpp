@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 
 #include "tests/files/real_array_fixture.h"
@@ -107,6 +110,45 @@ TEST_F(RecordFormat, ADamagedFileLeavesNoCopy) {
     EXPECT_FALSE(qvlahcvb("other", true, status));
     EXPECT_EQ(status.text(), reason);
     EXPECT_THAT(list_directory(), ElementsAre("other"));
+  }
+}
+
+// The copy goes out through a buffer of 1 MiB, so the write that meets a limit on the file's size is the one
+// that finds the buffer full: a length field of the Lahey format, written by a routine of its own, is named in
+// the trace before the conversion; the data of a record are not.
+TEST_F(RecordFormat, AFailedWriteOfALengthFieldIsTracedThroughItsOwnRoutine) {
+  constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  struct Case {
+    const char* what;
+    Records records;  // the mark takes one byte, a leading and a trailing field of these lengths three each
+    bool length_field;
+  };
+  const Case cases[] = {
+      {"trailing field", {std::string(kBuffer - 5, 'a')}, true},
+      {"leading field", {std::string(kBuffer - 7, 'b'), "ABCD"}, true},
+      {"data", {std::string(kBuffer - 3, 'c')}, false},
+  };
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit saved = limit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_records("own", c.records);
+    status.clear();
+    take_terminal();
+    limit.rlim_cur = 65536;  // more than the terminal output of the test
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool converted = qvtclf("fuj", "own", "lah", "other", true, status);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR");
+    const std::string trace = c.length_field ? "(ERROR RETURN FROM ROUTINE: WR_LSE)\n   (E-WRITE ERROR)\n"
+                                               "   (ERROR RETURN FROM ROUTINE: QVTCLF)"
+                                             : "(ERROR RETURN FROM ROUTINE: QVTCLF)\n   (E-WRITE ERROR)";
+    EXPECT_THAT(terminal(), HasSubstr(trace));
+    EXPECT_EQ(terminal().find("ROUTINE:"), terminal().find(c.length_field ? "ROUTINE: WR_LSE" : "ROUTINE: QVTCLF"));
+    EXPECT_THAT(list_directory(), ElementsAre("own"));
   }
 }
 
