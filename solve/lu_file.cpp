@@ -25,6 +25,8 @@ bool read_write_type(int unit, bool& ha, const Routine& routine) {
   if (routine.failed()) return false;
   ha = write_type == "ha";
   if (ha || write_type == "4b") return true;
+  // qvflwt has already refused any other write type as the file's damage, so no run comes here; the check
+  // keeps the readers below from taking an unknown type for "4b".
   routine.fail("E-Unexpected write type of LU file");
   return false;
 }
