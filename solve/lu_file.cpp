@@ -56,6 +56,8 @@ bool write_threshold(int unit, bool ha, float u, const Routine& routine) {
 void write_scale_factors(int unit, bool ha, bool scaled, int n, std::span<const float> rscal,
                          std::span<const float> cscal, const Routine& routine) {
   if (!scaled) return;
+  // The scale vectors are allocated for the rows of the system (DSCAL at least N): shorter ones are a fault of
+  // the program, and the N values written would be read past their ends.
   if (rscal.size() < static_cast<std::size_t>(n) || cscal.size() < static_cast<std::size_t>(n)) {
     return routine.internal_error("E-DSCAL too small");
   }
