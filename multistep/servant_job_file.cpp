@@ -101,6 +101,8 @@ namespace multistep {
 
 void put_job_token(int unit, std::string_view token, Status& status) {
   if (status.failed()) return;
+  // The master draws every job's token and the servant refuses a Job file without one, so a token of another
+  // length is a fault of the program: written, it would be cut or padded, and no output would match its job.
   if (token.size() != kTokenLength) return Routine("PUTTOKEN", status).internal_error("E-Job token missing");
   put_string(unit, "TOKN", token, kTokenLength, "Token of the job, which the servant's output carries",
              status);

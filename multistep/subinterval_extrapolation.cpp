@@ -76,6 +76,9 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   Status& status = routine.status();
   const int nmstsl = subtotals_only ? 1 : zgpf1.nmstsl;
   const int tbcol = dqinc5::tbcol;
+  // The column indexes MSTSOL and the entries of the subtotal work files. The main program passes 1 to
+  // NSUBTO+1, and only subtotal columns in mode 1: another column is a fault of the program, and would read
+  // past the results.
   if (column < 1 || column > dqinc5::nsubto + 1 || column > dqinc5::mmsbt + 1 || (subtotals_only && column < 2)) {
     return routine.internal_error("E-Unexpected results column");
   }

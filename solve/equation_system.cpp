@@ -113,6 +113,8 @@ void zgeqf(const StepState& step, const RunOptions& options, Status& status) {
           .cpu_report = zgpf1.report_cpu, .totrow = dqinc1::totrow, .report_memory = step.report_memory},
          status);
   if (routine.failed()) return;
+  // As in the step below: the writer comes from above, through the step, and a step without one is a fault of
+  // the caller.
   if (!step.write_equations_file) return routine.internal_error("E-No writer of the Equations file");
   step.write_equations_file(status);
   routine.trace();

@@ -25,6 +25,8 @@ bool read_write_type(int unit, bool& ha, const Routine& routine) {
   if (routine.failed()) return false;
   ha = write_type == "ha";
   if (ha || write_type == "4b") return true;
+  // qvflwt has already refused any other write type as the file's damage, so no run comes here; the check
+  // keeps the readers below from taking an unknown type for "4b".
   routine.fail("E-Unexpected write type of LU file");
   return false;
 }
@@ -54,6 +56,8 @@ bool write_threshold(int unit, bool ha, float u, const Routine& routine) {
 void write_scale_factors(int unit, bool ha, bool scaled, int n, std::span<const float> rscal,
                          std::span<const float> cscal, const Routine& routine) {
   if (!scaled) return;
+  // The scale vectors are allocated for the rows of the system (DSCAL at least N): shorter ones are a fault of
+  // the program, and the N values written would be read past their ends.
   if (rscal.size() < static_cast<std::size_t>(n) || cscal.size() < static_cast<std::size_t>(n)) {
     return routine.internal_error("E-DSCAL too small");
   }

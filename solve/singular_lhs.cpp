@@ -111,6 +111,9 @@ bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vect
                       const std::vector<int>& rows, const std::vector<std::string>& variables,
                       const std::vector<std::string>& equations, bool transposed) {
   const int nalt = static_cast<int>(std::min(columns.size(), rows.size()));
+  // A deficient rank leaves columns and rows unmatched; the lists are empty only when the LHS kept on the
+  // E2K file could not be read back, a fault of this run's own file. Modifying nothing would go on with the
+  // same singular system.
   if (nalt < 1) {
     routine.internal_error("E-No equations to modify");
     return false;

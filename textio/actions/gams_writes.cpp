@@ -65,8 +65,10 @@ bool write_values(int unit, const NamedValues& values, const Dimensions7& sizes,
     }
     line += values.narg == 0 ? " " : "  ";
     line += edit_e(value, kValueWidth, 12);
+    // At most seven quoted names of 12 characters and the value make 126 characters, so no run comes here: a
+    // line longer than kLineLength is a fault of the program.
     if (line.size() > kLineLength) {
-      routine.fail("E-GAMS line too long for the element names");
+      routine.internal_error("E-GAMS line too long for the element names");
       return false;
     }
     if (!write_unwrapped(unit, line, routine)) return false;

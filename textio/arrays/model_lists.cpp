@@ -45,6 +45,9 @@ void check_images_have_names(const SetMapping& mapping, std::span<const int> val
       (size > 0 && !stored_element_name(tables, mapping.codomain, size))) {
     return routine.internal_error("E-Unexpected CODESK for WRTP c");
   }
+  // Each line of form 'c' starts with the name of its image: a value outside 1 to the codomain's size (a
+  // mapping whose value from the data is 0, say) has none, and would take another set's name or one past the
+  // table. The value is the data's fault, so it is named with its element and the run stops.
   const auto stray = std::find_if(values.begin(), values.end(), [&](int v) { return v < 1 || v > size; });
   if (stray == values.end()) return;
   routine.say(R"(\n \%\% Value %i of mapping '%t' for element number %i)", *stray, mapping.name,
