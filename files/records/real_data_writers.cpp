@@ -14,6 +14,8 @@ namespace {
 constexpr int kBlockCapacity = machine::mmrlr - 4;
 
 // A block spans the first `whole` dimensions, `run` indices of the next, and one index of each other.
+// plan_blocks and block_of keep the full write's books in place of wr7rbss1: block_of gives at once the
+// window that its "st" opened and its "end" moved on.
 struct BlockPlan {
   std::size_t whole = 7;
   int run = 1;
