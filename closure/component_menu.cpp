@@ -14,7 +14,8 @@ namespace {
 
 // The component numbers typed for one variable, on as many lines as the user needs: numbers and ranges
 // "M - N", separated by blanks or single commas ("-" and "," are words by themselves). A mistake is shown
-// as the line, a line with "?" under the word and the message.
+// as the line, a line with "?" under the word and the message. This is clcmp in its expected-count mode, the
+// one rdcmp uses; add() adds a number (pone, first equal to last) or a range (prange).
 class TypedNumbers {
  public:
   TypedNumbers(int expected, const Routine& routine) : expected_(expected), routine_(routine) {}

@@ -30,6 +30,7 @@ constexpr int kMarkedNumberPositions = 200;
 // mistake is shown as the word being read, a line with "?" under the piece and the message.
 // It has this one way of ending, so no choice of ending can be wrong ("E-NTOT,ENDNI,ENDSCO problem"); and the
 // list grows as it is read, so the only full list is one longer than its variable ("E-Expect ERVAL > DCOMP").
+// This is clcmp2 as cmgvcl uses it; add() adds a number (pone, first equal to last) or a range (prange).
 class NumberList {
  public:
   NumberList(VariableItem& item, int size, const Routine& routine)
