@@ -16,6 +16,8 @@ namespace {
 // "M - N", separated by blanks or single commas ("-" and "," are words by themselves). A mistake is shown
 // as the line, a line with "?" under the word and the message. The numbers go into a list of their own that
 // starts empty, so there is no start offset to check against the list's room ("E 1 110", "E 1 120").
+// as the line, a line with "?" under the word and the message. This is clcmp in its expected-count mode, the
+// one rdcmp uses; add() adds a number (pone, first equal to last) or a range (prange).
 class TypedNumbers {
  public:
   TypedNumbers(int expected, const Routine& routine) : expected_(expected), routine_(routine) {}

@@ -32,6 +32,7 @@ constexpr int kMarkedNumberPositions = 200;
 // list grows as it is read, so the only full list is one longer than its variable ("E-Expect ERVAL > DCOMP").
 // The list is the item's own and starts empty: there is no start offset to check against its room ("E 1 110",
 // "E 1 120").
+// This is clcmp2 as cmgvcl uses it; add() adds a number (pone, first equal to last) or a range (prange).
 class NumberList {
  public:
   NumberList(VariableItem& item, int size, const Routine& routine)

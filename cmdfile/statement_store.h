@@ -17,8 +17,10 @@ inline constexpr char line_break_mark = machine::npch;
 
 namespace qvcm {
 
-inline std::vector<std::string>
-    cmflines;  // the lines of the file, comments included; released once they are stored
+// The lines of the file, comments included; released once they are stored. The number of lines
+// (numcmflines) is the vector's own size, and it grows as the lines are loaded, so no store sized by a count
+// of them is allocated first (qvalcmfl).
+inline std::vector<std::string> cmflines;
 
 inline int ncm = 0;     // number of statements
 inline int mmcm = 0;    // capacity of cmst and cmen

@@ -33,6 +33,10 @@ void report_problem(const Routine& routine, std::string_view problem, bool in_st
   manreftt("qvd9.7.4", "[See section 7.4 of QVD-9 about arithmetic problems.]", routine.status());
 }
 
+// The flags are read and written through <cfenv> and the processor's own instructions, which need no
+// set-up: there is no register access to make on first use (mxcsr_init) nor a mark that it was made
+// (mxcsr_allocated), and so no failure to set it up.
+
 // Clears the six sticky exception flags and leaves the control bits as they are.
 void clear_flags() {
 #if defined(__x86_64__)

@@ -15,7 +15,9 @@ namespace {
 constexpr int empty_slot = -1;
 constexpr std::size_t slots_per_name = 3;
 
-// How far the search in the hash table has come.
+// How far the search in the hash table has come. names_entered is the position of the duplicate last
+// reported (previousendpos) or, after a search that found none, of the last name; skips is the probe count
+// (previousskips); may_continue stands for the last action (previousaction): true after "all" or "continue".
 struct Search {
   int names_entered = 0;
   int skips = 0;

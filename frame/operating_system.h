@@ -29,6 +29,10 @@ void qvcpmt(Status& status);
 
 namespace qvjobs {
 
+// Only the services the program calls are kept: the number of logical processors (getnumlogicalproc), the
+// size of physical memory (qvgetphysicalram with its helper mem_stat) and a second reader of environment
+// variables (qvgetenvwin32) are left out, for nothing calls them; qvgetenv above reads the environment.
+
 // The version record of a Windows system: its platform identifier, major and minor version and build number.
 struct OsVersion {
   int platform = -1, major = -1, minor = -1, build = -1;

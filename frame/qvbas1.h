@@ -26,9 +26,12 @@ inline bool loncml = false;  // -lon or -los
 inline std::string stifil;
 inline std::string cmdfil;
 inline std::string logfil;
+// The names given with "-in=" and "-out=", and the further words with their quotes removed. Each count
+// (pgnuminfiles, pgnumoutfiles, pgnumotherwordscommandline) and each word's length
+// (lenpgotherwordscmdline) is its vector's or string's own size; none is kept apart.
 inline std::vector<std::string> pginfiles;
 inline std::vector<std::string> pgoutfiles;
-inline std::vector<std::string> pgotherwordscommandline;  // the further words, quotes removed
+inline std::vector<std::string> pgotherwordscommandline;
 
 // The run's first clock reading, taken once at start-up, kept whole rather than as its year (runstartyear), day
 // number (runstartdayno) and seconds (runstartsecondsno): the total elapsed time is measured from its monotonic

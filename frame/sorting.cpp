@@ -72,6 +72,10 @@ void qvrank(bool descending, std::span<const float> values, std::span<float> wor
   qvqsort(descending, work, index);
 }
 
+// The permutation being sorted (indexarray) is the caller's index itself and the comparison mode
+// (casesensitive) is this call's ignore_case, so nothing outlives the call. The keys are upper-cased whole by
+// upper_case when case is ignored, in place of a character at a time (uppercase), and the recursive step
+// (quicksort) is the lambda below, fed from the list of ranges still to be sorted.
 void lexicalsort::sortchar(std::span<std::string> texts, std::span<int> index, bool ignore_case) {
   constexpr std::size_t compared_width = 50;
   index = index.first(texts.size());

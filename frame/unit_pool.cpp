@@ -16,6 +16,9 @@ namespace {
 constexpr int default_width = 80;
 constexpr int greatest_width = 999;
 
+// One entry of the pool, in place of the tables unitalloc (allocated), unitwidth (width), undsc
+// (description), istempcopyopen (temporary_copy) and qvishafile (header_array_file); the unit number
+// (qvunitnumber) is the entry's place, see find_unit.
 struct Unit {
   bool allocated = false;
   int width = default_width;

@@ -154,7 +154,9 @@ inline Array<int> udcvip;  // start of that list
 inline int dimudcvi = 0;
 inline Array<int> udcvi;
 
-// Maxima of the expression stacks, as recorded on the Auxiliary Statement file.
+// Maxima of the expression stacks, as recorded on the Auxiliary Statement file (record "DQEN"); 0 until it
+// is read. They are the interpreter's code capacities, which are also called mxgsis, mxgslg, mxgsop, mxgsin,
+// mxgsrc and mxgsic: each mxgsXX is the mxdqXX here, kept once under this name.
 inline int mxdqrs = 0;
 inline int mxdqis = 0;
 inline int mxdqlg = 0;

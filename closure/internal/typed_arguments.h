@@ -24,6 +24,7 @@ void show_marked(std::string_view text, int position, int limit, const Routine& 
 // Without `elements`, element names are refused. At most 7 arguments.
 // The elements are named alone, in double quotes: no reader of this program takes the form in which each element
 // is followed by ":" and its set, so that form is not read.
+// This is clas; typed_arguments below drives it over a typed line, read_arguments (cmgas) over a statement.
 class ArgumentReader {
  public:
   ArgumentReader(bool elements, const Routine& routine) : elements_(elements), routine_(routine) {}

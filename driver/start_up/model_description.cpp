@@ -53,6 +53,7 @@ void read_tables(Run& run) {
   if (axs.switches.linear_system || axs.switches.complementarities_only) {
     YARV_CALL(zgrxt2(zgun1.axtun, axs, errmes));
   }
+  // No work stack of index values is allocated (zgaiinsvsk with "p" and 1): nothing in the program uses one.
   if (dqcomp::numcp > 0) YARV_CALL(zgcpbt(run.options.command_file_used, errmes));
 }
 

@@ -17,6 +17,8 @@ constexpr int kBlockCapacity = machine::mmrlr - 4;
 // The blocks are planned whole from the sizes before a record is written, rather than opened and closed as the
 // walk goes: no block dimension, buffer fill or window can then be out of range, nor a window end off the last
 // index of its traversal, so the planning and the cutting into blocks cannot fail and take no status.
+// plan_blocks and block_of keep the full write's books in place of wr7rbss1: block_of gives at once the
+// window that its "st" opened and its "end" moved on.
 struct BlockPlan {
   std::size_t whole = 7;
   int run = 1;

@@ -20,7 +20,8 @@ std::string little_endian(std::uint64_t value, std::size_t count) {
   return bytes;
 }
 
-// A Lahey length field has the number of its further bytes in its two lowest bits.
+// A Lahey length field has the number of its further bytes in its two lowest bits. The fields are made
+// whole, in place of writing them a byte at a time (wr_lse): leading_field for 's', trailing_field for 'e'.
 std::string leading_field(Format format, std::int64_t length) {
   const auto value = static_cast<std::uint64_t>(length);
   if (format == Format::fujitsu) return little_endian(value, 4);
@@ -128,7 +129,8 @@ class Converter {
     return false;
   }
 
-  // A file that ends inside the field is damaged, or, for a mere test, just not of the format.
+  // A file that ends inside the field is damaged, or, for a mere test, just not of the format. For either
+  // layout, in place of a reader of the Lahey leading field alone (get_rl).
   std::optional<std::int64_t> read_length(bool testing) const {
     std::string first;
     std::string rest;
