@@ -181,10 +181,8 @@ void rd7rs1(int unit, std::span<float> vector, const Dimensions7& sizes, int sta
   std::fill(target.begin(), target.end(), 0.0f);
   for (std::size_t i = 0; i < nonzeros->positions.size(); ++i) {
     const int position = nonzeros->positions[i];
-    // The positions are read from the file: on a damaged one a position outside the array would be written
-    // outside it.
     if (position < 1 || position > std::ssize(target)) {
-      return routine.fail("E-Position of non-zero value lies outside the array");
+      return refuse_damaged_file("E-Position of non-zero value lies outside the array", routine);
     }
     target[static_cast<std::size_t>(position - 1)] = nonzeros->values[i];
   }
