@@ -104,7 +104,9 @@ void take_lists(const FileClosure& closure, const Routine& routine) {
   }
   copy(closure.exogenous, excmp, dqinc5::exlst, dqinc5::texlst);
   copy(closure.endogenous, endcmp, dqinc5::endlst, dqinc5::tndlst);
-  // The two lists of a file must be each other's opposites: every component is exogenous or endogenous.
+  // The two lists of a file must be each other's opposites: every component is exogenous or endogenous. Both are
+  // read from the file, so a damaged file can give a component both statuses or none; the status list made from
+  // them would then not be a closure, and the run would go on with too many or too few exogenous columns.
   for (int v = 1; v <= numcvc; ++v) {
     if (excmp(v) + endcmp(v) == cvcncp(v)) continue;
     routine.say(R"(\n Variable '%t' has %i exogenous and %i endogenous components on the file, not %i.)",

@@ -22,6 +22,8 @@ std::optional<std::vector<int>> positions_in(int small, int big, const Routine& 
 CoveredComponents clcmpa(int csno, std::span<const int> sets, std::int64_t capacity, Status& status) {
   const Routine routine("CLCMPA", status);
   CoveredComponents covered;
+  // The callers pass the number of a coefficient of the model's own tables, never one read from the user: one
+  // outside them would index the argument tables out of bounds.
   if (csno < 1 || csno > dqinc1::numcs) {
     routine.internal_error("E-CSNO out of range");
     return covered;

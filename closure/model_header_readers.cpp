@@ -108,6 +108,8 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
   read.names.resize(static_cast<std::size_t>(count));
   read.sizes.resize(static_cast<std::size_t>(count));
   for (const int size : read.sizes) {
+    // Only a damaged file holds a negative number of components: it would be taken as a size of the lists and
+    // arrays made for the variable's components.
     if (size < 0) {
       routine.say(R"(\n A variable at header 'VARS' has %i components.)", size);
       routine.fail("E-Negative number of components on file");

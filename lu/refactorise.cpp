@@ -133,6 +133,8 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
       const int p = k == 1 ? std::abs(jcn[1]) : jcn[k];
       // A place outside the permuted matrix would be written outside it.
       if (p < 1 || p > permuted) return routine.internal_error("E-The map of MA48BG is not that of the analyse");
+      // An infinite or invalid coefficient (from the data or the formulas) would spread through the factors and
+      // give invalid results without a word; the run is stopped with the entry named.
       if (!std::isfinite(value[k])) {
         const auto [input_row, input_column] =
             input_row_and_column(m, n, From1<const int>(keep.p), layout, p, row[p]);

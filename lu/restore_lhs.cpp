@@ -36,6 +36,7 @@ void zgolhs(int nz, int n, std::span<int> eqrow_span, std::span<int> eqcol_span,
   const lu::From1<int> iptro = n > 0 ? keep.from(5 * n + 2) : keep;
   for (int j = 1; j <= n; ++j) {
     const int column = keep[n + j];
+    // The permutation was left in KEEP by this run's analyse: one outside 1..N is a fault of the program.
     if (column < 1 || column > n) return routine.internal_error("E-Column permutation out of range");
     for (const auto& [first, end] : {std::pair{iptrd[j], iptrd[j + 1]}, std::pair{iptro[j], iptro[j + 1]}}) {
       // The pointers and rows were left in KEEP and the store by this run's factorisation: ones outside the

@@ -383,6 +383,8 @@ void Processing::insert_new_shocks() {
   if (new_shocks_.empty()) return;
   const int old_count = dqinc5::tshock;
   const std::int64_t count = old_count + std::ssize(new_shocks_);
+  // Only exogenous components are shocked, and MMSHK has room for every exogenous column: more shocks than
+  // that is a fault of the program, and the merge would write past the shock values.
   if (count > dqinc5::shock.size())
     return routine_.internal_error("E-MMSHK too small for complementarity shocks");
   std::vector<float> merged;

@@ -78,6 +78,7 @@ void refuse(const Refusal& refusal, const Routine& routine, std::initializer_lis
   if (refusal.own != nullptr) {
     const std::vector<std::string> lines(where);
     (*refusal.own)(routine, lines);
+    // Every caller's refusal fails the routine; one that did not would let the damaged file be read on.
     if (!routine.status().failed()) routine.internal_error("E-Damaged file not refused");
     return;
   }

@@ -63,7 +63,7 @@ bool BlockRanges::continues(const Dimensions7& sizes, std::int64_t done, const R
   const bool inside = std::equal(last.begin(), last.end(), sizes.begin(), std::less_equal<>());
   if (inside && values == 0 && value_count(sizes) == 0) return true;
   if (!inside || values < 1) {
-    routine.fail("E-Block ranges lie outside the array");
+    refuse_damaged_file("E-Block ranges lie outside the array", routine);
     return false;
   }
   if (values_before(first, sizes) == done && values_before(last, sizes) == done + values - 1) return true;

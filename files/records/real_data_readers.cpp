@@ -182,7 +182,7 @@ void rd7rs1(int unit, std::span<float> vector, const Dimensions7& sizes, int sta
   for (std::size_t i = 0; i < nonzeros->positions.size(); ++i) {
     const int position = nonzeros->positions[i];
     if (position < 1 || position > std::ssize(target)) {
-      return routine.fail("E-Position of non-zero value lies outside the array");
+      return refuse_damaged_file("E-Position of non-zero value lies outside the array", routine);
     }
     target[static_cast<std::size_t>(position - 1)] = nonzeros->values[i];
   }

@@ -333,6 +333,35 @@ TEST_F(DamagedRealArray, SparseForm) {
   for (const int position : {0, 11, -2147483647}) expect_refused(good, 3, 5, position);
 }
 
+// A place outside the array, in the full form's block ranges or among the sparse form's positions, is the
+// file's damage: every reader names the file, as for its other faults.
+TEST_F(DamagedRealArray, PlacesOutsideTheArrayNameTheFile) {
+  const Dimensions7 full = sizes({7997});
+  const Dimensions7 sparse = sizes({10});
+  const Records full_records = write(full, counting(full));
+  const Records sparse_records = write(sparse, {0, 5, 6, 0, 0, 0, 0, 0, 0, 0});
+  struct Case {
+    const Records* records;
+    Dimensions7 shape;
+    std::size_t record, word;
+    int value;
+  };
+  for (const Case& c : {Case{&full_records, full, 3, 2, -2147483647}, Case{&full_records, full, 5, 3, 7998},
+                        Case{&sparse_records, sparse, 3, 5, 0}, Case{&sparse_records, sparse, 3, 5, 11}}) {
+    SCOPED_TRACE(::testing::PrintToString(std::tuple(c.record, c.word, c.value)));
+    Records records = *c.records;
+    records.at(c.record).replace(4 * c.word, 4, words({c.value}));
+    write_records("a.har", records);
+    for (const Reader reader : kReaders) {
+      take_terminal();
+      read(reader, c.shape);
+      EXPECT_TRUE(status.failed());
+      EXPECT_THAT(terminal(), HasSubstr("What the file '")) << status.text();
+      EXPECT_THAT(terminal(), HasSubstr("a.har' holds does not fit together: it may be damaged.")) << status.text();
+    }
+  }
+}
+
 TEST_F(DamagedRealArray, Labels) {
   shape = sizes({3, 2, 3});
   const ArrayLabels labels = trade_labels();
