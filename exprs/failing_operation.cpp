@@ -94,7 +94,7 @@ class Walk {
 
 std::optional<Operands> Walk::run() {
   using namespace zbstack;
-  tpopsk = tpvtsk = tpoesk = tpmosk = tpvesk = 0;
+  tpopsk = tpvtsk = tpoesk = tpmosk = tpvesk = 0;  // no pairs are kept, so there is no `zbstack::tpncsk` to clear
   const int last = static_cast<int>(store_.size());
   while (!done_) {
     pos_ = next_;
