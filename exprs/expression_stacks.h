@@ -72,6 +72,12 @@ bool allocated_mosk();
 
 namespace zbdqim {
 
+// Only the two groups of open function calls are kept. The array of argument counts of the re-display's calls
+// (`fnnask`) has no user, and the groups of the interpreter program have no caller here: the function values
+// (`fnvtsk`, `fnrssk`, `fnlnsk`, `mmfxsk`, `zbafxk`), the interpreter stacks (`dqvtsk`, `dqrssk`, `dqlnsk`,
+// `mmdqsk`, `zbadqk`), its codes (`dqic`, `mmdqic`, `zbagic`; `dqrc`, `mmdqrc`, `zbagrc`), integers (`dqint`,
+// `mmdqin`, `zbagin`) and operations (`dqop`, `mmdqop`, `zbagop`). Nothing here sets the interpreter's flag
+// `doingcode`, so the re-display reads it as false and it is not kept.
 inline int mmfsk = 0, tpfsk = 0;
 inline StackArray<FixedText<12>> fnsk;
 
