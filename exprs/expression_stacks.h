@@ -35,10 +35,11 @@ inline int mmoesk = 0, tpoesk = 0;
 inline StackArray<TokenWord> oesk;
 
 // The values carry no class word beside their class (`eisk`): none of the rewriters sets or reads one. The
-// arrays and groups that nothing reads are not kept: the operators' three companions, a second count per value
-// (`nsvesk`), the pairs (`ncsk`, `mmncsk`, `tpncsk`, `zbanck`: no path of the re-display pushes any), the index
-// names and their unused count (`inisk`, `stisk`, `xxused`), the labels (`xlbsk`, `xlbsklgno`, `mmlbsk`,
-// `zbalbk`), integers (`vnsk`, `mmvnsk`, `zbavnk`) and extra value words (`xvesk`, `mxvesk`, `zbaxvk`).
+// arrays and groups that nothing reads are not kept: the operators' three companions, a second count per
+// value (`nsvesk`), the pairs (`ncsk`, `mmncsk`, `tpncsk`, `zbanck`: no path of the re-display pushes any),
+// the index names and their unused count (`inisk`, `stisk`, `xxused`), the labels (`xlbsk`, `xlbsklgno`,
+// `mmlbsk`, `zbalbk`), integers (`vnsk`, `mmvnsk`, `zbavnk`) and extra value words (`xvesk`, `mxvesk`,
+// `zbaxvk`).
 inline int mmvtsk = 0, tpvtsk = 0;
 inline StackArray<char> vtsk;  // value type: r v z 0 1 l, or f for an open function call
 inline StackArray<int> velsk;  // words of the value on vesk

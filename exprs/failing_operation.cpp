@@ -94,7 +94,8 @@ class Walk {
 
 std::optional<Operands> Walk::run() {
   using namespace zbstack;
-  tpopsk = tpvtsk = tpoesk = tpmosk = tpvesk = 0;  // no pairs are kept, so there is no `zbstack::tpncsk` to clear
+  // No pairs are kept, so there is no `zbstack::tpncsk` to clear.
+  tpopsk = tpvtsk = tpoesk = tpmosk = tpvesk = 0;
   const int last = static_cast<int>(store_.size());
   while (!done_) {
     pos_ = next_;

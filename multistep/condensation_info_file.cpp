@@ -44,8 +44,8 @@ Field text_field(std::string_view text) { return {.text = std::string(text)}; }
 Field integer_field(std::int64_t value) { return {.integer = value, .is_integer = true}; }
 
 // The line of a run-time format "(1x" followed by ",A" or ",Iw" for each letter; as with a format, the line ends
-// at the first letter for which no field is left. It applies the format that `mkfmt` would build, so no format
-// text is built.
+// at the first letter for which no field is left. It applies the format that `mkfmt` would build, so no
+// format text is built.
 std::string formatted_line(std::string_view letters, int width, std::initializer_list<Field> fields) {
   std::string line = " ";
   auto field = fields.begin();
