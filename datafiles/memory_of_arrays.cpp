@@ -154,6 +154,8 @@ Values count_tables(bool equations, const AxsStart& model, const ExtraStatementC
     tables.integers += 3.0 * numbvc + model.condensed_arguments + model.backsolved_arguments;
   }
   // The tables of the interpreter (caller code "dq") are not counted: this program is never the interpreter.
+  // So the maxima of its stacks (`dqinc1::mxdqrs`, and the `mxgsis`, `mxgslg`, `mxgsop`, `mxgsin` and
+  // `mxgsic` that dqinc1 keeps as mxdqis, mxdqlg, mxdqop, mxdqin and mxdqic) are not read here.
   return tables;
 }
 

@@ -34,9 +34,12 @@ inline StackArray<int> oelsk;
 inline int mmoesk = 0, tpoesk = 0;
 inline StackArray<TokenWord> oesk;
 
-// The values carry no class word beside their class: none of the rewriters sets or reads one. The arrays
-// and groups that nothing reads are not kept: the operators' three companions, a second count per value, the
-// pairs (no path of the re-display pushes any), the index names, the labels, integers and extra value words.
+// The values carry no class word beside their class (`eisk`): none of the rewriters sets or reads one. The
+// arrays and groups that nothing reads are not kept: the operators' three companions, a second count per
+// value (`nsvesk`), the pairs (`ncsk`, `mmncsk`, `tpncsk`, `zbanck`: no path of the re-display pushes any),
+// the index names and their unused count (`inisk`, `stisk`, `xxused`), the labels (`xlbsk`, `xlbsklgno`,
+// `mmlbsk`, `zbalbk`), integers (`vnsk`, `mmvnsk`, `zbavnk`) and extra value words (`xvesk`, `mxvesk`,
+// `zbaxvk`).
 inline int mmvtsk = 0, tpvtsk = 0;
 inline StackArray<char> vtsk;  // value type: r v z 0 1 l, or f for an open function call
 inline StackArray<int> velsk;  // words of the value on vesk
@@ -70,6 +73,12 @@ bool allocated_mosk();
 
 namespace zbdqim {
 
+// Only the two groups of open function calls are kept. The array of argument counts of the re-display's calls
+// (`fnnask`) has no user, and the groups of the interpreter program have no caller here: the function values
+// (`fnvtsk`, `fnrssk`, `fnlnsk`, `mmfxsk`, `zbafxk`), the interpreter stacks (`dqvtsk`, `dqrssk`, `dqlnsk`,
+// `mmdqsk`, `zbadqk`), its codes (`dqic`, `mmdqic`, `zbagic`; `dqrc`, `mmdqrc`, `zbagrc`), integers (`dqint`,
+// `mmdqin`, `zbagin`) and operations (`dqop`, `mmdqop`, `zbagop`). Nothing here sets the interpreter's flag
+// `doingcode`, so the re-display reads it as false and it is not kept.
 inline int mmfsk = 0, tpfsk = 0;
 inline StackArray<FixedText<12>> fnsk;
 

@@ -94,6 +94,7 @@ class Walk {
 
 std::optional<Operands> Walk::run() {
   using namespace zbstack;
+  // No pairs are kept, so there is no `zbstack::tpncsk` to clear.
   tpopsk = tpvtsk = tpoesk = tpmosk = tpvesk = 0;
   const int last = static_cast<int>(store_.size());
   while (!done_) {

@@ -54,6 +54,8 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
   const Routine routine("MA30AX", status);
   // 1.
   ma30i.ndrop = 0;
+  // Each block's rows and columns are held in vectors of their own while it is eliminated, so the row and
+  // column files are never compressed (no `ma30d`): IRNCP and ICNCP stay 0.
   ma30f.irncp = ma30f.icncp = ma30f.minirn = 0;
   ma30f.irank = nn;
   iflag = 0;

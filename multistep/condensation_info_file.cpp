@@ -44,7 +44,8 @@ Field text_field(std::string_view text) { return {.text = std::string(text)}; }
 Field integer_field(std::int64_t value) { return {.integer = value, .is_integer = true}; }
 
 // The line of a run-time format "(1x" followed by ",A" or ",Iw" for each letter; as with a format, the line ends
-// at the first letter for which no field is left.
+// at the first letter for which no field is left. It applies the format that `mkfmt` would build, so no
+// format text is built.
 std::string formatted_line(std::string_view letters, int width, std::initializer_list<Field> fields) {
   std::string line = " ";
   auto field = fields.begin();
@@ -56,6 +57,7 @@ std::string formatted_line(std::string_view letters, int width, std::initializer
   return line;
 }
 
+// mkupper: the text in a field of the length, filled with blanks or cut, in upper case.
 std::string upper(std::string_view text, std::size_t length) {
   std::string result = padded(text, static_cast<int>(length));
   for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -89,7 +91,7 @@ class Report {
     qvtog('f', unit_, {"%t"}, {MessageArgument(trimmed(text))}, routine_.status());
     return !routine_.status().failed();
   }
-  bool blank() { return line(" "); }
+  bool blank() { return line(" "); }  // blankline: an empty line the same way
 
   // A count that also goes to the terminal and the LOG.
   void both(std::string_view format, std::int64_t count) {

@@ -46,8 +46,9 @@ void mslave::writeslavefinishedfile(Status& status) {
 
 bool mslave::isslavejobrunning(int kmstsl, Status&) { return qvflexst(files_of(kmstsl).running); }
 
-// The Finished file is the test: the job test of the process layer cannot tell a servant that has finished
-// its job from one that has died, so debug switch 143 does not change it here.
+// The Finished file is the test: the job test of the process layer (servant_ended, for `qvjobs::qvisjobdone`)
+// cannot tell a servant that has finished its job from one that has died, so debug switch 143 does not change
+// it here.
 bool mslave::qvisslavejobfinished(int kmstsl, Status&) { return qvflexst(files_of(kmstsl).finished); }
 
 namespace {

@@ -379,6 +379,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     }
 
     // ---- the decision ----
+    // The final decision (`zgsim3cl`) is made here in line, its only caller being this comparison.
     // New entries above or inside the diagonal blocks were given places in the kept pivot information
     // (modified); other new entries mean a fresh analysis, on the union of the patterns when they are kept
     // adding.

@@ -92,7 +92,8 @@ void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz,
     // A variable that occurs once in an equation could fill only the positions its arguments reach, which the
     // occurrence's arguments (VOIN and VOSI) would tell. The Auxiliary files of this model list none: every
     // submatrix has 0 occurrences, so that part is never taken, and the whole submatrix, a superset of those
-    // positions, is added in every case, which is safe for any file.
+    // positions, is added in every case, which is safe for any file. So the equation's quantifiers
+    // (`dqinc1b::neqall`, `dqinc1b::allmax`) and the argument set sizes (`dqinc1b::vcssz`) are not read here.
     const int nocc = occurrences(pair.equation, variable);
     if (nocc < 0) return routine.internal_error("E-Did not find submatrix");
     if (nocc != 1) routine.say("[NOCC=%i so not SpecialCase.]", nocc);

@@ -56,7 +56,9 @@ struct GenericBlock {
   bool compute = true;  // false, or a pass flag of 'n': only consume the records
   char pass_flag = 'y';
   BlockOffsets offsets;
-  ModelArray coefficient;  // not used by a constant block
+  // Not used by a constant block, which leaves it empty: the drivers pass no placeholder array (`zgext`) in
+  // its place, since nothing reads it.
+  ModelArray coefficient;
 };
 
 void zgcsm2(const GenericBlock& block, ShockEntryFile& shock_file, Status& status);

@@ -31,6 +31,10 @@ struct TopicTable {
 inline bool use_qvmanref = true;
 inline bool qvmanref_writetopicid = true;
 
+// Each table keeps its own printable date (`mr_cd_pstring` is built_in.printable_date) and its rows, whose
+// number is the vector's own (`htm_nmanref`; the ids and titles `htm_manref_id` and `htm_manref_text` are
+// rows[i].id and rows[i].title). The local table is there only when a complete topic block was read, which
+// stands for `havehtmmanrefs`. The file name's length is the string's own; no `lenfullnameqvhtm` is kept.
 inline bool qvrefinitialised = false;
 inline TopicTable built_in;
 inline std::optional<TopicTable> local_manual;

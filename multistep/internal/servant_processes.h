@@ -1,4 +1,7 @@
 // The processes of a master's servants: started without a shell, watched, and always reaped.
+// These stand for the process layer's job launch and job test: start_process for `qvjobs::qvlaunchjob`, and
+// process_ended and servant_ended for `qvjobs::qvisjobdone`, which can tell here when a job has ended.
+// Nothing waits for a job as it is started, so there is no `qvjobs::winexecwait`.
 #pragma once
 
 #include <span>

@@ -21,7 +21,8 @@ struct BlockMap {
   std::vector<int> block;            //   the block's number
   std::vector<bool> triangular;      // by block
 
-  // The place of the permuted entry (row, column).
+  // The place of the permuted entry (row, column) against the diagonal blocks: the classification of a new
+  // entry (`zgsim3pm2`), for the comparison and the modification alike.
   BlockPlace place(int permuted_row, int permuted_col) const;
   int block_size(int permuted_row) const { return last[permuted_row] - first[permuted_row] + 1; }
 };
