@@ -143,6 +143,10 @@ Phase end_attempt(Run& run) {
   const bool accepted = !automatic || run.attempt.verdict.accepted;
   // At the minimum length zgacok may accept an inaccurate subinterval, but this one has no results at all.
   if (abandoned && accepted) fail(run, "E-Unable to complete subinterval of minimum length");
+  // After the extrapolation of a rejected attempt, zgcdf deletes (in the last subinterval: cuts back) the updated
+  // data that zgudex wrote. An abandoned attempt was not extrapolated and has written none, and the end of its
+  // last step has closed the files that it read and wrote: there is nothing to settle. Such an attempt ends at
+  // its extrapolation pass when a master finds there that a servant has given up.
   if (!abandoned && dqinc1::isextp && (automatic || zgpf1.ksint > 1)) {
     YARV_CALL(zgcdf('e', run.data_files, run.context.files, accepted, errmes));
   }

@@ -103,6 +103,32 @@ TEST_F(Master, StopsItsServantsAndRedoesTheSubintervalWhenOneGivesUp) {
   EXPECT_EQ(count("zgrslo"), 2);
 }
 
+// A servant that gives up is found at the latest when the master comes to combine the calculations. The
+// attempt then ends at its extrapolation pass with nothing extrapolated: the data files of the subinterval are
+// left as its passes left them, and settled only by the redo that is accepted.
+TEST_F(Master, SettlesNoDataFilesForAnAttemptGivenUpAtItsExtrapolationPass) {
+  steps = {2, 4, 6};
+  automatic_accuracy = true;
+  ask_for_servants(2);
+  on["zgmsse"] = [&] {
+    if (run.context.kattmp > 1 || zgpf1.kmstsl != run.plan.ncalc) return;
+    run.master_jump = {.wanted = true, .masterjumpsto = "8260"};
+    run.context.range = {.in_range = false, .contsi = false};
+  };
+  on["zgacok"] = [&] {
+    run.attempt.verdict.accepted = run.context.range.in_range;
+    if (run.attempt.verdict.accepted) run.step.fractions.done = 1.0;
+  };
+  const auto& judged_after_extrapolation_pass = watch("zgacok", [] { return dqinc1::isextp; });
+  const auto& extrapolated = watch("zgudex", [&] { return run.context.kattmp; });
+  const auto& settled = watch("zgcdf:e", [&] { return run.context.kattmp; });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(judged_after_extrapolation_pass, ElementsAre(true, true));
+  EXPECT_THAT(extrapolated, ElementsAre(2));
+  EXPECT_THAT(settled, ElementsAre(2));
+  EXPECT_THAT(terminal(), HasSubstr("+++>  Redoing subinterval number 1."));
+}
+
 // A coefficient of the master's own calculation out of its range: the subinterval is redone, and the servants
 // still at work are told to stop first.
 TEST_F(Master, StopsItsServantsWhenItsOwnValueIsOutOfRange) {
