@@ -107,7 +107,8 @@ void mark_submatrices_to_compute() {
 }  // namespace
 
 ShockPartition partition_of(const PassContext& context, const StepState& step, int calculation, int steps) {
-  return {.step = context.kpass,
+  return {.step = zgpf1.kpass,
+          .pass = context.kpass,
           .steps = steps,
           .subinterval = std::max(zgpf1.ksint, 1),
           .subintervals = zgpf1.nsubint,

@@ -150,7 +150,7 @@ bool change_piece(const Routine& routine, const ShockPartition& at, double x, do
 
 void zgpshk(const ShockPartition& partition, Status& status) {
   const Routine routine("ZGPSHK", status);
-  const bool start = partition.subinterval == 1 && partition.calculation == 1 && partition.step == 1;
+  const bool start = partition.subinterval == 1 && partition.calculation == 1 && partition.pass == 1;
   int walked = 0;
   for (int v = 1; v <= dqinc1::numcvc; ++v) {
     const char type = dqinc1::cvctp(v);

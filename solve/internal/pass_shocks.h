@@ -9,7 +9,8 @@ namespace yarv {
 
 // Where the pass stands, as the partition of the shocks needs it.
 struct ShockPartition {
-  int step = 1;             // p: step (pass) of the calculation
+  int step = 1;             // p: Euler step of the calculation
+  int pass = 1;             // the pass shown, which also counts the passes of Newton corrections
   int steps = 1;            // q: steps of the calculation
   int subinterval = 1;      // r
   int subintervals = 1;     // s

@@ -32,7 +32,7 @@ class PassShocks : public SmallSystem {
     for (int r = 1; r <= subintervals; ++r) {
       for (int p = 1; p <= steps; ++p) {
         restore_totals();
-        zgpshk({.step = p, .steps = steps, .subinterval = r, .subintervals = subintervals}, status);
+        zgpshk({.step = p, .pass = p, .steps = steps, .subinterval = r, .subintervals = subintervals}, status);
         result.push_back(dqinc5::shock(1));
       }
     }
@@ -222,6 +222,34 @@ TEST_F(PassShocks, AFailedCheckEndsTheTraceOfItsRoutineWithTheStatus) {
     const std::string trace = concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")");
     EXPECT_THAT(output, HasSubstr(concat(trace, "\n   (", dcdev(c.code), ")\n")));
     EXPECT_EQ(output.find(trace), output.rfind(trace)) << output;
+  }
+}
+
+// A pass of Newton corrections counts among the passes shown but is no Euler step: the piece of a
+// percentage shock is that of the Euler step, after however many corrections.
+TEST_F(PassShocks, APercentageShockIsDividedByTheEulerStepNotByThePassShown) {
+  const struct {
+    int euler_step, pass_shown;
+  } cases[] = {{1, 1}, {2, 2}, {2, 3}, {3, 5}, {4, 7}};
+  one_shock_each(10.0f, 8.0f);
+  zgpf1.nsubint = 1;
+  zgpf1.ksint = 1;
+  zgpf1.nsteps = 4;
+  zgpf1.kmstsl = 1;
+  dqinc5::mstsl(1) = 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(qvaitc(c.euler_step), " ", qvaitc(c.pass_shown)));
+    restore_totals();
+    zgpf1.kpass = c.euler_step;
+    PassContext context;
+    context.kpass = c.pass_shown;
+    StepState step;
+    zgpshk(context, step, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    // Equal steps in the levels: 100 x / (100 q + (p - 1) x).
+    const double piece = 100.0 * 10.0 / (100.0 * 4 + (c.euler_step - 1) * 10.0);
+    EXPECT_EQ(dqinc5::shock(1), static_cast<float>(piece));
+    EXPECT_EQ(dqinc5::shock(2), 2.0f);
   }
 }
 
