@@ -24,6 +24,7 @@ struct Statement {
   int second_flno = 0;  // 0: the updated version NWFLNO+1 of a text file
   std::string file_kind = "h";
   std::string header = "VAL";
+  std::string second_header = {};  // by default the header
   std::string long_name = {};
   bool updmod = false;
   std::string inread = "y";
@@ -67,7 +68,8 @@ class DataStatements : public ToyModel {
     }
     OutputRecord record = OutputRecord::tagged();
     record.text(s.actp).integer(s.csno).integer(static_cast<int>(s.sets.size())).integers(s.sets);
-    record.integer(s.flno).integer(s.second_flno).text(s.file_kind).text(s.header, 4).text(s.header, 4);
+    record.integer(s.flno).integer(s.second_flno).text(s.file_kind).text(s.header, 4);
+    record.text(s.second_header.empty() ? s.header : s.second_header, 4);
     record.integer(static_cast<int>(s.long_name.size())).text(cstp).logical(false);
     record.text(integer ? "KIND" : "VAL", 15).logical(s.updmod).text(s.inread);
     record.text(s.txoo + ",").integer(s.readno);
@@ -444,6 +446,28 @@ TEST_F(DataStatements, UpdatedDataGoToTheUpdatedVersionOfTheirFile) {
   context.files.rdfsno = 5;
   run({.flno = 0, .file_kind = "t", .inread = "n"});
   EXPECT_EQ(val(), updates[VAL].reals);
+}
+
+// From the second pass on, a read of text data takes the second header of the file that holds their updated
+// copy; a read of a Header Array file keeps its own file and header.
+TEST_F(DataStatements, UpdatedCopiesOfTextDataAreReadByTheSecondHeaderOfTheRecord) {
+  context.files.wrfsno = 5;
+  run({.igtype = "wr", .flno = UPDATED_TEXT, .header = "SECH"});
+  close_files();
+  const std::vector<float> kept = val();
+  context.rdupd = true;
+  context.files.rdfsno = 5;
+  zgpf1.ksint = 2;
+  const Statement cases[] = {
+      {.flno = TEXT, .file_kind = "t", .header = "NONE", .second_header = "SECH"},
+      {.flno = UPDATED_TEXT, .second_flno = DATA, .header = "SECH", .second_header = "NONE"}};
+  for (const Statement& statement : cases) {
+    std::ranges::fill(val(), 0.0f);
+    run(statement);
+    EXPECT_EQ(file_name_of(context.files.rdun), "updated-text.har") << statement.file_kind;
+    EXPECT_EQ(val(), kept) << statement.file_kind;
+    close_files();
+  }
 }
 
 // In update mode a post-simulation coefficient is never written; an updated one gets its updated values under the
