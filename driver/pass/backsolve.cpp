@@ -5,7 +5,6 @@
 #include "frame/common/cplog8.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgmemwf.h"
-#include "frame/common/zgrcw1.h"
 #include "frame/common/zgslc1.h"
 #include "frame/common/zgsubt1.h"
 #include "frame/common/zgun1.h"
@@ -69,8 +68,12 @@ void combine_column(Run& run, int column) {
     YARV_CALL(dqinc5::dalfga());
   }
   if (zgmemwf::usemvwk) YARV_CALL(dqinc5::zgwdmv(errmes));
-  // Under automatic accuracy the subinterval may yet be rejected.
-  if (column == total_column && !zgrcw1.automatic_accuracy && zgpf1.ksint == zgpf1.nsubint) {
+  // Under automatic accuracy the subinterval may yet be rejected, so a run set up with it (or by the method
+  // "path") writes its cumulative solution after the subinterval loop instead, also when the switch of the
+  // attempt has been turned off for a last step with modified equations: written here as well, the solution
+  // would stand twice on the Solution file.
+  if (column == total_column && !cplog4.automatic_accuracy && !method_is("path") &&
+      zgpf1.ksint == zgpf1.nsubint) {
     write_cumulative_solution(run);
   }
   if (dqinc1::isextp) report_times(run, "extrapolation", run.timers.solve);

@@ -140,6 +140,30 @@ class StructurallySingular(unittest.TestCase):
                 self.assertEqual(len(run.updated("VALS")), 2)
                 self.assertFalse(list(run.directory.glob("*.incomplete*")))
 
+    def test_under_automatic_accuracy_the_one_step_writes_its_solution_once(self):
+        # The modified equations turn automatic accuracy off for the one step that is left, but the run was set up
+        # under it, so its cumulative results are written after the subinterval loop, and there only: written in
+        # the pass as well, they would stand twice on the Solution file, which would then be deleted.
+        for method in ("gragg", "euler"):
+            with self.subTest(method):
+                run = ToyRun(self)
+                result = run.run(f'method = {method} ;\nautomatic accuracy = yes ;\n'
+                                 'exogenous p f("food") w("food") ;\nrest endogenous ;\n'
+                                 'structurally singular solve modified equations = yes ;\n'
+                                 'complementarity do_approx_run = no ;\nshock p("cloth") = 10 ;\n')
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                output = result.stdout
+                self.assertIn("\n  Note that program will only do one step and then stop.\n", output)
+                self.assertEqual(output.count("(Final cumulative solution written to Solution file.)"), 1)
+                self.assertNotIn("Duplicate headers", output)
+                ending = output[output.index("LHS Matrix was structurally singular and have"):]
+                self.assertIn("(E-LHS Structurally Singular)", ending)
+                self.assertIn("(Solution file is 'sim.sl4'.)", ending)
+                # The one step has done its part of the shock; cloth's demand follows its price.
+                results = run.results()
+                self.assertGreater(results["pd(cloth)"], 1)
+                self.assertAlmostEqual(results["q(cloth)"], -0.5 * results["pd(cloth)"], places=4)
+
     def test_the_equations_are_modified_in_arrays_of_different_lengths(self):
         # The Command file may start the three arrays of the left-hand side at lengths of their own (MMNZ at most
         # MMNZ1); the modified equations need room in all three, and the results are those of equal lengths.
