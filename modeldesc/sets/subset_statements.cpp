@@ -201,6 +201,8 @@ void zgssc(std::string_view caller, const SetContext& context, int ssno, int lit
   const int links = record.integer();
   if (links < 0 || links > record.remaining() / machine::chpi)
     return refuse_damaged_files(routine, "E-NSSMAP problem");
+  // The chain is read into a vector of its own length, not into the shared work array, so there is no room of
+  // that array ("DSSMAP") to test against the number of links.
   std::vector<int> chain(static_cast<std::size_t>(links));
   record.integers(chain);
   const SetNames names = read_set_names(record);
