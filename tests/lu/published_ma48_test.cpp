@@ -572,8 +572,8 @@ TEST_F(PublishedMa48, TheStatisticsOfTheBlocksAreThoseOfTheirFactors) {
 
 // The statistics of the diagonal and off-diagonal blocks that the analyse leaves for the step solver's report:
 // a matrix of order 1 is one block that is never triangular; a matrix of triangular blocks alone records no
-// block, and holds all its entries in them; a call that fails before the blocks are analysed keeps the values of
-// the call before.
+// block, and holds all its entries in them; of two largest blocks the one of the higher number is recorded; a
+// call that fails before the blocks are analysed keeps the values of the call before.
 TEST_F(PublishedMa48, TheStatisticsOfTheAnalyseAtTheirEdges) {
   SparseMatrix single;
   single.n = 1;
@@ -605,6 +605,34 @@ TEST_F(PublishedMa48, TheStatisticsOfTheAnalyseAtTheirEdges) {
   EXPECT_EQ(info[8], 0);
   EXPECT_EQ(stats2.triangular_entries, ne);
   EXPECT_EQ(stats2.off_diagonal_entries, 0);
+
+  // Two blocks of the same entries, with a smaller one between them: the one of the higher block number stays.
+  const SparseMatrix one = random_matrix(12, 3, 31);
+  SparseMatrix copies;
+  copies.n = 2 * one.n + 3;
+  for (const int shift : {0, one.n + 3}) {
+    for (int k = 0; k < one.entries(); ++k) copies.add(one.rows[k] + shift, one.cols[k] + shift, one.values[k]);
+  }
+  for (int j = one.n + 1; j <= one.n + 3; ++j) {
+    copies.add(j, j, 3.0f);
+    copies.add(j == one.n + 3 ? one.n + 1 : j + 1, j, 1.0f);
+  }
+  load(copies, 40 * copies.entries());
+  analyse(copies.n, copies.n, copies.entries());
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  const lu::KeepLayout layout{copies.n, copies.n};
+  const auto at = [&](std::int64_t index) { return keep[static_cast<std::size_t>(index - 1)]; };
+  std::vector<int> large;  // the non-triangular blocks of order 12
+  for (int jb = 1; jb <= at(layout.kblock() + 3); ++jb) {
+    if (at(layout.mblock() + 3 * jb) >= 0 && at(layout.nblock() + 3 * jb) == one.n) large.push_back(jb);
+  }
+  ASSERT_EQ(large.size(), 2u);
+  EXPECT_EQ(stats1.largest_block_entries, one.entries());
+  EXPECT_EQ(stats1.largest_block, large[1]);
+  EXPECT_EQ(stats1.largest_block_rows, one.n);
+  EXPECT_EQ(info[7], 2 * one.n + 3);
+  EXPECT_EQ(info[8], 2 * one.entries() + 6);
 
   SparseMatrix singular;  // column 3 is empty
   singular.n = 3;
