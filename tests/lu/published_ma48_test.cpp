@@ -570,6 +570,100 @@ TEST_F(PublishedMa48, TheStatisticsOfTheBlocksAreThoseOfTheirFactors) {
   }
 }
 
+// The statistics of the diagonal and off-diagonal blocks that the analyse leaves for the step solver's report:
+// a matrix of order 1 is one block that is never triangular; a matrix of triangular blocks alone records no
+// block, and holds all its entries in them; of two largest blocks the one of the higher number is recorded; a
+// call that fails before the blocks are analysed keeps the values of the call before.
+TEST_F(PublishedMa48, TheStatisticsOfTheAnalyseAtTheirEdges) {
+  SparseMatrix single;
+  single.n = 1;
+  single.add(1, 1, 2.0f);
+  load(single, 2);
+  analyse(1, 1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], 0);
+  EXPECT_EQ(stats1.largest_block_entries, 1);
+  EXPECT_EQ(stats1.largest_block, 1);
+  EXPECT_EQ(stats1.largest_block_rows, 1);
+
+  SparseMatrix triangular;  // upper triangular, its rows and columns permuted
+  triangular.n = 4;
+  const int place[] = {3, 1, 4, 2};
+  for (int j = 1; j <= 4; ++j) {
+    for (int i = 1; i <= j; ++i) triangular.add(place[i - 1], 5 - j, 1.0f + static_cast<float>(i + j));
+  }
+  const int ne = triangular.entries();
+  load(triangular, 4 * ne);
+  analyse(4, 4, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[0], 0);
+  EXPECT_EQ(stats1.largest_block_entries, 0);
+  EXPECT_EQ(stats1.largest_block, -1);
+  EXPECT_EQ(stats1.largest_block_rows, -1);
+  EXPECT_EQ(info[6], 0);
+  EXPECT_EQ(info[7], 0);
+  EXPECT_EQ(info[8], 0);
+  EXPECT_EQ(stats2.triangular_entries, ne);
+  EXPECT_EQ(stats2.off_diagonal_entries, 0);
+
+  // Two blocks of the same entries, with a smaller one between them: the one of the higher block number stays.
+  const SparseMatrix one = random_matrix(12, 3, 31);
+  SparseMatrix copies;
+  copies.n = 2 * one.n + 3;
+  for (const int shift : {0, one.n + 3}) {
+    for (int k = 0; k < one.entries(); ++k) copies.add(one.rows[k] + shift, one.cols[k] + shift, one.values[k]);
+  }
+  for (int j = one.n + 1; j <= one.n + 3; ++j) {
+    copies.add(j, j, 3.0f);
+    copies.add(j == one.n + 3 ? one.n + 1 : j + 1, j, 1.0f);
+  }
+  load(copies, 40 * copies.entries());
+  analyse(copies.n, copies.n, copies.entries());
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  const lu::KeepLayout layout{copies.n, copies.n};
+  const auto at = [&](std::int64_t index) { return keep[static_cast<std::size_t>(index - 1)]; };
+  std::vector<int> large;  // the non-triangular blocks of order 12
+  for (int jb = 1; jb <= at(layout.kblock() + 3); ++jb) {
+    if (at(layout.mblock() + 3 * jb) >= 0 && at(layout.nblock() + 3 * jb) == one.n) large.push_back(jb);
+  }
+  ASSERT_EQ(large.size(), 2u);
+  EXPECT_EQ(stats1.largest_block_entries, one.entries());
+  EXPECT_EQ(stats1.largest_block, large[1]);
+  EXPECT_EQ(stats1.largest_block_rows, one.n);
+  EXPECT_EQ(info[7], 2 * one.n + 3);
+  EXPECT_EQ(info[8], 2 * one.entries() + 6);
+
+  SparseMatrix singular;  // column 3 is empty
+  singular.n = 3;
+  singular.add(1, 1, 1.0f);
+  singular.add(2, 2, 1.0f);
+  singular.add(3, 1, 1.0f);
+  singular.add(2, 1, 1.0f);
+  const struct {
+    const char* name;
+    int length;
+    int code;
+    int entry;  // of INFO, 1-based, and its value
+    int value;
+  } failures[] = {{"structurally singular", 8, -4, 10, 2}, {"LA = 2 NE - 1", 7, -3, 3, 8}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    stats1 = {5, 6, 7};
+    stats2 = {8, 9};
+    load(singular, f.length);
+    analyse(3, 3, singular.entries());
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info[0], f.code);
+    EXPECT_EQ(info[static_cast<std::size_t>(f.entry - 1)], f.value);
+    EXPECT_EQ(stats1.largest_block_entries, 5);
+    EXPECT_EQ(stats1.largest_block, 6);
+    EXPECT_EQ(stats1.largest_block_rows, 7);
+    EXPECT_EQ(stats2.triangular_entries, 8);
+    EXPECT_EQ(stats2.off_diagonal_entries, 9);
+  }
+}
+
 // The refactorise works in the arrays it is given, after the analyse (JOB 1) and on reusing its pivots (JOB 2):
 // nothing that it takes from the heap for itself comes near their length.
 TEST_F(PublishedMa48, TheRefactoriseWorksInTheArraysItIsGiven) {
