@@ -128,6 +128,9 @@ void qvaptf(int unit, std::string_view source, Status& status) {
   }
   if (opened) clseq(source_unit, "keep", status);
   free_unit(source_unit, status);
+  // A close that fails here passes up through this routine as well. No test reaches it: a file that was only
+  // read has nothing to write out, and giving back its descriptor fails only on a fault of the disk itself.
+  routine.trace();
 }
 
 // The program is started directly, not through a command processor, so no shell is there to say that it could

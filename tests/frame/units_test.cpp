@@ -472,6 +472,59 @@ TEST_F(Units, ClosingIsTriedFourTimesAndReportedOnlyOutsideCleanUp) {
   qvsstp(false);
 }
 
+// The word of a close, with trailing blanks ignored and case significant, decides what becomes of the file: a
+// converted temporary copy goes whatever is asked, and loses its mark; another word is the program's fault,
+// unless an error is already being reported, when the file is kept with a note that says so.
+TEST_F(Units, TheWordOfACloseDecidesWhatBecomesOfTheFile) {
+  const struct {
+    std::string_view word;
+    bool copy;
+    std::string_view pending, status;
+    bool kept, closed, internal;
+    std::string_view shown;
+  } cases[] = {
+      {"keep", false, "", "", true, true, false, ""},
+      {"keep   ", true, "", "", false, true, false, ""},
+      {"delete ", false, "", "", false, true, false, ""},
+      {"keep", true, "E-Earlier", "E-Earlier", false, true, false, ""},
+      {"close", false, "E-Earlier", "E-Earlier", true, true, false,
+       "  (In subroutine CLFILE,\n   status set to 'keep' for file in fatal error situation.)\n"},
+      {"Keep", false, "", "E-Unexpected status", true, false, true, " Status must be lowercase 'keep' or 'delete'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    write_file("closed", "line\n");
+    status.clear();
+    const int unit = open_unit("closed", "old");
+    if (c.copy) mark_temporary_copy(unit, true, status);
+    take_terminal();
+    qvbas1::qvinternalerroroccurred = false;
+    if (!c.pending.empty()) status = c.pending;
+    clfile(unit, c.word, status);
+    EXPECT_EQ(status.text(), c.status);
+    EXPECT_EQ(file_exists("closed"), c.kept);
+    EXPECT_EQ(connection(unit) == nullptr, c.closed);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal);
+    const std::string shown = take_terminal();
+    if (c.shown.empty()) {
+      EXPECT_EQ(shown, "");
+    } else {
+      EXPECT_THAT(shown, HasSubstr(c.shown));
+    }
+    if (c.closed) {
+      std::string mark;
+      Status own;
+      int asked = unit;
+      qvuni2("tempc?", asked, mark, own);
+      EXPECT_EQ(mark, "n");
+    }
+    status.clear();
+    if (!c.closed) clseq(unit, "delete", status);
+    free_unit(unit, status);
+    EXPECT_EQ(status.text(), "");
+  }
+}
+
 TEST_F(Units, TextFilesArePositionedByLines) {
   write_file("a.txt", "one\r\n\nthree");
   const int unit = open_unit("a.txt", "wro");
