@@ -7,6 +7,7 @@
 #include "frame/common/zgclospluszeros.h"
 #include "frame/common/zgdebg.h"
 #include "tests/closure/closure_run.h"
+#include "tests/support/statement_marker.h"
 
 namespace yarv::test {
 namespace {
@@ -985,11 +986,7 @@ TEST(ShockStatements, MarkARefusedWordUnderItsFirstCharacter) {
     run.read_shocks();
     EXPECT_EQ(run.status.text(), c.reason);
     const std::string shown = run.terminal();
-    const std::string echoed = concat("\n  ", c.statement, "\n");
-    const auto at = shown.find(echoed);
-    ASSERT_NE(at, std::string::npos) << shown;
-    EXPECT_EQ(shown.substr(at + echoed.size(), c.character + 3), concat(std::string(c.character + 1, ' '), "?\n"))
-        << shown;
+    EXPECT_TRUE(marked_under(shown, c.statement, c.character));
   }
 }
 

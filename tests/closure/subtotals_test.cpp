@@ -4,6 +4,7 @@
 #include "frame/common/cpch2.h"
 #include "frame/common/zglg1.h"
 #include "tests/closure/closure_run.h"
+#include "tests/support/statement_marker.h"
 
 namespace yarv::test {
 namespace {
@@ -422,11 +423,7 @@ TEST(VariableLists, MarkARefusedWordUnderItsFirstCharacter) {
     cmchss(request, counts, entries, list, chosen, run.status);
     EXPECT_THAT(run.status.text(), ::testing::StartsWith(c.reason));
     const std::string shown = run.terminal();
-    const std::string echoed = concat("\n  ", std::string_view(c.statement).substr(0, 76), "\n");
-    const auto at = shown.find(echoed);
-    ASSERT_NE(at, std::string::npos) << shown;
-    EXPECT_EQ(shown.substr(at + echoed.size(), c.character + 3), concat(std::string(c.character + 1, ' '), "?\n"))
-        << shown;
+    EXPECT_TRUE(marked_under(shown, std::string_view(c.statement).substr(0, 76), c.character));
     EXPECT_THAT(shown, HasSubstr(concat("near\n       character number ", qvaitc(c.character), ".")));
   }
 }

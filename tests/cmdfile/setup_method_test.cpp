@@ -5,6 +5,7 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgrcw2.h"
 #include "tests/cmdfile/setup_run.h"
+#include "tests/support/statement_marker.h"
 
 namespace yarv::test {
 namespace {
@@ -299,11 +300,7 @@ TEST(SetupMethod, MarksARefusedStepsStatement) {
     run.set_up();
     EXPECT_EQ(run.status.text(), c.reason);
     const std::string shown = run.terminal();
-    const std::string echoed = concat("\n  ", c.input, "\n");
-    const auto at = shown.find(echoed);
-    ASSERT_NE(at, std::string::npos) << shown;
-    EXPECT_EQ(shown.substr(at + echoed.size(), c.character + 3), concat(std::string(c.character + 1, ' '), "?\n"))
-        << shown;
+    EXPECT_TRUE(marked_under(shown, c.input, c.character));
     EXPECT_THAT(shown, HasSubstr(concat("near\n       character number ", qvaitc(c.character), ".")));
   }
 }

@@ -54,6 +54,20 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free
 namespace yarv::test {
 namespace {
 
+// Two copies of one block on the diagonal, with a smaller block of order 3 between them.
+SparseMatrix two_copies_of(const SparseMatrix& one) {
+  SparseMatrix copies;
+  copies.n = 2 * one.n + 3;
+  for (const int shift : {0, one.n + 3}) {
+    for (int k = 0; k < one.entries(); ++k) copies.add(one.rows[k] + shift, one.cols[k] + shift, one.values[k]);
+  }
+  for (int j = one.n + 1; j <= one.n + 3; ++j) {
+    copies.add(j, j, 3.0f);
+    copies.add(j == one.n + 3 ? one.n + 1 : j + 1, j, 1.0f);
+  }
+  return copies;
+}
+
 class PublishedMa48 : public RunTest {
  protected:
   void load(const SparseMatrix& matrix, int length) {
@@ -508,15 +522,7 @@ TEST_F(PublishedMa48, ATriangularBlockIsTestedAndFactorisedOnlyWhenItsDiagonalHa
 // count the first stays recorded; here two blocks are copies of one another.
 TEST_F(PublishedMa48, TheStatisticsOfTheBlocksAreThoseOfTheirFactors) {
   const SparseMatrix one = random_matrix(12, 3, 31);
-  SparseMatrix copies;  // two copies of one block, and a smaller block between them
-  copies.n = 2 * one.n + 3;
-  for (const int shift : {0, one.n + 3}) {
-    for (int k = 0; k < one.entries(); ++k) copies.add(one.rows[k] + shift, one.cols[k] + shift, one.values[k]);
-  }
-  for (int j = one.n + 1; j <= one.n + 3; ++j) {
-    copies.add(j, j, 3.0f);
-    copies.add(j == one.n + 3 ? one.n + 1 : j + 1, j, 1.0f);
-  }
+  const SparseMatrix copies = two_copies_of(one);
   const struct {
     const char* name;
     SparseMatrix matrix;
@@ -608,15 +614,7 @@ TEST_F(PublishedMa48, TheStatisticsOfTheAnalyseAtTheirEdges) {
 
   // Two blocks of the same entries, with a smaller one between them: the one of the higher block number stays.
   const SparseMatrix one = random_matrix(12, 3, 31);
-  SparseMatrix copies;
-  copies.n = 2 * one.n + 3;
-  for (const int shift : {0, one.n + 3}) {
-    for (int k = 0; k < one.entries(); ++k) copies.add(one.rows[k] + shift, one.cols[k] + shift, one.values[k]);
-  }
-  for (int j = one.n + 1; j <= one.n + 3; ++j) {
-    copies.add(j, j, 3.0f);
-    copies.add(j == one.n + 3 ? one.n + 1 : j + 1, j, 1.0f);
-  }
+  const SparseMatrix copies = two_copies_of(one);
   load(copies, 40 * copies.entries());
   analyse(copies.n, copies.n, copies.entries());
   ASSERT_FALSE(status.failed()) << status.text();
