@@ -40,22 +40,28 @@ class DataWorkFile : public RunTest {
     EXPECT_FALSE(status.failed()) << status.text();
   }
 
+  // The three values the Data Work file keeps at record 4.
+  std::vector<float> kept_at_record_4() {
+    std::vector<float> kept(3);
+    const Dimensions7 sizes{3, 1, 1, 1, 1, 1, 1};
+    r7rdc(zgun1.dwkun, 4, sizes, kept, kOnes7, sizes, status);
+    EXPECT_FALSE(status.failed()) << status.text();
+    return kept;
+  }
+
   SimulationSetup setup;
 };
 
 TEST_F(DataWorkFile, KeepsTheCoefficientsOfUpdateFormulasFromTheSlcFileAndLeavesItAtItsEnd) {
   zgwdwk(setup, status);
   ASSERT_FALSE(status.failed()) << status.text();
-  std::vector<float> kept(3);
-  const Dimensions7 sizes{3, 1, 1, 1, 1, 1, 1};
-  r7rdc(zgun1.dwkun, 4, sizes, kept, kOnes7, sizes, status);
-  ASSERT_FALSE(status.failed()) << status.text();
-  EXPECT_THAT(kept, ElementsAre(1.5f, 2.5f, 3.5f));
+  EXPECT_THAT(kept_at_record_4(), ElementsAre(1.5f, 2.5f, 3.5f));
   // Further headers go after the last one.
   putrv(zgslc1.unit, "0003", std::vector<float>{4.0f}, 1, {1, 1}, "three", status);
   ASSERT_FALSE(status.failed()) << status.text();
   qvrew(zgslc1.unit, status);
   std::vector<float> two(3);
+  const Dimensions7 sizes{3, 1, 1, 1, 1, 1, 1};
   fgtr7c(zgslc1.unit, "0002", two, {sizes, kOnes7, sizes}, false, status);
   EXPECT_FALSE(status.failed()) << status.text();
   EXPECT_THAT(two, ElementsAre(1.5f, 2.5f, 3.5f));
@@ -75,11 +81,7 @@ TEST_F(DataWorkFile, ACoefficientThatIsNotKeptStillTakesItsArgumentsFromTheTable
   ASSERT_FALSE(status.failed()) << status.text();
   zgwdwk(setup, status);
   ASSERT_FALSE(status.failed()) << status.text();
-  std::vector<float> kept(3);
-  const Dimensions7 sizes{3, 1, 1, 1, 1, 1, 1};
-  r7rdc(zgun1.dwkun, 4, sizes, kept, kOnes7, sizes, status);
-  ASSERT_FALSE(status.failed()) << status.text();
-  EXPECT_THAT(kept, ElementsAre(1.5f, 2.5f, 3.5f));
+  EXPECT_THAT(kept_at_record_4(), ElementsAre(1.5f, 2.5f, 3.5f));
 }
 
 TEST_F(DataWorkFile, AKeptCoefficientMissingFromTheSourceStopsTheRun) {
@@ -132,11 +134,7 @@ TEST_F(DataWorkFile, FindsACoefficientUnderTheNameTheCoefficientFilesGiveIt) {
     ASSERT_FALSE(status.failed()) << status.text();
     zgwdwk(setup, status);
     ASSERT_FALSE(status.failed()) << status.text();
-    std::vector<float> kept(3);
-    const Dimensions7 sizes{3, 1, 1, 1, 1, 1, 1};
-    r7rdc(zgun1.dwkun, 4, sizes, kept, kOnes7, sizes, status);
-    ASSERT_FALSE(status.failed()) << status.text();
-    EXPECT_THAT(kept, ElementsAre(4.5f, 5.5f, 6.5f));
+    EXPECT_THAT(kept_at_record_4(), ElementsAre(4.5f, 5.5f, 6.5f));
   }
 }
 

@@ -92,6 +92,13 @@ class StepSolver : public SmallSystem {
     zgeqb(context, step, options, setup, status);
   }
 
+  // A new entry of value 7 at (row, column), recorded at place k of the store.
+  static void record_new_entry(int k, int row, int column) {
+    zgmnz::eqcoef(k) = 7.0f;
+    zgmnz::eqrow(k) = row;
+    zgmnz::eqcol(k) = column;
+  }
+
   // A move of the factorisation data that finds the row array too short: one entry above the blocks of `map`,
   // recorded after the pivot information's `ne` entries, and the row array cut down to the image that the
   // information holds (its length, at least ne + 1), so that the moved data does not fit.
@@ -102,9 +109,7 @@ class StepSolver : public SmallSystem {
     image = 0;
     zgsim5a(zgsim_state::pivath, dqinc1::totrow, ne, false, status, &image);
     ASSERT_FALSE(status.failed()) << status.text();
-    zgmnz::eqcoef(ne + 1) = 7.0f;
-    zgmnz::eqrow(ne + 1) = row;
-    zgmnz::eqcol(ne + 1) = column;
+    record_new_entry(ne + 1, row, column);
     image = std::max(image, ne + 1);
     const std::vector<int> rows(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + image);
     zgmnz::eqrow.release();
@@ -1772,9 +1777,7 @@ TEST_F(StepSolver, ANewEntryBelowTheBlocksIsRefusedBeforeAnythingMoves) {
   const auto [row, column] = split_into_blocks(map, BlockPlace::below);
   ASSERT_NE(row, 0) << "the blocks of the system leave no position below them";
   const int ne = zgsim_state::lhsnz_pivot;
-  zgmnz::eqcoef(ne + 1) = 7.0f;
-  zgmnz::eqrow(ne + 1) = row;
-  zgmnz::eqcol(ne + 1) = column;
+  record_new_entry(ne + 1, row, column);
   const auto head = [](const auto& array, int count) {
     return std::vector(array.begin(), array.begin() + count);
   };
@@ -1865,9 +1868,7 @@ TEST_F(StepSolver, ANewEntryOnThePermutedDiagonalIsRefusedUnderItsDebugSwitch) {
     }
     ASSERT_NE(row, 0);
     const int ne = zgsim_state::lhsnz_pivot;
-    zgmnz::eqcoef(ne + 1) = 7.0f;
-    zgmnz::eqrow(ne + 1) = row;
-    zgmnz::eqcol(ne + 1) = column;
+    record_new_entry(ne + 1, row, column);
     zgdebg::debg(152) = true;
     if (c.slow != 0) zgdebg::debg(c.slow) = true;
     take_terminal();
@@ -1930,9 +1931,7 @@ TEST_F(StepSolver, AColumnArrayTooShortForTheRowListIsAllocatedAgainAtTwiceTheEn
   const auto [row, column] = split_into_blocks(map, BlockPlace::above);
   ASSERT_NE(row, 0) << "the blocks of the system leave no position above them";
   const int ne = zgsim_state::lhsnz_pivot;
-  zgmnz::eqcoef(ne + 1) = 7.0f;
-  zgmnz::eqrow(ne + 1) = row;
-  zgmnz::eqcol(ne + 1) = column;
+  record_new_entry(ne + 1, row, column);
   const std::vector<int> columns(zgmnz::eqcol.begin(), zgmnz::eqcol.begin() + ne + 1);
   zgmnz::eqcol.release();
   ASSERT_TRUE(zgmnz::eqcol.try_allocate({ne + 1}));
