@@ -120,6 +120,7 @@ bool read_creation_information(int unit, const FileType& type, const Routine& ro
   routine.say(R"(   The file \b'%t'\x could not be read near byte %i: %t.)", name, position, trimmed(problem));
   if (type.word == "header") routine.say("    (Is this file really a Header Array file?)");
   routine.say(" The file is not opened.");
+  routine.trace();
   return false;
 }
 
@@ -160,6 +161,7 @@ bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::
 
   if (!opseq(unit, opened_name, status_word, type.form, requested_record_length, status)) {
     if (!routine.failed()) explain_failure(qvcvnm.cvgiven, is_new, routine);
+    routine.trace();
     return false;
   }
   if (converted) {
