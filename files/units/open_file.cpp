@@ -232,6 +232,8 @@ int qvlahtbf(std::string_view name, Status& status) {
   return format->test_code == "fuq" ? Oseq::fujitsu_binary : Oseq::lahey_binary;
 }
 
+// The converted name is returned as a text of its own length, so it always holds the name and needs no check of
+// its room ("E-CONVNM not long enough").
 std::string qvcvbf(std::string_view name, bool& converted, Status& status) {
   const ConversionSetting setting = qvclf();
   std::optional<std::string> copy;
