@@ -144,6 +144,8 @@ bool arguments_are_valid(std::string_view name, std::string_view status_word, bo
 bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::string_view type_word,
             int requested_record_length, Status& status) {
   const Routine routine("OPSFPN", status);
+  // With an error already set the file is not opened: none of the messages below could be written (the formatter
+  // stops the run when it is called with an error set), and the caller is on its way out with that error.
   if (routine.failed()) return false;
   name = trimmed(name);
   oseq.omess = Oseq::none;
