@@ -91,7 +91,9 @@ std::optional<Creation> read_records(int unit, bool echo, const Routine& routine
   Creation creation{record.text(70), record.text(70)};
   if (!record.ok()) return report_damage("unformatted", record.status_value(), routine);
   if (!Checker::of_file(routine).blank(tag, "E 3 210")) return std::nullopt;
-  creation.date = record.text(70);  // older files end before the date
+  // Older files end before the date, which is then blank. The record is read once and its texts taken from it,
+  // so no second reading after a rewind is needed, nor a check that the first record is still "CREI".
+  creation.date = record.text(70);
   return creation;
 }
 

@@ -123,6 +123,11 @@ TimeStamp rdtmdt(int unit, std::string_view file_type, std::string_view header, 
     }
     return read_stamp_lines(unit, header, routine);
   }
+  // The stamp's header is found as the first four characters of a record.
+  if (header.size() != 4) {
+    routine.internal_error("E-Unexpected header length");
+    return {};
+  }
   TimeStamp result;
   result.found = psfils(unit, header, status);
   if (result.found) result.long_name = getcvc(unit, header, Texts::one(result.stamp), 1, 1, 40, status);

@@ -120,6 +120,7 @@ bool read_creation_information(int unit, const FileType& type, const Routine& ro
   routine.say(R"(   The file \b'%t'\x could not be read near byte %i: %t.)", name, position, trimmed(problem));
   if (type.word == "header") routine.say("    (Is this file really a Header Array file?)");
   routine.say(" The file is not opened.");
+  routine.trace();
   return false;
 }
 
@@ -143,6 +144,8 @@ bool arguments_are_valid(std::string_view name, std::string_view status_word, bo
 bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::string_view type_word,
             int requested_record_length, Status& status) {
   const Routine routine("OPSFPN", status);
+  // With an error already set the file is not opened: none of the messages below could be written (the formatter
+  // stops the run when it is called with an error set), and the caller is on its way out with that error.
   if (routine.failed()) return false;
   name = trimmed(name);
   oseq.omess = Oseq::none;
@@ -160,6 +163,7 @@ bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::
 
   if (!opseq(unit, opened_name, status_word, type.form, requested_record_length, status)) {
     if (!routine.failed()) explain_failure(qvcvnm.cvgiven, is_new, routine);
+    routine.trace();
     return false;
   }
   if (converted) {
@@ -230,6 +234,8 @@ int qvlahtbf(std::string_view name, Status& status) {
   return format->test_code == "fuq" ? Oseq::fujitsu_binary : Oseq::lahey_binary;
 }
 
+// The converted name is returned as a text of its own length, so it always holds the name and needs no check of
+// its room ("E-CONVNM not long enough").
 std::string qvcvbf(std::string_view name, bool& converted, Status& status) {
   const ConversionSetting setting = qvclf();
   std::optional<std::string> copy;

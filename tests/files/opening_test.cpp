@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "files/files.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -114,6 +115,36 @@ TEST_F(Opening, AFileThatIsNoHeaderArrayFileIsClosedAgainWithAWarning) {
   EXPECT_EQ(qvwrn("hm"), 1);
   EXPECT_EQ(connection(unit), nullptr);
   EXPECT_TRUE(file_exists("text.har"));
+}
+
+// A line of what the opener says that the LOG cannot take ends the opening with the opener's trace line last,
+// whether it explains a failure or warns about the creation information. Each case in a run of its own: the
+// stopped LOG leaves the run frame unusable for another.
+class OpeningAtFullLog : public Opening {
+ protected:
+  void expect_traced(std::string_view name, std::string_view line, std::string_view ends_with) {
+    const auto open = [&] {
+      if (!opsfpn(unit, name, "old", "header", 0, status) && status.text().empty()) status = "W-none";
+    };
+    const std::int64_t room = room_halfway_into(line, open, status, ends_with);
+    ASSERT_GE(room, 0);
+    take_terminal();
+    {
+      NearlyFullLog log(room, status);
+      EXPECT_FALSE(opsfpn(unit, name, "old", "header", 0, status));
+    }
+    const std::string shown = take_terminal();
+    expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), "OPSFPN", shown);
+  }
+};
+
+TEST_F(OpeningAtFullLog, TheExplanationOfAFailure) {
+  expect_traced("none.har", "It seems that the file does not exist.", "W-none");
+}
+
+TEST_F(OpeningAtFullLog, TheWarningAboutCreationInformation) {
+  write_file("text.har", "This is only a text, not a binary file.\n");
+  expect_traced("text.har", "(Is this file really a Header Array file?)", "W-Problem reading Creation Information");
 }
 
 TEST_F(Opening, ANameIsAskedForUntilAFileOpens) {

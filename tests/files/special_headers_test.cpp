@@ -161,6 +161,25 @@ TEST_F(SpecialHeaders, StampsReadBack) {
   EXPECT_EQ(status.text(), "E-TEMPLN too short");
 }
 
+// On a binary file the stamp's header is the first four characters of a record: a header of another length is
+// the caller's fault, and the stamp is left as not found.
+TEST_F(SpecialHeaders, AStampHeaderOnABinaryFileHasFourCharacters) {
+  const int unit = open_binary("stamped", "new", "unformatted");
+  wrtmdt(unit, "unformatted", "at noon", "XXTD", "when", status);
+  ASSERT_EQ(status.text(), "");
+  for (const std::string_view header : {"XXT", "XXTDX", ""}) {
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    const TimeStamp read = rdtmdt(unit, "unformatted", header, status);
+    EXPECT_EQ(status.text(), "E-Unexpected header length") << header;
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred) << header;
+    EXPECT_FALSE(read.found) << header;
+    EXPECT_EQ(read.stamp.view(), "??" + std::string(38, ' ')) << header;
+  }
+  status.clear();
+  qvbas1::qvinternalerroroccurred = false;
+}
+
 TEST_F(SpecialHeaders, HistoryNamesTheMethodAndTheCommandFile) {
   const auto history = [&](std::string_view type, std::vector<int> steps, std::string_view method) {
     std::vector<std::string> lines;
