@@ -50,6 +50,9 @@ void hand_out(const Routine& routine, int& unit, std::string_view description) {
 void give_back(Unit& entry) { entry = Unit{.width = entry.width, .description = entry.description}; }
 
 // Every unit is free again; its width, description and Header-Array mark stay until it is handed out.
+// Two accounts of the pool disagree here: the shorter has "begin" set every description to "????" and every
+// Header-Array mark false. We keep them, as "end" keeps the description: the mark is read only for a unit
+// handed out, which clears it, and a unit's description reads the same before and after a reset.
 void free_every_unit() {
   for (Unit& entry : units) {
     const bool header_array_file = entry.header_array_file;
@@ -110,6 +113,8 @@ void qvuni2(std::string_view action, int& unit, std::string& description, Status
   } else if (action == "tempc?") {
     ask_temporary_copy(routine, unit, *entry, description);
   } else {
+    // Two accounts of the pool disagree here: the shorter puts "QVUNI2" between the dash and the action. The
+    // action follows the dash straight away, as in the pool's full account; the trace line names the routine.
     routine.fail(concat("E - Unexpected Action - ", action));
   }
 }

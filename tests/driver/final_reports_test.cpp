@@ -37,6 +37,25 @@ INSTANTIATE_TEST_SUITE_P(Simulations, LargestResidualRatio,
                                            Ratios{nan, 3.0f, 1.0f, 3.0f, "3.0000000"},
                                            Ratios{7.0f, 2.0f, nan, 7.0f, "7.0000000"}));
 
+// The accuracy summary of the whole run and the convergence report come only after several subintervals (or
+// under automatic accuracy); the warning of the convergence report is no failure: the reports after it are
+// written and the run ends well.
+class Subintervals : public FakedRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Subintervals, OnlySeveralEndWithTheirAccuracySummaryAndConvergenceReport) {
+  subintervals = GetParam();
+  on["zgwmve"] = [] { driver::errmes = "W-Convergence problems"; };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(count("zgwoas"), subintervals - 1);
+  EXPECT_EQ(count("zgwmve"), subintervals - 1);
+  if (subintervals > 1) {
+    EXPECT_EQ(calls_from("zgwmve").find("zgerwa"), std::string("zgwmve ").size()) << calls_from("zgwmve");
+  }
+  EXPECT_THAT(terminal(), HasSubstr("Maximum residual ratio across whole simulation is"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOrTwo, Subintervals, ::testing::Values(1, 2));
+
 struct SparseArrays {
   const char* compressions;
   int reallocations;

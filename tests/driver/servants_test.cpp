@@ -219,6 +219,28 @@ TEST_F(Servant, DoesOnlyItsOwnCalculation) {
   EXPECT_THAT(terminal(), HasSubstr("So are skipping subinterval number 2."));
 }
 
+// At its end a servant tells its processor time and its largest residual ratio and how long its calculation
+// took; the advice on the sparse-LU arrays and the memory report are the master's.
+TEST_F(Servant, EndsWithItsOwnReports) {
+  on["zgondf"] = [] { zgpf1.report_cpu = true; };
+  EXPECT_EQ(carry_out(), 0);
+  const std::string shown = terminal();
+  const std::size_t cpu = shown.find("[Total CPU is ");
+  const std::size_t ratio = shown.find("Maximum residual ratio from this servant is ");
+  // Its own calculation, the second, is of two steps.
+  EXPECT_EQ(zgpf1.npass, 2);
+  const std::size_t elapsed = shown.find("Elapsed time for servant to do this 2-pass calculation is:");
+  ASSERT_NE(cpu, shown.npos) << shown;
+  ASSERT_NE(ratio, shown.npos) << shown;
+  ASSERT_NE(elapsed, shown.npos) << shown;
+  EXPECT_LT(cpu, ratio);
+  EXPECT_LT(ratio, elapsed);
+  for (const char* report : {"Minimum values for successful completion", "likely maximum memory",
+                             "across whole simulation"}) {
+    EXPECT_THAT(shown, Not(HasSubstr(report)));
+  }
+}
+
 // A servant takes over from the master at the first pass of its own calculation: the checksum that its solves
 // hand on is the sum of the sizes of the first TOTROW values of the cumulative solution there, and the rest of
 // the job is read only then.

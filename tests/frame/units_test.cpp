@@ -32,6 +32,44 @@ TEST_F(Units, PoolHandsOutTheLowestFreeUnit) {
   EXPECT_EQ(status.text(), "E - LUNIT does not exist");
 }
 
+// The pool's refused actions: each leaves the pool as it was and returns with the pool's trace line; the program
+// errors among them also report an internal error.
+TEST_F(Units, RefusedActionsLeaveThePoolAsItWas) {
+  const struct {
+    std::string_view action;
+    int unit;  // 0: the unit handed out
+    std::string_view status, line;
+    bool internal;
+  } cases[] = {
+      {"w?", 0, "E - bad QVUNIT action (w?)", "  QVUNI2 called with invalid action = (w?)\n", true},
+      {"NEW", 0, "E - Unexpected Action - NEW", "", false},
+      {"W132", 0, "E - Unexpected Action - W132", "", false},
+      {"widths", 0, "E-Character is not a digit", "", true},
+      {"w12 ", 0, "", "", false},
+      {"end", 50, "E - LUNIT does not exist", "", false},
+      {"desc", 291, "E - LUNIT does not exist", "", false},
+  };
+  const int unit = new_unit("KEPT", status);
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.action);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    int copy = each.unit == 0 ? unit : each.unit;
+    std::string description = "before";
+    qvuni2(each.action, copy, description, status);
+    EXPECT_EQ(status.text(), each.status);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, each.internal);
+    EXPECT_EQ(terminal().find("(ERROR RETURN FROM ROUTINE: QVUNI2)") != std::string::npos, !each.status.empty());
+    if (!each.line.empty()) {
+      EXPECT_THAT(terminal(), HasSubstr(each.line));
+    }
+    EXPECT_EQ(description, "before");
+  }
+  EXPECT_EQ(qvwide(unit, status), 12);
+  EXPECT_EQ(new_unit("NEXT", status), unit + 1);
+}
+
 // A width is read from the digits after "w"; one above the greatest, however many digits it has, is the greatest.
 TEST_F(Units, AWidthIsCappedWhateverItsDigits) {
   const struct {
