@@ -100,6 +100,11 @@ Phase after_formulas(Run& run) {
   // have added a step too many to the results of the calculation (and found the pivot work file closed after
   // the last calculation).
   if (run.extra_pass) {
+    // Two routines disagree here: the pass loop has the extra pass write the UDC file itself, the writer of
+    // the coefficient files gives that pass a temporary UDC file of its own (".uc5" to ".uc7", by the
+    // calculation). We follow the writer: the UDC file holds the values at the end of the simulation, and
+    // the extra pass of every calculation would otherwise put its own copy of each header on that file, under
+    // the same names as those values.
     if (run.setup.udc.produced) write_coefficient_file(run, "udctmp", "all");
     if (!newtrptlog.after_simulation) return Phase::end_calculation;
   }

@@ -121,9 +121,11 @@ CASES = [
                                   f'\n   "{(BUILD_DIRECTORY / "yarv").resolve()}" -servant3=tariff_cut-ms3\n']),
     # Each write of updated values, at every step, names its statement before it is carried out or passed over.
     Case("204", shown=['\n ZGSCRS. UPDMOD. ACTP="s"\n ZGSCRS. UPDMOD. CVNAME="VERNUM", HEADER="VERS", FLNO=2\n']),
-    # The extra pass after each calculation only writes the coefficients of the UDC file.
+    # The extra pass after each calculation only writes the coefficients of the UDC file, to a temporary file of
+    # its own: the UDC file itself gets the values at the end of the simulation.
     Case("161", "udc file", shown=["\n  [Doing extra pass to get updated coefficient values\n    from this solution.]\n  \n"
                                    "  --->  Beginning pass number 4 of 3-pass calculation.\n",
+                                   "\n  (Writing Coefficient values to temporary UDC file.)\n",
                                    "  --->  Beginning pass number 8 of 7-pass calculation.\n"]),
     # Without a UDC file the extra pass ends after its formulas as well: it neither solves nor updates again.
     Case("161", shown=["\n  [Doing extra pass to get updated coefficient values\n    from this solution.]\n  \n"
