@@ -42,6 +42,9 @@ constexpr std::pair<std::string_view, std::string_view> text_constants[] = {{"np
 // reals are empty arrays, which can always be had (and which mmap would refuse).
 bool can_allocate(std::int64_t reals) {
   if (reals / 4 == 0) return true;
+  // A piece whose byte count a default integer cannot hold is a failed trial. With 4-byte reals no trial
+  // (at most max_int reals) comes near it; a machine with larger reals would reach it.
+  if (reals / 4 * chprl > max_int) return false;
   const auto bytes = static_cast<std::size_t>(reals / 4 * chprl);
   std::array<void*, 4> pieces;
   for (void*& piece : pieces)

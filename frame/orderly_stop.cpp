@@ -109,7 +109,8 @@ void close_log(Status& status) {
   qvslog(false, 0, 'n', status);
   if (!qvsil()) qviefn(0, log.unit, "Output has also been written to log file", status);
   qvtowe('f', log.unit, 'x', "");
-  qvtowe('f', log.unit, 'x', concat(" This run ended ", qvtdc()));
+  // The date and time are of fixed width, so the cut takes nothing from the line as it is.
+  qvtowe('f', log.unit, 'x', concat(" This run ended ", qvtdc()).substr(0, summary_width));
   clseq(log.unit, "keep", status);
 }
 
