@@ -45,6 +45,8 @@ void read_labelling_record(int unit, const Description& description, ArrayLabels
   pending.nsets = record.integer();
   labels.trailing_ones = record.logical();
   const int acdim = record.integer();
+  // A negative count, of arguments here or of single elements below, is no count a sound file has: it is
+  // refused with the limit's own status rather than read as none.
   if (acdim < 0 || acdim > 7) return refuse_damaged_file("E-ACDIM problem", routine);
   labels.coefficient = read_name(record, widths.coefficient_name_length);
   labels.element_information = record.logical();
