@@ -82,7 +82,7 @@ void read_values(int unit, const Description& found, std::span<float> array, con
                  const Routine& routine) {
   auto cursor = checked_cursor(block, array.size(), {}, routine);
   if (!cursor) return;
-  const bool first_matrix = value_count(std::span(block.starts).subspan(2)) == 1 && cursor->size() > 0;
+  const bool first_matrix = value_count(std::span(block.starts).subspan(2)) == 1;
   const bool in_place = found.sizes == block.counts && (found.type != "2R" || first_matrix);
   // Values that cannot go straight to their places are read flat into work space of this reader's own, sized to
   // the block, so no caller hands in a work array and no read runs short of one.

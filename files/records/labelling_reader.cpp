@@ -45,6 +45,8 @@ void read_labelling_record(int unit, const Description& description, ArrayLabels
   pending.nsets = record.integer();
   labels.trailing_ones = record.logical();
   const int acdim = record.integer();
+  // A negative count, of arguments here or of single elements below, is no count a sound file has: it is
+  // refused with the limit's own status rather than read as none.
   if (acdim < 0 || acdim > 7) return refuse_damaged_file("E-ACDIM problem", routine);
   labels.coefficient = read_name(record, widths.coefficient_name_length);
   labels.element_information = record.logical();
@@ -77,6 +79,8 @@ std::optional<int> names_in_block(int unit) {
 
 // Appends one block, which must hold `size` names, to the element store.
 void read_block(int unit, int size, int width, ArrayLabels& labels, const Routine& routine) {
+  // Room is made for the names before they are read: a size or width that no sound file gives, or more names
+  // than the rest of the file can hold, is refused first, as a block of another size.
   if (size < 0 || width < 1 || std::int64_t{size} * width > bytes_left(unit)) {
     return refuse_damaged_file(kKnownSizeProblem, routine);
   }
@@ -112,10 +116,12 @@ void read_element_names(int unit, const Description& description, const PendingL
     if (argument.stelst == 'u') {
       check_unknown_set(labels, description.sizes, k, routine);
     } else if (argument.stelst == 'e') {
+      // The store grows by the name, so there is no capacity of it to check.
       argument.elad = next_address;
       labels.stel.push_back(singles < pending.single_elements.size() ? pending.single_elements[singles] : "");
       ++singles;
     } else if (const std::size_t first = labels.first_use_of_set(k); first != k) {
+      // Its size was checked against that argument's when the labelling record was read.
       argument.elad = labels.arguments[first].elad;
     } else {
       argument.elad = next_address;

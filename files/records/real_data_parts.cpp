@@ -97,6 +97,8 @@ std::optional<int> read_sparse_head(int unit, const Routine& routine) {
 }
 
 bool room_in_array(const ArrayBlock& block, const Routine& routine) {
+  // A negative size in the records passes the test of the block's end but makes no block that values could
+  // fill: it is reported as no room for the data.
   if (block.fits() && value_count(block.counts) >= 0) return true;
   routine.say(kNoRoomLine);
   routine.say(" Start at positions: %t.", in_columns(block.starts));
@@ -108,6 +110,8 @@ bool room_in_array(const ArrayBlock& block, const Routine& routine) {
 
 bool room_in_vector(const Dimensions7& sizes, std::size_t length, int start, const Routine& routine) {
   const std::int64_t count = value_count(sizes);
+  // A start before the vector's first value, or a negative size, would place values outside the vector: both
+  // are reported as no room for the data.
   if (start >= 1 && count >= 0 && count + start - 1 <= static_cast<std::int64_t>(length)) return true;
   routine.say(kNoRoomLine);
   routine.say(" Start at position %i.", start);

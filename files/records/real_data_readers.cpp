@@ -144,6 +144,8 @@ std::optional<Nonzeros> read_nonzeros(int unit, const Routine& routine) {
 Dimensions7 rd7rm(int unit, std::optional<int> record_number, std::span<float> array, const Dimensions7& dims,
                   const Dimensions7& starts, Status& status) {
   const Routine routine("RD7RM", status);
+  // The access is told by the record number being given or not, so there is no access word that could be
+  // neither sequential nor direct.
   FullFormReader reader(unit, record_number, FullFormReader::Reports::through_frame, routine);
   const auto found = reader.read_dimensions();
   if (!found || !found->has_seven_sizes(routine)) return kOnes7;

@@ -395,6 +395,28 @@ TEST_F(DamagedRealArray, Labels) {
   }
 }
 
+// An empty matrix whose place starts in the first matrix of the array goes straight into the array, like any
+// other: a damaged record of it is refused by the reader of a matrix in place, not by the one into a vector.
+TEST_F(DamagedRealArray, AnEmptyMatrixIsReadInPlace) {
+  for (const MatrixSize size : {MatrixSize{0, 5}, {5, 0}}) {
+    SCOPED_TRACE(::testing::PrintToString(std::pair(size.rows, size.columns)));
+    with_file("new", [&](int unit) { putrv(unit, "ABCD", {}, 1, size, "", status); });
+    Records records = records_of("a.har");
+    records.back().replace(0, 4, "XXXX");
+    write_records("a.har", records);
+    take_terminal();
+    std::vector<float> array;
+    with_file("old", [&](int unit) {
+      fgtr7c(unit, "ABCD", array, ArrayBlock::whole(sizes({size.rows, size.columns})), false, status);
+    });
+    EXPECT_TRUE(status.failed());
+    const std::string said = terminal();
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: XR2R2B)"));
+    EXPECT_THAT(said, Not(HasSubstr("XR2R1B")));
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: FGR7CE)"));
+  }
+}
+
 TEST_F(DamagedRealArray, ASliceAllocatesNoMoreThanTheHeaderHolds) {
   const ArrayLabels labels{.arguments = {{"A"}, {"B"}}};
   write(sizes({2000000000, 1000, 0}), {}, &labels);
