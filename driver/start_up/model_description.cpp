@@ -55,6 +55,9 @@ void read_tables(Run& run) {
   }
   // No work stack of index values is allocated (zgaiinsvsk with "p" and 1): nothing in the program uses one.
   if (dqcomp::numcp > 0) YARV_CALL(zgcpbt(run.options.command_file_used, errmes));
+  // The updated-coefficient memory is not tested against the updated values' work start (incpar, "DUCMEM"):
+  // that test is for a program whose sets are fixed when it is built, and this one finds them at run time
+  // (zgtpri.runtss is set at start-up in every run); its preliminary pass sizes that memory (allucm).
 }
 
 // The row after the last file stands for the extra file, and moves down when files are added.
@@ -123,6 +126,8 @@ void read_model_description(Run& run) {
   if (errmes.failed()) check(run);  // no element file was made
   check_with_element_file(run, eltun);
   set_header_echo(run, true);
+  // Nor is the real coefficient memory tested against each coefficient's size and start (incpar, "DRCMEM"):
+  // the preliminary pass (zgprei.dopre, set at start-up in every run) sizes that memory (allrcm).
   const int numds = add_extra_statements(run, eltun);
   YARV_CALL(zgtem(eltun, errmes));
 

@@ -175,6 +175,9 @@ void open_data_files(Run& run) {
 
 void settle_log(Run& run) {
   set_header_echo(run, false);
+  // The result buffer is not tested against the variables' work start (incpar, "DSMRES"): that test is for a
+  // program whose sets are fixed when it is built, and this one finds them at run time (zgtpri.runtss is set
+  // at start-up in every run), and its preliminary pass allocates the buffer (allsmr).
   // Settling the LOG writes its line of the report file, once: a LOG named on the command line has been
   // settled already, and a later failure does not write the line again.
   if (!run.log_reported) YARV_CALL(qvtlg(run.options.temporary_log, run.options.keep_temporary_log, errmes));

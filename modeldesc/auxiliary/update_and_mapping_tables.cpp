@@ -36,6 +36,8 @@ void read_mappings(TableReader& table) {
   using namespace zbzgcom1;
   table.integers("MFDM", mfdomain, nummf, 1, dqinc5::numst);
   table.integers("MFCD", mfcodomain, nummf, 1, dqinc5::numst);
+  // MFGT is the need mark of each mapping, also known as mfneededfortgorgs; the column keeps the one name that
+  // the mapping table and all its other users give it.
   table.texts("MFGT", mfneededforzgordq, nummf);
 }
 
