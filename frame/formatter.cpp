@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <span>
 
@@ -142,6 +144,15 @@ class LineFiller {
   bool anything_yet_ = false;  // a line end, form feed, tab, \% or \\ has come
 };
 
+// A real of a message rounded to the 8 significant digits that it shows. The exponent form of the edit, with its
+// scale factor, shows one digit more, which is then 0: 0.001 is written 1.00000000E-03, not with the ninth digit
+// of its single-precision value (1.00000005E-03).
+double to_eight_digits(float value) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.7e", static_cast<double>(value));
+  return std::strtod(text.data(), nullptr);
+}
+
 // Reads the format pieces of a message. Each step returns the reason why the format is faulty, or nothing.
 class FormatScanner {
  public:
@@ -198,7 +209,7 @@ class FormatScanner {
       const MessageArgument* argument = take(Kind::real);
       if (!argument) return "E - Too many real strings";
       // The edit always gives digits; the check keeps the formatter's own rule for a real without any.
-      const std::string text(stripped(edit_g(argument->real, 15, 8, 1)));
+      const std::string text(stripped(edit_g(to_eight_digits(argument->real), 15, 8, 1)));
       if (text.empty()) return "E - Real string all blank";
       lines_.append(text);
     } else {
