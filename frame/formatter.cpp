@@ -218,6 +218,10 @@ class FormatScanner {
     return {};
   }
 
+  // The arguments are the caller's list rather than three texts, two integers and two reals: a message may pass
+  // more of a kind than that (a report of six sizes passes six integers), and each kind's directives are counted
+  // against the arguments of that kind that it passed. So "Too many ..." means a directive beyond them, and
+  // there is no blank or zero for a directive whose argument was left out: that is the same fault of the message.
   const MessageArgument* take(Kind kind) {
     const MessageArgument*& next = next_[static_cast<std::size_t>(kind)];
     while (next != end_ && next->kind != kind) ++next;
