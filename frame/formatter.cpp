@@ -114,7 +114,8 @@ class LineFiller {
   }
 
   // Begins a line with the text, first writing as many full lines as it needs, broken after a blank in their
-  // second half.
+  // second half: the last blank of the window from its character W/2 on ends the chunk, wherever in that half it
+  // is, and only a window without one is written whole.
   void start_line(std::string text, bool comment) {
     while (text.size() + (comment ? 1 : 0) > width_ && !status_.failed()) {
       const std::size_t after_blank = text.rfind(' ', width_ - 1) + 1;
