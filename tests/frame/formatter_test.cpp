@@ -286,6 +286,34 @@ TEST_F(Formatter, CallAfterAnErrorStopsTheRun) {
   EXPECT_EQ(status.text(), "E-Fatal error at start of QVTOG");
 }
 
+// The range of texts must lie within the array: each check that fails is an internal error traced through the
+// printer, and nothing of the range is written.
+TEST_F(Formatter, TextArrayPrinterChecksItsRange) {
+  const std::vector<std::string> texts{"one", "two", "three"};
+  const struct {
+    int first, count;
+    const char* code;  // empty: the range is written
+    const char* shown;
+  } cases[] = {{1, -1, "E 1 110", ""}, {0, 1, "E 1 120", ""}, {2, 3, "E 1 130", ""},
+               {2, 2, "", " two\n three\n"}, {4, 0, "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    reset_all_state();
+    status.clear();
+    qvtoac('t', 0, texts, c.first, c.count, status);
+    const std::string shown = take_terminal();
+    if (*c.code == '\0') {
+      EXPECT_TRUE(status.blank()) << status.text();
+      EXPECT_EQ(shown, c.shown);
+      continue;
+    }
+    EXPECT_EQ(status.text(), trimmed(dcdev(c.code)));
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(traced_routines(shown), ElementsAre("TSTLEI", "QVTOAC"));
+    EXPECT_THAT(shown, Not(HasSubstr(" one\n")));
+  }
+}
+
 TEST_F(Formatter, RangeListsAndArrays) {
   RangeList list{.width = 15};
   for (const int value : {1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 14}) qvlstc(list, true, value, status);
