@@ -207,6 +207,25 @@ TEST_F(Formatter, LineWriterRefusesWhatItCannotWrite) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// A choice or a layout that the line writer does not know is an internal error, and nothing is written.
+TEST_F(Formatter, LineWriterRefusesAChoiceOrLayoutItDoesNotKnow) {
+  const struct {
+    char choice, layout;
+    const char* reason;
+  } cases[] = {{'z', 'x', "E-Unexpected ACT"}, {'t', 'q', "E-Unexpected SPACE"}, {'u', 'b', "E-Unexpected SPACE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    reset_all_state();
+    Status own;
+    qvtow(c.choice, 0, c.layout, "never shown", own);
+    EXPECT_EQ(own.text(), c.reason);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, Not(HasSubstr("never shown")));
+    EXPECT_THAT(traced_routines(shown), ElementsAre("QVTOW"));
+  }
+}
+
 // A terminal line copied to a LOG of 80 characters a record: with the blank of the terminal layout it holds 79
 // characters at most. Control characters show as "?" on the terminal and in the LOG, and a blank line is one
 // blank after the layout's own.
