@@ -333,6 +333,29 @@ TEST_F(Formatter, TextArrayPrinterChecksItsRange) {
   }
 }
 
+// The values of a range list are written by the conversion of non-negative integers: a negative one is an
+// internal error, traced through the list, and the line is not written.
+TEST_F(Formatter, RangeListRefusesNegativeValues) {
+  const std::pair<int, int> cases[] = {{-2, -2}, {-5, 3}, {4, -9}};
+  for (const auto& [first, last] : cases) {
+    SCOPED_TRACE(first);
+    reset_all_state();
+    status.clear();
+    RangeList list;
+    qvlspr(list, first, last, true, status);
+    const std::string shown = take_terminal();
+    if (first >= 0) {  // the last value is written only when it is greater than the first
+      EXPECT_TRUE(status.blank()) << status.text();
+      EXPECT_EQ(shown, concat("  ", std::to_string(first), "\n"));
+      continue;
+    }
+    EXPECT_EQ(status.text(), "E-Negative integer not allowed here");
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(traced_routines(shown), ElementsAre("QVPITC", "QVLSPR"));
+    EXPECT_THAT(shown, Not(HasSubstr(std::to_string(first))));
+  }
+}
+
 TEST_F(Formatter, RangeListsAndArrays) {
   RangeList list{.width = 15};
   for (const int value : {1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 14}) qvlstc(list, true, value, status);
