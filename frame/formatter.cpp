@@ -107,6 +107,8 @@ class LineFiller {
   void break_at_mark() {
     const std::string head = line_.substr(0, break_mark_);
     write(head);
+    // What is shown again after a failed write is the line as it stood, not only the part before the mark.
+    if (status_.failed()) unwritten_ = line_;
     in_comment_ = is_comment(head);
     line_.erase(0, break_mark_);
     if (in_comment_ && !line_.empty()) line_.insert(0, " !");

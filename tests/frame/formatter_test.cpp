@@ -110,6 +110,20 @@ TEST_F(Formatter, LineThatCouldNotBeWrittenIsShownOnceMore) {
   EXPECT_THAT(shown.back(), HasSubstr("ROUTINE: QVTO)"));
 }
 
+// A line broken at its mark whose first part cannot be written is shown again as it stood, the part after the
+// mark with it.
+TEST_F(Formatter, LineBrokenAtItsMarkThatCouldNotBeWrittenIsShownWhole) {
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  qvto1(R"(one \btwo %t)", run('a', 72), 0, status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const Lines shown = lines_of(terminal());
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), " one"), 1);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), " one two"), 1);
+  EXPECT_THAT(shown, Not(Contains(HasSubstr(run('a', 72)))));
+  EXPECT_THAT(traced_routines(terminal()), ElementsAre("QVTOW", "QVTOG", "QVTO1"));
+}
+
 TEST_F(Formatter, ReportsOfFailedInputAndOutputKeepTheirStatusWhenTheyCannotBeWritten) {
   open_unit("run.log", "new");
   const int log = open_unit("run.log", "old");
