@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <span>
 
@@ -105,6 +107,8 @@ class LineFiller {
   void break_at_mark() {
     const std::string head = line_.substr(0, break_mark_);
     write(head);
+    // What is shown again after a failed write is the line as it stood, not only the part before the mark.
+    if (status_.failed()) unwritten_ = line_;
     in_comment_ = is_comment(head);
     line_.erase(0, break_mark_);
     if (in_comment_ && !line_.empty()) line_.insert(0, " !");
@@ -112,7 +116,8 @@ class LineFiller {
   }
 
   // Begins a line with the text, first writing as many full lines as it needs, broken after a blank in their
-  // second half.
+  // second half: the last blank of the window from its character W/2 on ends the chunk, wherever in that half it
+  // is, and only a window without one is written whole.
   void start_line(std::string text, bool comment) {
     while (text.size() + (comment ? 1 : 0) > width_ && !status_.failed()) {
       const std::size_t after_blank = text.rfind(' ', width_ - 1) + 1;
@@ -141,6 +146,15 @@ class LineFiller {
   bool after_newline_ = false;
   bool anything_yet_ = false;  // a line end, form feed, tab, \% or \\ has come
 };
+
+// A real of a message rounded to the 8 significant digits that it shows. The exponent form of the edit, with its
+// scale factor, shows one digit more, which is then 0: 0.001 is written 1.00000000E-03, not with the ninth digit
+// of its single-precision value (1.00000005E-03).
+double to_eight_digits(float value) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.7e", static_cast<double>(value));
+  return std::strtod(text.data(), nullptr);
+}
 
 // Reads the format pieces of a message. Each step returns the reason why the format is faulty, or nothing.
 class FormatScanner {
@@ -198,7 +212,7 @@ class FormatScanner {
       const MessageArgument* argument = take(Kind::real);
       if (!argument) return "E - Too many real strings";
       // The edit always gives digits; the check keeps the formatter's own rule for a real without any.
-      const std::string text(stripped(edit_g(argument->real, 15, 8, 1)));
+      const std::string text(stripped(edit_g(to_eight_digits(argument->real), 15, 8, 1)));
       if (text.empty()) return "E - Real string all blank";
       lines_.append(text);
     } else {
@@ -207,6 +221,10 @@ class FormatScanner {
     return {};
   }
 
+  // The arguments are the caller's list rather than three texts, two integers and two reals: a message may pass
+  // more of a kind than that (a report of six sizes passes six integers), and each kind's directives are counted
+  // against the arguments of that kind that it passed. So "Too many ..." means a directive beyond them, and
+  // there is no blank or zero for a directive whose argument was left out: that is the same fault of the message.
   const MessageArgument* take(Kind kind) {
     const MessageArgument*& next = next_[static_cast<std::size_t>(kind)];
     while (next != end_ && next->kind != kind) ++next;

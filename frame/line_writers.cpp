@@ -133,6 +133,8 @@ int write_to_unit(int unit, std::string_view text) {
   return result == iostat::ok && is_log ? connection(unit)->flush() : result;
 }
 
+// These lines are built as strings, which cannot fail as a fixed-length internal write can: there is no case of
+// "E - INTERNAL WRITE ERROR" in the reports of a failed write.
 std::string status_value_line(int status_value) {
   return concat("     (IOSTAT value is ", edit_i(status_value, 12), ".)");
 }

@@ -1,3 +1,4 @@
+#include "frame/conversions.h"
 #include "frame/messages.h"
 #include "frame/routine.h"
 
@@ -5,8 +6,10 @@ namespace yarv {
 
 void qvlspr(RangeList& list, int first, int last, bool final, Status& status) {
   const Routine routine("QVLSPR", status);
-  const std::string range =
-      concat(std::to_string(first), first < last ? concat("-", std::to_string(last)) : "");
+  std::string range = qvpitc(first, status);
+  if (routine.failed()) return;
+  if (first < last) range += concat("-", qvpitc(last, status));
+  if (routine.failed()) return;
   if (std::ssize(list.line) + 1 + std::ssize(range) < list.width - 1) {
     list.line += concat(list.line.empty() ? " " : ", ", range);
   } else {

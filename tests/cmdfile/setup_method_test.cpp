@@ -157,7 +157,7 @@ TEST(SetupAccuracy, EverySettingIsConfirmedInItsOwnWords) {
        {},
        {"(Automatic accuracy testing will be done.)", "(Using default accuracy figures value of 4.)",
         "(Using default accuracy percent value of 80.000000.)", "(Using default accuracy criterion DATA.)",
-        "(Using default minimum subinterval length of 9.99999997E-07.)",
+        "(Using default minimum subinterval length of 1.00000000E-06.)",
         "(Will STOP - the default - if minimum subinterval length fails.)",
         "(Will range test both updated and extrapolated values.)", "(Will range test initial values.)"}},
       {automatic + "scale equations = yes ; accuracy figures = 6 ; accuracy percent = 0 ; "

@@ -22,7 +22,7 @@ TEST_F(Formatter, BuildsAndWrapsTerminalLines) {
       {"%t", "", {" "}},
       {R"(\x)", "", {" "}},
       {"[%t]", "   ", {"[ ]"}},
-      {"[%s] %i %r", "a  ", {"[a  ] -42 1.00000005E-03"}},
+      {"[%s] %i %r", "a  ", {"[a  ] -42 1.00000000E-03"}},
       {R"(\%\% %t \\)", R"(%i\n)", {R"(%% %i\n \)"}},
       {"%t", run('a', 79), {run('a', 79)}},
       {"%t", run('a', 80), {run('a', 79), "a"}},
@@ -40,6 +40,21 @@ TEST_F(Formatter, BuildsAndWrapsTerminalLines) {
     Lines expected;
     for (const std::string& line : c.lines) expected.push_back(" " + line);
     EXPECT_EQ(lines_of(take_terminal()), expected) << c.format << c.text;
+    EXPECT_TRUE(status.blank());
+  }
+}
+
+// A real shows 8 significant digits: in fixed notation from 0.1 up to 100000000, else with one digit before the
+// point and eight after, the last of them 0.
+TEST_F(Formatter, RealsShowEightSignificantDigits) {
+  const std::pair<float, const char*> cases[] = {
+      {0.5f, "0.50000000"},        {1.5f, "1.5000000"},             {1234.5f, "1234.5000"},
+      {12345678.0f, "12345678."},  {1.0e9f, "1.00000000E+09"},      {0.001f, "1.00000000E-03"},
+      {1.0e8f, "1.00000000E+08"},  {0.0f, "0.0000000"},             {-0.001f, "-1.00000000E-03"},
+      {3.3e-5f, "3.30000000E-05"}, {0.09999999f, "9.99999870E-02"}, {-2.0f, "-2.0000000"}};
+  for (const auto& [value, shown] : cases) {
+    qvto2r("[%r]", R"(\x)", " ", " ", value, 0, status);
+    EXPECT_EQ(take_terminal(), concat(" [", shown, "]\n")) << value;
     EXPECT_TRUE(status.blank());
   }
 }
@@ -93,6 +108,20 @@ TEST_F(Formatter, LineThatCouldNotBeWrittenIsShownOnceMore) {
   EXPECT_EQ(std::count(shown.begin(), shown.end(), " first"), 2);
   EXPECT_THAT(shown, Not(::testing::Contains(" second")));
   EXPECT_THAT(shown.back(), HasSubstr("ROUTINE: QVTO)"));
+}
+
+// A line broken at its mark whose first part cannot be written is shown again as it stood, the part after the
+// mark with it.
+TEST_F(Formatter, LineBrokenAtItsMarkThatCouldNotBeWrittenIsShownWhole) {
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  qvto1(R"(one \btwo %t)", run('a', 72), 0, status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const Lines shown = lines_of(terminal());
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), " one"), 1);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), " one two"), 1);
+  EXPECT_THAT(shown, Not(Contains(HasSubstr(run('a', 72)))));
+  EXPECT_THAT(traced_routines(terminal()), ElementsAre("QVTOW", "QVTOG", "QVTO1"));
 }
 
 TEST_F(Formatter, ReportsOfFailedInputAndOutputKeepTheirStatusWhenTheyCannotBeWritten) {
@@ -192,6 +221,25 @@ TEST_F(Formatter, LineWriterRefusesWhatItCannotWrite) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// A choice or a layout that the line writer does not know is an internal error, and nothing is written.
+TEST_F(Formatter, LineWriterRefusesAChoiceOrLayoutItDoesNotKnow) {
+  const struct {
+    char choice, layout;
+    const char* reason;
+  } cases[] = {{'z', 'x', "E-Unexpected ACT"}, {'t', 'q', "E-Unexpected SPACE"}, {'u', 'b', "E-Unexpected SPACE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    reset_all_state();
+    Status own;
+    qvtow(c.choice, 0, c.layout, "never shown", own);
+    EXPECT_EQ(own.text(), c.reason);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, Not(HasSubstr("never shown")));
+    EXPECT_THAT(traced_routines(shown), ElementsAre("QVTOW"));
+  }
+}
+
 // A terminal line copied to a LOG of 80 characters a record: with the blank of the terminal layout it holds 79
 // characters at most. Control characters show as "?" on the terminal and in the LOG, and a blank line is one
 // blank after the layout's own.
@@ -269,6 +317,57 @@ TEST_F(Formatter, CallAfterAnErrorStopsTheRun) {
   EXPECT_EQ(terminal(), "");
   EXPECT_THROW(qvto("text", status), OrderlyStop);
   EXPECT_EQ(status.text(), "E-Fatal error at start of QVTOG");
+}
+
+// The range of texts must lie within the array: each check that fails is an internal error traced through the
+// printer, and nothing of the range is written.
+TEST_F(Formatter, TextArrayPrinterChecksItsRange) {
+  const std::vector<std::string> texts{"one", "two", "three"};
+  const struct {
+    int first, count;
+    const char* code;  // empty: the range is written
+    const char* shown;
+  } cases[] = {{1, -1, "E 1 110", ""}, {0, 1, "E 1 120", ""}, {2, 3, "E 1 130", ""},
+               {2, 2, "", " two\n three\n"}, {4, 0, "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    reset_all_state();
+    status.clear();
+    qvtoac('t', 0, texts, c.first, c.count, status);
+    const std::string shown = take_terminal();
+    if (*c.code == '\0') {
+      EXPECT_TRUE(status.blank()) << status.text();
+      EXPECT_EQ(shown, c.shown);
+      continue;
+    }
+    EXPECT_EQ(status.text(), trimmed(dcdev(c.code)));
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(traced_routines(shown), ElementsAre("TSTLEI", "QVTOAC"));
+    EXPECT_THAT(shown, Not(HasSubstr(" one\n")));
+  }
+}
+
+// The values of a range list are written by the conversion of non-negative integers: a negative one is an
+// internal error, traced through the list, and the line is not written.
+TEST_F(Formatter, RangeListRefusesNegativeValues) {
+  const std::pair<int, int> cases[] = {{-2, -2}, {-5, 3}, {4, -9}};
+  for (const auto& [first, last] : cases) {
+    SCOPED_TRACE(first);
+    reset_all_state();
+    status.clear();
+    RangeList list;
+    qvlspr(list, first, last, true, status);
+    const std::string shown = take_terminal();
+    if (first >= 0) {  // the last value is written only when it is greater than the first
+      EXPECT_TRUE(status.blank()) << status.text();
+      EXPECT_EQ(shown, concat("  ", std::to_string(first), "\n"));
+      continue;
+    }
+    EXPECT_EQ(status.text(), "E-Negative integer not allowed here");
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(traced_routines(shown), ElementsAre("QVPITC", "QVLSPR"));
+    EXPECT_THAT(shown, Not(HasSubstr(std::to_string(first))));
+  }
 }
 
 TEST_F(Formatter, RangeListsAndArrays) {
