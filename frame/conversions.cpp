@@ -65,6 +65,7 @@ std::string rtoch(float value, int decimals, int width, Status& status) {
     Routine("RTOCH", status).fail(decimals + 2 >= width ? "E-NDEC too large" : "E-NDEC too small");
     return padded("", std::max(width, 0));
   }
+  // The edits fill a field that is too narrow with "*" and never fail, so no text of a failed edit is written.
   if (value == 0.0f) return concat(edit_f(0.0, width - 1, decimals), "*");
   const double limit = 0.95 * std::pow(10.0, width - decimals - (std::signbit(value) ? 3 : 2));
   const bool fixed = std::isless(std::fabs(value), limit);

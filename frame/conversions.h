@@ -12,6 +12,8 @@
 namespace yarv {
 
 // Decimal digits: of a value of 0 or more (qvpitc), with "-" when negative (qvaitc), always signed (qvistc).
+// The digits come back in a text of their own length, so there is no text too short to refuse ("E-CHAR not long
+// enough"), and the conversion itself cannot fail ("E-Intenal write error").
 std::string qvpitc(std::int64_t value, Status& status);
 std::string qvaitc(std::int64_t value);
 std::string qvistc(std::int64_t value);

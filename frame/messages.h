@@ -92,7 +92,8 @@ struct RangeList {
 // Adds one range to the list's line, writing the line when it is full or final.
 void qvlspr(RangeList& list, int first, int last, bool final, Status& status);
 
-// Adds one value; more = false finishes the list.
+// Adds one value; more = false finishes the list. The line grows as needed, so the width alone bounds it: there is
+// no shorter line text to take the place of the width.
 void qvlstc(RangeList& list, bool more, int value, Status& status);
 
 // The streams that stand for the terminal; tests point them elsewhere.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/allocation.h"
 #include "frame/text.h"
 
 namespace yarv {
@@ -73,29 +74,47 @@ void qvrank(bool descending, std::span<const float> values, std::span<float> wor
 }
 
 // The permutation being sorted (indexarray) is the caller's index itself and the comparison mode
-// (casesensitive) is this call's ignore_case, so nothing outlives the call. The keys are upper-cased whole by
-// upper_case when case is ignored, in place of a character at a time (uppercase), and the recursive step
-// (quicksort) is the lambda below, fed from the list of ranges still to be sorted.
-void lexicalsort::sortchar(std::span<std::string> texts, std::span<int> index, bool ignore_case) {
+// (casesensitive) is this call's ignore_case, so nothing outlives the call and there is no permutation left
+// over from an earlier call to find, nor one missing to release. The working copies are upper-cased when case is
+// ignored, in place of a character at a time (uppercase), and the recursive step (quicksort) is the lambda
+// below, fed from the list of ranges still to be sorted. The texts go back whole, beyond their 50th character
+// too.
+void lexicalsort::sortchar(std::span<std::string> texts, std::span<int> index, bool ignore_case, Status& status) {
+  const Routine routine("SORTCHAR", status);
   constexpr std::size_t compared_width = 50;
-  index = index.first(texts.size());
-  std::vector<std::string> keys;
-  for (const std::string& text : texts)
-    keys.push_back(padded(ignore_case ? upper_case(text) : text, compared_width));
+  const std::size_t n = texts.size();
+  index = index.first(n);
+  std::vector<char> copies;  // one after another, each cut or blank-padded to the compared width
+  if (!make_work_vector(routine, copies, static_cast<std::int64_t>(n * compared_width), ' ')) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view text = std::string_view(texts[i]).substr(0, compared_width);
+    char* const copy = copies.data() + i * compared_width;
+    std::copy(text.begin(), text.end(), copy);
+    if (ignore_case) {
+      std::transform(copy, copy + text.size(), copy,
+                     [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    }
+  }
+  const auto copy_at = [&](int position) {
+    return std::string_view(copies.data() + static_cast<std::size_t>(position - 1) * compared_width,
+                            compared_width);
+  };
 
   sort_ranges(index, [&](auto first, auto last, Ranges& pending) {
     std::swap(index[first], index[(first + last) / 2]);
     auto last_small = first;
     for (auto i = first + 1; i <= last; ++i) {
-      if (keys[index[i] - 1] < keys[index[first] - 1]) std::swap(index[++last_small], index[i]);
+      if (copy_at(index[i]) < copy_at(index[first])) std::swap(index[++last_small], index[i]);
     }
     std::swap(index[first], index[last_small]);
     pending.emplace_back(first, last_small - 1);
     pending.emplace_back(last_small + 1, last);
   });
 
-  const std::vector<std::string> unsorted(texts.begin(), texts.end());
-  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = unsorted[index[i] - 1];
+  std::vector<std::string> sorted;
+  if (!make_work_vector(routine, sorted, static_cast<std::int64_t>(n))) return;
+  for (std::size_t i = 0; i < n; ++i) sorted[i] = std::move(texts[static_cast<std::size_t>(index[i] - 1)]);
+  std::move(sorted.begin(), sorted.end(), texts.begin());
 }
 
 }  // namespace yarv

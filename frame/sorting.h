@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "frame/status.h"
+
 namespace yarv {
 
 // Sorts the keys in place; index[i] receives the position (from 1) that the key now at i had before.
@@ -13,7 +15,8 @@ void qvqsort(bool descending, std::span<float> keys, std::span<int> index);
 void qvrank(bool descending, std::span<const float> values, std::span<float> work, std::span<int> index);
 
 namespace lexicalsort {
-void sortchar(std::span<std::string> texts, std::span<int> index, bool ignore_case = false);
+// Fails, with the texts and the index not all set, when there is no memory for the working copies.
+void sortchar(std::span<std::string> texts, std::span<int> index, bool ignore_case, Status& status);
 }
 
 }  // namespace yarv

@@ -83,7 +83,8 @@ CleanedText qvrmcc(std::string_view text, std::string_view blank_list, std::stri
 // type, so there is nothing to refuse ("E-Expect InChar and OutChar to be single characters").
 void qvrcst(std::string& text, char old_character, char new_character);
 
-// Fills the whole text with the character.
+// Fills the whole text with the character. It is one character by its type, so there is nothing to refuse
+// ("E-LEN(CH) not 1").
 void initch(std::string& text, char character);
 
 // The status text that describes a check code such as "E 1 110".

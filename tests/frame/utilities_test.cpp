@@ -239,11 +239,36 @@ TEST_F(Utilities, SortsFixTheOrderOfEqualKeys) {
   EXPECT_THAT(work, ElementsAre(3.0f, 2.0f, 1.0f));
 
   std::vector<std::string> texts{"apple", "Banana", "APPLE"};
-  lexicalsort::sortchar(texts, index, true);
+  lexicalsort::sortchar(texts, index, true, status);
   EXPECT_THAT(texts, ElementsAre("APPLE", "apple", "Banana"));
   EXPECT_THAT(index, ElementsAre(3, 1, 2));
-  lexicalsort::sortchar(texts, index);
+  lexicalsort::sortchar(texts, index, false, status);
   EXPECT_THAT(texts, ElementsAre("APPLE", "Banana", "apple"));
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
+// With no memory for its working copies the name sort reports the lack of memory under its own name and leaves
+// the names as they were.
+TEST_F(Utilities, TheNameSortReportsALackOfMemory) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  // Their working copies of 50 characters each take 300 MB, more than the limit leaves.
+  std::vector<std::string> texts(6'000'000);
+  texts.front() = "b";
+  texts.back() = "a";
+  std::vector<int> index(texts.size());
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    lexicalsort::sortchar(texts, index, false, status);
+  }
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: SORTCHAR)"));
+  EXPECT_EQ(texts.front(), "b");
+  EXPECT_EQ(texts.back(), "a");
 }
 
 TEST_F(Utilities, QuickSortReturnsItsPermutation) {
