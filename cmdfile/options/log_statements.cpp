@@ -18,6 +18,8 @@ std::string log_file_name(std::string name, char mode, StepwiseRoutine& routine)
                    mode == 'b' ? "file" : "only",
                    R"(    because Command file name does not end with ".CMF".)");
   }
+  // The root is the Command file's name less ".cmf", and that name has at most 512 characters: the LOG file's
+  // name fits in 512 characters without a cut.
   return command_file.root + ".log";
 }
 

@@ -48,6 +48,8 @@ void apply_duplicate_policy(int unit, Status& status) {
   qvdphs("o", policy, occurred, unit, verdict);
   if (!verdict.failed()) return;
   status = verdict.text();
+  // Recording an occurrence fails with no other error than "E-Duplicate headers": no other error of it is
+  // copied here, which would return with the file open instead of closing it with the caller's action.
   if (!verdict.text().starts_with("E-Duplicate headers")) return;
   const bool keep = policy == 'k';
   const std::string name = file_name_of(unit);

@@ -15,6 +15,8 @@ void rprwhs(char action, char type, std::span<const int> sizes, std::string_view
             Status& status) {
   const Routine routine("RPRWHS", status);
   if (qveha() == "off") return;
+  // The action and the type are single characters by their type, so their length needs no check ("E-length
+  // error").
   if ((action != 'r' && action != 'w') || (type != 'r' && type != 'i')) {
     return routine.internal_error("E-ACT or TYPE incorrect");
   }
@@ -24,6 +26,8 @@ void rprwhs(char action, char type, std::span<const int> sizes, std::string_view
   int ndim = -1;
   std::string text = concat(action == 'r' ? "(Read " : "(Written ", type == 'r' ? "real" : "integer",
                             " array, size ", qvcxsz2(ndim, all_sizes));
+  // The text has no fixed room of 200 characters to be cut to: without a header it stays far below that, and
+  // with one the line-width check holds it near the width, which every caller gives as 78.
   if (!header.empty()) {
     if (line_width <= std::ssize(text) + 1 + zbsll(header)) return routine.internal_error("E-LINWID too small");
     text += concat(", header \"", trimmed(header), "\"");

@@ -63,6 +63,8 @@ void zgwhs(int unit, std::string_view file_type, std::string_view program, std::
     if (lines.back().blank()) return routine.internal_error("E-Unexpected METHOD");
   }
   if (qvcmdf()) add_command_file(lines);
+  // The count is checked once, when all the lines are built, rather than before each line of a long Command
+  // file name: that name has at most 512 characters, so there are at most 14 lines and the check never fails.
   incpar(std::ssize(lines), mmhist, "MMHIST in ZGWHS", status);
   if (routine.failed()) return;
 
