@@ -209,6 +209,8 @@ class Scheduler {
     if (routine_.status().failed()) return;
     if (needed || for_ras || keeps_random_sequence(group) || recomputed_after_simulation(group)) {
       group.set_done(true);
+      // An entry above the number of coefficients is refused with those below 1: marking it would write
+      // beyond CSCALC. On the passes that skip entries below 1, mark() passes over it too.
       if (!postsim_statements_run() && !std::ranges::all_of(group.others(), is_coefficient)) {
         return routine_.internal_error("E-Expect CSRIG positive except on PostSimPass3 or 2");
       }

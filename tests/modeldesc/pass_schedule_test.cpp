@@ -183,6 +183,8 @@ TEST_F(PassSchedule, InconsistentStatementsAreRefused) {
   } cases[] = {
       {{"fm", {1}}, [] { dqinc5::csrig(1) = 0; }, "E-Unexpected CSNO here"},
       {{"fm", {-100, 1}}, [] { dqinc5::csrig(2) = 0; }, "E-Expect CSRIG positive except on PostSimPass3 or 2"},
+      {{"fm", {-100, 1}}, [] { dqinc5::csrig(2) = dqinc1::numcs + 1; },
+       "E-Expect CSRIG positive except on PostSimPass3 or 2"},
       {{"fm", {1, 2}}, [] { dqinc5::igtp(1) = "zd"; }, "E-NCSIV/zd problem"},
       {{"fm", {1, 2}}, [] { dqinc5::fmhasras(1) = 'y'; }, "E-Unexpected NCSIV for RAS formula"},
       {{"wr", {1}}, [] { dqinc5::wrvltp(1) = '?'; }, "E-Expect WRVLTP to be c or v"},
