@@ -115,6 +115,11 @@ std::string qvagst(std::span<const int> sets, std::string_view separator) {
   return sets.empty() ? text : text + ')';
 }
 
+// In both forms the table is one of the four kinds by its type, so no other kind can be asked for
+// ("E-Unexpected CSVCTP:").
+// The text is returned whole: seven quoted element names of 12 characters with their commas and brackets take
+// 106 characters, and after a name of at most 15 the whole is within the 128 of a component's name, so
+// "E-CHAR too short" cannot arise here.
 std::string zgcvac(NameTable table, int number, std::span<const int> positions, bool quoted, Status& status) {
   const ArrayDescription array = describe_entry(table, number);
   const std::string arguments = qvatc2(positions, array.sets, ",", quoted, status);

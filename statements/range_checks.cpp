@@ -170,6 +170,7 @@ void zgirwa() {
   zgbas1::mxassfailpos = 20;
 }
 
+// Only the statement groups call it, and they hand over no caller code, so "E-Unexpected CALLER" cannot arise.
 void zgpcuv(PassContext& context, std::span<const float> values, Status& status) {
   const Routine routine("ZGPCUV", status);
   RangeCheckRecord check;
