@@ -11,6 +11,8 @@ void zgrcmf(bool count_only, Status& status) {
   const Routine routine("ZGRCMF", status);
   const bool ok = cmrdf(prototype_commands(), count_only, status);
   if (routine.failed() || count_only) return;
+  // The lines are a vector that the loader grows, never an array that may be unallocated, so their release
+  // has no failure to report.
   if (ok) return reset_values(qvcm::cmflines);
 
   routine.say(R"(\n There is at least one error in your Command file.)");

@@ -91,6 +91,8 @@ void use_existing_files(std::string_view name, Setup& setup) {
   open_on_equations_unit(name, "old", setup);
   // From here on the file is the user's: the end of the run must not take it for an incomplete new one.
   zglg1.equations_complete = zgpf1.useeqf = zglg1.equations_open;
+  // A file that an earlier run wrote for this one to read carries checksums of its headers; a damaged or
+  // altered copy is refused here, by name, before anything is read from it.
   setup.call(check_header_checksums, zgun1.eqsun, "Equations");
   result.identity = setup.call(setup.request.read_model_identity, zgun1.eqsun);
   setup.call(qviefn, 0, zgun1.eqsun, "Using existing Equations file");
@@ -104,6 +106,7 @@ void use_existing_files(std::string_view name, Setup& setup) {
   result.names.old_slc =
       setup.open_with_suffix(zgun1.bcvun, slc_name, ".slc", "old", "E-Could not open existing SLC file");
   zglg1.bcv_open = result.existing_slc_file = setup.ok();
+  // Checked like the Equations file that it goes with.
   setup.call(check_header_checksums, zgun1.bcvun, "SLC");
   setup.call(qviefn, 0, zgun1.bcvun, "Using existing SLC file");
 }

@@ -109,6 +109,8 @@ bool Setup::open(int unit, std::string_view name, std::string_view status_word, 
 std::string Setup::open_with_suffix(int unit, std::string_view name, std::string_view suffix,
                                     std::string_view status_word, std::string_view failure) {
   const std::string bare_name = qvomsf(name, suffix);
+  // The name comes from the user's statement, so a name that with its suffix does not fit the full name is the
+  // user's error, said as such, and not the program error that the opener would report for it.
   if (bare_name.size() + suffix.size() > max_file_name_length) {
     refuse(failure, R"(\n \%\% A file name may have at most %i characters. This one is longer:\n  %t%t)",
            max_file_name_length, bare_name, suffix);
