@@ -67,7 +67,7 @@ void allucm(std::string_view action, int length, Status& status);  // "p", "d", 
 namespace yarv::dqinc8 {
 inline int drcow = 0;
 inline Array<float> rcow;
-void allcow(std::string_view action, int length, Status& status);  // "p", "d", "?"
+void allcow(std::string_view action, int length, Status& status);  // "p", "d"
 }  // namespace yarv::dqinc8
 
 // Complementarities.

@@ -87,8 +87,11 @@ void dqinc7::allucm(std::string_view action, int length, Status& status) {
   steer_pool(Routine("ALLUCM", status), action, ucmem, length, ducmem);
 }
 
+// Only the coefficient memory pools and the updated-coefficient memory may be kept when they are long enough ("?").
+// This work vector, though sized like the real coefficient memory, takes only "p" and "d", as the other steered
+// allocators do; nothing asks it for "?".
 void dqinc8::allcow(std::string_view action, int length, Status& status) {
-  steer_pool(Routine("ALLCOW", status), action, rcow, length, drcow);
+  steer_group(Routine("ALLCOW", status), action, {rcow}, length, drcow);
 }
 
 void dqcomp::zgalcp(std::string_view action, int capacity, Status& status) {

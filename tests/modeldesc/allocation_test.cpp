@@ -52,6 +52,32 @@ TEST_F(Allocation, Actions) {
   EXPECT_EQ(take_status(), "");
 }
 
+// Only the coefficient memory pools and the updated-coefficient memory may be kept when they are long enough
+// ("?"). The work vector of a coefficient that is not held in memory takes "p" and "d" like the other steered
+// allocators, and refuses "?" without touching the vector or its length.
+TEST_F(Allocation, OnlyTheCoefficientPoolsAcceptQuestionMark) {
+  using namespace dqinc8;
+  allcow("p", 2, status);
+  rcow(2) = 4.5f;
+  for (const char* action : {"?", "? ", "P", "pd", "dnc"}) {
+    allcow(action, 1, status);
+    EXPECT_EQ(take_status(), "E-Unexpected ACTION") << action;
+    EXPECT_THAT(terminal(), HasSubstr("ROUTINE: ALLCOW")) << action;
+    EXPECT_EQ(drcow, 2) << action;
+    EXPECT_THAT(rcow, ElementsAre(0.0f, 4.5f)) << action;
+  }
+  allcow("d ", 3, status);
+  EXPECT_EQ(take_status(), "");
+  EXPECT_EQ(drcow, 3);
+  EXPECT_THAT(rcow, ElementsAre(0.0f, 0.0f, 0.0f));
+  // The pools themselves still take "?".
+  dqinc4::allrcm("?", 1, status);
+  dqinc7::allucm("?", 1, status);
+  EXPECT_EQ(take_status(), "");
+  EXPECT_EQ(dqinc4::drcmem, 1);
+  EXPECT_EQ(dqinc7::ducmem, 1);
+}
+
 TEST_F(Allocation, ElementNamesBeyondTheLimitAreAnAllocationFailureOfTheRequest) {
   using namespace dqinc3;
   const int beyond = kMaxNames + 1;
