@@ -102,6 +102,7 @@ void write_opening(int ier, const Failure* failure, const Routine& routine) {
     if (ier > kProblemInStatement) {
       routine.say(R"(\n    Arithmetic error report\n%t)", "    -----------------------");
       routine.say(R"(\n \%\% Error doing %t,\n    %t.)", currentaction, currentaction2);
+      if (routine.failed()) return;
     }
     if (failure == nullptr) return routine.internal_error("E-Unexpected IER=" + qvaitc(ier));
     routine.say(R"(\n    %t.\n    This occurred first when:\n)", failure->heading);

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "frame/common/zgdebg.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/statements/toy_model.h"
 
 namespace yarv::test {
@@ -174,6 +175,42 @@ TEST_F(StatementFrame, UnknownErrorCodeHasTheHeadingOnlyAboveTheCheckCodes) {
     EXPECT_EQ(terminal().find("Arithmetic error report") != std::string::npos, c.heading) << c.ier;
   }
 }
+
+// A report whose opening lines cannot be written ends there with the writer's status, traced once, whatever
+// its code: an unknown code is not looked at after the failure, so it is no internal error. One case to a
+// run, as the LOG that has filled up stays the run's.
+struct FullLogCase {
+  int ier;
+  const char* line;    // the line that cannot be written
+  const char* reason;  // of the report written whole
+};
+
+class ReportOnAFullLog : public StatementFrame, public ::testing::WithParamInterface<FullLogCase> {};
+
+TEST_P(ReportOnAFullLog, EndsAtTheOpeningLineThatCannotBeWrittenWithTheWritersStatus) {
+  const FullLogCase& c = GetParam();
+  aritherror::currentigtp = "fm";
+  const int ier = c.ier;
+  const std::int64_t room = room_halfway_into(c.line, [&] { zgier(ier, context.axsun, status); }, status, c.reason);
+  ASSERT_GE(room, 0);
+  next_case();
+  qvbas1::qvinternalerroroccurred = false;
+  {
+    const NearlyFullLog log(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgier(c.ier, context.axsun, status);
+  }
+  const std::string shown = terminal();
+  const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, c.line);
+  expect_traced_last_and_once(routines, "ZGIER", shown);
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(shown, Not(HasSubstr("This occurred first when")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportOnAFullLog,
+                         ::testing::Values(FullLogCase{15, "Arithmetic error report", "E-Unexpected IER=15"},
+                                           FullLogCase{-5, "Error doing", "E-Unexpected IER=-5"},
+                                           FullLogCase{2, "Arithmetic error report", "E-Division by zero"}));
 
 TEST_F(StatementFrame, OverflowIsFatalOrAWarningAndIsBlamedOnTheRightWork) {
   StatementRun fatal(kFormula, context.axsun, status);
