@@ -18,6 +18,7 @@ struct BasicOptions {
   bool log = false;              // output goes to a LOG file
   bool temporary_log = true;     // the LOG is still the temporary one
   bool keep_temporary_log = false;
+  // No flag for the report file: whether one is open is the run settings' qvrpt(), which RPT sets and clears.
 };
 
 // The basic-options routines, which live above the frame.

@@ -172,6 +172,9 @@ class BasicOptionChange {
     if (unit == 0) return "(Not writing a report file)";
     qvsrpt(true, unit);
     report_line("[Result]");
+    // The library release integer is a positive constant of the build, so its line is always written; only the
+    // program version integer needs the test.
+    static_assert(library_release > 0);
     report_line("QVVer Large = " + qvaitc(library_release));
     if (qvpvi() > 0) report_line("PRVer Integer = " + qvaitc(qvpvi()));
     report_line(concat("Compiler = ", qvccmp()));

@@ -22,6 +22,7 @@ void complete_sizes(bool use_ma48, StepwiseRoutine& routine) {
   if (zg48or.use_original) {
     mmnz2 = mmnz1;
   } else if (mmnz2 < 0) {
+    // With MA48 and no MMNZ statement, MMNZ2 starts as MMNZ1 rather than stay unset.
     mmnz2 = use_ma48 && mmnz >= 0 ? mmnz : mmnz1;
   }
   if (use_ma48) {
@@ -35,6 +36,9 @@ void complete_sizes(bool use_ma48, StepwiseRoutine& routine) {
 
 void zgsnz(bool use_ma48, Status& status) {
   StepwiseRoutine routine("ZGSNZ", status);
+  // No caller code is taken, so "E-Unexpected CALLER" cannot arise: this program's start-up is the only caller.
+  // The other programs that share the routine are not built, so all three statements are always read and the
+  // report is always the one that names MMNZ2.
   zgstmnz = {};
   if (!qvcmdf()) return;
   zgstmnz.mmnz2 = integer_value("start with MMNZ2 =", status).value_or(-1);
