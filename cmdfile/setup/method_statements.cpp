@@ -117,16 +117,18 @@ class StepNumbers {
     // Each word is converted whole: cut to a fixed width, a long word of leading zeros would lose its digits
     // and become another number.
     const std::string_view text = statement_text(statement_);
+    // Each word is converted before it is counted: a word after the third that is not a number is refused as
+    // not a number, not as a calculation too many.
     for (const std::string_view word : values_of(statement_)) {
-      if (steps_.size() == max_calculations) {
-        // The first number too many is marked, under its first character.
-        return refuse_at(static_cast<int>(word.data() - text.data()) + 1, "E-Too many solutions requested",
-                         R"( \%\% At most %i separate solutions are allowed.)", max_calculations);
-      }
       const std::optional<int> number = qvctip(word);
       if (!number) {
         return setup_.refuse("E-integer steps expected",
                              R"( \%\% Integer number of steps expected but not found.)");
+      }
+      if (steps_.size() == max_calculations) {
+        // The first number too many is marked, under its first character.
+        return refuse_at(static_cast<int>(word.data() - text.data()) + 1, "E-Too many solutions requested",
+                         R"( \%\% At most %i separate solutions are allowed.)", max_calculations);
       }
       steps_.push_back(*number);
     }

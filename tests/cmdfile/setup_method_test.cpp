@@ -243,6 +243,8 @@ TEST(SetupMethod, RefusesBadStatements) {
       {"steps = 2 x ;", "E-integer steps expected", "Integer number of steps expected"},
       {"steps = -2 ;", "E-integer steps expected", "Integer number of steps expected"},
       {"steps = 2 4 6 8 ;", "E-Too many solutions requested", "At most 3"},
+      {"steps = 2 4 6 x ;", "E-integer steps expected", "Integer number of steps expected"},
+      {"steps = 2 4 6 8 x ;", "E-Too many solutions requested", "At most 3"},
       {"steps = 0 ;", "E-Number of steps must be at least 1", "must be at least 1."},
       {"steps = 1 2147483647 ;", "E-Too many steps", "must be below 2147483647."},
       {"steps = 0 2 ;", no_recovery, "at least one."},
