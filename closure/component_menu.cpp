@@ -16,8 +16,8 @@ namespace {
 // "M - N", separated by blanks or single commas ("-" and "," are words by themselves). A mistake is shown
 // as the line, a line with "?" under the word and the message. The numbers go into a list of their own that
 // starts empty, so there is no start offset to check against the list's room ("E 1 110", "E 1 120").
-// as the line, a line with "?" under the word and the message. This is clcmp in its expected-count mode, the
-// one rdcmp uses; add() adds a number (pone, first equal to last) or a range (prange).
+// This is clcmp in its expected-count mode, the one rdcmp uses; add() adds a number (pone, first equal to last)
+// or a range (prange).
 class TypedNumbers {
  public:
   TypedNumbers(int expected, const Routine& routine) : expected_(expected), routine_(routine) {}
@@ -103,13 +103,14 @@ class TypedNumbers {
     return true;
   }
 
+  // The line is taken whole (rdcmp), so the mark may stand anywhere in it or just after its end: a fixed
+  // limit of positions would put the "?" under another word or make a long answer a fault of the program.
   Outcome refuse(std::string_view message, std::string_view line, int at) {
-    show_marked(line, std::min(at, kMarkedPositions), kMarkedPositions, routine_);
+    show_marked(line, at, static_cast<int>(line.size()) + 1, routine_);
     routine_.say("%t", message);
     return Outcome::refused;
   }
 
-  static constexpr int kMarkedPositions = 200;
   const std::int64_t expected_;
   const Routine& routine_;
   std::vector<int> numbers_;
