@@ -30,8 +30,10 @@ constexpr int kMarkedNumberPositions = 200;
 // mistake is shown as the word being read, a line with "?" under the piece and the message.
 // It is started by its constructor and fed by take() and finish(), and its state is an enumeration, so there is
 // no action or state to refuse ("E-Unexpected ACTION", "E-Unexpected state").
-// It has this one way of ending, so no choice of ending can be wrong ("E-NTOT,ENDNI,ENDSCO problem"); and the
-// list grows as it is read, so the only full list is one longer than its variable ("E-Expect ERVAL > DCOMP").
+// It has this one way of ending, so no choice of ending can be wrong ("E-NTOT,ENDNI,ENDSCO problem").
+// The list has the room of MMCOMP, the most components of any variable: a list that outgrows it needs more
+// entries than its variable has ("E-Expect ERVAL > DCOMP" cannot follow); numbers beyond the variable's own
+// components but within the room are kept for the check of the components chosen.
 // The list is the item's own and starts empty: there is no start offset to check against its room ("E 1 110",
 // "E 1 120").
 // This is clcmp2 as cmgvcl uses it; add() adds a number (pone, first equal to last) or a range (prange).
@@ -107,7 +109,12 @@ class NumberList {
                     word, at);
     }
     const std::int64_t count = static_cast<std::int64_t>(item_.components.size()) + (last - first + 1);
-    if (count > size_) {
+    if (count > dqinc5::mmcomp) {
+      if (count <= size_) {
+        incpar(count, dqinc5::mmcomp, "MMCOMP", routine_.status());
+        routine_.trace();
+        return false;
+      }
       // A list longer than its variable is told without the text read.
       routine_.say(
           R"(\n You have specified at least %i components of\x\n variable '%t' but this only has %i components.)",
