@@ -16,8 +16,10 @@ namespace {
 // "M - N", separated by blanks or single commas ("-" and "," are words by themselves). A mistake is shown
 // as the line, a line with "?" under the word and the message. The numbers go into a list of their own that
 // starts empty, so there is no start offset to check against the list's room ("E 1 110", "E 1 120").
-// as the line, a line with "?" under the word and the message. This is clcmp in its expected-count mode, the
-// one rdcmp uses; add() adds a number (pone, first equal to last) or a range (prange).
+// This is clcmp in its expected-count mode, the one rdcmp uses; add() adds a number (pone, first equal to last)
+// or a range (prange). It is started by its constructor and fed a line at a time by take(), and its state is an
+// enumeration, so there is no action or state to refuse ("E-Unexpected ACTION", "E-Unexpected state"); its one
+// way of ending is the expected count ("E-NTOT,ENDNI,ENDSCO problem").
 class TypedNumbers {
  public:
   TypedNumbers(int expected, const Routine& routine) : expected_(expected), routine_(routine) {}
@@ -91,6 +93,8 @@ class TypedNumbers {
       refuse(concat(" Input of the form M - N is only accepted if M ", "is less than or equal to N."), line, at);
       return false;
     }
+    // The expected count is at most the variable's own components, which MMCOMP holds, so it is not checked
+    // against the room before the first line; only numbers beyond it can outgrow the room.
     incpar(std::ssize(numbers_) + (last - first + 1), dqinc5::mmcomp, "MMCOMP", routine_.status());
     if (routine_.failed()) return false;
     const auto earlier = std::find_if(numbers_.begin(), numbers_.end(),
@@ -103,13 +107,14 @@ class TypedNumbers {
     return true;
   }
 
+  // The line is taken whole (rdcmp), so the mark may stand anywhere in it or just after its end: a fixed
+  // limit of positions would put the "?" under another word or make a long answer a fault of the program.
   Outcome refuse(std::string_view message, std::string_view line, int at) {
-    show_marked(line, std::min(at, kMarkedPositions), kMarkedPositions, routine_);
+    show_marked(line, at, static_cast<int>(line.size()) + 1, routine_);
     routine_.say("%t", message);
     return Outcome::refused;
   }
 
-  static constexpr int kMarkedPositions = 200;
   const std::int64_t expected_;
   const Routine& routine_;
   std::vector<int> numbers_;

@@ -28,8 +28,12 @@ constexpr int kMarkedNumberPositions = 200;
 // Component numbers such as "1-5 7, 9", which may run over several words of the statement. The list ends at
 // the first word (or the first piece of a word) that is not a number and does not continue a range; a
 // mistake is shown as the word being read, a line with "?" under the piece and the message.
-// It has this one way of ending, so no choice of ending can be wrong ("E-NTOT,ENDNI,ENDSCO problem"); and the
-// list grows as it is read, so the only full list is one longer than its variable ("E-Expect ERVAL > DCOMP").
+// It is started by its constructor and fed by take() and finish(), and its state is an enumeration, so there is
+// no action or state to refuse ("E-Unexpected ACTION", "E-Unexpected state").
+// It has this one way of ending, so no choice of ending can be wrong ("E-NTOT,ENDNI,ENDSCO problem").
+// The list has the room of MMCOMP, the most components of any variable: a list that outgrows it needs more
+// entries than its variable has ("E-Expect ERVAL > DCOMP" cannot follow); numbers beyond the variable's own
+// components but within the room are kept for the check of the components chosen.
 // The list is the item's own and starts empty: there is no start offset to check against its room ("E 1 110",
 // "E 1 120").
 // This is clcmp2 as cmgvcl uses it; add() adds a number (pone, first equal to last) or a range (prange).
@@ -105,7 +109,12 @@ class NumberList {
                     word, at);
     }
     const std::int64_t count = static_cast<std::int64_t>(item_.components.size()) + (last - first + 1);
-    if (count > size_) {
+    if (count > dqinc5::mmcomp) {
+      if (count <= size_) {
+        incpar(count, dqinc5::mmcomp, "MMCOMP", routine_.status());
+        routine_.trace();
+        return false;
+      }
       // A list longer than its variable is told without the text read.
       routine_.say(
           R"(\n You have specified at least %i components of\x\n variable '%t' but this only has %i components.)",
@@ -193,6 +202,8 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
   // ("E-Unexpected ARG value").
   if (argument.set == 0) {
     int found = 0;
+    // A set whose elements are unknown has no names in the element table to compare with: the element named is
+    // then not one of its elements.
     if (dqinc5::stelst(required) == 'k') {
       for (int e = 1; e <= dqinc5::ssz(required) && found == 0; ++e) {
         if (icceq2(argument.element, dqinc3::stel(dqinc5::elad(required) + e - 1).view())) found = e;
@@ -269,6 +280,8 @@ std::optional<std::vector<int>> components_by_arguments(int variable, std::strin
                                                         const std::vector<Argument>& arguments, int statement,
                                                         int position, bool fail, const Routine& routine) {
   Status& status = routine.status();
+  // The argument reader takes at most 7 arguments, the most that the loops over them hold, so no list can be
+  // too long for them ("E-XMMARG too small").
   const std::span<const int> sets = condensed_variable_sets(variable);
   if (arguments.size() != sets.size()) {
     if (statement > 0) mark_statement(statement, position, status);

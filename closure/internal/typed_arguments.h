@@ -25,6 +25,8 @@ void show_marked(std::string_view text, int position, int limit, const Routine& 
 // The elements are named alone, in double quotes: no reader of this program takes the form in which each element
 // is followed by ":" and its set, so that form is not read.
 // This is clas; typed_arguments below drives it over a typed line, read_arguments (cmgas) over a statement.
+// A reader is started by its constructor and goes on with each later call of read(), so there is no action to
+// refuse ("E-Unexpected ACTION").
 class ArgumentReader {
  public:
   ArgumentReader(bool elements, const Routine& routine) : elements_(elements), routine_(routine) {}

@@ -67,6 +67,13 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
       {"exogenous q 9 9 ;", "E- can not find components.", " Number 9 is duplicated."},
       {"exogenous q 1 - 2147483647 ;", "E-Too many components specified",
        "You have specified at least 2147483647 components of"},
+      // The numbers go into a list of room MMCOMP (6 here): only a list beyond that room is too many for a
+      // variable, while numbers beyond the variable's own components within it are refused as out of range.
+      {"exogenous t 3 1-3 ;", "E- can not find components.", " Number 3 is duplicated."},
+      {"exogenous w 1-2 ;", no_recovery, "The number of components nominated (2) is out of range."},
+      {"exogenous t 1-4,,5 ;", "E- can not find components.", "Expecting an integer."},
+      {"exogenous t 1 - 7 ;", "E-Too many components specified",
+       "You have specified at least 7 components of\n  variable 't' but this only has 3 components."},
       {"exogenous q 5-3 ;", "E- can not find components.", "Input of the form M - N is only accepted if M"},
       {"exogenous q 1-3,,4 ;", "E- can not find components.", "Expecting an integer."},
       {"exogenous zz ;", "E-Unknown variable", "'zz' is not one of the variables (linear or levels)."},

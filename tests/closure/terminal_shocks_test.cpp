@@ -506,6 +506,23 @@ TEST(TerminalShocks, ComponentNumbersTypedWronglyAreShownWithTheirMistake) {
   }
 }
 
+// A typed line is taken whole, so the "?" stands under the refused word however far along the line it is (the
+// terminal breaks both long lines alike, so the word and the mark end up in the same column).
+TEST(TerminalShocks, TheMarkOfAWordFarAlongATypedLineStandsUnderIt) {
+  for (const int blanks : {10, 198, 199, 200, 260}) {
+    SCOPED_TRACE(blanks);
+    TerminalShockRun run(concat("s\ns\n2\n1", std::string(static_cast<std::size_t>(blanks), ' '), "x\n"));
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), "E - Error in non-recovery mode") << run.terminal();
+    const std::string terminal = run.terminal();
+    const std::size_t mark = terminal.find("?\n  Expecting an integer.");
+    ASSERT_NE(mark, std::string::npos) << terminal;
+    const std::size_t word = terminal.rfind('x', mark);
+    ASSERT_NE(word, std::string::npos) << terminal;
+    EXPECT_EQ(mark - terminal.rfind('\n', mark), word - terminal.rfind('\n', word)) << terminal;
+  }
+}
+
 // w is given no type; a simulation of two passes cannot shock it.
 TEST(TerminalShocks, AVariableWithoutATypeIsShockedOnlyInASingleStep) {
   struct Case {
