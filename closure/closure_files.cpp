@@ -317,6 +317,9 @@ namespace {
 bool open_and_write(std::string_view name, std::string_view suffix, std::string_view description,
                     const Routine& routine) {
   Status& status = routine.status();
+  // The choice of economic environment takes the save unit before it calls fqesv, so in a run the unit is
+  // there already; a unit not yet taken (fqesv called on its own) is taken here rather than opening the file
+  // on unit 0.
   if (zgun1.saveun == 0) zgun1.saveun = new_unit("SAVEUN", status);
   if (routine.failed()) return false;
   OpenResult opened;

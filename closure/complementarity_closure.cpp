@@ -45,6 +45,9 @@ void zgcpbc(Status& status) {
       // Entries 9 and 11 name no variable when they are 0 or less: the Table file's reader accepts either for
       // a complementarity without such a variable.
       if (w <= 0 && entry > 7) continue;
+      // The Table file's reader refuses a number outside the variable table (entries 4 and 7 below 1, any
+      // entry above the number of variables), so this cannot happen in a run; it is kept so that a table
+      // filled in another way cannot index past the variable table, and reported as the variable not found.
       if (w < 1 || w > numvc) return routine.internal_error("E-Comp variable not found in condensed");
       if (vcstat(w) != 'c') {
         routine.say(R"(\%\% System-initiated variables associated with\n%t.)",

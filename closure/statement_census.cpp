@@ -53,6 +53,8 @@ bool takes_values_from_a_coefficient(std::string_view shock) {
 
 }  // namespace
 
+// The searches read the stored statements directly, without taking them, and have no failure of their own,
+// so zgclos has no status to pass up and no trace name; nor has it used marks to clear again.
 ClosureStatements zgclos() {
   if (!any_statement_beginning({"exogenous", "endogenous", "modify", "rest", "swap", "use", "take"}))
     return {};
