@@ -34,6 +34,8 @@ void complete_variable_tables(const Routine& routine) {
     const int count = vcnind(v);
     if (vcstat(v) == 'c') {
       ++condensed;
+      // More condensed variables than the tables have room for cannot be the count of the Auxiliary files
+      // either; they are refused before the tables are written past their end.
       if (condensed > mmncvc) return refuse_damaged_files(routine, "E - NUMCVC incorrect");
       cvcnin(condensed) = count;
       for (int k = 1; k <= count; ++k) {
