@@ -57,6 +57,7 @@ void complete_variable_tables(const Routine& routine) {
         break;
       }
     }
+    // A levels name beyond the room of its table is not stored: the count is then wrong and refused below.
     if (++listed <= mmnbvc) bvclvn(listed) = levels_name;
     if (vcstat(v) == 'c' && ++condensed <= mmncvc) cvclvn(condensed) = levels_name;
   }
