@@ -143,7 +143,8 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     cmexwd(word, statement, position, position, 0, status);
     if (routine.failed()) return;
   }
-  // A file of the wrong size is marked under the first character of its name.
+  // A file of the wrong size is marked under the first character of its name. The name is one word of a
+  // Command-file record of 512 characters; it is kept whole, also after "<cmf>" in it is replaced.
   const int file_position = first_character_from(statement, position);
   std::string file_name = cmgnwc(statement, position, position, 0, status);
   const int after_name = position;
@@ -176,6 +177,8 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   }
 
   item.all = false;
+  // The list holds at most the variable's own components, and MMCOMP is the size of the largest variable, so
+  // the chosen count is not compared with MMCOMP before each store: the list grows as it is filled.
   for (int c = 1; c <= size; ++c) {
     const float v = values[c - 1];
     const bool chosen = selector == "zero"       ? v == 0.0f

@@ -34,6 +34,8 @@ void complete_variable_tables(const Routine& routine) {
     const int count = vcnind(v);
     if (vcstat(v) == 'c') {
       ++condensed;
+      // More condensed variables than the tables have room for cannot be the count of the Auxiliary files
+      // either; they are refused before the tables are written past their end.
       if (condensed > mmncvc) return refuse_damaged_files(routine, "E - NUMCVC incorrect");
       cvcnin(condensed) = count;
       for (int k = 1; k <= count; ++k) {
@@ -55,9 +57,12 @@ void complete_variable_tables(const Routine& routine) {
         break;
       }
     }
+    // A levels name beyond the room of its table is not stored: the count is then wrong and refused below.
     if (++listed <= mmnbvc) bvclvn(listed) = levels_name;
     if (vcstat(v) == 'c' && ++condensed <= mmncvc) cvclvn(condensed) = levels_name;
   }
+  // The counts of condensed and backsolved variables come from the Auxiliary files with the tables: tables that
+  // disagree with them are those files' damage, refused as such rather than as the program's own fault.
   if (condensed != numcvc) return refuse_damaged_files(routine, "E - NUMCVC incorrect");
   if (listed != numbvc) return refuse_damaged_files(routine, "E - NUMBVC incorrect");
 }
@@ -352,6 +357,8 @@ void keep_closure_so_far(Status& status) {
           dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
 }
 
+// The main program is the one caller of zgen and of enini, and they take no caller code: there is no code to
+// refuse ("E-Unexpected CALLER: ").
 void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   const Routine routine("ZGEN  ", status);
   using namespace closure_internal;
@@ -373,6 +380,8 @@ void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
     zgpf1.stop_after_closure = true;
     return;
   }
+  // A closure saved while it was modified at the terminal has taken the unit already; that unit is kept, so
+  // that it is not lost under a second one taken for the same use.
   if (zgun1.saveun == 0) zgun1.saveun = new_unit("SAVEUN", status);
   if (routine.failed()) return;
   fqesv(source, options.transpose, status);

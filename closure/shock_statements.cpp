@@ -233,6 +233,8 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
   using namespace dqinc1;
   int position = 0;
   first_word(statement, position);
+  // The argument information of sets, subsets and variables is always present in this program, so an argument
+  // list is never refused for want of it ("E-Set or variable info not available").
   const VariableItem item = read_variable_item(statement, position, true, routine);
   if (routine.failed()) return;
   const int v = item.variable;
