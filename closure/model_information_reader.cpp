@@ -40,7 +40,9 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
   const Routine routine("RDSTS", status);
   SetsRead sets;
   if (write_type == "4b") {
-    if (rhmdv2(unit, write_type, "STNM", false, status) < 0 || routine.failed()) return sets;
+    // The status before the amount: a look for a header that fails also gives -1, and is traced here.
+    const int names_amount = rhmdv2(unit, write_type, "STNM", false, status);
+    if (routine.failed() || names_amount < 0) return sets;
     posfil(unit, "STNM", status);
     if (routine.failed()) return sets;
     TextArray names;
@@ -51,7 +53,7 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
     sets.sets = r1c1bd(unit, "MMNST - local to this routine", names, 1, status);
     if (routine.failed()) return sets;
     const int sizes_amount = rhmdv2(unit, write_type, "STSZ", false, status);
-    if (sizes_amount < 0 || routine.failed()) return sets;
+    if (routine.failed() || sizes_amount < 0) return sets;
     posfil(unit, "STSZ", status);
     if (routine.failed()) return sets;
     sets.sizes.assign(static_cast<std::size_t>(room_for(unit, sizes_amount, 4)), 0);
@@ -62,7 +64,7 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
     file_tsteqi(sizes, sets.sets, "E 1 110", status);
     if (routine.failed()) return sets;
     const int labels_amount = rhmdv2(unit, write_type, "STLB", false, status);
-    if (labels_amount < 0 || routine.failed()) return sets;
+    if (routine.failed() || labels_amount < 0) return sets;
     posfil(unit, "STLB", status);
     if (routine.failed()) return sets;
     TextArray labels;
@@ -118,6 +120,7 @@ ElementsRead qvhmel(int unit, std::string_view write_type, const SetsRead& sets,
   if (stel) {
     elements.found = true;
     elements.names = hahmd1(unit, "STEL", status);
+    routine.trace();
     return elements;
   }
   const int amount = rhmdv2(unit, write_type, "ELST", false, status);

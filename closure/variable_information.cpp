@@ -55,6 +55,8 @@ void wrvcst(int unit, std::string_view write_type, std::span<const std::string> 
   routine.trace();
 }
 
+// As in wrvcal, the argument sets come as a list of exactly the blocks' numbers of arguments added up, so their
+// sum cannot exceed an argument capacity ("E 1 110").
 void wreqi(int unit, std::string_view write_type, std::span<const std::string> names,
            std::span<const int> sizes, std::span<const int> arguments, std::span<const int> sets,
            std::span<const std::string> labels, Status& status) {

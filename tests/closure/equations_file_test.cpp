@@ -1,4 +1,5 @@
 // The Equations file: written from the store, checked, and read back bit for bit in both write types.
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <cmath>
@@ -264,6 +265,73 @@ TEST(EquationsFile, SetSizesOrLabelsNotOnePerSetAreRefusedWithTheCheck) {
     EXPECT_THAT(terminal, HasSubstr("may be damaged"));
     EXPECT_THAT(terminal, HasSubstr("(ERROR RETURN FROM ROUTINE: RDSTS)"));
     EXPECT_THAT(terminal, Not(HasSubstr("internal program error")));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
+// A header of the sets whose first data record gives a count below zero is refused by the reader of its amount,
+// and the trace names the routine that asked for it: RDSTS for the sizes and labels, QVHMEL for the element
+// names (STEL, whose description record is cut short here), then RDNEQSL.
+TEST(EquationsFile, ADamagedSetHeaderIsTracedThroughTheRoutineThatReadsIt) {
+  struct Case {
+    std::string_view damaged;  // the header written damaged
+    std::vector<std::string> trace;
+  };
+  const std::vector<Case> cases{
+      {"STSZ", {"RHMD1V2", "RHMD1", "RHMDV2", "RDSTS", "RDNEQSL"}},
+      {"STLB", {"RHMD1V2", "RHMD1", "RHMDV2", "RDSTS", "RDNEQSL"}},
+      {"STEL", {"HAHMD7", "HAHMD1", "QVHMEL", "RDNEQSL"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damaged);
+    ClosureRun run("cpu = yes ;");
+    int unit = open_equations_file("damaged.eq4", "new", "4b", run.status);
+    write_model_variables(unit, "4b", run.status);
+    {
+      const Routine writer("TEST", run.status);
+      using closure_internal::write_integers;
+      using closure_internal::write_strings;
+      // A header record, then a first data record of one record and -5 values.
+      const auto damaged = [unit, &writer](std::string_view header) {
+        OutputRecord name;
+        name.text(header, 4);
+        ASSERT_TRUE(name.write(unit, writer));
+        OutputRecord count = OutputRecord::tagged();
+        count.integer(1).integer(-5);
+        ASSERT_TRUE(count.write(unit, writer));
+      };
+      write_strings(unit, "4b", "STNM", "STNM", std::vector<std::string>{"REG", "COM", "SUB"}, 12, "names", writer);
+      if (c.damaged == "STSZ") {
+        damaged("STSZ");
+      } else {
+        write_integers(unit, "4b", "SSZ ", "STSZ", std::vector<int>(3, 2), "sizes", writer);
+      }
+      if (c.damaged == "STLB") {
+        damaged("STLB");
+      } else {
+        write_strings(unit, "4b", "STLB", "STLB", std::vector<std::string>(3, "x"), 80, "labels", writer);
+      }
+      write_strings(unit, "4b", "ELST", "ELST", std::vector<std::string>(3, "k"), 1, "statuses", writer);
+      if (c.damaged == "STEL") {
+        OutputRecord name;
+        name.text("STEL", 4);
+        ASSERT_TRUE(name.write(unit, writer));
+        OutputRecord cut;
+        cut.text("abcdefgh", 8);
+        ASSERT_TRUE(cut.write(unit, writer));
+      }
+    }
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    unit = open_equations_file("damaged.eq4", "old", "4b", run.status);
+    rdneqsl(unit, run.status);
+    EXPECT_TRUE(run.status.failed());
+    const std::string terminal = run.terminal();
+    std::vector<std::string> trace = traced_routines(terminal);
+    // Only the routines from the innermost one that this test names on.
+    const auto first = std::find(trace.begin(), trace.end(), c.trace.front());
+    EXPECT_EQ(std::vector<std::string>(first, trace.end()), c.trace) << terminal;
     Status closing;
     close_and_free(unit, "keep", closing);
   }
