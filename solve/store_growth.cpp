@@ -49,10 +49,18 @@ bool name_is_taken(const std::string& name) {
 // the end; another name is taken. A name that is taken is passed over before it is tried, so that no failure
 // to create is reported for what the run handles itself. A name that is still free after its creation failed
 // (a folder that is missing or closed to writing) ends the call: another name is not tried for it.
+// The enlargement takes its unit from the pool with the description "NZWKUN"; the shortening of the column
+// array takes a plain new unit through qvunit, whose trace line a failure then shows as well.
+enum class UnitRequest { described, plain };
+
 class WorkFile {
  public:
-  bool open(const Routine& routine) {
-    unit_ = new_unit("NZWKUN", routine.status());
+  bool open(const Routine& routine, UnitRequest request = UnitRequest::described) {
+    if (request == UnitRequest::described) {
+      unit_ = new_unit("NZWKUN", routine.status());
+    } else {
+      qvunit("new", unit_, routine.status());
+    }
     if (routine.failed()) return false;
     std::string name = qvbas1::zgmnzworkfile.empty() ? std::string(kDefaultName) : qvbas1::zgmnzworkfile;
     for (int tried = 1; tried <= kNamesTried; ++tried) {
@@ -386,7 +394,7 @@ void zgsvraeqcol(std::int64_t new_length, Status& status) {
     return routine.trace();
   }
   WorkFile file;
-  if (!file.open(routine)) return;
+  if (!file.open(routine, UnitRequest::plain)) return;
   wr1i1(file.unit(), eqcol, 1, static_cast<int>(new_length), status);
   if (routine.failed()) return;
   if (!free_group(routine, {eqcol})) return;
