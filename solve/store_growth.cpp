@@ -386,6 +386,8 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
 void zgsvraeqcol(std::int64_t new_length, Status& status) {
   const Routine routine("ZGSVRAEQCOL", status);
   const std::int64_t original = eqcol.size();
+  // A negative length is refused with the same report: it would reach the record writer and the allocation
+  // as a count below zero, after the array had been given back.
   if (original < new_length || new_length < 0) return routine.internal_error("E-NewValue,DimOrig problem");
   // A mapped array shortens where it lies.
   if (eqcol.try_resize_mapped(new_length)) {

@@ -94,8 +94,15 @@ TEST_F(StoreGrowth, ShorteningTheColumnArrayKeepsItsFirstEntries) {
   EXPECT_EQ(std::tuple(zgmnz::mmnz2, zgmnz::minmmnz), std::tuple(6, 6));
   expect_contents_kept(10, 10, 6);
   EXPECT_THAT(terminal(), HasSubstr("[ZGSVRAEQCOL. Reallocating MMNZ2 from 10 down to 6.]"));
-  zgmnz::zgsvraeqcol(7, status);
-  EXPECT_EQ(status.text(), "E-NewValue,DimOrig problem");
+  for (const std::int64_t refused : {7, -1}) {
+    SCOPED_TRACE(refused);
+    status.clear();
+    zgmnz::zgsvraeqcol(refused, status);
+    EXPECT_EQ(status.text(), "E-NewValue,DimOrig problem");
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSVRAEQCOL)"));
+    EXPECT_EQ(zgmnz::mmnz2, 6);
+    expect_contents_kept(10, 10, 6);
+  }
 }
 
 // The work file's opening is echoed as any other file's, when the run echoes file openings.
