@@ -230,6 +230,10 @@ bool save_lhs(const Routine& routine, int lhsnz) {
 
 // Larger arrays at the sizes that the factorisation asked for, and the prepared left-hand side back in them.
 bool enlarge_and_restore(const Routine& routine, StepState& step, int lhsnz) {
+  // Whichever package ran, and also when the factors come from an LU file, the new cycle takes the left-hand
+  // side back from the E2K file, since it does not prepare the system again; so the file must be open for
+  // MA48 as for MA28. With it open save_lhs has always written the lhsnz entries: there is no cycle with
+  // nothing saved, and no count of saved entries that could differ from lhsnz, to check here.
   if (!e2wk.used || !e2wk.open) {
     routine.internal_error("E-Expect E2KOP to be true");
     return false;

@@ -49,10 +49,18 @@ bool name_is_taken(const std::string& name) {
 // the end; another name is taken. A name that is taken is passed over before it is tried, so that no failure
 // to create is reported for what the run handles itself. A name that is still free after its creation failed
 // (a folder that is missing or closed to writing) ends the call: another name is not tried for it.
+// The enlargement takes its unit from the pool with the description "NZWKUN"; the shortening of the column
+// array takes a plain new unit through qvunit, whose trace line a failure then shows as well.
+enum class UnitRequest { described, plain };
+
 class WorkFile {
  public:
-  bool open(const Routine& routine) {
-    unit_ = new_unit("NZWKUN", routine.status());
+  bool open(const Routine& routine, UnitRequest request = UnitRequest::described) {
+    if (request == UnitRequest::described) {
+      unit_ = new_unit("NZWKUN", routine.status());
+    } else {
+      qvunit("new", unit_, routine.status());
+    }
     if (routine.failed()) return false;
     std::string name = qvbas1::zgmnzworkfile.empty() ? std::string(kDefaultName) : qvbas1::zgmnzworkfile;
     for (int tried = 1; tried <= kNamesTried; ++tried) {
@@ -378,6 +386,8 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
 void zgsvraeqcol(std::int64_t new_length, Status& status) {
   const Routine routine("ZGSVRAEQCOL", status);
   const std::int64_t original = eqcol.size();
+  // A negative length is refused with the same report: it would reach the record writer and the allocation
+  // as a count below zero, after the array had been given back.
   if (original < new_length || new_length < 0) return routine.internal_error("E-NewValue,DimOrig problem");
   // A mapped array shortens where it lies.
   if (eqcol.try_resize_mapped(new_length)) {
@@ -386,7 +396,7 @@ void zgsvraeqcol(std::int64_t new_length, Status& status) {
     return routine.trace();
   }
   WorkFile file;
-  if (!file.open(routine)) return;
+  if (!file.open(routine, UnitRequest::plain)) return;
   wr1i1(file.unit(), eqcol, 1, static_cast<int>(new_length), status);
   if (routine.failed()) return;
   if (!free_group(routine, {eqcol})) return;

@@ -2,6 +2,7 @@
 #include <numeric>
 
 #include "frame/common/zgmnz.h"
+#include "frame/unit_pool.h"
 #include "solve/internal/store_growth.h"
 #include "solve/solve.h"
 #include "tests/support/address_space_limit.h"
@@ -93,8 +94,15 @@ TEST_F(StoreGrowth, ShorteningTheColumnArrayKeepsItsFirstEntries) {
   EXPECT_EQ(std::tuple(zgmnz::mmnz2, zgmnz::minmmnz), std::tuple(6, 6));
   expect_contents_kept(10, 10, 6);
   EXPECT_THAT(terminal(), HasSubstr("[ZGSVRAEQCOL. Reallocating MMNZ2 from 10 down to 6.]"));
-  zgmnz::zgsvraeqcol(7, status);
-  EXPECT_EQ(status.text(), "E-NewValue,DimOrig problem");
+  for (const std::int64_t refused : {7, -1}) {
+    SCOPED_TRACE(refused);
+    status.clear();
+    zgmnz::zgsvraeqcol(refused, status);
+    EXPECT_EQ(status.text(), "E-NewValue,DimOrig problem");
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSVRAEQCOL)"));
+    EXPECT_EQ(zgmnz::mmnz2, 6);
+    expect_contents_kept(10, 10, 6);
+  }
 }
 
 // The work file's opening is echoed as any other file's, when the run echoes file openings.
@@ -152,6 +160,44 @@ TEST_F(StoreGrowth, AWorkFileThatCannotBeCreatedEndsTheCall) {
     EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(10, 10, 10));
     expect_contents_kept(10, 10, 10);
     EXPECT_TRUE(list_directory().empty());
+  }
+}
+
+// With no unit left for the work file the call ends before anything moves. The enlargement asks the pool for a
+// unit with its description; the shortening asks through qvunit, whose trace line follows the pool's.
+TEST_F(StoreGrowth, NoUnitLeftForTheWorkFileEndsTheCall) {
+  struct Case {
+    std::string name;
+    std::function<void()> call;
+    std::string traces;
+  };
+  const std::vector<Case> cases = {
+      {"ZGSVRAMNZ", [&] { zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, 25, compress_on, status); },
+       "(ERROR RETURN FROM ROUTINE: QVUNI2)\n   (E - No unit numbers left)\n"
+       "   (ERROR RETURN FROM ROUTINE: ZGSVRAMNZ)"},
+      {"ZGSVRAEQCOL", [&] { zgmnz::zgsvraeqcol(6, status); },
+       "(ERROR RETURN FROM ROUTINE: QVUNI2)\n   (E - No unit numbers left)\n"
+       "   (ERROR RETURN FROM ROUTINE: QVUNIT)\n   (ERROR RETURN FROM ROUTINE: ZGSVRAEQCOL)"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    status.clear();
+    fill_store(10, 10, 10);
+    std::vector<int> taken;
+    for (int unit = new_unit("", status); !status.failed(); unit = new_unit("", status)) taken.push_back(unit);
+    status.clear();
+    take_terminal();
+    each.call();
+    EXPECT_EQ(status.text(), "E - No unit numbers left");
+    const std::string output = take_terminal();
+    EXPECT_THAT(output, HasSubstr(each.traces));
+    EXPECT_THAT(output, Not(HasSubstr("MMNZ")));
+    EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(10, 10, 10));
+    expect_contents_kept(10, 10, 10);
+    EXPECT_TRUE(list_directory().empty());
+    Status own;
+    for (int unit : taken) free_unit(unit, own);
+    EXPECT_FALSE(own.failed()) << own.text();
   }
 }
 
