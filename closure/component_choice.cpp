@@ -80,8 +80,12 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
       if (!allowed_at(c)) {
         show_statement();
         if (routine.failed()) return result;
-        const std::string text = component_text(v, c, status);
-        routine.say(R"(\n %t [this is component number %i] is not\b %t)", text, c, choice.required_text);
+        if (choice.component_text) {
+          const std::string text = component_text(v, c, status);
+          routine.say(R"(\n %t [this is component number %i] is not\b %t)", text, c, choice.required_text);
+        } else {
+          routine.say(R"(\n Component number %i of variable '%t'\x is not\b %t)", c, name, choice.required_text);
+        }
         routine.say("  and so it cannot be chosen to be %t.", choice.new_text);
         return refuse();
       }

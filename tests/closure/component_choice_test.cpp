@@ -73,5 +73,47 @@ TEST(ComponentChoice, ANewStatusTextLongerThanALineIsAnInternalError) {
   }
 }
 
+// A component without the allowed status is refused, named by its text where the variable's arguments are
+// known and by its number where they are not; nothing is changed and, outside recovery mode, the run stops.
+TEST(ComponentChoice, AComponentWithoutTheAllowedStatusIsNamedByItsTextOrByItsNumber) {
+  const struct {
+    bool component_text;
+    std::string_view named, not_named;
+  } cases[] = {{true, "[this is component number 2] is not", "Component number 2 of variable 'p'"},
+               {false, "Component number 2 of variable 'p' is not", "[this is component number 2]"}};
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.component_text);
+    ClosureRun run("");
+    std::string states(static_cast<std::size_t>(dqinc1::totcol), 'n');
+    std::string allowed(static_cast<std::size_t>(dqinc1::totcol), 'n');
+    allowed[0] = 'y';
+    std::vector<int> allowed_counts(5, 0);
+    allowed_counts[0] = 1;
+    std::vector<int> counts(5, 0);
+    const std::vector<int> components{1, 2};
+    const ChoiceResult result = closure_internal::cai1v2({.variable = 1,
+                                                          .all = false,
+                                                          .components = components,
+                                                          .new_character = 'y',
+                                                          .required_text = "exogenous",
+                                                          .new_text = "shocked",
+                                                          .allowed = allowed,
+                                                          .allowed_character = 'y',
+                                                          .allowed_counts = allowed_counts,
+                                                          .status_list = states,
+                                                          .new_counts = counts,
+                                                          .component_text = expected.component_text},
+                                                         run.status);
+    EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode");
+    EXPECT_FALSE(result.done);
+    EXPECT_THAT(run.terminal(), HasSubstr(expected.named));
+    EXPECT_THAT(run.terminal(), HasSubstr("exogenous"));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr(expected.not_named)));
+    EXPECT_THAT(run.terminal(), HasSubstr("No change made to components of 'p'"));
+    EXPECT_EQ(states.substr(0, 6), "nnnnnn");
+    EXPECT_EQ(counts[0], 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
