@@ -39,8 +39,10 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
 
   const auto refuse = [&]() {
     routine.say(" (No change made to components of '%t'.)", name);
+    // A report of the refusal that failed is an error, to be returned even where the choice may be asked again.
+    if (routine.failed()) return result;
     if (choice.may_ask_again && qvrec()) return result;
-    if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+    routine.fail("E-Unexpected input in non-recovery mode");
     return result;
   };
   const auto show_statement = [&]() {

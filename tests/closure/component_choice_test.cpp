@@ -115,5 +115,34 @@ TEST(ComponentChoice, AComponentWithoutTheAllowedStatusIsNamedByItsTextOrByItsNu
   }
 }
 
+// A refusal whose own report fails (here the marker of the statement, given a place outside it) is an error
+// even where the choice could be asked again: the routine returns it under its own name.
+TEST(ComponentChoice, AFailedReportOfARefusalIsReturnedUnderTheRoutinesName) {
+  for (const bool recovery : {true, false}) {
+    SCOPED_TRACE(recovery);
+    ClosureRun run("cpu = yes ;");
+    qvsrec(recovery);
+    std::string states(static_cast<std::size_t>(dqinc1::totcol), 'n');
+    std::vector<int> counts(5, 0);
+    const std::vector<int> components{0};
+    const ChoiceResult result = closure_internal::cai1v2({.variable = 1,
+                                                          .all = false,
+                                                          .components = components,
+                                                          .required_text = "exogenous",
+                                                          .new_text = "shocked",
+                                                          .status_list = states,
+                                                          .new_counts = counts,
+                                                          .statement = 1,
+                                                          .position = 500,
+                                                          .may_ask_again = true},
+                                                         run.status);
+    EXPECT_EQ(run.status.text(), "E-CMCHPS is out of range");
+    EXPECT_FALSE(result.done);
+    EXPECT_THAT(run.terminal(), HasSubstr("(E-CMCHPS is out of range)\n   (ERROR RETURN FROM ROUTINE: CAI1V2)"))
+        << run.terminal();
+    EXPECT_EQ(states.substr(0, 6), "nnnnnn");
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
