@@ -39,8 +39,10 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
 
   const auto refuse = [&]() {
     routine.say(" (No change made to components of '%t'.)", name);
+    // A report of the refusal that failed is an error, to be returned even where the choice may be asked again.
+    if (routine.failed()) return result;
     if (choice.may_ask_again && qvrec()) return result;
-    if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+    routine.fail("E-Unexpected input in non-recovery mode");
     return result;
   };
   const auto show_statement = [&]() {
@@ -80,8 +82,12 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
       if (!allowed_at(c)) {
         show_statement();
         if (routine.failed()) return result;
-        const std::string text = component_text(v, c, status);
-        routine.say(R"(\n %t [this is component number %i] is not\b %t)", text, c, choice.required_text);
+        if (choice.component_text) {
+          const std::string text = component_text(v, c, status);
+          routine.say(R"(\n %t [this is component number %i] is not\b %t)", text, c, choice.required_text);
+        } else {
+          routine.say(R"(\n Component number %i of variable '%t'\x is not\b %t)", c, name, choice.required_text);
+        }
         routine.say("  and so it cannot be chosen to be %t.", choice.new_text);
         return refuse();
       }

@@ -229,7 +229,7 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
     } else if (answer == '1' || answer == 'f') {
       done = chfew(choice, answer == '1', chosen, status);
     } else if (answer == 's') {
-      done = chsome(choice.from, choice.to, 'y', 'n', chosen, status, choice.allowed);
+      done = chsome(choice.from, choice.to, 'y', 'n', chosen, status, choice.allowed, choice.arguments_known);
     }
     if (routine.failed()) return false;
     if (done) {

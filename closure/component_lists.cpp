@@ -44,7 +44,8 @@ ChoiceResult mark(const ListChoice& lists, int v, bool all, std::span<const int>
                                 .allowed_counts = lists.allowed_counts,
                                 .status_list = lists.status_list,
                                 .new_counts = lists.counts,
-                                .may_ask_again = true};
+                                .may_ask_again = true,
+                                .component_text = lists.arguments_known};
   return chai1v(marking, routine.status());
 }
 

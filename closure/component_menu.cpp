@@ -156,7 +156,7 @@ std::optional<std::vector<int>> ask_components(std::string_view name, int choosa
 }
 
 bool chsome(std::string_view from, std::string_view to, char chosen, char other, std::span<char> status_list,
-            Status& status, std::span<const char> allowed) {
+            Status& status, std::span<const char> allowed, bool arguments_known) {
   const Routine routine("CHSOME", status);
   routine.say(R"(\n What follows is a list of all the %t variables.)", from);
   if (qvfprt()) {
@@ -249,7 +249,8 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
                                       .allowed_counts = allowed_counts,
                                       .status_list = status_list,
                                       .new_counts = counts,
-                                      .may_ask_again = true};
+                                      .may_ask_again = true,
+                                      .component_text = arguments_known};
         const ChoiceResult result = chai1v(marking, status);
         if (routine.failed()) return false;
         if (result.done) break;

@@ -194,6 +194,7 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
       }
     }
     routine.say(R"(\n Max (absolute) residual is %r.\x\n Sum of (absolute) residuals is %r.)", largest, total);
+    // A system without rows has nothing to average: its average is written as 0 rather than 0/0.
     routine.say(" Average (absolute) residual is %r.", n > 0 ? total / n : 0.0);
     routine.say(R"(\n Number of residual ratios is %i.\n Max residual \xratio is %r.\n Sum of residual ratios is %r.)",
                 counted, largest_ratio, total_ratio);

@@ -17,6 +17,8 @@ void fqrsos(int n, std::span<float> b, std::span<const float> y, std::span<float
     });
   };
   scale(true);
+  // b is in the order of the equations, scaled by equation before the solve, so b(i) loses rscal(i) with
+  // either LU package (not the factor of the store's row KEEP(i)).
   for (int i = 1; i <= n; ++i) b[static_cast<std::size_t>(i - 1)] /= dqinc5::rscal(i);
   routine.say(R"(\n [Above relates to scaled problem, below to original.])");
   if (!routine.failed()) fqrsid(n, true, "Cumulative solution", b, y, r, keep, transposed, echo, status);

@@ -56,10 +56,14 @@ using namespace zgsim_state;
 
 void write_analysed_pivot_section(const Routine& routine, const LuStep& step);
 
-// The memory report after the arrays grew during a call of the LU routines.
-bool report_growth(const Routine& routine, const LuStep& step, const StoreSizes& before) {
+// The memory report after the arrays grew during a call of the LU routines: after an analysis when any of the
+// three sizes grew, after a refactorisation (columns_too false) when MMNZ or MMNZ1 did.
+bool report_growth(const Routine& routine, const LuStep& step, const StoreSizes& before, bool columns_too = true) {
   if (!step.report_memory || !*step.report_memory) return true;
-  if (zgmnz::mmnz <= before.mmnz && zgmnz::mmnz1 <= before.mmnz1 && zgmnz::mmnz2 <= before.mmnz2) return true;
+  if (zgmnz::mmnz <= before.mmnz && zgmnz::mmnz1 <= before.mmnz1 &&
+      (!columns_too || zgmnz::mmnz2 <= before.mmnz2)) {
+    return true;
+  }
   (*step.report_memory)({zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2}, {zgnzbg.mmnz, zgnzbg.mmnz1, zgnzbg.mmnz2},
                         routine.status());
   return !routine.failed();
@@ -440,8 +444,13 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
   qvaprw("during call to MA48B", "", status);
   if (routine.failed()) return outcome;
   raise_factor_sizes(info[3]);
-  raise_shared_sizes();
-  if (!report_growth(routine, step, before)) return outcome;
+  // A refactorisation raises the largest MMNZ and MMNZ1 of the run only: the largest MMNZ2 stays the length
+  // that the analyses needed, to which a failed reuse of pivots restores the column array.
+  if (zgmemwf::nzshm) {
+    zgnzbg.mmnz = std::max(zgnzbg.mmnz, zgmnz::mmnz);
+    zgnzbg.mmnz1 = std::max(zgnzbg.mmnz1, zgmnz::mmnz1);
+  }
+  if (!report_growth(routine, step, before, false)) return outcome;
   if (zgdebg::debg(kDebugPretendReuseFailed) && info[0] == 0 && reusing) {
     routine.say(R"(\n DEBG(38). Pretending reuse in MA48B failed. %t.\n)", "Setting INFO(1)=-7");
     info[0] = -7;

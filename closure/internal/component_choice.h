@@ -24,6 +24,9 @@ struct ComponentChoice {
   int statement = 0;                    // for the marker of a refusal; 0 for none
   int position = 0;
   bool may_ask_again = false;  // in recovery mode a refusal leaves the status as it was (done is false)
+  // A component is named in messages by its text (the variable's element names), or else, where the
+  // variable's arguments are not known, by its number.
+  bool component_text = true;
 };
 
 struct ChoiceResult {

@@ -13,9 +13,10 @@ namespace yarv::closure_internal {
 // Asks, for each condensed variable, whether all, some or none of its components get the status `to`
 // (the answer w shows which may be chosen). The chosen components get the character `chosen` in the
 // status list over all components, the others `other`. Only components marked 'y' in `allowed` (when it is
-// not empty) may be chosen. False when the user's answers fail the choice.
+// not empty) may be chosen. A refused component is named by its text when the variables' arguments are
+// known, else by its number. False when the user's answers fail the choice.
 bool chsome(std::string_view from, std::string_view to, char chosen, char other, std::span<char> status_list,
-            Status& status, std::span<const char> allowed = {});
+            Status& status, std::span<const char> allowed = {}, bool arguments_known = true);
 
 // chgcn: asks how many of the `choosable` components of the variable get the status `to`, and which, by
 // their numbers among all its components, on as many lines as needed (numbers and ranges "M - N"); the

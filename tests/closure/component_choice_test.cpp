@@ -73,5 +73,76 @@ TEST(ComponentChoice, ANewStatusTextLongerThanALineIsAnInternalError) {
   }
 }
 
+// A component without the allowed status is refused, named by its text where the variable's arguments are
+// known and by its number where they are not; nothing is changed and, outside recovery mode, the run stops.
+TEST(ComponentChoice, AComponentWithoutTheAllowedStatusIsNamedByItsTextOrByItsNumber) {
+  const struct {
+    bool component_text;
+    std::string_view named, not_named;
+  } cases[] = {{true, "[this is component number 2] is not", "Component number 2 of variable 'p'"},
+               {false, "Component number 2 of variable 'p' is not", "[this is component number 2]"}};
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.component_text);
+    ClosureRun run("");
+    std::string states(static_cast<std::size_t>(dqinc1::totcol), 'n');
+    std::string allowed(static_cast<std::size_t>(dqinc1::totcol), 'n');
+    allowed[0] = 'y';
+    std::vector<int> allowed_counts(5, 0);
+    allowed_counts[0] = 1;
+    std::vector<int> counts(5, 0);
+    const std::vector<int> components{1, 2};
+    const ChoiceResult result = closure_internal::cai1v2({.variable = 1,
+                                                          .all = false,
+                                                          .components = components,
+                                                          .new_character = 'y',
+                                                          .required_text = "exogenous",
+                                                          .new_text = "shocked",
+                                                          .allowed = allowed,
+                                                          .allowed_character = 'y',
+                                                          .allowed_counts = allowed_counts,
+                                                          .status_list = states,
+                                                          .new_counts = counts,
+                                                          .component_text = expected.component_text},
+                                                         run.status);
+    EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode");
+    EXPECT_FALSE(result.done);
+    EXPECT_THAT(run.terminal(), HasSubstr(expected.named));
+    EXPECT_THAT(run.terminal(), HasSubstr("exogenous"));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr(expected.not_named)));
+    EXPECT_THAT(run.terminal(), HasSubstr("No change made to components of 'p'"));
+    EXPECT_EQ(states.substr(0, 6), "nnnnnn");
+    EXPECT_EQ(counts[0], 0);
+  }
+}
+
+// A refusal whose own report fails (here the marker of the statement, given a place outside it) is an error
+// even where the choice could be asked again: the routine returns it under its own name.
+TEST(ComponentChoice, AFailedReportOfARefusalIsReturnedUnderTheRoutinesName) {
+  for (const bool recovery : {true, false}) {
+    SCOPED_TRACE(recovery);
+    ClosureRun run("cpu = yes ;");
+    qvsrec(recovery);
+    std::string states(static_cast<std::size_t>(dqinc1::totcol), 'n');
+    std::vector<int> counts(5, 0);
+    const std::vector<int> components{0};
+    const ChoiceResult result = closure_internal::cai1v2({.variable = 1,
+                                                          .all = false,
+                                                          .components = components,
+                                                          .required_text = "exogenous",
+                                                          .new_text = "shocked",
+                                                          .status_list = states,
+                                                          .new_counts = counts,
+                                                          .statement = 1,
+                                                          .position = 500,
+                                                          .may_ask_again = true},
+                                                         run.status);
+    EXPECT_EQ(run.status.text(), "E-CMCHPS is out of range");
+    EXPECT_FALSE(result.done);
+    EXPECT_THAT(run.terminal(), HasSubstr("(E-CMCHPS is out of range)\n   (ERROR RETURN FROM ROUTINE: CAI1V2)"))
+        << run.terminal();
+    EXPECT_EQ(states.substr(0, 6), "nnnnnn");
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

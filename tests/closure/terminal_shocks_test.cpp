@@ -593,6 +593,33 @@ TEST(TerminalShocks, WithoutArgumentInformationBracketedWordsAreNotTaken) {
 }
 
 
+// A component that may not be chosen, asked for among some components of a variable, is named by its text
+// when the variables' arguments are known and by its number when they are not.
+TEST(TerminalShocks, AComponentThatMayNotBeChosenIsNamedByItsNumberWithoutArgumentInformation) {
+  const struct {
+    bool arguments_known;
+    std::string_view shown, not_shown;
+  } cases[] = {{true, "[this is component number 2] is not all", "Component number 2 of variable 'p'"},
+               {false, "Component number 2 of variable 'p' is not all", "[this is component number 2]"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments_known);
+    ClosureRun run("cpu = yes ;");
+    qvscmf(false);
+    qvsrec(false);
+    run.type("s\ns\n1\n2\n");
+    std::string allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
+    allowed[1] = 'n';
+    std::string chosen(allowed.size(), 'n');
+    const closure_internal::MenuChoice choice{
+        .from = "all", .to = "chosen", .letters = "as", .allowed = allowed, .arguments_known = c.arguments_known};
+    EXPECT_FALSE(closure_internal::chss(choice, chosen, run.status));
+    EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode") << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
+    EXPECT_THAT(run.terminal(), Not(HasSubstr(c.not_shown)));
+    EXPECT_EQ(chosen, std::string(allowed.size(), 'n'));
+  }
+}
+
 // The chosen marks are kept per component: a list without room for every component is refused before any
 // command is read.
 TEST(TerminalShocks, AChosenListShorterThanTheComponentsIsRefused) {

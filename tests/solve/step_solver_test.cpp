@@ -18,6 +18,8 @@
 #include "frame/common/newtrptlog.h"
 #include "frame/common/nwnz.h"
 #include "frame/common/orsng.h"
+#include "frame/common/zgmemwf.h"
+#include "frame/common/zgnzbg.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgsin1.h"
@@ -1835,6 +1837,19 @@ TEST_F(StepSolver, TheLuWorkTellsWhetherItAnalysed) {
   const std::string output = terminal();
   EXPECT_THAT(output, HasSubstr("(Calculating the LU decomposition reusing pivots.)"));
   EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
+
+  // With memory shared, a refactorisation raises the largest MMNZ and MMNZ1 of the run, not the largest MMNZ2,
+  // which stays what the analyses needed.
+  zgmemwf::nzshm = true;
+  zgnzbg.mmnz = zgnzbg.mmnz1 = zgnzbg.mmnz2 = 0;
+  load(true);
+  LuStep shared{.n = n, .lhsnz = lhsnz, .reuse_pivots = true};
+  EXPECT_EQ(factorise_step(routine, shared, {.full_analysis = false}), LuOutcome::factorised);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(zgnzbg.mmnz, zgmnz::mmnz);
+  EXPECT_EQ(zgnzbg.mmnz1, zgmnz::mmnz1);
+  EXPECT_EQ(zgnzbg.mmnz2, 0);
+  EXPECT_EQ(zgnzbg.lhsnz, lhsnz);
 }
 
 
