@@ -378,6 +378,8 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
     if (routine.failed()) return;
   }
   const bool last = zgpf1.kmstsl == zgpf1.nmstsl && context.kpass == context.npass && zgpf1.ksint == zgpf1.nsubint;
+  // The PWK file is open from the set-up of the run until it is closed here. The open flag only keeps a file
+  // closed already from a second close: clseq reports a unit without a file as an internal error.
   if (last && zgpf1.reuse_pivots && zglg1.pwk_open) {
     if (cplog1.approx_run) {
       qvrew(zgun1.pwkun, routine.status());
