@@ -395,6 +395,9 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
     if (!routine.failed() && request.scale_equations) dqinc5::all_scal(1, routine.status());
     if (!routine.failed()) dqinc5::zgarsimwk(dqinc1::totcol, routine.status());
   }
+  // A failure of the last of these ends the step with this routine's trace too: the solve of a redone
+  // subinterval's first step returns straight from here.
+  routine.trace();
 }
 
 }  // namespace
