@@ -726,16 +726,19 @@ class PivotSearch {
 
   // ---- the next column of the given order, and its acceptable row that is preferred ----
   Search given_order(int& r, int& c, std::span<int> info) {
-    // Columns that became empty were ordered already.
+    // Columns that became empty were ordered already, by this routine: refusing them would refuse every sound
+    // order of a block in which a column empties, so they are passed over. A column that the order gave before
+    // (marked in LASTC, which the column lists do not use while the order is given) is a faulty component.
     while (e_.given <= b_.n_ && w_.ifirst[e_.given] >= 1 && w_.ifirst[e_.given] <= b_.n_ &&
-           w_.lenc[w_.ifirst[e_.given]] < 0) {
+           w_.lenc[w_.ifirst[e_.given]] < 0 && w_.lastc[w_.ifirst[e_.given]] == 0) {
       ++e_.given;
     }
     c = e_.given <= b_.n_ ? w_.ifirst[e_.given] : 0;
-    if (c < 1 || c > b_.n_) {
+    if (c < 1 || c > b_.n_ || w_.lastc[c] != 0) {
       info[0] = -5;
       return Search::none;
     }
+    w_.lastc[c] = 1;
     ++e_.given;
     const int start = b_.iq_[c];
     const int len = w_.lenc[c];

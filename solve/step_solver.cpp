@@ -382,6 +382,8 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
     if (routine.failed()) return;
   }
   const bool last = zgpf1.kmstsl == zgpf1.nmstsl && context.kpass == context.npass && zgpf1.ksint == zgpf1.nsubint;
+  // The PWK file is open from the set-up of the run until it is closed here. The open flag only keeps a file
+  // closed already from a second close: clseq reports a unit without a file as an internal error.
   if (last && zgpf1.reuse_pivots && zglg1.pwk_open) {
     if (cplog1.approx_run) {
       qvrew(zgun1.pwkun, routine.status());
@@ -397,6 +399,9 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
     if (!routine.failed() && request.scale_equations) dqinc5::all_scal(1, routine.status());
     if (!routine.failed()) dqinc5::zgarsimwk(dqinc1::totcol, routine.status());
   }
+  // A failure of the last of these ends the step with this routine's trace too: the solve of a redone
+  // subinterval's first step returns straight from here.
+  routine.trace();
 }
 
 }  // namespace

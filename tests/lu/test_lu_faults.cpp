@@ -553,6 +553,51 @@ TEST_F(LuFaults, TheDensityTestIsMadeInTheOrderWritten) {
   EXPECT_EQ(np, 1);
 }
 
+// With the column order given (ICNTL(7) = 2), a component that names a column the order gave before is faulty
+// (-5), even where the elimination would end before the order does; a column that has become empty is passed
+// over. In the 3 x 4 block below, rows 1, 2, 3 hold columns {1, 3}, {2}, {4}: column 3 empties with the pivot in
+// column 1, and after two pivots the 1 x 1 rest is dense.
+TEST_F(LuFaults, AGivenColumnOrderThatRepeatsAColumnIsFaulty) {
+  constexpr int m = 3, n = 4, ne = 4, la = 60;
+  struct Case {
+    std::array<int, n> order;
+    int info1;
+    int np;
+  };
+  const std::vector<Case> cases{
+      {{1, 1, 2, 3}, -5, -1},  // column 1 again
+      {{2, 2, 1, 4}, -5, -1},  // column 2 again
+      {{1, 3, 2, 4}, 0, 3},    // column 3 emptied: passed over
+      {{1, 2, 4, 3}, 0, 3},
+      {{1, 5, 2, 4}, -5, -1},  // outside 1..N
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(::testing::PrintToString(test.order));
+    std::vector<float> a(la);
+    std::vector<int> irn(la), jcn(la), work(5 * m + 4 * n), iq(n), ip(m);
+    // By columns: 1 {row 1}, 2 {row 2}, 3 {row 1}, 4 {row 3}.
+    const std::vector<std::pair<int, float>> entries{{1, 4.0f}, {2, 3.0f}, {1, 1.0f}, {3, 5.0f}};
+    for (int k = 0; k < ne; ++k) irn[k] = entries[k].first, a[k] = entries[k].second;
+    iq = {1, 2, 3, 4};
+    ip = {1, 2, 3};  // the row preference
+    for (int k = 0; k < n; ++k) work[5 * m + k] = test.order[k];
+    const std::array<float, 4> cntl{1.0f, 0.1f, 0.0f, 0.0f};
+    const std::array<int, 7> icntl{0, 0, 0, 1, 32, 0, 2};
+    std::array<int, 7> info{};
+    HoldInt50A hold{};
+    HoldReal50A real{};
+    int np = -1;
+    float rinfo = 0.0f, cpu = 0.0f;
+    BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+    ma50ag(m, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+    EXPECT_EQ(status.text(), "");
+    EXPECT_EQ(info[0], test.info1);
+    if (test.info1 == 0) {
+      EXPECT_EQ(np, test.np);
+    }
+  }
+}
+
 // Debug flag 122 numbers the pivot steps from 1, the first line beginning with a blank, however many columns
 // were ordered before them: here column 2 is empty and is ordered at once, and two pivot steps follow.
 TEST_F(LuFaults, TheTraceOfThePivotStepsNumbersThemFromOne) {
