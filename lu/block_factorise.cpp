@@ -132,6 +132,9 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     if (m < 1 || n < 1) return void(info[0] = -1);
     if (ne < 1) return void(info[0] = -2);
     if (np < 0 || np > n) return void(info[0] = -7);
+    // No column is searched for a row met twice (-4): the only caller hands over the blocks of the permuted
+    // matrix of the analyse, in which entries of one row and column share one place, their values summed, so
+    // that no block can hold a duplicate. Were one passed, its values would be summed like the analyse's.
     const std::int64_t least = std::max<std::int64_t>(m, static_cast<std::int64_t>(ne) + 2);
     // The arrays come as spans with their lengths; a caller that passes shorter ones than the block needs has
     // made an internal error, which is reported rather than written past.
