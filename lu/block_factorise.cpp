@@ -255,7 +255,10 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
         count += 2.0 * (lend[step] - uend[step] - 1);
       }
     };
-    // An entry of column col outside the pattern of the factors is left over in v.
+    // An entry of column col outside the pattern of the factors is left over in v. The fast refactorisation is
+    // only for a matrix of the pattern factorised before, and such an entry would be lost from the factors and
+    // stay in the work vector under the next column: the column is refused with the code of a failed pivot, so
+    // that the caller factorises afresh instead of using wrong factors.
     const auto left_over = [&](const ColumnOfA& a, const float* v) {
       for (int e = 0; e < a.count; ++e) {
         if (v[a.rows[e]] != 0.0f) return true;
