@@ -193,6 +193,8 @@ bool read_ma48_factors(int unit, bool ha, int n, int nz, std::span<int> idisp, s
     if (routine.failed()) return false;
     file_tsteqi(rows, lunz, "E 2 120", status);
     if (routine.failed()) return false;
+    // A count of no factors (each of the counts above then agrees with it) leaves KEEP pointing at factors that
+    // were never read: the file is refused like one in "ha" whose header MA48 holds none.
     if (lunz < 1) return refuse_file(routine, "the factors and their indices differ in number");
     nk = r1i1bd(unit, "DKEEP1", keep, 1, status);
     if (routine.failed()) return false;
