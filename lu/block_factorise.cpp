@@ -132,6 +132,9 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     if (m < 1 || n < 1) return void(info[0] = -1);
     if (ne < 1) return void(info[0] = -2);
     if (np < 0 || np > n) return void(info[0] = -7);
+    // No column is searched for a row met twice (-4): the only caller hands over the blocks of the permuted
+    // matrix of the analyse, in which entries of one row and column share one place, their values summed, so
+    // that no block can hold a duplicate. Were one passed, its values would be summed like the analyse's.
     const std::int64_t least = std::max<std::int64_t>(m, static_cast<std::int64_t>(ne) + 2);
     // The arrays come as spans with their lengths; a caller that passes shorter ones than the block needs has
     // made an internal error, which is reported rather than written past.
@@ -252,7 +255,10 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
         count += 2.0 * (lend[step] - uend[step] - 1);
       }
     };
-    // An entry of column col outside the pattern of the factors is left over in v.
+    // An entry of column col outside the pattern of the factors is left over in v. The fast refactorisation is
+    // only for a matrix of the pattern factorised before, and such an entry would be lost from the factors and
+    // stay in the work vector under the next column: the column is refused with the code of a failed pivot, so
+    // that the caller factorises afresh instead of using wrong factors.
     const auto left_over = [&](const ColumnOfA& a, const float* v) {
       for (int e = 0; e < a.count; ++e) {
         if (v[a.rows[e]] != 0.0f) return true;

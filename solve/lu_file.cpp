@@ -193,6 +193,8 @@ bool read_ma48_factors(int unit, bool ha, int n, int nz, std::span<int> idisp, s
     if (routine.failed()) return false;
     file_tsteqi(rows, lunz, "E 2 120", status);
     if (routine.failed()) return false;
+    // A count of no factors (each of the counts above then agrees with it) leaves KEEP pointing at factors that
+    // were never read: the file is refused like one in "ha" whose header MA48 holds none.
     if (lunz < 1) return refuse_file(routine, "the factors and their indices differ in number");
     nk = r1i1bd(unit, "DKEEP1", keep, 1, status);
     if (routine.failed()) return false;
@@ -292,6 +294,10 @@ bool read_ma28_factors(int unit, bool ha, int n, int licn, std::span<int> idisp,
     kept = r1i1bd(unit, "DKEEP1", keep, 1, status);
     if (routine.failed()) return false;
   }
+  // The writer puts IDISP(2) factors under AE28, and IDISP(2) goes back to the caller as the count of factors
+  // read: a file in which the two differ is damaged (as the check of the count of ICN against IDISP(2) finds in
+  // bare records). The larger IDISP(2) would send the solves past what was read, and which of the two counts
+  // the damage changed cannot be told, so the file is refused.
   if (ha && idisp[1] != count) return refuse_file(routine, "IDISP does not fit the factors");
   idisp[1] = count;
   file_tsteqi(kept, 5LL * n, ha ? "E 2 225" : "E 2 220", status);

@@ -731,5 +731,42 @@ TEST_F(Ma28LuFile, DamagedFactorsAreRefusedAsTheUsersError) {
   }
 }
 
+// IDISP(2) is the count of the factors under AE28: a file in which the two differ is damaged and is refused,
+// whichever of them is the larger, before its factors are used.
+TEST_F(Ma28LuFile, AnIdispThatDoesNotCountTheFactorsIsRefused) {
+  type = "ha";
+  for (const int change : {-1, 1}) {
+    SCOPED_TRACE(change);
+    round_trip(false);
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::string bytes = read_file("run28.lu4");
+    std::array<int, 2> written = idisp28;
+    std::string pattern(sizeof written, '\0');
+    std::memcpy(pattern.data(), written.data(), sizeof written);
+    const std::size_t at = bytes.find(pattern);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos);
+    written[1] += change;
+    std::memcpy(bytes.data() + at, written.data(), sizeof written);
+    write_file("run28.lu4", bytes);
+    take_terminal();
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run28.lu4", "old", "header", status));
+    fqrnlu(unit, luse48, lunz, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(lunz, idisp28[1]);
+    fqrlu(unit, "all", a.n, read_idisp, read_a28, read_icn28, read_ikeep, luse48, zgmnz::eqrow, lscleq, rscal,
+          cscal, a.entries(), status, static_cast<int>(a28.size()));
+    EXPECT_EQ(status.text(), "E-LU file does not fit");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("IDISP does not fit the factors"));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: FQRLU)"));
+    EXPECT_THAT(shown, Not(HasSubstr("(Old LU decomposition read.)")));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
