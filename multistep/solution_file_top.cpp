@@ -187,6 +187,8 @@ void write_sets(int unit, const Routine& routine) {
   }
   put_solution_integers(unit, write_type, "SIST", starts, "STIST - intertemporal set start positions", routine);
   put_solution_strings(unit, write_type, "STIM", stems, 6, "STISTM - intertemporal set element stems", routine);
+  // The element writer's own order stands, here as on the Equations file: ELST, under "4b" the per-set
+  // headers Eddd, then STEL and after it ELAD, the addresses into the names just written.
   if (!status.failed()) wrstel(unit, write_type, true, false, true, status);
   if (!status.failed()) wrssmp(unit, write_type, true, false, status);
 }
