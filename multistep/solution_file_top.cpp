@@ -370,7 +370,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
     if (routine.failed()) return;
   }
   if (analysing_closure()) {
-    write_zero_results(static_cast<int>(retained.total()), status);
+    write_zero_results(static_cast<int>(retained.total()), routine);
     if (routine.failed()) return;
   }
   if (part == "all") write_sets(unit, routine);
