@@ -57,6 +57,11 @@ void qvwiacs(std::string_view action, Status& status) {
     qvaccsum::varaccsumtype = ' ';
     qvaccsum::dataaccsumtype = ' ';
   } else if (action == "w") {
+    const std::string_view write_type = qvbas1::programslfilewritetype;
+    if (write_type != "ha" && write_type != "4b") {
+      routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+      return;
+    }
     write_summary("ACSV", qvaccsum::varaccsumtype, qvaccsum::varaccsumstrings, qvaccsum::numvarsumstrings,
                   "Variable Accuracy Summary", "Overall Variable Accuracy Summary", "E-Unexpected VarAccSumType:",
                   routine);

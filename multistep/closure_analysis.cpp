@@ -14,6 +14,7 @@
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/internal/closure_analysis.h"
+#include "multistep/internal/solution_records.h"
 
 namespace yarv::multistep {
 namespace {
@@ -241,15 +242,26 @@ void rebuild_policy_closure_shocks(const Routine& routine) {
   dqinc5::tshock = static_cast<int>(shocks.size());
 }
 
-void write_zero_results(int retained, Status& status) {
+void write_zero_results(int retained, const Routine& routine) {
+  const int unit = zgun1.slnun;
   const std::vector<float> zeros(static_cast<std::size_t>(std::max(retained, 1)), 0.0f);
-  putrv(zgun1.slnun, "CUMS", zeros, 1, {retained, 1},
-        "Cumulative solution (cum-retained endogenous components only)", status);
+  if (qvbas1::programslfilewritetype == "4b") {
+    // As the cumulative solution of a run that simulates: the name, the number of values, then the values.
+    if (!write_name_record(unit, "CUMS", routine)) return;
+    if (!OutputRecord::tagged().integer(retained).write(unit, routine)) return;
+    wr1r1b(unit, std::span<const float>(zeros).first(static_cast<std::size_t>(retained)), 1, retained,
+           routine.status());
+    return;
+  }
+  putrv(unit, "CUMS", zeros, 1, {retained, 1}, "Cumulative solution (cum-retained endogenous components only)",
+        routine.status());
 }
 
 void end_closure_analysis(const Routine& routine) {
   Status& status = routine.status();
-  put_string(zgun1.slnun, "ANCL", "y", 1, "This is an analyse-closure Solution file", status);
+  const std::vector<std::string> analysed{"y"};
+  put_solution_strings(zgun1.slnun, qvbas1::programslfilewritetype, "ANCL", analysed, 1,
+                       "This is an analyse-closure Solution file", routine);
   if (routine.failed()) return;
   const std::string solution_name = file_name_of(zgun1.slnun);
   clnwhf(zgun1.slnun, "keep", status);

@@ -187,6 +187,8 @@ void write_sets(int unit, const Routine& routine) {
   }
   put_solution_integers(unit, write_type, "SIST", starts, "STIST - intertemporal set start positions", routine);
   put_solution_strings(unit, write_type, "STIM", stems, 6, "STISTM - intertemporal set element stems", routine);
+  // The element writer's own order stands, here as on the Equations file: ELST, under "4b" the per-set
+  // headers Eddd, then STEL and after it ELAD, the addresses into the names just written.
   if (!status.failed()) wrstel(unit, write_type, true, false, true, status);
   if (!status.failed()) wrssmp(unit, write_type, true, false, status);
 }
@@ -368,7 +370,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
     if (routine.failed()) return;
   }
   if (analysing_closure()) {
-    write_zero_results(static_cast<int>(retained.total()), status);
+    write_zero_results(static_cast<int>(retained.total()), routine);
     if (routine.failed()) return;
   }
   if (part == "all") write_sets(unit, routine);

@@ -16,8 +16,8 @@ inline bool analysing_closure() { return zgclospluszeros.on || zganalpolclosure.
 // whose trace line it writes.
 void rebuild_policy_closure_shocks(const Routine& routine);
 
-// CUMS with a zero for each cumulatively-retained component.
-void write_zero_results(int retained, Status& status);
+// CUMS with a zero for each cumulatively-retained component, in the Solution file's write type.
+void write_zero_results(int retained, const Routine& routine);
 
 // Marks the Solution file as an analyse-closure file, closes it and ends the run with its error.
 void end_closure_analysis(const Routine& routine);

@@ -6,7 +6,7 @@ import unittest
 
 from database_files import REPOSITORY
 from example_run import ExampleRun
-from header_array import Strings, read_file
+from header_array import Strings, read_4b_solution, read_file
 
 
 def shocks_by_component(solution):
@@ -177,6 +177,27 @@ class ClosureAnalysis(unittest.TestCase):
                 self.assertIn(reason, result.stdout)
                 self.assertIn("(E-KCVC/NUMCVC problem)", result.stdout)
                 self.assertNotIn("internal program error", result.stdout)
+
+    def test_the_zero_results_and_the_mark_follow_the_write_type_of_the_file(self):
+        # Under "4b" (debug option 184) an array is its name and its data records, with no description record:
+        # the zeros and the mark of a closure run too, the zeros as the cumulative solution of a simulation.
+        example = ExampleRun(self)
+        for write_type, extra in (("ha", ()), ("4b", ("debug options = 184 ;",))):
+            with self.subTest(write_type):
+                name = f"closure_{write_type}"
+                self.command_file(example, f"{name}.cmf", "analyse-closure", "shock aoreg = uniform 1 ;", *extra)
+                result = example.run(f"{name}.cmf")
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                self.assertIn("(E-Solution contains closure and zero endogenous values)", result.stdout)
+                path = example.directory / f"{name}.sl4"
+                headers = read_file(path) if write_type == "ha" else read_4b_solution(path)
+                retained = sum(headers["CMND"].values)
+                self.assertGreater(retained, 0)
+                self.assertEqual(list(headers["CUMS"].values), [0.0] * retained)
+                self.assertEqual(headers["ANCL"].values, ["y"])
+                described = write_type == "ha"
+                self.assertEqual(headers["CUMS"].long_name.strip() != "", described)
+                self.assertEqual(headers["ANCL"].long_name.strip() != "", described)
 
     def test_a_base_file_written_as_4b_is_refused_as_the_users_choice(self):
         # The base run writes its Solution file as "4b" (debug option 184), a sound file whose closure the

@@ -113,6 +113,35 @@ TEST_F(AccuracySummaries, RefusesUnknownActionsAndTypesAsInternalErrors) {
   EXPECT_EQ(qveha(), "off");
 }
 
+// The summaries go to the Solution file in its own write type: any other than "ha" and "4b" is a fault of the
+// program, found before anything is written.
+TEST_F(AccuracySummaries, RefusesAnUnknownWriteTypeOfTheSolutionFile) {
+  const std::string saved(qvbas1::programslfilewritetype);
+  const struct {
+    std::string_view write_type;
+    std::string_view reason;
+  } cases[] = {{"ha", ""}, {"4b", ""}, {"zz", "E-Unexpected WriteType:zz"}, {"", "E-Unexpected WriteType:"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.write_type);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    keep(true, '1', {"line"});
+    zgun1.slnun = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(zgun1.slnun, "sol.sl4", "new", "header", status));
+    qvbas1::programslfilewritetype = c.write_type;
+    take_terminal();
+    qvwiacs("w", status);
+    qvbas1::programslfilewritetype = saved;
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, !c.reason.empty());
+    if (!c.reason.empty()) {
+      EXPECT_THAT(take_terminal(), HasSubstr("QVWIACS"));
+    }
+    Status closing;
+    close_and_free(zgun1.slnun, "keep", closing);
+  }
+}
+
 // The headers are written without their echo; the echo comes back after the call, and a failure ends the run
 // with it still off.
 TEST_F(AccuracySummaries, TheEchoOfHeadersComesBackOnlyAfterACallThatSucceeds) {

@@ -21,7 +21,7 @@ _STORAGES = {b"FULL", b"SPSE"}
 DESCRIPTION_WIDTH = 77  # of a subtotal's and a levels column's description
 
 _STRING_ARRAYS = {"VCNM", "VCS0", "VCT0", "VCL0", "VDSC", "STNM", "STLB", "STIM", "ELST", "STTP", "VCLB", "VCST",
-                  "VCTP", "LVOK"}
+                  "VCTP", "LVOK", "ANCL"}
 _INTEGER_ARRAYS = {"VCNI", "VCSP", "VCSN", "PCUM", "SIST", "VCNA", "VCAR", "SSMP"}
 _REAL_ARRAYS = {"LINS", "LEVB", "LEVA"}
 _POINTER_LISTS = {"OREX", "ORND", "SHCK", "CMND"}
