@@ -73,6 +73,8 @@ void zgorlv(int vcno, bool second_copy, Status& status) {
         if (!value) return refuse_damaged_files(routine, "E-VCLEVC conversion error");
         constant = *value;
       }
+      // The levels arrays were allocated for TLVAL values, counted from these same tables: a variable's values
+      // beyond them are a fault of the program, refused before they are stored out of bounds.
       if (p + n > pre.size()) return routine.internal_error("E-TLVAL problem");
       // The tables name as the variable's levels values a coefficient with fewer values than it has
       // components.
@@ -80,6 +82,8 @@ void zgorlv(int vcno, bool second_copy, Status& status) {
       for (int j = 1; j <= n; ++j) pre(p + j) = levels < 0 ? constant : dqinc4::rcmem(j);
     }
     if (!second_copy) {
+      // LEVRES was allocated for the TBCOL components of these same variables: more is a fault of the program,
+      // reported as the room test above.
       if (l + n > dqinc5::levres.size()) return routine.internal_error("E-DLEVRES problem");
       for (int j = 1; j <= n; ++j) dqinc5::levres(l + j) = levels != 0 ? pre(p + j) : kNoLevelsValue;
     }
