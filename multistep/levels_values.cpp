@@ -1,7 +1,6 @@
 // The levels values of the levels variables: before the simulation from their levels coefficients, after it
 // from those and the cumulative results.
 #include "exprs/exprs.h"
-#include "frame/common/cplog1.h"
 #include "frame/common/dolevl.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/step_results.h"
@@ -74,6 +73,8 @@ void zgorlv(int vcno, bool second_copy, Status& status) {
         if (!value) return refuse_damaged_files(routine, "E-VCLEVC conversion error");
         constant = *value;
       }
+      // The levels arrays were allocated for TLVAL values, counted from these same tables: a variable's values
+      // beyond them are a fault of the program, refused before they are stored out of bounds.
       if (p + n > pre.size()) return routine.internal_error("E-TLVAL problem");
       // The tables name as the variable's levels values a coefficient with fewer values than it has
       // components.
@@ -81,22 +82,22 @@ void zgorlv(int vcno, bool second_copy, Status& status) {
       for (int j = 1; j <= n; ++j) pre(p + j) = levels < 0 ? constant : dqinc4::rcmem(j);
     }
     if (!second_copy) {
+      // LEVRES was allocated for the TBCOL components of these same variables: more is a fault of the program,
+      // reported as the room test above.
       if (l + n > dqinc5::levres.size()) return routine.internal_error("E-DLEVRES problem");
       for (int j = 1; j <= n; ++j) dqinc5::levres(l + j) = levels != 0 ? pre(p + j) : kNoLevelsValue;
     }
   }
 }
 
-void zgfnlv(std::string_view which, Status& status) {
+void zgfnlv(std::string_view which, bool second_copy, Status& status) {
   const Routine routine("ZGFNLV", status);
   qvaprw("before working out final levels values in routine ZGFNLV", "", status);
   if (routine.failed()) return;
   if (which != "post" && which != "change") return routine.internal_error("E-Unexpected WHICH");
   // Without levels results the levels arrays were never filled: a call then is a fault of the program.
   if (which != "post" || !dolevl.wanted) return routine.internal_error("E-Unexpected call to ZGFNLV");
-  post_values(dqinc5::pstlev, routine);
-  // The complementarity check of each subinterval of the accurate run reads the second copy.
-  if (!status.failed() && cplog1.accurate_run && dqinc5::pstlvi.allocated()) post_values(dqinc5::pstlvi, routine);
+  post_values(second_copy ? dqinc5::pstlvi : dqinc5::pstlev, routine);
   if (routine.failed()) return;
   qvaprw("while working out final levels values in routine ZGFNLV", "", status);
   routine.trace();

@@ -58,8 +58,10 @@ void zgbvc1(Status& status);
 // with `approximate_run`, as those before the approximate complementarity run.
 void zgorlv(int vcno, bool approximate_run, Status& status);
 
-// Works out the levels values after the simulation (action "post").
-void zgfnlv(std::string_view action, Status& status);
+// Works out the levels values after the simulation (action "post") into dqinc5::pstlev or, with
+// `second_copy`, into dqinc5::pstlvi, the copy that the end of each subinterval of the accurate complementarity
+// run works out.
+void zgfnlv(std::string_view action, bool second_copy, Status& status);
 
 // Lays out the results of the model's variables: the first of status c, b or B starts at 1, and each next one
 // where the one before it ends (dqinc1::vcwkst); the others get 0.

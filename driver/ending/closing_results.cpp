@@ -38,7 +38,7 @@ void close_three_calculations(Run& run) {
 }
 
 void write_levels_results(Run& run) {
-  YARV_CALL(zgfnlv("post", errmes));
+  YARV_CALL(zgfnlv("post", false, errmes));
   if (run.options.levels_results) without_header_echo(run, [&] { YARV_CALL(wrlsl4(errmes)); });
   if (dqcomp::numcp > 0) process_complementarities(run, "end");
 }

@@ -135,7 +135,7 @@ Phase end_attempt(Run& run) {
   // Also without updated data, an abandoned attempt has no end-of-subinterval states to summarise: it stopped
   // part-way, before all its calculations had left their values, and it is redone (or the run stops below).
   if (cplog1.accurate_run && run.context.range.contsi) {
-    YARV_CALL(zgfnlv("post", errmes));
+    YARV_CALL(zgfnlv("post", true, errmes));
     process_complementarities(run, "end-subint");
   }
   judge_accuracy(run);

@@ -13,6 +13,10 @@
 namespace yarv::driver {
 namespace {
 
+// zgorlv is called for every variable, not only for those whose levels values are in a coefficient: it treats
+// only the variable it is given, so a variable whose levels value is a constant would otherwise get none, and
+// the components of a variable without levels values would not be marked in LEVRES. Only a coefficient is
+// copied into the work memory first.
 void record_levels_values(Run& run, bool approximate_run) {
   for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
     if (const int csno = dqinc1::vclev(vcno); csno > 0) {

@@ -40,7 +40,7 @@ TEST_F(LevelsValues, PreAndPostSimulationValuesByTheTypeOfTheResult) {
   dqinc5::endsol(1) = 10.0f;
   dqinc5::endsol(2) = -50.0f;
   dqinc5::endsol(3) = 10.0f;
-  zgfnlv("post", status);
+  zgfnlv("post", false, status);
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_THAT(dqinc5::pstlev.slice(1, 3), ElementsAre(FloatEq(55.0f), FloatEq(10.0f), FloatEq(11.0f)));
 }
@@ -55,22 +55,40 @@ TEST_F(LevelsValues, TheSecondCopyLeavesTheFirstAndTheLevelsResultsAlone) {
   EXPECT_EQ(dqinc5::levres(1), 50.0f);
 }
 
+// The end of a subinterval of the accurate complementarity run works out the second copy only; the end of the
+// run works out the first only.
+TEST_F(LevelsValues, EachCallWorksOutOnlyTheCopyItNames) {
+  record_all();
+  ASSERT_FALSE(status.failed()) << status.text();
+  dqinc5::endsol(1) = 10.0f;
+  for (int q = 1; q <= 3; ++q) dqinc5::pstlev(q) = dqinc5::pstlvi(q) = -1.0f;
+  zgfnlv("post", true, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(dqinc5::pstlvi.slice(1, 3), ElementsAre(FloatEq(55.0f), FloatEq(20.0f), FloatEq(1.0f)));
+  EXPECT_THAT(dqinc5::pstlev.slice(1, 3), ElementsAre(-1.0f, -1.0f, -1.0f));
+  dqinc5::endsol(1) = 20.0f;
+  zgfnlv("post", false, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(dqinc5::pstlev.slice(1, 3), ElementsAre(FloatEq(60.0f), FloatEq(20.0f), FloatEq(1.0f)));
+  EXPECT_THAT(dqinc5::pstlvi.slice(1, 3), ElementsAre(FloatEq(55.0f), FloatEq(20.0f), FloatEq(1.0f)));
+}
+
 TEST_F(LevelsValues, RefusesWhatCannotBeWorkedOut) {
   dqinc1::vclevc(2) = "one";
   zgorlv(2, false, status);
   EXPECT_EQ(status.text(), "E-VCLEVC conversion error");
   status.clear();
-  zgfnlv("change", status);
+  zgfnlv("change", false, status);
   EXPECT_EQ(status.text(), "E-Unexpected call to ZGFNLV");
   status.clear();
   // Without levels results nothing was recorded to work out.
   dolevl.wanted = false;
-  zgfnlv("post", status);
+  zgfnlv("post", false, status);
   EXPECT_EQ(status.text(), "E-Unexpected call to ZGFNLV");
   status.clear();
   dolevl.wanted = true;
   dqinc1::bvctp(1) = 'n';
-  zgfnlv("post", status);
+  zgfnlv("post", false, status);
   EXPECT_EQ(status.text(), "E-Unexpected TYPE,VCLEV");
 }
 
