@@ -249,6 +249,8 @@ void zgcshs(std::string_view action, const SubintervalFractions& fractions, Stat
       const bool shock_here = is_shocked_in_use[place] == 'y';
       if (shock_here) ++shock_number;
       if (!compared) continue;
+      // The position must end at TBCOL (tested after the walk); one past it is already that fault, refused
+      // before the results are read past their end.
       if (position > dqinc5::tbcol) return routine.internal_error("E-SOLSKIP/TBCOL problem");
       float& solval = result(position);
       Problem problem;

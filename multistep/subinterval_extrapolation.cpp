@@ -122,7 +122,9 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   if (nmstsl >= 2) {
     if (!zgmemwf::iscndwkfil) return routine.internal_error("E-Expect ISCNDWKFIL to be true");
     if (!zgmemwf::slxoncndwk) return routine.internal_error("E-Expect SLXONCNDWK to be true");
-    const PointerList xac = read_cnd_list("SLXR", dqinc5::tsxlst, "E-FoudnTSXLSTValue problem", routine);
+    // The list has the room of TSXLST entries (at least one).
+    const PointerList xac = read_cnd_list("SLXR", dqinc5::tsxlst, "E-FoudnTSXLSTValue problem", routine,
+                                          std::max(dqinc5::tsxlst, 1));
     if (routine.failed()) return;
     zgexsl(column, work, xac, status);
     if (routine.failed()) return;

@@ -13,6 +13,9 @@ void zgcpsi(const SubintervalFractions& fractions, Status& status) {
       multistep::shocks_of_stretch(zgun1.swkun, dqinc1::shcomp.slice(1, numcvc),
                                    dqinc1::cvctp.slice(1, numcvc), fractions.done, fractions.length, status);
   if (status.failed()) return;
+  // SHOCK has the room MMSHK and the shares were read into a room of at least one: more shares than SHOCK
+  // holds (MMSHK 0 with a shock on the file, or SHOCK not allocated) is a fault of the program's sizing,
+  // refused here rather than written past the array.
   if (std::ssize(shocks) > dqinc5::shock.size()) {
     return Routine("ZGCPSI", status).internal_error("E-MMSHK too small");
   }

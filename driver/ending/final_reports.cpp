@@ -14,7 +14,6 @@
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgnzbg.h"
-#include "frame/common/zgrcw1.h"
 #include "frame/frame.h"
 #include "manref/manref.h"
 
@@ -138,7 +137,9 @@ Phase final_reports(Run& run) {
   advise_on_compressions(run);
   if (simulating()) advise_on_lhs_sizes(run);
   if (simulating() || run.actions.equations_without_simulation) report_memory_used(run);
-  if (zgrcw1.automatic_accuracy || zgpf1.nsubint > 1) warn_about_convergence(run);
+  // The setting of the simulation, as for the checks after each subinterval: the switch of the attempt may
+  // have been turned off since, and the problems those checks found would go unreported.
+  if (several_subintervals()) warn_about_convergence(run);
   YARV_CALL(zgerwa(errmes));
   if (zglowacc.too_low) YARV_CALL(zgface("veryend", errmes));
   return Phase::finish;

@@ -103,7 +103,9 @@ void backsolve_column(Run& run, int column, Timer& timer) {
   YARV_CALL(m00027(context, errmes));
   YARV_CALL(m00028(context, errmes));
   YARV_CALL(zgcmpv(errmes));
-  if (several_subintervals()) record_movements(run);
+  // The rates of movement are those of the total: the subtotal columns, backsolved before it, would otherwise
+  // be taken into each step's largest and average rates as if they were further steps.
+  if (several_subintervals() && column == total_column) record_movements(run);
   YARV_CALL(zgcbsl(column, context, errmes));
   if (zglg1.xac_open && debg(1)) {
     YARV_CALL(zgesl(column, context, errmes));

@@ -55,14 +55,14 @@ void write_pointer_list(int unit, std::string_view write_type, std::string_view 
         static_cast<int>(pointers.list.size()), padded, status);
 }
 
-PointerList read_pointer_list(int unit, std::string_view header, const Routine& routine) {
+PointerList read_pointer_list(int unit, std::string_view header, const Routine& routine, int room) {
   Status& status = routine.status();
   const int numbvc = dqinc1::numbvc;
   PointerList pointers;
   pointers.counts.assign(static_cast<std::size_t>(std::max(numbvc, 1)), 0);
   std::int64_t components = 0;
   for (int b = 1; b <= numbvc; ++b) components += dqinc1::bvcncp(b);
-  pointers.list.assign(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)), 0);
+  pointers.list.assign(static_cast<std::size_t>(room > 0 ? room : std::max<std::int64_t>(components, 1)), 0);
   int entries = 0;
   rptrd(unit, header, "ha", numbvc, dqinc1::bvcncp.slice(1, std::max(numbvc, 1)), pointers.counts, entries,
         pointers.list, "DSLXLST", status);
@@ -73,11 +73,11 @@ PointerList read_pointer_list(int unit, std::string_view header, const Routine& 
 }
 
 PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
-                          const Routine& routine) {
+                          const Routine& routine, int room) {
   Status& status = routine.status();
   const int unit = open_cnd_file("old", routine);
   if (routine.failed()) return {};
-  PointerList pointers = read_pointer_list(unit, header, routine);
+  PointerList pointers = read_pointer_list(unit, header, routine, room);
   if (status.failed()) {
     Status closing;
     close_and_free(unit, "keep", closing);

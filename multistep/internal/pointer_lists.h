@@ -48,14 +48,15 @@ void write_pointer_list(int unit, std::string_view write_type, std::string_view 
 
 // Reads the pair "header" for the NUMBVC condensed and backsolved variables, checking every count against the
 // variable's number of components and every list entry.
-PointerList read_pointer_list(int unit, std::string_view header, const Routine& routine);
+// A `room` above 0 is the most list entries taken; more on the file are refused as the file's fault.
+PointerList read_pointer_list(int unit, std::string_view header, const Routine& routine, int room = 0);
 
 // Reads one pair from the CND Work file, whose opening and headers are echoed as those of any other file; the
 // number of list entries must be `entries`, else the internal error `count_failure`. A file that cannot be
 // opened is "E-Unable to open CND Work file"; the readers of the XAC-retained list check first that the file
 // and that list have been written in this run.
 PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
-                          const Routine& routine);
+                          const Routine& routine, int room = 0);
 
 // Writes the pairs of the CND Work file afresh.
 void write_cnd_file(const PointerList& retained, const PointerList* xac_retained, const Routine& routine);

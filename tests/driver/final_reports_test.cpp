@@ -56,6 +56,26 @@ TEST_P(Subintervals, OnlySeveralEndWithTheirAccuracySummaryAndConvergenceReport)
 
 INSTANTIATE_TEST_SUITE_P(OneOrTwo, Subintervals, ::testing::Values(1, 2));
 
+// The convergence report follows the automatic-accuracy setting of the simulation, as the checks after each
+// subinterval do, also when the switch of the attempt has been turned off since (as the one Euler step with
+// modified equations of a structurally singular system turns it off).
+using ConvergenceReport = FakedRun;
+
+TEST_F(ConvergenceReport, FollowsTheAutomaticAccuracyOfTheSimulation) {
+  automatic_accuracy = true;
+  steps = {1, 2};
+  on["zgacok"] = [this] {
+    SubintervalFractions& fractions = run.step.fractions;
+    run.attempt.verdict.accepted = true;
+    fractions.done = fractions.end = 1.0;
+    fractions.length = 0.0;
+  };
+  on["zgcrmv"] = [] { zgrcw1.automatic_accuracy = false; };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(count("zgcrmv"), 1);
+  EXPECT_EQ(count("zgwmve"), 1);
+}
+
 struct SparseArrays {
   const char* compressions;
   int reallocations;

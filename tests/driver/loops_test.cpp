@@ -68,6 +68,18 @@ TEST_F(Loops, SubtotalsAreBacksolvedBeforeTheTotalAndWithoutEcho) {
   EXPECT_EQ(count("zgcmst"), 1);
 }
 
+// The rates of movement follow the total alone: one record per step, although every step backsolves the two
+// subtotals and the total.
+TEST_F(Loops, MovementsAreRecordedForTheTotalOnly) {
+  subintervals = 2;
+  steps = {2};
+  on["zgcsbt"] = [] { dqinc5::nsubto = 2; };
+  const auto& movements = watch_positions("zgsmv");
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(movements, ElementsAre("1.1.1", "1.1.2", "2.1.1", "2.1.2"));
+  EXPECT_EQ(count("m00026"), 12);
+}
+
 // Under automatic accuracy a subinterval that ends within single-precision reach of the end (0.9999995 as a
 // float, 0.99999952316...) is the last, and ends exactly at 1; one that ends short of that has another after it.
 struct NearEnd {

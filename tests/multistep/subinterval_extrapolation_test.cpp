@@ -237,6 +237,32 @@ TEST_F(SubintervalExtrapolation, RetainedComponentsKeepTheirAccuracyOverSubinter
   for (int i = 1; i <= kComponents; ++i) EXPECT_NE(dqinc5::mvxtpc(i), 'b') << i;
 }
 
+// The XAC-retained list is read into the room of TSXLST entries: a longer list on the CND Work file is refused by
+// the reader of the list, before its entries are counted.
+TEST_F(SubintervalExtrapolation, AnXacRetainedListLongerThanItsRoomIsRefusedByItsReader) {
+  // The first variable takes three of the four components, two of them reported.
+  dqinc1::bvcncp(1) = 3;
+  dqinc1::bvcncp(2) = 0;
+  const multistep::PointerList all{{3, 0, 0, 1}, {}};
+  const multistep::PointerList xac{{2, 0, 0, 1}, {1, 3}};
+  multistep::write_cnd_file(all, &xac, Routine("TEST", status));
+  ASSERT_FALSE(status.failed()) << status.text();
+  calculations("euler", {2, 4});
+  dqinc5::tsxlst = 1;
+  zglg1.ens_open = zglg1.pns_open = false;
+  dqinc5::nsubto = 0;
+  zgpf1.ksint = 1;
+  zgpf1.kmstsl = 3;
+  dqinc1::isextp = true;
+  results(1, {1.0f, 1.0f, 1.0f, 1.0f});
+  zgpext(1, context, setup, status);
+  EXPECT_EQ(status.text(), "E-INSUFFICIENT MEMORY TO READ DATA");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("vector in\n         memory of total size 1,"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: RPTRD)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPEXT)"));
+}
+
 TEST_F(SubintervalExtrapolation, AnXacRetainedListOfAnotherLengthIsRefused) {
   calculations("euler", {2, 4});
   dqinc5::tsxlst = 2;
