@@ -177,7 +177,8 @@ void zgoadf(DataFileSettings& settings, DataFileUnits& files, Status& status) {
     if (!status.failed()) naming::name_updated_files(naming);
     if (!status.failed()) naming::name_intermediate_files(naming);
     if (!status.failed()) naming::create_updated_files(naming);
-    if (status.failed()) return;
+    // The stages trace their own failures; a remark that could not be written is traced here.
+    if (status.failed()) return routine.trace();
   }
   qvseci(false);
   report_line(concat("Number of IOU files = ", qvaitc(niouf.count)));

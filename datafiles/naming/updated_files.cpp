@@ -141,6 +141,8 @@ void name_model_file(int row, const Naming& naming) {
 
 void name_terminal_file(const Naming& naming) {
   const Routine& routine = naming.routine;
+  // The start of the naming checks the terminal row only when terminal data are read; updated terminal data
+  // use that row as well, so its check is made again before the row is indexed.
   if (!logical_files::has_extra_row("E 1 110", routine)) return;
   const int row = logical_files::extra_row();
   const bool needed = dqinc5::fludst(row) == 'y';

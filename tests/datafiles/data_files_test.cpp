@@ -13,6 +13,7 @@
 #include "frame/common/zgun1.h"
 #include "tests/cmdfile/command_run.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test {
 namespace {
@@ -285,6 +286,43 @@ TEST(NamingDataFiles, NeedlessStatementsAreOnlyRemarkedOn) {
   EXPECT_EQ(run.status.text(), "");
   EXPECT_EQ(run.lines_with("For information only.").size(), 3u);
   EXPECT_TRUE(afn(MORE, 1).blank() && afn(PARM, 2).blank() && afn(EXTRA, 2).blank());
+}
+
+// A remark that cannot be written ends the naming with the naming's own trace line, after the remark's writer.
+TEST(NamingDataFiles, ARemarkThatCannotBeWrittenIsTracedThroughTheNaming) {
+  struct Case {
+    std::string statements;
+    std::string_view line;
+    bool debug_names;
+  };
+  const Case cases[] = {
+      {kInputs + kUpdated + "file MORE = m ;", "For information only. Logical file 'MORE'", false},
+      {kInputs + kUpdated + "updated file PARM = p ;", "For information only. Nothing read from logical file", false},
+      {kInputs + kUpdated + "updated terminal data = t ;", "For information only. Nothing read from the terminal",
+       false},
+      {kInputs + kUpdated, "Will be using extra temp update file", true},
+  };
+  for (const Case& c : cases) {
+    const auto set_up = [&c](DataFileRun& run) {
+      run.settings.termup = true;
+      zgdebg::debg(174) = c.debug_names;
+    };
+    std::int64_t room = -1;
+    {
+      DataFileRun sound(c.statements);
+      set_up(sound);
+      room = room_halfway_into(c.line, [&sound] { sound.name_files(); }, sound.status);
+    }
+    ASSERT_GE(room, 0) << c.line;
+    DataFileRun run(c.statements);
+    set_up(run);
+    {
+      NearlyFullLog log(room, run.status);
+      run.name_files();
+    }
+    const std::string shown = run.take_terminal();
+    expect_traced_last_and_once(routines_traced_at_full_log(shown, run.status, c.line), "ZGOADF", shown);
+  }
 }
 
 TEST(NamingDataFiles, TheFormulaInitialFileHasADefaultNameOnlyForThePostSimulationJob) {
