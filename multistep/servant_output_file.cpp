@@ -123,7 +123,13 @@ void zgrslo(int kmstsl, Status& status) {
   }
   if (!status.failed() && dqcomp::numcp > 0) {
     Array<float>& copy = updated_copy(kmstsl);
-    if (copy.size() < dqinc7::ducmemudx) copy.allocate(std::int64_t{dqinc7::ducmemudx}, status);
+    if (copy.size() < dqinc7::ducmemudx) {
+      copy.allocate(std::int64_t{dqinc7::ducmemudx}, status);
+      if (status.failed()) {
+        close_and_free(unit, "keep", status);
+        return routine.fail_as_reported();
+      }
+    }
     if (!status.failed()) {
       getrmc(unit, "UCMX", copy.slice(1, dqinc7::ducmemudx), {dqinc7::ducmemudx, 1}, {dqinc7::ducmemudx, 1},
              status);
