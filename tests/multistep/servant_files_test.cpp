@@ -294,6 +294,41 @@ TEST_F(ServantFiles, AServantReadsEveryHeaderOfTheSetFileAndItsReaderRefusesName
 }
 
 
+// A file of a servant's job that cannot be opened ends the routine that wanted it, under that routine's name, with
+// the message of that file.
+TEST_F(ServantFiles, AJobFileThatCannotBeOpenedIsNamedByTheRoutineThatWantedIt) {
+  struct Case {
+    std::string_view file;
+    std::function<void(Status&)> open;
+    std::string_view reason, routine;
+  };
+  const std::vector<Case> cases{
+      {"the master's Set file",
+       [](Status& s) { multistep::write_slave_set_file("no-such-folder/servant-set.ms0", Routine("ZGWFSL", s)); },
+       "E-Unable to open Slave Set file", "ZGWFSL"},
+      {"the servant's Set file",
+       [](Status& s) {
+         mslave::isslave = true;
+         mslave::thisslavesetinfofile = "no-such-folder/servant-set.ms0";
+         zgrssl(s);
+       },
+       "E-Unable to open Slave Set file", "ZGRSSL"},
+      {"the Top-Solution file",
+       [](Status& s) {
+         multistep::write_slave_top_solution_file("no-such-folder/servant.swk", false, Routine("ZGWFSL", s));
+       },
+       "E-Unable to open Slave Top-Solution file", "ZGWFSL"},
+  };
+  for (const Case& c : cases) {
+    Status own;
+    (void)take_terminal();
+    c.open(own);
+    EXPECT_EQ(own.text(), c.reason) << c.file;
+    EXPECT_THAT(take_terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")"))) << c.file;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << c.file;
+  }
+}
+
 // A master with one servant, for calculation 3, that is at work.
 class MasterWithServant : public ResultsTest {
  protected:
