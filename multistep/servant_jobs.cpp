@@ -21,7 +21,8 @@ namespace {
 using namespace multistep;
 
 // Copies a file of the master, open or not, to the servant's name for it. An open file keeps its unit and its
-// position: the master goes on with it as before.
+// position, its buffer written out first (qvcpfl): the master goes on with it as before. As it is never closed for
+// the copy, there is no reopening that could fail ("E-Could not reopen ...") and no going back to its end.
 void copy_for_servant(std::string_view source, std::string_view target, const Routine& routine) {
   if (routine.status().failed()) return;
   qvcpfl(source, target, routine.status());
@@ -101,6 +102,8 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
                              .lhs_sizes = {static_cast<int>(zgmnz::mmnz), static_cast<int>(zgmnz::mmnz1),
                                            static_cast<int>(zgmnz::mmnz2)}};
   const std::string sbt_suffix = qvsuf("sbt", status);
+  // No caller code is taken, so "E-Unexpected CALLER:" cannot arise: the main program of this system is the only
+  // caller, and its Auxiliary files are always of the kinds "axs" and "axt".
   const std::string axs_suffix = qvsuf("axs", status);
   const std::string axt_suffix = qvsuf("axt", status);
   if (routine.failed()) return;

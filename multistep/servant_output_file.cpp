@@ -36,6 +36,8 @@ MatrixSize declared_results() {
 void zgwslo(Status& status) {
   const Routine routine("ZGWSLO", status);
   const int k = mslave::thisslavekmstsl;
+  // The start-up takes only calculations 1 to 3 for a servant (-servant1 to -servant3), so any other number here,
+  // which would pick no copy and no plane of the results, is a fault of the program.
   if (k < 1 || k > 3) return routine.internal_error("E-Unexpected ThisSlaveKMSTSL");
   // The copy of the updated coefficients is looked for before the file is made, not after its first two headers:
   // the failure is the same, and no file that lacks UCMX is left in the servant's directory.
@@ -81,6 +83,8 @@ void zgwslo(Status& status) {
 // file that does not fit is refused, never taken in part.
 void zgrslo(int kmstsl, Status& status) {
   const Routine routine("ZGRSLO", status);
+  // The master reads only the calculations 1 to 3 that it gave to servants: another number, which would pick no
+  // copy and no plane of the results, is a fault of the program.
   if (kmstsl < 1 || kmstsl > 3) return routine.internal_error("E-Unexpected KMSTSL");
   if (!multistep::ended_well(mslave::slaveend[kmstsl])) {
     routine.say(R"(\n \%\% The servant of multi-step calculation %i has not ended\x\n   %t)", kmstsl,
@@ -123,7 +127,13 @@ void zgrslo(int kmstsl, Status& status) {
   }
   if (!status.failed() && dqcomp::numcp > 0) {
     Array<float>& copy = updated_copy(kmstsl);
-    if (copy.size() < dqinc7::ducmemudx) copy.allocate(std::int64_t{dqinc7::ducmemudx}, status);
+    if (copy.size() < dqinc7::ducmemudx) {
+      copy.allocate(std::int64_t{dqinc7::ducmemudx}, status);
+      if (status.failed()) {
+        close_and_free(unit, "keep", status);
+        return routine.fail_as_reported();
+      }
+    }
     if (!status.failed()) {
       getrmc(unit, "UCMX", copy.slice(1, dqinc7::ducmemudx), {dqinc7::ducmemudx, 1}, {dqinc7::ducmemudx, 1},
              status);

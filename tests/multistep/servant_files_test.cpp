@@ -29,6 +29,7 @@
 #include "modeldesc/modeldesc.h"
 #include "multistep/multistep.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/auxiliary_writer.h"
 #include "tests/support/nearly_full_log.h"
 #include "tests/support/run_test.h"
@@ -293,6 +294,41 @@ TEST_F(ServantFiles, AServantReadsEveryHeaderOfTheSetFileAndItsReaderRefusesName
 }
 
 
+// A file of a servant's job that cannot be opened ends the routine that wanted it, under that routine's name, with
+// the message of that file.
+TEST_F(ServantFiles, AJobFileThatCannotBeOpenedIsNamedByTheRoutineThatWantedIt) {
+  struct Case {
+    std::string_view file;
+    std::function<void(Status&)> open;
+    std::string_view reason, routine;
+  };
+  const std::vector<Case> cases{
+      {"the master's Set file",
+       [](Status& s) { multistep::write_slave_set_file("no-such-folder/servant-set.ms0", Routine("ZGWFSL", s)); },
+       "E-Unable to open Slave Set file", "ZGWFSL"},
+      {"the servant's Set file",
+       [](Status& s) {
+         mslave::isslave = true;
+         mslave::thisslavesetinfofile = "no-such-folder/servant-set.ms0";
+         zgrssl(s);
+       },
+       "E-Unable to open Slave Set file", "ZGRSSL"},
+      {"the Top-Solution file",
+       [](Status& s) {
+         multistep::write_slave_top_solution_file("no-such-folder/servant.swk", false, Routine("ZGWFSL", s));
+       },
+       "E-Unable to open Slave Top-Solution file", "ZGWFSL"},
+  };
+  for (const Case& c : cases) {
+    Status own;
+    (void)take_terminal();
+    c.open(own);
+    EXPECT_EQ(own.text(), c.reason) << c.file;
+    EXPECT_THAT(take_terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")"))) << c.file;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << c.file;
+  }
+}
+
 // A master with one servant, for calculation 3, that is at work.
 class MasterWithServant : public ResultsTest {
  protected:
@@ -555,6 +591,63 @@ TEST_F(MasterWithServant, TakesOnlyTheOutputOfItsOwnJobFromAServantThatEndedWell
   // The largest residual ratios of master and servant are kept.
   EXPECT_EQ(zgbas1::maxresidrat1wholesim, 0.5f);
   EXPECT_EQ(zgbas1::maxresidrat2wholesim, 0.2f);
+}
+
+// With complementarities the servant's copy of the updated coefficients of its calculation comes back into the
+// master's copy of that calculation, which is made when the master has none. No room for it is the reader's
+// own allocation failure: its trace line carries the status.
+TEST_F(MasterWithServant, TakesTheServantsUpdatedCoefficientsIntoACopyItMakesForThem) {
+  constexpr std::string_view token = "0123456789abcdef0123456789abcdef";
+  const std::vector<float> updated{1.5f, -2.0f, 7.25f};
+  dqcomp::numcp = 1;
+  dqinc7::ducmemudx = static_cast<int>(updated.size());
+  mslave::slavejobtoken[3] = token;
+  mslave::slaveend[3] = 0;  // the servant exited with code 0
+  // The servant's side: its Output file, then the checksums of its results.
+  mslave::thisslavekmstsl = 3;
+  mslave::thisslaveoutputfile = mslave::slavefiles[3].output;
+  mslave::thisslavejobtoken = token;
+  dqinc7::ucmemud7.allocate(std::int64_t{dqinc7::ducmemudx}, status);
+  std::copy(updated.begin(), updated.end(), dqinc7::ucmemud7.begin());
+  zgwslo(status);
+  std::ofstream(mslave::slavefiles[3].solution) << "the servant's Solution file";
+  mslave::slavefilenames(3);
+  mslave::writeslavechecksums(mslave::slavefiles[3].solution, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+
+  struct Case {
+    std::string_view what;
+    std::int64_t entries;  // of the copy the master makes
+    bool read;
+  };
+  for (const Case& c : {Case{"room for the copy", dqinc7::ducmemudx, true},
+                        Case{"no room for the copy", std::int64_t{1} << 28, false}}) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+    if (!c.read) continue;  // the sanitizer's allocator stops the process on a refused allocation
+#endif
+    status.clear();
+    (void)take_terminal();
+    dqinc7::ucmemud7.release();
+    dqinc7::ducmemudx = static_cast<int>(c.entries);
+    if (c.read) {
+      zgrslo(3, status);
+    } else {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      zgrslo(3, status);
+    }
+    if (c.read) {
+      ASSERT_FALSE(status.failed()) << status.text();
+      ASSERT_TRUE(dqinc7::ucmemud7.allocated());
+      EXPECT_EQ(std::vector<float>(dqinc7::ucmemud7.begin(), dqinc7::ucmemud7.end()), updated);
+    } else {
+      ASSERT_TRUE(status.failed());
+      const std::string said = take_terminal();
+      EXPECT_THAT(said, HasSubstr("%% Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)")) << said;
+      EXPECT_THAT(said, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ZGRSLO)\n   (", status.text(), ")"))) << said;
+      EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    }
+  }
 }
 
 
