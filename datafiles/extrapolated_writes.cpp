@@ -98,6 +98,8 @@ WriteRecord read_record(const Walk& walk) {
   if (record.failed(routine)) return {};
   InputRecord names(unit);
   names.text(4);
+  // The long name is kept in 70 characters: a length outside 0 to 70 reads no more than those (and none for a
+  // negative one) rather than past them.
   write.long_name = names.text(std::clamp(long_name_length, 0, 70));
   if (names.failed(routine)) return {};
   return write;
