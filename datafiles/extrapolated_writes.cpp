@@ -72,6 +72,8 @@ WriteRecord read_record(const Walk& walk) {
   write.form = record.character();
   record.integer();
   write.nind = record.integer();
+  // The record's writer gives at most seven arguments, and their sets are read into seven places: any other
+  // count would read past them, so the record is refused as damaged.
   if (record.ok() && (write.nind < 0 || write.nind > kMaxArguments)) {
     refuse_damaged_record(routine, unit, "E-Unexpected NIND");
     return {};
@@ -96,6 +98,8 @@ WriteRecord read_record(const Walk& walk) {
   if (record.failed(routine)) return {};
   InputRecord names(unit);
   names.text(4);
+  // The long name is kept in 70 characters: a length outside 0 to 70 reads no more than those (and none for a
+  // negative one) rather than past them.
   write.long_name = names.text(std::clamp(long_name_length, 0, 70));
   if (names.failed(routine)) return {};
   return write;
@@ -142,6 +146,8 @@ Dimensions7 extents_of(const WriteRecord& write, const Routine& routine) {
   for (int j = 0; j < write.nind; ++j) {
     const auto k = static_cast<std::size_t>(j);
     const int set = write.subsets[k];
+    // The set numbers come from the file and index the set tables: one outside them is a damaged file, not
+    // something to look up.
     if (set < 1 || set > dqinc5::numst) {
       refuse_damaged_files(routine, "E-Unexpected set number");
       return dims;
@@ -164,6 +170,8 @@ ArrayLabels labels_of(const WriteRecord& write) {
   return labels;
 }
 
+// The judgement gives codes 1 to 18 and figures of at most 20, the rooms of the tallies; the bounds keep a
+// value outside them from being counted outside the tallies.
 void tally(UpdateTallies& tallies, int code, int figures) {
   if (code < 1 || code > 18) return;
   const auto c = static_cast<std::size_t>(code);

@@ -22,6 +22,8 @@ std::string qvcxsz(int ndim, const Dimensions7& sizes, Status& status) {
   return {};
 }
 
+// The text is a string that grows to the digits written, so no field can be too short for it ("E-CHAR is not long
+// enough").
 std::string qvcxsz2(int& ndim, const Dimensions7& sizes) {
   if (ndim < 0) {
     ndim = 7;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <limits>
 
 #include "tests/textio/text_fixture.h"
 #include "textio/print/page_state.h"
@@ -132,6 +133,13 @@ TEST_F(PrintedTables, ExactZerosAreMarkedAndLargeValuesTakeTheGeneralForm) {
   printer.numbers.decimals = 0;
   EXPECT_THAT(table({.reals = values, .dim1 = 1, .dim2 = 5, .nrows = 1, .ncols = 5}).back(),
               "         1              0.*      -0.*       0.   0.1E+09       -0.");
+  // Values that are not numbers fail both bounds and take the fixed-point form, which names them.
+  printer.numbers.decimals = 2;
+  const float infinity = std::numeric_limits<float>::infinity();
+  const std::vector<float> odd{std::numeric_limits<float>::quiet_NaN(), infinity, -infinity};
+  EXPECT_THAT(table({.reals = odd, .dim1 = 1, .dim2 = 3, .nrows = 1, .ncols = 3}).back(),
+              "         1             NaN  Infinity -Infinity");
+  EXPECT_TRUE(status.blank());
 }
 
 // A page of 20 lines with a header of one line and a footer of one leaves 16 for the body. After row 10 two

@@ -62,6 +62,8 @@ std::string txsmhd(bool write, int unit, const Submatrix& matrix, Status& status
     return {};
   }
   if (write) write_named(unit, matrix, routine);
+  // The element text is returned as a string made to its length, so there is no caller's field that could be
+  // too short for it ("E-CSEXP too short").
   return element_text(matrix, 0);
 }
 

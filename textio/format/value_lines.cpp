@@ -47,6 +47,8 @@ void add_trailer(std::string& line, const VectorLabels& labels, Status& status) 
   line += name ? qvptcs('l', *name, 79 - static_cast<int>(line.size()), status) : qvaitc(labels.fixed_index);
 }
 
+// The lines are built as strings, which grow to what they hold: no write into a fixed line can fail, so there is
+// no "E-INTERNAL WRITE ERROR" here.
 void send(char destination, int unit, std::span<const std::string> lines, const Routine& routine) {
   if (destination == 'u') destination = unit == 0 ? 't' : 'f';
   if (destination == 't' || destination == 'b') {

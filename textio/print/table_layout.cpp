@@ -34,6 +34,8 @@ void normalise(TablePrinter& printer) {
   form.first_row = std::max(form.first_row, 1);
   form.first_column = std::max(form.first_column, 1);
   form.fixed = 1;
+  // The table has no separate argument that is only ever set to 1 (and read by no caller): that setting is the
+  // form's fourth element, above.
   NumberFormat& numbers = printer.numbers;
   numbers.width = std::max(numbers.width, 3);
   numbers.decimals = std::max(numbers.decimals, 0);

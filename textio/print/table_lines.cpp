@@ -22,7 +22,7 @@ std::string real_field(float value, int width, int decimals) {
   const float big = std::pow(10.0f, static_cast<float>(width - decimals - 1));
   const float upper = big - 1.0f;
   const float lower = -0.1f * upper;
-  if (value >= upper || value <= lower || std::isnan(value)) {
+  if (value >= upper || value <= lower) {
     // The general form shows as many significant digits as there are decimals; with no decimals it would show
     // none at all, so such a value keeps one.
     return edit_g(value, width, std::max(decimals, 1));
@@ -32,6 +32,8 @@ std::string real_field(float value, int width, int decimals) {
 
 }  // namespace
 
+// The row label and the line of values are built as strings, which grow to what they hold: no write into a fixed
+// line can fail, so neither writer has an "E-INTERNAL WRITE ERROR".
 std::string wr2drs(int row, int row_set, bool no_labels, bool use_labels, const SetTablesView& tables,
                    Status& status) {
   const Routine routine("WR2DRS", status);
@@ -59,6 +61,8 @@ std::string wr2drs(int row, int row_set, bool no_labels, bool use_labels, const 
   const std::string_view label =
       tables.stel[static_cast<std::size_t>(position - 1)].view().substr(0, kLabelLength);
   const int room = kLabelWidth - static_cast<int>(head.size());
+  // A row number has at most ten digits, which leaves at least five places for the label; the test keeps a
+  // narrower room from reaching the placement, which would refuse it.
   if (room < 3) return head.substr(0, kLabelWidth);
   const std::string placed = qvptcs('l', label, room, status);
   if (routine.failed()) return {};
