@@ -204,12 +204,14 @@ void zbcdtr(int unit, int tr, Status& status) {
 
 void zgpetr(ExtraRun& run, Status& status) {
   const Routine routine("ZGPETR", status);
+  // The parser fills entry numtr + 1 of the transfer table and relies on its caller for the room.
   incpar(numtr + 1, mmntr, "MMNTR", status);
   if (routine.failed()) return;
   bool ended = false;
   const int tr = zbstr(ended, status);
   if (routine.failed()) return;
   if (ended) return routine.internal_error("E-EOF error");
+  // The parser returns 0 only for a statement it refused; the test keeps the table from being read at row 0.
   if (!zbsdec::qvok || tr == 0) return;
   const int from = trfln1(tr);
   if (trfln2(tr) == -from && fludst(from) != 'y') {

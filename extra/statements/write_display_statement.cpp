@@ -847,7 +847,9 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   if (writing) {
     wrfln(numwr) = parse.file;
     wrhd(numwr) = parse.header;
-    wrvltp(numwr) = parse.variable ? 'v' : 'c';
+    // The parser's write type: 'v' a variable, else 'c', 's' or 'S'. The passes read the letter only for a
+    // write of a coefficient or a variable; a write of sets has no coefficient to mark.
+    wrvltp(numwr) = parse.variable ? 'v' : parse.type;
   }
   incpar(run.csrig_fill + 1, dcsrig, "DCSRIG", status);
   if (routine.failed()) return;

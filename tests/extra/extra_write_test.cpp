@@ -55,17 +55,18 @@ TEST(ExtraWrites, SoundOnesAreCheckedAndEntered) {
     int number;
     int file;
     std::string header;
+    char value_type;  // of the write: coefficient, variable, set or all sets
   } cases[] = {
-      {"xwrite VFA to file out1 header \"ABCD\" longname \"values\" #info# ;", 1, 1, "ABCD"},
-      {"xwrite vfa to terminal ;", 1, -1, "    "},
-      {"xwrite (set) REG to file out1 header \"SREG\" ;", -1, 1, "SREG"},
-      {"xwrite (allsets) to file out1 ;", 0, 1, "xXaS"},
-      {"xwrite VFA to file g ;", 1, 2, "    "},
-      {"xwrite (postsim) p to terminal ;", 1, -1, "    "},
-      {"xdisplay VFA #shown# ;", 1, 0, "    "},
-      {"xdisplay (POSTSIM) p ;", -1, 0, "    "},
+      {"xwrite VFA to file out1 header \"ABCD\" longname \"values\" #info# ;", 1, 1, "ABCD", 'c'},
+      {"xwrite vfa to terminal ;", 1, -1, "    ", 'c'},
+      {"xwrite (set) REG to file out1 header \"SREG\" ;", -1, 1, "SREG", 's'},
+      {"xwrite (allsets) to file out1 ;", 0, 1, "xXaS", 'S'},
+      {"xwrite VFA to file g ;", 1, 2, "    ", 'c'},
+      {"xwrite (postsim) p to terminal ;", 1, -1, "    ", 'v'},
+      {"xdisplay VFA #shown# ;", 1, 0, "    ", ' '},
+      {"xdisplay (POSTSIM) p ;", -1, 0, "    ", ' '},
   };
-  for (const auto& [text, number, file, header] : cases) {
+  for (const auto& [text, number, file, header, value_type] : cases) {
     WriteRun run(text);
     EXPECT_EQ(run.status.text(), "") << run.terminal();
     EXPECT_EQ(dqinc5::csrig(1), number) << text;
@@ -79,6 +80,7 @@ TEST(ExtraWrites, SoundOnesAreCheckedAndEntered) {
       EXPECT_EQ(dqinc5::numwr, 1);
       EXPECT_EQ(dqinc5::wrfln(1), file) << text;
       EXPECT_EQ(dqinc5::wrhd(1).view(), header) << text;
+      EXPECT_EQ(dqinc5::wrvltp(1), value_type) << text;
     }
   }
 }
