@@ -123,9 +123,13 @@ void keep_slc_file(std::string_view label, int unit, Status& status) {
   if (!status.failed()) close_slc_file(unit, status);
 }
 
+void mark_presim_values_complete(const CoefficientFileRequest& request) {
+  if (request.presim && !psimmod1::dopostsimpass1) zgslc1.complete = true;
+}
+
 void complete_slc_file(const CoefficientFileRequest& request, const Routine& routine) {
   Status& status = routine.status();
-  if (request.presim && !psimmod1::dopostsimpass1) zgslc1.complete = true;
+  mark_presim_values_complete(request);
   if (!is_last_postsim_pass()) return;
   if (zgslc2.unwanted) {
     routine.say("Closing and deleting new SLC file");
@@ -152,6 +156,10 @@ void finish_file(const CoefficientFileRequest& request, const SimulationSetup& s
       report_and_keep("cvl file", unit, status);
     }
     if (!status.failed()) free_unit(unit, status);
+    // The CVL file stands on the SLC file's unit, so its values before the simulation count as complete like
+    // those of an SLC file; a run with a CVL file does not simulate, so there is no post-simulation pass that
+    // could close it again.
+    if (!status.failed() && request.kind == "slc" && dqcomp::numcp == 0) mark_presim_values_complete(request);
   } else if (request.kind == "slc") {
     if (dqcomp::numcp == 0) complete_slc_file(request, routine);
   } else if (request.kind == "udc" && is_last_postsim_pass()) {

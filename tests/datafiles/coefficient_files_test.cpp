@@ -183,6 +183,19 @@ TEST_F(CoefficientFiles, TheSetsAloneCompleteTheSlcFileUnlessThereAreComplementa
   }
 }
 
+// The CVL file of a run that does not simulate stands on the SLC file's unit: it is closed at once, and the
+// values before the simulation count as complete, as they do for an SLC file without post-simulation passes.
+TEST_F(CoefficientFiles, TheCvlFileIsClosedAtOnceAndMarksTheValuesComplete) {
+  zgslc1.open = false;
+  setup.cvl.produced = true;
+  write("slc", "all");
+  EXPECT_TRUE(zgslc1.complete);
+  EXPECT_FALSE(zgslc1.open);
+  EXPECT_EQ(connection(zgslc1.unit), nullptr);
+  EXPECT_EQ(lsthd2(open_header_file("a.slc", "old"), status),
+            joined({{"XXWT", "VRNO"}, kSetHeaders, kCoefficientHeaders, {"0001", "0002", "0003"}}));
+}
+
 TEST_F(CoefficientFiles, AFileWithoutKnownElementsHasAnEmptyElementListAndLongNamesAreCut) {
   dqinc5::stelst.fill('u');
   dqinc1::csnam(VAL) = "ABCDEFGHIJKL";
