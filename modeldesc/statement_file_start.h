@@ -56,8 +56,8 @@ struct AxsStart {
 // without complementarities.
 AxsStart zgraxs(int axsun, int required_version, bool& complementarity_run, Status& status);
 
-// Refuses combinations of switches that this library does not support, as an internal error. The check is
-// part of its caller, whose trace line it writes.
+// Refuses combinations of switches that this library does not support. The check is part of its caller,
+// whose trace line it writes.
 void check_program_switches(const ProgramSwitches& switches, bool run_time_set_sizes, const Routine& routine);
 
 }  // namespace yarv

@@ -161,9 +161,9 @@ void check_program_switches(const ProgramSwitches& switches, bool run_time_set_s
   const bool suit_linear_system = !switches.complementarities_only && !switches.switch9 &&
                                   !switches.switch13 && switches.creates_equations_file && switches.switch14;
   if (!switches.lowmem && (!switches.linear_system || suit_linear_system)) return;
-  // Flags that do not go together are an internal error (exit code 4), the box before the trace; the message
-  // still names the Auxiliary files, since the flags come from them.
-  qvpger(0);
+  // Refused as damaged files, not as an internal error: the flags are read from the Auxiliary Statement file, so
+  // flags that do not go together come from a damaged file or one made for another build, which is the input's
+  // fault (exit code 1 and the advice to make the files again), never a fault of this program.
   refuse_damaged_files(routine, switches.lowmem && run_time_set_sizes ? "E-LOWMEM and RUNTSS incompatible"
                                                                       : "E-Program flag inconsistency");
 }

@@ -255,8 +255,7 @@ TEST_F(AuxiliaryFiles, DamagedStatementFilesAreRefused) {
 }
 
 // The build flags are checked as part of the program's own start: the refusal names the files, and its trace
-// begins with the line of the routine that asked, with the status under it. A refusal is an internal error:
-// its box comes before the trace, and the run ends with exit code 4.
+// begins with the line of the routine that asked, with the status under it.
 TEST_F(AuxiliaryFiles, BuildFlagsAreRefusedInTheTraceOfTheCaller) {
   const struct {
     ProgramSwitches switches;
@@ -274,18 +273,14 @@ TEST_F(AuxiliaryFiles, BuildFlagsAreRefusedInTheTraceOfTheCaller) {
   for (const auto& each : cases) {
     Status own;
     take_terminal();
-    qvbas1::qvinternalerroroccurred = false;
     check_program_switches(each.switches, each.run_time_set_sizes, Routine("ZGPROG", own));
     EXPECT_EQ(own.text(), each.status);
-    EXPECT_EQ(qvbas1::qvinternalerroroccurred, !each.status.empty()) << each.status;
     if (each.status.empty()) {
       EXPECT_EQ(terminal(), "");
       continue;
     }
-    const std::string shown = terminal();
-    EXPECT_THAT(shown, HasSubstr("%% The Auxiliary files are damaged."));
-    EXPECT_LT(shown.find("internal program error"), shown.find("(ERROR RETURN FROM ROUTINE: ZGPROG)"));
-    EXPECT_THAT(shown,
+    EXPECT_THAT(terminal(), HasSubstr("%% The Auxiliary files are damaged."));
+    EXPECT_THAT(terminal(),
                 HasSubstr(concat("\n  \n   (ERROR RETURN FROM ROUTINE: ZGPROG)\n   (", each.status, ")\n")));
     EXPECT_THAT(terminal(), Not(HasSubstr("CHECK_PROGRAM_SWITCHES")));
     EXPECT_EQ(traces(terminal()), 1);
