@@ -366,6 +366,8 @@ void SetParser::record_expression() {
   const std::int64_t before = inttot(numst, ntermssetexp, status());
   const std::int64_t singletons_before = inttot(numst, numsetsingleton, status());
   if (!ok()) return;
+  // The positions of the store are integers: terms that would lie beyond the largest integer cannot be
+  // placed, and are refused as a failed allocation of the store rather than written at wrapped positions.
   if (before + n > machine::max_int || singletons_before + m > machine::max_int)
     return fail_allocation(routine);
   ntermssetexp(st) = n;

@@ -85,6 +85,8 @@ struct TransferParser {
     };
     switch (state) {
       case 1:
+        // A malformed token has been reported by the tokeniser and ends the statement: like a malformed token
+        // in any state it gets only the state's detail line, not a second report of the same token as well.
         if (qualifier && token.kind != 'q' && token.kind != 'e')
           semantic(token, R"( Expecting header after qualifier (IFHEADEREXISTS).)");
         if (token.kind == 'q') {

@@ -136,6 +136,8 @@ struct WriteParser {
     }
   }
 
+  // Called only for the four words that `is_qualifier` accepts, and the write type is set from a letter of
+  // this routine's own: there is no other type to refuse ("E-Unexpected WRTYPE in qualifier").
   void qualifier(const Token& token) {
     const auto type = [&](char value) {
       if (type_given) {
@@ -829,7 +831,8 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   const int numst0 = numst;
   const int numss0 = numss;
   WriteParse parse;
-  // zbsrwd: the statement is parsed and checked.
+  // zbsrwd: the statement is parsed and checked. The kind has been checked just above and reaches the parser
+  // as the choice between a write and a display, so the parser has no other kind to refuse.
   const Routine rwd("ZBSRWD", status);
   WriteParser parser{rwd, parse, writing};
   parser.parse();

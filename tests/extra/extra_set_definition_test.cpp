@@ -538,3 +538,32 @@ TEST(ExtraSetDefinitions, ACoefficientWithoutAllItsValuesIsRefusedOrWarnedAbout)
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// A set expression holds at most 500 terms; the term that does not fit ends the statement as an internal
+// error that says where it was met.
+TEST(ExtraSetDefinitions, ATermBeyondTheLastThatFitsIsAnInternalError) {
+  // 249 sets joined by 248 "+" are 497 terms, on lines of ten sets.
+  std::string sum = "A";
+  for (int k = 2; k <= 249; ++k) sum += k % 10 == 0 ? "\n + A" : " + A";
+  const struct {
+    std::string tail;
+    std::string reason;
+  } cases[] = {
+      {" + A + A + A ;", "E-MaxTermsExpression is too small [4]"},
+      {" + (A) + A ;", "E-MaxTermsExpression is too small [5]"},
+      {" + A + (A) ;", "E-MaxTermsExpression is too small [2]"},
+      {" + A + \"x\" ;", "E-MaxTermsExpression is too small [3]"},
+  };
+  for (const auto& [tail, reason] : cases) {
+    DefinitionRun run(concat("xset S = ", sum, tail));
+    EXPECT_EQ(run.status.text(), reason) << tail;
+    EXPECT_THAT(run.terminal(), HasSubstr("NTermsExpression=501, MaxTermsExpression=500")) << tail;
+    EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSST)")) << tail;
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
