@@ -10,6 +10,9 @@ QuantifierLook zbsiq(int tokens, Status& status) {
     internal_error_both(routine, "E-Unexpected value of NMCHRQ");
     return look;
   }
+  // The look-ahead ends early on the class 'e', the tokeniser's class of a malformed token that it has reported
+  // already: the callers then end the statement's parse instead of putting the reader back. The statement's ";" is
+  // an ordinary 'o' token, and the class 'f' (the end of its text) comes only after it; neither opens a quantifier.
   const auto next = [&](auto&& fits) {
     const Token token = zbsnt2(status);
     if (routine.failed()) return false;

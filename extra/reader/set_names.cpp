@@ -22,6 +22,7 @@ int zbsmst(const Token& name, Status& status) {
     return 0;
   }
   if (zbsdec::currentpostsim != 'n' && zbsdec::currentpostsim != 'y') {
+    // The unexpected state follows the colon directly, with no blank between them ("...CurrentPostsim:?").
     internal_error_both(routine,
                         concat("E-Unexpected value of CurrentPostsim:", std::string(1, zbsdec::currentpostsim)));
     return 0;

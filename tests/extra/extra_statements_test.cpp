@@ -361,6 +361,25 @@ TEST(ExtraStatements, TransferInstructionsHoldTheirTableRow) {
   EXPECT_EQ(exs.status.text(), "");
 }
 
+// A work file that cannot take the instruction fails it as a write error of that unit, traced under the writer.
+TEST(ExtraStatements, ATransferInstructionThatCannotBeWrittenFails) {
+  Instructions exs;
+  dqinc5::alltr(1, exs.status);
+  dqinc5::trhd(1) = "ABCD";
+  dqinc5::trfln1(1) = 1;
+  dqinc5::trfln2(1) = 3;
+  dqinc5::trifheaderexists(1) = 'n';
+  close_and_free(exs.unit, "keep", exs.status);
+  const int unit = new_unit("TEST", exs.status);
+  ASSERT_TRUE(opseq2(unit, "run.exs", "old", "unformatted", 0, exs.status));
+  exs.take_terminal();
+  zbcdtr(unit, 1, exs.status);
+  EXPECT_EQ(exs.status.text(), "E-WRITE ERROR");
+  const std::string shown = exs.terminal();
+  EXPECT_THAT(shown, HasSubstr(concat("** ERROR during write to unit number ", std::to_string(unit), ".")));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBCDTR)\n   (E-WRITE ERROR)"));
+}
+
 // The chain from the complemented set up to the big set is looked at in a list of 200 relations: a longer one
 // is refused at the first relation that does not fit, however long it is.
 TEST(ExtraStatements, TheChainOfAComplementHasRoomForTwoHundredRelations) {
