@@ -445,6 +445,8 @@ std::optional<Operands> zbrwov2(TokenRecords statement, std::string_view stateme
                                 std::string_view operation, int ordinal, const ExpressionTables& tables,
                                 Status& status) {
   const Routine routine("ZBRWOV2", status);
+  // The arithmetic error report is the only caller, and the locator takes no caller word: there is none to
+  // refuse ("E-unexpected caller: ").
   // Two routines disagree here: the table of mappings has this routine mark each mapping it meets as needed
   // in this run (mfneededhere), while the arithmetic error report, its only caller, asks it only where the
   // failing operation stands. We follow the report and mark nothing: the report ends the run, and no later
@@ -456,6 +458,9 @@ std::optional<Operands> zbrwov2(TokenRecords statement, std::string_view stateme
     routine.internal_error(concat("E-Unexpected ArithErrorType: ", operation));
     return std::nullopt;
   }
+  // The statement's words are read from their own array, not from the value elements, so the report has
+  // nothing to store there and the value elements are allocated here, after the other stacks, for the values
+  // the walk builds. A failure to allocate them is then the locator's, reported as a warning like the others.
   // The value elements start at ten places for each word of the statement, as if they held its words too.
   // A size past the largest integer asks for the largest, which is refused as memory running short.
   const int first_values = static_cast<int>(
