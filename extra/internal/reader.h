@@ -45,14 +45,16 @@ inline const StateReset state_reset{[] {
 // Places the reader just after the first `skip` characters of a statement.
 void start_reading(int statement, int skip);
 
-// A message of the statement reader: to the terminal and LOG, and a copy to the INF work file.
+// A message of the statement reader: to the terminal and LOG, and a copy to the INF work file. The driver opens
+// that file before the first statement; a reader used without it (unit 0) writes to the terminal alone, as
+// there is then no file to take the copy.
 template <class... Arguments>
 void say_both(const Routine& routine, std::string_view format, const Arguments&... arguments) {
   routine.say_to(units1.infun > 0 ? 'b' : 't', units1.infun, format, arguments...);
 }
 
 // A fault of the program found by the statement reader: the internal-error notice goes to the terminal and to
-// the INF work file, then the status is set and the trace begins.
+// the INF work file (when it is open, as above), then the status is set and the trace begins.
 inline void internal_error_both(const Routine& routine, std::string_view reason) {
   qvpger(0);
   if (units1.infun > 0) qvpger(units1.infun);
