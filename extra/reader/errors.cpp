@@ -20,6 +20,9 @@ void start_reading(int statement, int skip) {
   zbsdec::reported_reads.clear();
 }
 
+// Both reports take no Command-file switch: this program reads extra statements from the Command file only,
+// so they always go through cmsep, and the model compiler's own reporters (zbsse, zbsme) are never called
+// from here.
 void zbsse2(int position, Status& status) {
   const Routine routine("ZBSSE2", status);
   cmsep("sy", zbsdec::statement, position, status);

@@ -427,7 +427,7 @@ struct WriteParser {
                stnm(actual), stistm(actual));
     } else if ((actual_stemmed && expected_fixed) ||
                (stelst(actual) == 'f' && expected_fixed && actual != expected &&
-                !zbsmis(actual, expected, zbsdec::currentpostsim == 'n', numss))) {
+                !zbsmis(actual, expected, zbsdec::currentpostsim == 'n', nssbfi))) {
       semantic(position, R"( Expected index "%t")", name);
       if (!ok()) return;
       say_both(routine, R"(  to range over "%t" or a subset of "%t")", stnm(expected), stnm(expected));
@@ -504,12 +504,15 @@ struct WriteParser {
             return false;
           }
           if (!ok()) return false;
+          // Only the relations declared before this statement count: an element argument may have declared its
+          // one-element set a subset of the expected set of its place, and an index of the same statement is not
+          // to be taken for a subset through that, or its check would depend on the order of the arguments.
           if (result.object > 0 && set > 0 && expected > 0) {
-            if (set != expected && !zbsmis(set, expected, zbsdec::currentpostsim == 'n', dqinc5::numss)) {
+            if (set != expected && !zbsmis(set, expected, zbsdec::currentpostsim == 'n', nssbfi)) {
               semantic(token.position, R"( Expected index "%t" to range over (a subset of) "%t".)",
                        on_stack->name, dqinc5::stnm(expected));
             } else if (zbsdec::qvok && coverage == 'a' && set != expected &&
-                       !zbsmis(expected, set, zbsdec::currentpostsim == 'n', dqinc5::numss)) {
+                       !zbsmis(expected, set, zbsdec::currentpostsim == 'n', nssbfi)) {
               coverage = 's';
             }
           }

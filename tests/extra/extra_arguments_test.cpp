@@ -30,7 +30,8 @@ constexpr std::string_view kIntertemporalSets =
     "xset (intertemporal) F (f1, f2) ;\nxset (intertemporal) G (g1, g2) ;\n";
 
 // Coefficients: 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4 VS(SUB), 5 VL(LATER), 6 VR(READ, REG),
-// over the intertemporal sets 7 VT(T), 8 VF(F), and 9 I3N(REG,REG,REG) integer without values, 10 V8 over REG 8 times.
+// over the intertemporal sets 7 VT(T), 8 VF(F), and 9 I3N(REG,REG,REG) integer without values, 10 V8 over REG 8 times,
+// 11 VRR(READ, READ).
 // Variables: 1 p without arguments, 2 pv(REG).
 struct ArgumentRun : CommandRun {
   explicit ArgumentRun(std::string_view statements, std::string_view extra_sets = {})
@@ -44,15 +45,15 @@ struct ArgumentRun : CommandRun {
     dqinc5::allst("p", 14, status);
     zgbas1::zgantermnsing(14, status);  // the set expressions, as the run allocates them
     dqinc5::allss("p", 14, status);
-    allcs(10, status);
-    numcs = 10;
-    const char* names[] = {"V2", "V1", "I3", "VS", "VL", "VR", "VT", "VF", "I3N", "V8"};
-    const int counts[] = {2, 1, 3, 1, 1, 2, 1, 1, 3, 8};
-    csstn = Array<int>(23);
-    const int sets[] = {1, 1, 1, 1, 1, 1, 2, 4, 5, 1, 6, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    for (int k = 1; k <= 23; ++k) csstn(k) = sets[k - 1];
+    allcs(11, status);
+    numcs = 11;
+    const char* names[] = {"V2", "V1", "I3", "VS", "VL", "VR", "VT", "VF", "I3N", "V8", "VRR"};
+    const int counts[] = {2, 1, 3, 1, 1, 2, 1, 1, 3, 8, 2};
+    csstn = Array<int>(25);
+    const int sets[] = {1, 1, 1, 1, 1, 1, 2, 4, 5, 1, 6, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5};
+    for (int k = 1; k <= 25; ++k) csstn(k) = sets[k - 1];
     int first = 1;
-    for (int cs = 1; cs <= 10; ++cs) {
+    for (int cs = 1; cs <= 11; ++cs) {
       csnam(cs) = names[cs - 1];
       csas(cs) = cs == 9 ? 'n' : 'a';
       cspostsim(cs) = 'n';
@@ -312,6 +313,22 @@ TEST(ExtraArguments, AnEighthQuantifierOverfillsTheIndexStack) {
   EXPECT_THAT(over.terminal(), HasSubstr("(Parameter problem with 'MMINSK'.)"));
   EXPECT_EQ(traced_routines(over.terminal()),
             (std::vector<std::string>{"INCPAR", "ZBSMIX", "ZBSGQ", "ZBSRWD", "ZGPE3T", "ZGPEAC"}));
+}
+
+// An element of a set read in the run may declare an existing one-element set (SUB, of b) a subset of the
+// set of its place. An index of the same statement over that set is checked against the relations declared
+// before the statement, whichever of the two arguments comes first.
+TEST(ExtraArguments, AnIndexIsNotMadeASubsetByAnElementOfItsStatement) {
+  constexpr std::string_view kRange = R"( Expected index "s" to range over (a subset of) "READ".)";
+  for (const std::string_view text :
+       {"xdisplay (all,s,SUB) VRR(\"b\",s) ;", "xdisplay (all,s,SUB) VRR(s,\"b\") ;"}) {
+    ArgumentRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_THAT(run.terminal(), HasSubstr(kRange)) << text << "\n" << run.terminal();
+  }
+  // In a later statement the relation counts.
+  ArgumentRun later("xdisplay VRR(\"b\",\"b\") ;\nxdisplay (all,s,SUB) VRR(s,\"b\") ;");
+  EXPECT_EQ(later.status.text(), "") << later.terminal();
 }
 
 TEST(ExtraArguments, AnIndexNameKeepsItsNumberAcrossStatements) {
