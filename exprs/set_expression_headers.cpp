@@ -59,19 +59,21 @@ void zgrdsetexpinfo(int numst, int unit, Status& status) {
 }
 
 void zgwrsetexpinfo(int numst, int unit, Status& status) {
+  const Routine routine("ZGWRSetExpInfo", status);
   const auto write_vector = [&](std::string_view header, const Array<int>& values, int count,
                                 std::string_view long_name) {
-    if (!status.failed())
-      putim(unit, header, values, {static_cast<int>(values.size()), 1}, {count, 1}, long_name, status);
+    putim(unit, header, values, {static_cast<int>(values.size()), 1}, {count, 1}, long_name, status);
+    return !routine.failed();
   };
+  // Each total is taken after the counts that make it are written, just before the header it sizes.
+  if (!write_vector("NTSE", ntermssetexp, numst, "NTermsSetExp")) return;
   const int terms = static_cast<int>(inttot(numst, ntermssetexp, status));
+  if (routine.failed() || !write_vector("SXPA", setexparray, terms, "SetExpArray")) return;
+  if (!write_vector("NSSG", numsetsingleton, numst, "NumSetSingleton")) return;
   const int singletons = static_cast<int>(inttot(numst, numsetsingleton, status));
-  write_vector("NTSE", ntermssetexp, numst, "NTermsSetExp");
-  write_vector("SXPA", setexparray, terms, "SetExpArray");
-  write_vector("NSSG", numsetsingleton, numst, "NumSetSingleton");
-  if (!status.failed())
-    putcv(unit, "SSGA", setsingletonarray, 1, singletons, kNameLength, "SetSingletonArray", status);
-  Routine("ZGWRSetExpInfo", status).trace();
+  if (routine.failed()) return;
+  putcv(unit, "SSGA", setsingletonarray, 1, singletons, kNameLength, "SetSingletonArray", status);
+  routine.trace();
 }
 
 }  // namespace yarv::zgbas1

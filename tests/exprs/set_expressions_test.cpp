@@ -1,4 +1,5 @@
 #include "exprs/exprs.h"
+#include "files/header_array/find_header.h"
 #include "tests/support/address_space_limit.h"
 #include "tests/support/auxiliary_writer.h"
 #include "tests/support/run_test.h"
@@ -109,6 +110,25 @@ TEST_F(SetExpressionData, AWriteThatFailsIsTracedThroughTheMatrixWriter) {
   EXPECT_TRUE(status.failed());
   EXPECT_THAT(traced_routines(take_terminal()),
               ElementsAre("TSTLEI", "XW2I2B", "PUTIS", "PUTIM", "ZGWRSetExpInfo"));
+}
+
+// The headers are written one after the other, each count's total taken just before the header it sizes: a
+// count vector shorter than the number of sets fails in the writer of its own header, after the headers
+// before it are on the file.
+TEST_F(SetExpressionData, AWriteStopsAtTheHeaderWhoseCountsAreShort) {
+  zgantermssetexp(3, status);
+  zganumsetsingleton(2, status);
+  zgasetexparray(1, status);
+  zgasetsingletonarray(1, status);
+  const int unit = open_unit("table", "new", "unformatted");
+  zgwrsetexpinfo(3, unit, status);
+  EXPECT_TRUE(status.failed());
+  EXPECT_THAT(traced_routines(take_terminal()),
+              ElementsAre("TSTLEI", "XW2I2B", "PUTIS", "PUTIM", "ZGWRSetExpInfo"));
+  status.clear();
+  EXPECT_TRUE(psfils(unit, "NTSE", status));
+  EXPECT_TRUE(psfils(unit, "SXPA", status));
+  EXPECT_EQ(status.text(), "");
 }
 
 TEST_F(SetExpressionData, AFileWithoutExpressionsIsAccepted) {
