@@ -20,6 +20,9 @@ std::string_view spelled(const FixedText<12>& name) {
 
 }  // namespace
 
+// The text grows with what is written, so no index can leave it without room for the character that follows
+// ("E-SECH too small"). The indices are those of one array, one set and element number for each (at most
+// seven); a caller that wants blanks between them passes a blank as the separator.
 std::string qvses2(std::span<const int> sets, std::span<const int> elements, const SetTablesView& tables,
                    char separator) {
   std::string text = "(";

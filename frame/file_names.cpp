@@ -108,7 +108,8 @@ std::string qvflfn(std::string_view directory, std::string_view relative_name, S
 }
 
 // Trailing blanks of a name without a point are dropped rather than kept in front of the extension, which
-// would put blanks into the new file name.
+// would put blanks into the new file name. The new name is made as long as the stem and the extension need,
+// so it cannot be too short for them ("E-NEWFN not long enough").
 std::string qvcfe(std::string_view file_name, std::string_view new_extension) {
   return concat(trimmed(file_name).substr(0, file_name.rfind('.')), new_extension);
 }

@@ -143,6 +143,9 @@ void report_failed_inquiry(const Routine& routine, int unit) {
 }
 
 void qviefn(int output_unit, int unit, std::string_view prefix, Status& status) {
+  // The name is the one the unit was opened with, kept with its connection: asking for it cannot fail, so the
+  // one inquiry error is a unit without a named file, reported with the value 0. It is shown whole, however
+  // long, rather than cut at the 522 characters of an inquiry buffer: a name cut short would name another file.
   const std::string name = file_name_of(unit);
   if (name.empty()) {
     if (!status.failed()) report_failed_inquiry(Routine("QVIEFN", status), unit);

@@ -79,7 +79,9 @@ std::string qvomq(std::string_view text) {
   return std::string(quoted ? word.substr(1, word.size() - 2) : text);
 }
 
-// A name that is all blank keeps one blank between the quotes, as its trimmed length says.
+// A name that is all blank keeps one blank between the quotes, as its trimmed length says. The result is
+// made as long as it needs to be, so it cannot be too short for the quoted name ("E-OutputString too short"),
+// here nor in qvadqn1.
 std::string qvadqn(std::string_view name) {
   name = name.substr(0, zbsll(name));
   return name.starts_with('"') && name.ends_with('"') ? std::string(name) : concat("\"", name, "\"");
@@ -97,6 +99,8 @@ int qvfplc(std::string_view text, std::string_view pattern) {
   return static_cast<int>(text.rfind(pattern) + 1);
 }
 
+// The cleaned text is a copy of the text, so it always has room for it ("E-OUTSTR not long enough"); a caller
+// that only wants the count and the first position ignores the text (there is no write flag).
 CleanedText qvrmcc2(std::string_view text, std::string_view blank_list, std::string_view keep_list,
                     char replacement) {
   CleanedText cleaned{std::string(text)};
