@@ -263,6 +263,7 @@ bool Walk::part_in_state_1() {
           qvto2i("INNISK(%i)=%i", R"(\x)", entry, zbstack::innisk.at(entry), status);
           if (!status.failed()) qvto2(R"(STNISK(%i)=%i "%t")", R"(\x)", name, " ", entry, set, status);
         }
+        if (routine_.failed()) return false;
         return fail("E-VSUM Index TKINDN is already on index stack");
       }
       ++inpos_;
@@ -330,6 +331,7 @@ bool Walk::apply(const OperatorCode& top_op) {
     return true;
   }
   qvto1(R"(\n [TOPOP="%t"])", top_op.view(), 0, routine_.status());
+  if (routine_.failed()) return false;
   return fail("E-Invalid use of an operation", false);
 }
 
@@ -380,6 +382,7 @@ bool Walk::close_group(const OperatorCode& top_op) {
       qvto2i("TPOPSK=%i, TPVTSK=%i", R"(\x)", zbstack::tpopsk, zbstack::tpvtsk, status);
       if (!status.failed()) qvto2i("NEALL=%i, NQUANT=%i", R"(\x)", ends_of_all_, quantifiers_, status);
       if (!status.failed()) qvto2i("NXTPOS=%i, RDEND=%i", R"(\x)", next_, std::ssize(store_), status);
+      if (routine_.failed()) return false;
       return fail("E-problem at EEQ");
     }
     done_ = true;
