@@ -426,6 +426,20 @@ TEST_F(Rewriters, UnaryOperatorsThatDoNotFitAreRefusedAfterTheTopValue) {
   }
 }
 
+// A top value that counts more records than lie on the stack shows those that do, then the refusal.
+TEST_F(Rewriters, AUnaryRefusalShowsOnlyTheRecordsThatLieOnTheStack) {
+  value('0', 't', "C1");
+  zbstack::velsk.at(zbstack::tpvtsk) = 3;
+  operator_("RN");
+  take_terminal();
+  zbrwou("RN", status);
+  EXPECT_EQ(status.text(), "E-length error");
+  const std::string lines = take_terminal();
+  EXPECT_THAT(lines, testing::HasSubstr(R"(VESK(1)="C1")"));
+  EXPECT_THAT(lines, testing::Not(testing::HasSubstr("VESK(0)")));
+  EXPECT_THAT(lines, testing::HasSubstr("(ERROR RETURN FROM ROUTINE: ZBRWOU)"));
+}
+
 // A unary operator is dropped or written in front of its value, and its own records leave the operator stack
 // either way.
 TEST_F(Rewriters, UnaryOperatorsAreDroppedOrWrittenInFrontOfTheirValue) {
