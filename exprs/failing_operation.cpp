@@ -180,6 +180,7 @@ bool Walk::push_value(char type, char ec, int words) {
 
 bool Walk::push_mode(char mode) {
   if (zbstack::tpmosk >= zbstack::mmmosk) {
+    // Twice the top, and at least one place, as for the values and operators.
     zbstack::zbamok("d", std::max(2 * zbstack::tpmosk, 1), zbstack::tpmosk + 1, status());
     if (routine_.failed()) return false;
   }
