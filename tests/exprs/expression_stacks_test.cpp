@@ -578,6 +578,28 @@ TEST_F(Rewriters, AGroupWrittenPastTheCapacityOfTheValueWordsRegrowsThemFirst) {
   EXPECT_EQ(zbstack::vesk.at(3).str(), "S3");
 }
 
+// The lines before a value of the wrong type is refused are written while the status is clear: a LOG that
+// cannot take the first leaves the second unwritten, and the refusal follows as its own fault.
+TEST_F(Rewriters, GroupValueTypesThatCannotBeShownAreStillRefused) {
+  operator_("RPROD");
+  value('0', 't');
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  int first = 1;
+  zbrwoe("RPROD", "EPROD", std::vector<TokenWord>{"XEPR"}, 1, 2, first, status);
+  EXPECT_EQ(status.text(), "E-UNEXPECTED VALUE TYPE: 0");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string lines = take_terminal();
+  const std::vector<std::string> traced = traced_routines(lines);
+  ASSERT_GE(traced.size(), 4u) << lines;
+  EXPECT_EQ(std::vector(traced.begin(), traced.begin() + 3), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1"}));
+  EXPECT_EQ(traced.back(), "ZBRWOE") << lines;
+  EXPECT_THAT(lines, testing::Not(testing::HasSubstr("QVTO2"))) << lines;
+  EXPECT_EQ(zbstack::tpopsk, 1);
+}
+
 TEST_F(Rewriters, GroupsThatDoNotFitTheirValuesAreRefused) {
   struct Case {
     std::vector<std::string> operators;
