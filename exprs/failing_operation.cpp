@@ -90,12 +90,16 @@ class Walk {
   int count_ = 0;
   std::optional<Operands> operands_;
   static constexpr int kSkip = 1;  // entries of the index stack below the walk's own
+  static constexpr int kValuesBase = 1;  // top of the value elements when the walk starts
 };
 
 std::optional<Operands> Walk::run() {
   using namespace zbstack;
   // No pairs are kept, so there is no `zbstack::tpncsk` to clear.
-  tpopsk = tpvtsk = tpoesk = tpmosk = tpvesk = 0;
+  tpopsk = tpvtsk = tpoesk = tpmosk = 0;
+  // The statement's words lie in their own array, but the values are built above the first place, as behind
+  // the statement's first word on a stack that holds it, so that a rewriter's report names those places.
+  tpvesk = kValuesBase;
   const int last = static_cast<int>(store_.size());
   while (!done_) {
     pos_ = next_;
@@ -197,7 +201,7 @@ bool Walk::part_in_state_minus_1() {
   state_ = 0;
   quantifiers_ = ends_of_all_ = open_vsums_ = 0;
   end_seen_ = false;
-  value_first_ = 1;
+  value_first_ = kValuesBase + 1;
   return true;
 }
 
@@ -360,7 +364,7 @@ bool Walk::part_in_state_2() {
   if (word == "EALL" || end || one_of(word, {"EEQ", "EUD", "EFM"})) {
     if (!end_seen_) {
       end_seen_ = true;
-      value_length_ = zbstack::tpvesk;
+      value_length_ = zbstack::tpvesk - kValuesBase;
     }
     if (word == "EALL") ++ends_of_all_;
     return close_group(top_op);

@@ -535,3 +535,48 @@ TEST_F(FailingOperation, RefusalLinesThatCannotBeShownArePassedUp) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The values are built above the statement's first word, so the report of a rewriter's fault names the places
+// of the value stack that hold the statement from its second word on.
+TEST_F(FailingOperation, ARewritersFaultNamesThePlacesOfTheValueStack) {
+  const auto statement = [this](auto add) {
+    StatementBuilder built(status);
+    add(built.op("BFM").coefficient(M::Z).op(":="));
+    return built;
+  };
+  using B = StatementBuilder;
+  const struct {
+    StatementBuilder statement;
+    std::string_view reason;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {statement([](B& b) { b.op("NOT").coefficient(M::C).op("EFM"); }),
+       "E-UNEXPECTED VALUE TYPE FOR LOGICAL OPERATION:r", {R"( VESK(3)="C3")"}},
+      {statement([](B& b) {
+         b.op("RN").op("(").coefficient(M::C).op("GT").coefficient(M::W).op(")").op("EFM");
+       }),
+       "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:l",
+       {R"( VESK(3)="O(")", R"( VESK(4)="C3")", R"( VESK(5)="OGT")", R"( VESK(6)="C7")", " VESK(7)=\"O)\""}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    take_terminal();
+    EXPECT_FALSE(locate(each.statement, "divz", 1));
+    EXPECT_EQ(status.text(), each.reason);
+    const std::string shown = take_terminal();
+    std::string dumped;
+    for (std::size_t at = shown.find(" VESK("); at != std::string::npos; at = shown.find(" VESK(", at + 1)) {
+      dumped += shown.substr(at, shown.find('\n', at) - at) + "|";
+    }
+    std::string expected;
+    for (const std::string& line : each.lines) expected += line + "|";
+    EXPECT_EQ(dumped, expected);
+    status.clear();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
