@@ -90,12 +90,16 @@ class Walk {
   int count_ = 0;
   std::optional<Operands> operands_;
   static constexpr int kSkip = 1;  // entries of the index stack below the walk's own
+  static constexpr int kValuesBase = 1;  // top of the value elements when the walk starts
 };
 
 std::optional<Operands> Walk::run() {
   using namespace zbstack;
   // No pairs are kept, so there is no `zbstack::tpncsk` to clear.
-  tpopsk = tpvtsk = tpoesk = tpmosk = tpvesk = 0;
+  tpopsk = tpvtsk = tpoesk = tpmosk = 0;
+  // The statement's words lie in their own array, but the values are built above the first place, as behind
+  // the statement's first word on a stack that holds it, so that a rewriter's report names those places.
+  tpvesk = kValuesBase;
   const int last = static_cast<int>(store_.size());
   while (!done_) {
     pos_ = next_;
@@ -180,6 +184,7 @@ bool Walk::push_value(char type, char ec, int words) {
 
 bool Walk::push_mode(char mode) {
   if (zbstack::tpmosk >= zbstack::mmmosk) {
+    // Twice the top, and at least one place, as for the values and operators.
     zbstack::zbamok("d", std::max(2 * zbstack::tpmosk, 1), zbstack::tpmosk + 1, status());
     if (routine_.failed()) return false;
   }
@@ -196,7 +201,7 @@ bool Walk::part_in_state_minus_1() {
   state_ = 0;
   quantifiers_ = ends_of_all_ = open_vsums_ = 0;
   end_seen_ = false;
-  value_first_ = 1;
+  value_first_ = kValuesBase + 1;
   return true;
 }
 
@@ -263,6 +268,7 @@ bool Walk::part_in_state_1() {
           qvto2i("INNISK(%i)=%i", R"(\x)", entry, zbstack::innisk.at(entry), status);
           if (!status.failed()) qvto2(R"(STNISK(%i)=%i "%t")", R"(\x)", name, " ", entry, set, status);
         }
+        if (routine_.failed()) return false;
         return fail("E-VSUM Index TKINDN is already on index stack");
       }
       ++inpos_;
@@ -330,6 +336,7 @@ bool Walk::apply(const OperatorCode& top_op) {
     return true;
   }
   qvto1(R"(\n [TOPOP="%t"])", top_op.view(), 0, routine_.status());
+  if (routine_.failed()) return false;
   return fail("E-Invalid use of an operation", false);
 }
 
@@ -357,7 +364,7 @@ bool Walk::part_in_state_2() {
   if (word == "EALL" || end || one_of(word, {"EEQ", "EUD", "EFM"})) {
     if (!end_seen_) {
       end_seen_ = true;
-      value_length_ = zbstack::tpvesk;
+      value_length_ = zbstack::tpvesk - kValuesBase;
     }
     if (word == "EALL") ++ends_of_all_;
     return close_group(top_op);
@@ -380,6 +387,7 @@ bool Walk::close_group(const OperatorCode& top_op) {
       qvto2i("TPOPSK=%i, TPVTSK=%i", R"(\x)", zbstack::tpopsk, zbstack::tpvtsk, status);
       if (!status.failed()) qvto2i("NEALL=%i, NQUANT=%i", R"(\x)", ends_of_all_, quantifiers_, status);
       if (!status.failed()) qvto2i("NXTPOS=%i, RDEND=%i", R"(\x)", next_, std::ssize(store_), status);
+      if (routine_.failed()) return false;
       return fail("E-problem at EEQ");
     }
     done_ = true;

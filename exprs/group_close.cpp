@@ -77,6 +77,9 @@ void zbrwoe(const OperatorCode& top_op, const OperatorCode& closing, std::span<c
   const int top = zbstack::tpvtsk;
   char& type = zbstack::vtsk.at(top);
   if (!in(type, pair->types)) {
+    // The formatter stops the run when it is called with an error in the status. A first line that cannot be
+    // written leaves the second unwritten, so that the refusal still reaches the arithmetic error report, which
+    // goes on without the operands rather than ending in the middle of its lines.
     if (!status.failed()) qvto1(R"(ZBRWOE. VT="%t")", std::string(1, type), 0, status);
     if (!status.failed())
       qvto2(R"(ZBRWOE. TOPOP="%t", TKOP="%t")", R"(\x)", top_op.view(), closing.view(), 0, 0, status);

@@ -11,6 +11,8 @@ void dump_and_fail(std::string_view reason, const Routine& routine) {
   if (zbstack::tpvtsk >= 1) {
     for (int position = zbstack::tpvesk - zbstack::velsk.at(zbstack::tpvtsk) + 1; position <= zbstack::tpvesk;
          ++position) {
+      // Stacks that count more records for the top value than lie below the top would have the dump read
+      // before the first record; only the records that exist are shown.
       if (position >= 1) qvto1(R"(VESK(%i)="%t")", zbstack::vesk.at(position).view(), position, routine.status());
       if (routine.failed()) return;
     }

@@ -39,12 +39,15 @@ TokenWord single(std::string_view kind, std::string_view characters) {
   return record[0];
 }
 
+// Twice the top, as the growth rule has it; at least one place, so that an empty group of no capacity still
+// gets room for the push.
 bool room_for_value(const Routine& routine) {
   if (zbstack::tpvtsk < zbstack::mmvtsk) return true;
   zbstack::zbavtk("d", std::max(2 * zbstack::tpvtsk, 1), zbstack::tpvtsk + 1, routine.status());
   return !routine.failed();
 }
 
+// The same rule for the operators.
 bool room_for_operator(const Routine& routine) {
   if (zbstack::tpopsk < zbstack::mmopsk) return true;
   zbstack::zbaopk("d", std::max(2 * zbstack::tpopsk, 1), zbstack::tpopsk + 1, routine.status());

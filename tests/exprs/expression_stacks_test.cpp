@@ -426,6 +426,20 @@ TEST_F(Rewriters, UnaryOperatorsThatDoNotFitAreRefusedAfterTheTopValue) {
   }
 }
 
+// A top value that counts more records than lie on the stack shows those that do, then the refusal.
+TEST_F(Rewriters, AUnaryRefusalShowsOnlyTheRecordsThatLieOnTheStack) {
+  value('0', 't', "C1");
+  zbstack::velsk.at(zbstack::tpvtsk) = 3;
+  operator_("RN");
+  take_terminal();
+  zbrwou("RN", status);
+  EXPECT_EQ(status.text(), "E-length error");
+  const std::string lines = take_terminal();
+  EXPECT_THAT(lines, testing::HasSubstr(R"(VESK(1)="C1")"));
+  EXPECT_THAT(lines, testing::Not(testing::HasSubstr("VESK(0)")));
+  EXPECT_THAT(lines, testing::HasSubstr("(ERROR RETURN FROM ROUTINE: ZBRWOU)"));
+}
+
 // A unary operator is dropped or written in front of its value, and its own records leave the operator stack
 // either way.
 TEST_F(Rewriters, UnaryOperatorsAreDroppedOrWrittenInFrontOfTheirValue) {
@@ -562,6 +576,28 @@ TEST_F(Rewriters, AGroupWrittenPastTheCapacityOfTheValueWordsRegrowsThemFirst) {
   EXPECT_EQ(zbstack::mmvesk, 12);  // twice the needed top of 6
   EXPECT_EQ(top(), "rt: XBFA C1 XEFA ");
   EXPECT_EQ(zbstack::vesk.at(3).str(), "S3");
+}
+
+// The lines before a value of the wrong type is refused are written while the status is clear: a LOG that
+// cannot take the first leaves the second unwritten, and the refusal follows as its own fault.
+TEST_F(Rewriters, GroupValueTypesThatCannotBeShownAreStillRefused) {
+  operator_("RPROD");
+  value('0', 't');
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  int first = 1;
+  zbrwoe("RPROD", "EPROD", std::vector<TokenWord>{"XEPR"}, 1, 2, first, status);
+  EXPECT_EQ(status.text(), "E-UNEXPECTED VALUE TYPE: 0");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string lines = take_terminal();
+  const std::vector<std::string> traced = traced_routines(lines);
+  ASSERT_GE(traced.size(), 4u) << lines;
+  EXPECT_EQ(std::vector(traced.begin(), traced.begin() + 3), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1"}));
+  EXPECT_EQ(traced.back(), "ZBRWOE") << lines;
+  EXPECT_THAT(lines, testing::Not(testing::HasSubstr("QVTO2"))) << lines;
+  EXPECT_EQ(zbstack::tpopsk, 1);
 }
 
 TEST_F(Rewriters, GroupsThatDoNotFitTheirValuesAreRefused) {

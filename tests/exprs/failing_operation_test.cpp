@@ -485,3 +485,98 @@ TEST_F(FailingOperation, DamagedStatementsEndInAStatusNeverInACrash) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The lines that the walk writes before it refuses a statement go through the formatter: a LOG that cannot
+// take them is passed up through the locator's trace with the formatter's status, not taken for the refusal.
+TEST_F(FailingOperation, RefusalLinesThatCannotBeShownArePassedUp) {
+  const auto statement = [this](auto add) {
+    StatementBuilder built(status);
+    add(built);
+    return built;
+  };
+  using B = StatementBuilder;
+  const struct {
+    StatementBuilder statement;
+    std::string_view refusal;
+  } cases[] = {
+      {statement([](B& b) {
+         b.op("BFM").coefficient(M::Z).op(":=").group("VSUM", M::c, M::COM).group("VSUM", M::c, M::COM);
+         b.coefficient(M::C);
+       }),
+       "E-VSUM Index TKINDN is already on index stack"},
+      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM").op("EFM"); }),
+       "E-problem at EEQ"},
+      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").op("(").coefficient(M::C).op("EFM"); }),
+       "E-Invalid use of an operation"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.refusal);
+    reset_all_state();
+    open_unit("run.log", "new");
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    EXPECT_FALSE(zbrwov2(each.statement.records(), "fm", "divz", 1, model.tables(), status));
+    EXPECT_TRUE(status.failed());
+    EXPECT_NE(status.text(), each.refusal);
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    const std::string lines = take_terminal();
+    const std::vector<std::string> traced = traced_routines(lines);
+    ASSERT_GE(traced.size(), 3u) << lines;
+    EXPECT_EQ(std::vector(traced.begin(), traced.begin() + 2), (std::vector<std::string>{"QVTOW", "QVTOG"}));
+    EXPECT_EQ(traced.back(), "ZBRWOV2") << lines;
+    EXPECT_EQ(lines.find("ZBRWOV2"), lines.rfind("ZBRWOV2")) << lines;
+    status.clear();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The values are built above the statement's first word, so the report of a rewriter's fault names the places
+// of the value stack that hold the statement from its second word on.
+TEST_F(FailingOperation, ARewritersFaultNamesThePlacesOfTheValueStack) {
+  const auto statement = [this](auto add) {
+    StatementBuilder built(status);
+    add(built.op("BFM").coefficient(M::Z).op(":="));
+    return built;
+  };
+  using B = StatementBuilder;
+  const struct {
+    StatementBuilder statement;
+    std::string_view reason;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {statement([](B& b) { b.op("NOT").coefficient(M::C).op("EFM"); }),
+       "E-UNEXPECTED VALUE TYPE FOR LOGICAL OPERATION:r", {R"( VESK(3)="C3")"}},
+      {statement([](B& b) {
+         b.op("RN").op("(").coefficient(M::C).op("GT").coefficient(M::W).op(")").op("EFM");
+       }),
+       "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:l",
+       {R"( VESK(3)="O(")", R"( VESK(4)="C3")", R"( VESK(5)="OGT")", R"( VESK(6)="C7")", " VESK(7)=\"O)\""}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reason);
+    take_terminal();
+    EXPECT_FALSE(locate(each.statement, "divz", 1));
+    EXPECT_EQ(status.text(), each.reason);
+    const std::string shown = take_terminal();
+    std::string dumped;
+    for (std::size_t at = shown.find(" VESK("); at != std::string::npos; at = shown.find(" VESK(", at + 1)) {
+      dumped += shown.substr(at, shown.find('\n', at) - at) + "|";
+    }
+    std::string expected;
+    for (const std::string& line : each.lines) expected += line + "|";
+    EXPECT_EQ(dumped, expected);
+    status.clear();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
