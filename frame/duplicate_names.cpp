@@ -138,7 +138,10 @@ std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::str
 
   const std::optional<Duplicate> duplicate = next_duplicate(names, ignore_case, status);
   if (routine.failed()) return std::nullopt;
-  if (!names.empty() && zgdebg::debg(185)) tell(" [%t. SKIPS=%i]", "QVCDA", search.skips);
+  if (!names.empty() && zgdebg::debg(185)) {
+    qvto1(" [%t. SKIPS=%i]", "QVCDA", search.skips, status);
+    if (routine.failed()) return std::nullopt;
+  }
   if (!search.may_continue || search.names_entered == std::ssize(names)) dallhst();
   return duplicate;
 }

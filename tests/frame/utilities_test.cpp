@@ -350,6 +350,27 @@ TEST_F(Utilities, DuplicateSearchHashesABlankNameAsOneBlank) {
   EXPECT_THAT(terminal(), HasSubstr("[QVCDA. SKIPS=0]"));
 }
 
+// The line of probes that debug switch 185 asks for is part of the search: a LOG that cannot take it fails the
+// search, which passes the error up with its own trace line instead of reporting what it found.
+TEST_F(Utilities, ADuplicateSearchWhoseLineOfProbesCannotBeWrittenFails) {
+  struct Case {
+    std::string_view action;
+    std::vector<std::string_view> names;
+  };
+  const Case cases[] = {{"first", {"A", "B"}}, {"all", {"A", "B", "A"}}, {"first", {"A", "A"}}};
+  zgdebg::debg(185) = true;
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(concat(c.action, " ", std::to_string(c.names.size())));
+    status.clear();
+    take_terminal();
+    EXPECT_FALSE(qvcda(c.action, c.names, false, status));
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    EXPECT_THAT(traced_routines(terminal()), ElementsAre("QVTOW", "QVTOG", "QVTO1", "QVCDA"));
+  }
+}
+
 // The hash table: "p" makes max(size, 1) empty slots, "d" frees the one that exists and makes it afresh. Freeing
 // a table that does not exist, making one that exists or that finds no memory, and any other action are errors.
 TEST_F(Utilities, TheDuplicateSearchModuleMakesAndFreesItsTableAndItsListOfNames) {
