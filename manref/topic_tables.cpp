@@ -116,7 +116,10 @@ std::optional<TopicTable> qvreadhtmmanrefs(Status& status) {
     if (routine.failed()) return std::nullopt;
     // A folder of that name is not the manual.
     if (!qvjobs::qvfileexists(fullnameqvhtmmanfile)) continue;
+    // The file layer's opseq lies above this folder; for an existing formatted file it is opseq2 and its own
+    // trace line, which an error of the opening writes here.
     if (!opseq2(unit, fullnameqvhtmmanfile, "old", "formatted", 0, status)) {
+      Routine("OPSEQ ", status).trace();
       if (routine.failed()) return std::nullopt;
       continue;
     }

@@ -400,6 +400,24 @@ TEST_F(ManualReference, NoManualWithoutAFileInTheSoftwareDirectory) {
   EXPECT_EQ(terminal(), "");
 }
 
+// A manual that cannot be opened for an error of the opener (here: it is an input of the run that has changed
+// since the run first read it) ends the reading through the trace of both openers and of the reader.
+TEST_F(ManualReference, AnOpeningThatFailsIsTracedThroughBothOpeners) {
+  const std::string name = directory() + "/qvmanual.htm";
+  write_file("qvmanual.htm", "<html>\n");
+  note_input_file(name, "the Command file");
+  const int unit = new_unit("TEST", status);
+  ASSERT_TRUE(opseq2(unit, name, "old", "formatted", 0, status)) << status.text();
+  clseq(unit, "keep", status);
+  free_unit(unit, status);
+  write_file("qvmanual.htm", manual("20200905", "qvd9.7.4            4.2         Arithmetic problems"));
+  ASSERT_TRUE(status.blank()) << status.text();
+  take_terminal();
+  EXPECT_FALSE(qvreadhtmmanrefs(status));
+  EXPECT_EQ(status.text(), "E-Input file changed during the run");
+  EXPECT_EQ(traced_routines(take_terminal()), (std::vector<std::string>{"OPSEQ2", "OPSEQ ", "QVReadHTMManRefs"}));
+}
+
 // The unit of the manual goes back to the pool whether the file is missing, corrupt or sound, and the file is
 // closed: the next unit handed out is the first of the pool again.
 TEST_F(ManualReference, TheManualsUnitGoesBackToThePool) {
