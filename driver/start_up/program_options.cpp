@@ -15,8 +15,9 @@ namespace {
 struct Option {
   std::string name;
   std::optional<std::string> value;
+  std::size_t length;  // of the whole word
 
-  explicit Option(std::string_view word) : name(word.substr(1)) {
+  explicit Option(std::string_view word) : name(word.substr(1)), length(word.size()) {
     const std::size_t equals = name.find('=');
     if (equals != std::string::npos) {
       value = name.substr(equals + 1);
@@ -45,7 +46,8 @@ bool read_parameter(Run& run, const Option& option) {
   const std::size_t digit = option.name[1] - '0';
   zgbas1::cmfparam[digit] = *option.value;
   zgbas1::cmfparamset[digit] = true;
-  zgbas1::lencmfparam[digit] = static_cast<int>(option.value->size());
+  // The length of the word less that of "-pN=": blanks typed before the "=" count, as in the word.
+  zgbas1::lencmfparam[digit] = static_cast<int>(option.length) - 4;
   return true;
 }
 

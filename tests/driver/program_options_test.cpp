@@ -32,6 +32,27 @@ TEST_F(ProgramOptions, ReachTheirSettings) {
   EXPECT_EQ(overrides.accuracy_figures, 7);
 }
 
+// A parameter's length is that of its word less the four characters of "-pN=", blanks included.
+TEST_F(ProgramOptions, ParametersKeepTheirTextAndTheLengthOfTheirWord) {
+  struct Case {
+    std::string word;
+    std::size_t digit;
+    std::string text;
+    int length;
+  };
+  const Case cases[] = {{"-p1=10.5", 1, "10.5", 4}, {"-p2=ab ", 2, "ab ", 3}, {"-P3 =x", 3, "x", 2},
+                        {"-p9=a b", 9, "a b", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    zgbas1::cmfparamset = {};
+    qvbas1::pgotherwordscommandline = {c.word};
+    driver::read_program_options(run);
+    EXPECT_TRUE(zgbas1::cmfparamset[c.digit]);
+    EXPECT_EQ(zgbas1::cmfparam[c.digit], c.text);
+    EXPECT_EQ(zgbas1::lencmfparam[c.digit], c.length);
+  }
+}
+
 // A method is named by the first letter of the value; only one that no method begins with is refused.
 TEST_F(ProgramOptions, TheMethodIsNamedByItsFirstLetter) {
   const std::pair<std::string, bool> cases[] = {
