@@ -33,6 +33,8 @@ void wr7rbss(const RealSelection& selection, const CopyDestination& destination,
   if (!source) return;
   const auto room = room_needed(selection.block, destination, routine);
   if (!room || source->size() == 0) return;
+  // A start before the destination's first place, and a destination shorter than the declared sizes of a shaped
+  // copy, would put values outside it: both are refused as too little room, like a copy that runs past the end.
   if (destination.start < 1 || *room + destination.start - 1 > std::ssize(destination.values)) {
     qvto2("DimOutArray=%i and OutArrayStartPos=%i", R"(\x)", " ", " ",
           static_cast<std::int64_t>(destination.values.size()), destination.start, routine.status());

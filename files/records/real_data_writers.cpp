@@ -117,10 +117,13 @@ void write_full_data(int unit, const RealSelection& selection, Status& status) {
   const BlockPlan plan = plan_blocks(sizes);
   // The number of records is a 4-byte count.
   if (plan.blocks > machine::max_int / 2) return routine.fail("E-Array is too large for one header");
+  // The buffer holds the largest block, and is had before the first record: without it, nothing is written.
+  std::vector<float> buffer;
+  const std::int64_t total = value_count(sizes);
+  if (!make_work_vector(routine, buffer, total == 0 ? 1 : std::min<std::int64_t>(total, kBlockCapacity))) return;
   int krec = static_cast<int>(1 + 2 * plan.blocks);
   if (!OutputRecord::tagged().integer(krec--).integer(7).integers(sizes).write(unit, routine)) return;
 
-  std::vector<float> buffer;
   for (std::int64_t block = 0; block < plan.blocks; ++block) {
     const ArrayBlock part = block_of(sizes, plan, block);
     OutputRecord ranges = OutputRecord::tagged();
@@ -128,11 +131,11 @@ void write_full_data(int unit, const RealSelection& selection, Status& status) {
     for (std::size_t d = 0; d < 7; ++d)
       ranges.integer(part.starts[d]).integer(part.starts[d] - 1 + part.counts[d]);
     if (!ranges.write(unit, routine)) return;
-    // The buffer takes the size of each block, so what a block puts in it never passes its room
+    // No block holds more values than the buffer, so what a block puts in it never passes its room
     // ("E-TempAPos too large").
-    buffer.resize(static_cast<std::size_t>(value_count(part.counts)));
-    cursor->gather<float>(selection.values, buffer);
-    if (!OutputRecord::tagged().integer(krec--).reals(buffer).write(unit, routine)) return;
+    const auto filled = std::span(buffer).first(static_cast<std::size_t>(value_count(part.counts)));
+    cursor->gather<float>(selection.values, filled);
+    if (!OutputRecord::tagged().integer(krec--).reals(filled).write(unit, routine)) return;
   }
 }
 

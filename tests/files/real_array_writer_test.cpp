@@ -136,6 +136,33 @@ TEST_F(RealArrayWriter, ACopyWithoutGapsNeedsRoomFromItsStart) {
   EXPECT_THAT(short_room, testing::Each(-1.0f));
 }
 
+// A copy that would start before the destination, or a shaped copy into less than its declared sizes, is
+// refused as too little room and leaves the destination as it was.
+TEST_F(RealArrayWriter, ACopyNeverPlacesValuesOutsideItsDestination) {
+  const std::vector<float> values = counting(sizes({2, 3}));
+  const RealSelection selection{values, ArrayBlock::whole(sizes({2, 3}))};
+  const struct {
+    std::size_t room;
+    int start;
+    CopyStyle style;
+    const char* said;
+  } cases[] = {{10, 0, CopyStyle::nogaps, "DimOutArray=10 and OutArrayStartPos=0"},
+               {10, -3, CopyStyle::nogaps, "DimOutArray=10 and OutArrayStartPos=-3"},
+               {10, 0, CopyStyle::gaps, "DimOutArray=10 and OutArrayStartPos=0"},
+               {5, 1, CopyStyle::shaped, "DimOutArray=5 and OutArrayStartPos=1"}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.said);
+    std::vector<float> destination(each.room, -1);
+    Status own;
+    wr7rbss(selection, {destination, each.start, each.style, sizes({2, 3})}, own);
+    EXPECT_EQ(own.text(), "E-DimOutArray is too small");
+    const std::string said = take_terminal();
+    EXPECT_THAT(said, HasSubstr(each.said));
+    EXPECT_THAT(said, HasSubstr("So not enough room for array of size 6."));
+    EXPECT_THAT(destination, testing::Each(-1.0f));
+  }
+}
+
 TEST_F(RealArrayWriter, ChoosesTheFormByTheShareOfNonzeros) {
   EXPECT_EQ(storage_of(write(sizes({10}), {1, 2, 3, 4, 0, 0, 0, 0, 0, 0})), "SPSE");
   EXPECT_EQ(storage_of(write(sizes({10}), {1, 2, 3, 4, 5, 0, 0, 0, 0, 0})), "FULL");

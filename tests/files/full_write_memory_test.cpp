@@ -1,0 +1,77 @@
+// The full write of a real array takes the memory for its blocks before it writes anything: a refusal of that
+// memory is its own allocation failure, and the file holds no part of the data.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "files/records/real_data_writers.h"
+#include "tests/files/real_array_fixture.h"
+
+// While `refused_size` is not 0, the next allocation of exactly that many bytes is refused, once.
+namespace allocations {
+std::atomic<std::size_t> refused_size{0};
+}  // namespace allocations
+
+void* operator new(std::size_t size) {
+  std::size_t refused = size;
+  if (size != 0 && allocations::refused_size.compare_exchange_strong(refused, 0)) throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+// The forms that return null instead of throwing take the same heap, so that every block is given back to the
+// one it came from.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return operator new(size, nothrow); }
+// The replacements pair new with malloc and delete with free, which the compiler cannot see through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
+
+namespace yarv::test::real_arrays {
+namespace {
+
+using FullWriteMemory = RealArrayTest;
+
+TEST_F(FullWriteMemory, WithoutRoomForItsBlocksNothingIsWritten) {
+  const struct {
+    Dimensions7 shape;
+    std::size_t buffer_values;  // the largest block
+  } cases[] = {{sizes({9001}), 7996}, {sizes({3, 4, 5000}), 7996}, {sizes({7, 3}), 21}, {sizes({4, 0}), 1}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(::testing::PrintToString(each.shape));
+    const std::vector<float> values = counting(each.shape);
+    const RealSelection selection{values, ArrayBlock::whole(each.shape)};
+    take_terminal();
+    with_file("new", [&](int unit) {
+      allocations::refused_size = each.buffer_values * sizeof(float);
+      write_full_data(unit, selection, status);
+      allocations::refused_size = 0;
+    });
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = take_terminal();
+    EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: WR7RBSS)"));
+    EXPECT_THAT(records_of("a.har"), testing::IsEmpty());
+
+    // With the memory, the same write is whole.
+    with_file("new", [&](int unit) { write_full_data(unit, selection, status); });
+    EXPECT_TRUE(status.blank()) << status.text();
+    EXPECT_FALSE(records_of("a.har").empty());
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test::real_arrays
