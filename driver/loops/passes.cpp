@@ -201,6 +201,8 @@ Phase begin_pass(Run& run) {
   announce_pass(run);
   run.timers.pass = Timer::started();
   context.rdupd = zgpf1.ksint > 1 || context.kpass > 1;
+  // Cleared also on the closing and extrapolation passes, which need not change it: they carry out no statement,
+  // and only the statements read it.
   context.frstcl = first_pass_of_attempt(run) && !mslave::isslave;
   context.fstpas = first_pass_of_attempt(run) && zgpf1.ksint == 1;
   if (debg(141) && (zgpostsim1.postsimpass3 || context.fstpas)) list_set_tables(run);

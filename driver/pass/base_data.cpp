@@ -18,6 +18,8 @@ void take_sets_from_old_run(Run& run) {
   if (dqinc5::mmnss < counts.nssf) YARV_CALL(dqinc5::allss("d", counts.nssf, errmes));
   YARV_CALL(incpar(counts.nstf, dqinc5::mmnst, "MMNST", errmes));
   YARV_CALL(incpar(counts.nssf, dqinc5::mmnss, "MMNSS", errmes));
+  // No sets pass runs on this path, so nothing else counts the subsets: the file's count is taken, as zgszub
+  // takes the file's count of sets. zgrtb1 reads the subset tables to this count and refuses any other.
   dqinc5::numss = counts.nssf;
   zgtpsi.nssmp = counts.nssmpf;
   if (dqinc6::dssmp < counts.nssmpf) YARV_CALL(dqinc6::allssm("d", counts.nssmpf, errmes));

@@ -15,7 +15,9 @@
 namespace yarv::driver {
 namespace {
 
-// An array that the run does not need, or that waits on a work file, keeps one element.
+// An array that the run does not need, or that waits on a work file, keeps one element. The lengths are added up
+// from the model's counts in wider integers: one past the largest integer could not be passed on as a length,
+// and would wrap to a wrong one, so the run stops there as for lack of memory.
 int length_if(Run& run, bool needed, std::int64_t length) {
   if (needed && length > machine::max_int) fail_for_lack_of_memory(run);
   return needed ? static_cast<int>(std::max<std::int64_t>(length, 1)) : 1;
