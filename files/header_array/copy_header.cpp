@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "files/arrays/header_writers.h"
-#include "files/arrays/real_array_reader.h"
+#include "files/arrays/real_header_messages.h"
 #include "files/arrays/real_array_writer.h"
 #include "files/header_array/find_header.h"
 #include "files/header_array/header_sizes.h"
 #include "files/records/checker.h"
+#include "files/records/labelling_records.h"
+#include "files/records/real_data_readers.h"
 #include "files/records/vector_records.h"
 
 namespace yarv {
@@ -64,28 +66,46 @@ void copy_strings(const Copy& copy, const Routine& routine) {
   routine.trace();
 }
 
+// The file stands after the description: the labelling of an RE array comes next, then the values.
 void copy_real_array(const Copy& copy, const Routine& routine) {
   Status& status = routine.status();
+  const Description& description = copy.description;
+  const bool labelled = description.type == "RE";
   Array<float> values;
   if (!allocate_values(values, copy, routine)) return;
-  qvbsp(copy.from, copy.description.records() + 1, status);
+  ArrayLabels labels = kNoLabels;
+  if (labelled) {
+    const PendingLabels pending = rdhset(copy.from, description, &labels, status);
+    if (!routine.failed()) rdhseb(copy.from, description, pending, &labels, status);
+    if (routine.failed()) return;
+  }
+  announce_sparse_read(description, copy.header, routine);
+  Dimensions7 sizes = description.sizes;
+  if (description.storage == "SPSE") {
+    rd7rs1(copy.from, values, sizes, 1, status);
+  } else {
+    sizes = rd7rb1(copy.from, values, 1, status);
+  }
   if (routine.failed()) return;
-  const RealHeader source = grvade(copy.from, copy.header, values, 1, {.labels_wanted = true}, status);
-  if (routine.failed()) return;
-  // Labels read from the file that do not fit its sizes would fail the writer's checks as the program's fault.
-  if (source.type == "RE") {
-    const std::size_t arguments = source.labels.arguments.size();
-    const auto beyond = std::span(source.sizes).subspan(std::min<std::size_t>(arguments, 7));
-    if (arguments > 7 || (source.labels.trailing_ones && std::ranges::any_of(beyond, [](int n) { return n > 1; }))) {
+  // Values whose sizes are not those of their description, or labels that do not fit the sizes, are a damaged
+  // file: the writer would refuse them as the program's fault.
+  const Checker check = Checker::of_file(routine);
+  for (std::size_t d = 0; d < 7; ++d) {
+    if (!check.equal(sizes[d], description.sizes[d], "E 3 510")) return;
+  }
+  if (labelled) {
+    const std::size_t arguments = labels.arguments.size();
+    const auto beyond = std::span(sizes).subspan(std::min<std::size_t>(arguments, 7));
+    if (arguments > 7 || (labels.trailing_ones && std::ranges::any_of(beyond, [](int n) { return n > 1; }))) {
       say_file_is_damaged(status);
       return routine.fail("E-ACDIM,ARDIM problem");
     }
   }
   // The work array is declared with each size raised to at least 1; an empty dimension stays empty in the part.
-  ArrayBlock block = ArrayBlock::whole(source.sizes);
+  ArrayBlock block = ArrayBlock::whole(sizes);
   for (int& size : block.dims) size = std::max(size, 1);
-  if (source.type == "RE") {
-    put7re(copy.to, copy.header, values, block, &source.labels, copy.long_name(), true, status);
+  if (labelled) {
+    put7re(copy.to, copy.header, values, block, &labels, copy.long_name(), true, status);
   } else {
     put7r(copy.to, copy.header, values, block, copy.long_name(), true, status);
   }

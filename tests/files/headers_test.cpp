@@ -763,6 +763,91 @@ TEST_F(WholeHeaders, ACopyThatCannotBeWrittenTracesItsWriter) {
   }
 }
 
+// A sparse array is copied under the sparse-writing option of the copy: full when it is off, sparse again when
+// it is on, labelled or not, with the same values.
+TEST_F(WholeHeaders, ASparseArrayIsCopiedUnderTheCopysOwnStorage) {
+  const ArrayLabels labels = trade_labels();
+  const Dimensions7 shape = sizes({3, 2, 3});
+  std::vector<float> few(18, 0.0f);
+  few[4] = 5.0f;
+  few[17] = -2.0f;
+  const auto write = [&](const std::string& header, bool sparse) {
+    qvbas1::writesparseha = sparse;
+    return written_by([&](int unit) {
+      if (header == "THIN") {
+        put7re(unit, header, few, ArrayBlock::whole(shape), &labels, "thin", true, status);
+      } else {
+        put7r(unit, header, few, ArrayBlock::whole(shape), "bare", true, status);
+      }
+    });
+  };
+  for (const std::string header : {"THIN", "BARE"}) {
+    for (const bool sparse : {false, true}) {
+      SCOPED_TRACE(concat(header, sparse ? " sparse" : " full"));
+      status.clear();
+      write_records("source.har", write(header, true));
+      const Records expected = write(header, sparse);
+      ASSERT_EQ(expected.at(1).substr(6, 4), sparse ? "SPSE" : "FULL");
+      const int source = open_binary("source.har", "old");
+      qvbas1::writesparseha = sparse;
+      EXPECT_EQ(written_by([&](int unit) { qvtrhd(source, header, unit, status); }), expected);
+      EXPECT_FALSE(status.failed()) << status.text();
+      Status closing;
+      close_and_free(source, "keep", closing);
+    }
+  }
+}
+
+// A copy whose reading fails names the reader of its data type and then the copy itself, and no other routine:
+// full and sparse, labelled and not.
+TEST_F(WholeHeaders, ACopyThatCannotBeReadTracesItsReader) {
+  const ArrayLabels labels = trade_labels();
+  const Dimensions7 shape = sizes({3, 2, 3});
+  std::vector<float> few(18, 0.0f);
+  few[4] = 5.0f;
+  const struct {
+    std::string header;
+    bool sparse;
+    std::string reader;
+  } cases[] = {{"BARE", false, "RD7RB1"}, {"THIN", false, "RD7RB1"}, {"BARE", true, "RD7RS1"},
+               {"THIN", true, "RD7RS1"}};
+  for (const auto& [header, sparse, reader] : cases) {
+    SCOPED_TRACE(concat(header, sparse ? " sparse" : " full"));
+    status.clear();
+    qvbas1::writesparseha = sparse;
+    const std::vector<float> values = sparse ? few : counting(shape);
+    Records records = written_by([&](int unit) {
+      if (header == "THIN") {
+        put7re(unit, header, values, ArrayBlock::whole(shape), &labels, "thin", true, status);
+      } else {
+        put7r(unit, header, values, ArrayBlock::whole(shape), "bare", true, status);
+      }
+    });
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(records[1].substr(6, 4), sparse ? "SPSE" : "FULL");
+    // The last record is one of values: a tag that is not blank spoils it.
+    records.back().replace(0, 1, "T");
+    take_terminal();
+    outcome(records, [&](int source) {
+      const int target = open_binary("copy.har", "new");
+      qvtrhd(source, header, target, status);
+      Status closing;
+      close_and_free(target, "keep", closing);
+    });
+    EXPECT_TRUE(status.failed());
+    const std::string said = terminal();
+    std::vector<std::string> traced;
+    const std::string_view mark = "(ERROR RETURN FROM ROUTINE: ";
+    for (auto at = said.find(mark); at != std::string::npos; at = said.find(mark, at + 1)) {
+      const auto from = at + mark.size();
+      traced.push_back(said.substr(from, said.find(')', from) - from));
+    }
+    // The reader of the values may pass on the failure of a routine of its own before it.
+    ASSERT_GE(traced.size(), 2u);
+    EXPECT_THAT(std::vector(traced.end() - 2, traced.end()), ElementsAre(reader, "QVTRHD"));
+  }
+}
+
 TEST_F(WholeHeaders, CopiedStringsGoTwentyNineToARecord) {
   write_records("source.har", {"TEXT", description("1C", {30, 1}), tagged_words({1, 30, 30}) + std::string(30, 's')});
   const int source = open_binary("source.har", "old");
