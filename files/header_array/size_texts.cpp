@@ -41,6 +41,10 @@ std::string qvcpsz(int ndim, const Dimensions7& firsts, const Dimensions7& sizes
     routine.internal_error("E-Expected ACDIM at least 1");
     return {};
   }
+  // The text is a string that grows to the items written, so no field can be too short for an item, a separator
+  // or the closing parenthesis ("E-CHAR not long enough"). An array has seven dimensions at most and only seven
+  // first indices and sizes are given, so a count above seven names those seven. The last index of an item is
+  // worked out in 64 bits: first index and size are each 32-bit, and their sum can pass the 32-bit range.
   std::string text;
   int free_dimensions = 0;
   for (int dimension = 0; dimension < std::min(ndim, 7); ++dimension) {

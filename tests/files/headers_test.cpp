@@ -501,6 +501,7 @@ TEST_F(FindingHeaders, SubscriptTextsOfSubmatrices) {
       {2, {1, 2}, {1, -1}, "", "E-Unexpected N value"},
       {2, {1, -2}, {1, -1}, "(1, %1)", ""},
       {2, {2000000000, 3}, {2000000000, 0}, "(2000000000-3999999999, 0)", ""},
+      {8, {1, 2, 3, 4, 5, 6, -1}, {1, 1, 1, 1, 1, 1, 1}, "(1, 2, 3, 4, 5, 6, %1)", ""},
       {0, {1}, {1}, "", "E-Expected ACDIM at least 1", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
