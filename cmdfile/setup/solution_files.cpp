@@ -182,7 +182,9 @@ void copy_model_texts(const std::vector<int>& units, Setup& setup) {
 void copy_command_file(const std::vector<int>& units, Setup& setup) {
   const int text_unit = setup.call(new_unit, "XCMFUN");
   if (setup.call(opflpn, text_unit, qvbas1::cmdfil, "old", "formatted")) {
-    // The CVL file, like every coefficient file, is written with descriptions whatever the write type.
+    // The CVL file, like every coefficient file, is written with descriptions whatever the write type. The
+    // write type of result files is "ha" or "4b" and nothing else (it is set once at start-up), so there is no
+    // other write type for which the text would not be copied.
     const std::string action = setup.request.simulating ? "tto" + qvbas1::programslfilewritetype : "ttoha";
     setup.call(qvdt4b, TextTransfer{action, text_unit, units[0], "CMDF"});
     setup.call(clseq, text_unit, "keep");

@@ -79,6 +79,9 @@ class Converter {
     if (input_.left() == 0 || !read(1, first)) return false;
     begins_with_mark_ = static_cast<unsigned char>(first[0]) == kLaheyMark;
     if (from_ == Format::lahey && !begins_with_mark_) return not_of_format();
+    // Back to the first byte: the connection reads at a position it keeps itself, so going back only sets that
+    // position and cannot fail ("Error rewinding unit", "E-Rewind error" have no case here); a read after it
+    // reports its own failure.
     if (from_ == Format::fujitsu) input_.file()->seek(0);
 
     while (input_.left() > 0) {
