@@ -148,6 +148,8 @@ void cmpyn(std::string_view phrase, bool& flag, std::string_view yes_text, std::
   const Routine routine("CMPYN", status);
   const std::optional<char> letter = cmpsoc(phrase, count_words(phrase) + 2, "yn", status);
   if (routine.failed() || !letter) return;
+  // cmpsoc returns only a letter of the list it is given, so any letter but "y" is "n" and there is no third
+  // letter to refuse as unexpected.
   flag = *letter == 'y';
   routine.say(R"(\n (%t.))", flag ? yes_text : no_text);
   routine.trace();

@@ -57,6 +57,8 @@ std::string cmrfpc(int statement, int position) {
   return std::string(text.substr(std::min<std::size_t>(position - 1, text.size())));
 }
 
+// The text from the position is walked whole, not in windows of a fixed width that move on past the last word
+// seen: the words are the same, and no word can be cut at the edge of a window.
 std::string cmgnwc(int statement, int position, int& next, int skip, Status& status) {
   const std::string_view text = statement_text(statement);
   auto word = qvgnw3(text, position, "", true);

@@ -53,6 +53,9 @@ bool open_named_display_file(Setup& setup) {
     setup.refuse_unnamed_file("Display", "same root name as the Command file");
   std::string& name = setup.result.names.display;
   name = given.value_or(command_file.root + ".dis");
+  // Not opened here, under the name of a data file of this run: the opener would only refuse it as an input
+  // replaced. The check of the Display file's name against the data files, once they are open, names the file
+  // that it clashes with; without a clash the file is opened after that check (driver/start_up/run_setup.cpp).
   if (role_as_input(name) == "a data file of this run") {
     setup.result.display_named_like_data = true;
     return true;
