@@ -207,6 +207,8 @@ class OptionsMenu {
 }  // namespace
 
 void zgcop(RunOptions& options, std::string_view program_identification, Status& status) {
+  // No caller code is taken, so "E-Unexpected CALLER" cannot arise: this program's start-up is the only caller,
+  // and the interpreter's code "dq" would serve another program.
   StepwiseRoutine routine("ZGCOP", status);
   options = {};
   reset_values(zgchel, zgdspi, zgdspl);
