@@ -183,6 +183,7 @@ class OptionsMenu {
     const bool opened = open_named_or_asked(unit, "old", qvbas1::cmdfil, named, routine_);
     qvseci(true);
     if (!opened) {
+      // The unit goes back to the pool, so that a name mistyped again and again does not use the pool up.
       routine_.call(free_unit, unit);
       return false;
     }
