@@ -183,6 +183,7 @@ class OptionsMenu {
     const bool opened = open_named_or_asked(unit, "old", qvbas1::cmdfil, named, routine_);
     qvseci(true);
     if (!opened) {
+      // The unit goes back to the pool, so that a name mistyped again and again does not use the pool up.
       routine_.call(free_unit, unit);
       return false;
     }
@@ -207,6 +208,8 @@ class OptionsMenu {
 }  // namespace
 
 void zgcop(RunOptions& options, std::string_view program_identification, Status& status) {
+  // No caller code is taken, so "E-Unexpected CALLER" cannot arise: this program's start-up is the only caller,
+  // and the interpreter's code "dq" would serve another program.
   StepwiseRoutine routine("ZGCOP", status);
   options = {};
   reset_values(zgchel, zgdspi, zgdspl);

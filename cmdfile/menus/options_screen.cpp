@@ -32,6 +32,8 @@ void qvdbop(std::string_view title, std::string_view part, const BasicOptions& o
 }
 
 void zgdop(const RunOptions& options, const BasicOptions& basic, bool check_on_read_changed, Status& status) {
+  // As in zgcop, no caller code is taken, so "E-Unexpected CALLER" cannot arise and the title is always this
+  // program's; the interpreter's title "DOVMIR" would serve another program.
   StepwiseRoutine routine("ZGDOP", status);
   const std::pair<std::string, std::string> rows[] = {
       {"", entry(options.command_file_used, " CMF Take inputs from a Command file")},
