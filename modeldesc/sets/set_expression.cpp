@@ -51,8 +51,11 @@ class Evaluator {
     return false;
   }
 
-  // The terms of the expression, read from the Auxiliary files, do not make an expression.
+  // The terms do not make an expression. Those of a set of the model were read from the Auxiliary files, so
+  // the files are refused; those of an extra statement were put there by this program's own parser, so for
+  // them it is a fault of the program.
   bool damaged(std::string_view reason) const {
+    if (extra()) return internal_error(reason);
     refuse_damaged_files(routine_, reason);
     return false;
   }
