@@ -62,6 +62,9 @@ class Evaluator {
 
   bool ensure(std::int64_t needed, int capacity, void (*regrow)(int, Status&)) const {
     if (needed <= capacity) return true;
+    // Twice the needed length must fit the integer capacity of the regrow routines, and a stack of more names
+    // than the element table may ever hold cannot be had: that is reported as the failed allocation it would
+    // be, before a wrapped length is asked for.
     if (needed > dqinc3::kMaxNames / 2) {
       fail_allocation(routine_);
       return false;
