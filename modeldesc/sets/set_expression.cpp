@@ -51,14 +51,20 @@ class Evaluator {
     return false;
   }
 
-  // The terms of the expression, read from the Auxiliary files, do not make an expression.
+  // The terms do not make an expression. Those of a set of the model were read from the Auxiliary files, so
+  // the files are refused; those of an extra statement were put there by this program's own parser, so for
+  // them it is a fault of the program.
   bool damaged(std::string_view reason) const {
+    if (extra()) return internal_error(reason);
     refuse_damaged_files(routine_, reason);
     return false;
   }
 
   bool ensure(std::int64_t needed, int capacity, void (*regrow)(int, Status&)) const {
     if (needed <= capacity) return true;
+    // Twice the needed length must fit the integer capacity of the regrow routines, and a stack of more names
+    // than the element table may ever hold cannot be had: that is reported as the failed allocation it would
+    // be, before a wrapped length is asked for.
     if (needed > dqinc3::kMaxNames / 2) {
       fail_allocation(routine_);
       return false;

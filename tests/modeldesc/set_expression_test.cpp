@@ -196,5 +196,23 @@ TEST_F(ExtraSetExpression, LeavesAFailedTestToItsCaller) {
   EXPECT_EQ(status.text(), "");
 }
 
+// The terms of an extra statement's set come from this program's own parser, not from the Auxiliary files.
+TEST_F(ExtraSetExpression, MalformedTermsAreAFaultOfTheProgram) {
+  const std::pair<std::vector<int>, std::string_view> cases[] = {
+      {{A, Close}, "E-Expect STATE=2 at end of expression"},
+      {{Union, A}, "E-Unexpected OP in state 1: u"},
+      {{A, B}, "E-Unexpected value in state 2"},
+      {{First, Union, Second, Union, -23}, "E-DimSetSingletonArray problem"},
+  };
+  for (const auto& [terms, expected] : cases) {
+    SCOPED_TRACE(expected);
+    EXPECT_FALSE(evaluate_on_file(terms).done_ok);
+    EXPECT_EQ(status.text(), expected);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSTEXP)"));
+    EXPECT_THAT(terminal(), Not(HasSubstr("The Auxiliary files are damaged.")));
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
