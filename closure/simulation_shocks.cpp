@@ -58,6 +58,8 @@ void drop_zero_shocks(const Routine& routine) {
       ++kept;
     }
   }
+  // The walk is bounded by the number of components, so it always ends at the last of them: only the count of
+  // the shocks met on the way can differ.
   if (shocked != dqinc5::tshock) return routine.internal_error("E-OSHPOS or CSOFAR problem");
   if (kept == 0) return;
   std::int64_t position = 0;
