@@ -36,13 +36,18 @@ bool types_known(const Routine& routine) {
 void drop_zero_shocks(const Routine& routine) {
   using namespace dqinc1;
   const std::int64_t total = total_components();
-  std::vector<char> marks(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
+  // A mark for every component of the model: without the memory for them it is the allocation failure of the
+  // shocks' routine.
+  std::vector<char> marks;
+  if (!make_work_vector(routine, marks, std::max<std::int64_t>(total, 1), 'n')) return;
   ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()),
         cvcncp.slice(1, numcvc), total, numcvc, marks, 1, routine.status());
   if (routine.failed()) return;
   int shocked = 0;
   int kept = 0;
   std::vector<float> values;
+  if (!make_work_vector(routine, values, dqinc5::tshock)) return;
+  values.clear();
   for (std::int64_t p = 0; p < total; ++p) {
     if (marks[p] != 'y') continue;
     const float value = dqinc5::shock(++shocked);
@@ -53,6 +58,8 @@ void drop_zero_shocks(const Routine& routine) {
       ++kept;
     }
   }
+  // The walk is bounded by the number of components, so it always ends at the last of them: only the count of
+  // the shocks met on the way can differ.
   if (shocked != dqinc5::tshock) return routine.internal_error("E-OSHPOS or CSOFAR problem");
   if (kept == 0) return;
   std::int64_t position = 0;

@@ -146,8 +146,12 @@ void choose_terminal_shocks(const Routine& routine) {
   using namespace dqinc1;
   const std::int64_t total = total_components();
   const std::span<const int> sizes = cvcncp.slice(1, numcvc);
-  std::vector<char> allowed(static_cast<std::size_t>(total));
-  std::vector<char> chosen(static_cast<std::size_t>(total), 'n');
+  // The two status lists have a place for every component of the model: without the memory for them the
+  // shocks cannot be chosen, which is the allocation failure of the shocks' routine.
+  std::vector<char> allowed;
+  std::vector<char> chosen;
+  if (!make_work_vector(routine, allowed, total) || !make_work_vector(routine, chosen, total, 'n'))
+    return;
   ssltc('y', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), sizes, total, numcvc,
         allowed, 1, status);
   if (routine.failed()) return;

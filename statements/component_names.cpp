@@ -71,6 +71,9 @@ void qvcnta(int component, std::span<const int> sizes, std::span<int> positions,
 std::string qvatc2(std::span<const int> positions, std::span<const int> sets, std::string_view separator,
                    bool quoted, Status& status) {
   // Element names are of their own type of 12 characters, so none can be shorter ("E 1 120").
+  // The text grows with its entries, so no name, position, separator or closing bracket can overrun it here
+  // ("E-CHAR too short"); a caller that has a fixed room for it measures the text itself, as qvcta2 does. The
+  // positions are those of elements, from 1 on, so their digits have no sign for the conversion to refuse.
   tstlei(std::ssize(sets), kMaxArguments, "E 1 110", status);
   if (Routine("QVATC2", status).failed()) return {};
   if (sets.empty()) return "1";

@@ -2,6 +2,7 @@
 #include "closure/internal/component_menu.h"
 #include "frame/common/sh0x.h"
 #include "tests/closure/closure_run.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test {
 namespace {
@@ -656,6 +657,26 @@ TEST(TerminalShocks, ACommandLetterMustStandAloneButForTrailingBlanks) {
     EXPECT_THAT(run.terminal(), HasSubstr("This is not one of the expected commands."));
     EXPECT_THAT(run.terminal(), HasSubstr("Do you want a list of the legal commands?"));
   }
+}
+
+// The status lists of the menu have a place for every component of the model. When there is no memory for them,
+// the shocks' routine reports its own allocation failure, and the run ends the orderly way.
+TEST(TerminalShocks, ReportsAFailedAllocationOfTheStatusListsAsItsOwn) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  TerminalShockRun run("");
+  dqinc1::cvcncp(5) = 1 << 30;  // a place for each of a GiB of components, more than the limit leaves
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    EXPECT_NO_THROW(run.read_shocks());
+  }
+  dqinc1::cvcncp(5) = 1;
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  EXPECT_THAT(run.terminal(), HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSHK)"));
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("Are all (repeat ALL) shocks equal to 1.0?")));
 }
 
 TEST(TerminalShocks, TheNewtonVariableNeedsRoomForItsShock) {
