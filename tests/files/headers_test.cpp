@@ -812,7 +812,9 @@ TEST_F(WholeHeaders, ACopyThatCannotBeReadTracesItsReader) {
     std::string reader;
   } cases[] = {{"BARE", false, "RD7RB1"}, {"THIN", false, "RD7RB1"}, {"BARE", true, "RD7RS1"},
                {"THIN", true, "RD7RS1"}};
-  for (const auto& [header, sparse, reader] : cases) {
+  for (const auto& one : cases) {
+    const std::string& header = one.header;
+    const bool sparse = one.sparse;
     SCOPED_TRACE(concat(header, sparse ? " sparse" : " full"));
     status.clear();
     qvbas1::writesparseha = sparse;
@@ -845,7 +847,7 @@ TEST_F(WholeHeaders, ACopyThatCannotBeReadTracesItsReader) {
     }
     // The reader of the values may pass on the failure of a routine of its own before it.
     ASSERT_GE(traced.size(), 2u);
-    EXPECT_THAT(std::vector(traced.end() - 2, traced.end()), ElementsAre(reader, "QVTRHD"));
+    EXPECT_THAT(std::vector(traced.end() - 2, traced.end()), ElementsAre(one.reader, "QVTRHD"));
   }
 }
 
