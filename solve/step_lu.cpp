@@ -665,6 +665,7 @@ void read_pivot_section(const Routine& routine, std::string_view header, int n, 
                                                             : std::string(wrong_keep_mark));
     }
   } else {
+    if (image_length != nullptr) *image_length = -1;
     posfil(unit, keep_name, status);
     if (routine.failed()) return;
   }

@@ -90,7 +90,8 @@ void write_first_step_records(const Routine& routine, int n, int lhsnz, bool sca
 // Reads the factors of the first step back from the PWK work file.
 void load_first_step_factors(const Routine& routine, int n, int lhsnz, bool scaled);
 
-// Reads it back: rows, map and KEEP, or KEEP only; image_length, when given, receives the number of rows read.
+// Reads it back: rows, map and KEEP, or KEEP only; image_length, when given, receives the number of rows read,
+// -1 when only KEEP is read.
 // wrong_keep_mark, when given, is the status of a section whose KEEP mark is not the one expected.
 void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& status, int* image_length = nullptr,
              std::string_view wrong_keep_mark = {});

@@ -888,6 +888,38 @@ TEST_F(StepSolver, APivotSectionWithTheWrongNameRecordsIsRefused) {
   }
 }
 
+// A pivot section read back whole gives the number of rows of its image; read for its KEEP alone it gives -1,
+// for no rows were read. KEEP of a 3-row system in one diagonal block has 6N + 5 = 23 values.
+TEST_F(StepSolver, APivotSectionReadForItsKeepAloneGivesNoImageRows) {
+  struct Case {
+    bool keep_only;
+    int image_rows;
+  };
+  for (const Case& c : {Case{false, 4}, Case{true, -1}}) {
+    SCOPED_TRACE(c.keep_only);
+    reset_all_state();
+    status.clear();
+    set_up();
+    const int unit = zgun1.pwkun;
+    const std::vector<int> rows{1, 2, 3, 3}, columns{1, 2, 3};
+    std::vector<int> keep(23, 1);
+    keep[6 * 3 + 1] = 5;  // KEEP(6N + 2) - 1 rows in the image
+    ASSERT_EQ(OutputRecord().text("PIV1").write(unit), iostat::ok);
+    ASSERT_EQ(OutputRecord().text("MA48").write(unit), iostat::ok);
+    wr1i1b(unit, rows, 1, 4, status);
+    wr1i1b(unit, columns, 1, 3, status);
+    ASSERT_EQ(OutputRecord().text("IKP1").write(unit), iostat::ok);
+    wr1i1b(unit, keep, 1, 23, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    int image_rows = 99;
+    zgsim5a("PIV1", 3, 3, c.keep_only, status, &image_rows);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(image_rows, c.image_rows);
+    EXPECT_EQ(dqinc5::ikeep1(23), 1);
+    EXPECT_EQ(dqinc5::ikeep1(20), 5);
+  }
+}
+
 // The shocks of a pass are set up without the echo of headers; the echo comes back at the normal end, and after
 // an error it stays off.
 TEST_F(StepSolver, TheShocksOfAPassLeaveTheHeaderEchoOffOnlyAfterAnError) {
