@@ -19,8 +19,16 @@ namespace {
 
 using namespace verbal_description;
 
+// The lines are allocated once in a run: a second allocation is refused as the allocation of lines that are
+// there already, and the lines of the first stay as they were.
+bool already_allocated() { return desc.allocated(); }
+
 bool allocate_lines(int count, const Routine& routine) {
-  desc.allocate(count, routine.status());
+  if (already_allocated()) {
+    qvaerr(iostat::allocation_failed, routine.status());
+  } else {
+    desc.allocate(count, routine.status());
+  }
   if (routine.status().failed()) {
     routine.fail_as_reported();
     return false;
@@ -89,7 +97,7 @@ void vbdsc(const MethodLine& method, Status& status) {
     lines.push_back(line);
   }
   // At the terminal a refused allocation has a report of its own.
-  if (!desc.try_allocate({static_cast<std::int64_t>(lines.size()) + 1})) {
+  if (already_allocated() || !desc.try_allocate({static_cast<std::int64_t>(lines.size()) + 1})) {
     routine.say(R"(\n Unable to allocate sufficient memory.)");
     routine.say(" (STAT is %i.)", iostat::allocation_failed);
     return routine.fail("E-Insufficient memory");
