@@ -118,7 +118,9 @@ void fqvdcf(const MethodLine& method, Status& status) {
     return routine.fail("E-no verbal description");
   }
   // "verbal description =" and the text up to the closing ";", as stored: words on the line of the "=" keep
-  // the blank that the store puts before each word, and the next line keeps its leading blanks.
+  // the blank that the store puts before each word, and the next line keeps its leading blanks. The store marks
+  // the end of each line after the one of the "=" only, so words on that line run on into the next line's text;
+  // a description that starts on the line below the "=" keeps each of its lines.
   const std::string_view stored = statement_text(statement);
   int after_second = 0;
   cmgnwc(statement, 1, after_second, 1, status);
