@@ -14,6 +14,10 @@ namespace {
 
 // Fills the table of condensed and backsolved variables from the model's variables, and gives each its
 // number of exogenous components (0 for a backsolved one). The model's own tables are left as they are.
+// The table's capacities come from the counts of the Auxiliary files, so a model that holds more condensed and
+// backsolved variables, or more of their argument sets, than those counts is refused as damaged files rather
+// than as a fault of the program; the count of variables is checked as well as that of the argument sets, since
+// the table of names has the same origin and no more room.
 std::vector<int> fill_backsolved_table(const Routine& routine) {
   using namespace dqinc1;
   std::vector<int> exogenous;

@@ -19,8 +19,16 @@ namespace {
 
 using namespace verbal_description;
 
+// The lines are allocated once in a run: a second allocation is refused as the allocation of lines that are
+// there already, and the lines of the first stay as they were.
+bool already_allocated() { return desc.allocated(); }
+
 bool allocate_lines(int count, const Routine& routine) {
-  desc.allocate(count, routine.status());
+  if (already_allocated()) {
+    qvaerr(iostat::allocation_failed, routine.status());
+  } else {
+    desc.allocate(count, routine.status());
+  }
   if (routine.status().failed()) {
     routine.fail_as_reported();
     return false;
@@ -89,7 +97,7 @@ void vbdsc(const MethodLine& method, Status& status) {
     lines.push_back(line);
   }
   // At the terminal a refused allocation has a report of its own.
-  if (!desc.try_allocate({static_cast<std::int64_t>(lines.size()) + 1})) {
+  if (already_allocated() || !desc.try_allocate({static_cast<std::int64_t>(lines.size()) + 1})) {
     routine.say(R"(\n Unable to allocate sufficient memory.)");
     routine.say(" (STAT is %i.)", iostat::allocation_failed);
     return routine.fail("E-Insufficient memory");
@@ -110,7 +118,9 @@ void fqvdcf(const MethodLine& method, Status& status) {
     return routine.fail("E-no verbal description");
   }
   // "verbal description =" and the text up to the closing ";", as stored: words on the line of the "=" keep
-  // the blank that the store puts before each word, and the next line keeps its leading blanks.
+  // the blank that the store puts before each word, and the next line keeps its leading blanks. The store marks
+  // the end of each line after the one of the "=" only, so words on that line run on into the next line's text;
+  // a description that starts on the line below the "=" keeps each of its lines.
   const std::string_view stored = statement_text(statement);
   int after_second = 0;
   cmgnwc(statement, 1, after_second, 1, status);

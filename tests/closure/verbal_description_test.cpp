@@ -124,5 +124,32 @@ TEST(VerbalDescription, ReadsTypedLinesOf79Characters) {
                                                      "[Solution method is euler. Steps = 2,4,6.]"}));
 }
 
+// The lines are allocated once in a run: a second allocation fails with the allocation report of the way the
+// description is taken, and the lines first made stay as they were.
+TEST(VerbalDescription, IsAllocatedOnceInARun) {
+  {
+    CommandRun run;
+    run.type("First\n**end\nSecond\n**end\n");
+    vbdsc({"euler", kSteps}, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    vbdsc({"euler", kSteps}, run.status);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    EXPECT_THAT(run.terminal(), HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: VBDSC)"));
+    EXPECT_EQ(description(), (std::vector<std::string>{"First", "[Solution method is euler. Steps = 2,4,6.]"}));
+  }
+  {
+    CommandRun run("verbal description = Second ;");
+    ASSERT_TRUE(verbal_description::desc.try_allocate({2}));
+    verbal_description::mmdesc = verbal_description::numdes = 2;
+    verbal_description::desc(1) = "First";
+    fqvdcf({"euler", kSteps}, run.status);
+    EXPECT_TRUE(run.status.failed());
+    EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: FQVDCF)"));
+    EXPECT_EQ(verbal_description::desc(1).trimmed(), "First");
+    EXPECT_EQ(verbal_description::mmdesc, 2);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
