@@ -169,6 +169,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   }
 
   // ---- whether to compare at all ----
+  // A refactorisation with the kept pivots that failed in this step asks for a new analysis. Before any
+  // structure is kept (names still "????", as after a first step taken from an LU file) there is nothing on
+  // the work file to compare with, and positioning at the name would fail the step.
   bool compare = request.reuse_pivots && !request.reuse_failed && lhsnz_pivot > 0;
   bool force_analysis = false;
   if (request.pass == 1 && (!keep_adding || request.attempts == 1 || cplog1.accurate_run || cplog1.approx_run)) {
@@ -262,6 +265,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
           continue;
         }
         all_old = false;
+        // The equation and variable of a new entry serve only its trace and its submatrix; the rows and
+        // columns of the store were placed by this run's equation blocks, so the look-up finds both, and it
+        // is made only where it is used (the submatrix look-up reports an unknown equation or variable).
         if (traced && !trace_new_entry(routine, zgmnz::eqcoef(position), row, c, k, request.transposed)) {
           return decision;
         }
@@ -405,6 +411,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
         if (routine.failed()) return decision;
       }
     } else {
+      // Restoring the step's entries is reached with keep_adding on only when a recorded entry did not fit;
+      // the walk never stops early while it is on, so the restore after an entry that is not the last,
+      // which would be a fault of the program, cannot happen and is not tested for.
       for (int i = 1; i <= n; ++i) {
         zgmnz::eqcoef(i) = zgmnz::eqcoef(lhsnz_pivot + i);
         zgmnz::eqrow(i) = zgmnz::eqrow(lhsnz_pivot + i);

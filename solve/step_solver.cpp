@@ -565,6 +565,10 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
     if (!factorise_with_ma28(routine, context, step, request, lhsnz)) return;
   }
   for (; !load_from_lu && request.use48;) {
+    // The decision on the pivots is made in the first cycle of the step only; a later cycle analyses afresh
+    // what it was given. Larger arrays follow only an analysis, whose entries were saved after the decision
+    // had written their structure, so a second comparison would only meet that structure again; the modified
+    // equations of a singular system are a system of their own, which no kept pivots fit.
     if (!nwnz.redo) {
       omit_listed_entries(lhsnz, request.use48, routine);
       if (routine.failed()) return;
