@@ -29,6 +29,8 @@ void wrvctp(int unit, std::string_view write_type, char which, std::span<const c
     return routine.trace();
   }
   if (write_type == "4b") {
+    // No limit to fetch first: wr1c1b splits the letters by the run's fixed limit of characters in one
+    // record (machine::mmrlch), which no lookup can fail to give.
     if (!OutputRecord().text("VCTP").write(unit, routine)) return;
     TextArray fixed;
     if (!fixed.try_assign(texts, 1)) return fail_allocation(routine);

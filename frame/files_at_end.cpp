@@ -96,6 +96,8 @@ std::string servant_directory_lock(std::string_view directory) {
 void delete_servant_directory(std::string_view directory) {
   release_lock(servant_directory_lock(directory));
   qvdfld(directory);
+  // The emptied directory is removed directly rather than through a shell's "rmdir": a name that a shell
+  // parses could run what it holds, and removing an empty directory is all that command would do.
   std::error_code ignored;
   std::filesystem::remove(std::string(trimmed(directory)), ignored);
 }

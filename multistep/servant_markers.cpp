@@ -28,6 +28,8 @@ const mslave::ServantFiles& files_of(int kmstsl) { return mslave::slavefiles.at(
 
 void mslave::writeslaverunningfile(Status& status) {
   const Routine routine("WRITESLAVERUNNINGFILE", status);
+  // The servant makes the file first of all, with only a unit or two of the pool in use: so only the open can
+  // fail here, and the unit's request has no report of its own.
   if (!write_one_line_file(thisslaverunningfile, kMarkerUnit, "Running", status, "new")) {
     return routine.fail("E-Could not open Servant Running file");
   }

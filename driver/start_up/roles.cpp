@@ -89,7 +89,6 @@ void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
 
   thisslavesetinfofile = in_directory("servant-set.ms0");
   thisslaveslcinfofile = in_directory("servant-slc.ms0");
-  thisslavetopsolfile = in_directory("servant-topsol.ms0");
   thisslaveoutputfile = in_directory("servant-output");
   thisslavejobfile = in_directory("servant-job.ms0");
   thisslavelogfile = in_directory("servant-log.ms0");

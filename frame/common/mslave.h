@@ -49,7 +49,6 @@ inline std::string thisslavejobtoken;
 inline std::string thisslaveworkdir;
 inline std::string thisslavesetinfofile;
 inline std::string thisslaveslcinfofile;
-inline std::string thisslavetopsolfile;
 inline std::string thisslaveoutputfile;
 inline std::string thisslavejobfile;
 inline std::string thisslavelogfile;
@@ -93,7 +92,6 @@ inline void reset() {
   thisslaveworkdir.clear();
   thisslavesetinfofile.clear();
   thisslaveslcinfofile.clear();
-  thisslavetopsolfile.clear();
   thisslaveoutputfile.clear();
   thisslavejobfile.clear();
   thisslavelogfile.clear();
