@@ -137,6 +137,9 @@ void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, DataFile
     cplog3.lengthen_step = false;
     if (cpdbl2.done_before < 1.0) {
       cpdbl3.step_length = cpdbl2.cpslen;
+      // The nominal length that the calculation started with. Its steps are at least 1 (those of
+      // "complementarity steps_approx_run =" or the total of the user's calculations), so the bound changes no
+      // length: it only keeps a division by zero out of a calculation that would have no steps.
       cpdbl2.cpslen = 1.0 / std::max(zgpf1.nsteps, 1);
       end_of_step();
     }

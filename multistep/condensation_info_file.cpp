@@ -260,6 +260,8 @@ bool prepare(Tables& tables, const Routine& routine) {
   for (int i = 1; i <= dqcomp::numcp; ++i) {
     for (const int item : {4, 7, 9, 11}) {
       const int n = dqcomp::cpint(item, i);
+      // The numbers come from the Auxiliary files: one beyond the variables names none of them, and is passed
+      // over rather than marked outside the table.
       if (n > 0 && n <= tables.numvc) tables.vmark[index(n)] = -1;
     }
     const std::string name(trimmed(std::string_view(dqcomp::cpchar(i).view()).substr(3, 20)));
