@@ -1,5 +1,7 @@
 // The accuracy summary of the overall results of a simulation of several subintervals, from the accuracy
 // records that the extrapolation reports kept for the XAC-retained components.
+#include <new>
+
 #include "frame/common/zglg1.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgpf1.h"
@@ -39,8 +41,17 @@ bool tally_records(int machf, ConvergenceTallies& tallies, const Routine& routin
   // A list of other than TSXLST component numbers is "E-LISTUS problem".
   const multistep::PointerList xac = multistep::read_cnd_list("SLXR", dqinc5::tsxlst, "E-LISTUS problem", routine);
   if (routine.failed()) return false;
-  const std::vector<int> retained = multistep::component_flags(xac, routine);
+  std::vector<int> retained;
+  try {
+    retained = multistep::component_flags(xac, routine);
+  } catch (const std::bad_alloc&) {
+    qvaerr(iostat::allocation_failed, status);
+    routine.fail_as_reported();
+    return false;
+  }
   if (routine.failed()) return false;
+  // The records were allocated for every component of the variables the list is read for; fewer would be a
+  // fault of the program, reported here rather than read outside them.
   if (std::ssize(retained) > dqinc5::vnfga.size()) {
     routine.internal_error("E-LISTUS problem");
     return false;

@@ -1,5 +1,6 @@
 #include "multistep/internal/pointer_lists.h"
 
+#include <new>
 #include <numeric>
 
 #include "closure/closure.h"
@@ -77,7 +78,17 @@ PointerList read_cnd_list(std::string_view header, int entries, std::string_view
   Status& status = routine.status();
   const int unit = open_cnd_file("old", routine);
   if (routine.failed()) return {};
-  PointerList pointers = read_pointer_list(unit, header, routine, room);
+  PointerList pointers;
+  try {
+    pointers = read_pointer_list(unit, header, routine, room);
+  } catch (const std::bad_alloc&) {
+    // No room for the list: the unit goes back, and the failed allocation is the caller's own error.
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    qvaerr(iostat::allocation_failed, status);
+    routine.fail_as_reported();
+    return {};
+  }
   if (status.failed()) {
     Status closing;
     close_and_free(unit, "keep", closing);

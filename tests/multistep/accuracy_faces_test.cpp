@@ -13,6 +13,7 @@
 #include "frame/common/zgmemwf.h"
 #include "multistep/internal/pointer_lists.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -198,6 +199,31 @@ TEST_F(OverallAccuracy, ARetainedListOfAnotherLengthIsAnInternalError) {
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWOAS)\n   (E-LISTUS problem)"));
   EXPECT_THAT(shown, Not(HasSubstr("RDCNDL")));
   EXPECT_THAT(shown, Not(HasSubstr("entries differ")));
+}
+
+// The work vectors for the retained list have room for every component of the variables; when there is no memory
+// for them, the summary reports the failed allocation as its own error, and the CND Work file's unit goes back.
+TEST_F(OverallAccuracy, NoMemoryForTheRetainedListIsItsAllocationFailure) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  take_terminal();
+  dqinc1::bvcncp(3) = 1 << 29;  // 2 GiB of component numbers, more than the limit leaves
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    zgwoas(status);
+  }
+  dqinc1::bvcncp(3) = 0;
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWOAS)\n   (E-Insufficient memory)"));
+  // The file was closed: the summary can be made from it afterwards.
+  status.clear();
+  zgwoas(status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(take_terminal(), HasSubstr("END OF ACCURACY SUMMARY FOR OVERALL RESULTS"));
 }
 
 TEST_F(OverallAccuracy, NeedsTheRetainedListOnTheCndWorkFile) {
