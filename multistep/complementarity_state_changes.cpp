@@ -288,7 +288,9 @@ void Processing::report_bounds(int k, const Values& after) {
       subinterval ? R"(\x\n   %t after accurate simulation is %r.)" : R"(\x\n   %t after simulation is %r.)";
   const std::string_view verdict = subinterval ? "    (so complementarity simulation has not worked)."
                                                : "    so complementarity simulation has not worked.";
-  // The component's text is made only for a bound that is violated.
+  // The component's text is made only for a bound that is violated. It needs no cut to the 128 characters that
+  // the message has room for: a coefficient's name of at most 12 and seven element names of 12 with their
+  // commas and brackets take at most 104.
   const auto variable = [this, k] { return concat(trimmed(c_.var_coefficient), component_text(k)); };
   const float vtol = c_.vtol;
   if (has_lower(c_.bounds)) {
