@@ -101,10 +101,11 @@ Values Processing::values_at(int k, bool post) const {
 }
 
 // The bracketed elements of the variable's component, as they follow the complementarity's name.
+// A failure of the naming is the routine's failure: the message it was wanted for is not printed.
 std::string Processing::component_text(int k) const {
-  Status scratch;
   const int component = c_.var_components[static_cast<std::size_t>(k - 1)];
-  const std::string text = zgcvac(NameTable::condensed_variable, c_.xv, component, false, scratch);
+  const std::string text = zgcvac(NameTable::condensed_variable, c_.xv, component, false, routine_.status());
+  if (!ok()) return {};
   const std::size_t name_length = dqinc1::cvcnam(c_.xv).trimmed().size();
   return text.size() > name_length ? text.substr(name_length) : std::string();
 }
@@ -277,6 +278,7 @@ void Processing::step_fraction(int k, int pre, int post, const Values& before, c
   routine_.say(
       R"( [Complementarity %t%t:\x\n   State change from %i to %i during this step.\x\n    Occurs after %r part of the step.])",
       trimmed(c_.name), component_text(k), pre, post, static_cast<float>(used));
+  if (!ok()) return;
   if (cplog1.approx_run) cplog9.changed_this_step = true;
 }
 
@@ -286,7 +288,10 @@ void Processing::report_bounds(int k, const Values& after) {
       subinterval ? R"(\x\n   %t after accurate simulation is %r.)" : R"(\x\n   %t after simulation is %r.)";
   const std::string_view verdict = subinterval ? "    (so complementarity simulation has not worked)."
                                                : "    so complementarity simulation has not worked.";
-  const std::string variable = concat(trimmed(c_.var_coefficient), component_text(k));
+  // The component's text is made only for a bound that is violated. It needs no cut to the 128 characters that
+  // the message has room for: a coefficient's name of at most 12 and seven element names of 12 with their
+  // commas and brackets take at most 104.
+  const auto variable = [this, k] { return concat(trimmed(c_.var_coefficient), component_text(k)); };
   const float vtol = c_.vtol;
   if (has_lower(c_.bounds)) {
     const float lb = after.lb;
@@ -294,7 +299,7 @@ void Processing::report_bounds(int k, const Values& after) {
     if (after.x < limit) {
       routine_.say(concat(R"( \%\% Complementarity %t: Value of complementarity variable)", when,
                           R"(\x\n  This is lower than specified lower bound of %r\n%t\n )"),
-                   trimmed(c_.name), variable, after.x, lb, verdict);
+                   trimmed(c_.name), variable(), after.x, lb, verdict);
       call_.problem = true;
     }
   }
@@ -304,7 +309,7 @@ void Processing::report_bounds(int k, const Values& after) {
     if (after.x > limit) {
       routine_.say(concat(R"( \%\% Complementarity %t: Value of complementarity variable)", when,
                           R"(\x\n  This is larger than specified upper bound of %r\n%t\n )"),
-                   trimmed(c_.name), variable, after.x, ub, verdict);
+                   trimmed(c_.name), variable(), after.x, ub, verdict);
       call_.problem = true;
     }
   }

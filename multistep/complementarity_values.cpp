@@ -123,6 +123,8 @@ int zgcpms(Status& status) {
     const bool lower = kinds[0] == 'L' || kinds[0] == 'B';
     const bool upper = kinds[0] == 'U' || kinds[0] == 'B';
     std::int64_t sum = 0;
+    // A coefficient number outside the table adds nothing here: zgcpsc refuses it as an internal error before
+    // it copies anything, and the need is only the room for those copies.
     const auto add = [&sum](int csno) {
       if (csno >= 1 && csno <= dqinc1::numcs) sum += multistep::coefficient_size(csno);
     };

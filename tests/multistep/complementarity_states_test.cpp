@@ -401,6 +401,39 @@ TEST_F(ComplementarityStates, WithoutComplementaritiesTheListsAndFilesAreStillLo
   EXPECT_TRUE(file_exists("run.slc"));
 }
 
+// A component whose elements cannot be named fails the complementarity's turn, whatever the message was for,
+// and is traced through zgcps1; nothing is printed without its elements. Here the tables give xm only the two
+// elements of SUB, so its component 3, xm(gas), has no name.
+TEST_F(ComplementarityStates, AComponentThatCannotBeNamedFailsTheTurn) {
+  struct Case {
+    std::string_view action;
+    bool approximate_run;
+    std::vector<float> xm_after;
+    std::string_view message;  // the message about xm(gas) that needs its name
+  };
+  const std::vector<Case> cases{
+      {"rep-states", true, {0, 0, 0}, "Complementarity XMQUOTA: Pre-step state"},
+      {"end", false, {88, 50, 100}, "Post-sim state 3"},
+      {"end-subint", true, {88, 50, 100}, "Post-sim state 2 is not very accurate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    status = "";
+    qvbas1::qvinternalerroroccurred = false;
+    dqinc1::cvcstn(1) = SUB;
+    options.approximate_run = c.approximate_run;
+    set_values({85, 50, 80}, {0, 0}, c.xm_after, {0, c.action == "end-subint" ? 20.0f : -0.5f});
+    if (c.action == "end-subint") dqcomp::cpcst(1) = dqcomp::cpcst(2) = '2';  // allocated by the cases before
+    take_terminal();
+    process(c.action);
+    EXPECT_EQ(status.text(), "E-CMPNO out of range");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCVAC)\n   (E-CMPNO out of range)\n"
+                                 "   (ERROR RETURN FROM ROUTINE: ZGCPS1)\n   (ERROR RETURN FROM ROUTINE: ZGCPSC)\n"));
+    EXPECT_THAT(shown, Not(HasSubstr(c.message))) << shown;
+  }
+}
+
 TEST_F(ComplementarityStates, AnUnknownActionIsAnInternalError) {
   process("end-simulation");
   EXPECT_EQ(status.text(), "E-Unexpected ACTION");
