@@ -44,6 +44,9 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
   // k indexes the servants' entries of mslave (1 to 3), which are plain arrays read and written here without a
   // check of their own: any other k is the caller's fault, stopped before it can reach past their ends.
   if (kmstsl < 1 || kmstsl > 3) return routine.internal_error("E-Unexpected KMSTSL");
+  // The program is found only the Unix way: this system is built for Unix alone (qvwopsys() is always "unix"),
+  // so the full path known at start-up under Windows, and the refusal of an operating system of another name,
+  // have no case to serve. The path is taken whole, as long as it is: nothing holds it in a field of fixed room.
   const std::optional<std::string> program = qvjobs::qvgetprogrampathname();
   if (!program) return routine.internal_error("E-Expect relative name under Unix");
 

@@ -72,6 +72,8 @@ void report_abnormal_end(int k, const Routine& routine) {
   mslave::doingkmstslbyslave[k] = false;
   routine.say(R"(\n \%\% Sorry, it seems that the servant running %t %i\x\n   %t abnormally.  %t)",
               "multi-step calculation", k, "has terminated", kRuntimeErrorRemark);
+  // How its process ended (the exit code, or the signal that ended it) is the one fact of the end that the
+  // master alone sees: a servant killed from outside leaves no word of it in its LOG.
   routine.say("   (Its process ended %t.)", ending_of(mslave::slaveend[k]));
   if (!routine.failed()) routine.fail("E-Servant job has terminated abnormally");
 }
