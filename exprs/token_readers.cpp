@@ -98,6 +98,8 @@ std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start
     return std::nullopt;
   }
   const TokenWord& first = at(records, start);
+  // A record beyond MAXPOS with a tag of no token has no reader to refuse it; it is refused for its position
+  // as those readers do, not judged by a tag that may not be read.
   if (start > last && kIntegerTags.find(first[0]) == std::string_view::npos &&
       kCharacterTags.find(first[0]) == std::string_view::npos) {
     routine.internal_error("E-MAXPOS too small");
