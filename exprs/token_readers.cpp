@@ -41,6 +41,8 @@ std::optional<int> zbnxti(std::span<const TokenWord> records, int start, int las
     used = 1;
   }
   std::erase(digits, ' ');
+  // Blanks are ignored, so a blank field is 0. Text that is no integer can only be a damaged record; it is
+  // refused as an unexpected token, with the record, rather than read as some number.
   const std::optional<int> value = digits.empty() ? std::optional<int>(0) : qvctai(digits);
   if (!value) routine.internal_error(concat("E-Unexpected next token: \"", first.view(), "\""));
   return value;
@@ -96,6 +98,8 @@ std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start
     return std::nullopt;
   }
   const TokenWord& first = at(records, start);
+  // A record beyond MAXPOS with a tag of no token has no reader to refuse it; it is refused for its position
+  // as those readers do, not judged by a tag that may not be read.
   if (start > last && kIntegerTags.find(first[0]) == std::string_view::npos &&
       kCharacterTags.find(first[0]) == std::string_view::npos) {
     routine.internal_error("E-MAXPOS too small");
