@@ -23,6 +23,9 @@ void show_value_types(const OperatorCode& op, char left, char right, int left_le
   if (!status.failed()) qvto2i("LV1=%i, LV2=%i", R"(\x)", left_length, right_length, status);
   for (int position = zbstack::tpvesk - left_length - right_length + 1;
        position <= zbstack::tpvesk && !status.failed(); ++position) {
+    // Operands that count more words than lie on the stack would have the dump read before its first word;
+    // only the words that exist are shown, and the refusal follows as for any other pair of values.
+    if (position < 1) continue;
     qvto1(R"(VESK(%i)="%t")", zbstack::vesk.at(position).view(), position, status);
   }
   if (!status.failed()) qvto1(R"( ZBRWOB. OP="%t")", op.view(), 0, status);

@@ -368,6 +368,24 @@ TEST_F(Rewriters, BinaryOperatorsThatDoNotFitTheirValuesAreRefused) {
   }
 }
 
+// Values of the wrong types whose lengths count more words than the stack holds are refused after the words
+// that exist are shown, without reading before the first.
+TEST_F(Rewriters, ABinaryRefusalShowsOnlyTheWordsThatLieOnTheStack) {
+  value('l', 't', "C1");
+  value('r', 't', "C2");
+  zbstack::velsk.at(1) = 4;
+  operator_("R+");
+  take_terminal();
+  int stop = 0;
+  zbrwob("R+", stop, status);
+  EXPECT_EQ(status.text(), "E-Unexpected value types");
+  const std::string lines = take_terminal();
+  EXPECT_THAT(lines, testing::HasSubstr(R"(VESK(1)="C1")"));
+  EXPECT_THAT(lines, testing::HasSubstr(R"(VESK(2)="C2")"));
+  EXPECT_THAT(lines, testing::Not(testing::HasSubstr("VESK(0)")));
+  EXPECT_THAT(lines, testing::HasSubstr("(ERROR RETURN FROM ROUTINE: ZBRWOB)"));
+}
+
 // The lines shown before values of the wrong types are refused go through qvto2i first: a LOG that cannot
 // take them shows it in the trace.
 TEST_F(Rewriters, ValueTypesThatCannotBeShownAreTracedThroughTheirWriter) {
