@@ -92,6 +92,9 @@ bool rwr7tx(TextArrayRequest& request, const PackedValues& vector, Status& statu
   const auto retained = begin_text_array(request, 'r', routine);
   if (!retained) return false;
   const std::int64_t count = value_count(request.block.counts);
+  // A negative size, which only a caller's fault gives, counts as -1 values: there is then no part of the
+  // vector that the values could take, so the request is refused like a vector too short for them rather
+  // than moving a part of negative length.
   if (const std::int64_t needed = count + vector.start - 1; count < 0 || needed > std::ssize(vector.values)) {
     report_short_vector(vector, needed, routine);
     return false;
