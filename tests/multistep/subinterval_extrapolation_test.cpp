@@ -50,6 +50,20 @@ class SubintervalExtrapolation : public ResultsTest {
     }
   }
 
+  // The extrapolation of the first subinterval's Euler 2 and 4 steps, without subtotals or their work files,
+  // with the given count of XAC-retained components.
+  void extrapolate_first_with_retained(int tsxlst) {
+    calculations("euler", {2, 4});
+    dqinc5::tsxlst = tsxlst;
+    zglg1.ens_open = zglg1.pns_open = false;
+    dqinc5::nsubto = 0;
+    zgpf1.ksint = 1;
+    zgpf1.kmstsl = 3;
+    dqinc1::isextp = true;
+    results(1, {1.0f, 1.0f, 1.0f, 1.0f});
+    zgpext(1, context, setup, status);
+  }
+
   // The extra pass of subinterval ksint: its copy of the previous results, then the columns, total last.
   void extrapolate(int ksint, const std::vector<float>& total, const std::vector<float>& subtotal) {
     zgpf1.ksint = ksint;
@@ -247,15 +261,7 @@ TEST_F(SubintervalExtrapolation, AnXacRetainedListLongerThanItsRoomIsRefusedByIt
   const multistep::PointerList xac{{2, 0, 0, 1}, {1, 3}};
   multistep::write_cnd_file(all, &xac, Routine("TEST", status));
   ASSERT_FALSE(status.failed()) << status.text();
-  calculations("euler", {2, 4});
-  dqinc5::tsxlst = 1;
-  zglg1.ens_open = zglg1.pns_open = false;
-  dqinc5::nsubto = 0;
-  zgpf1.ksint = 1;
-  zgpf1.kmstsl = 3;
-  dqinc1::isextp = true;
-  results(1, {1.0f, 1.0f, 1.0f, 1.0f});
-  zgpext(1, context, setup, status);
+  extrapolate_first_with_retained(1);
   EXPECT_EQ(status.text(), "E-INSUFFICIENT MEMORY TO READ DATA");
   const std::string shown = take_terminal();
   EXPECT_THAT(shown, HasSubstr("vector in\n         memory of total size 1,"));
@@ -264,15 +270,7 @@ TEST_F(SubintervalExtrapolation, AnXacRetainedListLongerThanItsRoomIsRefusedByIt
 }
 
 TEST_F(SubintervalExtrapolation, AnXacRetainedListOfAnotherLengthIsRefused) {
-  calculations("euler", {2, 4});
-  dqinc5::tsxlst = 2;
-  zglg1.ens_open = zglg1.pns_open = false;
-  dqinc5::nsubto = 0;
-  zgpf1.ksint = 1;
-  zgpf1.kmstsl = 3;
-  dqinc1::isextp = true;
-  results(1, {1.0f, 1.0f, 1.0f, 1.0f});
-  zgpext(1, context, setup, status);
+  extrapolate_first_with_retained(2);
   EXPECT_EQ(status.text(), "E-FoudnTSXLSTValue problem");
   const std::string shown = take_terminal();
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPEXT)\n   (E-FoudnTSXLSTValue problem)"));
