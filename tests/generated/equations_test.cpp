@@ -1284,6 +1284,29 @@ TEST_F(Group15, TransportRowsFollowTheMarginsAndTheRegions) {
   }
 }
 
+// A row with more entries than the row buffers hold is a fault of its block: it is one internal error, traced
+// once under the block's name, however many entries come after it, and the row never reaches the store.
+TEST_F(Group15, ARowLongerThanTheRowBuffersIsOneInternalErrorTracedOnce) {
+  const equation::BlockSource* source = nullptr;
+  for (const equation::Group* group : equation::described_groups()) {
+    for (const equation::Block& item : group->blocks) {
+      const auto* block = std::get_if<equation::Computed>(&item);
+      if (block != nullptr && block->source.routine == "S00584") source = &block->source;
+    }
+  }
+  ASSERT_NE(source, nullptr);
+  equation::BlockRun run(*source, context.axsun, shock_file, status);
+  ASSERT_TRUE(run.begin(true, 'y'));
+  take_terminal();
+  zgmnz::eqnz = 0;
+  for (std::int64_t k = 0; k < dqinc5b::ent.size() + 3; ++k) run.add_constant(1.0f, 1);
+  EXPECT_FALSE(run.end_row(1));
+  EXPECT_EQ(status.text(), "E-Row has more entries than its variable has components");
+  const std::string shown = take_terminal();
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: S00584)"), 1) << shown;
+  EXPECT_EQ(zgmnz::eqnz, 0);
+}
+
 // Group 15 through its driver with one set empty: the echo names every equation in order and gives each block
 // its count; the blocks that sum over an empty set, or whose rows run over one, count no entries, the others
 // keep theirs, and the groups after it find their records.
