@@ -135,7 +135,10 @@ float BlockRun::divide_by_zero(float numerator, float denominator, int division,
 }
 
 bool BlockRun::loge(float argument, float& result, int logarithm, ActiveIndices indices) {
-  if (argument > 0.0f || std::isnan(argument)) {
+  // Only a zero or a negative argument fails: a NaN passes on to the logarithm. The NaN is tested first, for
+  // an ordered comparison with a NaN may raise the invalid-operation flag (it depends on the compiler), which
+  // the after-report would then take for an arithmetic problem of the block.
+  if (std::isnan(argument) || argument > 0.0f) {
     result = std::log(argument);
     return true;
   }

@@ -1009,8 +1009,9 @@ class Group16 : public Equations {
   }
 };
 
-// The zero tests of the denominators and of the entries: -0 is a zero, a NaN is neither a zero denominator
-// nor an entry to leave out, and the placeholder of a failed division is dropped with its exogenous column.
+// The zero tests of the denominators and of the entries: -0 is a zero, a NaN is neither a zero denominator, a
+// logarithm's argument at or below zero, nor an entry to leave out, and the placeholder of a failed division is
+// dropped with its exogenous column.
 TEST_F(Group16, TheDivisionsAndLogarithmsMeetZerosAndNaNs) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::string_view division = "E-Division by zero";
@@ -1043,6 +1044,15 @@ TEST_F(Group16, TheDivisionsAndLogarithmsMeetZerosAndNaNs) {
        "",
        {83, 116},
        {{-0.0f, 1, 1}, {-(std::log(2.0f) * 3.0f), 2, 2}}},
+      // The test of a logarithm's argument is x <= 0, so a NaN is no failure and its entry reaches the store.
+      {"UTILPRIV(1) a NaN",
+       [&] {
+         DPARPRIV.fill(3.0f);
+         UTILPRIV(1) = nan;
+       },
+       "",
+       {83, 116},
+       {{nan, 1, 1}, {-(std::log(2.0f) * 3.0f), 2, 2}}},
       {"UTILELAS(1) = 0 at an exogenous y(1)",
        [this] {
          form_right_hand_side();
