@@ -84,10 +84,13 @@ bool BlockRun::dropped(int column) const {
 
 void BlockRun::append(float value, int column) {
   if (dropped(column)) return;
-  // The row buffers were checked to hold one entry per component of the variable: one more is a fault of
-  // the equation block, and would be written past them.
+  // The row buffers were checked to hold one entry per component of the variable: an entry past them is a
+  // fault of the equation block. It is reported once, at the first such entry; the rest of the row is
+  // dropped, and end_row then hands nothing over.
   if (entries_ == dqinc5b::ent.size()) {
-    Routine(source_.routine, status_).internal_error("E-Row has more entries than its variable has components");
+    if (!status_.failed()) {
+      Routine(source_.routine, status_).internal_error("E-Row has more entries than its variable has components");
+    }
     return;
   }
   ++entries_;
@@ -109,6 +112,7 @@ void BlockRun::merge(float value, int column) {
 }
 
 bool BlockRun::end_row(int row) {
+  // Only a row that overran the row buffers comes here with an error, already reported and traced.
   if (status_.failed()) return false;
   const auto count = static_cast<std::size_t>(entries_);
   const BlockRow block_row{row, std::span<const float>(&dqinc5b::ent(1), count),
@@ -131,7 +135,10 @@ float BlockRun::divide_by_zero(float numerator, float denominator, int division,
 }
 
 bool BlockRun::loge(float argument, float& result, int logarithm, ActiveIndices indices) {
-  if (argument > 0.0f || std::isnan(argument)) {
+  // Only a zero or a negative argument fails: a NaN passes on to the logarithm. The NaN is tested first, for
+  // an ordered comparison with a NaN may raise the invalid-operation flag (it depends on the compiler), which
+  // the after-report would then take for an arithmetic problem of the block.
+  if (std::isnan(argument) || argument > 0.0f) {
     result = std::log(argument);
     return true;
   }

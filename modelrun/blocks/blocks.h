@@ -58,8 +58,10 @@ class BlockRun {
     return divide_by_zero(numerator, denominator, division, indices);
   }
 
-  // The natural logarithm, number `logarithm` of the equation's expression. False when the argument is not above
-  // zero: the routine must then return at once, for the failure has been reported.
+  // The natural logarithm, number `logarithm` of the equation's expression. False when the argument is zero (of
+  // either sign) or negative: the routine must then return at once, for the failure has been reported. A NaN
+  // argument is neither, so it is no failure: its logarithm is a NaN, which the row keeps like any other NaN
+  // entry, as a NaN denominator is divided by.
   bool loge(float argument, float& result, int logarithm, ActiveIndices indices);
 
   // Integer arithmetic between integer coefficients and constants, checked for overflow.

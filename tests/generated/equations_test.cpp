@@ -1009,8 +1009,9 @@ class Group16 : public Equations {
   }
 };
 
-// The zero tests of the denominators and of the entries: -0 is a zero, a NaN is neither a zero denominator
-// nor an entry to leave out, and the placeholder of a failed division is dropped with its exogenous column.
+// The zero tests of the denominators and of the entries: -0 is a zero, a NaN is neither a zero denominator, a
+// logarithm's argument at or below zero, nor an entry to leave out, and the placeholder of a failed division is
+// dropped with its exogenous column.
 TEST_F(Group16, TheDivisionsAndLogarithmsMeetZerosAndNaNs) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::string_view division = "E-Division by zero";
@@ -1043,6 +1044,15 @@ TEST_F(Group16, TheDivisionsAndLogarithmsMeetZerosAndNaNs) {
        "",
        {83, 116},
        {{-0.0f, 1, 1}, {-(std::log(2.0f) * 3.0f), 2, 2}}},
+      // The test of a logarithm's argument is x <= 0, so a NaN is no failure and its entry reaches the store.
+      {"UTILPRIV(1) a NaN",
+       [&] {
+         DPARPRIV.fill(3.0f);
+         UTILPRIV(1) = nan;
+       },
+       "",
+       {83, 116},
+       {{nan, 1, 1}, {-(std::log(2.0f) * 3.0f), 2, 2}}},
       {"UTILELAS(1) = 0 at an exogenous y(1)",
        [this] {
          form_right_hand_side();
@@ -1282,6 +1292,29 @@ TEST_F(Group15, TransportRowsFollowTheMarginsAndTheRegions) {
     for (const std::string_view routine : {"S00577", "S00582", "S00584"}) build(routine);
     EXPECT_EQ(zgmnz::eqnz, entries);
   }
+}
+
+// A row with more entries than the row buffers hold is a fault of its block: it is one internal error, traced
+// once under the block's name, however many entries come after it, and the row never reaches the store.
+TEST_F(Group15, ARowLongerThanTheRowBuffersIsOneInternalErrorTracedOnce) {
+  const equation::BlockSource* source = nullptr;
+  for (const equation::Group* group : equation::described_groups()) {
+    for (const equation::Block& item : group->blocks) {
+      const auto* block = std::get_if<equation::Computed>(&item);
+      if (block != nullptr && block->source.routine == "S00584") source = &block->source;
+    }
+  }
+  ASSERT_NE(source, nullptr);
+  equation::BlockRun run(*source, context.axsun, shock_file, status);
+  ASSERT_TRUE(run.begin(true, 'y'));
+  take_terminal();
+  zgmnz::eqnz = 0;
+  for (std::int64_t k = 0; k < dqinc5b::ent.size() + 3; ++k) run.add_constant(1.0f, 1);
+  EXPECT_FALSE(run.end_row(1));
+  EXPECT_EQ(status.text(), "E-Row has more entries than its variable has components");
+  const std::string shown = take_terminal();
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: S00584)"), 1) << shown;
+  EXPECT_EQ(zgmnz::eqnz, 0);
 }
 
 // Group 15 through its driver with one set empty: the echo names every equation in order and gives each block
