@@ -726,7 +726,7 @@ TEST_F(TradeAndWelfare, AZeroGovernmentExpenditureRecordsTheRowThenTheInnerAndTh
   const struct {
     std::string_view routine;
     int division, statement;
-  } cases[] = {{"S00829", 1, 622}, {"S00897", 1, 659}, {"S00898", 2, 659}};
+  } cases[] = {{"S00829", 1, 622}, {"S00830", 2, 622}, {"S00897", 1, 659}, {"S00898", 2, 659}};
   GOVEXP(2) = 0.0f;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.routine);
