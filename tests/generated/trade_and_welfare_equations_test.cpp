@@ -445,6 +445,51 @@ TEST_F(TradeAndWelfare, TheExportValueRowsFollowTheMapOfTheirSubset) {
                                                  {VXW(3, 2), 4, 6}}));
 }
 
+// The GDP value and price rows of pm with the margin mapped to good 3: the value's sales to transport open the
+// margin's column before the goods' shares, the price's shares come first and the sales are added into them; the
+// trade of the other region opens its columns after. The atm rows take the margin's share at good 3. Without
+// goods and margins the rows have no entries.
+TEST_F(TradeAndWelfare, TheGdpValueAndPriceOrderTheirPmTermsAndMapTheMargin) {
+  dqinc6::ssmp(dqinc5::ssmpst(MARGINS_in_GOODS)) = 3;
+  for (int r = 1; r <= 2; ++r) {
+    for (int i = 1; i <= 3; ++i) {
+      C00328(i, r) = static_cast<float>(100 + 10 * r + i);
+      C00330(i, r) = static_cast<float>(200 + 10 * r + i);
+    }
+    C00372(1, r) = static_cast<float>(300 + r);
+  }
+  for (const std::string_view name : {"S00755", "S00773", "S00767", "S00779"}) run_block(name);
+  // pm(i,s) is column i + 3 + 7 (s - 1); the trade term of row r at pm(i,s) is VIWS(i,s,r) * FOBSHR(i,s,r).
+  const auto trade = [](int i, int s, int r) { return VIWS(i, s, r) * FOBSHR(i, s, r); };
+  const std::vector<Entry> value{
+      {(-VST(1, 1) + C00328(3, 1)) + trade(3, 1, 1), 1, 6}, {C00328(1, 1) + trade(1, 1, 1), 1, 4},
+      {C00328(2, 1) + trade(2, 1, 1), 1, 5},                {trade(1, 2, 1), 1, 11},
+      {trade(2, 2, 1), 1, 12},                              {trade(3, 2, 1), 1, 13},
+      {(-VST(1, 2) + C00328(3, 2)) + trade(3, 2, 2), 2, 13}, {C00328(1, 2) + trade(1, 2, 2), 2, 11},
+      {C00328(2, 2) + trade(2, 2, 2), 2, 12},                {trade(1, 1, 2), 2, 4},
+      {trade(2, 1, 2), 2, 5},                                {trade(3, 1, 2), 2, 6}};
+  EXPECT_EQ(block(100, 5), value);
+  const std::vector<Entry> price{
+      {C00330(1, 1) + trade(1, 1, 1), 1, 4},                {C00330(2, 1) + trade(2, 1, 1), 1, 5},
+      {(C00330(3, 1) + -VST(1, 1)) + trade(3, 1, 1), 1, 6}, {trade(1, 2, 1), 1, 11},
+      {trade(2, 2, 1), 1, 12},                              {trade(3, 2, 1), 1, 13},
+      {C00330(1, 2) + trade(1, 2, 2), 2, 11},               {C00330(2, 2) + trade(2, 2, 2), 2, 12},
+      {(C00330(3, 2) + -VST(1, 2)) + trade(3, 2, 2), 2, 13}, {trade(1, 1, 2), 2, 4},
+      {trade(2, 1, 2), 2, 5},                                {trade(3, 1, 2), 2, 6}};
+  EXPECT_EQ(block(101, 5), price);
+  const std::vector<Entry> atm{{301.0f, 1, 3}, {302.0f, 2, 3}};
+  EXPECT_EQ(block(100, 107), atm);
+  EXPECT_EQ(block(101, 107), atm);
+
+  zgmnz::eqnz = 0;
+  dqinc5::ssz(GOODS) = dqinc5::ssz(MARGINS) = 0;
+  for (const std::string_view name : {"S00755", "S00756", "S00758", "S00765", "S00766", "S00767", "S00773",
+                                      "S00774", "S00777", "S00778", "S00779"}) {
+    run_block(name);
+  }
+  EXPECT_EQ(zgmnz::eqnz, 0);
+}
+
 TEST_F(TradeAndWelfare, AQuotientOfUtilitiesThatIsNotPositiveStopsItsRoutineAtOnce) {
   UTILGOVEV(2) = -1.0f;  // ln(UTILGOVEV / UTILGOV) in EV_DECOMPOSITION and ln(UTILGOVEV) in INCOME_EQUIV
   run_all_groups();
