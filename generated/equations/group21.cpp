@@ -159,9 +159,7 @@ void s00911(BlockRun& run) {
 void s00913(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      const ActiveIndices at1 = {{"r", REGIONS, r}, {"i", GOODS, i}};
-      const float quotient1 = run.divide(VXW(i, r), 100.0f, 1, at1);
-      run.add(-quotient1, component({i, r}, {GOODS, REGIONS}));
+      run.add(-(VXW(i, r) / 100.0f), component({i, r}, {GOODS, REGIONS}));
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;
     }
   }
@@ -171,9 +169,7 @@ void s00913(BlockRun& run) {
 void s00914(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      const ActiveIndices at2 = {{"r", REGIONS, r}, {"i", GOODS, i}};
-      const float quotient2 = run.divide(VIW(i, r), 100.0f, 2, at2);
-      run.add(quotient2, component({i, r}, {GOODS, REGIONS}));
+      run.add(VIW(i, r) / 100.0f, component({i, r}, {GOODS, REGIONS}));
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;
     }
   }
@@ -184,9 +180,7 @@ void s00914(BlockRun& run) {
 // -(VXWREGION(r) / 100) at vxwreg(r)
 void s00916(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
-    const ActiveIndices at1 = {{"r", REGIONS, r}};
-    const float quotient1 = run.divide(VXWREGION(r), 100.0f, 1, at1);
-    run.add(-quotient1, r);
+    run.add(-(VXWREGION(r) / 100.0f), r);
     if (!run.end_row(r)) return;
   }
 }
@@ -194,9 +188,7 @@ void s00916(BlockRun& run) {
 // VIWREGION(r) / 100 at viwreg(r)
 void s00917(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
-    const ActiveIndices at2 = {{"r", REGIONS, r}};
-    const float quotient2 = run.divide(VIWREGION(r), 100.0f, 2, at2);
-    run.add(quotient2, r);
+    run.add(VIWREGION(r) / 100.0f, r);
     if (!run.end_row(r)) return;
   }
 }

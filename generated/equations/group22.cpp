@@ -78,9 +78,7 @@ void s00962(BlockRun& run) {
 // -(INCOMEEV(r) / 100) at yev(r)
 void s00963(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
-    const ActiveIndices at1 = {{"r", REGIONS, r}};
-    const float quotient1 = run.divide(INCOMEEV(r), 100.0f, 1, at1);
-    run.add(-quotient1, r);
+    run.add(-(INCOMEEV(r) / 100.0f), r);
     if (!run.end_row(r)) return;
   }
 }

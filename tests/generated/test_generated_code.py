@@ -1,5 +1,6 @@
 """The committed generated code is what the model description gives."""
 
+import re
 import shutil
 import subprocess
 import sys
@@ -13,6 +14,22 @@ from yarvmodel import load_model
 REPOSITORY = Path(__file__).resolve().parents[2]
 
 
+def arguments_of(call: str) -> list[str]:
+    """The arguments of a call whose text starts just after its opening bracket."""
+    arguments, depth, start = [], 0, 0
+    for position, character in enumerate(call):
+        if character in "({":
+            depth += 1
+        elif character in ")}" and depth:
+            depth -= 1
+        elif character in ",)" and not depth:
+            arguments.append(call[start:position].strip())
+            start = position + 1
+            if character == ")":
+                return arguments
+    raise ValueError(call[:80])
+
+
 class GeneratedCode(unittest.TestCase):
     def test_regenerating_changes_nothing(self):
         sources = {str(path.relative_to(REPOSITORY)): path.read_text()
@@ -21,6 +38,16 @@ class GeneratedCode(unittest.TestCase):
         expected = generated_files(load_model())
         stale = sorted(name for name in committed | expected if committed.get(name) != expected.get(name))
         self.assertEqual(stale, [], "run python3 tools/generate_code.py")
+
+    def test_only_a_denominator_that_can_be_zero_is_guarded(self):
+        # A division by a constant other than zero cannot fail, so it is written as it stands; one by a
+        # coefficient tests its denominator first.
+        denominators = [arguments_of(call)[1] for path in sorted((REPOSITORY / "generated").rglob("*.cpp"))
+                        for call in path.read_text().split("run.divide(")[1:]]
+        self.assertIn("GOVEXP(r)", denominators)
+        self.assertEqual([each for each in denominators if re.fullmatch(r"-?[0-9.]+f", each)], [])
+        group21 = (REPOSITORY / "generated/equations/group21.cpp").read_text()
+        self.assertIn("run.add(-(VXW(i, r) / 100.0f), component({i, r}, {GOODS, REGIONS}));", group21)
 
     def test_the_build_step_passes_only_a_current_generated_folder(self):
         with tempfile.TemporaryDirectory() as directory:

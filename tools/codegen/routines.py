@@ -16,6 +16,11 @@ def _is_division(node: Expression) -> bool:
     return isinstance(node, Binary) and node.operator == "/"
 
 
+def _is_guarded_division(node: Expression) -> bool:
+    """A division tests its denominator first, unless that is a constant other than zero: it cannot fail."""
+    return _is_division(node) and not (isinstance(node.right, Number) and node.right.value != 0)
+
+
 def _divides(tree: Expression) -> bool:
     return any(map(_is_division, walk(tree)))
 
@@ -32,7 +37,7 @@ def _is_whole(tree: Expression) -> bool:
 
 def _divisions_in_text_order(tree: Expression) -> list[Expression]:
     parts = [_divisions_in_text_order(operand) for operand in operands(tree)]
-    if _is_division(tree):
+    if _is_guarded_division(tree):
         parts.insert(1, [tree])
     return [division for part in parts for division in part]
 
@@ -90,7 +95,7 @@ class _Computation:
             case Comparison():
                 left, right = (self.value(side, _is_whole(node)) for side in operands(node))
                 return f"{left} {_COMPARISONS[node.operator]} {right}"
-        if _is_division(node):
+        if _is_guarded_division(node):
             return self._quotient(node)
         if all(map(_is_whole, operands(node))):
             raise NotImplementedError(f"integer arithmetic other than a sum over a set: {text_of(node)}")
@@ -98,7 +103,7 @@ class _Computation:
 
     def _operand(self, parent: Expression, operand: Expression, on_the_right: bool = False) -> str:
         text = self.value(operand)
-        return f"({text})" if needs_brackets(parent, operand, on_the_right) and not _is_division(operand) else text
+        return f"({text})" if needs_brackets(parent, operand, on_the_right) and not _is_guarded_division(operand) else text
 
     def _sum(self, node: Sum) -> str:
         self._sums_begun += 1
