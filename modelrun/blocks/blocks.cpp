@@ -200,14 +200,16 @@ class BlockRunner {
   // zgcsm2 takes no switches from the driver: it always adds to the store as it stands (a driver would always
   // ask for that), and it reads `dqinc1::fmrhsc` itself at the call, where a driver would pass its negation,
   // formed just before the call.
+  //
+  // The tables and the coefficient are the driver's to check and to fetch, before zgcsm2 is called: a failure
+  // there is traced through the driver, not through zgcsm2, which has not run.
   void operator()(const Generic& block) const {
-    const Routine routine("ZGCSM2", driver_.status());
-    if (!fits_tables(routine, block.equation_number, block.variable_number)) return;
+    if (!fits_tables(driver_, block.equation_number, block.variable_number)) return;
     GenericBlock generic{context_.axsun, switches_.compute, dqinc1::smnd(block.variable_number),
                          {dqinc1::rowbf(block.equation_number), dqinc1::colbf(block.variable_number)}, {}};
     if (block.csno != 0) {
       generic.coefficient = yarv_c3::ssctp(block.csno, driver_.status());
-      if (routine.failed()) return;
+      if (driver_.failed()) return;
     }
     zgcsm2(generic, shock_file_, driver_.status());
   }

@@ -2068,6 +2068,49 @@ TEST_F(WorldTrade, AFailureInTheLastBlockIsTracedThroughTheDriver) {
   EXPECT_EQ(trace, (std::vector<std::string>{"ZGCSM2", "M00019"}));
 }
 
+// What a driver checks and fetches for a generic block before it calls zgcsm2 is its own: a failure there is
+// traced through the driver alone, since zgcsm2 has not run. A variable beyond the variable table is refused, and a
+// coefficient that the storage does not hold is not found.
+TEST_F(WorldTrade, AGenericBlockThatTheDriverCannotHandOverIsTracedThroughTheDriverAlone) {
+  const equation::Group* group19 = nullptr;
+  for (const equation::Group* group : own_groups()) {
+    if (group->driver == "M00019") group19 = group;
+  }
+  ASSERT_NE(group19, nullptr);
+  const int variables = dqinc1::numvc;
+  // QGDP_r's first generic block is q_margin_sales, variable 28; its computed blocks before it are of variables
+  // 5, 8 and 25.
+  const equation::Block unknown_coefficient[] = {equation::Generic{102, 28, 9999}};
+  const struct {
+    std::string_view name;
+    equation::Group group;
+    int variables;
+    std::string_view status;
+    std::vector<std::string> trace;
+  } cases[] = {
+      {"variable beyond the table", *group19, 27, "E-Tables have fewer equations or variables than the blocks",
+       {"M00019"}},
+      {"unknown coefficient", {"M00019", unknown_coefficient}, variables, "E-Unexpected CSNO", {"SSCTP", "M00019"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    status.clear();
+    zgmnz::eqnz = 0;
+    posfil(context.axsun, "BEQS", status);
+    const auto is_18 = [](const equation::Group& group) { return group.driver == "M00018"; };
+    run_groups([](const equation::Group&) { return false; }, is_18);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    dqinc1::numvc = c.variables;
+    equation::run_group(c.group, context, shock_file, status);
+    dqinc1::numvc = variables;
+    EXPECT_EQ(status.text(), c.status);
+    std::vector<std::string> trace = take_trace();
+    for (std::string& name : trace) name.erase(name.find_last_not_of(' ') + 1);
+    EXPECT_EQ(trace, c.trace);
+  }
+}
+
 // VWLDOUTUSE(i), pp: -VPA(i,s) at pp(i,s), then -(VPA(i,s) * EP(i,k,s)) over every good k, which meets the first
 // term where k = i and is added to it there. A zero VPA(2,1) leaves row 2 without entries in region 1.
 TEST_F(WorldTrade, ThePrivateDemandOfAGoodMeetsItsOwnPriceElasticityInOneEntry) {
