@@ -1,6 +1,7 @@
 """The updated values of the coefficients that initial formulas set, after extrapolation: on the file that option
 SUI asks for, and in the post-simulation job that the UDC file needs, which reads them back."""
 
+import re
 import unittest
 
 from database_files import MODEL
@@ -63,6 +64,15 @@ class UpdatedInitialData(unittest.TestCase):
                 self.assertIn("Finished the Post-sim Job", output)
                 if name.startswith("Gragg"):
                     self.assertIn("NEXT SUMMARY IS FOR UPDATED FORMULA INITIAL DATA FILE", output)
+
+    def test_the_udc_file_holds_the_models_own_coefficients(self):
+        # Those that condensation added serve the equations alone, which the post-simulation job does not build.
+        example, _ = self.simulate(RUNS["Euler 4"])
+        own = {f"{c.number:04}" for c in MODEL.coefficients if not re.fullmatch(r"C\d{5}", c.name)}
+        added = {f"{c.number:04}" for c in MODEL.coefficients} - own
+        self.assertTrue(own and added)
+        numbered_headers = {name for name in read_file(example.directory / "sim.udc") if re.fullmatch(r"\d{4}", name)}
+        self.assertEqual(numbered_headers, own)
 
 
 if __name__ == "__main__":
