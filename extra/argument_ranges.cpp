@@ -10,6 +10,10 @@ namespace {
 
 constexpr int kElementChainRoom = 200;  // the scratch list of the chain of a one-element set, not kept
 
+// An entry of a table, or a zero value for a number outside it. The walk takes the array, set and index numbers
+// from the statement's own tokens, which the parser checked against the tables, so each is in range; a faulty
+// one reads as zero here rather than past the table: as an argument count it leaves nothing to work out, as a set
+// it fails the checks below.
 template <class Table>
 auto entry(const Table& table, std::int64_t number) -> std::remove_cvref_t<decltype(table(1))> {
   return number >= 1 && number <= table.size() ? table(number) : std::remove_cvref_t<decltype(table(1))>{};
@@ -61,6 +65,9 @@ void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Sta
     each = {'i', index, 0};
   }
 
+  // Every argument is checked here, also those after the first index over a subset, from which on the form is
+  // "S": the pass over form "S" below tells only elements from indexes, and would take an argument of another
+  // kind for an index.
   s.form = 'c';
   for (std::size_t argument = 0; argument < declared.size(); ++argument) {
     const WalkedArguments::Argument& each = walked.arguments[argument];

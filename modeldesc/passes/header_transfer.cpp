@@ -68,10 +68,12 @@ void announce(const Routine& routine, std::string_view caller, const Transfer& t
   routine.trace();
 }
 
-// True when one of the first `rows` rows of a table names this header of this file.
+// True when one of the first `rows` rows of a table names this header of this file. With `named_only`, a row
+// whose header is blank names none: a set or subset whose elements are not read from a file.
 bool listed(const Array<int>& files, const Array<FixedText<4>>& headers, int rows, int file,
-            std::string_view header) {
+            std::string_view header, bool named_only = false) {
   for (int row = 1; row <= rows; ++row) {
+    if (named_only && headers(row).blank()) continue;
     if (files(row) == file && icceq2(headers(row), header)) return true;
   }
   return false;
@@ -80,8 +82,11 @@ bool listed(const Array<int>& files, const Array<FixedText<4>>& headers, int row
 // A header that the file format itself, or another statement, takes care of.
 bool left_out(const Transfer& transfer, std::string_view header) {
   const bool read = listed(dqinc1::rdfln, dqinc1::rdhd, dqinc1::numrd, transfer.from, header) ||
-                    listed(stelfn, stelhd, numst, transfer.from, header) ||
-                    listed(ssenfn, ssenhd, numss, transfer.from, header);
+                    // No Header Array file lists a header whose name is blank (a record that begins with
+                    // four blanks is never taken for a header), so no run can tell this test from its
+                    // absence; it is made so that a blank element header never counts as naming one.
+                    listed(stelfn, stelhd, numst, transfer.from, header, true) ||
+                    listed(ssenfn, ssenhd, numss, transfer.from, header, true);
   return upper_case(header).starts_with("XX") || (transfer.unread() && read) ||
          (!transfer.to_updated() && listed(wrfln, wrhd, numwr, transfer.to, header)) ||
          listed(trfln2, trhd, numtr, transfer.to, header);

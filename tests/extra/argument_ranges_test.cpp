@@ -114,6 +114,8 @@ TEST_F(ArgumentRanges, FaultsOfTheParserAreCaught) {
       {{{{1, 5}}, {{'i', 7, 0}, {'i', 1, 0}}}, "E-Index not active"},
       {{{{1, 1}}, {{'i', 1, 0}, {'i', 1, 0}}}, "E-Expect subset"},
       {{{{1, 5}}, {{'x', 1, 0}, {'i', 1, 0}}}, "E-Unexpected value of INEL(I)"},
+      // after an index over a subset, which makes the form "S", an argument of another kind is still refused
+      {{{{1, 3}, {2, 5}}, {{'i', 1, 0}, {'x', 2, 0}}}, "E-Unexpected value of INEL(I)"},
   };
   for (auto each : cases) {
     SCOPED_TRACE(each.reason);
@@ -123,9 +125,16 @@ TEST_F(ArgumentRanges, FaultsOfTheParserAreCaught) {
     status.clear();
   }
   dqinc1::csnind(1) = 8;
-  WalkedArguments none;
-  set_argument_ranges(statement, none, status);
-  EXPECT_EQ(status.text(), "E-Cannot handle more than 7 arguments");
+  for (const char form : {'c', 's'}) {
+    SCOPED_TRACE(form);
+    InstructionDescription described{.type = "ds", .array = 1, .form = form};
+    WalkedArguments none;
+    take_terminal();
+    set_argument_ranges(described, none, status);
+    EXPECT_EQ(status.text(), "E-Cannot handle more than 7 arguments");
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBCD3T)"));
+    status.clear();
+  }
 }
 
 // The chain from a one-element set up to the declared set goes into a scratch list of 200 relations: a chain

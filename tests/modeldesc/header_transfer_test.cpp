@@ -66,6 +66,20 @@ TEST_F(HeaderTransfer, UnwrittenSkipsWhatIsWrittenOrTransferredByName) {
   EXPECT_THAT(headers_of("file2.har"), ElementsAre("OLD", "READ", "SETS"));
 }
 
+// A header from which a subset's elements are read is left to UNREAD's reader, as one of a set's is; UNWRITTEN
+// copies both.
+TEST_F(HeaderTransfer, HeadersOfSubsetElementsAreUnreadOnlyForUnread) {
+  dqinc5::numss = 1;
+  dqinc5::ssenfn = Array<int>(1);
+  dqinc5::ssenfn(1) = kInput;
+  dqinc5::ssenhd = Array<FixedText<4>>(1);
+  dqinc5::ssenhd(1) = "free";
+  ASSERT_EQ(transfer(" % r", kInput, kOutput), "") << terminal();
+  EXPECT_THAT(headers_of("file2.har"), ElementsAre("OLD"));
+  ASSERT_EQ(transfer(" % w", kInput, kOutput), "") << terminal();
+  EXPECT_THAT(headers_of("file2.har"), ElementsAre("OLD", "FREE", "READ", "SETS"));
+}
+
 TEST_F(HeaderTransfer, ToTheUpdatedFileIsCounted) {
   ASSERT_EQ(transfer(" % r", kInput, kUpdated), "") << terminal();
   ASSERT_EQ(transfer("SETS", kInput, kUpdated), "");
