@@ -77,6 +77,8 @@ void switch_to_approximate_run(int attempt, const RunOptions& options, Calculati
       if (routine.failed()) return;
       return routine.fail("E-Ignoring levels results not allowed with complementarities");
     }
+    // The steps statement gives one to three calculations, so the bound of 3 (the size of mstsl) takes in
+    // every calculation: it changes no sum, and only keeps the loop within the array, as the restore does.
     saved.nstep = 0;
     for (int k = 1; k <= std::min(zgpf1.nmstsl, 3); ++k) saved.nstep += dqinc5::mstsl(k);
     saved.nmstp0 = plan.ncalc;
