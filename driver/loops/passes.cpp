@@ -225,6 +225,9 @@ Phase begin_pass(Run& run) {
 }
 
 Phase test_for_another_pass(Run& run) {
+  // The approximate run goes on by the part of it completed only while its step lengths vary. With its steps
+  // kept fixed (DEBG(182)) that part is not kept up to date and would never reach 1: the approximate run then
+  // ends, like any other calculation, when its passes are done.
   if (cplog2.variable_steps) run.context.npass = std::max(run.context.npass, zgpf1.kpass + 1);
   if (cplog2.variable_steps ? cpdbl2.done_before < 1.0 : zgpf1.kpass < zgpf1.npass) return Phase::next_pass;
   if (!debg(161) || run.extra_pass || dqinc1::isextp || provisional_run()) return Phase::end_calculation;
