@@ -229,6 +229,9 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
     return false;
   }
   if (name.empty()) return false;
+  // A text file of this system has no longest line, so the length used is no limit given to the opening, and
+  // a longer line is written whole rather than refused: the length lives on as the unit's width, within which
+  // the formatter breaks its lines, and callers that keep it ask record_length_used.
   if (formatted && requested_record_length > 0) {
     qvunit(concat("w", std::to_string(record_length_used(requested_record_length))), unit, status);
   }

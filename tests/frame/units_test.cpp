@@ -330,6 +330,22 @@ TEST_F(Units, ARequestedRecordLengthSetsTheWidthOfTheUnit) {
   }
 }
 
+// The record length of a text file is its unit's width and no limit on its lines: a longer line is written
+// whole.
+TEST_F(Units, ALineLongerThanTheRecordLengthIsWrittenWhole) {
+  for (const char* word : {"new", "wro"}) {
+    SCOPED_TRACE(word);
+    write_file("f.txt", "");
+    const int unit = new_unit("", status);
+    ASSERT_TRUE(opseq2(unit, "f.txt", word, "formatted", 80, status));
+    EXPECT_EQ(qvwide(unit, status), 80);
+    EXPECT_EQ(write_line(unit, std::string(200, 'x')), iostat::ok);
+    close_and_free(unit, "keep", status);
+    EXPECT_EQ(read_file("f.txt"), std::string(200, 'x') + "\n");
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
 TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
   for (const char* name : {"in-use", "read-only", "taken"}) write_file(name, "data");
   open_unit("in-use", "old");
