@@ -160,6 +160,8 @@ bool try_to_open(int unit, const std::string& name, Opening opening, Connection:
                  const Routine& routine) {
   using Access = Connection::Access;
   const bool creating = opening == Opening::replacing || opening == Opening::exclusive;
+  // The system takes a name only up to a zero byte: a name that holds one would reach another file, the one
+  // named by its part before that byte. It is a name that the system refuses, a failed opening.
   if (name.find('\0') != std::string::npos) return failed_with(Oseq::none, EINVAL);
   // The name is looked up by the opening itself, and a lookup that fails tells only that the file is not there:
   // a name that the system refuses (a part of it too long, a folder on the way that cannot be searched) is a

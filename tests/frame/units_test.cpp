@@ -346,6 +346,26 @@ TEST_F(Units, ALineLongerThanTheRecordLengthIsWrittenWhole) {
   }
 }
 
+// A name with a zero byte in it is refused as the system refuses a name, and the file named by its part
+// before that byte is neither opened nor replaced.
+TEST_F(Units, ANameWithAZeroByteReachesNoFile) {
+  write_file("a.txt", "data\n");
+  const std::string name("a.txt\0b", 7);
+  const int unit = new_unit("", status);
+  for (const char* word : {"old", "wro", "new", "nwk", "tmp"}) {
+    SCOPED_TRACE(word);
+    EXPECT_FALSE(opseq2(unit, name, word, "formatted", 0, status));
+    EXPECT_EQ(oseq.omess, Oseq::none);
+    EXPECT_TRUE(oseq.ohaveios);
+    EXPECT_EQ(oseq.oiostat, EINVAL);
+    EXPECT_EQ(connection(unit), nullptr);
+  }
+  EXPECT_EQ(read_file("a.txt"), "data\n");
+  EXPECT_THAT(terminal(), Not(HasSubstr("has been deleted")));
+  free_unit(unit, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
 TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
   for (const char* name : {"in-use", "read-only", "taken"}) write_file(name, "data");
   open_unit("in-use", "old");
