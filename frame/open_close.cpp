@@ -160,6 +160,8 @@ bool try_to_open(int unit, const std::string& name, Opening opening, Connection:
                  const Routine& routine) {
   using Access = Connection::Access;
   const bool creating = opening == Opening::replacing || opening == Opening::exclusive;
+  // The system takes a name only up to a zero byte: a name that holds one would reach another file, the one
+  // named by its part before that byte. It is a name that the system refuses, a failed opening.
   if (name.find('\0') != std::string::npos) return failed_with(Oseq::none, EINVAL);
   // The name is looked up by the opening itself, and a lookup that fails tells only that the file is not there:
   // a name that the system refuses (a part of it too long, a folder on the way that cannot be searched) is a
@@ -229,6 +231,9 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
     return false;
   }
   if (name.empty()) return false;
+  // A text file of this system has no longest line, so the length used is no limit given to the opening, and
+  // a longer line is written whole rather than refused: the length lives on as the unit's width, within which
+  // the formatter breaks its lines, and callers that keep it ask record_length_used.
   if (formatted && requested_record_length > 0) {
     qvunit(concat("w", std::to_string(record_length_used(requested_record_length))), unit, status);
   }

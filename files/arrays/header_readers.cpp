@@ -194,6 +194,9 @@ MatrixRead read_into_vector(int unit, std::string_view header, std::span<T> valu
 // refused by the reader of the strings, whose check of the type this is, and whose trace line comes first.
 std::optional<MatrixSize> find_strings(int unit, std::string_view header, const Routine& routine) {
   const std::optional<Description> description = fndarr(unit, header, routine.status());
+  // fndarr leaves the file just after the header record, where the reader's search would start past the
+  // header that was sized: it would read a later header of the same name, refused for its other sizes, or
+  // fail on a later header that cannot be read. Going back over the header record finds the one sized.
   if (description) qvbsp(unit, 1, routine.status());
   if (routine.failed()) return std::nullopt;
   if (!description) {

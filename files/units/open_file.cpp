@@ -215,6 +215,8 @@ bool opseq(int unit, std::string_view name, std::string_view status_word, std::s
   const Routine routine("OPSEQ ", status);
   if (iccheq(status_word, "old") && iccheq(form, "unformatted") && qvjobs::qvfileexists(name)) {
     oseq = {.omess = qvlahtbf(name, status)};
+    // The test is a step of opseq2's, made before it: a test that cannot be made is opseq2's failure.
+    if (status.failed()) Routine("OPSEQ2", status).trace();
     if (routine.failed() || oseq.omess != Oseq::none) return false;
   }
   const bool opened = opseq2(unit, name, status_word, form, requested_record_length, status);

@@ -654,6 +654,27 @@ TEST_F(WholeHeaders, WhatDoesNotFitIsExplained) {
   }
 }
 
+// The strings that are sized are the ones read: a later header of the same name, or a later header that
+// cannot be read, is never reached.
+TEST_F(WholeHeaders, StringsOfAnyNumberAreReadFromTheHeaderTheyWereSizedBy) {
+  const Records first{"TEXT", description("1C", {1, 4}), tagged_words({1, 1, 1}) + "abcd"};
+  Records twice = first;
+  twice.insert(twice.end(), {"TEXT", description("1C", {2, 4}), tagged_words({1, 2, 2}) + "efghijkl"});
+  Records broken_after = first;
+  broken_after.insert(broken_after.end(), {"LATE", description("ZZ", {2, 4})});
+  for (const Records& records : {twice, broken_after}) {
+    std::vector<FixedText<4>> names(3);
+    StringsRead read;
+    EXPECT_EQ(outcome(records, [&](int unit) { read = getcvn(unit, "TEXT", names, 2, status); }), "");
+    EXPECT_EQ(read.count, 1);
+    EXPECT_EQ(read.length, 4);
+    EXPECT_EQ(names[1].view(), "abcd");
+    TextArray held;
+    EXPECT_EQ(outcome(records, [&](int unit) { held = get_strings(unit, "TEXT", status); }), "");
+    EXPECT_THAT(held.trimmed_texts(), ElementsAre("abcd"));
+  }
+}
+
 TEST_F(WholeHeaders, DataMustAgreeWithTheirDescription) {
   std::vector<int> values(4);
   EXPECT_EQ(outcome({"INT ", description("2I", {2, 1}), tagged_words({1, 1, 2, 1, 1, 1, 2, 7, 7})},

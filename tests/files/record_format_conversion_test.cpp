@@ -152,5 +152,34 @@ TEST_F(RecordFormat, AFailedWriteOfALengthFieldIsTracedThroughItsOwnRoutine) {
   }
 }
 
+// The test for the other layout is one of the steps of the opening: a test that cannot be made (here the pool
+// has no unit left for the file it reads) ends it, traced through the opening (OPSEQ2) and its entry (OPSEQ),
+// after the routines of the test.
+TEST_F(RecordFormat, ATestOfTheLayoutThatFailsIsTracedThroughTheOpening) {
+  write_records("own", {"ABCD"});
+  ASSERT_TRUE(qvtclf("fuj", "own", "lah", "other", true, status));
+  qvstlf(true);
+  std::vector<int> units;
+  for (Status more; units.size() < 1000;) {
+    const int unit = new_unit("", more);
+    if (more.failed()) break;
+    units.push_back(unit);
+  }
+  ASSERT_FALSE(units.empty());
+  take_terminal();
+  EXPECT_FALSE(opseq(units.front(), "other", "old", "unformatted", 0, status));
+  EXPECT_TRUE(status.failed());
+  EXPECT_EQ(connection(units.front()), nullptr);
+  std::size_t at = 0;
+  for (const std::string_view name : {"QVTCLF", "QVLAHTBF", "OPSEQ2", "OPSEQ "}) {
+    const std::size_t found = terminal().find(concat("(ERROR RETURN FROM ROUTINE: ", name, ")"), at);
+    ASSERT_NE(found, std::string::npos) << name << " after position " << at << " in\n" << terminal();
+    at = found + 1;
+  }
+  EXPECT_EQ(occurrences(terminal(), "ROUTINE: OPSEQ2)"), 1);
+  Status own;
+  for (const int unit : units) free_unit(unit, own);
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays

@@ -330,6 +330,42 @@ TEST_F(Units, ARequestedRecordLengthSetsTheWidthOfTheUnit) {
   }
 }
 
+// The record length of a text file is its unit's width and no limit on its lines: a longer line is written
+// whole.
+TEST_F(Units, ALineLongerThanTheRecordLengthIsWrittenWhole) {
+  for (const char* word : {"new", "wro"}) {
+    SCOPED_TRACE(word);
+    write_file("f.txt", "");
+    const int unit = new_unit("", status);
+    ASSERT_TRUE(opseq2(unit, "f.txt", word, "formatted", 80, status));
+    EXPECT_EQ(qvwide(unit, status), 80);
+    EXPECT_EQ(write_line(unit, std::string(200, 'x')), iostat::ok);
+    close_and_free(unit, "keep", status);
+    EXPECT_EQ(read_file("f.txt"), std::string(200, 'x') + "\n");
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
+// A name with a zero byte in it is refused as the system refuses a name, and the file named by its part
+// before that byte is neither opened nor replaced.
+TEST_F(Units, ANameWithAZeroByteReachesNoFile) {
+  write_file("a.txt", "data\n");
+  const std::string name("a.txt\0b", 7);
+  const int unit = new_unit("", status);
+  for (const char* word : {"old", "wro", "new", "nwk", "tmp"}) {
+    SCOPED_TRACE(word);
+    EXPECT_FALSE(opseq2(unit, name, word, "formatted", 0, status));
+    EXPECT_EQ(oseq.omess, Oseq::none);
+    EXPECT_TRUE(oseq.ohaveios);
+    EXPECT_EQ(oseq.oiostat, EINVAL);
+    EXPECT_EQ(connection(unit), nullptr);
+  }
+  EXPECT_EQ(read_file("a.txt"), "data\n");
+  EXPECT_THAT(terminal(), Not(HasSubstr("has been deleted")));
+  free_unit(unit, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
 TEST_F(Units, FailedOpenHarmsNothingAndSaysWhy) {
   for (const char* name : {"in-use", "read-only", "taken"}) write_file(name, "data");
   open_unit("in-use", "old");
