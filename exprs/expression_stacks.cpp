@@ -1,7 +1,11 @@
 #include "exprs/expression_stacks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <optional>
+#include <tuple>
 #include <type_traits>
 
 #include "exprs/internal/array_resize.h"
@@ -28,6 +32,20 @@ bool try_resize(int size, Arrays&... arrays) {
   return !too_large && exprs_internal::try_resize(size, arrays...);
 }
 
+template <class Array>
+void release_one(Array& array) {
+  std::decay_t<decltype(array.elements())>().swap(array.elements());
+}
+template <class... Arrays>
+void release(Arrays&... arrays) {
+  (release_one(arrays), ...);
+}
+
+template <class Copy, class Array>
+void copy_back(const Copy& copy, Array& array) {
+  std::copy_n(copy.begin(), std::min(copy.size(), array.elements().size()), array.elements().begin());
+}
+
 // The one form of all the allocation routines: 'p' allocates an unallocated group, 'd' regrows an allocated
 // one keeping its contents (retrying at the fallback size, read after the capacity has taken the new size).
 template <class... Arrays>
@@ -46,15 +64,30 @@ void allocate_group(std::string_view name, std::string_view action, int new_size
       qvderr(1, status);
       return routine.fail_as_reported();
     }
-    capacity = new_size;
-    if (try_resize(new_size, arrays...)) return;
-    capacity = fallback;
-    if (!try_resize(capacity, arrays...)) {
-      (arrays.elements().clear(), ...);
-      is_allocated = false;
+    // The old elements go to scratch copies, the arrays are released and allocated anew, and the copies come
+    // back: without room for the copies the group stays as it was, with its capacity.
+    using Saved = std::tuple<std::decay_t<decltype(arrays.elements())>...>;
+    std::optional<Saved> saved;
+    try {
+      saved.emplace(arrays.elements()...);
+    } catch (const std::bad_alloc&) {
       qvaerr(iostat::allocation_failed, status);
       return routine.fail_as_reported();
     }
+    release(arrays...);
+    capacity = new_size;
+    if (!try_resize(new_size, arrays...)) {
+      release(arrays...);
+      capacity = fallback;
+      if (!try_resize(capacity, arrays...)) {
+        release(arrays...);
+        is_allocated = false;
+        qvaerr(iostat::allocation_failed, status);
+        return routine.fail_as_reported();
+      }
+    }
+    // Every caller asks for no less than it has; one that did would keep only what the new arrays hold.
+    std::apply([&](const auto&... copies) { (copy_back(copies, arrays), ...); }, *saved);
   } else {
     routine.internal_error("E-Unexpected ACTION");
   }

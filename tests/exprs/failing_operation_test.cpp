@@ -415,6 +415,11 @@ TEST_F(FailingOperation, TheWalkNamesWhereTheStatementLostItsShape) {
          b.op("EFM");
        }),
        "E-Expected set", true, ""},
+      {statement([](B& b) {
+         b.op("BCE").op("BCOND").element(2, M::COM).op("IN").set(M::COM).op("ECOND").coefficient(M::C).op("ECE");
+         b.op("EFM");
+       }),
+       "E-Expect index here", true, ""},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.reason);

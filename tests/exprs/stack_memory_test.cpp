@@ -1,0 +1,84 @@
+// A regrowth of a stack group copies the old elements out before it allocates the group anew: without room
+// for those copies the group is left as it was; without room at the new size it is retried at the fallback
+// size.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "exprs/exprs.h"
+#include "tests/support/run_test.h"
+
+// While `refused_size` is not 0, the next allocation of exactly that many bytes is refused, once.
+namespace stack_allocations {
+std::atomic<std::size_t> refused_size{0};
+}  // namespace stack_allocations
+
+void* operator new(std::size_t size) {
+  std::size_t refused = size;
+  if (size != 0 && stack_allocations::refused_size.compare_exchange_strong(refused, 0))
+    throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+#include "tests/support/replaced_allocation.h"
+
+namespace yarv::test {
+namespace {
+
+using StackMemory = RunTest;
+
+TEST_F(StackMemory, ARegrowthWithoutRoomForItsCopiesLeavesTheGroupAsItWas) {
+  constexpr int kOld = 1000;
+  const struct {
+    std::string_view refused;  // the allocation that finds no memory
+    std::size_t bytes;
+    int fallback;
+    std::string_view reason;
+    int capacity;  // afterwards
+  } cases[] = {
+      {"copy of the names", kOld * 12, 2000, "E-Insufficient memory", kOld},
+      {"copy of the counts", kOld * sizeof(int), 2000, "E-Insufficient memory", kOld},
+      {"copy of the type characters", kOld, 2000, "E-Insufficient memory", kOld},
+      {"names at the new size", 3003 * 12, 2000, "", 2000},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.refused);
+    reset_all_state();
+    zbdqim::zbafskzbrwof("p", kOld, kOld, status);
+    ASSERT_EQ(status.text(), "");
+    for (int k = 1; k <= kOld; ++k) {
+      zbdqim::fnskzbrwof.at(k) = concat("F", std::to_string(k));
+      zbdqim::fnnaskzbrwof.at(k) = k;
+      zbdqim::fnvtskzbrwof.at(k) = static_cast<char>('a' + k % 26);
+    }
+    zbdqim::tpfskzbrwof = kOld;
+    take_terminal();
+    stack_allocations::refused_size = each.bytes;
+    zbdqim::zbafskzbrwof("d", 3003, each.fallback, status);
+    const bool refused = stack_allocations::refused_size == 0;
+    stack_allocations::refused_size = 0;
+    EXPECT_TRUE(refused) << "no allocation of " << each.bytes << " bytes";
+    EXPECT_EQ(status.text(), each.reason);
+    const std::string lines = take_terminal();
+    if (!each.reason.empty()) {
+      EXPECT_THAT(lines, HasSubstr("Unable to allocate sufficient memory."));
+      EXPECT_THAT(lines, HasSubstr("(IOSTAT value is 5014.)"));
+      EXPECT_THAT(lines, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBAFSKZBRWOF)"));
+    }
+    EXPECT_EQ(zbdqim::mmfskzbrwof, each.capacity);
+    EXPECT_TRUE(zbdqim::allocated_fnskzbrwof());
+    EXPECT_EQ(zbdqim::tpfskzbrwof, kOld);
+    ASSERT_EQ(zbdqim::fnskzbrwof.elements().size(), static_cast<std::size_t>(each.capacity));
+    ASSERT_EQ(zbdqim::fnnaskzbrwof.elements().size(), static_cast<std::size_t>(each.capacity));
+    ASSERT_EQ(zbdqim::fnvtskzbrwof.elements().size(), static_cast<std::size_t>(each.capacity));
+    for (int k = 1; k <= kOld; ++k) {
+      EXPECT_EQ(zbdqim::fnskzbrwof.at(k), concat("F", std::to_string(k)));
+      EXPECT_EQ(zbdqim::fnnaskzbrwof.at(k), k);
+      EXPECT_EQ(zbdqim::fnvtskzbrwof.at(k), static_cast<char>('a' + k % 26));
+    }
+    status.clear();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
