@@ -47,7 +47,7 @@ void s00366(BlockRun& run) {
 void s00371(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.merge(SIGMA_HOME(i) - (1.0f - GMSHR(i, s)) * (SIGMA_HOME(i) - 1.0f),
+      run.add(SIGMA_HOME(i) - (1.0f - GMSHR(i, s)) * (SIGMA_HOME(i) - 1.0f),
           component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}));
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
         const ActiveIndices at1 = {{"s", REGIONS, s}, {"i", GOODS, i}, {"XX01", GOODS, XX01}};
@@ -65,7 +65,7 @@ void s00371(BlockRun& run) {
 void s00372(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.merge(-((SIGMA_HOME(i) - 1.0f) * GMSHR(i, s)), component({i, s}, {GOODS, REGIONS}));
+      run.add(-((SIGMA_HOME(i) - 1.0f) * GMSHR(i, s)), component({i, s}, {GOODS, REGIONS}));
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
         const ActiveIndices at2 = {{"s", REGIONS, s}, {"i", GOODS, i}, {"XX01", GOODS, XX01}};
         const float quotient2 = run.divide(-VGA(XX01, s), GOVEXP(s), 2, at2);
@@ -209,7 +209,7 @@ void s00415(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int k = 1; k <= size_of(GOODS); ++k) {
-        run.merge(-EP(i, k, r), component({k, r}, {GOODS, REGIONS}));
+        run.add(-EP(i, k, r), component({k, r}, {GOODS, REGIONS}));
       }
       run.merge(-SIGMA_HOME(i), component({i, r}, {GOODS, REGIONS}));
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;

@@ -293,7 +293,7 @@ void s00450(BlockRun& run) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
       for (int k = 1; k <= size_of(MOBILE); ++k) {
         const int k_in_endowments = position(k, MOBILE_in_ENDOWMENTS);
-        run.merge(SIGMA_ENDW(j) * ETAX(k_in_endowments, j, r),
+        run.add(SIGMA_ENDW(j) * ETAX(k_in_endowments, j, r),
             component({position(k, MOBILE_in_ENDOWMENTS), j, r}, {ENDOWMENTS, PRODUCERS, REGIONS}));
       }
     }
@@ -340,7 +340,7 @@ void s00453(BlockRun& run) {
 void s00459(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
-      run.merge(C00275(i, r), i);
+      run.add(C00275(i, r), i);
     }
     for (int k = 1; k <= size_of(MOBILE); ++k) {
       run.merge(C00276(k, r), component({position(k, MOBILE_in_ENDOWMENTS)}, {ENDOWMENTS}));
@@ -359,7 +359,7 @@ void s00462(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
       for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
-        run.merge(C00280(i, j, r), component({i, j, r}, {ENDOWMENTS, PRODUCERS, REGIONS}));
+        run.add(C00280(i, j, r), component({i, j, r}, {ENDOWMENTS, PRODUCERS, REGIONS}));
       }
     }
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {

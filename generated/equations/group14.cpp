@@ -29,7 +29,7 @@ void s00523(BlockRun& run) {
 // then s in REGIONS: (-(NETINV(s) - SAVE(s))) / GLOBINV at pcgds(s)
 void s00526(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
-    run.merge(-1.0f, r);
+    run.add_constant(-1.0f, r);
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       const ActiveIndices at1 = {{"r", REGIONS, r}, {"s", REGIONS, s}};
       const float quotient1 = run.divide(-(NETINV(s) - SAVE(s)), GLOBINV(1), 1, at1);

@@ -18,8 +18,8 @@ using namespace model;
 void s00680(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.merge(C00235(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
-          {SUPPLIES, REGIONS}));
+      run.add(C00235(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+          REGIONS}));
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
         const ActiveIndices at1 = {{"r", REGIONS, r}, {"i", GOODS, i}, {"XX01", GOODS, XX01}};
         const float quotient1 = run.divide(-(SHRIGM(i, r) * VGA(XX01, r)), GOVEXP(r), 1, at1);
@@ -36,7 +36,7 @@ void s00680(BlockRun& run) {
 void s00681(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.merge(C00236(i, r), component({i, r}, {GOODS, REGIONS}));
+      run.add(C00236(i, r), component({i, r}, {GOODS, REGIONS}));
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
         const ActiveIndices at2 = {{"r", REGIONS, r}, {"i", GOODS, i}, {"XX01", GOODS, XX01}};
         const float quotient2 = run.divide(-(SHRIGM(i, r) * VGA(XX01, r)), GOVEXP(r), 2, at2);
@@ -98,7 +98,7 @@ void s00688(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int t = 1; t <= size_of(GOODS); ++t) {
-        run.merge(-(SHRIPM(i, r) * EP(i, t, r)), component({t, r}, {GOODS, REGIONS}));
+        run.add(-(SHRIPM(i, r) * EP(i, t, r)), component({t, r}, {GOODS, REGIONS}));
       }
       run.merge(-(SHRIPM(i, r) * SIGMA_HOME(i)), component({i, r}, {GOODS, REGIONS}));
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;
@@ -186,8 +186,8 @@ void s00697(BlockRun& run) {
 void s00698(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(MOBILE); ++j) {
-      run.merge(1.0f, component({position(j, MOBILE_in_ENDOWMENTS, ENDOWMENTS_in_INPUTS, INPUTS_in_SUPPLIES),
-          r}, {SUPPLIES, REGIONS}));
+      run.add_constant(1.0f, component({position(j, MOBILE_in_ENDOWMENTS, ENDOWMENTS_in_INPUTS,
+          INPUTS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
       for (int m = 1; m <= size_of(PRODUCERS); ++m) {
         run.merge(-SHREM(j, m, r), component({position(m, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
       }
@@ -203,7 +203,7 @@ void s00699(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(MOBILE); ++j) {
       for (int m = 1; m <= size_of(PRODUCERS); ++m) {
-        run.merge(SHREM(j, m, r) * SIGMA_ENDW(m), component({position(j, MOBILE_in_ENDOWMENTS), m, r},
+        run.add(SHREM(j, m, r) * SIGMA_ENDW(m), component({position(j, MOBILE_in_ENDOWMENTS), m, r},
             {ENDOWMENTS, PRODUCERS, REGIONS}));
       }
       for (int m = 1; m <= size_of(PRODUCERS); ++m) {
@@ -269,7 +269,7 @@ void s00706(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(MOBILE); ++j) {
       for (int e = 1; e <= size_of(ENDOWMENTS); ++e) {
-        run.merge(C00282(j, e, r), e);
+        run.add(C00282(j, e, r), e);
       }
       run.merge(C00283(j, r), component({position(j, MOBILE_in_ENDOWMENTS)}, {ENDOWMENTS}));
       if (!run.end_row(component({j, r}, {MOBILE, REGIONS}))) return;
@@ -299,7 +299,7 @@ void s00709(BlockRun& run) {
     for (int j = 1; j <= size_of(MOBILE); ++j) {
       for (int m = 1; m <= size_of(PRODUCERS); ++m) {
         for (int e = 1; e <= size_of(ENDOWMENTS); ++e) {
-          run.merge((SIGMA_ENDW(m) - SIGMA_INPUTS(m)) * SHREM(j, m, r) * SVA(e, m, r),
+          run.add((SIGMA_ENDW(m) - SIGMA_INPUTS(m)) * SHREM(j, m, r) * SVA(e, m, r),
               component({e, m, r}, {ENDOWMENTS, PRODUCERS, REGIONS}));
         }
       }
@@ -344,7 +344,7 @@ void s00712(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int k = 1; k <= size_of(PRODUCERS); ++k) {
       for (int l = 1; l <= size_of(ENDWS_COMM); ++l) {
-        run.merge(SIGMA_ENDW(k), component({position(l, ENDWS_COMM_in_ENDOWMENTS), k, r}, {ENDOWMENTS,
+        run.add(SIGMA_ENDW(k), component({position(l, ENDWS_COMM_in_ENDOWMENTS), k, r}, {ENDOWMENTS,
             PRODUCERS, REGIONS}));
         for (int e = 1; e <= size_of(ENDOWMENTS); ++e) {
           run.merge(-((SIGMA_ENDW(k) - SIGMA_INPUTS(k)) * SVA(e, k, r)),
@@ -423,7 +423,7 @@ void s00719(BlockRun& run) {
     for (int k = 1; k <= size_of(PRODUCERS); ++k) {
       for (int l = 1; l <= size_of(ENDWS_COMM); ++l) {
         for (int e = 1; e <= size_of(ENDOWMENTS); ++e) {
-          run.merge((SIGMA_ENDW(k) - SIGMA_INPUTS(k)) * SVA(e, k, r), e);
+          run.add((SIGMA_ENDW(k) - SIGMA_INPUTS(k)) * SVA(e, k, r), e);
         }
         run.merge(-(SIGMA_ENDW(k) - 1.0f), component({position(l, ENDWS_COMM_in_ENDOWMENTS)}, {ENDOWMENTS}));
         if (!run.end_row(component({l, k, r}, {ENDWS_COMM, PRODUCERS, REGIONS}))) return;
@@ -463,7 +463,7 @@ void s00722(BlockRun& run) {
     for (int k = 1; k <= size_of(PRODUCERS); ++k) {
       for (int l = 1; l <= size_of(ENDWS_COMM); ++l) {
         for (int e = 1; e <= size_of(ENDOWMENTS); ++e) {
-          run.merge((SIGMA_ENDW(k) - SIGMA_INPUTS(k)) * SVA(e, k, r),
+          run.add((SIGMA_ENDW(k) - SIGMA_INPUTS(k)) * SVA(e, k, r),
               component({e, k, r}, {ENDOWMENTS, PRODUCERS, REGIONS}));
         }
         run.merge(-(SIGMA_ENDW(k) - 1.0f), component({position(l, ENDWS_COMM_in_ENDOWMENTS), k, r},

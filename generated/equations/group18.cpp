@@ -47,8 +47,8 @@ void s00735(BlockRun& run) {
 void s00739(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(GOODS); ++j) {
-      run.merge(C00326(j, r), component({position(j, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
-          {SUPPLIES, REGIONS}));
+      run.add(C00326(j, r), component({position(j, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+          REGIONS}));
     }
     for (int k = 1; k <= size_of(MARGINS); ++k) {
       run.merge(-VST(k, r), component({position(k, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
@@ -120,8 +120,8 @@ void s00746(BlockRun& run) {
 void s00755(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.merge(-VST(m, r), component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(-VST(m, r), component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}));
     }
     for (int i = 1; i <= size_of(GOODS); ++i) {
       run.merge(C00328(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
@@ -153,7 +153,7 @@ void s00758(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.merge(-VXWD(i, r, s), component({i, r, s}, {GOODS, REGIONS, REGIONS}));
+        run.add(-VXWD(i, r, s), component({i, r, s}, {GOODS, REGIONS, REGIONS}));
       }
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
@@ -171,7 +171,7 @@ void s00765(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.merge(-(VIWS(i, s, r) * FOBSHR(i, s, r)), component({i, s}, {GOODS, REGIONS}));
+        run.add(-(VIWS(i, s, r) * FOBSHR(i, s, r)), component({i, s}, {GOODS, REGIONS}));
       }
     }
     for (int i = 1; i <= size_of(GOODS); ++i) {
@@ -187,7 +187,7 @@ void s00766(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.merge(-(VIWS(i, s, r) * FOBSHR(i, s, r)), component({i, s, r}, {GOODS, REGIONS, REGIONS}));
+        run.add(-(VIWS(i, s, r) * FOBSHR(i, s, r)), component({i, s, r}, {GOODS, REGIONS, REGIONS}));
       }
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
@@ -217,8 +217,8 @@ void s00767(BlockRun& run) {
 void s00773(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.merge(C00330(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
-          {SUPPLIES, REGIONS}));
+      run.add(C00330(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+          REGIONS}));
     }
     for (int m = 1; m <= size_of(MARGINS); ++m) {
       run.merge(-VST(m, r), component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
@@ -250,7 +250,7 @@ void s00777(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.merge(-(VIWS(i, s, r) * FOBSHR(i, s, r)), component({i, s}, {GOODS, REGIONS}));
+        run.add(-(VIWS(i, s, r) * FOBSHR(i, s, r)), component({i, s}, {GOODS, REGIONS}));
       }
     }
     for (int i = 1; i <= size_of(GOODS); ++i) {
@@ -266,7 +266,7 @@ void s00778(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.merge(-(VIWS(i, s, r) * FOBSHR(i, s, r)), component({i, s, r}, {GOODS, REGIONS, REGIONS}));
+        run.add(-(VIWS(i, s, r) * FOBSHR(i, s, r)), component({i, s, r}, {GOODS, REGIONS, REGIONS}));
       }
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {

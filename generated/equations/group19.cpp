@@ -39,7 +39,7 @@ void s00787(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int j = 1; j <= size_of(GOODS); ++j) {
-        run.merge(-VXWD(j, r, s), component({j, r, s}, {GOODS, REGIONS, REGIONS}));
+        run.add(-VXWD(j, r, s), component({j, r, s}, {GOODS, REGIONS, REGIONS}));
       }
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
@@ -274,8 +274,8 @@ void s00826(BlockRun& run) {
 void s00829(BlockRun& run) {
   for (int i = 1; i <= size_of(GOODS); ++i) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
-      run.merge(C00222(i, s), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s},
-          {SUPPLIES, REGIONS}));
+      run.add(C00222(i, s), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES,
+          REGIONS}));
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
@@ -294,7 +294,7 @@ void s00829(BlockRun& run) {
 void s00830(BlockRun& run) {
   for (int i = 1; i <= size_of(GOODS); ++i) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
-      run.merge(C00223(i, s), component({i, s}, {GOODS, REGIONS}));
+      run.add(C00223(i, s), component({i, s}, {GOODS, REGIONS}));
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
@@ -360,7 +360,7 @@ void s00835(BlockRun& run) {
 void s00836(BlockRun& run) {
   for (int i = 1; i <= size_of(GOODS); ++i) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
-      run.merge(-VPA(i, s), component({i, s}, {GOODS, REGIONS}));
+      run.add(-VPA(i, s), component({i, s}, {GOODS, REGIONS}));
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int k = 1; k <= size_of(GOODS); ++k) {

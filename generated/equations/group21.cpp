@@ -32,8 +32,8 @@ void s00895(BlockRun& run) {
 void s00897(BlockRun& run) {
   for (int i = 1; i <= size_of(GOODS); ++i) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
-      run.merge(C00226(i, s), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s},
-          {SUPPLIES, REGIONS}));
+      run.add(C00226(i, s), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES,
+          REGIONS}));
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
@@ -52,7 +52,7 @@ void s00897(BlockRun& run) {
 void s00898(BlockRun& run) {
   for (int i = 1; i <= size_of(GOODS); ++i) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
-      run.merge(C00227(i, s), component({i, s}, {GOODS, REGIONS}));
+      run.add(C00227(i, s), component({i, s}, {GOODS, REGIONS}));
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {

@@ -114,8 +114,8 @@ void s00968(BlockRun& run) {
 void s00969(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.merge(C00335(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
-          {SUPPLIES, REGIONS}));
+      run.add(C00335(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+          REGIONS}));
     }
     for (int m = 1; m <= size_of(MARGINS); ++m) {
       run.merge(-(0.01f * EVSCALFACT(r) * VST(m, r)), component({position(m, MARGINS_in_GOODS,
@@ -157,7 +157,7 @@ void s00972(BlockRun& run) {
 void s00973(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int k = 1; k <= size_of(SUPPLIES); ++k) {
-      run.merge(-(0.01f * EVSCALFACT(r) * PTAX(k, r)), component({k, r}, {SUPPLIES, REGIONS}));
+      run.add(-(0.01f * EVSCALFACT(r) * PTAX(k, r)), component({k, r}, {SUPPLIES, REGIONS}));
     }
     for (int g = 1; g <= size_of(ENDOWMENTS); ++g) {
       const int g_in_supplies = position(g, ENDOWMENTS_in_INPUTS, INPUTS_in_SUPPLIES);
@@ -205,7 +205,7 @@ void s00978(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.merge(-(0.01f * EVSCALFACT(r) * XTAXD(i, r, s)), component({i, r, s}, {GOODS, REGIONS, REGIONS}));
+        run.add(-(0.01f * EVSCALFACT(r) * XTAXD(i, r, s)), component({i, r, s}, {GOODS, REGIONS, REGIONS}));
       }
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
@@ -259,7 +259,7 @@ void s00993(BlockRun& run) {
 void s00998(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.merge(C00336(i, r), component({i, r}, {GOODS, REGIONS}));
+      run.add(C00336(i, r), component({i, r}, {GOODS, REGIONS}));
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
@@ -276,7 +276,7 @@ void s00999(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.merge(0.01f * EVSCALFACT(r) * VXWD(i, r, s), component({i, r, s}, {GOODS, REGIONS, REGIONS}));
+        run.add(0.01f * EVSCALFACT(r) * VXWD(i, r, s), component({i, r, s}, {GOODS, REGIONS, REGIONS}));
       }
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {

@@ -85,7 +85,7 @@ void s01018(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
       const int i_in_supplies = position(i, ENDOWMENTS_in_INPUTS, INPUTS_in_SUPPLIES);
-      run.merge(-(0.01f * EVSCALFACT(r) * PTAX(i_in_supplies, r)),
+      run.add(-(0.01f * EVSCALFACT(r) * PTAX(i_in_supplies, r)),
           component({position(i, ENDOWMENTS_in_INPUTS, INPUTS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
         run.merge(-(0.01f * EVSCALFACT(r) * ETAX(i, j, r)),
@@ -103,7 +103,7 @@ void s01019(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-        run.merge(0.01f * EVSCALFACT(r) * ETAX(i, j, r) * SIGMA_ENDW(j),
+        run.add(0.01f * EVSCALFACT(r) * ETAX(i, j, r) * SIGMA_ENDW(j),
             component({i, j, r}, {ENDOWMENTS, PRODUCERS, REGIONS}));
       }
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
@@ -160,7 +160,7 @@ void s01026(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
       for (int k = 1; k <= size_of(ENDOWMENTS); ++k) {
-        run.merge(C00321(i, k, r), k);
+        run.add(C00321(i, k, r), k);
       }
       run.merge(C00322(i, r), i);
       if (!run.end_row(component({i, r}, {ENDOWMENTS, REGIONS}))) return;
@@ -190,7 +190,7 @@ void s01029(BlockRun& run) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
         for (int k = 1; k <= size_of(ENDOWMENTS); ++k) {
-          run.merge(0.01f * EVSCALFACT(r) * ETAX(i, j, r) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * SVA(k, j, r),
+          run.add(0.01f * EVSCALFACT(r) * ETAX(i, j, r) * (SIGMA_ENDW(j) - SIGMA_INPUTS(j)) * SVA(k, j, r),
               component({k, j, r}, {ENDOWMENTS, PRODUCERS, REGIONS}));
         }
       }
@@ -231,8 +231,8 @@ void s01031(BlockRun& run) {
 void s01032(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.merge(C00259(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
-          {SUPPLIES, REGIONS}));
+      run.add(C00259(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+          REGIONS}));
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
         const ActiveIndices at1 = {{"r", REGIONS, r}, {"i", GOODS, i}, {"XX01", GOODS, XX01}};
         const float quotient1 = run.divide(-(0.01f * EVSCALFACT(r) * IGTAX(i, r) * VGA(XX01, r)), GOVEXP(r),
@@ -251,7 +251,7 @@ void s01032(BlockRun& run) {
 void s01033(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.merge(C00260(i, r), component({i, r}, {GOODS, REGIONS}));
+      run.add(C00260(i, r), component({i, r}, {GOODS, REGIONS}));
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
         const ActiveIndices at2 = {{"r", REGIONS, r}, {"i", GOODS, i}, {"XX01", GOODS, XX01}};
         const float quotient2 = run.divide(-(0.01f * EVSCALFACT(r) * IGTAX(i, r) * VGA(XX01, r)), GOVEXP(r),
@@ -292,7 +292,7 @@ void s01036(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       const int i_in_supplies = position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES);
-      run.merge(-(0.01f * EVSCALFACT(r) * PTAX(i_in_supplies, r)),
+      run.add(-(0.01f * EVSCALFACT(r) * PTAX(i_in_supplies, r)),
           component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
         run.merge(-(0.01f * EVSCALFACT(r) * IFTAX(i, j, r)),
@@ -321,7 +321,7 @@ void s01038(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int s = 1; s <= size_of(REGIONS); ++s) {
-        run.merge(-(0.01f * EVSCALFACT(r) * XTAXD(i, r, s)), component({i, r, s}, {GOODS, REGIONS, REGIONS}));
+        run.add(-(0.01f * EVSCALFACT(r) * XTAXD(i, r, s)), component({i, r, s}, {GOODS, REGIONS, REGIONS}));
       }
       for (int s = 1; s <= size_of(REGIONS); ++s) {
         run.merge(-(0.01f * EVSCALFACT(r) * MTAX(i, s, r)), component({i, s, r}, {GOODS, REGIONS, REGIONS}));
@@ -367,7 +367,7 @@ void s01042(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int k = 1; k <= size_of(GOODS); ++k) {
-        run.merge(-(0.01f * EVSCALFACT(r) * IPTAX(i, r) * EP(i, k, r)), component({k, r}, {GOODS, REGIONS}));
+        run.add(-(0.01f * EVSCALFACT(r) * IPTAX(i, r) * EP(i, k, r)), component({k, r}, {GOODS, REGIONS}));
       }
       run.merge(-(0.01f * EVSCALFACT(r) * IPTAX(i, r) * SIGMA_HOME(i)), component({i, r}, {GOODS, REGIONS}));
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;

@@ -46,8 +46,10 @@ class BlockRun {
   }
   // A nonzero constant, which needs no zero test.
   void add_constant(float value, int column) { append(value, column); }
-  // An entry of a block with several terms: a column that has an entry in this row already gets the value added
-  // to it, so that the row reaches the store with one entry per column. The zero test is the term's, not the sum's.
+  // An entry of a later term of a block with several terms: a column that has an entry in this row already gets the
+  // value added to it, so that the row reaches the store with one entry per column. The zero test is the term's,
+  // not the sum's. The first term's entries, all in different columns, come through add or add_constant, which
+  // record their places for the later terms.
   void merge(float value, int column);
   bool end_row(int row);
 

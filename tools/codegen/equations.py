@@ -146,7 +146,11 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
                     entries.enter_context(computation.loop(over, term.value))
                 column = _component(term.column.indices, term.column.chains, term.column.variable.sets)
                 value = computation.value(term.value)
-                add = "merge" if merging else "add_constant" if _is_constant(term.value) else "add"
+                # A term's entries fall on different columns (each of its entry indices is an argument of
+                # the column), so the first term of a merging block cannot meet itself: it is appended without
+                # a merge test, and only the later terms are merged into it.
+                merged = merging and term is not block.terms[0]
+                add = "merge" if merged else "add_constant" if _is_constant(term.value) else "add"
                 out.line(f"run.{add}({value}, {column});")
         out.line(f"if (!run.end_row({_row_number(equation)})) return;")
 
