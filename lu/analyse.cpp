@@ -532,6 +532,8 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
     }
     const std::string block_text = std::string(8 - std::min<std::size_t>(8, std::to_string(b).size()), ' ') +
                                    std::to_string(b);
+    // The published analyse, which runs here on its caller's arrays, checks no arithmetic problems: its caller
+    // gives no check.
     if (check) check("before calling MA50AG for block number " + block_text, status);
     if (routine.failed()) return false;
     HoldInt50A hold{};
@@ -602,6 +604,8 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
       totals.enlargement_seconds += qvcpu() - grow_start;
     }
     if (lu::flag(debg, 127) || lu::flag(debg, 117)) {
+      // The kind follows KEEP(MBLOCK+3JB) after the call, which becomes NP, the count of the block's columns
+      // held packed: never negative, so an analysed block is never "triangular".
       const BlockTimes time{qvcpu() - cpu_start, b, nr, "non-triangular"};
       if (lu::flag(debg, 117)) {
         routine.say("MA48AG. Block %i, size %i (%t). CPU=%r seconds", b, nr, time.kind, time.seconds);
