@@ -277,5 +277,42 @@ TEST_F(LuGrowth, TheRoomOfTheAnalyseCountsTheTriangularBlocksBeforeABlock) {
   }
 }
 
+// Debug flags 112 and 117 trace each non-triangular block as it is analysed, last block first: the call of the
+// block analyse with the block's number and rows, and its size, kind and time after it; triangular blocks are
+// not analysed and not traced.
+TEST_F(LuGrowth, TheBlockTracesOfTheAnalyseNameEachAnalysedBlockLastFirst) {
+  const SparseMatrix a = planted_matrix({4, 30, 1, 1, 20, 6}, 4, 0.3, 11);
+  zgdebg::debg(112) = true;
+  zgdebg::debg(117) = true;
+  take_terminal();
+  Factorisation lu(a);
+  load_store(a, 40 * a.entries());
+  lu.analyse(1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string output = terminal();
+  const std::size_t blocks = static_cast<std::size_t>(6 * a.n + 2);  // KEEP(NBLOCK+3), from 0
+  const int nb = lu.keep[blocks + 2];
+  ASSERT_GE(nb, 4);
+  std::size_t at = 0;
+  int traced = 0;
+  for (int b = nb; b >= 1; --b) {
+    const int order = lu.keep[blocks + 3 * static_cast<std::size_t>(b - 1)];
+    const std::string call = " [MA48AX. Calling MA50AX, JB=" + std::to_string(b) + ", NR=" + std::to_string(order) + ".]";
+    const std::string after = "MA48AG. Block " + std::to_string(b) + ", size " + std::to_string(order) +
+                              " (non-triangular). CPU=";
+    if (order == 1 || lu.keep[blocks + 3 * static_cast<std::size_t>(b - 1) + 1] < 0) {
+      EXPECT_THAT(output, Not(HasSubstr(call))) << "a triangular block is not analysed";
+      continue;
+    }
+    ++traced;
+    const std::size_t called = output.find(call, at);
+    ASSERT_NE(called, std::string::npos) << call << "\n" << output;
+    const std::size_t done = output.find(after, called);
+    ASSERT_NE(done, std::string::npos) << after << "\n" << output;
+    at = done;
+  }
+  EXPECT_EQ(traced, 4);
+}
+
 }  // namespace
 }  // namespace yarv::test
