@@ -83,6 +83,8 @@ std::optional<Levels> levels_of(const Conversion& conversion, Form form, const R
     levels.constant = *constant;
     return levels;
   }
+  // A number above the count of coefficients names no coefficient: as invalid as one below -1. (The table is
+  // checked to lie from -1 to that count as it is read, so neither reaches here from sound files.)
   if (k < 0 || k > numcs) return routine.internal_error("E-VCLEV/CVCLVN problem"), std::nullopt;
   if (cscalc(k) != 'y') {
     routine.internal_error(concat("E-Values of coeff ", padded(csnam(k).view(), 12), " not calculated"));
@@ -150,7 +152,7 @@ bool convert_shock_values(const Conversion& conversion, std::vector<float>& valu
     const int c = conversion.components[i];
     double level = levels->of(c);
     const double x = values[i];
-    if (additional && conversion.marks[before + c - 1] == 'A' && conversion.earlier &&
+    if (additional && conversion.marks[before + c - 1] == 'A' &&
         ((form == Form::change && type == 'p') || (form == Form::percent_change && type == 'c'))) {
       const float s = conversion.earlier(c);
       level = type == 'p' ? level * (1.0f + s / 100.0f) : level + s;

@@ -362,7 +362,7 @@ void hold_back_columns(const AnalyseCall& a, int nb, const std::vector<int>& fir
   }
 }
 
-// ---- phase: the copy of the non-triangular blocks at NE+1.., by columns, rows relative to the block ----
+// ---- phase: the copy of the diagonal blocks at NE+1.., by columns, rows relative to the block ----
 // IW(1..N+1) read (column starts), IW(N+2..N+1+2M) work; eqrow, eqcoef, eqcol(NE+1..2NE) read; eqrow and
 // eqcoef (NE+1..2NE) written. KEEP(IPTRD+p) written: the start of column p in the copy. Summed duplicates are
 // counted in INFO(11) here, so that an analyse that ends for want of room (INFO(1) = -3) has counted them too;
@@ -381,9 +381,23 @@ int copy_blocks(const AnalyseCall& a, int nb, const std::vector<int>& first_of_b
   int copied = 0;
   int summed = 0;
   for (int b = 1; b <= nb; ++b) {
-    if (keep[a.layout.mblock() + 3 * b] < 0) continue;
     const int first = first_of_block[b];
     const int last = first_of_block[b + 1] - 1;
+    if (keep[a.layout.mblock() + 3 * b] < 0) {
+      // A triangular block keeps its place in the copy, its diagonal position and the other entries of its
+      // diagonal block in each column (a matrix that splits has no duplicates and a diagonal in every such
+      // column), though nothing reads them there: the blocks after it begin behind them, so the least room of
+      // the analyse (INFO(3)) and the length a pausing block asks for count them.
+      for (int p = first; p <= last; ++p) {
+        keep[iptrd + p] = copied + 1;
+        const int j = keep[m + p];
+        for (int s = start[j]; s < start[j + 1]; ++s) {
+          const int position = keep[a.row[a.col[ne + s]]];
+          if (position >= first && position <= last) ++copied;
+        }
+      }
+      continue;
+    }
     // The rows of a block of one block's matrix are all its rows.
     const int last_row = nb == 1 ? m : last;
     for (int p = first; p <= last; ++p) {
@@ -435,7 +449,7 @@ void triangular_rank(const AnalyseCall& a, int nb, const std::vector<int>& first
   }
 }
 
-// Where the entries of each block lie in the copy: [first, end] by block. Reads KEEP(IPTRD+p), KEEP(MBLOCK+3JB).
+// Where the entries of each block lie in the copy: [first, end] by block. Reads KEEP(IPTRD+p).
 struct CopyExtents {
   std::vector<int> first;
   std::vector<int> end;
@@ -445,7 +459,6 @@ CopyExtents copy_extents(const AnalyseCall& a, int nb, const std::vector<int>& f
                       std::vector<int>(static_cast<std::size_t>(nb) + 2, 0)};
   int end = copied_end;
   for (int b = nb; b >= 1; --b) {
-    if (a.keep[a.layout.mblock() + 3 * b] < 0) continue;
     extents.first[b] = a.keep[a.layout.iptrd() + first_of_block[b]];
     extents.end[b] = end;
     end = extents.first[b] - 1;
@@ -519,6 +532,8 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
     }
     const std::string block_text = std::string(8 - std::min<std::size_t>(8, std::to_string(b).size()), ' ') +
                                    std::to_string(b);
+    // The published analyse, which runs here on its caller's arrays, checks no arithmetic problems: its caller
+    // gives no check.
     if (check) check("before calling MA50AG for block number " + block_text, status);
     if (routine.failed()) return false;
     HoldInt50A hold{};
@@ -589,6 +604,8 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
       totals.enlargement_seconds += qvcpu() - grow_start;
     }
     if (lu::flag(debg, 127) || lu::flag(debg, 117)) {
+      // The kind follows KEEP(MBLOCK+3JB) after the call, which becomes NP, the count of the block's columns
+      // held packed: never negative, so an analysed block is never "triangular".
       const BlockTimes time{qvcpu() - cpu_start, b, nr, "non-triangular"};
       if (lu::flag(debg, 117)) {
         routine.say("MA48AG. Block %i, size %i (%t). CPU=%r seconds", b, nr, time.kind, time.seconds);

@@ -492,6 +492,10 @@ TEST(ShockConversion, TurnsLevelsChangesAndRatesIntoShocks) {
       // and 1.2 * 1.1 is 1.32.
       {"shock t 1 2 = 10 20 ; achange t 2 = 12 ;", "100", "100", {10, 32}},
       {"shock y 1 = 0.5 ; apercent_change y 1 = 10 ;", "100", "0.5", {0.6f}},
+      // A component new to the additional statement moves from the level as it was, and the earlier shock of
+      // the other is its own, not the one in its list place; so too after the shocks of an earlier variable.
+      {"shock t 2 = 20 ; achange t 1 2 = 11 12 ;", "100", "100", {11, 32}},
+      {"shock y 1 = 5 ; shock t 1 = 10 ; achange t 1 = 11 ;", "100", "100", {5, 21}},
   };
   for (const auto& expected : cases) {
     SCOPED_TRACE(testing::Message() << expected.text << " t at " << expected.t_level << ", y at "

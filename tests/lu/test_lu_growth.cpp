@@ -226,5 +226,93 @@ TEST_F(LuGrowth, FactorsAndSolutionsAreTheSameForAnyNumberOfThreads) {
   EXPECT_NE(refactorised[0].values, runs[0].values) << "the new values reach the factors";
 }
 
+// A block's slice of the store begins after the diagonal-block entries of the blocks before it on the diagonal,
+// triangular ones included: the least room of the analyse (INFO(3)) counts them. A triangular block of t
+// columns (its diagonal and the entries just below it) has 2t - 1 entries in its diagonal block; standing after
+// the block it changes nothing of the block's room. The factors solve the system either way.
+TEST_F(LuGrowth, TheRoomOfTheAnalyseCountsTheTriangularBlocksBeforeABlock) {
+  const SparseMatrix block = random_matrix(60, 5, 17);
+  for (const bool triangular_first : {true, false}) {
+    for (const int t : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << "t=" << t << (triangular_first ? ", first" : ", last"));
+      // Columns 1..t: the triangular part; entries that couple it with the block lie above whichever stands
+      // later on the diagonal.
+      SparseMatrix a;
+      a.n = t + block.n;
+      for (int j = 1; j <= t; ++j) {
+        a.add(j, j, 3.0f);
+        if (j < t) a.add(j + 1, j, 1.0f);
+      }
+      for (int k = 0; k < block.entries(); ++k) a.add(block.rows[k] + t, block.cols[k] + t, block.values[k]);
+      for (int j = 1; j <= block.n; j += 7) {
+        if (triangular_first) {
+          a.add(1 + j % t, j + t, 0.5f);
+        } else {
+          a.add(j + t, 1 + j % t, 0.5f);
+        }
+      }
+      Factorisation alone(block);
+      load_store(block, 40 * block.entries());
+      alone.analyse(1, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      Factorisation lu(a);
+      load_store(a, 40 * a.entries());
+      lu.analyse(1, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      const std::size_t blocks = static_cast<std::size_t>(6 * a.n + 2);  // KEEP(NBLOCK+3), from 0
+      ASSERT_EQ(lu.keep[blocks + 2], 2) << "two blocks";
+      const std::size_t triangular = triangular_first ? blocks : blocks + 3;
+      ASSERT_EQ(lu.keep[triangular], t);
+      ASSERT_LT(lu.keep[triangular + 1], 0);
+      ASSERT_GT(alone.info[2], 2 * alone.ne) << "the block's own room decides INFO(3)";
+      EXPECT_EQ(lu.info[2] - lu.ne, alone.info[2] - alone.ne + (triangular_first ? 2 * t - 1 : 0));
+      lu.factorise(1, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      std::vector<float> b(static_cast<std::size_t>(a.n));
+      for (int i = 0; i < a.n; ++i) b[static_cast<std::size_t>(i)] = 1.0f + 0.1f * static_cast<float>(i % 5);
+      std::array<float, 3> error{};
+      int info1 = 0;
+      EXPECT_LT(relative_error(lu.solve(b, 4, false, error, info1), reference_solve(a, b, false)), 5e-3);
+    }
+  }
+}
+
+// Debug flags 112 and 117 trace each non-triangular block as it is analysed, last block first: the call of the
+// block analyse with the block's number and rows, and its size, kind and time after it; triangular blocks are
+// not analysed and not traced.
+TEST_F(LuGrowth, TheBlockTracesOfTheAnalyseNameEachAnalysedBlockLastFirst) {
+  const SparseMatrix a = planted_matrix({4, 30, 1, 1, 20, 6}, 4, 0.3, 11);
+  zgdebg::debg(112) = true;
+  zgdebg::debg(117) = true;
+  take_terminal();
+  Factorisation lu(a);
+  load_store(a, 40 * a.entries());
+  lu.analyse(1, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string output = terminal();
+  const std::size_t blocks = static_cast<std::size_t>(6 * a.n + 2);  // KEEP(NBLOCK+3), from 0
+  const int nb = lu.keep[blocks + 2];
+  ASSERT_GE(nb, 4);
+  std::size_t at = 0;
+  int traced = 0;
+  for (int b = nb; b >= 1; --b) {
+    const int order = lu.keep[blocks + 3 * static_cast<std::size_t>(b - 1)];
+    const std::string call = " [MA48AX. Calling MA50AX, JB=" + std::to_string(b) + ", NR=" + std::to_string(order) + ".]";
+    const std::string after = "MA48AG. Block " + std::to_string(b) + ", size " + std::to_string(order) +
+                              " (non-triangular). CPU=";
+    if (order == 1 || lu.keep[blocks + 3 * static_cast<std::size_t>(b - 1) + 1] < 0) {
+      EXPECT_THAT(output, Not(HasSubstr(call))) << "a triangular block is not analysed";
+      continue;
+    }
+    ++traced;
+    const std::size_t called = output.find(call, at);
+    ASSERT_NE(called, std::string::npos) << call << "\n" << output;
+    const std::size_t done = output.find(after, called);
+    ASSERT_NE(done, std::string::npos) << after << "\n" << output;
+    at = done;
+  }
+  EXPECT_EQ(traced, 4);
+}
+
 }  // namespace
 }  // namespace yarv::test
