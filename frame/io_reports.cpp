@@ -117,7 +117,10 @@ bool endseq(int unit, std::string_view kind, Status& status) {
   // first, would only be needed where reading up to the end leaves a file past its end, and could only fail by
   // a premature end of file if the file shrank between the two walks, so there is no second pass to report on.
   Connection& file = *connection(unit);
-  int result = iostat::ok;
+  // The type says how the records are read: a text read of a binary file, or a binary read of a text file,
+  // fails as a read of the wrong form.
+  const auto form = iccheq(kind, "formatted") ? Connection::Form::formatted : Connection::Form::unformatted;
+  int result = file.form() == form ? iostat::ok : iostat::wrong_form;
   while (result == iostat::ok) result = file.skip_record();
   if (result == iostat::end_of_file) result = complete_last_line(file);
   if (result == iostat::ok) return true;

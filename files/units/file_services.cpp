@@ -126,6 +126,9 @@ void qvaptf(int unit, std::string_view source, Status& status) {
   if (!routine.failed()) {
     opened ? copy_lines(source_unit, unit, routine) : routine.fail("E-Unable to open old text file");
   }
+  // The source is closed and its unit given back after a failed opening, read or write as well: only this
+  // routine knows the unit, so a unit left taken, with its file open, would be lost to the pool for the rest of
+  // the run. While an error passes up, the close adds nothing to it.
   if (opened) clseq(source_unit, "keep", status);
   free_unit(source_unit, status);
   // A close that fails here passes up through this routine as well. No test reaches it: a file that was only

@@ -10,7 +10,11 @@ bool words_are_valid(std::string_view status_word, std::string_view form) {
          (iccheq(form, "formatted") || iccheq(form, "unformatted"));
 }
 
-int failure_value() {
+// The I/O status of a failed opening. The sequential opener keeps one only for a failing OPEN; a file that is
+// not there is what OPEN reports as ENOENT, and a file that could not be replaced or written to, EACCES. A name
+// of length 0 is never opened, so it has no I/O status: 0.
+int failure_value(std::string_view name) {
+  if (name.empty()) return 0;
   if (oseq.ohaveios) return oseq.oiostat;
   return oseq.omess == Oseq::missing ? ENOENT : EACCES;
 }
@@ -34,7 +38,7 @@ bool opdir(int unit, std::string_view name, std::string_view status_word, std::s
     const int number_bytes = machine::chpi * layout.integers + machine::chprl * layout.reals;
     connection(unit)->record_length = layout.characters + (iccheq(form, "unformatted") ? number_bytes : 0);
   } else {
-    routine.say("     (IOSTAT value is %i.)", failure_value());
+    routine.say("     (IOSTAT value is %i.)", failure_value(name));
   }
   return !routine.failed() && opened;
 }

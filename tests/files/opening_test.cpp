@@ -360,6 +360,35 @@ TEST_F(FileServices, TextIsAppendedLineByLine) {
   EXPECT_EQ(read_file("target"), "first\n" + std::string(256, 'x') + "\n \nlast\n");
 }
 
+// A copy that fails passes up through the routine and leaves no unit of its own taken: the source's unit is
+// the one handed out next.
+TEST_F(FileServices, AFailedAppendLeavesTheSourceUnitFree) {
+  write_file("source", "one\ntwo\n");
+  const int target = open_unit("target", "new");
+  const int next = new_unit("PROBE", status);
+  free_unit(next, status);
+  const struct {
+    std::string_view source;
+    bool target_open;
+    std::string_view reason;
+  } cases[] = {
+      {"missing", true, "E-Unable to open old text file"},
+      {"source", false, "E-WRITE ERROR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    status.clear();
+    take_terminal();
+    qvaptf(c.target_open ? target : next + 1, c.source, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVAPTF)"));
+    status.clear();
+    const int unit = new_unit("PROBE", status);
+    EXPECT_EQ(unit, next);
+    free_unit(unit, status);
+  }
+}
+
 TEST_F(FileServices, AnUnusableTemporaryDirectoryIsReported) {
   const std::string previous = qvgetenv("TEMP");
   setenv("TEMP", "nowhere", 1);

@@ -108,6 +108,8 @@ TEST_F(RecordLayer, DirectAccessOpeningsSayWhatTheyDid) {
         "This may be because this file does not exist, or", "because this is not a legal file name, or",
         "for one of several other reasons."},
        ""},
+      {"", "new", "unformatted", {4}, false,
+       {"     (IOSTAT value is 0.)", "**UNABLE TO OPEN FILE ''.", "for one of several other reasons."}, ""},
       {"fresh2.dwk", "new ", "formatted", {80}, false, {}, "E-UNEXPECTED STATUS OR TYPE"},
       {"fresh2.dwk", "new", "binary", {80}, false, {}, "E-UNEXPECTED STATUS OR TYPE"},
   };

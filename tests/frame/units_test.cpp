@@ -695,6 +695,42 @@ TEST_F(Units, EndOfABinaryFileMustBeAWholeRecord) {
                           "   (E-Read error)"));
 }
 
+// The type of the file decides how its records are read: a type of the other form is a read error, reported
+// with its I/O status, and leaves the file unpositioned.
+TEST_F(Units, EndOfAFileIsFoundOnlyByReadsOfItsOwnForm) {
+  const std::string record("\2\0\0\0ab\2\0\0\0", 10);
+  write_file("binary", record + record);
+  write_file("text", "one\ntwo\n");
+  const struct {
+    std::string_view name, form, type;
+    bool done;
+  } cases[] = {
+      {"binary", "unformatted", "header", true},     {"binary", "unformatted", "UNFORMATTED", true},
+      {"binary", "unformatted", "formatted", false}, {"text", "formatted", "Formatted", true},
+      {"text", "formatted", "header", false},        {"text", "formatted", "unformatted", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.name, " as ", c.type));
+    status.clear();
+    const int unit = open_unit(c.name, "old", c.form);
+    take_terminal();
+    EXPECT_EQ(endseq(unit, c.type, status), c.done);
+    const std::string shown = take_terminal();
+    if (c.done) {
+      EXPECT_TRUE(status.blank()) << shown;
+      EXPECT_EQ(connection(unit)->position(), connection(unit)->size());
+    } else {
+      EXPECT_EQ(status.text(), "E-Read error");
+      EXPECT_THAT(shown, HasSubstr(concat("**STOP since error during read from unit number ", qvaitc(unit), ".")));
+      EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5001.)"));
+      EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ENDSEQ)"));
+    }
+    status.clear();
+    close_and_free(unit, "keep", status);
+    EXPECT_TRUE(status.blank());
+  }
+}
+
 TEST_F(Units, FileNameLineIsSplitWhenLong) {
   const std::string name(54, 'n');
   qviefn(0, open_unit(name, "new"), "Equations file is", status);
