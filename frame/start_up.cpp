@@ -163,8 +163,10 @@ void qvpncd(Status& status) {
 // The threads that a parallel region with the default number would have, found without starting one: OpenMP
 // would keep those threads for the whole run, and cannot start them at all under a tight memory limit.
 void qv_echo_omp_info(Status& status) {
+  const Routine routine("QV_ECHO_OMP_INFO", status);
   const int threads = std::max(1, std::min(omp_get_max_threads(), omp_get_thread_limit()));
   qvto1(" OPENMP number of threads: %i", "", threads, status);
+  routine.trace();
 }
 
 std::string_view windows_name(int platform, int major, int minor) {
