@@ -22,6 +22,10 @@
 namespace yarv {
 namespace {
 
+// Every setting, the unit pool, the clock's origin and the arithmetic-problem state are given their start
+// values here, before anything reads one of them; the order in which they are given therefore cannot show.
+// The one-letter switches take theirs at once, as the store's initial state, rather than through each setter
+// in turn.
 void give_settings_their_start_values(std::string_view program_name, int version, Status& status) {
   settings::reset();
   qvspvi(version);
