@@ -145,7 +145,8 @@ std::string relinf() {
                 "   October 2016>");
 }
 
-std::string qvccver() { return YARV_COMPILER_VERSION; }
+// The version text is kept to the 60 characters that it may have; the banner shows the first 50.
+std::string qvccver() { return std::string(YARV_COMPILER_VERSION).substr(0, 60); }
 
 void qvpncd(Status& status) {
   using namespace qvbas1;
