@@ -96,6 +96,8 @@ void qvstrt(std::string_view description, bool force_options, std::string_view p
   if (routine.failed()) return;
   qvpcml(program_name, status);
   if (routine.failed()) return;
+  // The options taken here always come from the command line, and the program never forces them, so their
+  // selection is always applied at the end: qvcbop takes neither flag.
   if (force_options || qvbas1::sticml || qvbas1::logcml || qvbas1::loncml)
     qvcbop(description, handler, status);
   if (routine.failed()) return;
