@@ -22,6 +22,10 @@
 namespace yarv {
 namespace {
 
+// Every setting, the unit pool, the clock's origin and the arithmetic-problem state are given their start
+// values here, before anything reads one of them; the order in which they are given therefore cannot show.
+// The one-letter switches take theirs at once, as the store's initial state, rather than through each setter
+// in turn.
 void give_settings_their_start_values(std::string_view program_name, int version, Status& status) {
   settings::reset();
   qvspvi(version);
@@ -92,6 +96,8 @@ void qvstrt(std::string_view description, bool force_options, std::string_view p
   if (routine.failed()) return;
   qvpcml(program_name, status);
   if (routine.failed()) return;
+  // The options taken here always come from the command line, and the program never forces them, so their
+  // selection is always applied at the end: qvcbop takes neither flag.
   if (force_options || qvbas1::sticml || qvbas1::logcml || qvbas1::loncml)
     qvcbop(description, handler, status);
   if (routine.failed()) return;
@@ -141,7 +147,8 @@ std::string relinf() {
                 "   October 2016>");
 }
 
-std::string qvccver() { return YARV_COMPILER_VERSION; }
+// The version text is kept to the 60 characters that it may have; the banner shows the first 50.
+std::string qvccver() { return std::string(YARV_COMPILER_VERSION).substr(0, 60); }
 
 void qvpncd(Status& status) {
   using namespace qvbas1;
@@ -163,8 +170,10 @@ void qvpncd(Status& status) {
 // The threads that a parallel region with the default number would have, found without starting one: OpenMP
 // would keep those threads for the whole run, and cannot start them at all under a tight memory limit.
 void qv_echo_omp_info(Status& status) {
+  const Routine routine("QV_ECHO_OMP_INFO", status);
   const int threads = std::max(1, std::min(omp_get_max_threads(), omp_get_thread_limit()));
   qvto1(" OPENMP number of threads: %i", "", threads, status);
+  routine.trace();
 }
 
 std::string_view windows_name(int platform, int major, int minor) {

@@ -187,6 +187,27 @@ TEST_F(StartAndStop, CommandFileOnlyForProgramsThatReadOne) {
   EXPECT_THAT(terminal(), HasSubstr(R"(%% "-cmf" cannot appear on the command line with this program.)"));
 }
 
+// Each report of the banner that cannot be written returns through its own trace line.
+TEST_F(StartAndStop, BannerReportsThatCannotBeWrittenNameThemselves) {
+  const std::pair<void (*)(Status&), std::vector<std::string>> cases[] = {
+      {qvpncd, {"QVTOW", "QVTOG", "QVPNCD"}},
+      {qv_echo_omp_info, {"QVTOW", "QVTOG", "QVTO1", "QV_ECHO_OMP_INFO"}},
+      {qveopsys, {"QVTOW", "QVTOG", "QVTO", "QVEOPSYS"}}};
+  for (const auto& [report, routines] : cases) {
+    SCOPED_TRACE(routines.back());
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    // A LOG open for reading only cannot take the report's line.
+    const std::string log = concat(routines.back(), ".log");
+    open_unit(log, "new");
+    qvslog(true, open_unit(log, "old"), 'b', status);
+    report(status);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(traced_routines(take_terminal()), routines);
+  }
+}
+
 TEST_F(StartAndStop, TemporaryLogNeverTakesAnExistingName) {
   write_file("qvxxx.log", "keep");
   for (int n = 1; n <= 99; ++n)
