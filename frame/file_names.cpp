@@ -130,6 +130,8 @@ std::string qvtmn2(std::string_view suffix, std::string_view name_to_avoid) {
 
 std::string qvtmpn(std::string_view suffix) { return qvtmn2(suffix, ""); }
 
+// The value is returned whole as a string, so there is no caller's text too short to hold it ("E-ENV too
+// short"). On Unix, the only system built for, a blank QVDIR stays blank: the default "C:\QV" is Windows's.
 std::string getqvdir() {
   if (!qvbas1::envvalueqvdirknown) qvbas1::envvalueqvdirasstring = qvgetenv("QVDIR");
   qvbas1::envvalueqvdirknown = true;

@@ -121,7 +121,7 @@ bool psfils(int unit, std::string_view text, Status& status) {
         return false;
       }
       const std::string start = record.text(static_cast<std::int64_t>(length));  // a shorter record fails
-      if (!record.ok()) terminal_line(concat("Header is: ", text));
+      if (!record.ok()) terminal_line(concat("Header is: ", text.substr(0, 80)));
       if (record.failed(routine)) return false;
       if (!same_text(start, text)) continue;
       if (known == nullptr) remember(from, at);

@@ -13,6 +13,9 @@
 namespace yarv {
 namespace {
 
+// A header name here carries no declared length to decide whether long headers are allowed: one asked for by
+// name is asked for under its full name, which may be long, so only the header just found (asked for blank, as
+// by hahmd0 on a file standing after a header record) must be one of four characters.
 std::optional<Description> read_description(int unit, std::string_view header, const Routine& routine) {
   const Description description = rdr2hav2(unit, header, {.long_headers = !is_blank(header)}, routine.status());
   if (routine.failed() || !file_holds_data(unit, description, routine)) return std::nullopt;
@@ -161,6 +164,9 @@ int rhmd1h(int unit, std::string_view header, Status& status) {
 SizeMatch qvchmd2(const Dimensions7& expected, int ndim, const Dimensions7& found, std::string_view what,
                   Status& status) {
   const Routine routine("QVCHMD2", status);
+  // The caller's sizes are compared as ones beyond ndim on a copy, and not set so in its array: every caller
+  // holds ones there already or does not read them again. An ndim outside 0 to 7, which no caller passes, is
+  // taken as the nearest of them rather than let the fill run outside the seven sizes.
   Dimensions7 on_file = found;
   std::fill(on_file.begin() + std::clamp(ndim, 0, 7), on_file.end(), 1);
   if (on_file == expected) return {.same_up_to_ones = true, .exact = true};
@@ -170,6 +176,8 @@ SizeMatch qvchmd2(const Dimensions7& expected, int ndim, const Dimensions7& foun
   if (without_ones(on_file).first == wanted && is_empty(on_file) == is_empty(expected)) {
     return {.same_up_to_ones = true};
   }
+  // An expected array with no values is shown with all its sizes, the zeros included: without them its text
+  // would not show why it differs from the one found.
   int all_ndim = -1;
   const std::string expected_text = is_empty(expected) ? qvcxsz2(all_ndim, expected) : qvcxsz(wanted_ndim, wanted, status);
   const std::string found_text = qvcxsz(ndim, on_file, status);

@@ -64,6 +64,8 @@ std::string qvlahtmn(std::string_view suffix, Status& status) {
     const std::string name = concat(directory, "/qv", nd_random_number::random_str_ch19(), trimmed(suffix));
     // A longer name would have to be cut to be returned, and the file made and checked is not the one cut.
     if (name.size() > max_file_name_length) break;
+    // The test-create goes to the file directly, not through a unit of the pool: the file is made and removed
+    // at once, and nothing is read or written on it that a unit would carry.
     const auto file = Connection::open(name, Connection::Access::create, Connection::Form::formatted, problem);
     if (file && (problem = file->close(true)) == iostat::ok) return name;
   }

@@ -391,6 +391,17 @@ TEST_F(FindingHeaders, AnUnreadableRecordIsAnErrorAndNotAnAbsentHeader) {
   EXPECT_FALSE(psfils(other, "LAST", status));
   EXPECT_EQ(status.text(), "E-Read error");
   EXPECT_THAT(terminal(), HasSubstr("Header is: LAST"));
+
+  // The text is shown in its first 80 characters.
+  status.clear();
+  const std::string long_text = std::string(80, 'T') + "UNSHOWN";
+  const int third = open_binary("short", "old", "unformatted");
+  take_terminal();
+  EXPECT_FALSE(psfils(third, long_text, status));
+  EXPECT_EQ(status.text(), "E-Read error");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr(concat("Header is: ", std::string(80, 'T'), "\n")));
+  EXPECT_THAT(shown, Not(HasSubstr("UNSHOWN")));
 }
 
 TEST_F(FindingHeaders, AFileWithoutDescriptionsIsSizedByItsDataRecords) {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "frame/file_names.h"
+#include "frame/state_reset.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -49,6 +51,19 @@ TEST_F(OperatingSystem, AnEnvironmentValueComesBackWithoutItsTrailingBlanks) {
 }
 
 // A directory's name is never cut to a caller's room, which would name another directory.
+TEST_F(OperatingSystem, TheSoftwareDirectoryIsReadOnceInARun) {
+  {
+    const ScopedVariable unset("QVDIR", std::nullopt);
+    EXPECT_EQ(getqvdir(), "");  // no default directory on this system
+  }
+  const ScopedVariable later("QVDIR", "/opt/qv  ");
+  EXPECT_EQ(getqvdir(), "");  // the blank value read first is kept
+  reset_all_state();
+  EXPECT_EQ(getqvdir(), "/opt/qv");
+  const ScopedVariable changed("QVDIR", "/elsewhere");
+  EXPECT_EQ(getqvdir(), "/opt/qv");
+}
+
 TEST_F(OperatingSystem, ALongEnvironmentValueIsNotCut) {
   const std::string value = std::string(6000, 'd') + "/end";
   const ScopedVariable temp("TEMP", value);
