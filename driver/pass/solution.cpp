@@ -71,7 +71,9 @@ Phase after_failed_solve(Run& run) {
 
 Phase solve_step(Run& run) {
   run.timers.solve = Timer::started();
-  if (combining_pass()) return zgpf1.stop_after_closure ? Phase::final_reports : Phase::backsolve;
+  if (combining_pass()) {
+    return !simulating() || zgpf1.stop_after_closure ? Phase::final_reports : Phase::backsolve;
+  }
 
   const LhsSizes before_solve = current_lhs_sizes();
   if (!zgpostsim1.postsim) give_up_coefficient_memory(run);
