@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "files/internal/read_failure.h"
@@ -11,8 +12,9 @@
 namespace yarv {
 namespace {
 
-// The tag, the counter, the size and the ranges take nine words of the record limit.
-constexpr int capacity = std::min(machine::mmrli, machine::mmrlr) - 9;
+// The tag, the counter, the size and the ranges take nine words of the record limit of the elements' kind.
+template <class T>
+constexpr int record_capacity = (std::is_same_v<std::remove_const_t<T>, float> ? machine::mmrlr : machine::mmrli) - 9;
 
 std::int64_t elements(MatrixSize size) { return std::int64_t{size.rows} * size.columns; }
 
@@ -62,7 +64,9 @@ void transfer_block(Record& record, const Storage<T>& storage, const Block& bloc
 }
 
 // As many whole columns to a record as fit; a column that doesn't fit is cut into pieces.
+template <class T>
 std::vector<Block> split(MatrixSize size) {
+  constexpr int capacity = record_capacity<T>;
   if (elements(size) == 0) return {{1, size.rows, 1, size.columns}};
   const int columns = std::max(1, capacity / size.rows);
   std::vector<Block> blocks;
@@ -81,9 +85,10 @@ std::vector<Block> split(MatrixSize size) {
 template <class T>
 void write_matrix(int unit, const Storage<const T>& storage, MatrixSize size, std::string_view capacity_code,
                   const Routine& routine) {
+  constexpr int capacity = record_capacity<T>;
   const Checker check(routine);
   if (!check.at_most(1, capacity, capacity_code)) return;
-  const std::vector<Block> blocks = split(size);
+  const std::vector<Block> blocks = split<T>(size);
   int krec = static_cast<int>(blocks.size());
   for (const Block& block : blocks) {
     OutputRecord record = OutputRecord::tagged();
