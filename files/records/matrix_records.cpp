@@ -155,7 +155,8 @@ class Coverage {
   std::vector<bool> reached_;
 };
 
-// storage_for checks that a matrix of the size on the file has room, and says where it goes.
+// storage_for checks that a matrix of the size on the file has room, and says where it goes. The size returned is
+// that of the first record, even when a later check fails; it stays 0 by 0 when the first record is refused.
 // Each record's tag, counter, size and ranges, and on the first record the room, are checked before any of its
 // values is stored: a record refused by them stores nothing, so the destination then holds what the records
 // before it put there, and no range on the file can address storage outside the caller's.
@@ -175,7 +176,7 @@ MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& r
     const Block block{record.integer(), record.integer(), record.integer(), record.integer()};
     if (failed_with_short_report(unit, record, routine) || !check.blank(tag, "E 2 205") ||
         (storage && !check.equal(counter, krec - 1, "E 2 210")) || !block_is_valid(block, stated, check)) {
-      return {};
+      return size;
     }
     if (!storage) {
       size = stated;
@@ -183,17 +184,16 @@ MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& r
     }
     if (!storage || !check.equal(stated.rows, size.rows, "E 3 330") ||
         !check.equal(stated.columns, size.columns, "E 3 340")) {
-      return {};
+      return size;
     }
     transfer_block(record, *storage, block);
-    if (failed_with_short_report(unit, record, routine)) return {};
+    if (failed_with_short_report(unit, record, routine)) return size;
     read += block.rows() * block.columns();
     coverage.add(block, size);
     krec = counter;
   } while (krec > 1);
-  const bool complete =
-      check.equal(read, elements(size), "E 4 360") && check.equal(coverage.count(), read, "E 4 360");
-  return complete ? size : MatrixSize{};
+  (void)(check.equal(read, elements(size), "E 4 360") && check.equal(coverage.count(), read, "E 4 360"));
+  return size;
 }
 
 template <class T>
