@@ -14,7 +14,9 @@ namespace {
 
 // The tag, the counter, the size and the ranges take nine words of the record limit of the elements' kind.
 template <class T>
-constexpr int record_capacity = (std::is_same_v<std::remove_const_t<T>, float> ? machine::mmrlr : machine::mmrli) - 9;
+constexpr int record_limit = std::is_same_v<std::remove_const_t<T>, float> ? machine::mmrlr : machine::mmrli;
+template <class T>
+constexpr int record_capacity = record_limit<T> - 9;
 
 std::int64_t elements(MatrixSize size) { return std::int64_t{size.rows} * size.columns; }
 
@@ -155,11 +157,11 @@ class Coverage {
   std::vector<bool> reached_;
 };
 
-// storage_for checks that a matrix of the size on the file has room, and says where it goes. The size returned is
-// that of the first record, even when a later check fails; it stays 0 by 0 when the first record is refused.
-// Each record's tag, counter, size and ranges, and on the first record the room, are checked before any of its
-// values is stored: a record refused by them stores nothing, so the destination then holds what the records
-// before it put there, and no range on the file can address storage outside the caller's.
+// storage_for checks that a matrix of the size on the file has room, and says where it goes. The size
+// returned is that of the first record, even when a later check fails; it stays 0 by 0 when the first record
+// is refused. Each record's tag, counter, size and ranges, and on the first record the room, are checked
+// before any of its values is stored: a record refused by them stores nothing, so the destination then holds
+// what the records before it put there, and no range on the file can address storage outside the caller's.
 template <class T, class StorageFor>
 MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& routine) {
   const Checker check = Checker::of_file(routine);

@@ -116,8 +116,8 @@ TEST_F(RealArrayReader, FollowsChainsOfSubsetsAndOffsets) {
   }
 }
 
-// Up to 60 subset maps in all are followed; one more is the reader's own limit, which it reports as the program's
-// fault. Each of the maps here shifts dimension 2 by an offset of 0 or 1.
+// Up to 60 subset maps in all are followed; one more is the reader's own limit, which it reports as the
+// program's fault. Each of the maps here shifts dimension 2 by an offset of 0 or 1.
 TEST_F(RealArrayReader, FollowsAtMostSixtySubsetMaps) {
   write(sizes({2}), {1, 2});
   const std::vector<int> ssmp{1}, ssmpst{1, 1}, ssios{0, 1};
@@ -134,8 +134,8 @@ TEST_F(RealArrayReader, FollowsAtMostSixtySubsetMaps) {
     std::vector<float> array(2 * 3, -1.0f);
     take_terminal();
     with_file("old", [&](int unit) {
-      fgr7cess(unit, "ABCD", array, {sizes({2, 3}), kOnes7, sizes({2})}, {{0, -maps}, subsets, ssmp, ssmpst, ssios},
-               {}, status);
+      fgr7cess(unit, "ABCD", array, {sizes({2, 3}), kOnes7, sizes({2})},
+               {{0, -maps}, subsets, ssmp, ssmpst, ssios}, {}, status);
     });
     EXPECT_EQ(status.text(), entry.reason);
     if (entry.reason.empty()) {
@@ -515,8 +515,8 @@ TEST_F(DamagedRealArray, ReadThroughSubsets) {
   EXPECT_THAT(terminal(), HasSubstr("KREC=3"));
 }
 
-// A block of more values than one record's room of the reader through subsets: the first block of a full array
-// of 12000 values is made to claim them all.
+// A block of more values than one record's room of the reader through subsets: the first block of a full
+// array of 12000 values is made to claim them all.
 TEST_F(DamagedRealArray, TheMappedReaderHoldsOneRecordOfAtMostTenThousandValues) {
   shape = sizes({12000});
   qvbas1::sparsehamaxfraction = 0.0f;
