@@ -11,7 +11,9 @@ std::optional<std::int64_t> entry(std::span<const int> table, std::int64_t posit
   return table[static_cast<std::size_t>(position - 1)];
 }
 
-// The index that an element of a subset has in the superset.
+// The index that an element of a subset has in the superset. Sound tables start every subset's positions at 1
+// or later and hold no offset below 0, so a start before 1 or an index below 1 comes only from tables out of
+// step with the sets: the block is then refused as outside the array rather than followed through them.
 std::optional<std::int64_t> in_superset(std::int64_t index, int subset, bool intertemporal,
                                         const SubsetMaps& maps) {
   const auto base = entry(intertemporal ? maps.ssios : maps.ssmpst, subset);

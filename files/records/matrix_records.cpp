@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "files/internal/read_failure.h"
@@ -11,8 +12,11 @@
 namespace yarv {
 namespace {
 
-// The tag, the counter, the size and the ranges take nine words of the record limit.
-constexpr int capacity = std::min(machine::mmrli, machine::mmrlr) - 9;
+// The tag, the counter, the size and the ranges take nine words of the record limit of the elements' kind.
+template <class T>
+constexpr int record_limit = std::is_same_v<std::remove_const_t<T>, float> ? machine::mmrlr : machine::mmrli;
+template <class T>
+constexpr int record_capacity = record_limit<T> - 9;
 
 std::int64_t elements(MatrixSize size) { return std::int64_t{size.rows} * size.columns; }
 
@@ -62,7 +66,9 @@ void transfer_block(Record& record, const Storage<T>& storage, const Block& bloc
 }
 
 // As many whole columns to a record as fit; a column that doesn't fit is cut into pieces.
+template <class T>
 std::vector<Block> split(MatrixSize size) {
+  constexpr int capacity = record_capacity<T>;
   if (elements(size) == 0) return {{1, size.rows, 1, size.columns}};
   const int columns = std::max(1, capacity / size.rows);
   std::vector<Block> blocks;
@@ -81,9 +87,10 @@ std::vector<Block> split(MatrixSize size) {
 template <class T>
 void write_matrix(int unit, const Storage<const T>& storage, MatrixSize size, std::string_view capacity_code,
                   const Routine& routine) {
+  constexpr int capacity = record_capacity<T>;
   const Checker check(routine);
   if (!check.at_most(1, capacity, capacity_code)) return;
-  const std::vector<Block> blocks = split(size);
+  const std::vector<Block> blocks = split<T>(size);
   int krec = static_cast<int>(blocks.size());
   for (const Block& block : blocks) {
     OutputRecord record = OutputRecord::tagged();
@@ -150,10 +157,11 @@ class Coverage {
   std::vector<bool> reached_;
 };
 
-// storage_for checks that a matrix of the size on the file has room, and says where it goes.
-// Each record's tag, counter, size and ranges, and on the first record the room, are checked before any of its
-// values is stored: a record refused by them stores nothing, so the destination then holds what the records
-// before it put there, and no range on the file can address storage outside the caller's.
+// storage_for checks that a matrix of the size on the file has room, and says where it goes. The size
+// returned is that of the first record, even when a later check fails; it stays 0 by 0 when the first record
+// is refused. Each record's tag, counter, size and ranges, and on the first record the room, are checked
+// before any of its values is stored: a record refused by them stores nothing, so the destination then holds
+// what the records before it put there, and no range on the file can address storage outside the caller's.
 template <class T, class StorageFor>
 MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& routine) {
   const Checker check = Checker::of_file(routine);
@@ -170,7 +178,7 @@ MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& r
     const Block block{record.integer(), record.integer(), record.integer(), record.integer()};
     if (failed_with_short_report(unit, record, routine) || !check.blank(tag, "E 2 205") ||
         (storage && !check.equal(counter, krec - 1, "E 2 210")) || !block_is_valid(block, stated, check)) {
-      return {};
+      return size;
     }
     if (!storage) {
       size = stated;
@@ -178,17 +186,16 @@ MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& r
     }
     if (!storage || !check.equal(stated.rows, size.rows, "E 3 330") ||
         !check.equal(stated.columns, size.columns, "E 3 340")) {
-      return {};
+      return size;
     }
     transfer_block(record, *storage, block);
-    if (failed_with_short_report(unit, record, routine)) return {};
+    if (failed_with_short_report(unit, record, routine)) return size;
     read += block.rows() * block.columns();
     coverage.add(block, size);
     krec = counter;
   } while (krec > 1);
-  const bool complete =
-      check.equal(read, elements(size), "E 4 360") && check.equal(coverage.count(), read, "E 4 360");
-  return complete ? size : MatrixSize{};
+  (void)(check.equal(read, elements(size), "E 4 360") && check.equal(coverage.count(), read, "E 4 360"));
+  return size;
 }
 
 template <class T>

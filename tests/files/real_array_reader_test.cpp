@@ -116,6 +116,42 @@ TEST_F(RealArrayReader, FollowsChainsOfSubsetsAndOffsets) {
   }
 }
 
+// Up to 60 subset maps in all are followed; one more is the reader's own limit, which it reports as the
+// program's fault. Each of the maps here shifts dimension 2 by an offset of 0 or 1.
+TEST_F(RealArrayReader, FollowsAtMostSixtySubsetMaps) {
+  write(sizes({2}), {1, 2});
+  const std::vector<int> ssmp{1}, ssmpst{1, 1}, ssios{0, 1};
+  const struct {
+    int maps;
+    int shifted;
+    std::string_view reason;
+  } cases[] = {{60, 0, ""}, {60, 2, ""}, {61, 0, "E-DimSSMPSK in RD7RBSS is too small"}};
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.maps);
+    const int maps = entry.maps;
+    std::vector<int> subsets(static_cast<std::size_t>(maps), 1);
+    std::fill_n(subsets.begin(), entry.shifted, 2);
+    std::vector<float> array(2 * 3, -1.0f);
+    take_terminal();
+    with_file("old", [&](int unit) {
+      fgr7cess(unit, "ABCD", array, {sizes({2, 3}), kOnes7, sizes({2})},
+               {{0, -maps}, subsets, ssmp, ssmpst, ssios}, {}, status);
+    });
+    EXPECT_EQ(status.text(), entry.reason);
+    if (entry.reason.empty()) {
+      std::vector<float> expected(6, -1.0f);
+      expected[static_cast<std::size_t>(2 * entry.shifted)] = 1;
+      expected[static_cast<std::size_t>(2 * entry.shifted + 1)] = 2;
+      EXPECT_EQ(array, expected);
+    } else {
+      EXPECT_THAT(terminal(), HasSubstr("DimSSMPSK=60, Number of subset maps is 61"));
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RD7RBSS)"));
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: FGR7CESS)"));
+      EXPECT_EQ(array, std::vector<float>(6, -1.0f));
+    }
+  }
+}
+
 TEST_F(RealArrayReader, RefusesHeadersThatDoNotSuit) {
   with_file("new", [&](int unit) {
     put7r(unit, "ABCD", counting(sizes({12})), ArrayBlock::whole(sizes({3, 4})), "", false, status);
@@ -477,6 +513,22 @@ TEST_F(DamagedRealArray, ReadThroughSubsets) {
     }
   }
   EXPECT_THAT(terminal(), HasSubstr("KREC=3"));
+}
+
+// A block of more values than one record's room of the reader through subsets: the first block of a full
+// array of 12000 values is made to claim them all.
+TEST_F(DamagedRealArray, TheMappedReaderHoldsOneRecordOfAtMostTenThousandValues) {
+  shape = sizes({12000});
+  qvbas1::sparsehamaxfraction = 0.0f;
+  Records records = write(shape, counting(shape));
+  ASSERT_EQ(read(Reader::mapped, shape), counting(shape)) << terminal();
+  records.at(3).replace(4 * 3, 4, words({12000}));
+  write_records("a.har", records);
+  take_terminal();
+  read(Reader::mapped, shape);
+  EXPECT_EQ(status.text(), "E-DimRealTempArray is too small");
+  EXPECT_THAT(terminal(), HasSubstr("NumberThisRecord=12000, DimRealTempArray=10000"));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RD7RBSS)"));
 }
 
 TEST_F(RealArrayReader, ReadsAChainFromADirectAccessFile) {

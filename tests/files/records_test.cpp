@@ -387,6 +387,28 @@ TEST_F(MatrixRecords, FaultyRunsFailTheirCheck) {
   }
 }
 
+// A read that fails after the first record still tells the size that record gave; one that fails on it, none.
+TEST_F(MatrixRecords, AFailedReadTellsTheSizeOfItsFirstRecord) {
+  const std::string first_of_two = tagged_words({2, 2, 1, 1, 1, 1, 1, 7});
+  const struct {
+    Records records;
+    std::string reason;
+    MatrixSize size;
+  } cases[] = {{{tagged_words({1, 2, 1, 0, 1, 1, 1, 7, 7})}, dcdev("E 2 220"), {0, 0}},
+               {{tagged_words({1, 65536, 65536, 1, 1, 1, 1, 7})}, dcdev("E 3 310"), {65536, 65536}},
+               {{first_of_two, first_of_two}, dcdev("E 2 210"), {2, 1}},
+               {{first_of_two, tagged_words({1, 9, 1, 9, 9, 1, 1, 7})}, dcdev("E 3 330"), {2, 1}},
+               {{tagged_words({1, 2, 1, 1, 1, 1, 1, 7})}, dcdev("E 4 360"), {2, 1}},
+               {{first_of_two}, "E--END OF FILE DURING READ", {2, 1}}};
+  for (const auto& entry : cases) {
+    std::vector<int> values(4);
+    MatrixSize size{-1, -1};
+    EXPECT_EQ(outcome(entry.records, [&](int unit) { size = xr2i1b(unit, values, 1, status); }),
+              trimmed(entry.reason));
+    EXPECT_EQ(size, entry.size) << entry.reason;
+  }
+}
+
 // Columns longer than a record's room are cut over several records, column by column; a block of a larger array reads
 // back as a matrix of its own.
 TEST_F(MatrixRecords, LongColumnsAreCutAndBlocksReadBackAsVectors) {
