@@ -43,6 +43,7 @@ void qvcpmt(Status& status) {
   routine.trace();
 }
 
+// The system gives the directory as a text ended by its first NUL, so the name holds no NUL to blank out.
 std::optional<std::string> qvjobs::qvgetcurrentdirectory(std::size_t room) {
   std::error_code error;
   const fs::path directory = fs::current_path(error);
