@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 std::string_view qvwopsys() { return "unix"; }
 
-// The whole value: cut to the room of a caller's text, a directory's name would name another directory.
+// The whole value: cut to the room of a caller's text, or at a double quote inside it, a directory's name would
+// name another directory. It is read straight from the environment, in no field of fixed room that it could
+// overflow. A value that begins with a double quote is taken for one not set.
 std::string qvgetenv(std::string_view name) {
   const char* value = std::getenv(std::string(trimmed(name)).c_str());
   return value && *value != '"' ? std::string(trimmed(value)) : "";
@@ -43,6 +45,7 @@ void qvcpmt(Status& status) {
   routine.trace();
 }
 
+// The system gives the directory as a text ended by its first NUL, so the name holds no NUL to blank out.
 std::optional<std::string> qvjobs::qvgetcurrentdirectory(std::size_t room) {
   std::error_code error;
   const fs::path directory = fs::current_path(error);

@@ -47,6 +47,8 @@ std::optional<std::string> qvgetprogrampathname();
 
 // True when something other than a directory has that name; false for a directory.
 bool qvfileexists(std::string_view name);
+// True for a directory. Kept, unlike the services above, for the opener asks it whether the folder of a given
+// file name is there, so that it can say so when it is not.
 bool qvdirexists(std::string_view name);
 
 // Sleeps the whole seconds in the given milliseconds, or less when a stop signal comes.

@@ -171,7 +171,9 @@ void open_auxiliary_files(Run& run) {
   YARV_CALL(run.data_files.identification = zgipnv(program_identification, zgun1.axtun, errmes));
 }
 
-// Once the Command file and the Auxiliary files are known and open.
+// Once the Command file and the Auxiliary files are known and open. By then the options have been chosen, so
+// the temporary LOG is settled with the run's own keep choice (KLG): it decides only when the named LOG could
+// not be opened and the run goes on without it, and then keeps the temporary LOG as the user asked.
 void open_log_of_command_line(Run& run) {
   if (!(qvbas1::logcml || qvbas1::loncml)) return;
   YARV_CALL(open_command_line_log(program_identification, basic_options_handler(),

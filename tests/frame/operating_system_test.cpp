@@ -42,6 +42,7 @@ TEST_F(OperatingSystem, AnEnvironmentValueComesBackWithoutItsTrailingBlanks) {
       {"/tmp/work  ", "/tmp/work"}, // trailing blanks go
       {"  lead", "  lead"},         // leading blanks stay
       {"\"quoted\"", ""},           // a value that begins with a double quote counts as not set
+      {"/a\"b/c", "/a\"b/c"},       // a double quote inside the value does not cut it
   };
   for (const Case& c : cases) {
     const ScopedVariable temp("TEMP", c.value);
