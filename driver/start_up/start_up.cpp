@@ -249,7 +249,8 @@ void start_up(Run& run) {
   run.approximate_run = run.options.complementarity.approximate_run;
   // No word of the run's role ("master ", "servant" or blank) is kept beside the switches: nothing reads one,
   // and the role is mslave::ismaster and mslave::isslave wherever it is asked.
-  qvsrnd(run.options.randomize);
+  qvsrnd(run.options.randomize, errmes);
+  check(run);
   run.timers.run = Timer::started();
 }
 
