@@ -47,6 +47,9 @@ std::int64_t nd_random_number::next_random_i8() {
   return magnitude(static_cast<std::uint64_t>(s[1]) + y);
 }
 
+// The upper half of the first word is the process id: two processes started at the same clock count never
+// share it, which the address of a fresh block of memory does not promise; and with no block to take, the
+// seeding cannot fail.
 void nd_random_number::seed_random() {
   const auto count = static_cast<std::int64_t>(clock_count());
   s = {std::int64_t{getpid()} << 32, count};
