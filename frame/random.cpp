@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "frame/allocation.h"
+#include "frame/routine.h"
 #include "frame/state_reset.h"
 #include "frame/text.h"
 
@@ -27,6 +29,7 @@ std::int64_t magnitude(std::uint64_t word) {
 constexpr std::int64_t uniform_modulus = 2147483647;
 constexpr std::int64_t uniform_multiplier = 48271;
 constexpr int default_uniform_seed = 123456789;
+constexpr std::int64_t uniform_seed_size = 1;
 int uniform_seed = default_uniform_seed;
 
 const StateReset state_reset{[] {
@@ -44,6 +47,9 @@ std::int64_t nd_random_number::next_random_i8() {
   return magnitude(static_cast<std::uint64_t>(s[1]) + y);
 }
 
+// The upper half of the first word is the process id: two processes started at the same clock count never
+// share it, which the address of a fresh block of memory does not promise; and with no block to take, the
+// seeding cannot fail.
 void nd_random_number::seed_random() {
   const auto count = static_cast<std::int64_t>(clock_count());
   s = {std::int64_t{getpid()} << 32, count};
@@ -58,9 +64,14 @@ std::string nd_random_number::random_str_ch19() {
   return concat(std::string(19 - digits.size(), '0'), digits);
 }
 
-void qvsrnd(bool reset) {
+void qvsrnd(bool reset, Status& status) {
+  const Routine routine("QVSRND", status);
   if (reset) uniform_seed = default_uniform_seed;
-  zbzgcom1::origseedvalues = {uniform_seed};
+  if (zbzgcom1::origseedvalues.empty() &&
+      !make_work_vector(routine, zbzgcom1::origseedvalues, uniform_seed_size)) {
+    return;
+  }
+  zbzgcom1::origseedvalues.front() = uniform_seed;
 }
 
 void restore_random_seed() {

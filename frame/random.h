@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/status.h"
+
 namespace yarv {
 
 namespace nd_random_number {
@@ -25,8 +27,9 @@ namespace zbzgcom1 {
 inline std::vector<int> origseedvalues;
 }  // namespace zbzgcom1
 
-// Records the uniform generator's seed, after resetting it to its default when asked.
-void qvsrnd(bool reset);
+// Records the uniform generator's seed, after resetting it to its default when asked. The record is made by the
+// first call and kept; without the memory for it the status says so.
+void qvsrnd(bool reset, Status& status);
 
 // Puts the recorded seed back; seeds the uniform generator from the clock; its next number in [0, 1).
 void restore_random_seed();

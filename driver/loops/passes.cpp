@@ -145,7 +145,10 @@ void set_pass_switches(Run& run) {
   qvsefo(dqinc1::echo1);
 
   // Formulas with random functions must give the same values on the preliminary pass and on the real one.
-  if (zgpostsim1.postsimpass2) qvsrnd(run.options.randomize);
+  if (zgpostsim1.postsimpass2) {
+    qvsrnd(run.options.randomize, errmes);
+    check(run);
+  }
   if (zgprei.prelim || context.fstpas || zgpostsim1.postsimpass2 || zgpostsim1.postsimpass3)
     restore_random_seed();
 }

@@ -251,7 +251,10 @@ void start_up(Run& run) {
   run.approximate_run = run.options.complementarity.approximate_run;
   // No word of the run's role ("master ", "servant" or blank) is kept beside the switches: nothing reads one,
   // and the role is mslave::ismaster and mslave::isslave wherever it is asked.
-  qvsrnd(run.options.randomize);
+  // The randomize switch (on unless the Command file turns it off) is the reset of the uniform generator. No
+  // formula has drawn from it yet, so with the switch off the seed recorded is the default all the same.
+  qvsrnd(run.options.randomize, errmes);
+  check(run);
   run.timers.run = Timer::started();
 }
 

@@ -625,7 +625,8 @@ TEST_F(Utilities, RandomSequences) {
   EXPECT_EQ(nd_random_number::next_random_i8(), 33554692);
   EXPECT_EQ(nd_random_number::next_random_i8(), 70368777736387);
 
-  qvsrnd(true);
+  qvsrnd(true, status);
+  EXPECT_TRUE(status.blank()) << status.text();
   const float first = uniform_random();
   EXPECT_NE(uniform_random(), first);
   restore_random_seed();
