@@ -38,6 +38,8 @@ void find_element(std::string_view header, std::string_view element, const Array
 void read_slice(int unit, std::string_view header, std::string_view element, std::span<float> target,
                 HeaderSlice& slice, const Routine& routine) {
   Status& status = routine.status();
+  // The whole array is read straight into its place and its element names come with the labels that fgr7ce
+  // gives back, so no work array of its size and no element store beside it are needed.
   Array<float> whole;
   whole.allocate(value_count(slice.sizes), status);
   if (status.failed()) return routine.fail_as_reported();
@@ -79,6 +81,8 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
     routine.say(" Amount of data at header '%s' is not as expected.", header);
     routine.fail("E-Unexpected amount of data");
   } else {
+    // A start before the vector's first place would have the values written outside it: such a start leaves no
+    // room, as one after its last place does.
     const bool inside = start >= 1 && start <= std::ssize(vector);
     read_slice(unit, header, element,
                inside ? vector.subspan(static_cast<std::size_t>(start - 1)) : vector.first(0), slice,

@@ -41,6 +41,9 @@ RealHeader fgr7cess(int unit, std::string_view header, std::span<float> array, c
                     const SubsetMaps& maps, ReadOptions options, Status& status);
 
 // Reads a header of any sizes into a vector from position `start` (from 1), first index fastest.
+// Every caller counts the values over all seven dimensions, so no count of the leading dimensions is taken
+// (nor one above 7 or below 1 to be mended): the number of values is the product of the seven sizes, those
+// of a matrix followed by five sizes of 1.
 RealHeader grvade(int unit, std::string_view header, std::span<float> vector, int start,
                   ReadOptions options, Status& status);
 

@@ -80,7 +80,8 @@ void grvdeb(int unit, std::string_view header, RealHeader& details, std::span<fl
   announce_sparse_read(details, header, routine);
   if (routine.failed() || !read_values(unit, details, vector, start, routine)) return;
   // The echo gets the line width of the other readers' echo, not the number of values, which would refuse
-  // the echo of every small array as a program error after a read that went well.
+  // the echo of every small array as a program error after a read that went well. A matrix is echoed with its
+  // seven sizes, not its two: the echo leaves out trailing sizes of 1, so the line is the same.
   if (options.echo && !is_special_header(header)) rprwhs('r', 'r', details.sizes, header, kEchoWidth, status);
   routine.trace();
 }

@@ -572,8 +572,12 @@ TEST_F(RealArrayReader, SliceOfOneElement) {
     return slice;
   };
   write(shape, counting(shape), &labels);
-  EXPECT_TRUE(slice_of("MNFC", 3).no_room);
-  EXPECT_EQ(vector, std::vector<float>(10));
+  for (const int start : {3, 0, -5, 11}) {
+    SCOPED_TRACE(start);
+    const HeaderSlice too_large = slice_of("MNFC", start);
+    EXPECT_TRUE(too_large.found && too_large.no_room);
+    EXPECT_EQ(vector, std::vector<float>(10));
+  }
   const HeaderSlice slice = slice_of("MNFC", 2);
   EXPECT_TRUE(slice.found && !slice.no_room);
   EXPECT_EQ(slice.argument, 2);
