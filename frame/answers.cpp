@@ -202,6 +202,7 @@ std::string qvincs(Status& status) {
   return answer.value_or("");
 }
 
+// The answer is returned as one character, so its length is always 1 and there is no length to check.
 char ansck(std::string_view choices, Status& status) {
   constexpr std::size_t most_choices_listed = 20;
   const Routine routine("ANSCK", status);

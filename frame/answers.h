@@ -23,7 +23,9 @@ struct InputPosition {
   int svecur = 0;
 };
 
-// The memory of the terminal (mode 'n') or of the Stored-input file (any other mode).
+// The memory of the terminal (mode 'n') or of the Stored-input file (any other mode). Callers read and change
+// its fields in place (start-up resets both entries), so there is no action letter that could be one of no
+// known action and need refusing.
 InputPosition& qvstil(char stored_input_mode);
 
 // Read count values into positions first, first + step, ... (from 1); true when all were read. Style "qv"

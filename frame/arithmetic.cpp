@@ -97,6 +97,7 @@ bool qvapw3(const std::function<void(Status&)>& statement_report, std::string_vi
             std::string_view location2, bool set_error, Status& status) {
   const Routine routine("QVAPW3", status);
   std::string problem = qvaprb(true);
+  // The longest text, every problem named, has 75 characters: it always fits the report's 78, so nothing is cut.
   if (qvbas1::intarithproblem) problem += problem.empty() ? "integer overflow" : ", integer overflow";
   if (problem.empty()) return false;
 
