@@ -16,6 +16,8 @@ namespace setup_phases {
 
 namespace {
 
+// Words 2 and 4 of zgun1 hold no unit: no file of the run is kept on them and nothing reads them, so the
+// block does not have them and there is nothing to set to -1.
 void take_run_units(Setup& setup) {
   const std::pair<std::string_view, int&> units[] = {
       {"EQSUN", zgun1.eqsun},   {"DSPUN", zgun1.dspun},   {"BCVUN", zgun1.bcvun},   {"CWKUN", zgun1.cwkun},
@@ -49,6 +51,8 @@ void set_defaults(Setup& setup) {
   if (!setup.ok()) return;
   setup.result.equations_needed = setup.request.equations_needed;
   zgpf1.nmstsl = 1;
+  // Word 20 of zglg1 (a complete Equations file) is set with the existing-SLC flag when an existing Equations
+  // file is opened, so it starts cleared with it.
   zgpf1.useeqf = zglg1.equations_complete = zglg1.bcv_open = false;
   zgrcw1.automatic_accuracy = false;
   zgrcw2 = {};
