@@ -31,7 +31,8 @@ void take_run_units(Setup& setup) {
 }
 
 // The default suffixes and the root of the Command file are asked for where a file is named from them:
-// asking cannot fail, so when it is done cannot be seen.
+// asking cannot fail, so when it is done cannot be seen. The recovery mode is not asked for: only the check of
+// the step numbers would use it, and a run that reads them has a Command file, so it is never in that mode.
 void start(Setup& setup) {
   niouf.count = 0;
   zgpf1.mmrli = machine::mmrli;
