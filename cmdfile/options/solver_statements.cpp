@@ -99,7 +99,7 @@ void read_ma48_settings(RunOptions& options, StepwiseRoutine& routine) {
                                           {'f', "few", "(Will do only a FEW compressions in MA48A.)"},
                                           {'n', "no", "(Will NOT do compressions in MA48A.)"}},
                                          routine);
-  if (!compression_chosen && zgmemwf::nzshm) {
+  if (!compression_chosen && zgmemwf::nzshm && routine.ok()) {
     qvbas1::compressma48a = "yes";
     routine.say("(Will do compressions in MA48A %t.)", "since are sharing memory");
   }
@@ -110,7 +110,7 @@ void read_ma48_settings(RunOptions& options, StepwiseRoutine& routine) {
                                      {'f', "fast", "(Will increase MMNZ fast in MA48.)"},
                                      {'v', "veryfast", "(Will increase MMNZ very fast in MA48.)"}},
                                     routine);
-  if (!growth_chosen && zgmemwf::nzshm) {
+  if (!growth_chosen && zgmemwf::nzshm && routine.ok()) {
     qvbas1::increasemmnzratema48 = "medium";
     routine.say("(Will increase MMNZ at a medium rate in MA48 %t.)", "since are sharing memory");
   }

@@ -16,6 +16,8 @@ namespace setup_phases {
 
 namespace {
 
+// Words 2 and 4 of zgun1 hold no unit: no file of the run is kept on them and nothing reads them, so the
+// block does not have them and there is nothing to set to -1.
 void take_run_units(Setup& setup) {
   const std::pair<std::string_view, int&> units[] = {
       {"EQSUN", zgun1.eqsun},   {"DSPUN", zgun1.dspun},   {"BCVUN", zgun1.bcvun},   {"CWKUN", zgun1.cwkun},
@@ -28,13 +30,30 @@ void take_run_units(Setup& setup) {
   for (const auto& [description, unit] : units) unit = setup.call(new_unit, description);
 }
 
-void set_defaults(Setup& setup) {
-  setup.result.equations_needed = setup.request.equations_needed;
+// The default suffixes and the root of the Command file are asked for where a file is named from them:
+// asking cannot fail, so when it is done cannot be seen. The recovery mode is not asked for: only the check of
+// the step numbers would use it, and a run that reads them has a Command file, so it is never in that mode.
+void start(Setup& setup) {
   niouf.count = 0;
   zgpf1.mmrli = machine::mmrli;
   zgpf1.mmrlr = machine::mmrlr;
   zgpf1.mmrlch = machine::mmrlch;
+  take_run_units(setup);
+}
+
+void require_command_file(Setup& setup) {
+  if (setup.ok() && setup.request.equations_needed && !qvcmdf()) {
+    setup.refuse("E-Must use Command file", R"( \%\% You must use a Command file when there\n%t)",
+                 "     are Equations in the ZUV file.");
+  }
+}
+
+void set_defaults(Setup& setup) {
+  if (!setup.ok()) return;
+  setup.result.equations_needed = setup.request.equations_needed;
   zgpf1.nmstsl = 1;
+  // Word 20 of zglg1 (a complete Equations file) is set with the existing-SLC flag when an existing Equations
+  // file is opened, so it starts cleared with it.
   zgpf1.useeqf = zglg1.equations_complete = zglg1.bcv_open = false;
   zgrcw1.automatic_accuracy = false;
   zgrcw2 = {};
@@ -54,10 +73,9 @@ void check_run_without_accurate_run(Setup& setup) {
 }
 
 void read_settings(Setup& setup) {
-  if (setup.request.equations_needed && !qvcmdf()) {
-    return setup.refuse("E-Must use Command file", R"( \%\% You must use a Command file when there\n%t)",
-                        "     are Equations in the ZUV file.");
-  }
+  // The range test of initial values takes its default letter even after an error, so nothing is read once
+  // one is held.
+  if (!setup.ok()) return;
   if (setup.request.simulating && qvcmdf()) {
     read_accuracy(setup);
     read_range_test_of_updated_values(setup);
@@ -134,8 +152,9 @@ void Setup::refuse_unnamed_file(std::string_view kind, std::string_view advice) 
 SimulationSetup zgondf(const SetupRequest& request, Status& status) {
   using namespace setup_phases;
   Setup setup(request, status);
+  start(setup);
+  require_command_file(setup);
   set_defaults(setup);
-  take_run_units(setup);
   read_settings(setup);
   open_files(setup);
   return setup.result;

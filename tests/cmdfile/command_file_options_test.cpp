@@ -389,6 +389,32 @@ TEST(CommandFileOptions, AfterAnErrorTheSettingsDerivedFromLaterStatementsAreNot
   EXPECT_EQ(run.options.complementarity.approximate_as_subtotal, 'l');
 }
 
+// With memory shared, an absent "ma48 compress" or "ma48 increase_mmnz" statement gives its own setting; after a
+// refusal earlier in the group neither is given.
+TEST(CommandFileOptions, ARefusalAmongTheMa48StatementsLeavesTheSharingSettingsAsTheyWere) {
+  const struct {
+    std::string input;
+    std::string reason, compression, growth;
+  } cases[] = {
+      {"Markowitz pivots in MA48 = yes ; Markowitz pivots in MA48 = no ;", "E-Repeated command not allowed here",
+       "no", "veryfast"},
+      {"ma48 use_original = yes ; ma48 use_original = no ;", "E-Repeated command not allowed here", "no",
+       "veryfast"},
+      {"ma48 compress = slow ;", "E-Unexpected option slow in Command file statement", "no", "veryfast"},
+      {"ma48 increase_mmnz = slow ; ma48 increase_mmnz = fast ;", "E-Repeated command not allowed here", "yes",
+       "veryfast"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    OptionsRun run("share_memory yes ; " + c.input);
+    run.apply();
+    EXPECT_EQ(run.status.text(), c.reason);
+    EXPECT_TRUE(zgmemwf::nzshm);
+    EXPECT_EQ(qvbas1::compressma48a, c.compression);
+    EXPECT_EQ(qvbas1::increasemmnzratema48, c.growth);
+  }
+}
+
 // A statement refused inside a group leaves the settings that the group derives after it as they were: the copy
 // of DWS, the TWC setting made "row", the flags and names of the later information files, and the check-on-read
 // switches made f from y.

@@ -4,12 +4,15 @@
 
 #include "frame/common/e2wk.h"
 #include "frame/common/mslave.h"
+#include "frame/common/niouf.h"
 #include "frame/common/rdti.h"
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgrcw2.h"
 #include "frame/common/zgslc1.h"
 #include "frame/common/zgslc2.h"
 #include "tests/cmdfile/setup_run.h"
@@ -262,6 +265,31 @@ TEST(SetupFiles, WithoutACommandFileNamesAreAskedForOrTemporary) {
   run.request.equations_needed = true;
   zgondf(run.request, run.status);
   run.expect_refusal("E-Must use Command file", "You must use a Command file", "ZGONDF");
+}
+
+// The run units and the record limits are taken before the Command file is asked for; the defaults only after
+// it, so a refused run leaves the settings it had.
+TEST(SetupFiles, RefusalForWantOfACommandFileComesBeforeTheDefaults) {
+  SetupRun run("");
+  qvscmf(false);
+  qvbas1::cmdfil = "";
+  run.request = {.equations_needed = true};
+  niouf.count = 5;
+  zgpf1.mmrlr = 0;
+  zgpf1.nmstsl = 3;
+  zgpf1.useeqf = zglg1.bcv_open = zgrcw1.automatic_accuracy = true;
+  zgrcw2 = {.initial = 'n', .updated = 'u'};
+  const SimulationSetup result = zgondf(run.request, run.status);
+  run.expect_refusal("E-Must use Command file", "You must use a Command file", "ZGONDF");
+  EXPECT_EQ(niouf.count, 0);
+  EXPECT_EQ(zgpf1.mmrlr, machine::mmrlr);
+  EXPECT_NE(zgun1.eqsun, 0);
+  EXPECT_NE(zgun1.sbtun, 0);
+  EXPECT_FALSE(result.equations_needed);
+  EXPECT_EQ(zgpf1.nmstsl, 3);
+  EXPECT_TRUE(zgpf1.useeqf && zglg1.bcv_open && zgrcw1.automatic_accuracy);
+  EXPECT_EQ(zgrcw2.initial, 'n');
+  EXPECT_EQ(zgrcw2.updated, 'u');
 }
 
 // Leaves Equations and SLC files as an earlier run would have.
