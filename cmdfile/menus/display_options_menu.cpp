@@ -86,7 +86,7 @@ std::string set_number(DisplayChanges& changes, std::string_view code, bool sele
       value = Zgdspi{}.*option.setting;
     }
     changes.*option.changed = select;
-    return concat(select ? option.selected : option.deselected, qvaitc(value));
+    return concat(select ? option.selected : option.deselected, routine.call(qvpitc, value));
   }
   return {};
 }

@@ -20,7 +20,9 @@ constexpr std::size_t code_length = 3;
 constexpr std::string_view no_help = " Either '%t' is not an option or help is not available yet.";
 
 // The pages of the basic and the display options end with a blank line; those of the program's options end
-// with their last line of text or reference.
+// with their last line of text or reference. A page is built as long as it is, in a list that grows, and is
+// printed whole, so there is no fixed room of 24 lines to overflow and no range for qvtoac to refuse
+// ("E 1 110", "E 1 120", "E 1 130"); the fixed pages stay within 24 lines of 79 characters, as a test checks.
 void show_page(const HelpPage& page, bool closing_blank, Status& status) {
   const std::array<std::string, 3> heading = qvbhm(page.heading_code, page.title, page_width);
   std::vector<std::string> lines(heading.begin(), heading.end());
@@ -74,9 +76,9 @@ HelpRequest qvibop(std::string_view line, Status& status) {
   }
   if (!routine.ok()) return {};
   const std::string_view word = qvgnwl(text, 1)->text;
-  if (word == "?") return {"", false, true};
-  const std::string code(word.substr(0, code_length));
-  return {code, qvbop(code), false};
+  const bool all = word == "?";
+  const std::string code(all ? std::string_view() : word.substr(0, code_length));
+  return {code, qvbop(code), all};
 }
 
 // The rule fills columns 2 to `width` - 1. The label stands over it from column 16 while the rule can still hold

@@ -1,4 +1,6 @@
 // Loading the lines of the Command file, with the command-line parameters put in.
+#include <algorithm>
+
 #include "cmdfile/command_file.h"
 #include "cmdfile/statement_store.h"
 #include "files/files.h"
@@ -65,6 +67,17 @@ void refuse_long_translation(std::string_view line, std::string_view file_name, 
   routine.fail("E-New Line too long after command-line parameter substitution");
 }
 
+// The text put in for a marker "<pN>": the value of -pN= taken to the length of its command-line word less that
+// of "-pN=", so that blanks typed before the "=" stand after the value; nothing when -pN= was not given or
+// nothing follows its "=".
+std::string parameter_value(int digit) {
+  const int length = zgbas1::lencmfparam[digit];
+  if (!zgbas1::cmfparamset[digit] || length <= 0) return {};
+  std::string value = zgbas1::cmfparam[digit];
+  value.resize(std::min(static_cast<std::size_t>(length), record_length), ' ');
+  return value;
+}
+
 // Replaces the markers "<p0>" to "<p9>" from right to left, up to the first "<p" that is not one; true when
 // there was a marker. A value that has been put in is not searched again.
 bool translate_parameters(std::string& line, MarkersFound& found) {
@@ -74,8 +87,7 @@ bool translate_parameters(std::string& line, MarkersFound& found) {
   for (std::size_t at = rest.rfind("<p"); at != rest.npos; at = rest.rfind("<p")) {
     if (at + marker_length > rest.size() || !qvisdg(rest[at + 2]) || rest[at + 3] != '>') break;
     const int digit = rest[at + 2] - '0';
-    translated = concat(zgbas1::cmfparamset[digit] ? zgbas1::cmfparam[digit] : "",
-                        rest.substr(at + marker_length), translated);
+    translated = concat(parameter_value(digit), rest.substr(at + marker_length), translated);
     found.anywhere = true;
     if (!ends_in_comment(rest.substr(0, at))) found.outside_comments = true;
     rest = rest.substr(0, at);

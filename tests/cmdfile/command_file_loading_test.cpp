@@ -7,6 +7,7 @@ namespace {
 void give_parameter(int digit, const std::string& value) {
   zgbas1::cmfparamset[digit] = true;
   zgbas1::cmfparam[digit] = value;
+  zgbas1::lencmfparam[digit] = static_cast<int>(value.size());
 }
 
 void ask_for_new_file(const std::string& name) {
@@ -33,6 +34,38 @@ TEST(CommandFileLoading, PutsInTheParameters) {
     EXPECT_EQ(run.lines_with("Translated line=\"" + translated + "\"").size(), line == translated ? 0u : 1u);
     EXPECT_FALSE(zgbas1::newcmffilewritten);
   }
+}
+
+// The length of a value is that of its command-line word less "-pN=": blanks typed before the "=" (in a quoted
+// word) are put in after the value, and a value longer than a line is cut to one.
+TEST(CommandFileLoading, PutsInAsManyCharactersAsTheValueHas) {
+  struct Case {
+    std::string value;
+    int length;
+    std::string translated;
+  };
+  const Case cases[] = {
+      {"abc", 3, "x=abc;"},
+      {"abc", 5, "x=abc  ;"},
+      {"", 2, "x=  ;"},
+      {"abc", 0, "x=;"},
+      {"abcdef", 2, "x=ab;"},
+  };
+  for (const Case& c : cases) {
+    CommandRun run;
+    zgbas1::cmfparamset[4] = true;
+    zgbas1::cmfparam[4] = c.value;
+    zgbas1::lencmfparam[4] = c.length;
+    run.load("x=<p4>;");
+    EXPECT_THAT(qvcm::cmflines, ElementsAre(c.translated)) << c.length;
+  }
+  CommandRun run;
+  zgbas1::cmfparamset[4] = true;
+  zgbas1::cmfparam[4] = std::string(600, 'v');
+  zgbas1::lencmfparam[4] = 600;
+  run.load("! <p4>");
+  EXPECT_EQ(run.status.text(), "");
+  EXPECT_THAT(qvcm::cmflines, ElementsAre("! " + std::string(510, 'v')));
 }
 
 TEST(CommandFileLoading, SaysWhenParametersStandOnlyInCommentsOrNowhere) {

@@ -482,6 +482,17 @@ TEST(OptionHelp, HeadingsAndTextsFitTheScreen) {
   }
 }
 
+// A page is its three heading lines, a text line for each line end of its text, two lines for each manual
+// reference and a closing blank; it must fit the 24 lines of a help page.
+TEST(OptionHelp, EveryPageFitsItsTwentyFourLines) {
+  for (const auto pages : {basic_option_pages(), program_option_pages(), display_option_pages()}) {
+    for (const HelpPage& page : pages) {
+      const auto lines = 3 + std::ranges::count(page.text, '\n') + 2 * std::ssize(page.references) + 1;
+      EXPECT_LE(lines, 24) << page.title;
+    }
+  }
+}
+
 // The DEB dialogue starts from all switches off; a number out of range is ignored in recovery mode and fatal
 // otherwise.
 TEST(DebugDialogue, SetsTheListedSwitchesAndIgnoresOthersOnlyInRecoveryMode) {
