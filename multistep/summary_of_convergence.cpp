@@ -56,7 +56,8 @@ void store_summary(const std::vector<std::string>& lines, std::string_view type,
   if (variables) {
     qvaccsum::numvarsumstrings = count;
     qvaccsum::varaccsumtype = kind;
-    // Only the overall summary of the variables, "ov", also empties that of the levels values.
+    // Only the overall summary of the variables, "ov", also empties that of the levels values: "ov" is the kind
+    // that summary is kept under, and no caller passes the letters the other way round.
     if (type == "ov") {
       qvaccsum::zgacsall("d", 0, status);
       qvaccsum::numdatasumstrings = 0;

@@ -85,6 +85,8 @@ void allocate_system_arrays(Run& run) {
 // These arrays are sized only where the sets are found at run time (zgtpri.runtss); every run that comes here
 // does so, since only such a run makes the preliminary pass that ends here.
 void allocate_result_arrays(Run& run, int work_values) {
+  // A run that does not simulate solves no step, so each solution array keeps one element there, whatever work
+  // files are in use.
   const auto results_if = [&](bool needed) { return length_if(run, simulating() && needed, dqinc5::mbncol); };
   const bool two_point = is_two_point_method(dqinc1::method) || is_two_point_method(cpch1.method);
   if (simulating() && !zgmemwf::udcshm) YARV_CALL(dqinc7::allucm("d", 1, errmes));
@@ -95,11 +97,14 @@ void allocate_result_arrays(Run& run, int work_values) {
   YARV_CALL(dqinc5::all_mstsol(results_if(!zgmemwf::usemstsolwk), errmes));
   YARV_CALL(dqinc5::all_levres(results_if(true), errmes));
   if (simulating() && (two_point || run.approximate_run)) YARV_CALL(dqinc8::allcow("d", work_values, errmes));
+  // The accuracy codes and the extrapolation summary are filled and compared only across subintervals: where the
+  // run has several, or where automatic accuracy can make several. The same condition decides their work files.
   YARV_CALL(dqinc5::allfga(results_if(several_subintervals() && !zgmemwf::usefgawk), errmes));
   YARV_CALL(dqinc5::allmv(results_if(several_subintervals()), errmes));
 }
 
 void allocate_solver_arrays(Run& run) {
+  // Only a simulating run solves a step; when memory is shared, the solve of each step sizes these itself.
   const bool resident = simulating() && !zgmemwf::nzshm;
   YARV_CALL(dqinc5::allsrw(length_if(run, resident, std::int64_t{5} * run.model.sizes.rows), errmes));
   YARV_CALL(dqinc5::all_sim1(length_if(run, resident, dqinc5::mmnrow), errmes));

@@ -44,6 +44,9 @@ void shorten(Factor& factor, std::string_view set_name, std::size_t width) {
 ProductOutcome zgelpr(int eltun, const ProductFactor& first, const ProductFactor& second, int elad,
                       Status& status) {
   const Routine routine("ZGELPR", status);
+  // A product with an empty set has no names to form: neither set's names are read then, not even from the
+  // element file.
+  if (first.size == 0 || second.size == 0) return {.ok = true};
   const ElementStore store{eltun};
   Factor a;
   Factor b;

@@ -63,6 +63,8 @@ bool mapping_is_placed(const Routine& routine, int ssno) {
   return ssmpst(ssno) > 0;
 }
 
+// A refused offset is not stored: the subset keeps what it had, as one whose elements are refused keeps its
+// words, and the difference of two far-apart starts need not fit the table's integers.
 void offset_from_starts(const Routine& routine, int ssno, const SetNames& names) {
   const std::int64_t offset = std::int64_t{stist(ssltsn(ssno))} - stist(ssbgsn(ssno));
   if (offset >= 0 && offset + ssz(ssltsn(ssno)) <= ssz(ssbgsn(ssno))) {
@@ -84,6 +86,7 @@ void refuse_gaps(const Routine& routine, const SetNames& names) {
 
 void offset_from_names(const Routine& routine, int ssno, const SetNames& names) {
   if (!require_named_set(routine, ssltsn(ssno)) || !require_named_set(routine, ssbgsn(ssno))) return;
+  // An empty small set has no first element to look for: it lies at offset 0.
   ssios(ssno) = 0;
   int number = 0;
   for (const ElementName& element : names_of(ssltsn(ssno))) {
@@ -210,11 +213,14 @@ void zgssc(std::string_view caller, const SetContext& context, int ssno, int lit
       !begin_statement(routine, ssno, names))
     return;
 
+  // The words are written from the subset's start, so a start not yet placed would put them before the array.
   if (!require_sets_of(routine, ssno, litsn, whole) || !require_built_set(routine, removed) ||
       !mapping_fits(routine, ssno, litsn) || !mapping_is_placed(routine, ssno))
     return;
   const std::optional<std::vector<int>> positions = positions_left(routine, whole, removed, chain);
   if (!positions) return;
+  // The positions are counted before they are stored: more of them than the set's size would run past the words
+  // reserved for it, into the next subset's.
   file_tsteqi(std::ssize(*positions), ssz(litsn), "E 1 100", status);
   if (!routine.failed()) std::ranges::copy(*positions, dqinc6::ssmp.slice(ssmpst(ssno), ssz(litsn)).begin());
 }

@@ -226,6 +226,23 @@ TEST_F(Sets, ProductNames) {
   }
 }
 
+// A product with an empty set forms no names, so it reads none either: here the element-file unit is not open,
+// and any read of it would fail.
+TEST_F(Sets, AProductWithAnEmptySetReadsNoNames) {
+  constexpr int kUnitNotOpen = 97;
+  const struct {
+    int first_size, second_size;
+  } cases[] = {{0, 2}, {2, 0}, {0, 0}};
+  for (const auto& each : cases) {
+    Status own;
+    const ProductOutcome outcome =
+        zgelpr(kUnitNotOpen, {.name = "REG", .elad = 1, .size = each.first_size},
+               {.name = "COMM", .elad = 3, .size = each.second_size}, 5, own);
+    EXPECT_FALSE(own.failed()) << own.text() << " for " << each.first_size << " by " << each.second_size;
+    EXPECT_TRUE(outcome.ok);
+  }
+}
+
 TEST_F(Sets, ShortenedProductNamesThatClashNameTheLaterPairAndAllNamesAreWritten) {
   // Element 10 cut to six characters, R10abc, repeats element 1, whose name already starts with its R1.
   Names regions{"r10abcde"};
