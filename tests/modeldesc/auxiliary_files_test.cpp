@@ -287,6 +287,39 @@ TEST_F(AuxiliaryFiles, BuildFlagsAreRefusedInTheTraceOfTheCaller) {
   }
 }
 
+// The complementarity switch is cleared as soon as the counts show none, even when a later record of the start
+// part is damaged; a damaged record before the counts leaves it as the run set it.
+TEST_F(AuxiliaryFiles, TheComplementaritySwitchFollowsTheCountOfComplementarities) {
+  const struct {
+    std::size_t record;
+    bool switch_after;
+    std::string_view status;
+  } cases[] = {
+      {13, false, "E-Read error"},
+      {12, true, "E-Read error"},
+      {14, false, "E--END OF FILE DURING READ"},
+  };
+  for (const auto& each : cases) {
+    restart();
+    aux::Records records = model.start_part();
+    if (each.record == 14) {
+      records.resize(14);
+    } else {
+      records[each.record] = aux::Fields().integers({1});
+    }
+    aux::write_records("toy.axs", records);
+    aux::write_headers("toy.axt", model.table_headers());
+    std::string statement_stem = "toy";
+    std::string table_stem = "toy";
+    zgoaxf(statement_stem, table_stem, false, status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    bool complementarity_run = true;
+    zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
+    EXPECT_EQ(status.text(), each.status) << "record " << each.record;
+    EXPECT_EQ(complementarity_run, each.switch_after) << "record " << each.record;
+  }
+}
+
 // Markers stand in any order, and each is looked for from the start of the file: a record that only looks like
 // a marker, further on, is not taken for it.
 TEST_F(AuxiliaryFiles, EachMarkerIsTheFirstOfItsName) {
