@@ -40,6 +40,9 @@ class TableReader {
   // Letters, of which 'y' means true. An empty `allowed` admits any.
   void flags(std::string_view header, Array<bool>& column, int count, std::string_view allowed = {});
 
+  // Integers from `low` to `high`; any other makes the files damaged: "E-Bad value on Auxiliary file". Every
+  // number that sizes a list or names a row of a table is bounded so as it is read, so that a damaged file is
+  // refused at start-up instead of sending a later routine beyond the end of a table.
   void integers(std::string_view header, Array<int>& column, int count, int low = machine::min_int,
                 int high = machine::max_int);
   int integer(std::string_view header, int low, int high);
