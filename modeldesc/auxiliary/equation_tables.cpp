@@ -20,6 +20,8 @@ void read_variables(TableReader& table, const AxsStart& axs) {
   table.labels("VCLB", vclb, numvc);
   table.lengths("NCSV", ncsmvc, numvc, axs.variable_coefficients);
   table.integers("CSMV", csmvc, axs.variable_coefficients, 1, numcs);
+  // Refused here as damage of the file, so the check of these values where the levels are used meets only
+  // tables filled another way.
   table.integers("VCLV", vclev, numvc, -1, numcs);
   table.labels("VCLC", vclevc, numvc);
   table.letters("VCTP", vctp, numvc, "pc");
