@@ -43,6 +43,8 @@ void zgobsz(int count, const Array<int>& arguments, const Array<int>& sets, cons
   constexpr std::int64_t limit = machine::max_int;
   int first = 1;
   for (int object = 1; object <= count; ++object) {
+    // The Table-file reader refuses other letters as damage of the file; one that gets here was put in the
+    // table by the program itself.
     if (flags(object) != 'y' && flags(object) != 'n') return routine.internal_error("E-Unexpected OBINCH");
     // Only a variable without values can reach the limit: the model report has refused any other.
     std::int64_t size = flags(object) == 'y' ? 1 : 0;

@@ -54,14 +54,16 @@ Array<ElementName> read_fixed_names(TableReader& table) {
     fail_allocation(table.routine());
     return {};
   }
+  // A file that cannot hold that many names is damaged, and is said to be so before room is made for them.
   if (!table.require("the number of element names", total, 0, table.most_entries() / kNameLength)) return {};
   Array<ElementName> names;
   if (!names.try_allocate({std::max<std::int64_t>(total, 1)})) {
     fail_allocation(table.routine());
     return names;
   }
+  table.names("STEL", names, static_cast<int>(total), "set element");
+  if (!table.ok()) return names;
   zgtpei.tpstel = static_cast<int>(total);
-  table.names("STEL", names, zgtpei.tpstel, "set element");
   for (int set = 1; set <= numst; ++set) {
     if (elad(set) > 0 || (stelst(set) == element_code::kFixed && szub(set) > 0)) {
       table.require(concat("the element address of set ", stnm(set)), elad(set), 1, total - szub(set) + 1);

@@ -14,10 +14,14 @@ void read_variables(TableReader& table, const AxsStart& axs) {
   table.texts("VCST", vcstat, numvc);
   table.lengths("VNIN", vcnind, numvc, nvcstn, kMaxArguments);
   table.integers("VSTN", vcstn, nvcstn, 1, dqinc5::numst);
+  // Refused here as damage of the file, so the check of these letters when the sizes are worked out meets only
+  // tables filled another way.
   table.letters("VCPG", vcpgch, numvc, "yn");
   table.labels("VCLB", vclb, numvc);
   table.lengths("NCSV", ncsmvc, numvc, axs.variable_coefficients);
   table.integers("CSMV", csmvc, axs.variable_coefficients, 1, numcs);
+  // Refused here as damage of the file, so the check of these values where the levels are used meets only
+  // tables filled another way.
   table.integers("VCLV", vclev, numvc, -1, numcs);
   table.labels("VCLC", vclevc, numvc);
   table.letters("VCTP", vctp, numvc, "pc");
@@ -50,7 +54,7 @@ void read_equations(TableReader& table) {
   table.texts("EQST", eqstat, numeq);
   table.lengths("ENIN", eqnind, numeq, neqstn, kMaxArguments);
   table.integers("ESTN", eqstn, neqstn, 1, dqinc5::numst);
-  table.letters("EQPG", eqpgch, numeq, "yn");
+  table.letters("EQPG", eqpgch, numeq, "yn");  // as "VCPG"
   table.integers("ENSB", eqnsubmat, numeq, 0);
   table.integers("EOIN", eqoccinfo, topeqoccinfo, 0);
   table.integers("VOIN", vcoccinfo, topvcoccinfo, 0, kMaxArguments);

@@ -112,9 +112,10 @@ bool read_switches(const StartReader& file, ProgramSwitches& s) {
                         &s.has_assertions, &s.switch17});
 }
 
-bool read_program_facts(const StartReader& file, AxsStart& axs) {
+// A model without complementarities clears the run's complementarity switch as soon as their number is known.
+bool read_program_facts(const StartReader& file, AxsStart& axs, bool& complementarity_run) {
   int unused = 0;
-  return file.marker("BPNF") && read_switches(file, axs.switches) &&
+  const bool counted = file.marker("BPNF") && read_switches(file, axs.switches) &&
          file.counts({{"NUMCS", dqinc1::numcs},
                       {"NUMVC", dqinc1::numvc},
                       {"NUMEQ", dqinc1::numeq},
@@ -129,8 +130,10 @@ bool read_program_facts(const StartReader& file, AxsStart& axs) {
                       {"NCSSTN", dqinc1::ncsstn, kMostListEntries},
                       {"NUMAS", axs.numas},
                       {"NUMTR", dqinc5::numtr},
-                      {"NUMCP", dqcomp::numcp}}) &&
-         file.integers({&axs.equations_file_count, &axs.display_actions, &axs.write_actions,
+                      {"NUMCP", dqcomp::numcp}});
+  if (!counted) return false;
+  if (dqcomp::numcp == 0) complementarity_run = false;
+  return file.integers({&axs.equations_file_count, &axs.display_actions, &axs.write_actions,
                         &axs.equations_before_condensation, &unused}) &&
          file.text(512, axs.information_file) && file.text(40, axs.created);
 }
@@ -142,11 +145,10 @@ AxsStart zgraxs(int axsun, int required_version, bool& complementarity_run, Stat
   const StartReader file(axsun, routine);
   AxsStart axs;
   if (!check_version(routine, axsun, required_version) || !read_list_sizes(file, axs) ||
-      !read_stack_maxima(file) || !read_program_facts(file, axs)) {
+      !read_stack_maxima(file) || !read_program_facts(file, axs, complementarity_run)) {
     return axs;
   }
   dqinc1::pgdsim = axs.switches.simulates;
-  if (dqcomp::numcp == 0) complementarity_run = false;
   axs.numig = dqinc5::numig;
   axs.numst = dqinc5::numst;
   axs.numss = dqinc5::numss;

@@ -1,4 +1,7 @@
-// Reading the tables of the model's statements from the Auxiliary Table file.
+// Reading the tables of the model's statements from the Auxiliary Table file. Beside the plain copies, the
+// counts, row numbers and list lengths are checked against the tables they refer to as they are read, and the
+// lists of the statement groups against their statements: each pass and statement routine takes them as they
+// stand, so a damaged file is refused here, as such, rather than failing later as a fault of the program.
 #include <algorithm>
 
 #include "exprs/exprs.h"
@@ -90,6 +93,7 @@ void read_coefficients(TableReader& table, TableFileValues& values) {
   table.texts("CSIU", csiufm, numcs);
   table.integers("CSDI", csdif, numcs, 0, numvc);
   table.labels("CSLB", cslb, numcs);
+  // TPCR is taken before CSRP, whose positions it bounds.
   tpcsvr = table.integer("TPCR", 0, dcsvrs);
   table.integers("CSRP", csvrp, numcs, 0, tpcsvr + 1);
   table.texts("CSRT", csvrst, tpcsvr);

@@ -8,7 +8,7 @@
 namespace yarv {
 namespace {
 
-constexpr int kProgramCounts = 13;
+constexpr int kProgramCounts = 13;  // all that the header holds; only the count of updates is kept
 constexpr int kUpdateCount = 11;  // its place among them
 
 bool allocate(TableReader& table, void (*allocator)(int, Status&), int rows) {

@@ -32,11 +32,17 @@ class TableReader {
   void labels(std::string_view header, Texts column, int count);
   // One string of the given length, without its trailing blanks.
   std::string text(std::string_view header, int length);
-  // Letters out of `allowed`; any other makes the files damaged: "E-Unexpected <header>".
+  // Letters out of `allowed`; any other makes the files damaged: "E-Unexpected <header>". The letters come from
+  // the Auxiliary Table file, so another letter is the file's fault, not the program's: it is refused as such
+  // (exit code 1 and the advice to make the files again) rather than as an internal error of the program, and
+  // as it is read, before any routine acts on it.
   void letters(std::string_view header, Array<char>& column, int count, std::string_view allowed);
   // Letters, of which 'y' means true. An empty `allowed` admits any.
   void flags(std::string_view header, Array<bool>& column, int count, std::string_view allowed = {});
 
+  // Integers from `low` to `high`; any other makes the files damaged: "E-Bad value on Auxiliary file". Every
+  // number that sizes a list or names a row of a table is bounded so as it is read, so that a damaged file is
+  // refused at start-up instead of sending a later routine beyond the end of a table.
   void integers(std::string_view header, Array<int>& column, int count, int low = machine::min_int,
                 int high = machine::max_int);
   int integer(std::string_view header, int low, int high);

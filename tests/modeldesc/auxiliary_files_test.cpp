@@ -4,6 +4,7 @@
 #include "frame/common/mslave.h"
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgdebg.h"
+#include "frame/common/zgtpei.h"
 #include "frame/common/zglg1.h"
 #include "tests/modeldesc/toy_run.h"
 
@@ -287,6 +288,39 @@ TEST_F(AuxiliaryFiles, BuildFlagsAreRefusedInTheTraceOfTheCaller) {
   }
 }
 
+// The complementarity switch is cleared as soon as the counts show none, even when a later record of the start
+// part is damaged; a damaged record before the counts leaves it as the run set it.
+TEST_F(AuxiliaryFiles, TheComplementaritySwitchFollowsTheCountOfComplementarities) {
+  const struct {
+    std::size_t record;
+    bool switch_after;
+    std::string_view status;
+  } cases[] = {
+      {13, false, "E-Read error"},
+      {12, true, "E-Read error"},
+      {14, false, "E--END OF FILE DURING READ"},
+  };
+  for (const auto& each : cases) {
+    restart();
+    aux::Records records = model.start_part();
+    if (each.record == 14) {
+      records.resize(14);
+    } else {
+      records[each.record] = aux::Fields().integers({1});
+    }
+    aux::write_records("toy.axs", records);
+    aux::write_headers("toy.axt", model.table_headers());
+    std::string statement_stem = "toy";
+    std::string table_stem = "toy";
+    zgoaxf(statement_stem, table_stem, false, status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    bool complementarity_run = true;
+    zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
+    EXPECT_EQ(status.text(), each.status) << "record " << each.record;
+    EXPECT_EQ(complementarity_run, each.switch_after) << "record " << each.record;
+  }
+}
+
 // Markers stand in any order, and each is looked for from the start of the file: a record that only looks like
 // a marker, further on, is not taken for it.
 TEST_F(AuxiliaryFiles, EachMarkerIsTheFirstOfItsName) {
@@ -380,6 +414,36 @@ TEST_F(AuxiliaryFiles, AModelWithoutSetsStillNeedsItsElementAddresses) {
   headers.erase("ELAD");
   EXPECT_EQ(outcome(model.start_part(), headers), "E-HEADER NOT FOUND");
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRFE)"));
+}
+
+// The number of element positions in use is set once the names of the sets with fixed elements are read.
+TEST_F(AuxiliaryFiles, TheElementPositionsInUseAreCountedOnceTheNamesAreRead) {
+  const struct {
+    bool without_names;
+    std::string_view status;
+    int positions;
+  } cases[] = {{true, "E-HEADER NOT FOUND", 0}, {false, "", 3}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.status);
+    aux::Headers headers = model.table_headers();
+    if (each.without_names) headers.erase("STEL");
+    restart();
+    aux::write_records("toy.axs", model.start_part());
+    aux::write_headers("toy.axt", headers);
+    bool complementarity_run = false;
+    std::string statement_stem = "toy";
+    std::string table_stem = "toy";
+    zgoaxf(statement_stem, table_stem, false, status);
+    axs = zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
+    allocate_model_tables(axs, extras, status);
+    read_update_tables(zgun1.axtun, Routine("TOY", status));
+    zgrxt1(zgun1.axtun, axs, status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    const int eltun = zgrfe(zgun1.axtun, status);
+    EXPECT_EQ(status.text(), each.status);
+    EXPECT_EQ(zgtpei.tpstel, each.positions);
+    if (eltun > 0) zgtem(eltun, status);
+  }
 }
 
 // A number that nothing checked would end the test through a bad index or a huge allocation.
