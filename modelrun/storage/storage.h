@@ -83,7 +83,8 @@ void ssaluc(Status& status);
 }  // namespace yarv_u3
 
 namespace yarv_u4 {
-// Frees all update arrays.
+// Frees all update arrays, passing over those that are not allocated. Freeing cannot fail, so the routine takes
+// no status and never writes an error-return trace line.
 void ssdauc();
 }  // namespace yarv_u4
 
