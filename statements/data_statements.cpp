@@ -110,6 +110,8 @@ void choose_medium(Transfer& transfer) {
       transfer.version = kUpdatedTextVersion;
     }
   }
+  // The file number indexes the tables of actual names: a number that the model has no file for can come only
+  // from a damaged Auxiliary Statement file, and is refused before it is looked up.
   const bool known_file = transfer.flno >= 1 && transfer.flno <= dqinc5::afn.extent(1);
   if (!known_file && !(text && transfer.flno == kTerminalFile)) {
     return refuse_damaged_files(transfer.routine, "E-FLNO out of range");
@@ -127,6 +129,8 @@ void choose_part(Transfer& transfer) {
     block.starts[k] = element != 0 ? element : 1;
     block.counts[k] = element != 0 ? 1 : dqinc5::ssz(statement.range_sets[k]);
     if (sizes[k] < 0 || block.counts[k] < 0) return transfer.routine.internal_error("E-Unexpected SSZ");
+    // A fixed element becomes the start of the part moved: one outside its set would move values from beyond
+    // the array, so the damaged record is refused instead.
     if (element < 0 || element > sizes[k])
       return refuse_damaged_files(transfer.routine, "E-IEINT out of range");
   }

@@ -11,7 +11,8 @@ struct ExecutedStatement {
 };
 
 // Consumes the records of the next read, write or display statement on `context.axsun` and carries
-// the statement out if this pass calls for it.
+// the statement out if this pass calls for it. Every caller carries out one statement at its place in model
+// order, so the call takes no count of statements.
 ExecutedStatement zgscrs(PassContext& context, Status& status);
 
 }  // namespace yarv

@@ -13,7 +13,9 @@
 namespace yarv {
 namespace {
 
-// While it lives, prompts reach the terminal even if the run's output goes to the LOG file alone.
+// While it lives, prompts reach the terminal even if the run's output goes to the LOG file alone. The LOG mode is
+// set back on every way out, after a failed read too: the error reports that follow go where the run's output
+// goes, not to a terminal that the run did not ask for.
 class VisiblePrompts {
  public:
   explicit VisiblePrompts(bool wanted) {

@@ -49,6 +49,9 @@ void read_key(int unit, DataStatement& statement, const Routine& routine) {
   const std::string igtype = record.text(2);
   statement.ig = record.integer();
   if (record.failed(routine)) return;
+  // A mapping write is a write only once its mapping record has been read.
+  if (igtype == "wm") read_mapping(unit, statement, routine);
+  if (routine.status().failed()) return;
   if (igtype == "rd") {
     statement.kind = StatementKind::read;
   } else if (igtype == "wr" || igtype == "wm") {
@@ -58,7 +61,6 @@ void read_key(int unit, DataStatement& statement, const Routine& routine) {
   } else {
     return refuse_damaged_files(routine, "E-Unexpected IGTYPE:" + igtype);
   }
-  if (igtype == "wm") read_mapping(unit, statement, routine);
 }
 
 // Returns the length of the long name.

@@ -35,7 +35,9 @@ struct Transfer {
   // Opens the data file for the action 'r' or 'w', unless it is open already. False after an error.
   [[nodiscard]] bool open_file(char action) const;
 
-  // Makes `packed` as long as the part; with `gather`, also fills it with the part's values.
+  // Makes `packed` as long as the part; with `gather`, also fills it with the part's values. The work vector is
+  // made for each statement with the length of its part, so it is never too short for the values that a
+  // reader puts in it, and its length needs no check before the read.
   template <class T>
   [[nodiscard]] bool make_room(Array<T>& packed) const {
     return allocate_work(packed, value_count(block.counts), routine);

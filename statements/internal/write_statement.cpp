@@ -90,7 +90,9 @@ void write_integers_as_reals(const Transfer& transfer) {
   }
   if (transfer.routine.failed()) return;
   zgwcvv({.number = statement.number,
-          .write_to = transfer.medium == Medium::header_array ? WriteTo::har : WriteTo::txt,
+          .write_to = transfer.medium == Medium::header_array ? WriteTo::har
+                      : statement.flno == kTerminalFile       ? WriteTo::ter
+                                                              : WriteTo::txt,
           .unit = transfer.unit,
           .header = transfer.header,
           .long_name = long_name_of_write(statement),

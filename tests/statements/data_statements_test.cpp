@@ -520,6 +520,24 @@ TEST_F(DataStatements, AnEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
   }
 }
 
+// A mapping write whose mapping record cannot be read is not reported as a write.
+TEST_F(DataStatements, MappingWriteWithoutItsMappingRecordIsNoWrite) {
+  const OutputRecord mapping_records[] = {
+      OutputRecord::tagged().text("c"),
+      OutputRecord::tagged().text("c").integer(KIND).text("MAP", 12).integer(9).integer(REG)};
+  const char* reasons[] = {"E-Read error", "E-Set number out of range"};
+  for (std::size_t k = 0; k < std::size(reasons); ++k) {
+    next_case();
+    add(OutputRecord::tagged().text("wm").integer(4));
+    add(mapping_records[k]);
+    rewind();
+    const ExecutedStatement executed = zgscrs(context, status);
+    EXPECT_EQ(status.text(), reasons[k]);
+    EXPECT_FALSE(executed.iswr) << reasons[k];
+    EXPECT_EQ(executed.wrig, 0) << reasons[k];
+  }
+}
+
 TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
   std::vector<int> sixty_one_maps{0, 0, FARM, REG, 61, 0, 61};
   sixty_one_maps.resize(68, 1);
