@@ -94,6 +94,9 @@ ModelArray allocated_array(ArrayKind kind, int number, bool updated, const Routi
   if (!array.allocated()) {
     routine.internal_error(array_fault(kind, number, " is not allocated"));
   } else if (array.integer != describe_array(kind, number).integer) {
+    // The callers choose the vector and the element type by the table: an array of the other type would be
+    // read or written as values of a type it does not hold. Only tables that do not belong to this model can
+    // say so.
     refuse_damaged_files(routine, array_fault(kind, number, " has another type than its table entry"));
   }
   return array;
@@ -102,6 +105,9 @@ ModelArray allocated_array(ArrayKind kind, int number, bool updated, const Routi
 ModelArray current_array(ArrayKind kind, int number, bool updated, const Routine& routine) {
   const ModelArray array = allocated_array(kind, number, updated, routine);
   if (routine.status().failed()) return {};
+  // The callers count the values by the current sizes of the sets but take them from the array: extents other
+  // than those sizes would reach past the array's end or leave values out. Every array is made with the final
+  // sizes of its sets, so only tables that do not belong to this model can differ.
   if (array.extents != sizes_of_sets(describe_array(kind, number).sets)) {
     refuse_damaged_files(routine, array_fault(kind, number, " has other sizes than its sets"));
   }

@@ -123,15 +123,22 @@ std::optional<std::vector<int>> positions_left(const Routine& routine, int whole
 
 void reserve_subset_mapping(int ssno, int litsn, const Routine& routine) {
   Status& status = routine.status();
+  // The subset's tables and the small set's size come from the Auxiliary files: a subset number outside the
+  // tables, or a set that has no size yet, would reserve by values read outside them, so both are refused as
+  // damaged files first.
   if (!auxiliary_value_ok(routine, "a subset number", ssno, 1, numss)) return;
   if (!placed_on_this_pass(ssno) || ssmpst(ssno) > 0 || !require_built_set(routine, litsn)) return;
-  // Even an empty mapping starts at a word that exists.
+  // Even an empty mapping starts at a word that exists. The room is had before the start and the count are
+  // raised, so that a store that cannot grow leaves no start pointing past its end; the run ends either way.
   zgincp(std::int64_t{zgtpsi.nssmp} + std::max(ssz(litsn), 1), dqinc6::dssmp, "DSSMP", status);
   if (routine.failed()) return;
   ssmpst(ssno) = zgtpsi.nssmp + 1;
   zgtpsi.nssmp += ssz(litsn);
 }
 
+// The formulas reach the big set's arrays through the map without a test of each position: a position outside
+// the big set, from damaged Auxiliary or data files, would reach outside those arrays. So the map is checked once,
+// on the pass that builds it, right after its statement.
 void check_subset_mapping(int ssno, const Routine& routine) {
   if (!placed_on_this_pass(ssno)) return;
   const int litsn = ssltsn(ssno);
