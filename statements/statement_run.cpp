@@ -72,9 +72,9 @@ bool StatementRun::failed() const { return Routine(info_.routine, status_).faile
 
 void StatementRun::report_outcome() {
   if (ier_ != 0) return zgier(ier_, axsun_, status_);
-  // zbedz writes nothing while both counts are 0, as they always are in a statement without a division, so it
-  // is called for every statement. The count of nonzeros divided by zero is always 0: such a division is a
-  // failure, reported above.
+  // Every statement reports its counts, not only one that divides: the counts of one that does not are 0, and
+  // zbedz writes nothing for them, so the generated routines need not say whether they divide. The count of
+  // nonzeros divided by zero is always 0: such a division is a failure, reported above.
   if (dqinc1::echo1) zbedz(zero_by_zero_, dqinc1::zdzval, 0, dqinc1::ndzval, status_);
   if (status_.failed()) return;
   qvaprw2(true, axsun_, 0, concat(" while calculating ", info_.action), info_.location, status_);

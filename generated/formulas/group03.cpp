@@ -138,15 +138,13 @@ void s00057(StatementRun& run) {
 }
 
 // SVA(i,j,r) = VFA(i,j,r) / VVA(j,r)
-void s00058(StatementRun& run) {
+void s00058(StatementRun&) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
       for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
         const int i_in_inputs = position(i, ENDOWMENTS_in_INPUTS);
         if (VVA(j, r) != 0.0f) {
-          const ActiveIndices at1 = {{"i", ENDOWMENTS, i}, {"j", PRODUCERS, j}, {"r", REGIONS, r}};
-          const float quotient1 = run.divide(VFA(i_in_inputs, j, r), VVA(j, r), no_zero_denominator, 1, at1);
-          SVA(i, j, r) = quotient1;
+          SVA(i, j, r) = VFA(i_in_inputs, j, r) / VVA(j, r);
         }
       }
     }
@@ -314,16 +312,13 @@ void s00069(StatementRun& run) {
 }
 
 // VTMUSESHR(m,i,r,s) = VTMFSD(m,i,r,s) / VTMUSE(m)
-void s00070(StatementRun& run) {
+void s00070(StatementRun&) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int r = 1; r <= size_of(REGIONS); ++r) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
         for (int m = 1; m <= size_of(MARGINS); ++m) {
           if (VTMUSE(m) != 0.0f) {
-            const ActiveIndices at1 = {{"m", MARGINS, m}, {"i", GOODS, i}, {"r", REGIONS, r}, {"s", REGIONS,
-                s}};
-            const float quotient1 = run.divide(VTMFSD(m, i, r, s), VTMUSE(m), no_zero_denominator, 1, at1);
-            VTMUSESHR(m, i, r, s) = quotient1;
+            VTMUSESHR(m, i, r, s) = VTMFSD(m, i, r, s) / VTMUSE(m);
           }
         }
       }
@@ -343,13 +338,11 @@ void s00071(StatementRun& run) {
 }
 
 // VTSUPPSHR(m,r) = VST(m,r) / VTMPROV(m)
-void s00072(StatementRun& run) {
+void s00072(StatementRun&) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
       if (VTMPROV(m) != 0.0f) {
-        const ActiveIndices at1 = {{"m", MARGINS, m}, {"r", REGIONS, r}};
-        const float quotient1 = run.divide(VST(m, r), VTMPROV(m), no_zero_denominator, 1, at1);
-        VTSUPPSHR(m, r) = quotient1;
+        VTSUPPSHR(m, r) = VST(m, r) / VTMPROV(m);
       }
     }
   }
@@ -377,17 +370,13 @@ void s00073(StatementRun&) {
 }
 
 // VTFSD_MSH(m,i,r,s) = VTMFSD(m,i,r,s) / VTFSD(i,r,s)
-void s00074(StatementRun& run) {
+void s00074(StatementRun&) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int r = 1; r <= size_of(REGIONS); ++r) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
         for (int m = 1; m <= size_of(MARGINS); ++m) {
           if (VTFSD(i, r, s) > 0.0f) {
-            const ActiveIndices at1 = {{"m", MARGINS, m}, {"i", GOODS, i}, {"r", REGIONS, r}, {"s", REGIONS,
-                s}};
-            const float quotient1 = run.divide(VTMFSD(m, i, r, s), VTFSD(i, r, s), no_zero_denominator, 1,
-                at1);
-            VTFSD_MSH(m, i, r, s) = quotient1;
+            VTFSD_MSH(m, i, r, s) = VTMFSD(m, i, r, s) / VTFSD(i, r, s);
           }
         }
       }

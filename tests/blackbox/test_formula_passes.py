@@ -87,6 +87,31 @@ class FormulaPasses(unittest.TestCase):
                 overwrite(example, *change)
                 self.assert_in_order(self.output_of(example, 1), "Arithmetic error report", *texts)
 
+    def test_a_share_whose_total_is_zero_stops_the_run_at_its_first_nonzero_element(self):
+        # Values of opposite signs that cancel: the total is 0 while one of its terms is not. The margin
+        # transport1 is the second good, and the first element of its own set.
+        cases = [
+            ([("VDPA VIPA", 0, None, 0), ("VDPA", 1, 0, 0), ("VDPA", -1, 1, 0)],
+             ['formula for coefficient "CONSHR", at line 851 in the ZUV file.',
+              "Division of a nonzero by zero when this is not allowed.", "(There are 2 active indices)",
+              'index "i" from set "GOODS", value "good1" (element 1)',
+              'index "r" from set "REGIONS", value "region1" (element 1)',
+              "E-Unexpected division of nonzero by zero", "ROUTINE: S00043", "ROUTINE: M00002"]),
+            ([("VXWD", 0, 1, 0, None), ("VXWD", 1, 1, 0, 0), ("VXWD", -1, 1, 0, 1), ("VST", 0, 0, 0)],
+             ['formula for coefficient "SX_IRS", at line 3936 in the ZUV file.',
+              "Division of a nonzero by zero when this is not allowed.", "(There are 3 active indices)",
+              'index "m" from set "MARGINS", value "transport1" (element 1)',
+              'index "r" from set "REGIONS", value "region1" (element 1)',
+              'index "s" from set "REGIONS", value "region1" (element 1)',
+              "E-Unexpected division of nonzero by zero", "ROUTINE: S00147", "ROUTINE: M00005"]),
+        ]
+        for changes, texts in cases:
+            with self.subTest(texts[0]):
+                example = ExampleRun(self)
+                for change in changes:
+                    overwrite(example, *change)
+                self.assert_in_order(self.output_of(example, 1), "Arithmetic error report", *texts)
+
     def test_each_range_check_sees_the_values_of_its_own_coefficient(self):
         example = ExampleRun(self)
         overwrite(example, "VIGM", -0.001, 2, 0)

@@ -49,6 +49,21 @@ class GeneratedCode(unittest.TestCase):
         group21 = (REPOSITORY / "generated/equations/group21.cpp").read_text()
         self.assertIn("run.add(-(VXW(i, r) / 100.0f), component({i, r}, {GOODS, REGIONS}));", group21)
 
+    def test_a_denominator_that_the_condition_finds_nonzero_is_not_guarded(self):
+        # `where x <> 0` and `where x > 0` leave no zero x to divide by; `where x = 0` does not, nor does a test of
+        # another value.
+        group03 = (REPOSITORY / "generated/formulas/group03.cpp").read_text()
+        routines = dict(re.findall(r"\nvoid (s\d{5})\(StatementRun&[^)]*\) \{\n(.*?)\n\}\n", group03, re.S))
+        cases = [("s00058", "SVA(i, j, r) = VFA(i_in_inputs, j, r) / VVA(j, r);"),
+                 ("s00070", "VTMUSESHR(m, i, r, s) = VTMFSD(m, i, r, s) / VTMUSE(m);"),
+                 ("s00072", "VTSUPPSHR(m, r) = VST(m, r) / VTMPROV(m);"),
+                 ("s00074", "VTFSD_MSH(m, i, r, s) = VTMFSD(m, i, r, s) / VTFSD(i, r, s);")]
+        for routine, assignment in cases:
+            with self.subTest(routine=routine):
+                self.assertIn(assignment, routines[routine])
+                self.assertNotIn("run.divide(", routines[routine])
+        self.assertIn("run.divide(VTMUSE(m), VTUSE(1), no_zero_denominator, 1, at1)", routines["s00075"])
+
     def test_the_build_step_passes_only_a_current_generated_folder(self):
         with tempfile.TemporaryDirectory() as directory:
             root = Path(directory)

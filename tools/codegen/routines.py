@@ -16,9 +16,19 @@ def _is_division(node: Expression) -> bool:
     return isinstance(node, Binary) and node.operator == "/"
 
 
-def _is_guarded_division(node: Expression) -> bool:
-    """A division tests its denominator first, unless that is a constant other than zero: it cannot fail."""
-    return _is_division(node) and not (isinstance(node.right, Number) and node.right.value != 0)
+def _is_guarded_division(node: Expression, nonzero: tuple[Expression, ...] = ()) -> bool:
+    """A division tests its denominator first, unless that is a constant other than zero or a value that the
+    formula's condition has found not equal to zero or above it: it cannot fail."""
+    return (_is_division(node) and not (isinstance(node.right, Number) and node.right.value != 0)
+            and node.right not in nonzero)
+
+
+def _nonzero_by_condition(condition: Expression | None) -> tuple[Expression, ...]:
+    """What a condition `x <> 0` or `x > 0` leaves nonzero where it holds (a NaN is divided by, as elsewhere)."""
+    if (isinstance(condition, Comparison) and condition.operator in ("<>", ">")
+            and isinstance(condition.right, Number) and condition.right.value == 0):
+        return (condition.left,)
+    return ()
 
 
 def _divides(tree: Expression) -> bool:
@@ -35,9 +45,9 @@ def _is_whole(tree: Expression) -> bool:
     return isinstance(tree, (Sum, Comparison)) and all(map(_is_whole, operands(tree)))
 
 
-def _divisions_in_text_order(tree: Expression) -> list[Expression]:
-    parts = [_divisions_in_text_order(operand) for operand in operands(tree)]
-    if _is_guarded_division(tree):
+def _divisions_in_text_order(tree: Expression, nonzero: tuple[Expression, ...] = ()) -> list[Expression]:
+    parts = [_divisions_in_text_order(operand, nonzero) for operand in operands(tree)]
+    if _is_guarded_division(tree, nonzero):
         parts.insert(1, [tree])
     return [division for part in parts for division in part]
 
@@ -53,8 +63,10 @@ def _mapped_name(index: str, chain) -> str:
 class _Computation:
     """Writes the statements that an expression needs (sums, divisions) and gives the C++ for its value."""
 
-    def __init__(self, out: SourceText, quantifiers: tuple[Quantifier, ...] = (), divisions=(), policy: str = ""):
+    def __init__(self, out: SourceText, quantifiers: tuple[Quantifier, ...] = (), divisions=(), policy: str = "",
+                 nonzero: tuple[Expression, ...] = ()):
         self._out = out
+        self._nonzero = nonzero
         self._active = list(quantifiers)
         self._divisions = divisions
         self._policy = policy
@@ -95,7 +107,7 @@ class _Computation:
             case Comparison():
                 left, right = (self.value(side, _is_whole(node)) for side in operands(node))
                 return f"{left} {_COMPARISONS[node.operator]} {right}"
-        if _is_guarded_division(node):
+        if _is_guarded_division(node, self._nonzero):
             return self._quotient(node)
         if all(map(_is_whole, operands(node))):
             raise NotImplementedError(f"integer arithmetic other than a sum over a set: {text_of(node)}")
@@ -103,7 +115,8 @@ class _Computation:
 
     def _operand(self, parent: Expression, operand: Expression, on_the_right: bool = False) -> str:
         text = self.value(operand)
-        return f"({text})" if needs_brackets(parent, operand, on_the_right) and not _is_guarded_division(operand) else text
+        quotient = _is_guarded_division(operand, self._nonzero)
+        return f"({text})" if needs_brackets(parent, operand, on_the_right) and not quotient else text
 
     def _sum(self, node: Sum) -> str:
         self._sums_begun += 1
@@ -132,9 +145,10 @@ class _Computation:
 def write_formula(out: SourceText, formula: Formula):
     expression, condition = formula.expression, formula.condition
     out.comment(f"{text_of(formula.target)} = {text_of(expression)}")
-    divisions = _divisions_in_text_order(expression)
+    nonzero = _nonzero_by_condition(condition)
+    divisions = _divisions_in_text_order(expression, nonzero)
     policy = "zero_over_zero" if formula.zero_by_zero else "no_zero_denominator"
-    computation = _Computation(out, formula.quantifiers, divisions, policy)
+    computation = _Computation(out, formula.quantifiers, divisions, policy, nonzero)
     with out.block(f"void {formula.routine}(StatementRun&{' run' if divisions else ''})"), ExitStack() as nest:
         bound = set()
         for over in formula.loops:
