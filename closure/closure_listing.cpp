@@ -1,4 +1,5 @@
 // The closure listed by argument type, with the types whose equations and endogenous components differ.
+#include <algorithm>
 #include <vector>
 
 #include "closure/internal/condensed_variables.h"
@@ -11,7 +12,10 @@
 namespace yarv::closure_internal {
 namespace {
 
-using ArgumentType = std::vector<int>;
+// The sets of a type, in argument order: those of the variable or equation that made it. A variable or an
+// equation has at most kMaxArguments of them (the Auxiliary files are refused otherwise), so a type never
+// needs more than that, and its text stays well within 256 characters.
+using ArgumentType = std::span<const int>;
 
 std::string type_text(const ArgumentType& type, bool with_sizes) {
   if (type.empty()) return "SCALARS (ie MACROS)";
@@ -56,28 +60,33 @@ void list_kind(std::string_view heading, const std::vector<int>& variables, cons
 void enecl(Status& status) {
   const Routine routine("ENECL ", status);
   using namespace dqinc1;
+  int condensed_equations = 0;
+  for (int e = 1; e <= numeq; ++e) condensed_equations += eqstat(e) == 'c' ? 1 : 0;
+  // Every variable and every equation of the condensed system makes at most one type, so the table has room
+  // for them all and the types are found in the part of it in use.
   std::vector<ArgumentType> types;
-  const auto type_of = [&](const ArgumentType& sets) {
-    for (std::size_t t = 0; t < types.size(); ++t) {
-      if (types[t] == sets) return t;
-    }
-    types.push_back(sets);
-    return types.size() - 1;
-  };
-  std::vector<std::size_t> variable_type(numcvc + 1);
-  for (int v = 1; v <= numcvc; ++v) {
-    const std::span<const int> sets = condensed_variable_sets(v);
-    variable_type[v] = type_of(ArgumentType(sets.begin(), sets.end()));
+  std::vector<std::size_t> variable_type;
+  std::vector<std::size_t> equation_type;
+  if (!make_work_vector(routine, types, std::int64_t{numcvc} + condensed_equations) ||
+      !make_work_vector(routine, variable_type, std::int64_t{numcvc} + 1) ||
+      !make_work_vector(routine, equation_type, std::int64_t{numeq} + 1, SIZE_MAX)) {
+    return;
   }
-  std::vector<std::size_t> equation_type(numeq + 1, SIZE_MAX);
-  int first_argument = 0;
-  for (int e = 1; e <= numeq; ++e) {
-    if (eqstat(e) == 'c') {
-      equation_type[e] =
-          type_of(ArgumentType(eqstn.begin() + first_argument, eqstn.begin() + first_argument + eqnind(e)));
+  std::size_t type_count = 0;
+  const auto type_of = [&](const ArgumentType& sets) {
+    for (std::size_t t = 0; t < type_count; ++t) {
+      if (std::ranges::equal(types[t], sets)) return t;
     }
+    types[type_count] = sets;
+    return type_count++;
+  };
+  for (int v = 1; v <= numcvc; ++v) variable_type[v] = type_of(condensed_variable_sets(v));
+  std::int64_t first_argument = 1;
+  for (int e = 1; e <= numeq; ++e) {
+    if (eqstat(e) == 'c') equation_type[e] = type_of(eqstn.slice(first_argument, eqnind(e)));
     first_argument += eqnind(e);
   }
+  types.resize(type_count);
   std::size_t most_arguments = 0;
   for (const auto& type : types) most_arguments = std::max(most_arguments, type.size());
   std::vector<std::size_t> problems;

@@ -76,6 +76,8 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
         coefficient_sets[a] = argument.set;
       } else {
         int element = 0;
+        // A set whose elements are unknown has no names in the element table to compare with: the element
+        // named is then not one of its elements.
         for (int e = 1; e <= dqinc5::ssz(set) && element == 0 && dqinc5::stelst(set) == 'k'; ++e) {
           if (icceq2(argument.element, dqinc3::stel(dqinc5::elad(set) + e - 1).view())) element = e;
         }

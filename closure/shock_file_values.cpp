@@ -184,6 +184,7 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   Status& status = routine.status();
   // Faults of the values are shown under the first character of the first value word, "file".
   const int value_position = first_character_from(request.statement, request.position);
+  // The name is kept whole, however long it is: cut short to a fixed room, it would name another file.
   std::string file_name = cmgnwc(request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
   const CommandFileRoot root = zgcmrt();
@@ -273,7 +274,9 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     sizes = on_file.sizes;
     found = on_file.total;
     // The header's values are read into a vector of their own size, not into the room of the shocks, so
-    // no lack of room can stop them ("E-MMSHK/NTEMP/NEXTRA problem 1").
+    // no lack of room can stop them ("E-MMSHK/NTEMP/NEXTRA problem 1"). They are read exactly when they
+    // are as many as expected and else refused by their count below, so no reader state is left undecided
+    // ("E-Expect DONEOK or OkButNotRoomToRead true"); a slice is read, refused above or refused by its count.
     if (found == request.expected) {
       values.assign(static_cast<std::size_t>(std::max<std::int64_t>(found, 1)), 0.0f);
       const RealHeader read =

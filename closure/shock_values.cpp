@@ -165,7 +165,8 @@ std::optional<std::vector<float>> read_shock_values(const ValueRequest& request,
     }
     if (!values) return std::nullopt;
     // The components of an all choice were taken in increasing order from the status list over every
-    // component, so they need no check that they increase ("E-EXOLIS problem").
+    // component, so they need no check that they increase ("E-EXOLIS problem"). The values chosen are counted
+    // by the component list itself, so their number cannot differ from its length ("E-Expect NCSH=NUMBER").
     if (request.select_from) {
       std::vector<float> chosen;
       for (const int c : request.components) chosen.push_back((*values)[c - 1]);

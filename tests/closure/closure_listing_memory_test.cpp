@@ -1,0 +1,59 @@
+// The closure listing takes the room for its table of argument types before it lists anything: a refusal of
+// that memory is its own allocation failure, not an exception out of the routine.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <span>
+
+#include "closure/internal/environment_choice.h"
+#include "tests/closure/closure_run.h"
+
+// While `refused_size` is not 0, the next allocation of exactly that many bytes is refused, once.
+namespace allocations {
+std::atomic<std::size_t> refused_size{0};
+}  // namespace allocations
+
+void* operator new(std::size_t size) {
+  std::size_t refused = size;
+  if (size != 0 && allocations::refused_size.compare_exchange_strong(refused, 0)) throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+#include "tests/support/replaced_allocation.h"
+
+namespace yarv::test {
+namespace {
+
+TEST(ClosureListingMemory, WithoutRoomForTheTableOfTypesNothingIsListed) {
+  ClosureRun run("exogenous y t q 1 3 ; rest endogenous ;");
+  run.read_closure();
+  ASSERT_THAT(run.take_terminal(), HasSubstr(" ?? Possible closure problem here ??"));
+  run.status.clear();
+  int condensed_equations = 0;
+  for (int e = 1; e <= dqinc1::numeq; ++e) condensed_equations += dqinc1::eqstat(e) == 'c' ? 1 : 0;
+  // A place for every variable and every equation of the condensed system.
+  const std::size_t table =
+      static_cast<std::size_t>(dqinc1::numcvc + condensed_equations) * sizeof(std::span<const int>);
+  allocations::refused_size = table;
+  bool thrown = false;
+  try {
+    closure_internal::enecl(run.status);
+  } catch (const std::bad_alloc&) {
+    thrown = true;
+  }
+  allocations::refused_size = 0;
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string said = run.take_terminal();
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ENECL )"));
+  EXPECT_THAT(said, Not(HasSubstr("! SCALARS (ie MACROS)")));
+
+  // With the memory, the same listing is whole.
+  run.status.clear();
+  closure_internal::enecl(run.status);
+  EXPECT_TRUE(run.status.blank()) << run.status.text();
+  EXPECT_THAT(run.take_terminal(), HasSubstr(" ?? Possible closure problem here ??"));
+}
+
+}  // namespace
+}  // namespace yarv::test
