@@ -63,10 +63,9 @@ void manual_references(const Routine& routine, std::string_view text) {
   if (!routine.failed()) qvmanref::manreftt("qvd3.15.2", text, routine.status());
 }
 
-// The rows are named by their equations. Both checks run with the model's set, element and equation
-// information at hand (the Equations file is written, and a left-hand side formed, only after it is read), so
-// every row has a name: there is no list of bare row numbers, nor the advice to look them up in a map of the
-// equations.
+// The rows are named by their equations. Both checks run with the model's tables of sets, elements and
+// equations loaded (the equation system is built from them), so every row is given its name: there is no list
+// of bare row numbers, nor the advice to look them up in a map of the equations.
 void report_rows(const std::vector<int>& found, bool empty, bool whole_system, const Routine& routine) {
   if (found.empty()) return;
   Status& status = routine.status();
