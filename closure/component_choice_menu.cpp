@@ -69,6 +69,8 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Stat
     routine.say(R"(\n  Type in the NUMBER of %t vector variables you\x\n   wish to be %t.)", choice.from,
                 choice.to);
     if (routine.failed()) return false;
+    // With no variable to choose from the range would be empty and no answer possible; one name is still
+    // asked for, and it is refused below as having no components that may be chosen.
     number = qvbet(1, std::max(choosable, 1), status);
     if (routine.failed()) return false;
   }
@@ -209,6 +211,9 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
       if (routine.failed()) return false;
       continue;
     }
+    // The choice is built in the chosen-status list over all components, and each variable's offset in it is
+    // taken from the sizes of the variables before it, not stored in the result list's array: the list needs
+    // no room for one offset per variable (MMLIST against the number of variables).
     std::fill(chosen.begin(), chosen.end(), 'n');
     bool done = true;
     if (answer == 'L') {
