@@ -182,6 +182,8 @@ void show_menu(const MenuChoice& choice, bool lists, const Routine& routine) {
 
 bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   const Routine routine("CHSS", status);
+  // No letters at all would leave the menu without a way of choosing and the answer without a letter to be:
+  // the caller's fault, refused as an unknown letter is.
   if (choice.letters.empty() || choice.letters.find_first_not_of("amn1fsLw") != std::string_view::npos) {
     routine.internal_error("E--UNEXPECTED CHOICE IN GLOBANSCHOICE");
     return false;
