@@ -92,7 +92,9 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Stat
     name.erase(std::min(name.find_last_not_of(" \t") + 1, name.size()));
     const int v = find_condensed_variable(name, false);
     if (v == 0) {
-      // As the marking of the components says it of a name that is no variable.
+      // As the marking of the components says it of a name that is no variable. The refusal is this routine's,
+      // as for the two refusals below: each of them fails the naming of a few variables as a whole, outside
+      // recovery mode with this routine's own error, where the marking would fail with its own.
       routine.say(" '%t' is not one of the variables.", name);
       return refuse();
     }
