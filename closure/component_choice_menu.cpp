@@ -69,8 +69,9 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Stat
     routine.say(R"(\n  Type in the NUMBER of %t vector variables you\x\n   wish to be %t.)", choice.from,
                 choice.to);
     if (routine.failed()) return false;
-    // With no variable to choose from the range would be empty and no answer possible; one name is still
-    // asked for, and it is refused below as having no components that may be chosen.
+    // With no variable to choose from the range would be empty, which the reader of the number takes for a
+    // fault of the program; one name is still asked for, and it is refused below as having no components that
+    // may be chosen.
     number = qvbet(1, std::max(choosable, 1), status);
     if (routine.failed()) return false;
   }
