@@ -69,6 +69,9 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Stat
     routine.say(R"(\n  Type in the NUMBER of %t vector variables you\x\n   wish to be %t.)", choice.from,
                 choice.to);
     if (routine.failed()) return false;
+    // With no variable to choose from the range would be empty, which the reader of the number takes for a
+    // fault of the program; one name is still asked for, and it is refused below as having no components that
+    // may be chosen.
     number = qvbet(1, std::max(choosable, 1), status);
     if (routine.failed()) return false;
   }
@@ -90,7 +93,9 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Stat
     name.erase(std::min(name.find_last_not_of(" \t") + 1, name.size()));
     const int v = find_condensed_variable(name, false);
     if (v == 0) {
-      // As the marking of the components says it of a name that is no variable.
+      // As the marking of the components says it of a name that is no variable. The refusal is this routine's,
+      // as for the two refusals below: each of them fails the naming of a few variables as a whole, outside
+      // recovery mode with this routine's own error, where the marking would fail with its own.
       routine.say(" '%t' is not one of the variables.", name);
       return refuse();
     }
@@ -180,6 +185,8 @@ void show_menu(const MenuChoice& choice, bool lists, const Routine& routine) {
 
 bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   const Routine routine("CHSS", status);
+  // No letters at all would leave the menu without a way of choosing and the answer without a letter to be:
+  // the caller's fault, refused as an unknown letter is.
   if (choice.letters.empty() || choice.letters.find_first_not_of("amn1fsLw") != std::string_view::npos) {
     routine.internal_error("E--UNEXPECTED CHOICE IN GLOBANSCHOICE");
     return false;
@@ -209,6 +216,9 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
       if (routine.failed()) return false;
       continue;
     }
+    // The choice is built in the chosen-status list over all components, and each variable's offset in it is
+    // taken from the sizes of the variables before it, not stored in the result list's array: the list needs
+    // no room for one offset per variable (MMLIST against the number of variables).
     std::fill(chosen.begin(), chosen.end(), 'n');
     bool done = true;
     if (answer == 'L') {

@@ -63,6 +63,8 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
   tstlei(1, variables, "E 1 110", status);
   if (routine.failed()) return;
   const bool four_byte = write_type == "4b";
+  // The write type is the caller's, so a wrong one is the program's fault whatever the file holds: it is
+  // refused before the file is positioned, and a missing header cannot hide it.
   if (!four_byte && write_type != "ha")
     return routine.internal_error(concat("E-Unexpected ReadType:", write_type));
 

@@ -28,6 +28,8 @@ std::string endogenous_column_name(int column, Status& status) {
     const int component = endogenous == components ? rank : dqinc5::endlst(list + rank);
     return zgcvac(NameTable::condensed_variable, v, component, true, status);
   }
+  // The columns checked are the endogenous ones counted above, so none lies past them; should one, its number
+  // still tells the user which it is.
   return "column " + qvaitc(column);
 }
 
@@ -61,7 +63,9 @@ void manual_references(const Routine& routine, std::string_view text) {
   if (!routine.failed()) qvmanref::manreftt("qvd3.15.2", text, routine.status());
 }
 
-// The rows are named by their equations.
+// The rows are named by their equations. Both checks run with the model's tables of sets, elements and
+// equations loaded (the equation system is built from them), so every row is given its name: there is no list
+// of bare row numbers, nor the advice to look them up in a map of the equations.
 void report_rows(const std::vector<int>& found, bool empty, bool whole_system, const Routine& routine) {
   if (found.empty()) return;
   Status& status = routine.status();
