@@ -1,6 +1,7 @@
 #include "statements/array_copies.h"
 
 #include <algorithm>
+#include <array>
 
 #include "modeldesc/modeldesc.h"
 #include "statements/internal/array_lookup.h"
@@ -59,6 +60,9 @@ void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, i
   if (!check_number(kind, number, routine)) return;
   if (kind == ArrayKind::variable && !check_variable_copy(number, updated, routine)) return;
   if (updated && !check_updated(number, routine)) return;
+  // The vector is filled in the array's own order, but those who read it index it by the current sizes of the
+  // array's sets: an array of other extents would put its values at other places than they look, so it is
+  // refused.
   const ModelArray array = current_array(kind, number, updated, routine);
   if (status.failed()) return;
   if (array.integer) return copy_integers(array.integers, integers, integer_start, routine);
@@ -108,7 +112,9 @@ void ssctri(int csno, std::span<float> reals, std::span<int> integers, Status& s
 }
 
 void ssctu(int csno, std::span<float> reals, Status& status) {
-  zgcuvtv(ArrayKind::coefficient, csno, true, reals, 1, {}, 1, status);
+  // Updated values are real only; the copier still gets an integer vector of one place, which it does not use.
+  std::array<int, 1> scratch{};
+  zgcuvtv(ArrayKind::coefficient, csno, true, reals, 1, scratch, 1, status);
   Routine("SSCTU", status).trace();
 }
 
