@@ -9,9 +9,11 @@
 namespace yarv {
 namespace {
 
-bool check_updated(int csno, const Routine& routine) {
+// zgutca names the coefficient by its whole 12-character name, the copiers by its name without trailing blanks.
+bool check_updated(int csno, const Routine& routine, bool whole_name = false) {
   if (has_updated_values(csno)) return true;
-  routine.say(R"(Coefficient is "%t" - not updated)", dqinc1::csnam(csno));
+  routine.say(whole_name ? R"(Coefficient is "%s" - not updated)" : R"(Coefficient is "%t" - not updated)",
+              dqinc1::csnam(csno));
   if (!routine.failed()) routine.internal_error("E-Invalid CSNO");
   return false;
 }
@@ -86,7 +88,7 @@ void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::spa
 void zgutca(int csno, const Selection* selection, Status& status) {
   const Routine routine("ZGUTCA", status);
   // The tables are looked up by the number: one outside them is refused before they are read.
-  if (!check_number(ArrayKind::coefficient, csno, routine) || !check_updated(csno, routine)) return;
+  if (!check_number(ArrayKind::coefficient, csno, routine) || !check_updated(csno, routine, true)) return;
   // The room handed to the writer is the current-values array itself, whose extents current_array holds to
   // the current sizes of its sets: the size that zgcvsiz would give, already checked against the largest
   // integer when the array was allocated. An array without values gets nothing written into it.
