@@ -1,6 +1,7 @@
 #include "statements/array_copies.h"
 
 #include <algorithm>
+#include <array>
 
 #include "modeldesc/modeldesc.h"
 #include "statements/internal/array_lookup.h"
@@ -8,9 +9,11 @@
 namespace yarv {
 namespace {
 
-bool check_updated(int csno, const Routine& routine) {
+// zgutca names the coefficient by its whole 12-character name, the copiers by its name without trailing blanks.
+bool check_updated(int csno, const Routine& routine, bool whole_name = false) {
   if (has_updated_values(csno)) return true;
-  routine.say(R"(Coefficient is "%t" - not updated)", dqinc1::csnam(csno));
+  routine.say(whole_name ? R"(Coefficient is "%s" - not updated)" : R"(Coefficient is "%t" - not updated)",
+              dqinc1::csnam(csno));
   if (!routine.failed()) routine.internal_error("E-Invalid CSNO");
   return false;
 }
@@ -59,6 +62,9 @@ void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, i
   if (!check_number(kind, number, routine)) return;
   if (kind == ArrayKind::variable && !check_variable_copy(number, updated, routine)) return;
   if (updated && !check_updated(number, routine)) return;
+  // The vector is filled in the array's own order, but those who read it index it by the current sizes of the
+  // array's sets: an array of other extents would put its values at other places than they look, so it is
+  // refused.
   const ModelArray array = current_array(kind, number, updated, routine);
   if (status.failed()) return;
   if (array.integer) return copy_integers(array.integers, integers, integer_start, routine);
@@ -82,7 +88,7 @@ void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::spa
 void zgutca(int csno, const Selection* selection, Status& status) {
   const Routine routine("ZGUTCA", status);
   // The tables are looked up by the number: one outside them is refused before they are read.
-  if (!check_number(ArrayKind::coefficient, csno, routine) || !check_updated(csno, routine)) return;
+  if (!check_number(ArrayKind::coefficient, csno, routine) || !check_updated(csno, routine, true)) return;
   // The room handed to the writer is the current-values array itself, whose extents current_array holds to
   // the current sizes of its sets: the size that zgcvsiz would give, already checked against the largest
   // integer when the array was allocated. An array without values gets nothing written into it.
@@ -108,7 +114,9 @@ void ssctri(int csno, std::span<float> reals, std::span<int> integers, Status& s
 }
 
 void ssctu(int csno, std::span<float> reals, Status& status) {
-  zgcuvtv(ArrayKind::coefficient, csno, true, reals, 1, {}, 1, status);
+  // Updated values are real only; the copier still gets an integer vector of one place, which it does not use.
+  std::array<int, 1> scratch{};
+  zgcuvtv(ArrayKind::coefficient, csno, true, reals, 1, scratch, 1, status);
   Routine("SSCTU", status).trace();
 }
 

@@ -22,7 +22,9 @@ void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::spa
 // Replaces the selected values of a coefficient (all, without a selection) by their updated values.
 void zgutca(int csno, const Selection* selection, Status& status);
 
-// The coefficient forms: vector to coefficient, coefficient to vector, updated values to vector.
+// The coefficient forms: vector to coefficient, coefficient to vector, updated values to vector. They take no
+// set capacity and set sizes: the copiers find the extents in the coefficient's own array, and a span carries
+// the length of its vector.
 void ssritc(int csno, std::span<const float> reals, std::span<const int> integers, Status& status);
 void ssctri(int csno, std::span<float> reals, std::span<int> integers, Status& status);
 void ssctu(int csno, std::span<float> reals, Status& status);

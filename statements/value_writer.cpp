@@ -232,6 +232,8 @@ class ValueWriter {
 
   void write_as_reals(std::span<const int> values) const {
     Array<float> reals;
+    // A pooled view runs to the end of its pool: only the item's own values are converted, and never more than
+    // the pool holds.
     const std::int64_t count = std::min(value_count(sizes_of_sets(array_.sets)), std::ssize(values));
     if (!allocate_work(reals, count, routine_)) return;
     std::transform(values.begin(), values.begin() + count, reals.begin(),
@@ -239,6 +241,9 @@ class ValueWriter {
     write_reals(reals);
   }
 
+  // The integer header writer knows only two dimensions and no subset chains, so the selected part is gathered
+  // first and written as a matrix of the counts: the whole array when there is no selection, and otherwise just
+  // the part asked for, rather than values from the wrong places.
   void write_integer_header(std::span<int> values) const {
     Array<int> selected;
     if (!allocate_work(selected, value_count(block_.counts), routine_)) return;
@@ -294,6 +299,12 @@ class ValueWriter {
 
 }  // namespace
 
+// The request's kind, destination and caller (the pooled flag) are typed, so a kind other than coefficient or
+// variable, an unknown destination and a caller other than this program or the pooled layout cannot be asked
+// for, and need no refusal. The record limits are the machine's constants (machine::mmrlr, which the Header
+// Array writer applies itself, and machine::mxrecl, passed to the text writers), so there is no asking for them
+// that could fail. No work arrays are allocated for the text and display writers: they take the values as spans
+// that carry their lengths and find their own room, so no work array can be too small or fail to be had.
 void zgwcvva(const ValueWrite& request, Status& status) {
   const Routine routine("ZGWCVVA", status);
   if (check_number(request.kind, request.number, routine)) ValueWriter(request, routine).run();

@@ -57,7 +57,7 @@ struct Transfer {
   [[nodiscard]] bool move_text(TextArrayRequest& request, std::span<int> packed) const;
 };
 
-// True, after an internal error, when the statement's read number is not in the read table.
+// True, after refusing the Auxiliary files as damaged, when the statement's read number is not in the read table.
 [[nodiscard]] bool bad_read_number(const Transfer& transfer);
 
 void carry_out_read(const Transfer& transfer);

@@ -189,13 +189,20 @@ void write_array(const Transfer& transfer, const ModelArray& array) {
 
 void carry_out_write(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
+  // The long name of an update-mode write is looked up in the read table by the record's read number, so one
+  // outside that table is refused before the file is opened.
   if ((statement.updmod && bad_read_number(transfer)) || !transfer.open_file('w')) return;
   announce(transfer);
   if (transfer.routine.failed()) return;
   if (!statement.has_values()) return write_sets(transfer);
   // The writers take the values from the model array itself, never from a copy in the coefficient memory, so
   // there is no position in that memory to check first; displays take them the same way.
-  if (statement.cstp == 'r' && transfer.medium == Medium::header_array) return write_real_header(transfer);
+  // An updated coefficient in update mode always goes to the value writer for its updated values, which refuses
+  // one that has none (one that is not real): its current values are not let pass as the updated ones.
+  const bool updated_values = statement.updmod && statement.csiufm == 'y';
+  if ((statement.cstp == 'r' || updated_values) && transfer.medium == Medium::header_array) {
+    return write_real_header(transfer);
+  }
   const ModelArray array = current_array(statement.array_kind, statement.number, false, transfer.routine);
   if (!transfer.status().failed()) write_array(transfer, array);
 }

@@ -28,6 +28,7 @@ struct Statement {
   std::string long_name = {};
   bool updmod = false;
   std::string inread = "y";
+  std::string csiufm = {};  // by default "y" for VAL, the updated coefficient, and "n" for the others
   std::string txoo = "row";
   int readno = 1;
   std::string header_check = "n";
@@ -73,7 +74,7 @@ class DataStatements : public ToyModel {
     record.integer(static_cast<int>(s.long_name.size())).text(cstp).logical(false);
     record.text(integer ? "KIND" : "VAL", 15).logical(s.updmod).text(s.inread);
     record.text(s.txoo + ",").integer(s.readno);
-    record.text(s.csno == VAL ? "y" : "n").text("", 81).logical(false).text(s.header_check);
+    record.text(!s.csiufm.empty() ? s.csiufm : s.csno == VAL ? "y" : "n").text("", 81).logical(false).text(s.header_check);
     add(record);
     if (s.igtype[0] == 'w') add(OutputRecord::tagged().text(s.long_name));
     if (s.actp != "s") add(OutputRecord::tagged().integers(s.selection).logical(false));
@@ -487,6 +488,23 @@ TEST_F(DataStatements, UpdateModeWritesSkipPostSimulationArraysAndNameTheRestByT
   getimc(context.files.wrun, "KIND", kinds, {3, 1}, {3, 1}, status);
   EXPECT_EQ(status.text(), "");
   EXPECT_THAT(kinds, ElementsAre(2, 1, 2));
+}
+
+// An update-mode write of a coefficient marked as updated takes its updated values; one that has none, because it
+// is an integer coefficient, is refused, not written with its current values in their place.
+TEST_F(DataStatements, UpdateModeWriteOfAnIntegerMarkedAsUpdatedIsRefused) {
+  context.files.wrfsno = 2;
+  dqinc1::csiufm(KIND) = 'y';
+  execute({.igtype = "wr", .csno = KIND, .sets = {COM}, .header = "KIND", .updmod = true, .csiufm = "y"});
+  EXPECT_EQ(status.text(), "E-Invalid call with WriteUpdatedValues true");
+  EXPECT_TRUE(all_records_consumed());
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("ZGWCVVA"));
+  EXPECT_THAT(output, HasSubstr("ZGSCRS"));
+  status.clear();
+  ASSERT_NE(context.files.lfnowr, 0);
+  EXPECT_FALSE(ps4bfsbs(context.files.wrun, "KIND", status)) << "the current values were written";
+  EXPECT_EQ(status.text(), "");
 }
 
 // A line about a statement that the LOG does not take fails the statement through the line's own writer.

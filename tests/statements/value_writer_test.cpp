@@ -420,10 +420,17 @@ TEST_F(Copies, UpdatedValuesOfACoefficientWithoutThemAreRefused) {
     next_case();
     zgutca(csno, &all, status);
     EXPECT_EQ(status.text(), "E-Invalid CSNO");
-    EXPECT_THAT(terminal(),
-                HasSubstr(concat(" Coefficient is \"", dqinc1::csnam(csno).trimmed(), "\" - not updated\n")));
+    // The whole 12-character name stands between the quotes.
+    const std::string whole_name = padded(dqinc1::csnam(csno).trimmed(), 12);
+    EXPECT_THAT(terminal(), HasSubstr(concat(" Coefficient is \"", whole_name, "\" - not updated\n")));
     EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGUTCA)"));
   }
+  // The copier of updated values names it without trailing blanks.
+  next_case();
+  std::vector<float> reals(3, -1.0f);
+  ssctu(SCALE, reals, status);
+  EXPECT_EQ(status.text(), "E-Invalid CSNO");
+  EXPECT_THAT(terminal(), HasSubstr(" Coefficient is \"SCALE\" - not updated\n"));
   EXPECT_THAT(val(), ElementsAre(1, 2, 3, 4, 5, 6));
 }
 
