@@ -59,6 +59,8 @@ void place_coefficient(int csno, const MemoryUse& reals, const MemoryUse& intege
   }
 }
 
+// Counted in 64 bits and held at the largest integer, the most entries the array can be given, so that a sum
+// beyond it cannot wrap to a short or negative length.
 int mapping_values_needed(bool with_postsim) {
   if (zbzgcom1::haveconvertediinstosums) return 1;
   std::int64_t count = 0;
@@ -89,6 +91,9 @@ void start_mapping_values(const Routine& routine) {
 
 int zgtarsz(std::span<const int> sizes, std::string_view name, Status& status) {
   const Routine routine("ZGTARSZ", status);
+  // The limit is machine::max_int, the value that qvbnfc gives for "max int": the key is always known and its
+  // text always a valid integer, so the look-up and its conversion have no failure to pass on, and the
+  // constant is taken as it stands.
   const std::int64_t size = value_count(sizes);
   if (size <= machine::max_int) return static_cast<int>(size);
   qvto2(R"(\n \%\% It seems that the array for %t has size)",

@@ -151,7 +151,11 @@ std::string zgcvac(NameTable table, int number, int component, bool quoted, Stat
 
 std::string qveqn0(int row, bool tables_available, bool condensed_only, Status& status) {
   const Routine routine("QVEQN0", status);
-  if (!tables_available) return "number " + qvaitc(row);
+  if (!tables_available) {
+    const std::string digits = qvpitc(row, status);
+    if (routine.failed()) return {};
+    return "number " + digits;
+  }
   std::int64_t component = row;
   for (int equation = 1; equation <= dqinc1::numeq; ++equation) {
     if (condensed_only && dqinc1::eqstat(equation) != 'c') continue;

@@ -226,6 +226,30 @@ TEST_F(Names, RowsBelongToTheCondensedEquationsInOrder) {
   EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: QVEQN1)", own), std::string::npos) << shown;
 }
 
+// Without the model's tables a row is named by its number, which has no sign: a row below 0 is a fault of the
+// caller, reported where the digits are written and passed up through the namer.
+TEST_F(Names, WithoutTheTablesARowIsNamedByItsNumber) {
+  const std::tuple<int, const char*, std::size_t> cases[] = {
+      {57, "number 57", 9}, {0, "number 0", 8}, {2147483647, "number 2147483647", 17}};
+  for (const auto& [row, name, length] : cases) {
+    next_case();
+    const std::string shown = qveqn0(row, false, true, status);
+    EXPECT_EQ(shown, name) << row;
+    EXPECT_EQ(shown.size(), length) << row;
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+
+  next_case();
+  EXPECT_EQ(qveqn0(-3, false, true, status), "");
+  EXPECT_EQ(status.text(), "E-Negative integer not allowed here");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string shown = terminal();
+  const auto own = shown.find("(ERROR RETURN FROM ROUTINE: QVPITC)");
+  ASSERT_NE(own, std::string::npos) << shown;
+  EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: QVEQN0)", own), std::string::npos) << shown;
+}
+
 TEST_F(Names, BacksolvedVariablesFindTheirSetsAfterThoseOfEarlierOnes) {
   using namespace dqinc1;
   allbvc(numbvc = 2, status);
