@@ -75,6 +75,9 @@ int chsvs(const std::vector<int>& sets, const ListChoice& lists, const Routine& 
 
 void chasl(char letter, std::string_view line, int position, const ListChoice& lists, Status& status) {
   const Routine routine("CHASL", status);
+  // The typed-argument reader takes at most 7 arguments, its own fixed limit, well within the 15 that the
+  // component numbering handles ("E-XMMARG too small" cannot arise). A name before "(" lies within the line
+  // of 80 characters, so it always fits its 80 ("E-VNAME not long enough" cannot arise).
   // Outside recovery mode a mistake ends the run (true); in recovery mode the next word is taken.
   const auto refused = [&]() {
     if (routine.failed()) return true;
@@ -255,6 +258,12 @@ bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
   const Routine routine("CHSSL", status);
   tstlei(total_components(), std::ssize(chosen), "E 1 110", status);
   if (routine.failed()) return false;
+  // The line is read in 80 characters, fewer than the 200 the command line can hold ("E-Variable LINE not
+  // long enough" cannot arise). The argument sets are looked up for each variable by its number, so there is
+  // no separate argument table that could be shorter than the variables ("E 1 95"), and the offsets and counts
+  // below are grown to the number of variables rather than kept in a fixed room (no MMLIST test).
+  constexpr std::size_t line_length = 80;
+  static_assert(line_length <= 200);
   std::vector<int> allowed_counts;
   std::vector<int> counts(static_cast<std::size_t>(variable_count()), 0);
   for (int v = 1; v <= variable_count(); ++v) {
@@ -276,7 +285,7 @@ bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
     if (routine.failed()) return false;
     const std::string typed = qvincs(status);
     if (routine.failed()) return false;
-    const std::string_view line = std::string_view(typed).substr(0, std::min<std::size_t>(typed.size(), 80));
+    const std::string_view line = std::string_view(typed).substr(0, std::min<std::size_t>(typed.size(), line_length));
     // A command by itself is the whole line, but for trailing blanks.
     const std::string alone = lower_case(line.substr(0, line.find_last_not_of(" \t") + 1));
     const std::optional<Word> first = qvgnwl(line, 1);

@@ -135,6 +135,8 @@ std::vector<int> sets_of(const TypedArguments& typed) {
 }
 
 void say_no_variable_over(const std::vector<int>& sets, const Routine& routine) {
+  // The form is built in a string that grows with the set names, so seven long names are told as they are
+  // rather than refused as a line too short for them ("E-LINE not long enough" has no room to test).
   std::string form;
   for (const int set : sets) form += concat(form.empty() ? "" : ",", dqinc5::stnm(set).trimmed());
   routine.say(R"(\n There are no variables of the form '(%t)'\x\n available for selection.)", form);

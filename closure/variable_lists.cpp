@@ -134,6 +134,9 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
       }
       const VariableItem item = read_variable_item(statement, position, true, routine);
       if (routine.failed()) return result;
+      // The bracketed form fails the status on every refusal of its arguments or components, so a list that
+      // comes back unfinished without an error is a fault of the program.
+      if (item.by_arguments && item.next == 0) return routine.internal_error("E-CLCMPA error"), result;
       ComponentChoice choice{.variable = item.variable,
                              .all = item.all,
                              .components = item.components,
