@@ -20,6 +20,7 @@ std::span<const int> per_variable(const Array<int>& counts) { return counts.slic
 
 bool shocks_needed(const StepState& step) { return dqinc1::fmrhsc || step.reuse_first_step; }
 
+// A step whose kind was never set (the blank of a fresh step state) is a usual step.
 char step_kind(const StepState& step) { return step.newton.mode == ' ' ? 'u' : step.newton.mode; }
 
 // Sets every column of the set to 'n', then the exogenous ones to 'x'.
@@ -106,6 +107,8 @@ void mark_submatrices_to_compute() {
 
 }  // namespace
 
+// Word 1 of zgpf1 is 0 only before the first subinterval has begun; a pass made then is taken as one of the
+// first subinterval, here and when the submatrices to compute are chosen.
 ShockPartition partition_of(const PassContext& context, const StepState& step, int calculation, int steps) {
   return {.step = zgpf1.kpass,
           .pass = context.kpass,
@@ -174,6 +177,7 @@ void zgprs(const PassContext& context, const StepState& step, Status& status) {
   for (int t = kTotal; t <= kTotal + dqinc5::nsubto; ++t) {
     for (int i = 1; i <= dqinc1::totrow; ++i) dqinc5::cumcol(i, t) = 0.0f;
   }
+  // A pass before the first subinterval has begun (word 1 still 0) counts as one of the first.
   if (first_step && zgpf1.ksint <= 1) mark_submatrices_to_compute();
 }
 

@@ -149,6 +149,8 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   const int k = entries.count;
   const Keep layout{m};
   // ---- the new entries, and the counts per column ----
+  // The work arrays are vectors sized here, not named arrays allocated with a status: a lack of memory throws,
+  // and the run's fatal exit reports it with the allocation error of qvaerr. They are freed on every way out.
   std::vector<float> value(static_cast<std::size_t>(k) + 1);
   std::vector<int> row(value.size()), column(value.size()), permuted_col(value.size());
   const auto columns = static_cast<std::size_t>(m) + 2;

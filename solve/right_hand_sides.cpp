@@ -44,6 +44,8 @@ void zgstrh(int k, int calculation) {
   }
 }
 
+// The shocked components are walked straight from the shock lists, so no work space is needed to rank them, and
+// forming the right-hand sides allocates nothing that could fail.
 void fqcirh(int calculation, Status& status) {
   const Routine routine("FQCIRH", status);
   for (int row = 1; row <= dqinc1::totrow; ++row) target(row, kTotal, calculation) = 0.0f;
@@ -61,9 +63,12 @@ void zgsim1(const PassContext& context, const StepState& step, bool redo, Status
   }
   const bool first_step = context.kpass == 1 && zgpf1.kmstsl == 1;
   if (dqinc1::fmrhsc && !(redo && first_step)) return;
+  // A step whose kind was never set (the blank of a fresh step state) is a usual step.
   const char kind = step.newton.mode == ' ' ? 'u' : step.newton.mode;
 
   // ---- the current calculation ----
+  // Here and for the other calculations below, the SWK file is rewound by the read of the total shocks; the kinds
+  // that read nothing from it leave it where it stands, since every read of the total shocks rewinds it first.
   if (kind == 'u' || kind == 'c') {
     read_total_shocks(routine);
     if (routine.failed()) return;
