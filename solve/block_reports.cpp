@@ -138,6 +138,8 @@ void report_analysis_blocks(const Routine& routine, int n, bool transposed) {
       } else {
         routine.say("Block number %i. Has %i rows in packed storage", b, packed);
       }
+      // Without switch 102 nothing has checked that the blocks end at row n; rows past it have no column
+      // pointers to look in.
       for (int j = first; j <= last && j <= n; ++j) {
         bool found = false;
         for (int p = keep(4 * n + j); p < keep(4 * n + j + 1) && !found; ++p) found = zgmnz::eqrow(p) == j;

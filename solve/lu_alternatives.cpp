@@ -2,6 +2,7 @@
 #include "solve/internal/lu_alternatives.h"
 
 #include <array>
+#include <utility>
 
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
@@ -54,6 +55,15 @@ class Scratch {
     }
     open_ = true;
     return true;
+  }
+  // Deletes the copy and gives its unit back; the destructor does the same on the way out of a failed test.
+  bool close(const Routine& routine) {
+    if (std::exchange(open_, false)) clseq(unit_, "delete", routine.status());
+    if (routine.failed()) return false;
+    if (unit_ == 0) return true;
+    qvunit("end", unit_, routine.status());
+    unit_ = 0;
+    return !routine.failed();
   }
   ~Scratch() {
     Status own;
@@ -201,7 +211,7 @@ void test_lu_alternatives(const Routine& routine, const LuStep& announced) {
                   result.other_size);
     }
   }
-  if (routine.failed()) return;
+  if (routine.failed() || !scratch.close(routine)) return;
   testing = false;
   qvstop(status);
 }

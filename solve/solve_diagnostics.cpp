@@ -23,6 +23,7 @@ void report_before_solve(const Routine& routine, int n) {
   Status& status = routine.status();
   if (zgdebg::debg(kDebugTracedColumn)) {
     int traced = 0;
+    // Component names are unique, so the search ends at the first match.
     for (int column = 1; column <= n && traced == 0; ++column) {
       const std::string name = eqdvlh(column, dqinc1::endcmp.slice(1, dqinc1::numcvc),
                                       dqinc5::endlst.slice(1, dqinc5::tndlst), true, status);

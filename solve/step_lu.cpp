@@ -551,6 +551,7 @@ void write_records_after_header(const Routine& routine, std::string_view header,
   wr1i1b(unit, dqinc5::ikeep1, 1, keep_length, status);
   if (routine.failed()) return;
   if (with_factors) {
+    // As many factors as row indices (see write_pivot_records): INFO(4) may count more room than the arrays hold.
     wr1r1b(unit, zgmnz::eqcoef, 1, std::min(info[3], zgmnz::mmnz1), status);
     if (!routine.failed() && scaled) wr1r1b(unit, dqinc5::rscal, 1, n, status);
     if (!routine.failed() && scaled) wr1r1b(unit, dqinc5::cscal, 1, n, status);
@@ -600,6 +601,9 @@ void write_analysed_pivot_section(const Routine& routine, const LuStep& step) {
   zgpiv2lh2.piv2lh2valid = !first;
 }
 
+// The block count read from KEEP sizes the KEEP record: beside a count above n, a negative count or a record
+// longer than the KEEP store would be written from outside the array, so they are refused alike, before the
+// section is begun.
 bool diagonal_blocks_fit(const Routine& routine, int n) {
   const int nb = dqinc5::ikeep1(6 * n + 5);
   if (nb >= 0 && nb <= n && 6 * n + 2 + 3 * nb <= dqinc5::dkeep1) return true;
@@ -609,6 +613,10 @@ bool diagonal_blocks_fit(const Routine& routine, int n) {
 
 }  // namespace
 
+// The factor part written is INFO(4) long, but no longer than the arrays: INFO(4) is the room a later
+// refactorisation needs without compressions, which after a factorisation that compressed (or from the published
+// routines, which ask for at least twice the entries) can be more than the arrays hold, while the factors
+// themselves lie within them.
 void write_pivot_records(const Routine& routine, std::string_view header, int n, int lhsnz, bool with_factors,
                          bool scaled) {
   if (!diagonal_blocks_fit(routine, n)) return;
@@ -620,6 +628,7 @@ void write_pivot_image_records(const Routine& routine, std::string_view header, 
   write_section(routine, header, n, lhsnz, false, false, dqinc5::ikeep1(6 * n + 2) - 1);
 }
 
+// The factor part no longer than the arrays, as in write_pivot_records.
 void write_first_step_records(const Routine& routine, int n, int lhsnz, bool scaled) {
   if (!diagonal_blocks_fit(routine, n)) return;
   qvrew(zgun1.pwkun, routine.status());

@@ -154,6 +154,8 @@ LuOutcome ask_for_room(const Routine& routine, int iflag, int n) {
 // Steps 9 to 12: the analysis. False when the step cannot go on with it (outcome says why).
 bool analyse(const Routine& routine, LuStep& step, LuOutcome& outcome) {
   const LuClocks clocks;
+  // The memory report of the run counts the largest left-hand side factorised (and, after the analysis, the
+  // largest sizes of the arrays under memory sharing): each analysis raises them, whichever package it uses.
   zgnzbg.lhsnz = std::max(zgnzbg.lhsnz, step.lhsnz);
   qvaprw("before call to MA28A", "", routine.status());
   if (routine.failed()) return false;
