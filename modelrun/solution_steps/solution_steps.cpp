@@ -21,8 +21,9 @@ void backsolve(const Backsolve& entry, PassContext& context, Status& status) {
   const std::string location = quoted(" using equation", entry.equation);
   StatementRun run({entry.routine, entry.statement, "bs", action, location}, context.axsun, status);
   if (!run.begin('y')) return;
+  // The computation calls nothing that can fail: a zero denominator is only recorded, and `finish` reports it.
   entry.compute(run);
-  if (!status.failed()) run.finish();
+  run.finish();
 }
 
 // ---- Updates --------------------------------------------------------------------------------------------------------
