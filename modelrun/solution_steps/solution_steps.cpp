@@ -21,8 +21,9 @@ void backsolve(const Backsolve& entry, PassContext& context, Status& status) {
   const std::string location = quoted(" using equation", entry.equation);
   StatementRun run({entry.routine, entry.statement, "bs", action, location}, context.axsun, status);
   if (!run.begin('y')) return;
+  // The computation calls nothing that can fail: a zero denominator is only recorded, and `finish` reports it.
   entry.compute(run);
-  if (!status.failed()) run.finish();
+  run.finish();
 }
 
 // ---- Updates --------------------------------------------------------------------------------------------------------
@@ -39,6 +40,8 @@ void update_coefficient(const Update& entry, PassContext& context, Status& statu
   const std::string before = concat(" before calculating ", action);
   qvaprw(before, " ", status);
   if (routine.failed()) return;
+  // One routine serves every updated coefficient, so its array and update array are looked up by number
+  // here rather than passed in; a look-up that fails is the program's fault and ends the update.
   const ModelArray old = yarv_c3::ssctp(entry.csno, status);
   if (routine.failed()) return;
   const ModelArray changes = yarv_u2::ssutp(entry.csno, status);
