@@ -126,7 +126,8 @@ void fqiflg(std::string_view caller, const LuFailure& failure, Status& status) {
     if (!routine.failed()) routine.fail("E--Problem detected in MA28A");
     return;
   } else if (which == "ma48a" && info1 == 4) {
-    return routine.say("  [After call to %t, INFO(1) = %i.]", which, info1);
+    routine.say("  [After call to %t, INFO(1) = %i.]", which, info1);
+    return routine.trace();
   } else if ((which == "ma48a" || which == "ma48b") && info1 != 0) {
     routine.say(R"(\n  After call to %t, INFO(1) = %i.)", which, info1);
     if (!routine.failed()) routine.fail("E--Problem detected in MA48A/MA48B");
