@@ -102,6 +102,7 @@ void fqiflg(std::string_view caller, const LuFailure& failure, Status& status) {
     if (failure.kind != '1' && failure.kind != 'm') return routine.internal_error("E-Unexpected CALCTP");
     if (caller != "zg" && caller != "dq" && caller != "fq") return routine.internal_error("E-Unexpected CALLER");
   }
+  // MA28A has no INFO array, and its callers may hand none: the words read here are then 0.
   std::array<int, 20> no_info{};
   const std::span<const int> info = failure.info.size() >= 10 ? failure.info : std::span<const int>(no_info);
   LuFailure f = failure;
