@@ -88,6 +88,8 @@ void write_levels_information(const Routine& routine, bool on_solution_file, boo
 // internal error).
 bool first_pass_for_equations_file(const PassContext& context, const SimulationSetup& setup) {
   return setup.new_equations_file && !zglg1.equations_complete && !cplog1.accurate_run &&
+         // The file is written once in a run: not again at the first pass of a later multi-step calculation,
+         // nor once the file is complete. An attempt count of 0 is a run that has begun no subinterval yet.
          std::max(context.kattmp, 1) == 1 && context.kpass == 1 && zgpf1.kmstsl <= 1 && nwnz.allocations == 1 &&
          !cplog2.redo_step;
 }
@@ -196,6 +198,7 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
     routine.say("[CPU for organising equations is %r seconds.]", qvcpu() - start);
   }
   if (delnewtl.report_errors || (options.newton && !dqinc1::pgdsim)) {
+    // A step whose kind was never set (blank) is a usual step.
     zgrele(step.newton.mode == ' ' ? 'u' : step.newton.mode, status);
     if (routine.failed()) return;
   }

@@ -221,9 +221,9 @@ void fqflhm(std::string_view caller, int& lhsnz, Status& status) {
     }
     offset += components;
   }
+  dqinc5::colptr(new_column + 1) = kept + 1;
   tstlei(new_column, dqinc5::mmnrow - 1, "E 3 250", status);
   if (routine.failed()) return;
-  dqinc5::colptr(new_column + 1) = kept + 1;
   lhsnz = kept;
   for (int column = 1; column <= new_column; ++column) {
     for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) zgmnz::eqcol(k) = column;

@@ -102,6 +102,7 @@ void fqiflg(std::string_view caller, const LuFailure& failure, Status& status) {
     if (failure.kind != '1' && failure.kind != 'm') return routine.internal_error("E-Unexpected CALCTP");
     if (caller != "zg" && caller != "dq" && caller != "fq") return routine.internal_error("E-Unexpected CALLER");
   }
+  // MA28A has no INFO array, and its callers may hand none: the words read here are then 0.
   std::array<int, 20> no_info{};
   const std::span<const int> info = failure.info.size() >= 10 ? failure.info : std::span<const int>(no_info);
   LuFailure f = failure;
@@ -126,7 +127,8 @@ void fqiflg(std::string_view caller, const LuFailure& failure, Status& status) {
     if (!routine.failed()) routine.fail("E--Problem detected in MA28A");
     return;
   } else if (which == "ma48a" && info1 == 4) {
-    return routine.say("  [After call to %t, INFO(1) = %i.]", which, info1);
+    routine.say("  [After call to %t, INFO(1) = %i.]", which, info1);
+    return routine.trace();
   } else if ((which == "ma48a" || which == "ma48b") && info1 != 0) {
     routine.say(R"(\n  After call to %t, INFO(1) = %i.)", which, info1);
     if (!routine.failed()) routine.fail("E--Problem detected in MA48A/MA48B");

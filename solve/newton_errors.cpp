@@ -24,6 +24,8 @@ void zgrele(char step_kind, Status& status) {
   } else if (step_kind == 'n') {
     routine.say(R"(\n Newton error terms (%t).)", "as at the start of this Newton correction step");
   } else if (zgpf1.kpass == 1 && zgpf1.ksint <= 1) {
+    // A run that reports the terms without simulating has begun no subinterval (0): its terms are those of
+    // the initial data, as in the first subinterval.
     routine.say(R"(\n Newton error terms (based on initial data).)");
   } else if (zgpf1.kpass == 1) {
     routine.say(R"(\n Newton error terms (at the start of this subinterval).)");

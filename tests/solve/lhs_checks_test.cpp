@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "solve/internal/lhs_checks.h"
 #include "frame/common/zgsin1.h"
 #include "tests/solve/small_system.h"
@@ -196,6 +198,29 @@ TEST_F(LhsChecks, FailureReports) {
   EXPECT_EQ(report("ma48a", -9), "E--Problem detected in MA48A/MA48B");
   EXPECT_EQ(report("ma28a", 0, -7), "E--Problem detected in MA28A");
   EXPECT_EQ(report("ma48a", 0), "");
+}
+
+// A report line that cannot be written (the LOG is not writable) ends the routine with its trace line, in the
+// cases that set an error status and in those that leave it as it was.
+TEST_F(LhsChecks, AFailureReportThatCannotBeWrittenEndsWithItsTraceLine) {
+  std::array<int, 20> info{};
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  const struct {
+    std::string_view routine;
+    int info1;
+  } cases[] = {{"ma48a", 4}, {"ma48a", -4}, {"ma48b", 2}, {"ma48b", -3}, {"ma48a", -9}, {"ma48c", -8}, {"ma48c", -1}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(std::string(each.routine) + " " + std::to_string(each.info1));
+    info[0] = each.info1;
+    fqiflg("zg", {.routine = each.routine, .info = info, .name1 = "MMNZ1", .name2 = "MMNZ"}, status);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    const std::vector<std::string> routines = traced_routines(take_terminal());
+    ASSERT_FALSE(routines.empty());
+    EXPECT_EQ(routines.back(), "FQIFLG");
+    EXPECT_EQ(std::count(routines.begin(), routines.end(), "FQIFLG"), 1);
+    status.clear();
+  }
 }
 
 // A failure of the routine with both of MA28A's arrays shorter than their minimum lengths.
