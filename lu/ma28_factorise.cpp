@@ -307,6 +307,8 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
     first = last + 1;
   }
   const int total = static_cast<int>(factor_columns.size());
+  // With ABORT3 off the steps above go on past a shortage of LICN; the factors are still never written past
+  // the end of A and ICN.
   if (total > room) {
     iflag = -4;
     ma30_shortage("LICN", nn, block, 1, nn, status);
