@@ -72,6 +72,8 @@ void mc23ax(int n, std::span<int> icn, std::span<float> a, int licn, std::span<i
             std::span<int> ip, std::span<int> iq, std::span<int> lenoff, std::span<int> iw, std::span<int> iw1,
             Status& status) {
   const Routine routine("MC23AX", status);
+  // The transversal and the blocks are found in vectors of their own, sized from N and the entries, so the
+  // work arrays of the argument list are not used.
   (void)iw;
   (void)iw1;
   // The pattern by columns for the transversal and the blocks.

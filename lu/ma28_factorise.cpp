@@ -198,9 +198,16 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
       // them off: a numerically singular block and a file that runs out of room end the factorisation at once,
       // so the published ways of going on without them (IFLAG 2, -5 and -6) are not needed.
       if (best_row < 0) {
-        iflag = -2;
+        // An active row or column without entries (a row given with none, or one whose fill-ins were all
+        // dropped) makes the block structurally singular; otherwise its remaining entries are all unusable.
+        bool empty = false;
+        for (const int i : active_rows) empty = empty || rows[i].empty();
+        for (const int j : active_columns) empty = empty || column_count[j] == 0;
+        iflag = empty ? -1 : -2;
         ma30f.irank = nn - (m - step);
-        if (ma30e.abort2)
+        if (empty && ma30e.abort1)
+          ma30_line(" ERROR RETURN FROM MA30A/AD BECAUSE MATRIX IS STRUCTURALLY SINGULAR", status);
+        if (!empty && ma30e.abort2)
           ma30_line(" ERROR RETURN FROM MA30A/AD BECAUSE MATRIX IS NUMERICALLY SINGULAR", status);
         routine.trace();
         return;
@@ -300,6 +307,8 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
     first = last + 1;
   }
   const int total = static_cast<int>(factor_columns.size());
+  // With ABORT3 off the steps above go on past a shortage of LICN; the factors are still never written past
+  // the end of A and ICN.
   if (total > room) {
     iflag = -4;
     ma30_shortage("LICN", nn, block, 1, nn, status);

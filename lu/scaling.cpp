@@ -149,6 +149,8 @@ void mc19ax(int n, int nz, std::span<const float> a, std::span<const int> irn, s
     mc19b.ifail = 0;
     std::fill_n(r.begin(), n, 0.0f);
     std::fill_n(c.begin(), n, 0.0f);
+    // The iteration keeps its vectors of its own and never reads W; W is only cleared, as far as the
+    // caller's array reaches.
     std::fill_n(w.begin(), std::min(w.size(), 4 * static_cast<std::size_t>(n)), 0.0f);
     if (nz < 1) return;
     LogScaling problem{.m = n, .n = n};

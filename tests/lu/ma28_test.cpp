@@ -275,6 +275,53 @@ TEST_F(Ma28Test, NumericallySingularAndTooSmallStoresFail) {
   EXPECT_LT(relative_error(solve(right_hand_side(60)), reference_solve(matrix, right_hand_side(60), false)), 2e-3);
 }
 
+// One diagonal block of order 2 handed straight to the block factorisation: a block whose active part keeps
+// entries that are all zero is numerically singular; one left with a row or a column without entries is
+// structurally singular.
+TEST_F(Ma28Test, ABlockLeftWithAnEmptyRowOrColumnIsStructurallySingular) {
+  struct Case {
+    const char* name;
+    std::array<int, 2> lenr;
+    std::array<int, 3> columns;
+    std::array<float, 3> values;
+    int count;
+    int expected_iflag;
+    const char* line;
+    const char* not_line;
+  };
+  const std::array<Case, 3> cases{{
+      {"row 2 without entries", {2, 0}, {1, 2, 0}, {1.0f, 1.0f, 0.0f}, 2, -1, "MATRIX IS STRUCTURALLY SINGULAR",
+       "NUMERICALLY"},
+      {"column 2 without entries", {1, 1}, {1, 1, 0}, {1.0f, 1.0f, 0.0f}, 2, -1,
+       "MATRIX IS STRUCTURALLY SINGULAR", "NUMERICALLY"},
+      {"an entry that is zero", {2, 1}, {1, 2, 1}, {1.0f, 1.0f, 0.0f}, 3, -2, "MATRIX IS NUMERICALLY SINGULAR",
+       "STRUCTURALLY"},
+  }};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    take_terminal();
+    bdma28();
+    bdma30();
+    const int licn = 20;
+    std::vector<int> block_icn(licn, 0);
+    std::vector<float> block_a(licn, 0.0f);
+    for (int k = 0; k < c.count; ++k) {
+      block_icn[licn - c.count + k] = c.columns[k];
+      block_a[licn - c.count + k] = c.values[k];
+    }
+    int idisp[2] = {1, licn - c.count + 1};
+    std::vector<int> lenr(c.lenr.begin(), c.lenr.end()), lenrl(2, 0), ip{1, 2}, iq{1, 2};
+    int flag = 0;
+    ma30ax(2, block_icn, block_a, licn, lenr, lenrl, idisp, ip, iq, licn, 0.1f, flag, status);
+    EXPECT_FALSE(status.failed());
+    EXPECT_EQ(flag, c.expected_iflag);
+    EXPECT_EQ(ma30f.irank, 1);
+    const std::string written = take_terminal();
+    EXPECT_THAT(written, HasSubstr(c.line));
+    EXPECT_THAT(written, Not(HasSubstr(c.not_line)));
+  }
+}
+
 TEST_F(Ma28Test, RefactorisingNewValuesOfThePatternSolvesTheNewMatrix) {
   for (const SparseMatrix& first : {random_matrix(120, 4, 31), planted_matrix({10, 1, 25, 1, 30}, 3, 0.5, 2)}) {
     analyse(first);
