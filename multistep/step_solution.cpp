@@ -164,6 +164,9 @@ void zgpbu(int column, const PassContext& context, const OptionalFile& step_subt
   } else {
     // The step's subtotals are kept only when a step of the approximate run can be redone.
     const bool keep_subtotals = cplog1.approx_run && cplog5.redo_steps;
+    // The file is asked for before the column's solution is formed, not after it: a missing file must leave
+    // FULSOL and the running results of this column as they were, and a step that cannot be kept for a redo
+    // is not worth solving.
     if ((redo || keep_subtotals) && !step_subtotals.produced) {
       return routine.internal_error("E-Expect Current step subtotals work file (CSTSUN) to be open");
     }
