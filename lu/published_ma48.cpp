@@ -267,6 +267,8 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     qvbas1::totalcpuforcompressionsma48a = compression_seconds;
     qvbas1::totalcpuforreallocatesma48 = enlargement_seconds;
     if (routine.failed()) return;
+    // LA itself did not suffice, so the least length that does is above it, even where the search (which
+    // grows its arrays instead of compressing them) got by with less.
     info[2] = std::max({info[2], scratch_info[2], la + 1});
     print.error_return("MA48A/AD", -3, {la, info[2]});
     return;
