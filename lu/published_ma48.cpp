@@ -371,6 +371,8 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     if (routine.failed()) return;
     info[3] = std::max(info[3], scratch_info[3]);
   }
+  // LA itself did not suffice, so the least length that does is above it, also for JOB 2, which has no search,
+  // and where the search got by with less.
   if (info[0] == -3) info[3] = std::max(info[3], la + 1);
   // A block ended the call: INFO(4) is the length needed so far, and never below the NE entries as given.
   if (info[0] == -6 || info[0] == -7) {
