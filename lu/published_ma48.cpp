@@ -283,6 +283,8 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     jcn[k] = d < 0 ? 0 : std::abs(columns[static_cast<std::size_t>(number[static_cast<std::size_t>(d)])]);
   }
   if (duplicates > 0 && jcn[0] > 0) jcn[0] = -jcn[0];
+  // The warning of entries removed or summed joins the analyse's own warnings after them; the rank warning
+  // that the analyse adds last looks only at its own warnings 2 and 4, so the sum is the same in either order.
   if (duplicates > 0 || out_of_range > 0) ++info[0];
   if (duplicates > 0) print.count_message(duplicates, "duplicates found");
   if (out_of_range > 0) print.count_message(out_of_range, "out-of-range indices found");
