@@ -267,6 +267,8 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     qvbas1::totalcpuforcompressionsma48a = compression_seconds;
     qvbas1::totalcpuforreallocatesma48 = enlargement_seconds;
     if (routine.failed()) return;
+    // LA itself did not suffice, so the least length that does is above it, even where the search (which
+    // grows its arrays instead of compressing them) got by with less.
     info[2] = std::max({info[2], scratch_info[2], la + 1});
     print.error_return("MA48A/AD", -3, {la, info[2]});
     return;
@@ -281,6 +283,8 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     jcn[k] = d < 0 ? 0 : std::abs(columns[static_cast<std::size_t>(number[static_cast<std::size_t>(d)])]);
   }
   if (duplicates > 0 && jcn[0] > 0) jcn[0] = -jcn[0];
+  // The warning of entries removed or summed joins the analyse's own warnings after them; the rank warning
+  // that the analyse adds last looks only at its own warnings 2 and 4, so the sum is the same in either order.
   if (duplicates > 0 || out_of_range > 0) ++info[0];
   if (duplicates > 0) print.count_message(duplicates, "duplicates found");
   if (out_of_range > 0) print.count_message(out_of_range, "out-of-range indices found");
@@ -369,6 +373,8 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
     if (routine.failed()) return;
     info[3] = std::max(info[3], scratch_info[3]);
   }
+  // LA itself did not suffice, so the least length that does is above it, also for JOB 2, which has no search,
+  // and where the search got by with less.
   if (info[0] == -3) info[3] = std::max(info[3], la + 1);
   // A block ended the call: INFO(4) is the length needed so far, and never below the NE entries as given.
   if (info[0] == -6 || info[0] == -7) {

@@ -297,6 +297,8 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
       }
       if (lu::flag(debg, 127) || lu::flag(debg, 117)) {
         const float seconds = qvcpu() - cpu_start;
+        // The kind follows the sign of KEEP(MBLOCK+3JB), which is NP here, never negative: only blocks given to
+        // the block factorisation are timed, and a triangular one has become general first.
         const std::string kind = "non-triangular";
         if (lu::flag(debg, 117)) {
           routine.say("MA48BG. Block %i, size %i (%t). CPU=%r seconds", jb, nr, kind, seconds);
