@@ -62,6 +62,9 @@ void write_approximate_run(int& counter, const Routine& routine) {
 
 }  // namespace
 
+// No caller code is taken, so "E-Unexpected CALLER" cannot arise: the main program is the only caller. Nor is a
+// work store of component numbers allocated here for the list reader, which keeps its own, grown as it needs, so
+// there is no allocation of this routine to fail.
 int fquist(std::string_view solution_file, bool reread, Status& status) {
   const Routine routine("FQUIST", status);
   using namespace dqinc1;

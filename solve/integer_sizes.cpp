@@ -44,15 +44,20 @@ int qvrintop(char operation, float real, std::int64_t integer, Status& status) {
     return 1;
   }
   const auto truncated = static_cast<std::int64_t>(result);
-  // The limits come as texts from the table of machine constants, as everywhere else.
-  const std::optional<std::int64_t> largest = machine_integer("max int", status);
-  const std::optional<std::int64_t> smallest = machine_integer("min int", status);
+  // The limits come as texts from the table of machine constants, as everywhere else: the largest is all
+  // digits, the smallest has its sign.
+  const std::string largest_text = qvbnfc("max int", status);
   if (routine.failed()) return 0;
-  if (!largest || !smallest) {
+  const std::int64_t largest = qvchti(largest_text, status);
+  if (routine.failed()) return 0;
+  const std::string smallest_text = qvbnfc("min int", status);
+  if (routine.failed()) return 0;
+  const std::optional<int> smallest = qvctai(smallest_text);
+  if (!smallest) {
     routine.internal_error("E-Min Int / integer problem");
     return 0;
   }
-  if (truncated < *smallest || truncated > *largest) {
+  if (truncated < *smallest || truncated > largest) {
     qvbas1::intarithproblem = true;
     return 1;
   }
