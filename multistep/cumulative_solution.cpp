@@ -298,6 +298,8 @@ Slot calculation_slot(int k, const std::vector<int>& flags, int nret, const Rout
 // throws, and the run's fatal exit reports it with the allocation error of qvaerr.
 void zgcmst(char ssl, Status& status) {
   const Routine routine("ZGCMST", status);
+  // The length of a record of reals is the record writers' own limit (machine::mmrlr), so it is not looked up
+  // here.
   if (ssl != 'a' && ssl != 'l' && ssl != 'n') return routine.fail(concat("E-Unexpected SSL: ", std::string(1, ssl)));
   const std::string_view write_type = qvbas1::programslfilewritetype;
   if (write_type != "ha" && write_type != "4b") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));

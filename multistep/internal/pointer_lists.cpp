@@ -146,6 +146,9 @@ std::optional<RetainedComponents> read_retained_components(const Routine& routin
   // another length read back is a fault of the program.
   retained.list = read_cnd_list("CMND", dqinc5::tcnlst, "E-TCNLST problem", routine);
   if (routine.failed()) return std::nullopt;
+  // The columns are packed with one flag per component of the results vector: a walk of sbset that did not
+  // cover TBCOL components, or marked other than the listed ones, would pack another count, so it is stopped
+  // here as a fault of the program before anything is written.
   retained.flags = component_flags(retained.list, routine);
   if (routine.failed()) return std::nullopt;
   if (std::ssize(retained.flags) != dqinc5::tbcol) {

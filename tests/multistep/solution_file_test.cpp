@@ -545,5 +545,61 @@ TEST_F(SolutionFile, TheRetainedListMustHaveItsCount) {
   EXPECT_EQ(status.text(), "E-TCNLST problem");
 }
 
+
+// Each refusal ends the cumulative solution under its own trace name before any subtotal is written; a file the
+// run should have kept open, or a check of two counts that must agree, is reported as the program's fault.
+TEST_F(SolutionFile, RefusalsOfTheSettingTheFilesAndTheirRecords) {
+  struct Case {
+    std::string name;
+    char ssl;
+    std::function<void(Status&)> prepare;
+    std::string reason;
+    bool internal;
+  };
+  const auto rewrite_first_entry = [](int values, Status& own) {
+    qvrew(zgun1.ensun, own);
+    const std::vector<float> written(static_cast<std::size_t>(values), 1.0f);
+    EXPECT_TRUE(OutputRecord::tagged().integer(1).write(zgun1.ensun, Routine("TEST", own)));
+    wr1r1b(zgun1.ensun, written, 1, values, own);
+  };
+  const std::vector<Case> cases{
+      {"another SSL setting", 'x', [](Status&) {}, "E-Unexpected SSL: x", false},
+      {"ENSUN not open", 'n', [](Status&) { zglg1.ens_open = false; }, "E-Expect ENSOP to be true", true},
+      {"SBT file not open", 'n', [](Status&) { zglg1.sbt_open = false; }, "E - Subtotal unit not open", false},
+      {"a short ENSUN entry", 'n', [=](Status& own) { rewrite_first_entry(kComponents - 1, own); },
+       "E-TBCOL problem after R1R1BD", false},
+      {"counts of another number of condensed variables", 'n',
+       [](Status& own) {
+         const Routine routine("TEST", own);
+         qvrew(zgun1.sbtun, own);
+         EXPECT_TRUE(OutputRecord::tagged().integer(1).write(zgun1.sbtun, routine));
+         EXPECT_TRUE(OutputRecord::tagged().text("subtotal 1", 77).write(zgun1.sbtun, routine));
+         EXPECT_TRUE(OutputRecord::tagged().integer(0).write(zgun1.sbtun, routine));
+         const std::vector<int> counts{0, 0};
+         wr1i1b(zgun1.sbtun, counts, 1, 2, own);
+       },
+       "E--TYPE: 2  POSITION: 460", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    status.clear();
+    zglg1.ens_open = true;
+    zglg1.sbt_open = true;
+    qvrew(zgun1.ensun, status);
+    const std::vector<float> entry(kComponents + 1, 1.0f);
+    multistep::write_entry(zgun1.ensun, 1, std::nullopt, entry, Routine("TEST", status));
+    c.prepare(status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    qvrew(zgun1.slnun, status);
+    take_terminal();
+    zgcmst(c.ssl, status);
+    EXPECT_EQ(status.text(), c.reason);
+    const std::string shown = take_terminal();
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGCMST)"), 1) << shown;
+    EXPECT_EQ(occurrences(shown, "internal program error"), c.internal ? 1 : 0) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("written to Solution file")));
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
