@@ -56,6 +56,8 @@ void write_levels_column(int unit, int column, const PointerList& retained, cons
   for (int b = 1; b <= dqinc1::numbvc; ++b) {
     const bool has_levels = dqinc1::vclvc1(b) == 'y';
     for (int k = 0; k < dqinc1::bvcncp(b); ++k, ++component) {
+      // The flags were made for exactly these components (read_retained_components checks their number
+      // against TBCOL), so this cannot fire; it keeps the walk from reading past the flags should that change.
       if (component >= flags.size()) return routine.fail("E-Cmpwk3Skip problem");
       if (flags[component] != 1) continue;
       if (!has_levels) {
