@@ -143,7 +143,9 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
 std::optional<RetainedComponents> read_retained_components(const Routine& routine) {
   RetainedComponents retained;
   // This run wrote the CMND list on the CND work file and set TCNLST to its length (solution_file_top.cpp):
-  // another length read back is a fault of the program.
+  // another length read back is a fault of the program. The list is read into room for every component rather
+  // than for TCNLST entries, so that a longer list too reaches that count check and is reported as the internal
+  // error it is, instead of being refused for want of room as a damaged file.
   retained.list = read_cnd_list("CMND", dqinc5::tcnlst, "E-TCNLST problem", routine);
   if (routine.failed()) return std::nullopt;
   retained.flags = component_flags(retained.list, routine);
