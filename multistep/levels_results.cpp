@@ -50,7 +50,10 @@ void write_levels_column(int unit, int column, const PointerList& retained, cons
   wr1i1b(unit, retained.counts, 1, static_cast<int>(retained.counts.size()), status);
   if (!status.failed()) wr1i1b(unit, retained.list, 1, static_cast<int>(retained.list.size()), status);
   if (routine.failed()) return;
+  // The room for the NRET values is taken first, so that a lack of memory is this routine's own failure.
   std::vector<float> values;
+  if (!make_work_vector(routine, values, nret)) return;
+  values.clear();
   std::size_t component = 0;
   std::int64_t level = 0;
   for (int b = 1; b <= dqinc1::numbvc; ++b) {

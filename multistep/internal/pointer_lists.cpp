@@ -126,8 +126,11 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
     components += size;
     largest = std::max(largest, size);
   }
-  std::vector<int> flags(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)));
-  std::vector<int> work(static_cast<std::size_t>(largest));
+  // Taken as work vectors, so that a lack of memory for them is the calling routine's own failure.
+  std::vector<int> flags;
+  std::vector<int> work;
+  if (!make_work_vector(routine, flags, std::max<std::int64_t>(components, 1))) return {};
+  if (!make_work_vector(routine, work, largest)) return {};
   const std::vector<int> none{0};
   const std::vector<int> list = pointers.list.empty() ? none : pointers.list;
   const MembershipFlags marked = sbset(numbvc, sizes, sizes, none, pointers.counts, list, flags, work, status);
