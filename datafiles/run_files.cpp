@@ -224,6 +224,9 @@ class FileCloser {
       const std::string& directory = mslave::slaveworkdir[servant];
       // A blank name is no servant's directory: its lock would be looked for at the root ("/master.lock").
       if (!mslave::dokmstslbyslave[servant] || is_blank(directory)) continue;
+      // Removed here directly rather than through mslave::masterdeleteslaveworkfiles, whose module lies above
+      // this one: its one further test, that this run made the directory, always holds on a run that has not
+      // failed, since a directory that could not be made stops the run at its start.
       delete_servant_directory(directory);
     }
   }

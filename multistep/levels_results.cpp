@@ -50,12 +50,17 @@ void write_levels_column(int unit, int column, const PointerList& retained, cons
   wr1i1b(unit, retained.counts, 1, static_cast<int>(retained.counts.size()), status);
   if (!status.failed()) wr1i1b(unit, retained.list, 1, static_cast<int>(retained.list.size()), status);
   if (routine.failed()) return;
+  // The room for the NRET values is taken first, so that a lack of memory is this routine's own failure.
   std::vector<float> values;
+  if (!make_work_vector(routine, values, nret)) return;
+  values.clear();
   std::size_t component = 0;
   std::int64_t level = 0;
   for (int b = 1; b <= dqinc1::numbvc; ++b) {
     const bool has_levels = dqinc1::vclvc1(b) == 'y';
     for (int k = 0; k < dqinc1::bvcncp(b); ++k, ++component) {
+      // The flags were made for exactly these components (read_retained_components checks their number
+      // against TBCOL), so this cannot fire; it keeps the walk from reading past the flags should that change.
       if (component >= flags.size()) return routine.fail("E-Cmpwk3Skip problem");
       if (flags[component] != 1) continue;
       if (!has_levels) {

@@ -126,8 +126,11 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
     components += size;
     largest = std::max(largest, size);
   }
-  std::vector<int> flags(static_cast<std::size_t>(std::max<std::int64_t>(components, 1)));
-  std::vector<int> work(static_cast<std::size_t>(largest));
+  // Taken as work vectors, so that a lack of memory for them is the calling routine's own failure.
+  std::vector<int> flags;
+  std::vector<int> work;
+  if (!make_work_vector(routine, flags, std::max<std::int64_t>(components, 1))) return {};
+  if (!make_work_vector(routine, work, largest)) return {};
   const std::vector<int> none{0};
   const std::vector<int> list = pointers.list.empty() ? none : pointers.list;
   const MembershipFlags marked = sbset(numbvc, sizes, sizes, none, pointers.counts, list, flags, work, status);
@@ -143,7 +146,9 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
 std::optional<RetainedComponents> read_retained_components(const Routine& routine) {
   RetainedComponents retained;
   // This run wrote the CMND list on the CND work file and set TCNLST to its length (solution_file_top.cpp):
-  // another length read back is a fault of the program.
+  // another length read back is a fault of the program. The list is read into room for every component rather
+  // than for TCNLST entries, so that a longer list too reaches that count check and is reported as the internal
+  // error it is, instead of being refused for want of room as a damaged file.
   retained.list = read_cnd_list("CMND", dqinc5::tcnlst, "E-TCNLST problem", routine);
   if (routine.failed()) return std::nullopt;
   // The columns are packed with one flag per component of the results vector: a walk of sbset that did not
