@@ -59,8 +59,9 @@ void zgucm567(int kmstsl, Status& status) {
       if (status.failed()) return routine.fail_as_reported();
     }
     // A layout that does not fit the copies is told by the names of its start and of their size, before the
-    // copy's index check would stop the run without them.
-    if (start > dqinc7::ducmemudx) return routine.internal_error("E-UCWKST beyond DUCMEMUDX");
+    // copy's index check would stop the run without them. A coefficient without values (over an empty set)
+    // starts one past the values laid out before it, which may be one past the end of the copies.
+    if (start > dqinc7::ducmemudx + 1) return routine.internal_error("E-UCWKST beyond DUCMEMUDX");
     std::span<float> values = copy->slice(start, dqinc7::ducmemudx - start + 1);
     zgcuvtv(ArrayKind::coefficient, csno, true, values, 1, {}, 1, status);
     if (routine.failed()) return;
