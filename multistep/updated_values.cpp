@@ -55,7 +55,7 @@ void zgucm567(int kmstsl, Status& status) {
     Array<float>* copy = copy_of_calculation(kmstsl);
     if (copy == nullptr) continue;
     if (!copy->allocated()) {
-      copy->allocate(std::max(dqinc7::ducmemudx, 1), status);
+      copy->allocate(dqinc7::ducmemudx, status);
       if (status.failed()) return routine.fail_as_reported();
     }
     // A layout that does not fit the copies is told by the names of its start and of their size, before the
@@ -73,7 +73,7 @@ void zgucmext(Status& status) {
   const int count = dqinc7::ducmemudx;
   const int nmstsl = zgpf1.nmstsl;
   if (!dqinc7::ucmemextrap.allocated()) {
-    dqinc7::ucmemextrap.allocate(std::max(count, 1), status);
+    dqinc7::ucmemextrap.allocate(count, status);
     if (status.failed()) return routine.fail_as_reported();
   }
   if (!dqinc7::ucmemud5.allocated()) return routine.internal_error("E-Expect UcmemUD5 to be allocated");
