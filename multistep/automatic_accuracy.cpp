@@ -258,6 +258,8 @@ AccuracyVerdict zgacok(int attempt, bool usable, bool accepted, const AccuracySe
     if (accuracy < required) {
       decided = true;
     } else if (*forced.attempt == attempt) {
+      // The attempt count only grows, so the switch can match once; clearing it after it has fired leaves the
+      // later subintervals to the normal test, which judges them as the switch's own branch would.
       forced.attempt.reset();
       force_rejection();
       decided = true;

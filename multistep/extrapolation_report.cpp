@@ -188,6 +188,9 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
     }
     int retained_here = 0;
     int shocked_here = 0;
+    // Neither list is read past its end: a retained list shorter than its counts leaves components unretained,
+    // which the check of the entries taken against TSXLST after the loop then reports; a shorter list of
+    // shocked components, only listed for debugging, lists fewer.
     for (int j = 1; j <= components; ++j) {
       ++i;
       bool retained = selected == components;

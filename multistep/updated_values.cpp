@@ -55,12 +55,13 @@ void zgucm567(int kmstsl, Status& status) {
     Array<float>* copy = copy_of_calculation(kmstsl);
     if (copy == nullptr) continue;
     if (!copy->allocated()) {
-      copy->allocate(std::max(dqinc7::ducmemudx, 1), status);
+      copy->allocate(dqinc7::ducmemudx, status);
       if (status.failed()) return routine.fail_as_reported();
     }
     // A layout that does not fit the copies is told by the names of its start and of their size, before the
-    // copy's index check would stop the run without them.
-    if (start > dqinc7::ducmemudx) return routine.internal_error("E-UCWKST beyond DUCMEMUDX");
+    // copy's index check would stop the run without them. A coefficient without values (over an empty set)
+    // starts one past the values laid out before it, which may be one past the end of the copies.
+    if (start > dqinc7::ducmemudx + 1) return routine.internal_error("E-UCWKST beyond DUCMEMUDX");
     std::span<float> values = copy->slice(start, dqinc7::ducmemudx - start + 1);
     zgcuvtv(ArrayKind::coefficient, csno, true, values, 1, {}, 1, status);
     if (routine.failed()) return;
@@ -72,7 +73,7 @@ void zgucmext(Status& status) {
   const int count = dqinc7::ducmemudx;
   const int nmstsl = zgpf1.nmstsl;
   if (!dqinc7::ucmemextrap.allocated()) {
-    dqinc7::ucmemextrap.allocate(std::max(count, 1), status);
+    dqinc7::ucmemextrap.allocate(count, status);
     if (status.failed()) return routine.fail_as_reported();
   }
   if (!dqinc7::ucmemud5.allocated()) return routine.internal_error("E-Expect UcmemUD5 to be allocated");

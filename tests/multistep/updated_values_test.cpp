@@ -57,6 +57,40 @@ TEST_F(UpdatedValues, MoreThanAnIntegerCountsAreRefused) {
   EXPECT_EQ(status.text(), "E-Too many values of updated coefficients");
 }
 
+// Updated coefficients over an empty set have no values: each starts one past the values laid out before it,
+// which for the last is one past the end of the copies; copying them is no fault of the layout.
+TEST_F(UpdatedValues, CoefficientsWithoutValuesAreCopiedWithoutFault) {
+  struct EmptyArrays : ModelStorage {
+    ModelArray none() {
+      ModelArray array;
+      array.rank = 2;
+      array.extents[0] = 0;
+      return array;
+    }
+    ModelArray ssctp(int, Status&) override { return none(); }
+    ModelArray ssutp(int, Status&) override { return none(); }
+    ModelArray ssvtp(int, Status&) override { return none(); }
+  };
+  static EmptyArrays storage;  // outlives the test, until the run's state is reset
+  install_model_storage(storage);
+  cstp.fill('r');
+  cspostsim.fill('n');
+  dqinc5::ssz(1) = 0;
+  for (const char middle : {'n', 'y'}) {
+    SCOPED_TRACE(middle);
+    status.clear();
+    dqinc7::ucmemud5.release();
+    csiufm(2) = middle;
+    zgucwkst(status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(ucwkst(numcs + 1), 0);
+    dqinc7::ducmemudx = ucwkst(numcs + 1);
+    zgucm567(1, status);
+    EXPECT_FALSE(status.failed()) << status.text();
+    EXPECT_TRUE(dqinc7::ucmemud5.allocated());
+  }
+}
+
 // The copies of the calculations are extrapolated value by value, and freed.
 TEST_F(UpdatedValues, TheCopiesOfTheCalculationsAreExtrapolatedAndFreed) {
   dqinc7::ducmemudx = 2;
