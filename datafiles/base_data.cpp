@@ -171,8 +171,8 @@ void zgszub(char action, int nstf, Status& status) {
   if (nstf < dqinc5::numst) return routine.internal_error("E-NUMST,NUMSTF problem");
   for (int set = 1; set <= nstf; ++set) {
     if (dqinc5::elad(set) < dqinc5::ssz(set)) return refuse_damaged_file("E-SZUBF/SSZ problem", routine);
-    dqinc5::szub(set) = dqinc5::ssz(set);
   }
+  for (int set = 1; set <= nstf; ++set) dqinc5::szub(set) = dqinc5::ssz(set);
   dqinc5::numst = nstf;
 }
 

@@ -56,6 +56,8 @@ bool compute_addresses(const Routine& routine) {
     } else if (!named && stelst(set) != element_code::kNone) {
       refuse_damaged_file(concat("E-Unexpected STELST:", std::string(1, stelst(set))), routine);
     }
+    // The addresses are 32-bit words: sizes whose running sum passes the largest of them would give wrapped
+    // addresses, so the check stops such a file here.
     if (routine.status().failed() || !Checker(routine).at_most(next, machine::max_int, "E 1 120"))
       return false;
     elad(set) = named ? static_cast<int>(next) : 0;
@@ -80,6 +82,8 @@ bool names_fit(int found, const Routine& routine) {
     routine.say("MMEL=%i, NEltFound=%i", dqinc3::mmel, found);
     refuse_damaged_file("E-MMEL not large enough", routine);
   }
+  // Addresses worked out from the sizes always end within the names counted above, so the test is made
+  // whichever way the addresses came; only those of the file itself can fail it.
   for (int set = 1; set <= numst && !routine.status().failed(); ++set) {
     if (!has_named_elements(set) || elad(set) <= 0 || std::int64_t{elad(set)} + ssz(set) - 1 <= found)
       continue;

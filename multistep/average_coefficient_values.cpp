@@ -47,6 +47,8 @@ bool same_sizes(const Dimensions7& found, const Dimensions7& wanted) { return fo
 
 void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
   Status& status = routine.status();
+  // Each header is written with the run's own record limit for reals (machine::mmrlr), which the writer applies
+  // itself, so none is asked for here.
   const std::string header = numbered_header(csno);
   const std::string long_name =
       padded(concat(dqinc1::csnam(csno).view(), "  (Average values)            "), 70);
@@ -127,6 +129,8 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
     if (!status.failed()) routine.fail("E-Unable to reopen UDC file");
     return finish();
   }
+  // The count is read from the Auxiliary Table file bounded by the model's coefficients; the bound is taken
+  // again here because the coefficient tables end there, whatever count a caller passes.
   for (int csno = 1; csno <= std::min(nucs, dqinc1::numcs); ++csno) {
     if (dqinc1::csow(csno) || dqinc1::cspostsim(csno) == 'y') continue;
     average_one(csno, slc, udc, setup.avc.unit, routine);

@@ -28,7 +28,8 @@ void take_sets_from_old_run(Run& run) {
   int elements = 0;
   YARV_CALL(elements = zgrtb1(unit, counts.nstf, errmes));
   YARV_CALL(zgszub('e', counts.nstf, errmes));
-  if (zgtpei.tpstel < elements) YARV_CALL(dqinc3::allel("d", elements + 1, errmes));
+  // The file's names go into the table with one spare place after them.
+  if (dqinc3::mmel < elements + 1) YARV_CALL(dqinc3::allel("d", elements + 1, errmes));
   YARV_CALL(zgrtb2(unit, rdste2, errmes));
 }
 

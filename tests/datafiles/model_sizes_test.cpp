@@ -314,5 +314,38 @@ TEST_F(StatementTables, TextRecordLengthFollowsTheLongestRead) {
   EXPECT_THAT(dqinc5::flrls.slice(1, 2), ElementsAre(81, 0));
 }
 
+// The size bounds of an old SLC file are all checked before any set takes its size as its bound: a file refused
+// for its second set leaves the bounds of the first as they were.
+class SizeBoundsTest : public RunTest {
+ protected:
+  SizeBoundsTest() { dqinc5::allst("p", 3, status); }
+};
+
+TEST_F(SizeBoundsTest, TheBoundsChangeOnlyWhenEverySetFitsItsBound) {
+  const struct {
+    int first_bound;
+    int second_bound;
+    std::string_view reason;
+  } cases[] = {{3, 5, ""}, {9, 5, ""}, {3, 4, "E-SZUBF/SSZ problem"}, {2, 5, "E-SZUBF/SSZ problem"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first_bound << " " << c.second_bound);
+    status.clear();
+    dqinc5::numst = 1;
+    for (int set = 1; set <= 2; ++set) dqinc5::szub(set) = 7;
+    dqinc5::ssz(1) = 3;
+    dqinc5::ssz(2) = 5;
+    dqinc5::elad(1) = c.first_bound;
+    dqinc5::elad(2) = c.second_bound;
+    take_terminal();
+    zgszub('e', 2, status);
+    EXPECT_EQ(status.text(), c.reason);
+    const bool refused = !c.reason.empty();
+    EXPECT_EQ(dqinc5::szub(1), refused ? 7 : 3);
+    EXPECT_EQ(dqinc5::szub(2), refused ? 7 : 5);
+    EXPECT_EQ(dqinc5::numst, refused ? 1 : 2);
+    EXPECT_EQ(terminal().find("(ERROR RETURN FROM ROUTINE: ZGSZUB)") != std::string::npos, refused);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -116,7 +116,9 @@ TEST_F(CallSequence, ExistingEquationsFileReplacesTheFirstFormulasAndEquations) 
   on["zgondf"] = [] { zgpf1.useeqf = true; };
   on["zgapr1"] = [] { zgprei.sized = true; };
   EXPECT_EQ(carry_out(), 0);
-  EXPECT_EQ(calls_from("zgntb1", "zgapr2"), "zgntb1 incpar:MMNST incpar:MMNSS incpar:DSSMP zgrtb1 zgszub:e zgrtb2 zgapr1 ");
+  // The element table, empty here, is made long enough for the file's names before they are read.
+  EXPECT_EQ(calls_from("zgntb1", "zgapr2"),
+            "zgntb1 incpar:MMNST incpar:MMNSS incpar:DSSMP zgrtb1 zgszub:e allel zgrtb2 zgapr1 ");
   EXPECT_EQ(calls_from("rdneq", "zgpbu"),
             "rdneq allmnz2 zgtmem ssalvc ssaluc zgnewt zgrwcv:r clseq:keep posfil:BCBC zglssw zglssw zgpreq zgcvc:c zgen "
             "zgshk zgcdf:c zgwacv zgssim " + solve + "zgarmstsol ");
