@@ -98,6 +98,11 @@ class _Computation:
             case Number():
                 return node.text if whole else f"{node.value!r}f"
             case Reference():
+                # A coefficient is read where the expression names it, also a scalar one inside loops over
+                # which it does not change (a denominator such as GLOBINV is read at every division, not once
+                # per row or block). An equation block only reads the coefficients and a formula never writes,
+                # within its loops, a scalar that it reads there, so each read gives the value that a single
+                # read before the loops would give; the read is one load from the store.
                 positions = map(_mapped_name, node.indices, node.chains)
                 return f"{node.coefficient.name}({', '.join(positions) or 1})"
             case Negation():
