@@ -90,6 +90,8 @@ class StepRunner {
 
  private:
   // Echoes a statement that this pass carries out, and steps over the records of one that it does not.
+  // Both are the group's own work, done before the statement's routine starts: a failure of the echo or of the
+  // skip is traced through the group alone, not through the statement's routine, which has not run.
   // A statement that the tables of the Auxiliary files do not hold as a formula is refused first, as damaged
   // files: its pass flag would otherwise be looked for outside the table, whose index check would stop the run
   // as a fault of the program.

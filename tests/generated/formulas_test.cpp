@@ -1116,6 +1116,19 @@ TEST_F(Formulas, AGroupStopsAtTheFirstStatementThatFails) {
   EXPECT_EQ(C00373(1, 1), 9);
 }
 
+// A statement that the pass skips is stepped over by its group, and its routine does not run: a failure of the
+// skip is traced through the group alone.
+TEST_F(Formulas, AFailedSkipOfAStatementIsTracedThroughItsGroupOnly) {
+  make_model({});
+  skarb(context.axsun, kBlocks - 1, status);
+  dqinc5::doig(1301) = 'n';
+  C00373.fill(9);
+  m00010(context, status);
+  EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
+  EXPECT_THAT(take_trace(), ElementsAre("SKARB", "M00010"));
+  EXPECT_EQ(C00373(1, 1), 9);
+}
+
 // The set formula flags the endowments whose IS_SLUGGISH is positive. On the passes that build the sets it puts
 // the flags at the free end of the subset maps without claiming them (the set statement claims what the members
 // need); on any other pass they go where the map already starts.
