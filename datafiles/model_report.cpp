@@ -150,6 +150,7 @@ ModelSizes zgapr2(bool wanted, Status& status) {
 
 std::string qvrpsize(float count, Status& status) {
   const Routine routine("QVRPSIZE", status);
+  // A count that is not a number has no text either, and is refused with the negative ones.
   if (!(count >= 0.0f)) {
     routine.internal_error("E-Expect InputReal to be positive");
     return {};
