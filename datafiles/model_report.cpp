@@ -86,7 +86,11 @@ bool totals_fit(const Census& census, int largest_integer, const Routine& routin
 // kept in single precision stops counting exactly above 2**24 components, and its drift could change the
 // number of millions that the report prints.
 void print_report(const Census& census, const Routine& routine) {
-  const auto text = [&](double count) { return qvrpsize(static_cast<float>(count), routine.status()); };
+  // After a count that does not fit its text the report stops there: the counts after it are not turned
+  // into text, which would report the same internal error again.
+  const auto text = [&](double count) {
+    return routine.status().failed() ? std::string() : qvrpsize(static_cast<float>(count), routine.status());
+  };
   const auto contents = [&](const Tally& variables, const Tally& equations) {
     routine.say(
         R"(     %i variables comprising %t components\x\n and %i equation blocks comprising %t separate equations.)",
@@ -146,6 +150,7 @@ ModelSizes zgapr2(bool wanted, Status& status) {
 
 std::string qvrpsize(float count, Status& status) {
   const Routine routine("QVRPSIZE", status);
+  // A count that is not a number has no text either, and is refused with the negative ones.
   if (!(count >= 0.0f)) {
     routine.internal_error("E-Expect InputReal to be positive");
     return {};

@@ -137,6 +137,7 @@ LastWrite zglssw(int model_statements, bool end_of_updates) {
   int write = 0;
   for (int statement = 1; statement <= numig; ++statement) {
     if (igtp(statement) != "wr") continue;
+    // A write without a file has -1; no number below 1 names a file, nor may it index the file types.
     const int file = wrfln(++write);
     if (igpostsim(statement) == 'n' && file > 0 && fltyp(file) == "new") {
       last = {.position = {"wr", statement}, .none_added = statement <= model_statements};

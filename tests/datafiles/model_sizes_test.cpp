@@ -141,6 +141,26 @@ TEST_F(ModelSizesTest, TheSimulationTotalsAndTheLargestVariableFollowTheRun) {
   EXPECT_THAT(terminal(), HasSubstr("4 variables (comprising 46 components) were omitted."));
 }
 
+// Omitted variables are not limited by the largest integer, so their count can be too large for its text:
+// the report stops at that count, with one internal error, and the routine's trace follows it.
+TEST_F(ModelSizesTest, ACountTooLargeForItsTextStopsTheReport) {
+  for (const int vcno : {1, 2, 4}) vcstat(vcno) = 'o';
+  dqinc5::ssz(2) = 2000000000;
+  const ModelSizes sizes = zgapr2(true, status);
+  EXPECT_EQ(status.text(), "E-OutputString too short");
+  const std::string shown = terminal();
+  const auto count = [&](std::string_view text) {
+    int found = 0;
+    for (auto at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count("ROUTINE: QVRPSIZE"), 1) << shown;
+  EXPECT_EQ(count("A fatal error has occurred"), 1) << shown;
+  EXPECT_EQ(count("ROUTINE: ZGAPR2"), 1) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("END OF MODEL REPORT")));
+  EXPECT_EQ(sizes.rows, 0);
+}
+
 TEST_F(ModelSizesTest, MoreRowsThanAnIntegerHoldsAreRefused) {
   dqinc5::ssz(1) = 46341;
   zgapr2(true, status);
