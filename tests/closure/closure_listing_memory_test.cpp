@@ -1,25 +1,12 @@
 // The closure listing takes the room for its table of argument types before it lists anything: a refusal of
 // that memory is its own allocation failure, not an exception out of the routine.
-#include <atomic>
-#include <cstdlib>
 #include <new>
 #include <span>
 
 #include "closure/internal/environment_choice.h"
 #include "tests/closure/closure_run.h"
 
-// While `refused_size` is not 0, the next allocation of exactly that many bytes is refused, once.
-namespace allocations {
-std::atomic<std::size_t> refused_size{0};
-}  // namespace allocations
-
-void* operator new(std::size_t size) {
-  std::size_t refused = size;
-  if (size != 0 && allocations::refused_size.compare_exchange_strong(refused, 0)) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-#include "tests/support/replaced_allocation.h"
+#include "tests/support/refused_allocation.h"
 
 namespace yarv::test {
 namespace {

@@ -1,26 +1,12 @@
 // A regrowth of a stack group copies the old elements out before it allocates the group anew: without room
 // for those copies the group is left as it was; without room at the new size it is retried at the fallback
 // size.
-#include <atomic>
-#include <cstdlib>
 #include <new>
 
 #include "exprs/exprs.h"
 #include "tests/support/run_test.h"
 
-// While `refused_size` is not 0, the next allocation of exactly that many bytes is refused, once.
-namespace stack_allocations {
-std::atomic<std::size_t> refused_size{0};
-}  // namespace stack_allocations
-
-void* operator new(std::size_t size) {
-  std::size_t refused = size;
-  if (size != 0 && stack_allocations::refused_size.compare_exchange_strong(refused, 0))
-    throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-#include "tests/support/replaced_allocation.h"
+#include "tests/support/refused_allocation.h"
 
 namespace yarv::test {
 namespace {
@@ -53,10 +39,10 @@ TEST_F(StackMemory, ARegrowthWithoutRoomForItsCopiesLeavesTheGroupAsItWas) {
     }
     zbdqim::tpfskzbrwof = kOld;
     take_terminal();
-    stack_allocations::refused_size = each.bytes;
+    allocations::refused_size = each.bytes;
     zbdqim::zbafskzbrwof("d", 3003, each.fallback, status);
-    const bool refused = stack_allocations::refused_size == 0;
-    stack_allocations::refused_size = 0;
+    const bool refused = allocations::refused_size == 0;
+    allocations::refused_size = 0;
     EXPECT_TRUE(refused) << "no allocation of " << each.bytes << " bytes";
     EXPECT_EQ(status.text(), each.reason);
     const std::string lines = take_terminal();

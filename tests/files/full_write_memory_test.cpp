@@ -1,24 +1,11 @@
 // The full write of a real array takes the memory for its blocks before it writes anything: a refusal of that
 // memory is its own allocation failure, and the file holds no part of the data.
-#include <atomic>
-#include <cstdlib>
 #include <new>
 
 #include "files/records/real_data_writers.h"
 #include "tests/files/real_array_fixture.h"
 
-// While `refused_size` is not 0, the next allocation of exactly that many bytes is refused, once.
-namespace allocations {
-std::atomic<std::size_t> refused_size{0};
-}  // namespace allocations
-
-void* operator new(std::size_t size) {
-  std::size_t refused = size;
-  if (size != 0 && allocations::refused_size.compare_exchange_strong(refused, 0)) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-#include "tests/support/replaced_allocation.h"
+#include "tests/support/refused_allocation.h"
 
 namespace yarv::test::real_arrays {
 namespace {

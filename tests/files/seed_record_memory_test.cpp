@@ -1,15 +1,12 @@
 // The record of the uniform generator's seed takes its memory on the first call. A refusal of that memory is
 // the recording routine's own allocation failure; the record is then not there, and a later call makes it.
-// (This program's allocator can refuse one request: see full_write_memory_test.cpp.)
+// (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
 #include <atomic>
 #include <cstddef>
 
 #include "frame/random.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
-
-namespace allocations {
-extern std::atomic<std::size_t> refused_size;
-}  // namespace allocations
 
 namespace yarv::test {
 namespace {
