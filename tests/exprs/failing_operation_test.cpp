@@ -37,6 +37,20 @@ class FailingOperation : public RunTest {
   // Z := <expression>
   StatementBuilder& formula() { return s.op("BFM").coefficient(M::Z).op(":="); }
 
+  // A statement of its own, built by `add`, for a table of cases; formula_of starts it with "Z :=".
+  template <class Add>
+  StatementBuilder statement_of(Add add) {
+    StatementBuilder built(status);
+    add(built);
+    return built;
+  }
+  template <class Add>
+  StatementBuilder formula_of(Add add) {
+    StatementBuilder built(status);
+    add(built.op("BFM").coefficient(M::Z).op(":="));
+    return built;
+  }
+
   SmallModel model;
   StatementBuilder s{status};
 };
@@ -182,11 +196,6 @@ TEST_F(FailingOperation, QuantifiersConditionsSumsBacksolvesAndUpdates) {
 }
 
 TEST_F(FailingOperation, StatementsOfTheWrongShapeAreRefused) {
-  const auto statement = [this](auto add) {
-    StatementBuilder built(status);
-    add(built);
-    return built;
-  };
   using B = StatementBuilder;
   const struct {
     StatementBuilder statement;
@@ -194,28 +203,29 @@ TEST_F(FailingOperation, StatementsOfTheWrongShapeAreRefused) {
     std::string_view type;
     std::string_view reason;
   } cases[] = {
-      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM"); }), "log2", "fm",
+      {statement_of([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM"); }), "log2", "fm",
        "E-Unexpected ArithErrorType: log2"},
-      {statement([](B& b) { b.coefficient(M::Z); }), "divz", "fm", "E-BEQ operator expected"},
-      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM"); }), "divz", "eq",
+      {statement_of([](B& b) { b.coefficient(M::Z); }), "divz", "fm", "E-BEQ operator expected"},
+      {statement_of([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM"); }), "divz", "eq",
        "E-Begin operator expected. TKOP=BFM"},
-      {statement([](B& b) { b.op("BFM").op("(").op("EFM"); }), "divz", "fm", "E-Expected LHS of update/formula"},
-      {statement([](B& b) { b.op("BEQ").coefficient(M::Z).op("EEQ"); }), "divz", "bs", "E-Expected LHS of backsolve"},
-      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op("R+").op("EFM"); }), "divz", "fm", "E-Expected :="},
-      {statement([](B& b) {
+      {statement_of([](B& b) { b.op("BFM").op("(").op("EFM"); }), "divz", "fm", "E-Expected LHS of update/formula"},
+      {statement_of([](B& b) { b.op("BEQ").coefficient(M::Z).op("EEQ"); }), "divz", "bs",
+       "E-Expected LHS of backsolve"},
+      {statement_of([](B& b) { b.op("BFM").coefficient(M::Z).op("R+").op("EFM"); }), "divz", "fm", "E-Expected :="},
+      {statement_of([](B& b) {
          b.op("BEQ").group("ALL", M::r, M::REG).op("BCOND").coefficient(M::C).op("GT").coefficient(M::Z);
        }),
        "divz", "bs", "E-ALL condition not allowed in eq/bs"},
-      {statement([](B& b) {
+      {statement_of([](B& b) {
          b.op("BFM").coefficient(M::Z).op(":=").group("VSUM", M::c, M::COM).group("VSUM", M::c, M::COM);
          b.coefficient(M::C);
        }),
        "divz", "fm", "E-VSUM Index TKINDN is already on index stack"},
-      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM").op("EFM"); }),
+      {statement_of([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM").op("EFM"); }),
        "divz", "fm", "E-problem at EEQ"},
-      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EPROD"); }), "divz", "fm",
+      {statement_of([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EPROD"); }), "divz", "fm",
        "E-UNEXPECTED OPERATIONS"},
-      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C); }), "divz", "fm",
+      {statement_of([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C); }), "divz", "fm",
        "E-MAXPOS too small"},
   };
   for (const auto& each : cases) {
@@ -293,35 +303,30 @@ TEST_F(FailingOperation, ARepeatedSumIndexIsReportedWithTheIndexStack) {
 // The shapes of conditions and sums: an index-in-set condition is one value, after which only ECOND may come;
 // an index part belongs only to the condition of a BCE; RSUM puts no index on the index stack, an ALL does.
 TEST_F(FailingOperation, ConditionsAndSumsOfTheStatementShape) {
-  const auto statement = [this](auto add) {
-    StatementBuilder built(status);
-    add(built.op("BFM").coefficient(M::Z).op(":="));
-    return built;
-  };
   using B = StatementBuilder;
   const struct {
     StatementBuilder statement;
     std::string_view left, right, reason;
   } cases[] = {
-      {statement([](B& b) {
+      {formula_of([](B& b) {
          b.op("BCE").op("BCOND").index(M::c).op("IN").set(M::COM).op("ECOND").coefficient(M::C).op("/");
          b.coefficient(M::W).op("ECE").op("EFM");
        }),
        "C", "W", ""},
-      {statement([](B& b) {
+      {formula_of([](B& b) {
          b.op("BCE").op("BCOND").index(M::c).op("IN").set(M::COM).op("AND").coefficient(M::C).op("ECOND");
        }),
        "", "", "E-Expect ECOND"},
-      {statement([](B& b) {
+      {formula_of([](B& b) {
          b.group("RSUM", M::c, M::COM).op("BCOND").index(M::c).op("IN").set(M::COM).op("ECOND");
        }),
        "", "", "E-IE not allowed here"},
-      {statement([](B& b) {
+      {formula_of([](B& b) {
          b.group("RSUM", M::c, M::COM).op("BCOND").coefficient(M::X).index(M::c).op("GT").coefficient(M::C);
          b.op("ECOND").coefficient(M::X).index(M::c).op("/").coefficient(M::Y).index(M::c).op("ESUM").op("EFM");
        }),
        "X(c)", "Y(c)", ""},
-      {statement([](B& b) {
+      {formula_of([](B& b) {
          b.group("RSUM", M::c, M::COM).group("VSUM", M::c, M::COM).coefficient(M::X).index(M::c).op("/");
          b.coefficient(M::Y).index(M::c).op("ESUM").op("ESUM").op("EFM");
        }),
@@ -387,11 +392,6 @@ TEST_F(FailingOperation, TheEndChecksShowWhatIsLeft) {
 // Errors of the walk itself, each with what a reader of the report sees: the status, whether the program
 // took it for its own fault (the internal-error box) and the line written before it, if any.
 TEST_F(FailingOperation, TheWalkNamesWhereTheStatementLostItsShape) {
-  const auto statement = [this](auto add) {
-    StatementBuilder built(status);
-    add(built.op("BFM").coefficient(M::Z).op(":="));
-    return built;
-  };
   using B = StatementBuilder;
   const struct {
     StatementBuilder statement;
@@ -399,23 +399,23 @@ TEST_F(FailingOperation, TheWalkNamesWhereTheStatementLostItsShape) {
     bool program_error;
     std::string_view line;
   } cases[] = {
-      {statement([](B& b) { b.op("(").coefficient(M::C).op("EFM"); }), "E-Invalid use of an operation", false,
+      {formula_of([](B& b) { b.op("(").coefficient(M::C).op("EFM"); }), "E-Invalid use of an operation", false,
        "\n  [TOPOP=\"(\"]\n"},
-      {statement([](B& b) { b.op(")").coefficient(M::C).op("EFM"); }), "E-Invalid operator for state 1: )", false,
+      {formula_of([](B& b) { b.op(")").coefficient(M::C).op("EFM"); }), "E-Invalid operator for state 1: )", false,
        ""},
-      {statement([](B& b) { b.set(M::COM).op("EFM"); }), "E-Invalid token type", false, ""},
-      {statement([](B& b) { b.coefficient(M::C).coefficient(M::W).op("EFM"); }), "E-Expected OP in state 2", true,
+      {formula_of([](B& b) { b.set(M::COM).op("EFM"); }), "E-Invalid token type", false, ""},
+      {formula_of([](B& b) { b.coefficient(M::C).coefficient(M::W).op("EFM"); }), "E-Expected OP in state 2", true,
        ""},
-      {statement([](B& b) {
+      {formula_of([](B& b) {
          b.op("BCE").op("BCOND").index(M::c).coefficient(M::C).op("ECOND").coefficient(M::W).op("ECE").op("EFM");
        }),
        "E-Expected IN", true, ""},
-      {statement([](B& b) {
+      {formula_of([](B& b) {
          b.op("BCE").op("BCOND").index(M::c).op("IN").coefficient(M::C).op("ECOND").coefficient(M::W).op("ECE");
          b.op("EFM");
        }),
        "E-Expected set", true, ""},
-      {statement([](B& b) {
+      {formula_of([](B& b) {
          b.op("BCE").op("BCOND").element(2, M::COM).op("IN").set(M::COM).op("ECOND").coefficient(M::C).op("ECE");
          b.op("EFM");
        }),
@@ -497,24 +497,19 @@ namespace {
 // The lines that the walk writes before it refuses a statement go through the formatter: a LOG that cannot
 // take them is passed up through the locator's trace with the formatter's status, not taken for the refusal.
 TEST_F(FailingOperation, RefusalLinesThatCannotBeShownArePassedUp) {
-  const auto statement = [this](auto add) {
-    StatementBuilder built(status);
-    add(built);
-    return built;
-  };
   using B = StatementBuilder;
   const struct {
     StatementBuilder statement;
     std::string_view refusal;
   } cases[] = {
-      {statement([](B& b) {
+      {statement_of([](B& b) {
          b.op("BFM").coefficient(M::Z).op(":=").group("VSUM", M::c, M::COM).group("VSUM", M::c, M::COM);
          b.coefficient(M::C);
        }),
        "E-VSUM Index TKINDN is already on index stack"},
-      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM").op("EFM"); }),
+      {statement_of([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").coefficient(M::C).op("EFM").op("EFM"); }),
        "E-problem at EEQ"},
-      {statement([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").op("(").coefficient(M::C).op("EFM"); }),
+      {statement_of([](B& b) { b.op("BFM").coefficient(M::Z).op(":=").op("(").coefficient(M::C).op("EFM"); }),
        "E-Invalid use of an operation"},
   };
   for (const auto& each : cases) {
@@ -547,20 +542,15 @@ namespace {
 // The values are built above the statement's first word, so the report of a rewriter's fault names the places
 // of the value stack that hold the statement from its second word on.
 TEST_F(FailingOperation, ARewritersFaultNamesThePlacesOfTheValueStack) {
-  const auto statement = [this](auto add) {
-    StatementBuilder built(status);
-    add(built.op("BFM").coefficient(M::Z).op(":="));
-    return built;
-  };
   using B = StatementBuilder;
   const struct {
     StatementBuilder statement;
     std::string_view reason;
     std::vector<std::string> lines;
   } cases[] = {
-      {statement([](B& b) { b.op("NOT").coefficient(M::C).op("EFM"); }),
+      {formula_of([](B& b) { b.op("NOT").coefficient(M::C).op("EFM"); }),
        "E-UNEXPECTED VALUE TYPE FOR LOGICAL OPERATION:r", {R"( VESK(3)="C3")"}},
-      {statement([](B& b) {
+      {formula_of([](B& b) {
          b.op("RN").op("(").coefficient(M::C).op("GT").coefficient(M::W).op(")").op("EFM");
        }),
        "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:l",
