@@ -50,17 +50,21 @@ class SubintervalExtrapolation : public ResultsTest {
     }
   }
 
-  // The extrapolation of the first subinterval's Euler 2 and 4 steps, without subtotals or their work files,
-  // with the given count of XAC-retained components.
-  void extrapolate_first_with_retained(int tsxlst) {
+  // The first subinterval's Euler 2 and 4 steps, without subtotals or their work files, ready to extrapolate.
+  void first_subinterval_without_subtotals() {
     calculations("euler", {2, 4});
-    dqinc5::tsxlst = tsxlst;
     zglg1.ens_open = zglg1.pns_open = false;
     dqinc5::nsubto = 0;
     zgpf1.ksint = 1;
     zgpf1.kmstsl = 3;
     dqinc1::isextp = true;
     results(1, {1.0f, 1.0f, 1.0f, 1.0f});
+  }
+
+  // Its extrapolation, with the given count of XAC-retained components.
+  void extrapolate_first_with_retained(int tsxlst) {
+    first_subinterval_without_subtotals();
+    dqinc5::tsxlst = tsxlst;
     zgpext(1, context, setup, status);
   }
 
@@ -284,13 +288,7 @@ TEST_F(SubintervalExtrapolation, NoMemoryForTheSubintervalsResultIsItsAllocation
 #ifdef YARV_UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
 #endif
-  calculations("euler", {2, 4});
-  zglg1.ens_open = zglg1.pns_open = false;
-  dqinc5::nsubto = 0;
-  zgpf1.ksint = 1;
-  zgpf1.kmstsl = 3;
-  dqinc1::isextp = true;
-  results(1, {1.0f, 1.0f, 1.0f, 1.0f});
+  first_subinterval_without_subtotals();
   const std::vector<float> before = cumulative();
   take_terminal();
   const int columns = dqinc5::mbncol;
