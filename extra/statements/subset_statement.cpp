@@ -193,6 +193,8 @@ struct SubsetParser {
     Token token = zbsnt2(status());
     while (ok()) {
       if (state == 14) {
+        // A malformed token has been reported by the tokeniser; the clause has no message of its own to add.
+        if (token.kind == 'e') return false;
         const LocationStep taken = zbsloc(location, token, status());
         if (!ok() || taken.error) {
           if (token.kind == 'f') ended = true;
