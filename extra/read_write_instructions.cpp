@@ -62,6 +62,9 @@ void append_common(OutputRecord& record, const CommonFields& fields) {
       .text(std::string(1, fields.if_header_exists));
 }
 
+// An entry of a table, or a zero value for a number outside it. The walk takes the array, set and file
+// numbers from the statement's tokens, which the parser checked against the tables, so each is in range; a
+// faulty one reads as zero here rather than past the end of the table.
 template <class Table>
 auto entry(const Table& table, std::int64_t number) -> std::remove_cvref_t<decltype(table(1))> {
   return number >= 1 && number <= table.size() ? table(number) : std::remove_cvref_t<decltype(table(1))>{};

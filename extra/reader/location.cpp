@@ -47,11 +47,10 @@ struct Clause {
 
   void header() const {
     const std::string_view text = token.kind == 'q' && token.text != " " ? std::string_view(token.text) : "";
-    if (text.size() > 4)
-      semantic(R"( Headers must not have more than 4 characters.)");
-    else if (trimmed(text).empty())
-      semantic(R"( Headers must contain an nonblank character.)");
-    else if (text.size() >= 2 && icceq2(text.substr(0, 2), "XX"))
+    // Each check stands alone: a header of five blanks is both too long and blank.
+    if (text.size() > 4) semantic(R"( Headers must not have more than 4 characters.)");
+    if (trimmed(text).empty()) semantic(R"( Headers must contain an nonblank character.)");
+    if (text.size() >= 2 && text.size() <= 4 && icceq2(text.substr(0, 2), "XX"))
       semantic(R"( Headers beginning with XX are reserved for system use.)");
     location.header = std::string(text.substr(0, 4));
     location.header.resize(4, ' ');

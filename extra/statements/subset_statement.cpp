@@ -54,6 +54,8 @@ struct SubsetParser {
 
   void check_set(const Token& token, bool small) {
     const int set = zbsmst(token, status());
+    // 0 only for an unknown set; a post-simulation set named outside the post-simulation part has been
+    // reported and keeps its number, so the checks below still look at it.
     if (!ok() || set == 0) return;
     (small ? ssltsn(ss) : ssbgsn(ss)) = set;
     if (result.kind == 'e' && stelst(set) == 'u')
@@ -77,6 +79,8 @@ struct SubsetParser {
   void check_pair(int at) {
     const int s = ssltsn(ss);
     const int b = ssbgsn(ss);
+    // With no error so far both sets are known (an unknown one is reported, which clears qvok); the test on
+    // the numbers only keeps the set tables from being read at 0.
     if (!zbsdec::qvok || s <= 0 || b <= 0) return;
     // The first two checks stand apart: the elements are compared whatever they found.
     if ((sttp(s) == 'i') != (sttp(b) == 'i')) {
@@ -101,6 +105,8 @@ struct SubsetParser {
           semantic(at, R"( Element '%t' of the first set is not in this set.)", name);
           continue;
         }
+        // An element missing from the big set has no place there and has been reported: the next one is
+        // compared with the last element found, so that one missing element is not also a gap.
         if (sttp(s) == 'i' && k > 1 && previous > 0 && place != previous + 1) {
           semantic(at, R"( This intertemporal set has a gap in its elements.)");
         }
@@ -185,6 +191,7 @@ struct SubsetParser {
       case 6:
         if (!is(";")) return -1;
         return 0;
+      // The states are the parser's own; another one is a fault of the program.
       default: routine.internal_error("E-Unexpected state"); return -2;
     }
   }
@@ -193,6 +200,8 @@ struct SubsetParser {
     Token token = zbsnt2(status());
     while (ok()) {
       if (state == 14) {
+        // A malformed token has been reported by the tokeniser; the clause has no message of its own to add.
+        if (token.kind == 'e') return false;
         const LocationStep taken = zbsloc(location, token, status());
         if (!ok() || taken.error) {
           if (token.kind == 'f') ended = true;
@@ -233,6 +242,8 @@ bool zbsss(SubsetParse& result, Status& status) {
   const int ss = numss + 1;
   ssltsn(ss) = 0;
   ssbgsn(ss) = 0;
+  // The statement is a post-simulation one when it lies in the post-simulation part; no qualifier of a
+  // SUBSET statement changes that.
   zbsdec::currentpostsim = zbsdec::dfpostsim;
   SubsetParser parser{routine, result, ss};
   parser.parse();

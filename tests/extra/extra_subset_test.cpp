@@ -127,6 +127,19 @@ TEST(ExtraSubsets, AMalformedTokenEndsTheStatement) {
       {"xsubset SUB is subset of REG 1.2.3 ;", " Expecting ';'."},
       {"xsubset SUB is 1.2.3 of REG ;", ""},
       {"xsubset (by_numbers) R2 is subset of R1 read 1.2.3 numbers from file f header \"NUMS\" ;", ""},
+      // In each state of the location clause.
+      {"xfile nums ;\nxsubset (by_numbers) R2 is subset of R1 read element numbers 1.2.3 file nums header "
+       "\"NUMS\" ;",
+       ""},
+      {"xfile nums ;\nxsubset (by_numbers) R2 is subset of R1 read element numbers from 1.2.3 nums header "
+       "\"NUMS\" ;",
+       ""},
+      {"xfile nums ;\nxsubset (by_numbers) R2 is subset of R1 read element numbers from file 1.2.3 header "
+       "\"NUMS\" ;",
+       ""},
+      {"xfile nums ;\nxsubset (by_numbers) R2 is subset of R1 read element numbers from file nums 1.2.3 ;", ""},
+      {"xfile nums ;\nxsubset (by_numbers) R2 is subset of R1 read element numbers from file nums header 1.2.3 ;",
+       ""},
   };
   for (const auto& [text, expecting] : cases) {
     SubsetRun run(text);

@@ -177,6 +177,8 @@ TEST(ExtraWrites, FaultsInTheLocationAreReported) {
       {"xwrite VFA to file out1 header ABCD ;", {" Expecting a header."}},
       {"xwrite VFA to file out1 header \"ABCDE\" ;", {" Headers must not have more than 4 characters."}},
       {"xwrite VFA to file out1 header \"  \" ;", {" Headers must contain an nonblank character."}},
+      {"xwrite VFA to file out1 header \"     \" ;",
+       {" Headers must not have more than 4 characters.", " Headers must contain an nonblank character."}},
       {"xwrite VFA to file out1 header \"xX12\" ;", {" Headers beginning with XX are reserved for system use."}},
       {"xwrite VFA to file out1 header \"ABCD\" longname x ;", {" Expecting a long name."}},
       {"xwrite VFA to file out1 header \"ABCD\" longname \"" + std::string(71, 'x') + "\" ;",
