@@ -418,6 +418,38 @@ TEST_F(ReadWriteWalk, TheSubsetChainsAreSearchedAmongTheRelationsTheCallerCounts
   }
 }
 
+// A READ BY_ELEMENTS of a set mapping at one element of its domain, given by name: the name follows the array
+// as a long-name part, the file and header follow it, and the instruction is the mapping read "me" with range
+// kind "e", no subset maps and the element's name, from the caller's file, header and mapping.
+TEST_F(ReadWriteWalk, AReadOfAMappingByElementsAtOneNamedElement) {
+  dqinc1::csmpdm(1) = 2, dqinc1::csmpcd(1) = 1;
+  dqinc5::stelst(2) = 'f';
+  dqinc5::szub(2) = 3;
+  op("BREAD").token("rv", 1).token("el", 2).token("st", 2).token("lg", 0, "gas").token("ln", 3);
+  token("hd", 0, "MAPS").op("EREAD");
+  ASSERT_EQ(status.text(), "");
+  StoredReadWrite read = stored("rd");
+  read.by_elements = 'e';
+  read.read_file = 3;
+  read.read_header = "RDHD";
+  read.mapping = 1;
+  zbcd3t(read, unit, status);
+  ASSERT_EQ(status.text(), "");
+  const std::vector<std::string> records_written = written();
+  ASSERT_EQ(records_written.size(), 2u);
+  EXPECT_EQ(records_written[0], "    me");
+  const std::string& record = records_written[1];
+  ASSERT_EQ(record.size(), 57u);
+  EXPECT_EQ(integer_at(record, 4), 3);          // the caller's file
+  EXPECT_EQ(record.substr(8, 4), "RDHD");       // and header
+  EXPECT_EQ(integer_at(record, 12), 2);         // the domain
+  EXPECT_EQ(integer_at(record, 16), 1);         // the codomain
+  EXPECT_EQ(integer_at(record, 20), 1);         // the mapping
+  EXPECT_EQ(integer_at(record, 24), 0);         // no subset maps
+  EXPECT_EQ(record.substr(32, 1), "e");         // one element
+  EXPECT_EQ(record.substr(45, 12), "gas         ");
+}
+
 // A part that cannot start the array is named on the terminal before the statement is refused.
 TEST_F(ReadWriteWalk, AFileInPlaceOfTheArrayIsNamed) {
   op("BREAD").token("ln", 3);
