@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "extra/internal/reader.h"
 #include "extra/subset_chains.h"
 #include "modeldesc/modeldesc.h"
 
@@ -43,7 +44,7 @@ void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Sta
   for (int argument = 0; argument < arguments; ++argument) {
     declared.push_back(entry(s.variable ? dqinc1::vcstn : dqinc1::csstn, first + argument));
   }
-  const int known_subsets = dqinc5::numss;  // the relations that the caller searches
+  const int known_subsets = nssbfi;  // the relations that the caller counts for the search
   const bool skip_postsim = s.postsim == 'n';
 
   for (std::size_t argument = 0; argument < declared.size(); ++argument) {

@@ -14,12 +14,13 @@ struct WalkedArguments {
     int set;
   };
   struct Argument {
-    char kind;    // 'i' an index of an ALL, 'e' an element
+    char kind;    // INEL: 'i' an index of an ALL, 'e' an element
     int integer;  // the index or element number
     int set;      // of an element
   };
-  std::vector<Index> active;  // the indexes of the statement's ALL quantifiers, at most 7
-  std::vector<Argument> arguments;
+  // INSK and STNISK: the indexes of the statement's ALL quantifiers, TPINSK of them, at most 7.
+  std::vector<Index> active;
+  std::vector<Argument> arguments;  // NIE of them
 };
 
 // Fills the form, the argument values, range sets, subset map counts and maps of the statement. An element of a

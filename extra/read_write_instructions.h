@@ -29,9 +29,9 @@ struct InstructionDescription {
   char file_kind = '?';
   FixedText<4> header;
   FixedText<70> long_name;
-  bool write_type_seen = false;
-  bool write_mapping_seen = false;
-  char write_style = 'i';  // 'c' by elements
+  bool write_type_seen = false;     // WRTYPEREC
+  bool write_mapping_seen = false;  // WRMAPCREC
+  char write_style = 'i';           // 'c' by elements
   int read_number = 0;
   char read_flag = 'n';
   char postsim = ' ';

@@ -1,6 +1,6 @@
 #include "extra/read_write_walk.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "exprs/exprs.h"
 #include "extra/argument_ranges.h"
@@ -65,6 +65,8 @@ class Walk {
   InstructionDescription s_;
   WalkedArguments walked_;
   StatementPart part_;
+  // The ALL quantifiers read are the entries of the index stack (walked_.active), so only the open ones are
+  // counted here.
   int state_ = 0, pos_ = 0, next_ = 0, open_alls_ = 0;
   bool element_named_ = false;
   FixedText<12> element_;
@@ -126,6 +128,9 @@ bool Walk::run() {
           element_ = part_.token.characters;
           state_ = 5;
         } else {
+          // The long name's length, without trailing blanks and at least 1, is taken from the name as kept
+          // when the records are written: the parser gives no long name of more than its 70 characters, and a
+          // longer length would reach past it.
           s_.long_name = part_.token.characters;
           state_ = 8;
         }
@@ -135,7 +140,7 @@ bool Walk::run() {
         if (kind != "op" || op != end) return fail("E-Expected end operator");
         return true;
       }
-      default:
+      default:  // no state beyond 8 is ever set
         return fail("E-Unexpected state");
     }
   }
@@ -203,9 +208,11 @@ bool Walk::state_3() {
   const std::string& kind = part_.token.kind;
   if (kind == "op" && part_.token.op == "ALL") {
     ++open_alls_;
-    const bool active = std::any_of(walked_.active.begin(), walked_.active.end(),
-                                    [&](const WalkedArguments::Index& each) { return each.index == part_.index; });
-    if (active) return fail("E-Index is already active", false);
+    std::vector<int> indexes;  // INSK, the first TPINSK entries
+    for (const WalkedArguments::Index& each : walked_.active) indexes.push_back(each.index);
+    const int active = iarfd(part_.index, indexes, 1, static_cast<int>(indexes.size()), routine_.status());
+    if (routine_.failed()) return false;
+    if (active != 0) return fail("E-Index is already active", false);
     if (walked_.active.size() + 1 > kMostArguments) return fail("E-TPINSK too large");
     walked_.active.push_back({part_.index, part_.set});
     return true;
@@ -237,6 +244,8 @@ bool Walk::state_3() {
 
 void Walk::after_file(int file) {
   s_.file = file;
+  // The file number comes from the statement's own tokens, which the parser checked against the file table; a
+  // faulty one beyond the table reads as no format here, rather than past the table.
   const char format = file >= 1 && file <= dqinc5::flfm.size() ? dqinc5::flfm(file) : ' ';
   if (file >= 1 && format == 'h') {
     s_.file_kind = 'h';

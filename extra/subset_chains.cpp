@@ -8,16 +8,21 @@
 namespace yarv {
 namespace {
 
-// The depth-first enumeration of the chains that start at the small set, relations in increasing number at each
-// level, never into a set that is the small set of a relation on the path, nor into the small set itself. A set
-// from which every chain led nowhere is not tried again: no later path can reach the big set through it, so the
-// first chain found is the enumeration's first. A relation of a set with itself (a set declared a subset of
-// itself) is the one step that may stay at a set: the enumeration takes the first such relation of a set other
-// than the small set when it meets it, and the chains through the relations after it then carry it. The chain
-// comes back whole in a vector that grows: a caller that copies it into a list of fixed room checks its length
-// there under the list's name, and a path that grows past such a room on its way to a dead end is no
-// error. The depth of the path is that of the recursion, not a level a caller hands in, so it cannot be
-// negative.
+// The depth-first enumeration of the chains that start at the small set, relations in increasing number at
+// each level, never into a set that is the small set of a relation on the path, nor into the small set
+// itself. It is one search, not a step that the caller repeats on a path that it keeps: taken a path at a
+// time, the enumeration tries every path, and their number doubles with each further pair of sets that lead
+// from one set to the same next one (a ladder that the subset statements of a Command file can build), so a
+// question whose answer is no could take longer than any run can wait. Here a set from which every chain led
+// nowhere is not tried again: no later path can reach the big set through it, so the first chain found is the
+// enumeration's first, and the relations of each set are searched once. A relation of a set with itself (a
+// set declared a subset of itself) is the one step that may stay at a set: the enumeration takes the first
+// such relation of a set other than the small set when it meets it, and the chains through the relations
+// after it then carry it. The chain comes back whole in a vector that grows: a caller that copies it into a
+// list of fixed room checks its length there under the list's name. A path that grows past such a room on its
+// way to a dead end is no error: nothing of it is kept, and to find one the search would have to walk the
+// paths that it leaves out. The depth of the path is that of the recursion, not a level a caller hands in, so
+// it cannot be negative.
 struct ChainSearch {
   int small;
   int big;
@@ -33,9 +38,10 @@ struct ChainSearch {
     for (int relation = 1; relation <= known; ++relation) {
       if (dqinc5::ssltsn(relation) != set || dqinc5::ssbgsn(relation) == 0) continue;
       // The flag is read as it stands, not through zbsssp: no relation reaches here with a flag other than y
-      // or n. The Auxiliary Table file's flags are refused on reading unless y or n, every relation added later
-      // is given y or n, and the driver of the extra statements checks them all before it parses, so the fault
-      // that zbsssp reports cannot arise in a search, and the search needs no status to report it.
+      // or n. The Auxiliary Table file's flags are refused on reading unless y or n, every relation that an
+      // extra statement adds is given y or n before a search counts it, and the driver of the extra statements
+      // checks them all again when it has read the statements and stops the run on a bad one, so the fault that
+      // zbsssp reports cannot arise in a search, and the search needs no status to report it.
       if (skip_postsim && dqinc5::sspostsim(relation) == 'y') continue;
       if (dqinc5::ssbgsn(relation) == set) {
         if (set != small && !looped) {

@@ -1,4 +1,5 @@
 #include "extra/extra.h"
+#include "extra/internal/reader.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/support/run_test.h"
 
@@ -20,7 +21,7 @@ class ArgumentRanges : public RunTest {
     szub(4) = 1;
     sttp = Array<char>(5);
     sttp.fill('n');
-    numss = mmnss = 3;
+    numss = mmnss = nssbfi = 3;
     ssltsn = Array<int>(3);
     ssbgsn = Array<int>(3);
     sspostsim = Array<char>(3);
@@ -162,7 +163,7 @@ TEST_F(ArgumentRanges, TheChainOfAOneElementSetHasRoomForTwoHundredRelations) {
     szub.fill(1);
     sttp = Array<char>(numst);
     sttp.fill('n');
-    numss = mmnss = length;
+    numss = mmnss = nssbfi = length;
     ssltsn = Array<int>(numss);
     ssbgsn = Array<int>(numss);
     sspostsim = Array<char>(numss);

@@ -4,6 +4,7 @@
 
 #include "exprs/exprs.h"
 #include "extra/extra.h"
+#include "extra/internal/reader.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/support/run_test.h"
 
@@ -71,9 +72,9 @@ class ReadWriteWalk : public RunTest {
     return result;
   }
 
-  std::vector<std::string> written() {
+  std::vector<std::string> written(const std::string& exs = "extra.exs") {
     close_and_free(unit, "keep", status);
-    std::ifstream file("extra.exs", std::ios::binary);
+    std::ifstream file(exs, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), {}};
     std::vector<std::string> result;
     for (std::size_t at = 0; at + 4 <= bytes.size();) {
@@ -371,6 +372,82 @@ TEST_F(ReadWriteWalk, ADisplayUnderAnAllQuantifier) {
     EXPECT_EQ(record.substr(43, 15), each.name);
     EXPECT_EQ(integer_at(record, 153), 0);  // not a write of a variable
   }
+}
+
+// The chain of an index over a subset is searched among the relations that the caller counts in nssbfi: with
+// set 3 in 4 (relation 1), 3 in 2 (relation 2) and 4 in 2 (relation 3), all three give the chain 1, 3; the
+// first two give relation 2 alone.
+TEST_F(ReadWriteWalk, TheSubsetChainsAreSearchedAmongTheRelationsTheCallerCounts) {
+  dqinc5::numst = 4;
+  dqinc5::stnm = Array<FixedText<12>>(4);
+  dqinc5::stelst = Array<char>(4);
+  dqinc5::szub = Array<int>(4);
+  dqinc5::sttp = Array<char>(4);
+  dqinc5::sttp.fill('n');
+  dqinc5::numss = dqinc5::mmnss = 3;
+  dqinc5::ssltsn = Array<int>(3);
+  dqinc5::ssbgsn = Array<int>(3);
+  dqinc5::sspostsim = Array<char>(3);
+  dqinc5::sspostsim.fill('n');
+  dqinc5::ssltsn(1) = 3, dqinc5::ssbgsn(1) = 4;
+  dqinc5::ssltsn(2) = 3, dqinc5::ssbgsn(2) = 2;
+  dqinc5::ssltsn(3) = 4, dqinc5::ssbgsn(3) = 2;
+  const struct {
+    int counted;
+    std::vector<int> maps;
+  } cases[] = {{3, {1, 3}}, {2, {2}}};
+  close_and_free(unit, "keep", status);
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.counted);
+    records.clear();
+    at = 1;
+    const std::string exs = concat("counted-", std::to_string(each.counted), ".exs");
+    unit = open_unit(exs, "new", "unformatted");
+    op("BREAD").op("ALL").index(1).token("st", 3).token("rv", 1).index(1).op("EALL").token("ln", 5).op("EREAD");
+    ASSERT_EQ(status.text(), "");
+    nssbfi = each.counted;
+    zbcd3t(stored("rd"), unit, status);
+    ASSERT_EQ(status.text(), "");
+    const std::vector<std::string> records_written = written(exs);
+    ASSERT_EQ(records_written.size(), 4u);
+    const std::string& maps = records_written[3];  // the subset-map record of one argument
+    ASSERT_EQ(maps.size(), 12u + 12u + 4 * each.maps.size());
+    EXPECT_EQ(records_written[2].substr(4, 1), "S");
+    EXPECT_EQ(integer_at(maps, 16), std::ssize(each.maps));
+    for (std::size_t k = 0; k < each.maps.size(); ++k) EXPECT_EQ(integer_at(maps, 20 + 4 * k), each.maps[k]);
+  }
+}
+
+// A READ BY_ELEMENTS of a set mapping at one element of its domain, given by name: the name follows the array
+// as a long-name part, the file and header follow it, and the instruction is the mapping read "me" with range
+// kind "e", no subset maps and the element's name, from the caller's file, header and mapping.
+TEST_F(ReadWriteWalk, AReadOfAMappingByElementsAtOneNamedElement) {
+  dqinc1::csmpdm(1) = 2, dqinc1::csmpcd(1) = 1;
+  dqinc5::stelst(2) = 'f';
+  dqinc5::szub(2) = 3;
+  op("BREAD").token("rv", 1).token("el", 2).token("st", 2).token("lg", 0, "gas").token("ln", 3);
+  token("hd", 0, "MAPS").op("EREAD");
+  ASSERT_EQ(status.text(), "");
+  StoredReadWrite read = stored("rd");
+  read.by_elements = 'e';
+  read.read_file = 3;
+  read.read_header = "RDHD";
+  read.mapping = 1;
+  zbcd3t(read, unit, status);
+  ASSERT_EQ(status.text(), "");
+  const std::vector<std::string> records_written = written();
+  ASSERT_EQ(records_written.size(), 2u);
+  EXPECT_EQ(records_written[0], "    me");
+  const std::string& record = records_written[1];
+  ASSERT_EQ(record.size(), 57u);
+  EXPECT_EQ(integer_at(record, 4), 3);          // the caller's file
+  EXPECT_EQ(record.substr(8, 4), "RDHD");       // and header
+  EXPECT_EQ(integer_at(record, 12), 2);         // the domain
+  EXPECT_EQ(integer_at(record, 16), 1);         // the codomain
+  EXPECT_EQ(integer_at(record, 20), 1);         // the mapping
+  EXPECT_EQ(integer_at(record, 24), 0);         // no subset maps
+  EXPECT_EQ(record.substr(32, 1), "e");         // one element
+  EXPECT_EQ(record.substr(45, 12), "gas         ");
 }
 
 // A part that cannot start the array is named on the terminal before the statement is refused.
