@@ -20,6 +20,8 @@ auto entry(const Table& table, std::int64_t number) -> std::remove_cvref_t<declt
   return number >= 1 && number <= table.size() ? table(number) : std::remove_cvref_t<decltype(table(1))>{};
 }
 
+// The entry of an active index, found by the same first-match search as iarfd over the first TPINSK entries of
+// the index stack; the entry itself, not only its place, is what the callers need.
 const WalkedArguments::Index* active_index(const WalkedArguments& walked, int index) {
   const auto found =
       std::find_if(walked.active.begin(), walked.active.end(),
@@ -35,7 +37,10 @@ void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Sta
   const int arguments = s.variable ? entry(dqinc1::vcnind, s.array) : entry(dqinc1::csnind, s.array);
   if (arguments > kMostArguments) return routine.internal_error("E-Cannot handle more than 7 arguments");
   if (s.form != 'c' || arguments < 1) return;
-  // Guards the fixed lists of the description against a walk that does not match the declaration.
+  // Guards the fixed lists of the description against a walk that does not match the declaration. The parser
+  // has checked the statement's arguments against the declaration, so only a fault of the program gets here:
+  // fewer arguments would read past the walk's list, and more would write a description that the declaration
+  // does not have, so either is refused rather than the first ones written.
   if (std::ssize(walked.arguments) != arguments || walked.active.size() > kMostArguments) {
     return routine.internal_error("E-Unexpected number of arguments");
   }
