@@ -74,6 +74,27 @@ TEST_F(DisplayAction, APartIsNamedWithItsElements) {
               Contains(R"(Display of the Y("only") part of)"));
 }
 
+// The whole coefficient is shown only when the part's seven set numbers are the coefficient's own.
+TEST_F(DisplayAction, APartWithAnotherSetBeyondTheArgumentsIsNotTheWhole) {
+  DisplayedPart other = whole;
+  other.range_sets[2] = kOne;
+  EXPECT_THAT(display(x, other),
+              IsSupersetOf({"Display of the X(REG,COM) part of", " 'X(REG,COM)'. This part is of size 3x2."}));
+  EXPECT_FALSE(status.failed()) << status.text();
+}
+
+// Over an empty set no value is shown, so the type of the values is not looked at.
+TEST_F(DisplayAction, TheNoticeOfAnEmptySetIsGivenWhateverTheTypeOfTheValues) {
+  NamedValues untyped = x;
+  untyped.type = 'x';
+  DisplayedPart empty = whole;
+  empty.counts = shape_of({3, 0});
+  EXPECT_THAT(display(untyped, empty), Contains("  (There is no data to show since one of the sets is empty.)"));
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(display(untyped, whole), ElementsAre());
+  EXPECT_EQ(status.text(), "E-Unexpected DTYPE");
+}
+
 TEST_F(DisplayAction, EachCoefficientOnPagesOfItsOwn) {
   zgdspl.new_page_each = true;
   const Lines lines = display(x, whole);

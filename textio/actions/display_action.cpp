@@ -16,7 +16,7 @@ constexpr int kMinRows = 9;
 bool shows_all_of(const NamedValues& values, const DisplayedPart& part) {
   for (std::size_t k = 0; k < 7; ++k) {
     if (part.starts[k] > 1 || part.counts[k] < part.full_sizes[k] || part.elements[k] != 0) return false;
-    if (k < static_cast<std::size_t>(values.narg) && part.range_sets[k] != values.sets[k]) return false;
+    if (part.range_sets[k] != values.sets[k]) return false;
   }
   return true;
 }
@@ -31,6 +31,8 @@ struct NamingLines {
 std::optional<NamingLines> naming_lines(const NamedValues& values, const DisplayedPart& part, bool new_page,
                                         const SetTablesView& tables, const Routine& routine) {
   const std::string_view name = trimmed(values.name);
+  // A coefficient without arguments is always shown whole: a part that differs from it by sizes beyond its
+  // arguments, which only a caller's fault gives, is not named as a part of a single value.
   const bool all_of = values.narg == 0 || shows_all_of(values, part);
   std::string full;
   std::string shown;
@@ -135,7 +137,6 @@ void zgdsp(int unit, const NamedValues& values, const DisplayedPart& part, const
   if (zgdspi.width < 70 || zgdspi.width > 200 || zgdspi.length < 20) {
     return routine.internal_error("E-DSPWID or DSPLPG not as expected");
   }
-  if (values.type != 'r' && values.type != 'i') return routine.internal_error("E-Unexpected DTYPE");
   // An array has at most seven arguments, as the tables of sets and sizes; more would index past them.
   if (values.narg < 0 || values.narg > 7) return routine.internal_error("E-Unexpected NARG");
   zgdspi.decimals = std::clamp(zgdspi.decimals, 0, 10);
@@ -163,6 +164,8 @@ void zgdsp(int unit, const NamedValues& values, const DisplayedPart& part, const
   fill_headings(printer.headings, *lines, new_page, zgdspi.width);
   printer.print_once = printer.headings.part.count;
 
+  // A negative size, which only a caller's fault gives, leaves no values to show either: it gets the notice
+  // rather than a display that writes nothing.
   if (std::ranges::any_of(part.counts, [](int count) { return count <= 0; })) {
     return empty_set_notice(unit, printer, new_page, routine);
   }

@@ -81,6 +81,8 @@ void write_vectors(const TextArrayRequest& request, const RetainedDimensions& sh
 bool rwi2tx(TextArrayRequest& request, std::span<int> array, Status& status) {
   const Routine routine("RWI2TX", status);
   if (!request_is_valid(request, routine)) return false;
+  // The array passed may hold fewer values than its declared sizes say: a block past its end is refused
+  // rather than read or written outside it.
   auto cursor = checked_cursor(request.block, array.size(), {}, routine);
   if (!cursor) return false;
   const auto retained = begin_text_array(request, 'i', routine);
@@ -90,9 +92,13 @@ bool rwi2tx(TextArrayRequest& request, std::span<int> array, Status& status) {
   std::vector<int> packed(static_cast<std::size_t>(cursor->size()));
   bool done = true;
   if (request.action == 'r') {
+    // The values reach the array only when all of them were read: a read that gives up part way leaves the
+    // array as it was, not half of it from the file.
     done = r2iatx(request.unit, request.dftopt, *retained, packed, status);
     if (done) cursor->scatter<int>(packed, array);
   } else if (!packed.empty()) {
+    // A block without values has no line of values: its "how much data" line, written above, says so. An
+    // empty vector would otherwise come out as an empty data line.
     cursor->gather<int>(array, packed);
     if (is_spreadsheet(request.dftopt)) {
       done = write_sheet(request, *retained, packed, status);

@@ -9,7 +9,9 @@
 namespace yarv {
 namespace {
 
-// The text in double quotes, such that a "how much data" line can hold it.
+// The text in double quotes, such that a "how much data" line can hold it and its reader gets it back: a "!"
+// would begin a comment unless doubled, a '"' would end the text early, and a pair of quotes with nothing
+// between them is refused, so an empty text is written as one blank.
 std::string quoted_value(std::string_view text) {
   std::string result = "\"";
   for (const char character : text.empty() ? " " : text) {
@@ -41,6 +43,8 @@ void check_images_have_names(const SetMapping& mapping, std::span<const int> val
                              const SetTablesView& tables, const Routine& routine) {
   const int size = size_of_set(tables, mapping.codomain);
   const auto position = static_cast<std::size_t>(mapping.codomain - 1);
+  // Elements are known when their names start at a position above 0; those names must also lie within the
+  // table of element names, or the lines would read past it.
   if (position >= tables.elad.size() || tables.elad[position] < 1 ||
       (size > 0 && !stored_element_name(tables, mapping.codomain, size))) {
     return routine.internal_error("E-Unexpected CODESK for WRTP c");
@@ -80,6 +84,7 @@ void txwcar(int unit, std::span<const FixedText<12>> names, int first, int count
   if (title) {
     routine.say_to('u', unit, " %i strings length %i header %s  longname", count, length, quoted_value(title->header));
     if (routine.failed()) return;
+    // Written unwrapped: a long name cut in two would not read back.
     if (!write_unwrapped(unit, concat("  ", quoted_value(trimmed(title->long_name)), " ;"), routine)) return;
   } else {
     routine.say_to('u', unit, " %i strings length %i ;", count, length);
@@ -114,6 +119,7 @@ void wrmptx(char form, int unit, const SetMapping& mapping, const SetTablesView&
     const std::string image = form == 'i' ? padded(qvpitc(value, status), 10)
                                           : padded(*stored_element_name(tables, mapping.codomain, value), 15);
     if (routine.failed()) return;
+    // Written unwrapped: the second half of a wrapped line would not be part of its comment.
     if (!write_unwrapped(unit, image + mapping_comment(mapping, ++element, value, tables), routine)) return;
   }
 }
@@ -131,6 +137,7 @@ void vncsvi(std::string_view action, int unit, const VariableTablesView& variabl
     const auto sets = later_sets.first(static_cast<std::size_t>(variables.vcnind[v]));
     later_sets = later_sets.subspan(sets.size());
     if (!is_listed(vcstat[v])) continue;
+    // The line is built as a string, which grows to what it holds, so no write into it can fail.
     routine.say_to('u', unit, "%t", variable_line(variables, v, action == "svi"));
     std::string line;
     for (const int set : sets) line += edit_i(set, 5);

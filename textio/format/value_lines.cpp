@@ -134,6 +134,8 @@ bool txwiss(int unit, std::span<const int> values, const Stride& vector, int rec
       line += integer_field(values[vector.place(done++)], 10) + separator;
     }
     if (write_line(unit, line) == iostat::ok) continue;
+    // Whether the lost line ends the run is the caller's to judge by the result: no error status is set, so
+    // no trace line follows the message either.
     routine.say(R"(\n Error writing integer data to text file in %s)", "spreadsheet form.");
     routine.trace();
     return false;
