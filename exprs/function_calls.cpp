@@ -31,7 +31,9 @@ void zbrwof(int& state, std::string_view kind, const OperatorCode& op, std::stri
   }
   if (state != 6 && state != 7 && state != 8) return routine.internal_error("E-Unexpected state");
   if (kind != "op") {
-    routine.say(R"(STATE=%i, TKTP="%t")", state, kind);
+    // A line that cannot be written ends the routine with the writer's status, as any failed call does.
+    qvto1(R"(STATE=%i, TKTP="%t")", kind, state, status);
+    if (routine.failed()) return;
     return routine.internal_error("E-Expected operator");
   }
   if (state == 6 && op == "(") {
@@ -63,7 +65,8 @@ void zbrwof(int& state, std::string_view kind, const OperatorCode& op, std::stri
       zbstack::ecsk.at(top - 1) = 't';
       state = 2;
       if (zbdqim::tpfskzbrwof <= 0) {
-        routine.say(R"(\n  tpfskZBRWOF=%i)", zbdqim::tpfskzbrwof);
+        qvto1(R"(\n  tpfskZBRWOF=%i)", " ", zbdqim::tpfskzbrwof, status);
+        if (routine.failed()) return;
         return routine.internal_error("E-Expect tpfskZBRWOF>0 at end of a function");
       }
       zbdqim::tpfskzbrwof -= 1;
@@ -71,7 +74,8 @@ void zbrwof(int& state, std::string_view kind, const OperatorCode& op, std::stri
       state = 7;
     }
   } else {
-    routine.say(R"(STATE=%i, TKOP="%t")", state, op.view());
+    qvto1(R"(STATE=%i, TKOP="%t")", op.view(), state, status);
+    if (routine.failed()) return;
     routine.internal_error("E-Unexpected operator for this state");
   }
 }

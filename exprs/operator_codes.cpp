@@ -1,25 +1,34 @@
 #include <array>
+#include <span>
+#include <string_view>
 
 #include "exprs/rewriters.h"
 
 namespace yarv {
 namespace {
 
-struct Precedence {
-  std::string_view code;
-  int value;
-};
+// The operator codes by length, each list with the precedence values of its codes in the same order. From two
+// characters on, every code is followed by one blank, so a code can only be found at the start of its entry.
+constexpr std::string_view cop1 = "^/*)(";
+constexpr std::string_view cop2 = "RN VN RP VP SM R- V- R+ V+ LT LE EQ NE GT GE OR := ";
+constexpr std::string_view cop3 = "NOT AND ALL EEQ EFM EUD BEQ BFM BUD ECE BCE ";
+constexpr std::string_view cop4 = "ESUM RSUM VSUM VSU( EALL MAXS MINS ";
+constexpr std::string_view cop5 = "ECOND BCOND EFARG BFARG RPROD EPROD EMAXS EMINS ";
+constexpr std::array<int, 5> vop1 = {5, 40, 40, 100, 102};
+constexpr std::array<int, 17> vop2 = {10, 10, 20, 20, 40, 60, 60, 70, 70, 72, 72, 72, 72, 72, 72, 78, 113};
+constexpr std::array<int, 11> vop3 = {74, 76, 130, 140, 140, 140, 150, 150, 150, 80, 90};
+constexpr std::array<int, 7> vop4 = {80, 90, 90, 90, 120, 90, 90};
+constexpr std::array<int, 8> vop5 = {105, 106, 111, 112, 88, 82, 80, 80};
+static_assert(cop1.size() == vop1.size() && cop2.size() == 3 * vop2.size() &&
+              cop3.size() == 4 * vop3.size() && cop4.size() == 5 * vop4.size() &&
+              cop5.size() == 6 * vop5.size());
 
-// By length, in the order of the lists of codes.
-constexpr std::array<Precedence, 48> kPrecedences = {{
-    {"^", 5},      {"/", 40},     {"*", 40},     {")", 100},    {"(", 102},    {"RN", 10},    {"VN", 10},
-    {"RP", 20},    {"VP", 20},    {"SM", 40},    {"R-", 60},    {"V-", 60},    {"R+", 70},    {"V+", 70},
-    {"LT", 72},    {"LE", 72},    {"EQ", 72},    {"NE", 72},    {"GT", 72},    {"GE", 72},    {"OR", 78},
-    {":=", 113},   {"NOT", 74},   {"AND", 76},   {"ALL", 130},  {"EEQ", 140},  {"EFM", 140},  {"EUD", 140},
-    {"BEQ", 150},  {"BFM", 150},  {"BUD", 150},  {"ECE", 80},   {"BCE", 90},   {"ESUM", 80},  {"RSUM", 90},
-    {"VSUM", 90},  {"VSU(", 90},  {"EALL", 120}, {"MAXS", 90},  {"MINS", 90},  {"ECOND", 105}, {"BCOND", 106},
-    {"EFARG", 111}, {"BFARG", 112}, {"RPROD", 88}, {"EPROD", 82}, {"EMAXS", 80}, {"EMINS", 80},
-}};
+struct CodeList {
+  std::string_view codes;
+  std::span<const int> values;
+};
+constexpr std::array<CodeList, 5> kLists = {
+    {{cop1, vop1}, {cop2, vop2}, {cop3, vop3}, {cop4, vop4}, {cop5, vop5}}};
 
 }  // namespace
 
@@ -30,10 +39,12 @@ int zbprec(const OperatorCode& op, Status& status) {
     routine.internal_error(concat("E-Length error for '", op.view(), "'"));
     return -1000;
   }
-  const std::string_view code = op.view().substr(0, blank);
-  for (const Precedence& entry : kPrecedences) {
-    if (entry.code == code) return entry.value;
-  }
+  // A code found at character `at` (from 0) of its list is entry at / (length + 1), each code being followed
+  // by its blank; the 1-character codes have none.
+  const std::size_t length = blank;
+  const CodeList& list = kLists[length - 1];
+  const std::size_t at = list.codes.find(op.view().substr(0, length));
+  if (at != std::string_view::npos) return list.values[length == 1 ? at : at / (length + 1)];
   routine.internal_error(concat("E-Unknown operator: ", op.view()));
   return -1000;
 }

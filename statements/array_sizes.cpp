@@ -150,6 +150,8 @@ void zgapr1(CoefficientTotals& totals, Status& status) {
 
 std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, Status& status) {
   constexpr std::size_t max_dimensions = 10;
+  // The number of dimensions is the number of indices, so it is never negative: more than ten is the only
+  // number refused.
   if (indices.size() > max_dimensions) {
     const Routine routine("ZBDFOR", status);
     qvto1(R"(\n Not implemented for N = %i.)", " ", static_cast<std::int64_t>(indices.size()), status);

@@ -28,7 +28,9 @@ struct CoefficientTotals {
 // the post-simulation ones (any other pass), sets their two totals, and sizes the mapping values.
 void zgapr1(CoefficientTotals& totals, Status& status);
 
-// Position, from 1, of an element of a column-major array of at most ten dimensions.
+// Position, from 1, of an element of a column-major array of at most ten dimensions. The number of dimensions
+// is that of `indices`; `sizes` needs all but the last. zbvccl, the entry of the generic submatrices, returns
+// the position too; it has no argument that it would not read.
 std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, Status& status);
 std::int64_t zbvccl(std::span<const int> indices, std::span<const int> sizes, Status& status);
 

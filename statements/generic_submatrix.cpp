@@ -167,6 +167,8 @@ class BlockBuilder {
     }
   }
 
+  // One routine gives the position for every number of dimensions: a short way for arrays of up to four would
+  // give the same positions.
   std::int64_t position(const Arguments& arguments, const Dimensions7& extents) const {
     Dimensions7 elements{};
     std::transform(arguments.loops.begin(), arguments.loops.end(), elements.begin(), [this](int loop) {

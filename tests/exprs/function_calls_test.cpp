@@ -178,5 +178,32 @@ TEST_F(FunctionCalls, TokensOutOfPlaceAreInternalErrors) {
   }
 }
 
+// A line that cannot be written to the LOG ends the routine with the writer's status, traced through the
+// writer.
+TEST_F(FunctionCalls, ALineThatCannotBeWrittenIsTracedThroughItsWriter) {
+  const struct {
+    int state;
+    const char* kind;
+    const char* op;
+  } cases[] = {{7, "rv", ""}, {7, "op", "("}, {8, "op", ")"}};
+  open_unit("run.log", "new");
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.state);
+    status.clear();
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_EQ(status.text(), "");
+    zbstack::tpvtsk = 2;
+    zbstack::velsk.at(1) = zbstack::velsk.at(2) = 1;
+    zbstack::tpvesk = 2;
+    zbdqim::tpfskzbrwof = 0;
+    take_terminal();
+    state = each.state;
+    zbrwof(state, each.kind, std::string_view(each.op), "", 0, status);
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(traced_routines(take_terminal()),
+              (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "ZBRWOF"}));
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
