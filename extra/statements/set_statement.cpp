@@ -142,6 +142,8 @@ void SetParser::store_element(std::string_view name) {
   if (units1.eltun > 0) {
     zbptrc(units1.eltun, zgtpei.tpstel + count, record, status());
   } else {
+    // Without the element file the names would go to the caller's table, which has room for one name and
+    // which nothing reads afterwards: only that room is checked.
     incpar(count, 1, "MMEL", status());
   }
   previous = std::string(name);
@@ -214,15 +216,20 @@ void SetParser::element(const Token& token) {
 void SetParser::end_of_list() {
   szub(st) = count;
   if (!comma || count < 2) return;
-  std::vector<std::string> names(count);
+  // The list is as long as the statement's list of elements, which one range can make very long: a lack of
+  // memory for it is this statement's allocation failure.
+  std::vector<std::string> names;
+  std::vector<std::string_view> views;
+  if (!make_work_vector(routine, names, count, std::string(kNameWidth, ' '))) return;
+  if (!make_work_vector(routine, views, count)) return;
+  // Without the element file every name but the first has already been refused for want of room.
   for (int k = 1; k <= count && ok(); ++k) {
     if (units1.eltun <= 0) break;
-    names[k - 1].resize(kNameWidth);
     zbgtrc(units1.eltun, zgtpei.tpstel + k, names[k - 1], status());
     names[k - 1] = std::string(trimmed(names[k - 1]));
+    views[k - 1] = names[k - 1];
   }
   if (!ok()) return;
-  const std::vector<std::string_view> views = views_of(names);
   const auto duplicate = qvcda("first", views, true, status());
   if (!ok() || !duplicate) return;
   semantic(zbsdec::rdcpos,
@@ -543,6 +550,7 @@ int SetParser::step(const Token& token) {
       return -1;
     default:
       if (state >= 41 && state <= 52) return definition_step(token);
+      // Only the states above are ever entered; another is a fault of this parser.
       routine.internal_error("E-Unexpected state");
       return 0;
   }
@@ -592,11 +600,24 @@ void SetParser::run_from(Token token) {
   }
 }
 
+// Semantic checking is always on (word 4 of pflgl) and a size is never required (rqszub) while the extra
+// statements are checked, and they are the only statements that this parser reads: so every look-up and
+// recording below is made without testing the one, and the forms that the other would refuse are accepted.
 bool zbsst(SetParse& parse, Status& status) {
   const Routine routine("ZBSST", status);
   parse = {};
+  // The driver has made room in the set table for the new entry.
+  const int st = numst + 1;
+  stnm(st) = "";
+  elad(st) = 0;
+  szub(st) = 0;
+  stelst(st) = 'u';
+  stlb(st) = "";
+  sttp(st) = 'n';
+  zbsdec::currentpostsim = zbsdec::dfpostsim;
   if (numst >= zgbas1::dimntermssetexp) {
     routine.say("NUMST=%i, DimNTermsSetExp=%i", numst, zgbas1::dimntermssetexp);
+    // Before the first statement group there is no earlier type to show.
     routine.say(R"(NUMIG=%i, IGTP(NUMIG-1)="%t")", numig, numig >= 2 ? igtp(numig - 1).view() : "");
     routine.internal_error("E-DimNTermsSetExp is too small");
     return true;
@@ -605,16 +626,8 @@ bool zbsst(SetParse& parse, Status& status) {
     routine.internal_error("E-DimNumSetSingleton is too small");
     return true;
   }
-  const int st = numst + 1;
   zgbas1::ntermssetexp(st) = 0;
   zgbas1::numsetsingleton(st) = 0;
-  stnm(st) = "";
-  elad(st) = 0;
-  szub(st) = 0;
-  stelst(st) = 'u';
-  stlb(st) = "";
-  sttp(st) = 'n';
-  zbsdec::currentpostsim = zbsdec::dfpostsim;
   const int numss0 = numss;
   const int numig0 = numig;
   SetParser parser{routine, parse, st};

@@ -187,6 +187,31 @@ TEST(ExtraSets, ASoundSetBetweenFaultyOnesIsEnteredAndTheRunStopsAtTheEnd) {
   EXPECT_EQ(SetRun::source_and_status(), "ff");
 }
 
+// The new set's entry is made ready before the tables of set expressions are found too short for it: the
+// statement's own entry, not what an earlier use left there, is what the internal error leaves behind.
+TEST(ExtraSets, TablesOfSetExpressionsTooShortAreAnInternalError) {
+  CommandRun run("xset a (x) ;\nxset b (y) ;");
+  dqinc5::allig(10, run.status);
+  dqinc5::allrig(6, run.status);
+  dqinc5::allst("p", 6, run.status);
+  zgbas1::zgantermnsing(1, run.status);  // room for one set only
+  dqinc5::allss("p", 6, run.status);
+  dqinc5::allfl(6, run.status);
+  dqinc5::stnm(2) = "old";
+  dqinc5::stelst(2) = 'f';
+  dqinc5::szub(2) = 5;
+  int displays = 0;
+  zgpeac(true, displays, open_element_file(run.status), run.status);
+  EXPECT_EQ(run.status.text(), "E-DimNTermsSetExp is too small");
+  const std::string said = run.terminal();
+  EXPECT_THAT(said, HasSubstr("NUMST=1, DimNTermsSetExp=1\n NUMIG=2, IGTP(NUMIG-1)=\"st\""));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSST)"));
+  EXPECT_EQ(dqinc5::numst, 1);
+  EXPECT_EQ(dqinc5::stnm(2).trimmed(), "");
+  EXPECT_EQ(dqinc5::stelst(2), 'u');
+  EXPECT_EQ(dqinc5::szub(2), 0);
+}
+
 TEST(ExtraSets, AProductOfSetsOfListedElementsHasAllThePairs) {
   SetRun run("xset a (x, y) ;\nxset b (p, q, r) ;\nxset c = a x b ;");
   ASSERT_EQ(run.status.text(), "") << run.terminal();

@@ -4,9 +4,14 @@ namespace yarv {
 
 void zghwct(int unit, const ArrayHeading& heading, const SetTablesView& tables, Status& status) {
   const Routine routine("ZGHWCT", status);
+  // The size text is made first, also for a coefficient without arguments (it is then "1", unused): qvcxsz
+  // refuses a number of arguments outside 0 to 7 before that number picks the arguments' sets below.
   const std::string size = qvcxsz(heading.narg, heading.counts, status);
   if (routine.failed()) return;
 
+  // The first line is a string that grows with the name and the element text, not a field of fixed width that
+  // would cut them: a name and four arguments, the most a coefficient of this model has, take well under 128
+  // characters, and a heading of more arguments is written whole.
   std::string title = concat(" ! Values of ", trimmed(heading.name));
   if (heading.narg > 0) {
     const auto narg = static_cast<std::size_t>(heading.narg);

@@ -34,9 +34,13 @@ class LabelComparison {
         elements_(severity_of(expected.checks.elements)) {}
 
   std::vector<Mismatch> run() && {
+    // Without sets in the labelling there are no set names on the file to look up, so the arguments are
+    // chosen only when it has them.
     if (found_.element_information) {
       choose_arguments();
       compare_counts();
+      // The arguments are compared as far as both lists go: one longer than the other has no counterpart to
+      // compare its last arguments with, and its length is reported as the number of arguments.
       const std::size_t common = std::min(ours_.size(), theirs_.size());
       for (std::size_t k = 0; k < common; ++k) compare_argument(k);
       for (std::size_t k = 0; k < common; ++k) compare_element_lists(k);
@@ -75,6 +79,7 @@ class LabelComparison {
   // Unless the check is exact, arguments that have only one element don't count.
   void choose_arguments() {
     const bool exact = expected_.checks.exact == 'y';
+    // A statement has 0 to 7 arguments; the clamp keeps the loop within the seven entries given in any case.
     for (std::size_t k = 0; k < static_cast<std::size_t>(std::clamp(expected_.narg, 0, 7)); ++k) {
       const Ours ours{expected_.sets[k], expected_.elements[k]};
       if (exact || (ours.element == 0 && size_of_set(tables_, ours.set) >= 2)) ours_.push_back(ours);
@@ -89,6 +94,10 @@ class LabelComparison {
     }
   }
 
+  // With exact checking this is the check of the number of arguments. Without it the reader has made the
+  // amounts of data agree, so the lists of the arguments that count are as long as each other; their lengths
+  // are compared all the same, under the switch for sets, so that lists that differ are reported rather than
+  // compared in part without a word.
   void compare_counts() {
     if (ours_.size() == theirs_.size()) return;
     note(sets_, "Number of arguments", R"(\n\%\% Number of arguments on file is %i, expected %i.)", theirs_.size(),
@@ -133,6 +142,9 @@ class LabelComparison {
   void compare_element_lists(std::size_t k) {
     const int set = ours_[k].set;
     const ArgumentLabel& label = *theirs_[k].label;
+    // An argument that is a single element on either side is compared by compare_argument: a set against an
+    // element under a switch at least as strict as the one for elements, or two elements by their names. On
+    // the file such an argument carries its element's name alone, not the run of its set's names.
     if (ours_[k].element > 0 || is_single(label)) return;
     if (!same_set(k) && !expected_.elements_of_any_set) return;
     if (!elements_known(tables_, set) || label.stelst != 'k') return;
@@ -203,7 +215,12 @@ std::string zggr7c(int unit, std::string_view header, std::span<float> array, co
                    const SubsetMaps& maps, const ExpectedLabels& expected, bool echo, Status& status) {
   const Zgchel& checks = expected.checks;
   const bool checking = checks.sets != 'n' || checks.elements != 'n' || checks.coefficients != 'n' || checks.exact != 'n';
+  // The reader keeps the element names of the file in a store that grows with them, so there is no buffer of
+  // the caller's whose capacity it could find too small; and it refuses more than 7 arguments itself.
   RealHeader found = fgr7cess(unit, header, array, block, maps, {.echo = echo, .labels_wanted = checking}, status);
+  // The labels are compared on the sizes of the array on the file, which are those of the arguments they
+  // describe: the reader accepts sizes that agree once those of 1 are left out, so the file's can stand at
+  // other positions than the statement's.
   if (checking && !status.failed()) zgcse(header, expected, found.labels, found.sizes, status);
   Routine("ZGGR7C", status).trace();
   return std::move(found.long_name);
