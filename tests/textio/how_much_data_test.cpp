@@ -157,6 +157,15 @@ TEST_F(HowMuchDataLine, WrittenColumns) {
   EXPECT_THAT(write({.sizes = shape_of({2, 3})}, "sse"), ElementsAre());
 }
 
+// Only sizes of 0 and above 1 are shown: a size of 1, or one below 0, is left out of the line and the shape.
+TEST_F(HowMuchDataLine, OnlySizesOfZeroAndAboveOneAreShown) {
+  EXPECT_THAT(write({.sizes = shape_of({3, -1, 0, 4}), .show_shape = true}, "col"),
+              ElementsAre(" ", " ! Showing this as an array of size 3x0x4", " ",
+                          " ! (Entries are written one \"column\" at a time - maximum of 5 per line.)", " ",
+                          " 3 0 4  real col_order;"));
+  EXPECT_THAT(write({.sizes = shape_of({1, -2})}, "row"), ElementsAre(" ", " 1  real ;"));
+}
+
 // The shape goes out before the layout is looked at.
 TEST_F(HowMuchDataLine, AnUnknownLayoutIsRefusedAfterTheShape) {
   EXPECT_THAT(write({.sizes = shape_of({2, 1, 3}), .show_shape = true}, "abc"),

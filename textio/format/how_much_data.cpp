@@ -8,7 +8,7 @@ namespace {
 RetainedDimensions retain(const Dimensions7& sizes) {
   RetainedDimensions retained{.count = 0};
   for (std::size_t d = 0; d < 7; ++d) {
-    if (sizes[d] == 1) continue;
+    if (sizes[d] != 0 && sizes[d] <= 1) continue;
     retained.sizes[static_cast<std::size_t>(retained.count)] = sizes[d];
     retained.map[static_cast<std::size_t>(retained.count++)] = static_cast<int>(d) + 1;
   }
