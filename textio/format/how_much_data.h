@@ -73,7 +73,8 @@ struct HowMuchDataRequest {
 };
 
 // Reads the line and checks it against the sizes, or announces them on the terminal, or writes the line
-// with its comments. Reading a file sets `dftopt`. Returns nothing when the transfer cannot go on.
+// with its comments. Reading a file sets `dftopt` ("xxx" when its line is faulty). Returns nothing when the
+// transfer cannot go on.
 std::optional<RetainedDimensions> txphmd(const HowMuchDataRequest& request, std::string& dftopt,
                                          Status& status);
 
