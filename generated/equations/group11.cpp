@@ -19,8 +19,8 @@ void s00365(BlockRun& run) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       const ActiveIndices at1 = {{"r", REGIONS, r}, {"i", GOODS, i}};
       const float quotient1 = run.divide(-VGA(i, r), GOVEXP(r), 1, at1);
-      run.add(quotient1 * (1.0f - GMSHR(i, r)), component({position(i, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(quotient1 * (1.0f - GMSHR(i, r)), [&] { return component({position(i, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -48,7 +48,8 @@ void s00371(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       run.add(SIGMA_HOME(i) - (1.0f - GMSHR(i, s)) * (SIGMA_HOME(i) - 1.0f),
-          component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}));
+          [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES,
+          REGIONS}); });
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
         const ActiveIndices at1 = {{"s", REGIONS, s}, {"i", GOODS, i}, {"XX01", GOODS, XX01}};
         const float quotient1 = run.divide(-VGA(XX01, s), GOVEXP(s), 1, at1);
@@ -84,8 +85,8 @@ void s00372(BlockRun& run) {
 void s00376(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.add(C00174(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(C00174(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -121,8 +122,8 @@ void s00381(BlockRun& run) {
 void s00396(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.add(-DPTAX(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(-DPTAX(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -162,8 +163,8 @@ void s00405(BlockRun& run) {
 void s00406(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.add(-(1.0f - PMSHR(i, r)), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
-          {SUPPLIES, REGIONS}));
+      run.add(-(1.0f - PMSHR(i, r)), [&] { return component({position(i, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;
     }
   }
@@ -186,8 +187,8 @@ void s00409(BlockRun& run) {
 void s00411(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.add(SIGMA_HOME(i), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(SIGMA_HOME(i), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;
     }
   }

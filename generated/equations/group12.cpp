@@ -19,8 +19,8 @@ using namespace model;
 void s00417(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.add(C00228(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(C00228(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -30,7 +30,8 @@ void s00417(BlockRun& run) {
 void s00419(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-      run.add(C00230(j, r), component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00230(j, r), [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+          REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -40,7 +41,8 @@ void s00419(BlockRun& run) {
 void s00420(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-      run.add(C00231(j, r), component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00231(j, r), [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+          REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -78,7 +80,8 @@ void s00431(BlockRun& run) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
         run.add(SIGMA_HOME(i) - (1.0f - FMSHR(i, j, r)) * (SIGMA_HOME(i) - SIGMA_INPUTS(j)),
-            component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+            [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+            REGIONS}); });
         if (!run.end_row(component({i, j, r}, {GOODS, PRODUCERS, REGIONS}))) return;
       }
     }
@@ -102,7 +105,8 @@ void s00433(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.add(-SIGMA_INPUTS(j), component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.add(-SIGMA_INPUTS(j), [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+            REGIONS}); });
         if (!run.end_row(component({i, j, r}, {GOODS, PRODUCERS, REGIONS}))) return;
       }
     }
@@ -258,8 +262,8 @@ void s00445(BlockRun& run) {
 void s00447(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int k = 1; k <= size_of(MOBILE); ++k) {
-      run.add(C00269(k, r), component({position(k, MOBILE_in_ENDOWMENTS, ENDOWMENTS_in_INPUTS,
-          INPUTS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00269(k, r), [&] { return component({position(k, MOBILE_in_ENDOWMENTS, ENDOWMENTS_in_INPUTS,
+          INPUTS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -269,7 +273,8 @@ void s00447(BlockRun& run) {
 void s00448(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-      run.add(C00270(j, r), component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00270(j, r), [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+          REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -279,7 +284,8 @@ void s00448(BlockRun& run) {
 void s00449(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-      run.add(C00271(j, r), component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00271(j, r), [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+          REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }

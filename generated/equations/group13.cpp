@@ -24,7 +24,8 @@ void s00471(BlockRun& run) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
         const int i_in_inputs = position(i, GOODS_in_INPUTS);
         run.add(-((1.0f - FMSHR(i, j, r)) * STC(i_in_inputs, j, r)),
-            component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+            [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+            REGIONS}); });
       }
       if (!run.end_row(component({j, r}, {PRODUCERS, REGIONS}))) return;
     }

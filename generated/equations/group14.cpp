@@ -47,8 +47,8 @@ void s00526(BlockRun& run) {
 void s00528(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.add(C00324(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(C00324(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -84,8 +84,8 @@ void s00534(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int r = 1; r <= size_of(REGIONS); ++r) {
-        run.add(-(MSHRS(i, r, s) * FOBSHR(i, r, s)), component({position(i, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.add(-(MSHRS(i, r, s) * FOBSHR(i, r, s)), [&] { return component({position(i, GOODS_in_PRODUCERS,
+            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({i, s}, {GOODS, REGIONS}))) return;
     }
@@ -121,7 +121,7 @@ void s00541(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int m = 1; m <= size_of(MARGINS); ++m) {
-        run.add(C00358(m, i, s), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+        run.add(C00358(m, i, s), [&] { return component({position(m, MARGINS_in_GOODS)}, {GOODS}); });
       }
       if (!run.end_row(component({i, s}, {GOODS, REGIONS}))) return;
     }
@@ -161,8 +161,8 @@ void s00549(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int r = 1; r <= size_of(REGIONS); ++r) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.add(SIGMA_SOURCE(i) * FOBSHR(i, r, s), component({position(i, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.add(SIGMA_SOURCE(i) * FOBSHR(i, r, s), [&] { return component({position(i, GOODS_in_PRODUCERS,
+            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
         if (!run.end_row(component({i, r, s}, {GOODS, REGIONS, REGIONS}))) return;
       }
     }
@@ -212,7 +212,8 @@ void s00558(BlockRun& run) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
         const float factor1 = SIGMA_SOURCE(i) * TRNSHR(i, r, s);
         for (int m = 1; m <= size_of(MARGINS); ++m) {
-          run.add(-(factor1 * VTFSD_MSH(m, i, r, s)), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+          run.add(-(factor1 * VTFSD_MSH(m, i, r, s)), [&] { return component({position(m, MARGINS_in_GOODS)},
+              {GOODS}); });
         }
         if (!run.end_row(component({i, r, s}, {GOODS, REGIONS, REGIONS}))) return;
       }
@@ -282,8 +283,8 @@ void s00563(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int r = 1; r <= size_of(REGIONS); ++r) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.add(-(MTAX(i, r, s) * FOBSHR(i, r, s)), component({position(i, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.add(-(MTAX(i, r, s) * FOBSHR(i, r, s)), [&] { return component({position(i, GOODS_in_PRODUCERS,
+            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
     }
     if (!run.end_row(s)) return;
@@ -326,7 +327,7 @@ void s00568(BlockRun& run) {
 void s00571(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.add(C00362(m, s), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+      run.add(C00362(m, s), [&] { return component({position(m, MARGINS_in_GOODS)}, {GOODS}); });
     }
     if (!run.end_row(s)) return;
   }

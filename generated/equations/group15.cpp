@@ -17,7 +17,7 @@ using namespace model;
 // C00345(m) at atm(m)
 void s00577(BlockRun& run) {
   for (int m = 1; m <= size_of(MARGINS); ++m) {
-    run.add(C00345(m), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+    run.add(C00345(m), [&] { return component({position(m, MARGINS_in_GOODS)}, {GOODS}); });
     if (!run.end_row(m)) return;
   }
 }
@@ -28,8 +28,8 @@ void s00577(BlockRun& run) {
 void s00582(BlockRun& run) {
   for (int m = 1; m <= size_of(MARGINS); ++m) {
     for (int r = 1; r <= size_of(REGIONS); ++r) {
-      run.add(-VTSUPPSHR(m, r), component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(-VTSUPPSHR(m, r), [&] { return component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(m)) return;
   }
@@ -168,8 +168,8 @@ void s00598(BlockRun& run) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
       for (int k = 1; k <= size_of(ENDWS_COMM); ++k) {
         const int k_in_endowments = position(k, ENDWS_COMM_in_ENDOWMENTS);
-        run.add(-TRANSFORM(k_in_endowments), component({position(k, ENDWS_COMM_in_ENDOWMENTS,
-            ENDOWMENTS_in_INPUTS, INPUTS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.add(-TRANSFORM(k_in_endowments), [&] { return component({position(k, ENDWS_COMM_in_ENDOWMENTS,
+            ENDOWMENTS_in_INPUTS, INPUTS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
         if (!run.end_row(component({k, j, r}, {ENDWS_COMM, PRODUCERS, REGIONS}))) return;
       }
     }

@@ -34,8 +34,8 @@ void s00651(BlockRun& run) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       const ActiveIndices at1 = {{"r", REGIONS, r}, {"i", GOODS, i}};
       const float quotient1 = run.divide(-(XSHRGOV(r) * VGA(i, r)), GOVEXP(r), 1, at1);
-      run.add(quotient1 * (1.0f - GMSHR(i, r)), component({position(i, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(quotient1 * (1.0f - GMSHR(i, r)), [&] { return component({position(i, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }

@@ -18,8 +18,8 @@ using namespace model;
 void s00680(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.add(C00235(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(C00235(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
         const ActiveIndices at1 = {{"r", REGIONS, r}, {"i", GOODS, i}, {"XX01", GOODS, XX01}};
         const float quotient1 = run.divide(-(SHRIGM(i, r) * VGA(XX01, r)), GOVEXP(r), 1, at1);
@@ -52,8 +52,8 @@ void s00682(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-        run.add(-(SHRIFM(i, j, r) * SIGMA_INPUTS(j)), component({position(j, PRODUCERS_in_SUPPLIES), r},
-            {SUPPLIES, REGIONS}));
+        run.add(-(SHRIFM(i, j, r) * SIGMA_INPUTS(j)), [&] { return component({position(j,
+            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;
     }
@@ -65,7 +65,8 @@ void s00683(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-        run.add(-SHRIFM(i, j, r), component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.add(-SHRIFM(i, j, r), [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+            REGIONS}); });
       }
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;
     }
@@ -173,8 +174,8 @@ void s00697(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(MOBILE); ++j) {
       for (int m = 1; m <= size_of(PRODUCERS); ++m) {
-        run.add(-(SHREM(j, m, r) * SIGMA_INPUTS(m)), component({position(m, PRODUCERS_in_SUPPLIES), r},
-            {SUPPLIES, REGIONS}));
+        run.add(-(SHREM(j, m, r) * SIGMA_INPUTS(m)), [&] { return component({position(m,
+            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({j, r}, {MOBILE, REGIONS}))) return;
     }
@@ -203,8 +204,8 @@ void s00699(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(MOBILE); ++j) {
       for (int m = 1; m <= size_of(PRODUCERS); ++m) {
-        run.add(SHREM(j, m, r) * SIGMA_ENDW(m), component({position(j, MOBILE_in_ENDOWMENTS), m, r},
-            {ENDOWMENTS, PRODUCERS, REGIONS}));
+        run.add(SHREM(j, m, r) * SIGMA_ENDW(m), [&] { return component({position(j, MOBILE_in_ENDOWMENTS), m,
+            r}, {ENDOWMENTS, PRODUCERS, REGIONS}); });
       }
       for (int m = 1; m <= size_of(PRODUCERS); ++m) {
         for (int e = 1; e <= size_of(ENDOWMENTS); ++e) {
@@ -319,7 +320,8 @@ void s00710(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int k = 1; k <= size_of(PRODUCERS); ++k) {
       for (int l = 1; l <= size_of(ENDWS_COMM); ++l) {
-        run.add(-SIGMA_INPUTS(k), component({position(k, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.add(-SIGMA_INPUTS(k), [&] { return component({position(k, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+            REGIONS}); });
         if (!run.end_row(component({l, k, r}, {ENDWS_COMM, PRODUCERS, REGIONS}))) return;
       }
     }
@@ -344,8 +346,8 @@ void s00712(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int k = 1; k <= size_of(PRODUCERS); ++k) {
       for (int l = 1; l <= size_of(ENDWS_COMM); ++l) {
-        run.add(SIGMA_ENDW(k), component({position(l, ENDWS_COMM_in_ENDOWMENTS), k, r}, {ENDOWMENTS,
-            PRODUCERS, REGIONS}));
+        run.add(SIGMA_ENDW(k), [&] { return component({position(l, ENDWS_COMM_in_ENDOWMENTS), k, r},
+            {ENDOWMENTS, PRODUCERS, REGIONS}); });
         for (int e = 1; e <= size_of(ENDOWMENTS); ++e) {
           run.merge(-((SIGMA_ENDW(k) - SIGMA_INPUTS(k)) * SVA(e, k, r)),
               component({e, k, r}, {ENDOWMENTS, PRODUCERS, REGIONS}));

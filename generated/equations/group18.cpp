@@ -47,8 +47,8 @@ void s00735(BlockRun& run) {
 void s00739(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(GOODS); ++j) {
-      run.add(C00326(j, r), component({position(j, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(C00326(j, r), [&] { return component({position(j, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
     }
     for (int k = 1; k <= size_of(MARGINS); ++k) {
       run.merge(-VST(k, r), component({position(k, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
@@ -67,8 +67,8 @@ void s00743(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.add(-(VIWS(i, s, r) * FOBSHR(i, s, r)), component({position(i, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}));
+        run.add(-(VIWS(i, s, r) * FOBSHR(i, s, r)), [&] { return component({position(i, GOODS_in_PRODUCERS,
+            PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}); });
       }
     }
     if (!run.end_row(r)) return;
@@ -103,7 +103,7 @@ void s00745(BlockRun& run) {
 void s00746(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(MARGINS); ++j) {
-      run.add(C00367(j, r), component({position(j, MARGINS_in_GOODS)}, {GOODS}));
+      run.add(C00367(j, r), [&] { return component({position(j, MARGINS_in_GOODS)}, {GOODS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -120,8 +120,8 @@ void s00746(BlockRun& run) {
 void s00755(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.add(-VST(m, r), component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
-          r}, {SUPPLIES, REGIONS}));
+      run.add(-VST(m, r), [&] { return component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
     }
     for (int i = 1; i <= size_of(GOODS); ++i) {
       run.merge(C00328(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
@@ -203,7 +203,7 @@ void s00766(BlockRun& run) {
 void s00767(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.add(C00372(m, r), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+      run.add(C00372(m, r), [&] { return component({position(m, MARGINS_in_GOODS)}, {GOODS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -217,8 +217,8 @@ void s00767(BlockRun& run) {
 void s00773(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.add(C00330(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(C00330(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
     }
     for (int m = 1; m <= size_of(MARGINS); ++m) {
       run.merge(-VST(m, r), component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
@@ -282,7 +282,7 @@ void s00778(BlockRun& run) {
 void s00779(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.add(C00372(m, r), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+      run.add(C00372(m, r), [&] { return component({position(m, MARGINS_in_GOODS)}, {GOODS}); });
     }
     if (!run.end_row(r)) return;
   }

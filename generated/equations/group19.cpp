@@ -16,8 +16,8 @@ using namespace model;
 void s00785(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(GOODS); ++j) {
-      run.add((1.0f - GMSHR(j, r)) * C00173(j, r), component({position(j, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add((1.0f - GMSHR(j, r)) * C00173(j, r), [&] { return component({position(j, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -58,8 +58,8 @@ void s00787(BlockRun& run) {
 void s00795(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(MARGINS); ++i) {
-      run.add(C00331(i, r), component({position(i, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00331(i, r), [&] { return component({position(i, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       if (!run.end_row(component({i, r}, {MARGINS, REGIONS}))) return;
     }
   }
@@ -83,7 +83,7 @@ void s00796(BlockRun& run) {
 void s00798(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(MARGINS); ++i) {
-      run.add(C00332(i, r), component({position(i, MARGINS_in_GOODS), r}, {GOODS, REGIONS}));
+      run.add(C00332(i, r), [&] { return component({position(i, MARGINS_in_GOODS), r}, {GOODS, REGIONS}); });
       if (!run.end_row(component({i, r}, {MARGINS, REGIONS}))) return;
     }
   }
@@ -121,8 +121,8 @@ void s00800(BlockRun& run) {
 void s00801(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(NONMARGINS); ++i) {
-      run.add(C00333(i, r), component({position(i, NONMARGINS_in_GOODS, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00333(i, r), [&] { return component({position(i, NONMARGINS_in_GOODS, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       if (!run.end_row(component({i, r}, {NONMARGINS, REGIONS}))) return;
     }
   }
@@ -146,7 +146,8 @@ void s00802(BlockRun& run) {
 void s00803(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(NONMARGINS); ++i) {
-      run.add(C00334(i, r), component({position(i, NONMARGINS_in_GOODS), r}, {GOODS, REGIONS}));
+      run.add(C00334(i, r), [&] { return component({position(i, NONMARGINS_in_GOODS), r}, {GOODS, REGIONS});
+          });
       if (!run.end_row(component({i, r}, {NONMARGINS, REGIONS}))) return;
     }
   }
@@ -191,8 +192,8 @@ void s00812(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int r = 1; r <= size_of(REGIONS); ++r) {
-        run.add(-(VIWS(i, r, s) * FOBSHR(i, r, s)), component({position(i, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.add(-(VIWS(i, r, s) * FOBSHR(i, r, s)), [&] { return component({position(i, GOODS_in_PRODUCERS,
+            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({i, s}, {GOODS, REGIONS}))) return;
     }
@@ -228,7 +229,7 @@ void s00816(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int m = 1; m <= size_of(MARGINS); ++m) {
-        run.add(C00377(m, i, s), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+        run.add(C00377(m, i, s), [&] { return component({position(m, MARGINS_in_GOODS)}, {GOODS}); });
       }
       if (!run.end_row(component({i, s}, {GOODS, REGIONS}))) return;
     }
@@ -257,8 +258,8 @@ void s00818(BlockRun& run) {
 void s00826(BlockRun& run) {
   for (int i = 1; i <= size_of(GOODS); ++i) {
     for (int r = 1; r <= size_of(REGIONS); ++r) {
-      run.add(-VOW(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(-VOW(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
+          {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(i)) return;
   }
@@ -274,8 +275,8 @@ void s00826(BlockRun& run) {
 void s00829(BlockRun& run) {
   for (int i = 1; i <= size_of(GOODS); ++i) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
-      run.add(C00222(i, s), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES,
-          REGIONS}));
+      run.add(C00222(i, s), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          s}, {SUPPLIES, REGIONS}); });
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
@@ -314,7 +315,7 @@ void s00831(BlockRun& run) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
         run.add(-(VFA(i_in_inputs, j, s) * SIGMA_INPUTS(j)),
-            component({position(j, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}));
+            [&] { return component({position(j, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}); });
       }
     }
     if (!run.end_row(i)) return;
@@ -327,8 +328,8 @@ void s00832(BlockRun& run) {
     const int i_in_inputs = position(i, GOODS_in_INPUTS);
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-        run.add(-VFA(i_in_inputs, j, s), component({position(j, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES,
-            REGIONS}));
+        run.add(-VFA(i_in_inputs, j, s), [&] { return component({position(j, PRODUCERS_in_SUPPLIES), s},
+            {SUPPLIES, REGIONS}); });
       }
     }
     if (!run.end_row(i)) return;

@@ -17,8 +17,8 @@ using namespace model;
 void s00845(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(MARGINS); ++i) {
-      run.add(C00331(i, r), component({position(i, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00331(i, r), [&] { return component({position(i, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       if (!run.end_row(component({i, r}, {MARGINS, REGIONS}))) return;
     }
   }
@@ -28,7 +28,7 @@ void s00845(BlockRun& run) {
 void s00846(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(MARGINS); ++i) {
-      run.add(C00332(i, r), component({position(i, MARGINS_in_GOODS), r}, {GOODS, REGIONS}));
+      run.add(C00332(i, r), [&] { return component({position(i, MARGINS_in_GOODS), r}, {GOODS, REGIONS}); });
       if (!run.end_row(component({i, r}, {MARGINS, REGIONS}))) return;
     }
   }
@@ -65,8 +65,8 @@ void s00848(BlockRun& run) {
 void s00849(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(NONMARGINS); ++i) {
-      run.add(C00333(i, r), component({position(i, NONMARGINS_in_GOODS, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00333(i, r), [&] { return component({position(i, NONMARGINS_in_GOODS, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       if (!run.end_row(component({i, r}, {NONMARGINS, REGIONS}))) return;
     }
   }
@@ -76,7 +76,8 @@ void s00849(BlockRun& run) {
 void s00850(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(NONMARGINS); ++i) {
-      run.add(C00334(i, r), component({position(i, NONMARGINS_in_GOODS), r}, {GOODS, REGIONS}));
+      run.add(C00334(i, r), [&] { return component({position(i, NONMARGINS_in_GOODS), r}, {GOODS, REGIONS});
+          });
       if (!run.end_row(component({i, r}, {NONMARGINS, REGIONS}))) return;
     }
   }
@@ -120,8 +121,8 @@ void s00859(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int r = 1; r <= size_of(REGIONS); ++r) {
-        run.add(-(VIWS(i, r, s) * FOBSHR(i, r, s)), component({position(i, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.add(-(VIWS(i, r, s) * FOBSHR(i, r, s)), [&] { return component({position(i, GOODS_in_PRODUCERS,
+            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({i, s}, {GOODS, REGIONS}))) return;
     }
@@ -157,7 +158,7 @@ void s00862(BlockRun& run) {
   for (int s = 1; s <= size_of(REGIONS); ++s) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int m = 1; m <= size_of(MARGINS); ++m) {
-        run.add(C00377(m, i, s), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+        run.add(C00377(m, i, s), [&] { return component({position(m, MARGINS_in_GOODS)}, {GOODS}); });
       }
       if (!run.end_row(component({i, s}, {GOODS, REGIONS}))) return;
     }
@@ -188,8 +189,8 @@ void s00864(BlockRun& run) {
 void s00874(BlockRun& run) {
   for (int i = 1; i <= size_of(GOODS); ++i) {
     for (int r = 1; r <= size_of(REGIONS); ++r) {
-      run.add(C00224(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(C00224(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(i)) return;
   }

@@ -16,8 +16,8 @@ using namespace model;
 void s00895(BlockRun& run) {
   for (int i = 1; i <= size_of(GOODS); ++i) {
     for (int r = 1; r <= size_of(REGIONS); ++r) {
-      run.add(-VOW(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(-VOW(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
+          {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(i)) return;
   }
@@ -32,8 +32,8 @@ void s00895(BlockRun& run) {
 void s00897(BlockRun& run) {
   for (int i = 1; i <= size_of(GOODS); ++i) {
     for (int s = 1; s <= size_of(REGIONS); ++s) {
-      run.add(C00226(i, s), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES,
-          REGIONS}));
+      run.add(C00226(i, s), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          s}, {SUPPLIES, REGIONS}); });
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
@@ -72,7 +72,7 @@ void s00899(BlockRun& run) {
     for (int r = 1; r <= size_of(REGIONS); ++r) {
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
         run.add(-(VFA(i_in_inputs, j, r) * SIGMA_INPUTS(j)),
-            component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+            [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
     }
     if (!run.end_row(i)) return;
@@ -85,8 +85,8 @@ void s00900(BlockRun& run) {
     const int i_in_inputs = position(i, GOODS_in_INPUTS);
     for (int r = 1; r <= size_of(REGIONS); ++r) {
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-        run.add(-VFA(i_in_inputs, j, r), component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-            REGIONS}));
+        run.add(-VFA(i_in_inputs, j, r), [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r},
+            {SUPPLIES, REGIONS}); });
       }
     }
     if (!run.end_row(i)) return;

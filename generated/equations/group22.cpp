@@ -114,8 +114,8 @@ void s00968(BlockRun& run) {
 void s00969(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.add(C00335(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(C00335(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
     }
     for (int m = 1; m <= size_of(MARGINS); ++m) {
       run.merge(-(0.01f * EVSCALFACT(r) * VST(m, r)), component({position(m, MARGINS_in_GOODS,
@@ -145,7 +145,8 @@ void s00971(BlockRun& run) {
 void s00972(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-      run.add(C00285(j, r), component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00285(j, r), [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+          REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -292,7 +293,7 @@ void s00999(BlockRun& run) {
 void s01000(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.add(C00350(m, r), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+      run.add(C00350(m, r), [&] { return component({position(m, MARGINS_in_GOODS)}, {GOODS}); });
     }
     if (!run.end_row(r)) return;
   }

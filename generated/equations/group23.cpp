@@ -72,7 +72,7 @@ void s01017(BlockRun& run) {
     for (int i = 1; i <= size_of(ENDOWMENTS); ++i) {
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
         run.add(-(0.01f * EVSCALFACT(r) * ETAX(i, j, r) * SIGMA_INPUTS(j)),
-            component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+            [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({i, r}, {ENDOWMENTS, REGIONS}))) return;
     }
@@ -231,8 +231,8 @@ void s01031(BlockRun& run) {
 void s01032(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.add(C00259(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
-          REGIONS}));
+      run.add(C00259(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
         const ActiveIndices at1 = {{"r", REGIONS, r}, {"i", GOODS, i}, {"XX01", GOODS, XX01}};
         const float quotient1 = run.divide(-(0.01f * EVSCALFACT(r) * IGTAX(i, r) * VGA(XX01, r)), GOVEXP(r),
@@ -279,7 +279,7 @@ void s01035(BlockRun& run) {
     for (int i = 1; i <= size_of(GOODS); ++i) {
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
         run.add(-(0.01f * EVSCALFACT(r) * IFTAX(i, j, r) * SIGMA_INPUTS(j)),
-            component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+            [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;
     }

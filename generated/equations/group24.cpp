@@ -112,7 +112,7 @@ void s01076(BlockRun& run) {
 void s01077(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.add(C00350(m, r), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+      run.add(C00350(m, r), [&] { return component({position(m, MARGINS_in_GOODS)}, {GOODS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -196,7 +196,7 @@ void s01097(BlockRun& run) {
 void s01099(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.add(C00354(m, r), component({position(m, MARGINS_in_GOODS)}, {GOODS}));
+      run.add(C00354(m, r), [&] { return component({position(m, MARGINS_in_GOODS)}, {GOODS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -242,8 +242,8 @@ void s01107(BlockRun& run) {
 void s01109(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.add(C00340(m, r), component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00340(m, r), [&] { return component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       if (!run.end_row(component({m, r}, {MARGINS, REGIONS}))) return;
     }
   }
@@ -253,7 +253,7 @@ void s01109(BlockRun& run) {
 void s01110(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.add(C00341(m, r), component({position(m, MARGINS_in_GOODS), r}, {GOODS, REGIONS}));
+      run.add(C00341(m, r), [&] { return component({position(m, MARGINS_in_GOODS), r}, {GOODS, REGIONS}); });
       if (!run.end_row(component({m, r}, {MARGINS, REGIONS}))) return;
     }
   }

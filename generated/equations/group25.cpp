@@ -16,8 +16,8 @@ using namespace model;
 void s01113(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(NONMARGINS); ++m) {
-      run.add(C00342(m, r), component({position(m, NONMARGINS_in_GOODS, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.add(C00342(m, r), [&] { return component({position(m, NONMARGINS_in_GOODS, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       if (!run.end_row(component({m, r}, {NONMARGINS, REGIONS}))) return;
     }
   }
@@ -27,7 +27,8 @@ void s01113(BlockRun& run) {
 void s01114(BlockRun& run) {
   for (int r = 1; r <= size_of(REGIONS); ++r) {
     for (int m = 1; m <= size_of(NONMARGINS); ++m) {
-      run.add(C00343(m, r), component({position(m, NONMARGINS_in_GOODS), r}, {GOODS, REGIONS}));
+      run.add(C00343(m, r), [&] { return component({position(m, NONMARGINS_in_GOODS), r}, {GOODS, REGIONS});
+          });
       if (!run.end_row(component({m, r}, {NONMARGINS, REGIONS}))) return;
     }
   }
@@ -66,8 +67,8 @@ void s01117(BlockRun& run) {
     for (int m = 1; m <= size_of(MARGINS); ++m) {
       const int m_in_goods = position(m, MARGINS_in_GOODS);
       for (int s = 1; s <= size_of(REGIONS); ++s) {
-        run.add(-SM_IRS(m_in_goods, s, r), component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}));
+        run.add(-SM_IRS(m_in_goods, s, r), [&] { return component({position(m, MARGINS_in_GOODS,
+            GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({m, r}, {MARGINS, REGIONS}))) return;
     }
@@ -119,8 +120,8 @@ void s01122(BlockRun& run) {
     for (int m = 1; m <= size_of(NONMARGINS); ++m) {
       const int m_in_goods = position(m, NONMARGINS_in_GOODS);
       for (int s = 1; s <= size_of(REGIONS); ++s) {
-        run.add(-SM_IRS(m_in_goods, s, r), component({position(m, NONMARGINS_in_GOODS, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}));
+        run.add(-SM_IRS(m_in_goods, s, r), [&] { return component({position(m, NONMARGINS_in_GOODS,
+            GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({m, r}, {NONMARGINS, REGIONS}))) return;
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -43,6 +44,13 @@ class BlockRun {
   void add(float value, int column) {
     if (value == 0.0f && !dqinc1::kzc) return;
     append(value, column);
+  }
+  // The same, where finding the column takes subset maps that the value does not read: the column is found
+  // only for an entry that is kept.
+  template <std::invocable Column>
+  void add(float value, Column column) {
+    if (value == 0.0f && !dqinc1::kzc) return;
+    append(value, column());
   }
   // A nonzero constant, which needs no zero test.
   void add_constant(float value, int column) { append(value, column); }

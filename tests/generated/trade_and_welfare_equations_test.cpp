@@ -1638,6 +1638,16 @@ TEST_F(EndowmentAndTechnology, ZerosAreLeftOutUnlessKeptAndValuesThatAreNotNumbe
   }
 }
 
+// The margin's place among the goods is the column of atm, which the value does not need: it is looked up only
+// for an entry that is kept. The map is made to begin past the end of the subset maps, so that looking it up would
+// stop the run; with every entry of C00350 zero nothing is looked up, and the rows are handed over empty.
+TEST_F(EndowmentAndTechnology, TheColumnOfTheMarginIsLookedUpOnlyForAKeptEntry) {
+  for (int r = 1; r <= 2; ++r) C00350(1, r) = 0.0f;
+  dqinc5::ssmpst(MARGINS_in_GOODS) = static_cast<int>(dqinc6::ssmp.size()) + 1;
+  run_block("S01077");
+  EXPECT_TRUE(block(184, 107).empty());
+}
+
 // An empty set leaves the equations it ranges over without rows and the blocks that sum over it without entries;
 // every block of the group still reports its count and steps over its records.
 TEST_F(EndowmentAndTechnology, EmptySetsLeaveNoRowsOrEmptyRows) {

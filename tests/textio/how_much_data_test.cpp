@@ -157,6 +157,38 @@ TEST_F(HowMuchDataLine, WrittenColumns) {
   EXPECT_THAT(write({.sizes = shape_of({2, 3})}, "sse"), ElementsAre());
 }
 
+// Only sizes of 0 and above 1 are shown: a size of 1, or one below 0, is left out of the line and the shape.
+TEST_F(HowMuchDataLine, OnlySizesOfZeroAndAboveOneAreShown) {
+  EXPECT_THAT(write({.sizes = shape_of({3, -1, 0, 4}), .show_shape = true}, "col"),
+              ElementsAre(" ", " ! Showing this as an array of size 3x0x4", " ",
+                          " ! (Entries are written one \"column\" at a time - maximum of 5 per line.)", " ",
+                          " 3 0 4  real col_order;"));
+  EXPECT_THAT(write({.sizes = shape_of({1, -2})}, "row"), ElementsAre(" ", " 1  real ;"));
+}
+
+// A line that cannot be read leaves the layout "xxx", in recovery mode and outside it; a file without a line
+// leaves it as it was.
+TEST_F(HowMuchDataLine, AFaultyLineLeavesNoLayout) {
+  const struct {
+    std::string_view text;
+    bool recovery;
+    std::string_view layout;
+  } cases[] = {
+      {"2 3 col_order oops;\n", true, "xxx"},
+      {"2 3 col_order oops;\n", false, "xxx"},
+      {"1 real\n", true, "xxx"},
+      {"! nothing\n", true, "sso"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    qvsrec(c.recovery);
+    std::string dftopt = "sso";
+    reading(c.text, [&](int unit) { EXPECT_FALSE(txphmd({.action = 'r', .unit = unit}, dftopt, status)); });
+    EXPECT_EQ(dftopt, c.layout);
+    EXPECT_EQ(status.text(), c.recovery ? "" : "E-Unexpected input in non-recovery mode");
+  }
+}
+
 // The shape goes out before the layout is looked at.
 TEST_F(HowMuchDataLine, AnUnknownLayoutIsRefusedAfterTheShape) {
   EXPECT_THAT(write({.sizes = shape_of({2, 1, 3}), .show_shape = true}, "abc"),

@@ -8,7 +8,7 @@ namespace {
 RetainedDimensions retain(const Dimensions7& sizes) {
   RetainedDimensions retained{.count = 0};
   for (std::size_t d = 0; d < 7; ++d) {
-    if (sizes[d] == 1) continue;
+    if (sizes[d] != 0 && sizes[d] <= 1) continue;
     retained.sizes[static_cast<std::size_t>(retained.count)] = sizes[d];
     retained.map[static_cast<std::size_t>(retained.count++)] = static_cast<int>(d) + 1;
   }
@@ -19,6 +19,8 @@ RetainedDimensions retain(const Dimensions7& sizes) {
 bool read_statement(const HowMuchDataRequest& request, std::string& dftopt, RetainedDimensions& retained,
                     const Routine& routine) {
   const HowMuchData found = txhmdf(request.unit, request.kind, {}, routine.status());
+  // A line that was begun gives its layout, "xxx" when it could not be read; no line leaves it as it was.
+  if (!found.nothing_read) dftopt = found.dftopt;
   if (routine.status().failed() || !found.success) return false;
   if (found.nothing_read) {
     routine.say(R"(\n There is no "how much data" information on the file.)");
@@ -26,7 +28,6 @@ bool read_statement(const HowMuchDataRequest& request, std::string& dftopt, Reta
   }
   retained.count = found.count;
   retained.sizes = found.sizes;
-  dftopt = found.dftopt;
   return !request.sizes || qvchmd(*request.sizes, found.count, found.sizes, routine.status()).same_up_to_ones;
 }
 

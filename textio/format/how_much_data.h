@@ -43,7 +43,7 @@ HowMuchData txhmdf(int unit, std::optional<char> expected_kind, const NameCapaci
 // The same, where a missing or faulty line is always an error.
 HowMuchData txhmd2(int unit, std::optional<char> expected_kind, Status& status);
 
-// The dimensions that a text array shows: those whose size is not 1, and at least one.
+// The dimensions that a text array shows: those whose size is 0 or above 1, and at least one.
 struct RetainedDimensions {
   int count = 1;
   Dimensions7 sizes = kOnes7;
@@ -73,7 +73,8 @@ struct HowMuchDataRequest {
 };
 
 // Reads the line and checks it against the sizes, or announces them on the terminal, or writes the line
-// with its comments. Reading a file sets `dftopt`. Returns nothing when the transfer cannot go on.
+// with its comments. Reading a file sets `dftopt` ("xxx" when its line is faulty). Returns nothing when the
+// transfer cannot go on.
 std::optional<RetainedDimensions> txphmd(const HowMuchDataRequest& request, std::string& dftopt,
                                          Status& status);
 

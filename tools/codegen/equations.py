@@ -112,6 +112,15 @@ def _row_number(equation: Equation) -> str:
     return _component(indices, [()] * len(indices), equation.sets)
 
 
+def _looks_up_more(term) -> bool:
+    """Whether the column of a term follows subset maps that its value does not: such a column is found only for
+    an entry that is kept. Where the value reads a coefficient at the same mapped position, that position is
+    found before the zero test anyway."""
+    read = {(name, chain) for node in walk(term.value) if hasattr(node, "coefficient")
+            for name, chain in zip(node.indices, node.chains) if chain}
+    return any(chain and (name, chain) not in read for name, chain in zip(term.column.indices, term.column.chains))
+
+
 def _is_constant(tree) -> bool:
     """A nonzero constant, which needs no zero test."""
     if isinstance(tree, Negation):
@@ -151,6 +160,8 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
                 # a merge test, and only the later terms are merged into it.
                 merged = merging and term is not block.terms[0]
                 add = "merge" if merged else "add_constant" if _is_constant(term.value) else "add"
+                if add == "add" and _looks_up_more(term):
+                    column = f"[&] {{ return {column}; }}"
                 out.line(f"run.{add}({value}, {column});")
         out.line(f"if (!run.end_row({_row_number(equation)})) return;")
 
