@@ -13,6 +13,10 @@ ArrayGroup operator_stack() { return {setexpopstack, setexpopposstack}; }
 template <class T>
 void allocate_array(const Routine& routine, Array<T>& array, int capacity, int& capacity_variable) {
   capacity_variable = capacity;
+  // An array whose byte count needs more than 32 bits is refused as memory running short. Two descriptions
+  // of this limit disagree: a signed 32-bit byte count would refuse more than 536870911 integers, while the
+  // counts stated for it are 1073741823 integers and 357913941 names, the limit of an unsigned count. We keep
+  // the stated counts, the larger limit, so that no array that was accepted is now refused.
   if (capacity > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max() / sizeof(T))) {
     return fail_allocation(routine);
   }
@@ -81,12 +85,16 @@ void zgrantermssetexp(int capacity, Status& status) {
 }
 
 void zgranumsetsingleton(int capacity, Status& status) {
+  // Unlike the other regrowths this one refuses no size: a size not above the capacity leaves the array as
+  // it is. At the same size a regrowth would change nothing; a smaller one would have to drop entries still
+  // in use, or copy them past the end of the new array, and no caller asks for one (each only enlarges).
   if (numsetsingleton.allocated() && capacity <= dimnumsetsingleton) return;
   regrow(Routine("ZGRANumSetSingleton", status), "E-Expect NumSetSingleton to be allocated", capacity,
          dimnumsetsingleton, numsetsingleton);
 }
 
 void zgrasetsingletonarray(int capacity, Status& status) {
+  // Refuses no size either, as for the counts of one-element sets above.
   if (setsingletonarray.allocated() && capacity <= dimsetsingletonarray) return;
   regrow(Routine("ZGRASetSingletonArray", status), "E-Expect SetSingletonArray to be allocated", capacity,
          dimsetsingletonarray, setsingletonarray);

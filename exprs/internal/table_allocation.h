@@ -50,6 +50,9 @@ bool allocate(GroupKind kind, std::string_view action, int new_size, int fallbac
     routine.fail_as_reported();
     return false;
   }
+  // A regrowth that keeps the entries resizes each array where it lies, which keeps its leading entries,
+  // instead of copying them out to scratch arrays and back: there are no scratch arrays to find memory for,
+  // so memory short at the new size is the one failure, retried at the fallback where the group has one.
   const bool keep = d && kind != GroupKind::simple;
   if (keep) kept = std::min(capacity, new_size);
   if (!keep) clear(arrays...);
