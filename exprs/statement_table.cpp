@@ -88,11 +88,13 @@ void zbaddsetint(int set1, int set2, Status& status) {
     zbalst("d", 2 * mmnst + 1, mmnst + 1, status);
     if (routine.failed()) return;
   }
-  // Set numbers outside the table are refused as an internal error of their own: one beyond the group's capacity
-  // would stop the run at the index check of the set names, and one past the table's count names no set, so that
-  // the new set would be labelled with, and made a subset of, an entry that holds nothing. They are looked at
-  // after the regrowth, so that a group never allocated still fails there, as it does for any sets.
-  if (set1 < 1 || set1 > numst || set2 < 1 || set2 > numst) return routine.internal_error("E-Unexpected set number");
+  // Set numbers outside the table are refused as an internal error of their own: one beyond the group's
+  // capacity would stop the run at the index check of the set names, and one past the table's count names no
+  // set, so that the new set would be labelled with, and made a subset of, an entry that holds nothing. They
+  // are looked at after the regrowth, so that a group never allocated still fails there, as for any sets.
+  if (set1 < 1 || set1 > numst || set2 < 1 || set2 > numst) {
+    return routine.internal_error("E-Unexpected set number");
+  }
   const int set = ++numst;
   sttp.at(set) = 'n';
   const std::string first = qvpitc(set1, status), second = qvpitc(set2, status);

@@ -154,8 +154,8 @@ TEST_F(StatementTable, AnIntersectionOfNoSetIsAnInternalError) {
   }
 }
 
-// The set group is regrown before the set numbers are looked at: with a group never allocated, that regrowth is
-// what fails, whatever the sets named.
+// The set group is regrown before the set numbers are looked at: with a group never allocated, that regrowth
+// is what fails, whatever the sets named.
 TEST_F(StatementTable, AnIntersectionBeforeTheSetGroupIsAllocatedFailsToRegrowIt) {
   for (const auto& [first, second] : {std::pair(1, 2), std::pair(0, 7)}) {
     reset_all_state();
