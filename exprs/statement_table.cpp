@@ -84,13 +84,16 @@ int zbfindsetint(int set1, int set2, Status& status) {
 
 void zbaddsetint(int set1, int set2, Status& status) {
   const Routine routine("ZBADDSetINT", status);
-  // Set numbers outside the table are refused as an internal error of their own: one beyond the group's capacity
-  // would stop the run at the index check of the set names, and one past the table's count names no set, so that
-  // the new set would be labelled with, and made a subset of, an entry that holds nothing.
-  if (set1 < 1 || set1 > numst || set2 < 1 || set2 > numst) return routine.internal_error("E-Unexpected set number");
   if (numst >= mmnst) {
     zbalst("d", 2 * mmnst + 1, mmnst + 1, status);
     if (routine.failed()) return;
+  }
+  // Set numbers outside the table are refused as an internal error of their own: one beyond the group's
+  // capacity would stop the run at the index check of the set names, and one past the table's count names no
+  // set, so that the new set would be labelled with, and made a subset of, an entry that holds nothing. They
+  // are looked at after the regrowth, so that a group never allocated still fails there, as for any sets.
+  if (set1 < 1 || set1 > numst || set2 < 1 || set2 > numst) {
+    return routine.internal_error("E-Unexpected set number");
   }
   const int set = ++numst;
   sttp.at(set) = 'n';
@@ -119,9 +122,10 @@ void zbaddsetint(int set1, int set2, Status& status) {
     if (routine.failed()) return;
   }
   zgbas1::setexparray(start + 1) = set1;
-  zgbas1::setexparray(start + 2) = zgbas1::zgsetopasint('i', status);
-  zgbas1::setexparray(start + 3) = set2;
+  const int intersection = zgbas1::zgsetopasint('i', status);
   if (routine.failed()) return;
+  zgbas1::setexparray(start + 2) = intersection;
+  zgbas1::setexparray(start + 3) = set2;
   zgbas1::numsetsingleton(set) = 0;
   stszst.at(set) = 'e';
   stelst.at(set) = 'E';

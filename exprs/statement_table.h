@@ -44,8 +44,14 @@ void zbalst(std::string_view action, int new_size, int fallback, Status& status)
 // The same for the subset relations, without a retry.
 void zbalss(std::string_view action, int new_size, int fallback, Status& status);
 
-// "SYS" and the smallest number that gives a name not among the first `count` of `names`.
+// "SYS" and the smallest number that gives a name not among the first `count` of `names`. The names are those
+// of sets, twelve characters each: the one length of the lists that it is asked about.
 FixedText<12> zbfindsyssetname(std::span<const FixedText<12>> names, int count, Status& status);
+
+// The parser of extra statements would find and add intersection sets only while the switch that turns IN
+// ranges into sums (`zbzgcom1::convertiinstosums`) is on. This program never turns it on, so the switch is
+// not kept and these two routines have no caller in a run; the set and subset groups must be allocated with
+// "p" before the first intersection is added.
 
 // The set defined as the intersection of set1 and set2, in that order; 0 when there is none.
 int zbfindsetint(int set1, int set2, Status& status);

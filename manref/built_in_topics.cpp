@@ -1,3 +1,5 @@
+// The program's own topic rows and the five routines that give them (the qvref1 source), named after what it
+// holds, as every source of the program is.
 #include <algorithm>
 #include <vector>
 

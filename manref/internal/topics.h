@@ -31,10 +31,15 @@ struct TopicTable {
 inline bool use_qvmanref = true;
 inline bool qvmanref_writetopicid = true;
 
-// Each table keeps its own printable date (`mr_cd_pstring` is built_in.printable_date) and its rows, whose
-// number is the vector's own (`htm_nmanref`; the ids and titles `htm_manref_id` and `htm_manref_text` are
-// rows[i].id and rows[i].title). The local table is there only when a complete topic block was read, which
-// stands for `havehtmmanrefs`. The file name's length is the string's own; no `lenfullnameqvhtm` is kept.
+// Each table keeps its own date (`manref_creation_date`, `htm_manref_creation_date`), its printable date
+// (`mr_cd_pstring`, `htm_mr_cd_pstring`; their lengths `len_mr_cd_pstring` and `len_htm_mr_cd_pstring` are
+// the strings' own) and its rows, whose number is the vector's own (`nmanref`, `htm_nmanref`). The columns of
+// ids, section numbers and titles (`manref_id`, `manref_sectionno`, `manref_text` and the same with `htm_`)
+// are the rows' fields, without their padding blanks; a column's rows beyond the count are never read, so
+// none is kept. The stated field widths (`htm_manref_id_fwidth`, `htm_manref_sectionno_fwidth`,
+// `htm_manref_text_fwidth`) are field_widths. The local table is there only when a complete topic block was
+// read, which stands for `havehtmmanrefs`. The file name's length is the string's own; no `lenfullnameqvhtm`
+// is kept.
 inline bool qvrefinitialised = false;
 inline TopicTable built_in;
 inline std::optional<TopicTable> local_manual;

@@ -154,6 +154,22 @@ TEST_F(StatementTable, AnIntersectionOfNoSetIsAnInternalError) {
   }
 }
 
+// The set group is regrown before the set numbers are looked at: with a group never allocated, that regrowth
+// is what fails, whatever the sets named.
+TEST_F(StatementTable, AnIntersectionBeforeTheSetGroupIsAllocatedFailsToRegrowIt) {
+  for (const auto& [first, second] : {std::pair(1, 2), std::pair(0, 7)}) {
+    reset_all_state();
+    table::zbaddsetint(first, second, status);
+    EXPECT_EQ(status.text(), "E-Trying to deallocate something not allocated") << first << ' ' << second;
+    const std::vector<std::string> trace = traced_routines(take_terminal());
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(trace.end() - 2, trace.end()),
+              (std::vector<std::string>{"ZBALST", "ZBADDSetINT"}));
+    EXPECT_EQ(table::numst, 0);
+    status.clear();
+  }
+}
+
 TEST_F(StatementTable, SystemNamesAreNotLookedForPastTheEndOfTheList) {
   const std::vector<FixedText<12>> names{"SYS1", "SYS2"};
   EXPECT_EQ(table::zbfindsyssetname(names, 3, status), "");
