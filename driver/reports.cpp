@@ -35,6 +35,10 @@ void list_cumulative_solution(Run& run, std::string_view when) {
   if (dqinc5::nsubto > 0) list("Subtotal number 1", 2);
 }
 
+// Two routines' descriptions disagree on a failure in the run set-up before the LOG is settled there: the way
+// out counts every entry from the set-up on as one after the line was written, the early failures as ones
+// before it. We follow the early failures: the line is written only when the LOG is settled (settle_log), so
+// without it here the report file of such a run would never name its LOG.
 void report_log_file(Run& run) {
   if (run.log_reported) return;
   run.log_reported = true;

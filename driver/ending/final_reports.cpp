@@ -51,8 +51,10 @@ void advise_on_reallocations(Run& run) {
 
 void advise_on_lhs_sizes(Run& run) {
   if (!run.options.use_ma48) fqnz2.minnz2 = fqnz2.minnz1;
+  const std::string third = qvpitc(fqnz2.minnz2, errmes);
+  check(run);
   say(run, R"(\n (Minimum values for successful completion seem to be:\x\n   MMNZ=%i, MMNZ1=%i, MMNZ2=%t.))",
-      fqnz2.minnz, fqnz2.minnz1, qvaitc(fqnz2.minnz2));
+      fqnz2.minnz, fqnz2.minnz1, third);
   if (qvbas1::compressma48a != "no") {
     say(run, R"(  (But if you reset these parameters,\n %t)", "   ideally set them a few percent higher.)");
   }
@@ -60,18 +62,21 @@ void advise_on_lhs_sizes(Run& run) {
 }
 
 void report_memory_used(Run& run) {
-  const auto report = [](std::string_view name, std::int64_t value) {
-    report_line(concat(name, " = ", qvaitc(value)));
-  };
-  report("MINNZ", fqnz2.minnz);
-  report("MINNZ1", fqnz2.minnz1);
-  report("MINNZ2", fqnz2.minnz2);
-  report("NUMNWALNZ", zgmnz::numnwalnz);
-  report("MMNZUSE", zgnzbg.mmnz);
-  report("MMNZ1USE", zgnzbg.mmnz1);
-  report("MMNZ2USE", zgnzbg.mmnz2);
-  if (qvbas1::pgknowscputimes) {
-    report("TotalCPUForReallocatesMA48", static_cast<std::int64_t>(qvbas1::totalcpuforreallocatesma48));
+  if (const OptionalUnit report = qvrpt(); report.on) {
+    const auto write = [&](std::string_view format, std::int64_t value) {
+      qvtog('f', report.unit, {format}, {value}, errmes);
+      check(run);
+    };
+    write("MINNZ = %i", fqnz2.minnz);
+    write("MINNZ1 = %i", fqnz2.minnz1);
+    write("MINNZ2 = %i", fqnz2.minnz2);
+    write("NUMNWALNZ = %i", zgmnz::numnwalnz);
+    write("MMNZUSE = %i", zgnzbg.mmnz);
+    write("MMNZ1USE = %i", zgnzbg.mmnz1);
+    write("MMNZ2USE = %i", zgnzbg.mmnz2);
+    if (qvbas1::pgknowscputimes) {
+      write("TotalCPUForReallocatesMA48 = %i", static_cast<std::int64_t>(qvbas1::totalcpuforreallocatesma48));
+    }
   }
   estimate_memory(run, largest_lhs_sizes(), largest_lhs_sizes());
   say(run, R"( [The likely maximum memory used in this run has \n%t.]\n)",
@@ -131,7 +136,8 @@ void sign_off_as_servant(Run& run) {
 }  // namespace
 
 Phase final_reports(Run& run) {
-  if (zgpf1.report_cpu) say(run, " [Total CPU is %r seconds.]", run.timers.run.cpu_seconds());
+  const float now = qvcpu();
+  if (zgpf1.report_cpu) say(run, " [Total CPU is %r seconds.]", now - run.timers.run.cpu);
   if (mslave::isslave) return Phase::finish;
   YARV_CALL(zgcdfe(run.data_files, run.context.files, errmes));
   advise_on_compressions(run);

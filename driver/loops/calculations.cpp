@@ -20,7 +20,7 @@ void count_passes(const Run& run) {
 }
 
 void report_calculation_times(Run& run) {
-  if (simulating() && !mslave::isslave && run.repmastservelapsed) {
+  if (simulating() && !dqinc1::isextp && !mslave::isslave && run.repmastservelapsed) {
     // Two pieces of the caption, so two lines: the part of the work, then the calculation and the time.
     const std::string part =
         concat("Elapsed time ", mslave::ismaster ? "for master " : "", "to do after-first-LU-decomp part");
@@ -28,9 +28,10 @@ void report_calculation_times(Run& run) {
     qvrelaps({part, calculation}, run.timers.after_first_lu.clock, errmes);
     check(run);
   }
-  if (!zgpf1.report_cpu) return;
+  const float now = qvcpu();
+  if (dqinc1::isextp || !zgpf1.report_cpu) return;
   const Timer& timer = run.timers.calculation;
-  say(run, "[CPU for all of this %i-step calculation is %r seconds.]", zgpf1.nsteps, timer.cpu_seconds());
+  say(run, "[CPU for all of this %i-step calculation is %r seconds.]", zgpf1.nsteps, now - timer.cpu);
   report_elapsed(run, concat("Elapsed time for all this ", qvaitc(zgpf1.nsteps), "-step calculation is:"),
                  timer);
 }
@@ -58,10 +59,10 @@ Phase begin_calculation(Run& run) {
 }
 
 Phase end_calculation(Run& run) {
-  if (!dqinc1::isextp) {
-    if (simulating() && !zgpostsim1.postsim) YARV_CALL(zgcshs("endmstsl", run.step.fractions, errmes));
-    report_calculation_times(run);
+  if (simulating() && !dqinc1::isextp && !zgpostsim1.postsim) {
+    YARV_CALL(zgcshs("endmstsl", run.step.fractions, errmes));
   }
+  report_calculation_times(run);
   if (!mslave::isslave || zgpf1.kmstsl != mslave::thisslavekmstsl) return Phase::next_calculation;
   YARV_CALL(zgwslo(errmes));
   run.step.fractions.done = run.step.fractions.end = 1.0;

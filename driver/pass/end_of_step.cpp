@@ -61,12 +61,15 @@ bool check_states_after_step(Run& run) {
 }
 
 void report_step_times(Run& run) {
+  const float now = qvcpu();
   if (!zgpf1.report_cpu) return;
   const Timers& timers = run.timers;
   say(run, R"( [CPU for update is %r seconds.]\x\n [CPU for step %i is %r seconds.])",
-      timers.update.cpu_seconds(), run.context.kpass, timers.pass.cpu_seconds());
+      now - timers.update.cpu, run.context.kpass, now - timers.pass.cpu);
   report_elapsed(run, " Elapsed time for update is:", timers.update);
-  report_elapsed(run, concat(" Elapsed time for step ", qvaitc(run.context.kpass), " is:"), timers.pass);
+  const std::string pass = qvpitc(run.context.kpass, errmes);
+  check(run);
+  report_elapsed(run, concat(" Elapsed time for step ", pass, " is:"), timers.pass);
 }
 
 Phase abandon_attempt(Run& run) {

@@ -48,6 +48,9 @@ Phase update(Run& run) {
   qvsefo(dqinc1::echo1);
   set_header_echo(run, dqinc1::echo1);
   context.files.wrfsno = version_to_write(run);
+  // The method "path" updates only at the end of the simulation, and there only when updates are made after
+  // the last step (the final-updates switch). No pass of that method reaches this test now: its run ends once
+  // the first pass has written the top of the Solution file (solve_step).
   if (method_is("path") && zgrcw1.automatic_accuracy &&
       (!run.actions.final_updates || run.step.fractions.end < 1.0)) {
     return Phase::end_attempt;

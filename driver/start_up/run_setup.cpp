@@ -157,8 +157,9 @@ void open_data_files(Run& run) {
   files.ufireq = run.options.save_updated_initial_data;
   files.ufidat = files.ufireq || psimmod1::dopostsimpass1;
   files.read_master_command_file = [&job = run.servant_job](Status& status) { zgrjsl("cmffile", job, status); };
-  // From here on the way out closes the data files and deletes the temporary copies of them. Before, from the
-  // check of the Auxiliary files' stamps on, it has nothing of theirs to close or delete, and does not try.
+  // From here on the way out closes the data files and deletes the temporary copies of them, also those that
+  // a failing zgoadf has opened or made. Before, from the check of the Auxiliary files' stamps on, it has
+  // nothing of theirs to close or delete, and does not try.
   run.data_files_named = true;
   YARV_CALL(zgoadf(files, run.context.files, errmes));
   // A Display file named like a data file was not created: zgntds names the clash, and a name that reaches

@@ -4,6 +4,7 @@
 #include "frame/common/fqnz2.h"
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgmnz.h"
+#include "frame/common/zgnzbg.h"
 #include "tests/driver/faked_run.h"
 
 namespace yarv::test {
@@ -117,6 +118,44 @@ INSTANTIATE_TEST_SUITE_P(Runs, AdviceOnSparseArrays,
                                            SparseArrays{"yes", 0, false, "110", true, false},
                                            SparseArrays{"few", 2, true, "90", true, true},
                                            SparseArrays{"no", 3, false, "110", false, true}));
+
+// The sizes of the sparse-LU arrays go to the report file through the formatter, one line each, before the
+// status lines of the orderly stop.
+class ReportFile : public FakedRun {
+ protected:
+  void SetUp() override {
+    report = open_unit("report", "new");
+    qvsrpt(true, report);
+    on["zgcdfe"] = [] {
+      fqnz2 = {.minnz = 120, .minnz1 = 110, .minnz2 = 90};
+      zgmnz::numnwalnz = 2;
+      zgnzbg = {.mmnz = 500, .mmnz1 = 400, .mmnz2 = 300};
+      qvbas1::totalcpuforreallocatesma48 = 7.9f;
+    };
+  }
+
+  int report = 0;
+};
+
+TEST_F(ReportFile, ReceivesTheSizesOfTheSparseArrays) {
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(read_file("report"),
+              HasSubstr("MINNZ = 120\nMINNZ1 = 110\nMINNZ2 = 90\nNUMNWALNZ = 2\nMMNZUSE = 500\n"
+                        "MMNZ1USE = 400\nMMNZ2USE = 300\nTotalCPUForReallocatesMA48 = 7\n"));
+}
+
+// A report file that is no longer there is found by the checked writer, as for any line of the formatter.
+TEST_F(ReportFile, ThatIsGoneIsNoSilentLoss) {
+  const auto close_report = on["zgcdfe"];
+  on["zgcdfe"] = [&, close_report] {
+    close_report();
+    Status own;
+    clseq(report, "keep", own);
+  };
+  EXPECT_EQ(carry_out(), 4);
+  EXPECT_EQ(driver::errmes.text(), "E-No file connected to unit");
+  EXPECT_EQ(count("zgerwa"), 0);
+}
 
 }  // namespace
 }  // namespace yarv::test
