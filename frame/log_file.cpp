@@ -24,9 +24,8 @@ namespace {
 
 // A name of the temporary LOG in the directory (empty: the current one). Only losing a name to another run is
 // worth another try.
-bool open_under_free_name(int unit, const std::string& directory, Status& status) {
+bool open_under_free_name(int unit, const std::string& directory, std::string_view suffix, Status& status) {
   constexpr int most_tries = 200;
-  const std::string suffix = qvsuf("log", status);
   std::string name;
   for (int tries = 0; tries < most_tries; ++tries) {
     if (directory.empty()) {
@@ -36,6 +35,8 @@ bool open_under_free_name(int unit, const std::string& directory, Status& status
       name = (std::filesystem::path(directory) /
               concat(number < 10 ? "qvxx" : "qvx", std::to_string(number), suffix)).string();
     }
+    // Made only under a name that is free ("tmp"), where "nwk" would replace a LOG that another run made under
+    // that name after it was chosen.
     if (opseq2(unit, name, "tmp", "formatted", 0, status)) return true;
     if (oseq.oiostat != EEXIST) break;
   }
@@ -122,10 +123,12 @@ void qvtlog(std::string_view program, Status& status) {
   const Routine routine("QVTLOG", status);
   const int unit = new_unit("", status);
   if (routine.failed()) return;
+  const std::string suffix = qvsuf("log", status);
+  if (routine.failed()) return;
   const std::string directory = servant_directory();
   qvsefo(false);
-  bool opened = !directory.empty() && open_under_free_name(unit, directory, status);
-  if (!opened && !status.failed()) opened = open_under_free_name(unit, "", status);
+  bool opened = !directory.empty() && open_under_free_name(unit, directory, suffix, status);
+  if (!opened && !status.failed()) opened = open_under_free_name(unit, "", suffix, status);
   if (!opened) {
     // The run cannot start without it, and the user can mend only what he is told: the directory and the
     // reason come first. Nothing can go to a LOG yet, so they go to the terminal alone.
@@ -164,6 +167,8 @@ void move_temporary_log_into(std::string_view directory) {
 void qvplog(int unit, Status& status) {
   const Routine routine("QVPLOG", status);
   const ModeAndUnit temporary = qvlog();
+  // 'l' in a silent run, else 'b'; and 'l' too while the temporary LOG stands in for a LOG named with -lon or
+  // -los, whose mode it has taken until that LOG opens.
   if (temporary.mode != temporary_log_mode()) return routine.internal_error("E-Unexpected TLOGCH");
   // The copy ends at this line, written only now: terminal and heading lines begin with a blank and never equal it.
   constexpr std::string_view end_marker = "$$$XYXYXY$$$";

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "frame/array.h"
+#include "frame/internal/memory_status_values.h"
 #include "frame/memory_limits.h"
 #include "frame/qvbas1.h"
 #include "frame/routine.h"
+#include "frame/run_settings.h"
 
 namespace yarv {
 namespace {
@@ -87,24 +89,46 @@ void qvpger(int unit) {
   for (const std::string_view line : box) qvtowe('u', unit, 'x', line);
 }
 
-// Only compilers of other families give a failed allocation's status value the meaning "already allocated";
-// with this build's code none has it, so every failure reported here is one of memory, and
-// "E-Trying to allocate something already allocated" never arises.
+std::optional<int> already_allocated_value(std::string_view compiler_code) {
+  if (compiler_code == "IF32" || compiler_code == "IF64") return 151;
+  if (compiler_code == "LF95") return 1001;
+  if (compiler_code == "LF90") return 165;
+  return std::nullopt;
+}
+
+std::optional<int> not_allocated_value(std::string_view compiler_code) {
+  if (compiler_code == "IF32" || compiler_code == "IF64") return 153;
+  if (compiler_code == "LF95") return 1003;
+  if (compiler_code == "LF90") return 166;
+  if (compiler_code == "GF32" || compiler_code == "GF64") return 1;
+  return std::nullopt;
+}
+
+// The compiler code is a constant of the build, so getting it cannot fail. With this build's code no value
+// means "already allocated": every failure reported here is then one of memory.
 void qvaerr(int status_value, Status& status) {
   const Routine routine("QVAERR", status);
   if (routine.failed()) return;
-  report_memory_failure(routine, R"(\n \%\% Unable to allocate sufficient memory.)", status_value);
+  const bool already_allocated = already_allocated_value(qvccmp()) == status_value;
+  report_memory_failure(routine,
+                        already_allocated ? R"(\n \%\% Trying to allocate something already allocated.)"
+                                          : R"(\n \%\% Unable to allocate sufficient memory.)",
+                        status_value);
   // With 64-bit addresses an allocation is refused by a limit of the process (ulimit -v or -d) rather than by
   // the end of the address space: the user is told which limit it was and how much it refused.
-  if (const std::string limits = memory_refusal_line(last_refused_allocation); !limits.empty()) routine.say(limits);
+  if (!already_allocated) {
+    if (const std::string limits = memory_refusal_line(last_refused_allocation); !limits.empty())
+      routine.say(limits);
+  }
   if (routine.failed()) return;
+  if (already_allocated) return routine.internal_error("E-Trying to allocate something already allocated");
   status = "E-Insufficient memory";
 }
 
 void qvderr(int status_value, Status& status) {
   const Routine routine("QVDERR", status);
   if (routine.failed()) return;
-  const bool not_allocated = status_value == 1;
+  const bool not_allocated = not_allocated_value(qvccmp()) == status_value;
   report_memory_failure(routine,
                         not_allocated ? R"(\n \%\% Trying to deallocate something not allocated.)"
                                       : R"(\n \%\% Error deallocating memory.)",

@@ -51,7 +51,9 @@ void list_str_append(List& list, std::string_view text) {
   list_str_insert(list, text, list.count + 1);
 }
 
-// A full table gives way to one of twice the count: the list's own rule of growth, not the library's.
+// A full table gives way to one of twice the count: the list's own rule of growth, not the library's. The
+// table holds the entries themselves rather than references to them, so they are copied into the new one;
+// nothing outside the list refers to an entry, so no caller can tell.
 void change_volume(List& list, int capacity) {
   std::vector<Entry>& entries = table_of(list);
   std::vector<Entry> grown;

@@ -1,5 +1,7 @@
 #include <functional>
+#include <optional>
 
+#include "frame/internal/memory_status_values.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -488,6 +490,22 @@ TEST_F(Formatter, MemoryFailureReports) {
   // With an error already in the status, only the trace line.
   qvderr(1, status);
   EXPECT_EQ(take_terminal(), "   (ERROR RETURN FROM ROUTINE: QVDERR)\n");
+}
+
+// The status value that means an array already allocated, or not allocated, is the compiler family's own.
+TEST_F(Formatter, MemoryStatusValuesFollowTheCompilerCode) {
+  const struct {
+    const char* code;
+    std::optional<int> already_allocated, not_allocated;
+  } cases[] = {{"IF32", 151, 153}, {"IF64", 151, 153}, {"LF95", 1001, 1003}, {"LF90", 165, 166},
+               {"GF32", {}, 1},    {"GF64", {}, 1},    {"XX64", {}, {}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(already_allocated_value(c.code), c.already_allocated) << c.code;
+    EXPECT_EQ(not_allocated_value(c.code), c.not_allocated) << c.code;
+  }
+  // This build's own code.
+  EXPECT_EQ(already_allocated_value(qvccmp()), std::nullopt);
+  EXPECT_EQ(not_allocated_value(qvccmp()), 1);
 }
 
 TEST_F(Formatter, StatusValueTexts) {
