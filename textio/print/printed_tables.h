@@ -14,8 +14,8 @@ namespace yarv {
 
 // Page control (PAGCTL). The table printers normalise it on entry and hand back the page and lines used.
 struct PageControl {
-  int length = 58;     // 1: page length in lines
-  int width = 132;     // 2: page width in characters, at most 200
+  int length = machine::page_length;  // 1: page length in lines
+  int width = machine::page_width;    // 2: page width in characters, at most 200
   int page = 0;        // 3: number of the last page begun
   int mode = 0;        // 4: 1 begin on a new page, 2 close the last page with its footer, 3 both
   int lines_used = 0;  // 5: lines used on the current page
