@@ -28,8 +28,9 @@ bool servant_gave_up(Run& run, bool results_needed) {
   YARV_CALL(zgmsse(jump, run.context.range, errmes));
   if (jump.wanted || results_needed) wait_for_servants(run);
   if (!jump.wanted) return false;
-  if (trimmed(jump.masterjumpsto) != jump_to_end_of_step) {
-    internal_error(run, concat("E-Unexpected MasterJumpsTo:", jump.masterjumpsto));
+  // The word is 10 characters: the label it sends the master to, at its start.
+  if (!jump.masterjumpsto.starts_with(jump_to_end_of_step)) {
+    internal_error(run, concat("E-Unexpected MasterJumpsTo:", padded(jump.masterjumpsto, 10)));
   }
   jump.wanted = false;
   return true;
