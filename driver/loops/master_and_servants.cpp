@@ -159,6 +159,7 @@ Phase take_first_step_from_master(Run& run) {
   YARV_CALL(zgprs(run.context, run.step, errmes));
   park_results(run);
   dqinc1::echo1 = run.actions.echo_all || first_attempt(run);
+  // The servant does no reads or formulas on this pass, and the routines of the step read DOCBC to know it.
   dqinc1::docbc = false;
   return Phase::share_first_step;
 }
