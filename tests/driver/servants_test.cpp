@@ -200,7 +200,8 @@ TEST_P(MasterJump, GoesOnlyToTheEndOfTheStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, MasterJump,
-                         ::testing::Values(JumpWord{"8260", ""}, JumpWord{"8260      ", ""}, JumpWord{"82601", ""},
+                         ::testing::Values(JumpWord{"8260", ""}, JumpWord{"8260      ", ""},
+                                           JumpWord{"82601", ""},
                                            JumpWord{"826", "E-Unexpected MasterJumpsTo:826"},
                                            JumpWord{"8206", "E-Unexpected MasterJumpsTo:8206"},
                                            JumpWord{"82612345678", "E-Unexpected MasterJumpsTo:8261234567"}));
