@@ -44,6 +44,9 @@ Phase begin_calculation(Run& run) {
   run.timers.calculation = Timer::started();
   count_passes(run);
   run.context.npass = zgpf1.npass;
+  // Cleared once a calculation, not at each pass that the test for another pass starts: no ordinary pass
+  // follows the extra pass of debug switch 161, and were one to follow, the flag still set keeps the
+  // calculation to one extra pass.
   run.extra_pass = false;
 
   const bool preliminary = zgpf1.kmstsl == 1 && first_attempt(run) && zgprei.dopre && !cplog1.accurate_run;

@@ -28,8 +28,9 @@ bool servant_gave_up(Run& run, bool results_needed) {
   YARV_CALL(zgmsse(jump, run.context.range, errmes));
   if (jump.wanted || results_needed) wait_for_servants(run);
   if (!jump.wanted) return false;
-  if (trimmed(jump.masterjumpsto) != jump_to_end_of_step) {
-    internal_error(run, concat("E-Unexpected MasterJumpsTo:", jump.masterjumpsto));
+  // The word is 10 characters: the label it sends the master to, at its start.
+  if (!jump.masterjumpsto.starts_with(jump_to_end_of_step)) {
+    internal_error(run, concat("E-Unexpected MasterJumpsTo:", padded(jump.masterjumpsto, 10)));
   }
   jump.wanted = false;
   return true;
@@ -158,6 +159,7 @@ Phase take_first_step_from_master(Run& run) {
   YARV_CALL(zgprs(run.context, run.step, errmes));
   park_results(run);
   dqinc1::echo1 = run.actions.echo_all || first_attempt(run);
+  // The servant does no reads or formulas on this pass, and the routines of the step read DOCBC to know it.
   dqinc1::docbc = false;
   return Phase::share_first_step;
 }

@@ -74,6 +74,8 @@ void list_set_tables(Run& run) {
   for (int set = 1; set <= numst; ++set) {
     if (stelst(set) != element_code::kKnown) continue;
     say(run, R"(I=%i, STNM(I)="%t", ELAD(I)=%i)", set, stnm(set), elad(set));
+    // A set whose elements are worked out on a later pass (one of the post-simulation part, at the first
+    // pass) has no room in STEL yet: its address is 0, and there is nothing of it to list.
     for (int j = 1; elad(set) > 0 && j <= ssz(set); ++j) {
       say(run, R"(J=%i, STEL(TMPI1)="%t")", j, dqinc3::stel(elad(set) + j - 1));
     }
@@ -124,6 +126,9 @@ void settle_newton_correction(Run& run) {
                                 .step = run.context.kpass};
     YARV_CALL(run.step.newton = zgnewt(context, run.context.npass, errmes));
   }
+}
+
+void set_newton_variable(Run& run) {
   if (!delnewtl.present) return;
   if (!zgprei.prelim) dqinc5::newterr.fill(0.0f);
   const bool at_this_subinterval = zgpf1.ksint == 1 ? newtrptlog.at_start : newtrptlog.after_subinterval;
@@ -136,13 +141,11 @@ void set_pass_switches(Run& run) {
   const PassContext& context = run.context;
   if (context.kpass == 1) dqinc1::kzc = run.options.keep_zeros_step1;
   if (context.kpass > 1) dqinc1::kzc = run.options.keep_zeros_later_steps;
+  // A servant's pass shown as 1 sets ECHO1 where it takes that step from its master
+  // (take_first_step_from_master) and does not come here; at its other passes the test of the first pass is
+  // false for a servant as for any other program, so the servant needs no test of its own.
   dqinc1::echo1 =
       zgprei.prelim || zgpostsim1.postsim || run.actions.echo_all || (simulating() && first_pass_of_run(run));
-  // The equations of an old Equations file are the whole matrix in the full column numbering. A new one is
-  // built from a whole matrix of its own (equations_file_before_step), so that writing it changes nothing of
-  // the step's system (but see build_equations for a first step that also saves an LU file).
-  dqinc1::fmrhsc = simulating() && !debg(12) && !(zgpf1.useeqf && zgpf1.ksint == 1);
-  qvsefo(dqinc1::echo1);
 
   // Formulas with random functions must give the same values on the preliminary pass and on the real one.
   if (zgpostsim1.postsimpass2) {
@@ -151,6 +154,11 @@ void set_pass_switches(Run& run) {
   }
   if (zgprei.prelim || context.fstpas || zgpostsim1.postsimpass2 || zgpostsim1.postsimpass3)
     restore_random_seed();
+
+  // The equations of an old Equations file are the whole matrix in the full column numbering. A new one is
+  // built from a whole matrix of its own (equations_file_before_step), so that writing it changes nothing of
+  // the step's system (but see build_equations for a first step that also saves an LU file).
+  dqinc1::fmrhsc = simulating() && !debg(12) && !(zgpf1.useeqf && zgpf1.ksint == 1);
 }
 
 // Complementarities change the closure, and with it the variables whose columns are needed.
@@ -198,7 +206,8 @@ Phase begin_pass(Run& run) {
   nwnz.redo = zgsin1.singular = false;
   zgprei.prelim = zgpf1.kpass == 0;
   if (const auto jump = role_checks_before_pass(run)) return *jump;
-  if (context.kpass == 1) run.timers.after_first_lu = Timer::started();
+  if (context.kpass == 1 && !mslave::isslave && run.repmastservelapsed)
+    run.timers.after_first_lu = Timer::started();
   if (zgprei.prelim) prepare_preliminary_pass(run);
   prepare_ewk_file(run);
   announce_pass(run);
@@ -221,9 +230,11 @@ Phase begin_pass(Run& run) {
   settle_newton_correction(run);
   explain_postsim_pass(run);
   report_approximate_progress(run);
+  set_newton_variable(run);
   set_pass_switches(run);
   refuse_impossible_subtotals(run);
   choose_submatrices(run);
+  qvsefo(dqinc1::echo1);
   return Phase::reads_and_formulas;
 }
 

@@ -68,6 +68,7 @@ void decide_on_servants(Run& run) {
 void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
   using namespace mslave;
   isslave = true;
+  // A servant whose master has gone would wait for its next job for ever.
   watchmaster();
   thisslavekmstsl = kmstsl;
   thisslaveworkdir = directory;
@@ -89,6 +90,9 @@ void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
 
   thisslavesetinfofile = in_directory("servant-set.ms0");
   thisslaveslcinfofile = in_directory("servant-slc.ms0");
+  // No name is formed for "servant-topsol.ms0": the servant's solution goes to its Solution file, which takes
+  // its name from the output file (as masterslavefilenames has it), and nothing reads or writes a file of
+  // that name.
   thisslaveoutputfile = in_directory("servant-output");
   thisslavejobfile = in_directory("servant-job.ms0");
   thisslavelogfile = in_directory("servant-log.ms0");

@@ -54,6 +54,8 @@ void choose_options(Run& run) {
   for (int number = 1; number <= zgdebg::switch_count; ++number) {
     if (from_command_line(number) && number != path_method_switch) debg(number) = true;
   }
+  // Two routines disagree on when this is done: before the Command file is rewritten, or after. Nothing reads
+  // these words before the passes, so here, with the menu's other settings, is the same as either.
   if (run.options.newton) newtl.ask_each_step = newtl.menu_option = true;
 }
 

@@ -166,11 +166,19 @@ TEST_F(Master, WaitsForALineAtEachPassWithDebugSwitch142) {
   EXPECT_LT(pass, update);
 }
 
-// Only the end of the step is a place to jump to: any other word is a fault of the program.
-class MasterJump : public Master, public ::testing::WithParamInterface<std::string> {};
+// Only the end of the step is a place to jump to: a word that begins with its label goes there, any other is
+// a fault of the program, shown as the 10 characters of the word.
+struct JumpWord {
+  std::string word;
+  std::string refusal;  // empty when the master goes to the end of the step
+
+  friend void PrintTo(const JumpWord& jump, std::ostream* out) { *out << '"' << jump.word << '"'; }
+};
+
+class MasterJump : public Master, public ::testing::WithParamInterface<JumpWord> {};
 
 TEST_P(MasterJump, GoesOnlyToTheEndOfTheStep) {
-  const std::string word = GetParam();
+  const std::string word = GetParam().word;
   steps = {2, 4, 6};
   automatic_accuracy = true;
   ask_for_servants(2);
@@ -183,15 +191,20 @@ TEST_P(MasterJump, GoesOnlyToTheEndOfTheStep) {
     run.attempt.verdict.accepted = run.context.range.in_range;
     if (run.attempt.verdict.accepted) run.step.fractions.done = 1.0;
   };
-  if (trimmed(word) == "8260") {
+  if (GetParam().refusal.empty()) {
     EXPECT_EQ(carry_out(), 0);
   } else {
     EXPECT_EQ(carry_out(), 4);
-    EXPECT_EQ(errmes.text(), "E-Unexpected MasterJumpsTo:" + word);
+    EXPECT_EQ(errmes.text(), GetParam().refusal);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, MasterJump, ::testing::Values("8260", "8260      ", "82601", "826"));
+INSTANTIATE_TEST_SUITE_P(Words, MasterJump,
+                         ::testing::Values(JumpWord{"8260", ""}, JumpWord{"8260      ", ""},
+                                           JumpWord{"82601", ""},
+                                           JumpWord{"826", "E-Unexpected MasterJumpsTo:826"},
+                                           JumpWord{"8206", "E-Unexpected MasterJumpsTo:8206"},
+                                           JumpWord{"82612345678", "E-Unexpected MasterJumpsTo:8261234567"}));
 
 class Servant : public FakedRun {
  protected:
