@@ -31,6 +31,8 @@ void record_levels_values(Run& run, bool approximate_run) {
 
 void record_levels_at_start(Run& run) {
   if (dolevl.wanted && first_pass_of_run(run)) {
+    // Allocated once, here: an allocation at the end of the extra statements, just before this one, would
+    // only give the same empty arrays, and nothing in between uses them.
     if (!cplog1.accurate_run) YARV_CALL(dqinc5::alllva(std::max(dqinc5::tlval, 1), 1, errmes));
     record_levels_values(run, false);
   }

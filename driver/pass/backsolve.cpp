@@ -19,23 +19,9 @@ constexpr int total_column = 1;
 // The approximate run has calculated the subtotals, so the accurate one only carries them along.
 bool subtotals_carried_over() { return cplog1.accurate_run && cplog8.subtotals_on_approximate_run; }
 
-// The subtotals come first, without echo, so that the total is what stays in the model's variables.
-template <class Work>
-void for_each_column(Run& run, Work work) {
-  const bool echo = dqinc1::echo1;
-  const std::string_view method = dqinc1::method;
-  if (zgmemwf::usesol1wk) YARV_CALL(dqinc5::zgarsol1(run.context.kpass > 1, method, errmes));
-  fetch_results(run);
-  dqinc1::echo1 = false;
-  for (int column = 2; column <= dqinc5::nsubto + 1; ++column) work(column);
-  dqinc1::echo1 = echo;
-  work(total_column);
-  if (zgmemwf::usesol1wk) YARV_CALL(dqinc5::zgwdsol1(dqinc5::tbcol, method, errmes));
-  park_results(run);
-}
-
-void prepare_subtotal_files(Run& run) {
-  if (dqinc1::isextp && zglg1.pns_open) YARV_CALL(qvrew(zgun1.pnsun, errmes));
+void settle_subtotal_files(Run& run) {
+  // Rewound in every run but an accurate one that carries the approximate run's subtotals over: also in an
+  // accurate run that works out its subtotals itself, which reads them back from the start like any other.
   if (!subtotals_carried_over()) {
     if (zglg1.ens_open) YARV_CALL(qvrew(zgun1.ensun, errmes));
     return;
@@ -53,6 +39,24 @@ void rewind_step_subtotals(Run& run) {
   if (cplog1.approx_run && cplog8.subtotals_on_approximate_run && run.setup.step_subtotals.produced) {
     YARV_CALL(qvrew(run.setup.step_subtotals.unit, errmes));
   }
+}
+
+// The subtotals come first, without echo, so that the total is what stays in the model's variables. The
+// subtotal work files are settled once the results are in memory.
+template <class Work>
+void for_each_column(Run& run, Work work) {
+  const bool echo = dqinc1::echo1;
+  const std::string_view method = dqinc1::method;
+  if (zgmemwf::usesol1wk) YARV_CALL(dqinc5::zgarsol1(run.context.kpass > 1, method, errmes));
+  fetch_results(run);
+  if (combining_pass()) settle_subtotal_files(run);
+  rewind_step_subtotals(run);
+  dqinc1::echo1 = false;
+  for (int column = 2; column <= dqinc5::nsubto + 1; ++column) work(column);
+  dqinc1::echo1 = echo;
+  work(total_column);
+  if (zgmemwf::usesol1wk) YARV_CALL(dqinc5::zgwdsol1(dqinc5::tbcol, method, errmes));
+  park_results(run);
 }
 
 void combine_column(Run& run, int column) {
@@ -116,20 +120,18 @@ void backsolve_column(Run& run, int column, Timer& timer) {
 }  // namespace
 
 Phase backsolve(Run& run) {
+  Timer timer = Timer::started();
   if (combining_pass()) {
-    prepare_subtotal_files(run);
-    rewind_step_subtotals(run);
+    if (dqinc1::isextp && zglg1.pns_open) YARV_CALL(qvrew(zgun1.pnsun, errmes));
     for_each_column(run, [&](int column) { combine_column(run, column); });
     return dqinc1::isextp ? Phase::test_for_another_pass : Phase::next_calculation;
   }
 
-  Timer timer = Timer::started();
   say(run, R"(\n (Beginning the backsolve after pass %i of this %i-pass calculation.))", run.context.kpass,
       run.context.npass);
   if (zgpf1.nsubint > 1) say(run, " (Subinterval number %i.)", zgpf1.ksint);
   stamp_time(run, "BACKSOLVE");
   if (zgmemwf::vcshm) YARV_CALL(yarv_v3::ssalvc(errmes));
-  rewind_step_subtotals(run);
   for_each_column(run, [&](int column) { backsolve_column(run, column, timer); });
   if (zgpf1.report_cpu) {
     say(run, " [CPU for backsolve is %r seconds.]", timer.cpu_seconds());

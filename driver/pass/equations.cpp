@@ -33,6 +33,7 @@ void work_out_shocks(Run& run) {
 
 void run_equation_groups(Run& run) {
   zgmnz::eqnz = 0;
+  // posfil reads the marker into a buffer of its own: nothing here looks at the header read last.
   YARV_CALL(posfil(zgun1.axsun, "BEQS", errmes));
   stamp_time(run, "EQUATIONS");
   YARV_CALL(m00011(run.context, run.step.ewk, errmes));
@@ -50,6 +51,8 @@ void run_equation_groups(Run& run) {
   YARV_CALL(m00023(run.context, run.step.ewk, errmes));
   YARV_CALL(m00024(run.context, run.step.ewk, errmes));
   YARV_CALL(m00025(run.context, run.step.ewk, errmes));
+  // The entries of the first step of the attempt: a rejected subinterval is redone from that step's
+  // factorisation only when they fit the store (reuse_first_step).
   if (first_pass_of_attempt(run)) run.attempt.nonzeros = zgmnz::eqnz;
 }
 

@@ -27,6 +27,7 @@ bool do_jobs_due_at(Run& run, const StatementPosition& position) {
 
 std::string read_instruction_code(Run& run) {
   InputRecord key(zgun1.exsun);
+  // The four characters before the code are a tag that nothing reads, so no copy of them is kept.
   key.skip(std::ssize(blank_tag));
   std::string code = key.text(2);
   if (!key.ok()) {

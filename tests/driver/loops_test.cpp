@@ -15,6 +15,7 @@
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgsin1.h"
 #include "frame/common/zgslc1.h"
+#include "frame/common/zglg1.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgslc2.h"
 #include "frame/common/zgun1.h"
@@ -605,6 +606,30 @@ INSTANTIATE_TEST_SUITE_P(
         Calculations{"euler", {1, 2, 3}, true,
                      {"1.0/1", "1.1/1", "2.1/2", "2.2/2", "3.1/3", "3.2/3", "3.3/3", "4.1/1x"}},
         Calculations{"euler", {2}, false, {"1.0/1", "1.1/1"}}));
+
+// The pass that combines the calculations brings the step results back before it settles the subtotal work
+// files: the first one is rewound before, in the extrapolation pass, and the second one after.
+struct CombiningPass {
+  std::vector<int> steps;
+  std::string calls;  // from the subtotal numbers read back to the extrapolation
+};
+
+class SubtotalFilesOfTheCombiningPass : public Loops, public ::testing::WithParamInterface<CombiningPass> {};
+
+TEST_P(SubtotalFilesOfTheCombiningPass, AreSettledAroundTheResultsBroughtBack) {
+  steps = GetParam().steps;
+  on["zgcsbt"] = [] {
+    dqinc5::nsubto = 1;
+    zglg1.pns_open = zglg1.ens_open = true;
+  };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(calls_from("zgceps"), ::testing::StartsWith(GetParam().calls));
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosingOrExtrapolating, SubtotalFilesOfTheCombiningPass,
+                         ::testing::Values(CombiningPass{{1}, "zgceps zgarmstsol qvrew zgpext zgpext "},
+                                           CombiningPass{{1, 2},
+                                                         "zgceps qvrew zgarmstsol qvrew zgpext zgpext "}));
 
 TEST_F(Loops, DebugSwitchAddsExactlyOnePass) {
   qvbas1::pgotherwordscommandline = {"-deb=161"};
