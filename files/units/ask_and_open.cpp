@@ -42,8 +42,8 @@ std::optional<std::string> ask_for_name(const OpenRequest& request, const Routin
   return std::nullopt;
 }
 
-// A blank name is an empty one, so the suffix alone names its file: no name is made that begins with a blank,
-// which a typed name may not do either.
+// A blank name is an empty one, since trailing blanks carry no meaning: the suffix alone names its file, not
+// a blank followed by the suffix.
 std::string full_name(std::string_view name, const OpenRequest& request) {
   name = trimmed(name);
   const std::string_view suffix = trimmed(request.suffix.value_or(""));
