@@ -13,16 +13,18 @@
 namespace yarv {
 namespace {
 
-// Kinds whose suffix is not simply a point and the codeword.
-constexpr std::pair<std::string_view, std::string_view> irregular_suffixes[] = {
-    {"sln", ".sl4"}, {"eq", ".eq4"},  {"env", ".en4"}, {"lu", ".lu4"},           {"rhs", ".rh4"},
-    {"lhs", ".lh4"}, {"stp", ".st4"}, {"smd", ".d4t"}, {"cdc", ".zbc"},          {"cds", ".zb7"},
-    {"csw", ".zb8"}, {"cmw", ".zbm"}, {"rec", ".zbr"}, {"inr", ".zb0"},          {"tbl", ".zbt"},
-    {"elt", ".zbe"}, {"cve", ".zb5"}, {"cnw", ".zb3"}, {"tolvane_print", ".pi5"}};
-
-constexpr std::string_view regular_kinds[] = {"sbt", "for", "axs", "axt", "dxs", "dxt", "exs", "log", "zuv",
-                                              "inf", "bcv", "cwk", "swk", "pwk", "ewk", "uwk", "dwk", "iwk",
-                                              "xac", "ud3", "ud4", "ud5", "ud6", "ud7", "ud8", "ud9", "inx"};
+// The kinds of file and their suffixes, in the order in which they are tried.
+constexpr std::pair<std::string_view, std::string_view> default_suffixes[] = {
+    {"sln", ".sl4"}, {"eq", ".eq4"},  {"env", ".en4"}, {"lu", ".lu4"},  {"rhs", ".rh4"},
+    {"lhs", ".lh4"}, {"sbt", ".sbt"}, {"stp", ".st4"}, {"smd", ".d4t"}, {"tolvane_print", ".pi5"},
+    {"for", ".for"}, {"cdc", ".zbc"}, {"cds", ".zb7"}, {"csw", ".zb8"}, {"cmw", ".zbm"},
+    {"axs", ".axs"}, {"axt", ".axt"}, {"dxs", ".dxs"}, {"dxt", ".dxt"}, {"exs", ".exs"},
+    {"log", ".log"}, {"zuv", ".zuv"}, {"inf", ".inf"}, {"rec", ".zbr"}, {"inr", ".zb0"},
+    {"tbl", ".zbt"}, {"elt", ".zbe"}, {"cve", ".zb5"}, {"cnw", ".zb3"}, {"bcv", ".bcv"},
+    {"cwk", ".cwk"}, {"swk", ".swk"}, {"pwk", ".pwk"}, {"ewk", ".ewk"}, {"uwk", ".uwk"},
+    {"dwk", ".dwk"}, {"iwk", ".iwk"}, {"xac", ".xac"}, {"ud3", ".ud3"}, {"ud4", ".ud4"},
+    {"ud5", ".ud5"}, {"ud6", ".ud6"}, {"ud7", ".ud7"}, {"ud8", ".ud8"}, {"ud9", ".ud9"},
+    {"inx", ".inx"}};
 
 // Nothing when the file system cannot say (a name too long for it, a directory that cannot be searched).
 std::optional<bool> name_is_taken(const std::string& name) {
@@ -52,12 +54,11 @@ std::string_view without_final_separators(std::string_view directory) {
 }  // namespace
 
 std::string qvsuf(std::string_view codeword, Status& status) {
-  for (const auto& [kind, suffix] : irregular_suffixes) {
+  for (const auto& [kind, suffix] : default_suffixes) {
     if (same_text(codeword, kind)) return std::string(suffix);
   }
-  for (const std::string_view kind : regular_kinds) {
-    if (same_text(codeword, kind)) return concat(".", kind);
-  }
+  // The suffix is returned, not written into a text of the caller's, so an unknown codeword gives an empty
+  // suffix: there is no earlier value to leave unchanged, and the suffix carries its own length.
   Routine("QVSUF", status).fail("E-Unknown codeword");
   return {};
 }

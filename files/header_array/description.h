@@ -54,7 +54,8 @@ struct Description {
 // three name lengths and the two counts are used.
 int writer2ha7(int unit, std::string_view header, const Description& description, Status& status);
 
-// The same for a "1C", "2I" or "2R" header with storage "FULL".
+// The same for a "1C", "2I" or "2R" header. Storage "FULL" is the only one these types have, which every
+// reader checks, so it is not an argument.
 int writer2ham(int unit, std::string_view header, std::string_view type, std::string_view long_name,
                MatrixSize size, Status& status);
 

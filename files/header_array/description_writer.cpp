@@ -36,6 +36,7 @@ int choose_version(std::string_view header, const Description& description, cons
       version = 2;
     }
   } else if (option == 'a') {
+    // Without a reason the long name has at most 70 characters, so it cannot be too long for version 2.
     version = 2;
   } else if (option == 'n' || option == 'y') {
     version = 1;

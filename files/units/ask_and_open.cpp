@@ -42,6 +42,8 @@ std::optional<std::string> ask_for_name(const OpenRequest& request, const Routin
   return std::nullopt;
 }
 
+// A blank name is an empty one, since trailing blanks carry no meaning: the suffix alone names its file, not
+// a blank followed by the suffix.
 std::string full_name(std::string_view name, const OpenRequest& request) {
   name = trimmed(name);
   const std::string_view suffix = trimmed(request.suffix.value_or(""));
@@ -51,6 +53,8 @@ std::string full_name(std::string_view name, const OpenRequest& request) {
 
 // A name that is too long is refused: cutting it could lead to another file. A given name comes from the
 // Command file or the command line, so it too is refused as the user's error, not reported as the program's.
+// The given name and the full name are held to one length, that of a file name, so a given name too long for
+// either is said in one way, "E-NAME too long".
 bool length_is_valid(std::string_view candidate, std::string_view name, const Routine& routine) {
   if (name.size() <= max_file_name_length) return true;
   routine.fail(trimmed(candidate).size() > max_file_name_length ? "E-NAME too long" : "E-NAME plus SUFFIX too long");
@@ -83,6 +87,7 @@ OpenResult opsfl(int unit, const OpenRequest& first_request, Status& status) {
   const Routine routine("OPSFL ", status);
   OpenRequest request = first_request;
   OpenResult result;
+  // Trailing blanks carry no meaning, so a suffix of blanks is an empty one.
   if (request.suffix && is_blank(*request.suffix)) {
     routine.internal_error("E-Invalid SUFFIX");
     return result;
