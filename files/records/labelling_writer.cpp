@@ -120,7 +120,8 @@ HaExtraInfo measure_labels(std::string_view header, const Dimensions7& sizes, co
   LabelCheck(header, sizes, labels, routine).run();
   if (status.failed()) return measures;
 
-  // The coefficient name's own length, 0 for a blank one (as for every array without labels).
+  // The coefficient name's own length, 0 for a blank one (as for every array without labels), and at most the
+  // 40 characters of it that the labelling record keeps and a reader takes: a longer name is cut to them.
   measures.coefficient_name_length = 0;
   widen(measures.coefficient_name_length, labels.coefficient);
   for (const std::string& name : single_elements(labels)) {
