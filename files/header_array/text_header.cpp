@@ -153,7 +153,8 @@ void write_destination(const TextTransfer& transfer, const Text& text, const Rou
       routine.status() = "E-CHLEN is too small";
       return routine.trace();
     }
-    // No memory for them is this writer's allocation failure, which passes up to its caller.
+    // They are this call's own, not the shared work texts (modeldesc/work_arrays.h says why): no memory for
+    // them is this writer's allocation failure, which passes up to its caller.
     TextArray work;
     if (!work.try_assign(text.lines, kChlen)) return fail_allocation(routine);
     putcv(transfer.second_unit, transfer.header, work, 1, static_cast<int>(text.lines.size()), text.width,
