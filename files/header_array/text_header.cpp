@@ -81,6 +81,8 @@ std::optional<Text> read_line_records(int unit, const TextTransfer& transfer, co
   } else if (text.width > kMmline) {
     refuse_damaged_file("E-MMLINE is too small", routine);
   } else if (count < 0 || text.width < 1) {
+    // A text header holds no negative count and no width below 1, its least: lines of no or negative length
+    // cannot be read, so such a header is refused before its first line.
     routine.fail("E-UNEXPECTED SIZE OF DATA");
   }
   if (routine.status().failed()) return std::nullopt;
@@ -145,8 +147,16 @@ void write_destination(const TextTransfer& transfer, const Text& text, const Rou
   if (action.ends_with("toha")) {
     // The lines go through work texts of kChlen characters: that length, not the lines' own, decides how
     // many of them go into one record of the header.
-    if (text.width > kChlen) return routine.fail("E-CHLEN is too small");
-    const TextArray work(text.lines, kChlen);
+    // Lines are cut at kMmline characters, so this check never fails here. Its status goes up with the trace
+    // line alone.
+    if (text.width > kChlen) {
+      routine.status() = "E-CHLEN is too small";
+      return routine.trace();
+    }
+    // They are this call's own, not the shared work texts (modeldesc/work_arrays.h says why): no memory for
+    // them is this writer's allocation failure, which passes up to its caller.
+    TextArray work;
+    if (!work.try_assign(text.lines, kChlen)) return fail_allocation(routine);
     putcv(transfer.second_unit, transfer.header, work, 1, static_cast<int>(text.lines.size()), text.width,
           long_name_of(transfer.header), routine.status());
     return routine.trace();

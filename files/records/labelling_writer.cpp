@@ -44,7 +44,9 @@ class LabelCheck {
     if (code == 'e') return check_address(i, 1);
     if (code != 'k' && code != 'u') return routine_.internal_error(concat("E-Unexpected STELST ", std::string(1, code)));
     if (code == 'k') check_address(i, sizes_[i]);
-    for (std::size_t j = 0; j < i && !routine_.status().failed(); ++j) check_same_set(j, i);
+    for (std::size_t j = 0; j < i && !routine_.status().failed(); ++j) {
+      if (shares_names(j, i)) return;
+    }
   }
 
   void check_address(std::size_t i, int count) const {
@@ -56,26 +58,29 @@ class LabelCheck {
     routine_.internal_error("E-Unexpected ELAD");
   }
 
-  // Two arguments that name one set must agree about it.
-  void check_same_set(std::size_t j, std::size_t i) const {
+  // Two arguments that name one set must agree about it. True when both have known elements and they are the
+  // same: the later argument then shares the earlier one's names, and no argument after that is compared.
+  bool shares_names(std::size_t j, std::size_t i) const {
     const ArgumentLabel& earlier = labels_.arguments[j];
     const ArgumentLabel& later = labels_.arguments[i];
-    if (earlier.stelst == 'e' || !icceq2(earlier.stname, later.stname)) return;
+    if (earlier.stelst == 'e' || !icceq2(earlier.stname, later.stname)) return false;
     if (sizes_[j] != sizes_[i]) {
       routine_.say(R"(\n \%\% Two arguments corresponding to set "%t" have\x)"
                    R"(\n    different sizes, namely %i and %i.\n%t)",
                    later.stname, sizes_[j], sizes_[i], "    That is not allowed.");
-      return routine_.fail("E-Size mismatch for arguments over same set");
+      routine_.fail("E-Size mismatch for arguments over same set");
+      return false;
     }
-    if (earlier.stelst != 'k' || later.stelst != 'k') return;
+    if (earlier.stelst != 'k' || later.stelst != 'k') return false;
     const auto first = labels_.names_of(earlier, sizes_[j]);
     const auto second = labels_.names_of(later, sizes_[i]);
     const auto same = [](std::string_view a, std::string_view b) { return icceq2(kept_part(a), kept_part(b)); };
-    if (std::equal(first.begin(), first.end(), second.begin(), second.end(), same)) return;
+    if (std::equal(first.begin(), first.end(), second.begin(), second.end(), same)) return true;
     routine_.say(R"(\n \%\% Sets corresponding to arguments number %i and %i\x)"
                  R"(\n   are both called "%t". But the sets over which these\n%t)",
                  j + 1, i + 1, later.stname, "   arguments range have different elements.");
     routine_.fail("E-Set has different elements in 2 places");
+    return false;
   }
 
   std::string_view header_;
@@ -115,7 +120,8 @@ HaExtraInfo measure_labels(std::string_view header, const Dimensions7& sizes, co
   LabelCheck(header, sizes, labels, routine).run();
   if (status.failed()) return measures;
 
-  // The coefficient name's own length, 0 for a blank one (as for every array without labels).
+  // The coefficient name's own length, 0 for a blank one (as for every array without labels), and at most the
+  // 40 characters of it that the labelling record keeps and a reader takes: a longer name is cut to them.
   measures.coefficient_name_length = 0;
   widen(measures.coefficient_name_length, labels.coefficient);
   for (const std::string& name : single_elements(labels)) {
@@ -152,6 +158,11 @@ void writeseteltinfo(int unit, std::string_view header, int version, const Dimen
   int blocks = 0;
   for (std::size_t i = 0; i < labels.arguments.size(); ++i) {
     if (!opens_block(labels, i)) continue;
+    // Each block is written from a copy of its own names at the held length rather than from one copy of the
+    // whole element store: a set without elements has no place in the store (its address may lie just past
+    // its end, where the reader of labels puts it), so its block, of no names, is written from a copy of one
+    // blank name, and a block's address is looked at only for the names that it has. No memory for a copy is
+    // this routine's allocation failure, as for a copy of the store.
     TextArray names;
     if (sizes[i] == 0 ? !names.try_allocate(1, held_length)
                       : !names.try_assign(labels.names_of(labels.arguments[i], sizes[i]), held_length)) {

@@ -64,7 +64,12 @@ void qvcpfl(std::string_view source, std::string_view target, Status& status) {
   const std::string pending = pending_result(named);
   const std::string from = pending.empty() ? named : pending;
   const std::string to = qvomq(trimmed(target));
+  // No command is built: the names are taken as they stand, less enclosing double quotes, so that no
+  // character of a name (a blank, a quote, a ';', a '$') is read as part of a command and no length of a
+  // command line cuts a long name; so there are no command words to choose by operating system either.
   std::error_code error;
+  // A source that this run has open may hold lines not yet written out to it: they are written out first, so
+  // that the copy has all of them.
   Connection* const open_source = connection(unit_of_file(from));
   if (open_source != nullptr) error.assign(open_source->flush(), std::generic_category());
   if (!error) std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
@@ -78,8 +83,9 @@ void qvcpfl(std::string_view source, std::string_view target, Status& status) {
 void qvtd1fl(std::string_view name, std::string_view method, Status& status) {
   const Routine routine("QVTD1FL", status);
   if (method == "opsys") {
-    // No command processor is run: the name is removed as it stands, and a failure shows only in the file's
-    // being there still.
+    // No command processor is run: the name is removed as it stands, so that none of its characters is read
+    // as part of a command, and a failure shows only in the file's being there still. A directory is no file
+    // and is left, as the delete command leaves it.
     std::error_code ignored;
     if (qvflexst(name)) std::filesystem::remove(trimmed(name), ignored);
     return;
@@ -136,8 +142,9 @@ void qvaptf(int unit, std::string_view source, Status& status) {
   routine.trace();
 }
 
-// The program is started directly, not through a command processor, so no shell is there to say that it could
-// not be found or started: that is said here, with an error status, instead of passing in silence.
+// The program is started directly, not through a command processor, so that its words reach it as they stand
+// and no character of a file name among them is read as part of a command. No shell is then there to say that
+// it could not be found or started: that is said here, with an error status, instead of passing in silence.
 void qvsyst(std::span<const std::string> command, Status& status) {
   std::vector<std::string> words(command.begin(), command.end());
   std::vector<char*> arguments;

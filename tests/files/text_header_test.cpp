@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "tests/files/header_file_test.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test::real_arrays {
 namespace {
@@ -69,6 +70,34 @@ TEST_F(TextHeader, StringRecordsHoldAsManyLinesAsWorkTextsOf1024Characters) {
   EXPECT_THAT(records_of("binary"),
               ElementsAre("ZBFL", "    1CFULL" + padded("Lines of the Zuvel Input file", 70) + words({2, 30, 2}),
                           tagged_words({2, 30, 29}) + first, tagged_words({1, 30, 1}) + "ab"));
+}
+
+// Without the memory for the work texts of the strings layout the writer reports its own allocation failure,
+// which passes up to its caller, and writes nothing.
+TEST_F(TextHeader, AWriteWithoutRoomForItsWorkTextsIsTheWritersError) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  std::string lines;
+  for (int i = 0; i < 400000; ++i) lines += "a\n";  // work texts of 1024 characters: more than the limit leaves
+  write_file("in", lines);
+  const int text_unit = open_binary("in", "old", "formatted");
+  const int binary = open_binary("binary", "new", "header");
+  take_terminal();
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    qvdt4b({"ttoha", text_unit, binary, "CMDF"}, status);
+  }
+  const std::string shown = take_terminal();
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: QVDT4B)"));
+  status.clear();
+  close_and_free(text_unit, "keep", status);
+  close_and_free(binary, "keep", status);
+  EXPECT_THAT(records_of("binary"), testing::IsEmpty());
+#endif
 }
 
 TEST_F(TextHeader, DirectAccessFiles) {
