@@ -53,6 +53,10 @@ void yarv_v3::ssalvc(Status& status) {
   for (const StoredArray& array : variable_arrays) {
     zgcvsiz(ArrayKind::variable, array.number, status);
     if (routine.failed()) return;
+    // The storage comes zeroed from the allocator that every model array shares, large arrays as zero pages
+    // that are not touched until they are used, and an array without elements takes the room of one element.
+    // The elements have no meaning until a solution, a backsolve or the cumulative results write them; zeros
+    // serve as well as any value there, and a fault that read one early would give the same result every run.
     if (!array.allocated()) array.allocate(status);
     if (status.failed()) return routine.fail_as_reported();
   }

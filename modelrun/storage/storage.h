@@ -99,7 +99,8 @@ void ssalvc(Status& status);
 }  // namespace yarv_v3
 
 namespace yarv_v4 {
-// Frees all variable arrays.
+// Frees all variable arrays, passing over those that are not allocated. Freeing cannot fail, so the routine
+// takes no status and never writes an error-return trace line.
 void ssdavc();
 }  // namespace yarv_v4
 
