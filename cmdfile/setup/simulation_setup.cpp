@@ -103,7 +103,7 @@ void open_files(Setup& setup) {
   open_rdt_and_assertion_files(setup);
   open_calculation_work_files(setup);
   if (setup.ok()) qvsefo(true);
-  if (!setup.result.extrapolating && setup.result.method != "path") zgpf1.nsubint = 1;
+  if (setup.ok() && !setup.result.extrapolating && setup.result.method != "path") zgpf1.nsubint = 1;
   if (setup.result.existing_slc_file && setup.request.svi_file_wanted) {
     setup.refuse("E-WRSVI,USOEBC incompatible", R"(\n \%\% Writing SVI file is not allowed when %s.)",
                  "using existing Equations/BCV files");

@@ -91,6 +91,20 @@ TEST(SetupMethod, JohansenReadsNeitherStepsNorSubintervals) {
   }
 }
 
+// A run that does not extrapolate is given one subinterval once its work files up to the E2K file are open; a
+// refusal before then leaves the number as it was.
+TEST(SetupMethod, ARefusalBeforeTheWorkFilesLeavesTheSubintervalsAsTheyWere) {
+  const std::pair<std::string, int> cases[] = {{"", 1}, {"BCV file = x ;", 5}};
+  for (const auto& [statement, subintervals] : cases) {
+    SCOPED_TRACE(statement);
+    SetupRun run("method = johansen ; " + statement);
+    zgpf1.nsubint = 5;
+    run.set_up();
+    EXPECT_EQ(run.status.text(), statement.empty() ? "" : "E-BCV files no longer produced") << run.terminal();
+    EXPECT_EQ(zgpf1.nsubint, subintervals);
+  }
+}
+
 TEST(SetupMethod, OnlyTheLaterErrorsOfTheStepsStatementShowIt) {
   const std::pair<std::string, bool> cases[] = {
       {"steps = 2 x ;", false}, {"steps = ;", false}, {"steps = 2 4 6 8 ;", true}, {"steps = 4 2 ;", true},
