@@ -73,8 +73,6 @@ void check_run_without_accurate_run(Setup& setup) {
 }
 
 void read_settings(Setup& setup) {
-  // The range test of initial values takes its default letter even after an error, so nothing is read once
-  // one is held.
   if (!setup.ok()) return;
   if (setup.request.simulating && qvcmdf()) {
     read_accuracy(setup);

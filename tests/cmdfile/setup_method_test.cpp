@@ -158,6 +158,37 @@ TEST(SetupAccuracy, StatementsCountOnlyWithAutomaticAccuracyAndYieldToTheCommand
   }
 }
 
+// A refusal ends the set-up where it is: a setting that the command line or a default would give later is not
+// given, and a range test not yet reached keeps the letter it starts with.
+TEST(SetupAccuracy, ARefusalLeavesTheLaterSettingsAsTheyStart) {
+  const struct {
+    std::string statements;
+    SetupOverrides overrides;
+    std::string_view reason;
+    bool automatic;
+    float percent;
+    char updated;
+  } cases[] = {
+      {"steps = 2 4 6 ; scale equations = yes ; scale equations = no ;", {.automatic_accuracy = true},
+       "E-Repeated command not allowed here", false, 80.0f, 'b'},
+      {"steps = 2 4 6 ; automatic accuracy = yes ; accuracy figures = 7 ;", {.accuracy_percent = 50.0f},
+       "E-Unexpected Accuracy figures", true, 80.0f, 'b'},
+      // The range test of updated values, taken before the steps, has its letter.
+      {"steps = 4 4 ;", {}, "E-Step numbers not in increasing order", false, 80.0f, 'w'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    SetupRun run(c.statements);
+    run.request.overrides = c.overrides;
+    run.set_up();
+    EXPECT_EQ(run.status.text(), c.reason) << run.terminal();
+    EXPECT_EQ(zgrcw1.automatic_accuracy, c.automatic);
+    EXPECT_EQ(run.result.accuracy.percent, c.percent);
+    EXPECT_EQ(zgrcw2.initial, 'y');
+    EXPECT_EQ(zgrcw2.updated, c.updated);
+  }
+}
+
 // Each setting is confirmed in its own words, in the order in which the settings are taken; without automatic
 // accuracy its statements are not read at all.
 TEST(SetupAccuracy, EverySettingIsConfirmedInItsOwnWords) {
