@@ -37,6 +37,7 @@ std::optional<T> accuracy_value(std::string_view name, const std::optional<T>& f
 }
 
 void read_figures(int& figures, Setup& setup) {
+  if (!setup.ok()) return;
   const auto given =
       accuracy_value("figures", setup.request.overrides.accuracy_figures, "%i", integer_value, setup);
   if (!given) return setup.say("(Using default accuracy figures value of %i.)", figures);
@@ -49,6 +50,7 @@ void read_figures(int& figures, Setup& setup) {
 }
 
 void read_percent(float& percent, Setup& setup) {
+  if (!setup.ok()) return;
   const auto given =
       accuracy_value("percent", setup.request.overrides.accuracy_percent, "%r", real_value, setup);
   if (!given) return setup.say("(Using default accuracy percent value of %r.)", percent);
@@ -61,6 +63,7 @@ void read_percent(float& percent, Setup& setup) {
 }
 
 void read_criterion(char& criterion, Setup& setup) {
+  if (!setup.ok()) return;
   const auto given =
       accuracy_value("criterion", setup.request.overrides.accuracy_criterion, "%t", word_value, setup);
   if (!given) return setup.say("(Using default accuracy criterion DATA.)");
@@ -75,6 +78,7 @@ void read_criterion(char& criterion, Setup& setup) {
 }
 
 void read_minimum_length(float& length, Setup& setup) {
+  if (!setup.ok()) return;
   const std::optional<float> given = real_value("minimum subinterval length =", setup.status);
   if (!given) return setup.say("(Using default minimum subinterval length of %r.)", length);
   if (*given < 0.0f) {
@@ -86,6 +90,7 @@ void read_minimum_length(float& length, Setup& setup) {
 }
 
 void read_minimum_length_action(char& action, Setup& setup) {
+  if (!setup.ok()) return;
   const std::optional<std::string> given = word_value("minimum subinterval fails =", setup.status);
   if (!given) return setup.say("(Will STOP %s if minimum subinterval length fails.)", "- the default -");
   if (!choose_word(*given, action,
@@ -103,6 +108,7 @@ void read_minimum_length_action(char& action, Setup& setup) {
 void read_accuracy(Setup& setup) {
   yes_no("scale equations", setup.result.scale_equations, "The equations will be scaled before solving",
          "The equations will not be scaled before solving", setup.status);
+  if (!setup.ok()) return;
   if (setup.request.overrides.automatic_accuracy) {
     zgrcw1.automatic_accuracy = true;
     setup.say("[Doing automatic accuracy (command line)]");
@@ -110,7 +116,7 @@ void read_accuracy(Setup& setup) {
     yes_no("automatic accuracy", zgrcw1.automatic_accuracy, "Automatic accuracy testing will be done",
            "Automatic accuracy testing will not be done", setup.status);
   }
-  if (!zgrcw1.automatic_accuracy) return;
+  if (!setup.ok() || !zgrcw1.automatic_accuracy) return;
 
   AccuracySettings& accuracy = setup.result.accuracy;
   read_figures(accuracy.figures, setup);
@@ -121,6 +127,7 @@ void read_accuracy(Setup& setup) {
 }
 
 void read_range_test_of_updated_values(Setup& setup) {
+  if (!setup.ok()) return;
   const std::optional<std::string> given = word_value("range test updated values =", setup.status);
   if (!given && !zgrcw1.automatic_accuracy) {
     zgrcw2.updated = 'w';
@@ -141,6 +148,7 @@ void read_range_test_of_updated_values(Setup& setup) {
 }
 
 void read_range_test_of_initial_values(Setup& setup) {
+  if (!setup.ok()) return;
   const std::optional<std::string> given = word_value("range test initial values =", setup.status);
   if (!choose_word(given.value_or(zgrcw1.automatic_accuracy ? "yes" : "warn"), zgrcw2.initial,
                    {{"yes", "(Will range test initial values.)"},

@@ -73,8 +73,6 @@ void check_run_without_accurate_run(Setup& setup) {
 }
 
 void read_settings(Setup& setup) {
-  // The range test of initial values takes its default letter even after an error, so nothing is read once
-  // one is held.
   if (!setup.ok()) return;
   if (setup.request.simulating && qvcmdf()) {
     read_accuracy(setup);
@@ -103,7 +101,7 @@ void open_files(Setup& setup) {
   open_rdt_and_assertion_files(setup);
   open_calculation_work_files(setup);
   if (setup.ok()) qvsefo(true);
-  if (!setup.result.extrapolating && setup.result.method != "path") zgpf1.nsubint = 1;
+  if (setup.ok() && !setup.result.extrapolating && setup.result.method != "path") zgpf1.nsubint = 1;
   if (setup.result.existing_slc_file && setup.request.svi_file_wanted) {
     setup.refuse("E-WRSVI,USOEBC incompatible", R"(\n \%\% Writing SVI file is not allowed when %s.)",
                  "using existing Equations/BCV files");

@@ -1,5 +1,6 @@
 // The work files of the simulation, the AAL file, and memory sharing.
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "cmdfile/setup/setup_phases.h"
@@ -100,6 +101,8 @@ void open_equation_work_files(Setup& setup) {
   std::string& ewk_name = setup.result.names.ewk;
   if (setup.request.ewk_file_wanted ||
       (zgrcw1.automatic_accuracy && !zgdebg::debg(debug_no_ewk_for_automatic_accuracy))) {
+    // A run that neither simulates nor writes a new Equations file has no EWK name from either, and no file is
+    // made under a blank name: it is named from the stem, as the other work files are.
     if (ewk_name.empty()) ewk_name = setup.stem + setup.suffix("ewk");
     zglg1.ewk_open = create_work_file(setup, zgun1.ewkun, ewk_name, setup.suffix("ewk"), "unformatted",
                                       "E-EWK file not opened", Failure::program);
@@ -141,6 +144,20 @@ struct MemoryWorkFile {
   std::string& name;
 };
 
+void open_memory_work_file(const MemoryWorkFile& file, Setup& setup) {
+  if (!file.used || !setup.ok()) return;
+  file.unit = setup.call(new_unit, file.unit_description);
+  file.name = concat(setup.stem, file.suffix);
+  // Two routines disagree here: the opening of the work files gives these statuses without a full stop
+  // ("E-Unable to open MSTSOL work file"), the swapping of large arrays that uses the files with one. We
+  // follow the opening, which sets them: its other work-file statuses ("E-Unable to open PNS work file")
+  // have no full stop either, so one kind of failure reads alike for every work file.
+  file.open = create_work_file(setup, file.unit, file.name, file.suffix, "unformatted",
+                               concat("E-Unable to open ", file.title, " work file"));
+}
+
+// Every use flag is set and every open flag cleared before the first file is opened; the name of the CND work
+// file, which is not opened here, is set after the MSTSOL work file.
 void open_memory_work_files(Setup& setup) {
   using namespace zgmemwf;
   const bool sharing = nzshm && setup.request.simulating;
@@ -155,21 +172,18 @@ void open_memory_work_files(Setup& setup) {
   for (const MemoryWorkFile& file : files) {
     file.used = file.needed;
     file.open = false;
-    if (!file.used) continue;
-    file.unit = setup.call(new_unit, file.unit_description);
-    file.name = concat(setup.stem, file.suffix);
-    // Two routines disagree here: the opening of the work files gives these statuses without a full stop
-    // ("E-Unable to open MSTSOL work file"), the swapping of large arrays that uses the files with one. We
-    // follow the opening, which sets them: its other work-file statuses ("E-Unable to open PNS work file")
-    // have no full stop either, so one kind of failure reads alike for every work file.
-    file.open = create_work_file(setup, file.unit, file.name, file.suffix, "unformatted",
-                                 concat("E-Unable to open ", file.title, " work file"));
   }
+  for (const MemoryWorkFile& file : std::span(files).first(4)) open_memory_work_file(file, setup);
+  if (!setup.ok()) return;
+  cndwkfil = setup.request.simulating ? setup.stem + ".cdk" : "";
+  if (!cndwkfil.empty()) note_work_file(cndwkfil, false);
+  open_memory_work_file(files[4], setup);
 }
 
 }  // namespace
 
 void open_step_work_files(Setup& setup) {
+  if (!setup.ok()) return;
   RunFileNames& names = setup.result.names;
   names.ewk = setup.stem + setup.suffix("ewk");
   names.uwk = setup.stem + setup.suffix("uwk");
@@ -196,6 +210,7 @@ void open_step_work_files(Setup& setup) {
 }
 
 void open_calculation_work_files(Setup& setup) {
+  if (!setup.ok()) return;
   if (setup.result.method == "gragg" || setup.result.method == "midpt") open_data_work_file(setup);
   if (setup.request.simulating && (may_have_several_subintervals() || newtrptlog.after_simulation)) {
     zglg1.iwk_open = open_shared(
@@ -206,7 +221,7 @@ void open_calculation_work_files(Setup& setup) {
 }
 
 void open_subtotal_work_files(Setup& setup) {
-  if (setup.request.nsubto == 0) return;
+  if (setup.request.nsubto == 0 || !setup.ok()) return;
   RunFileNames& names = setup.result.names;
   if (may_have_several_subintervals()) {
     zglg1.pns_open = open_shared(
@@ -224,24 +239,26 @@ void open_subtotal_work_files(Setup& setup) {
 
 // It starts empty; the accuracy check reopens it to add a line for each subinterval.
 void create_aal_file(Setup& setup) {
+  if (!setup.ok()) return;
   reset_values(zgaal1, zgaal2);
   if (!zgrcw1.automatic_accuracy) return;
   zgaal1.name = setup.stem + ".aal";
   const int unit = setup.call(new_unit, "AA1UN");
+  // Set once the file is made, not before: it tells the accuracy check that there is a file to reopen.
   zgaal2.exists = setup.open(unit, zgaal1.name, "new", "formatted", "E-Could not open AAL file");
   setup.call(close_and_free, unit, "keep");
 }
 
 void settle_memory_sharing(Setup& setup) {
+  if (!setup.ok()) return;
   check_memory_sharing(setup);
+  if (!setup.ok()) return;
   zgmemwf::udcshm = zgmemwf::vcshm = zgmemwf::nzshm;
-  zgmemwf::cndwkfil = setup.request.simulating ? setup.stem + ".cdk" : "";
-  if (!zgmemwf::cndwkfil.empty()) note_work_file(zgmemwf::cndwkfil, false);
   open_memory_work_files(setup);
 }
 
 void open_step_subtotals_file(Setup& setup) {
-  if (!setup.request.step_subtotals_wanted || !setup.request.simulating) return;
+  if (!setup.request.step_subtotals_wanted || !setup.request.simulating || !setup.ok()) return;
   OptionalFile& file = setup.result.step_subtotals;
   file.unit = setup.call(new_unit, "CSTSUN");
   file.name = setup.stem + ".css";

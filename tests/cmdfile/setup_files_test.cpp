@@ -6,6 +6,8 @@
 #include "frame/common/mslave.h"
 #include "frame/common/niouf.h"
 #include "frame/common/rdti.h"
+#include "frame/common/zgaal1.h"
+#include "frame/common/zgaal2.h"
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zglg1.h"
@@ -423,6 +425,46 @@ TEST(SetupFiles, OnlyTheWorkFilesOfTheStepsAndCalculationsAreOpenedQuietly) {
   }
   EXPECT_EQ(echoed, " a.sl4 a.slc sim.cmf a.pn0 a.en0 a.fak a.mvk a.s1k a.msk a.smk") << run.terminal();
   EXPECT_TRUE(qvefo());
+}
+
+// A refusal ends the set-up where it is: the AAL file, memory sharing and the memory work files that come after
+// it are not settled. The memory work files take their use flags and lose their open flags before the first is
+// opened, and the name of the CND work file comes between the MSTSOL and the Simulation work file.
+TEST(SetupFiles, ARefusedWorkFileLeavesWhatComesAfterItUnsettled) {
+  const std::string sharing = "method = euler ; share_memory yes ; sol file = a ; ";
+  const struct {
+    std::string statements, input;
+    std::string_view reason;
+    bool aal, memory_work_files_used;
+  } cases[] = {
+      {"file BASE = a.pn0 ; automatic accuracy = yes ; " + sharing, "a.pn0",
+       "E-Output file would replace an input file", false, false},
+      {"complementarity do_acc_run = no ; automatic accuracy = yes ; " + sharing, "",
+       "E-Problem setting up not to do accurate run", true, false},
+      {"file BASE = a.fak ; automatic accuracy = yes ; " + sharing, "a.fak",
+       "E-Output file would replace an input file", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    SetupRun run(c.statements);
+    if (!c.input.empty()) write_file(c.input, "input\n");
+    run.request.nsubto = 1;
+    run.set_up();
+    EXPECT_EQ(run.status.text(), c.reason) << run.terminal();
+    EXPECT_EQ(zgaal1.name, c.aal ? "a.aal" : "");
+    EXPECT_EQ(zgaal2.exists, c.aal);
+    EXPECT_EQ(zgmemwf::udcshm || zgmemwf::vcshm, c.memory_work_files_used);
+    for (const bool used : {zgmemwf::usefgawk, zgmemwf::usemvwk, zgmemwf::usesol1wk, zgmemwf::usemstsolwk,
+                            zgmemwf::usesimwk}) {
+      EXPECT_EQ(used, c.memory_work_files_used);
+    }
+    EXPECT_FALSE(zgmemwf::fgawkop || zgmemwf::mvwkop || zgmemwf::sol1wkop || zgmemwf::mstsolwkop ||
+                 zgmemwf::simwkop);
+    EXPECT_EQ(zgmemwf::cndwkfil, "");
+    for (const char* name : {"a.mvk", "a.s1k", "a.msk", "a.smk", "a.cdk"}) {
+      EXPECT_EQ(run.files().find(name), std::string::npos) << run.files();
+    }
+  }
 }
 
 TEST(SetupFiles, NeitherADataFileNorTheCommandFileIsReplaced) {

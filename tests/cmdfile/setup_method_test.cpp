@@ -91,6 +91,20 @@ TEST(SetupMethod, JohansenReadsNeitherStepsNorSubintervals) {
   }
 }
 
+// A run that does not extrapolate is given one subinterval once its work files up to the E2K file are open; a
+// refusal before then leaves the number as it was.
+TEST(SetupMethod, ARefusalBeforeTheWorkFilesLeavesTheSubintervalsAsTheyWere) {
+  const std::pair<std::string, int> cases[] = {{"", 1}, {"BCV file = x ;", 5}};
+  for (const auto& [statement, subintervals] : cases) {
+    SCOPED_TRACE(statement);
+    SetupRun run("method = johansen ; " + statement);
+    zgpf1.nsubint = 5;
+    run.set_up();
+    EXPECT_EQ(run.status.text(), statement.empty() ? "" : "E-BCV files no longer produced") << run.terminal();
+    EXPECT_EQ(zgpf1.nsubint, subintervals);
+  }
+}
+
 TEST(SetupMethod, OnlyTheLaterErrorsOfTheStepsStatementShowIt) {
   const std::pair<std::string, bool> cases[] = {
       {"steps = 2 x ;", false}, {"steps = ;", false}, {"steps = 2 4 6 8 ;", true}, {"steps = 4 2 ;", true},
@@ -141,6 +155,37 @@ TEST(SetupAccuracy, StatementsCountOnlyWithAutomaticAccuracyAndYieldToTheCommand
                        a.minimum_subinterval_fails),
               expected);
     EXPECT_TRUE(run.result.scale_equations);
+  }
+}
+
+// A refusal ends the set-up where it is: a setting that the command line or a default would give later is not
+// given, and a range test not yet reached keeps the letter it starts with.
+TEST(SetupAccuracy, ARefusalLeavesTheLaterSettingsAsTheyStart) {
+  const struct {
+    std::string statements;
+    SetupOverrides overrides;
+    std::string_view reason;
+    bool automatic;
+    float percent;
+    char updated;
+  } cases[] = {
+      {"steps = 2 4 6 ; scale equations = yes ; scale equations = no ;", {.automatic_accuracy = true},
+       "E-Repeated command not allowed here", false, 80.0f, 'b'},
+      {"steps = 2 4 6 ; automatic accuracy = yes ; accuracy figures = 7 ;", {.accuracy_percent = 50.0f},
+       "E-Unexpected Accuracy figures", true, 80.0f, 'b'},
+      // The range test of updated values, taken before the steps, has its letter.
+      {"steps = 4 4 ;", {}, "E-Step numbers not in increasing order", false, 80.0f, 'w'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    SetupRun run(c.statements);
+    run.request.overrides = c.overrides;
+    run.set_up();
+    EXPECT_EQ(run.status.text(), c.reason) << run.terminal();
+    EXPECT_EQ(zgrcw1.automatic_accuracy, c.automatic);
+    EXPECT_EQ(run.result.accuracy.percent, c.percent);
+    EXPECT_EQ(zgrcw2.initial, 'y');
+    EXPECT_EQ(zgrcw2.updated, c.updated);
   }
 }
 
