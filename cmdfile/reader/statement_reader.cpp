@@ -206,6 +206,12 @@ void qvcsca(std::string_view text, int start, Status& status) {
   std::copy(text.begin(), text.end(), qvcm::cmch.slice(start + 1, std::ssize(text)).begin());
 }
 
+// The reader holds the statements until the last line is read, and they go into the store together: a reading
+// that stops on an error leaves the store and the statement count as they were, and the run ends there. The
+// capacities come from the counting pass over the same lines, so the test of "MMCM", made once for all the
+// statements, and that of "MMCMCH", made once for each statement rather than word by word, fail only if the two
+// passes disagree. A refused statement is stored as far as it was read, with its end; the run stops after such
+// a reading all the same.
 void store(const std::vector<std::string>& statements, Status& status) {
   incpar(std::ssize(statements), qvcm::mmcm, "MMCM", status);
   int used = 0;

@@ -50,9 +50,11 @@ void zgcaxd(std::string_view axs_created, int axtun, std::string_view program_cr
   const Routine routine("ZGCAXD", status);
   routine.say("[This ZG-program was created by Zuvel %t.]", program_created);
   if (routine.failed()) return;
-  TableReader table(axtun, routine);
-  const std::string axt_created = table.text("DTXT", 40);
-  if (!table.ok()) return;
+  // The time is read with the run's echo of headers; only the code generation is read without it.
+  TextArray time(1, 40);
+  getcvc(axtun, "DTXT", time, 1, 1, 40, status);
+  if (routine.failed()) return;
+  const std::string axt_created(trimmed(time[0]));
   if (!same_text(axs_created, axt_created)) {
     routine.say(
         R"(\n \%\% Auxiliary files were created at different times.\n AXS file was created %t while\n AXT was created %t.)",
@@ -66,11 +68,13 @@ void zgcaxd(std::string_view axs_created, int axtun, std::string_view program_cr
         program_created, axs_created);
     return routine.fail("E-PG date problem");
   }
+  TableReader table(axtun, routine);
   check_code_generation(table);
 }
 
 void zgcgrn(int axtun, Status& status) {
   const Routine routine("ZGCGRN", status);
+  // Headers whose names begin with "XX" are never echoed, so reading them without the echo changes nothing.
   TableReader table(axtun, routine);
   Array<int> writer(2);
   table.integers("XXPR", writer, 2);

@@ -47,22 +47,22 @@ void choose_names(std::string& statement_name, std::string& table_name, bool com
 
 struct AuxiliaryFile {
   std::string_view title;
-  std::string_view kind;  // in the table of suffixes
+  std::string suffix;
   std::string_view type;
 };
 
 bool open_file(const Routine& routine, const AuxiliaryFile& file, int unit, std::string_view name) {
   Status& status = routine.status();
-  const std::string suffix = qvsuf(file.kind, status);
   const std::string heading = concat("Auxiliary ", file.title, " File");
   routine.say(R"(\n %t\n%t)", heading, concat(" ", std::string(heading.size(), '-')));
   if (routine.failed()) return false;
   const bool opened =
       opsfl(unit,
-            {.status_word = "old", .type = file.type, .name = name, .suffix = suffix, .essential = true},
+            {.status_word = "old", .type = file.type, .name = name, .suffix = file.suffix, .essential = true},
             status)
           .opened;
   if (routine.failed()) return false;
+  // Noted among the run's inputs, so that no file that the run writes can take its name.
   if (opened) auxiliary_files.push_back(file_name_of(unit));
   if (!opened) {
     routine.say(R"(\n Unable to open Auxiliary %t file.)", file.title);
@@ -90,14 +90,19 @@ void zgoaxf(std::string& statement_name, std::string& table_name, bool command_f
   const Routine routine("ZGOAXF", status);
   zgun1.axsun = new_unit("AXSUN", status);
   if (!status.failed()) zgun1.axtun = new_unit("AXTUN", status);
-  if (!status.failed()) choose_names(statement_name, table_name, command_file_used, routine);
+  if (routine.failed()) return;
+  const AuxiliaryFile statement_file{"Statement", qvsuf("axs", status), "unformatted"};
+  if (routine.failed()) return;
+  const AuxiliaryFile table_file{"Table", qvsuf("axt", status), "header"};
+  if (routine.failed()) return;
+  qvseci(false);
+  choose_names(statement_name, table_name, command_file_used, routine);
   if (routine.failed()) return;
 
-  qvseci(false);
-  zglg1.axs_open = open_file(routine, {"Statement", "axs", "unformatted"}, zgun1.axsun, statement_name);
+  zglg1.axs_open = open_file(routine, statement_file, zgun1.axsun, statement_name);
   if (!zglg1.axs_open || !is_sound(routine, "Statement", zgun1.axsun)) return;
   qvseci(true);
-  zglg1.axt_open = open_file(routine, {"Table", "axt", "header"}, zgun1.axtun, table_name);
+  zglg1.axt_open = open_file(routine, table_file, zgun1.axtun, table_name);
   if (!zglg1.axt_open || !is_sound(routine, "Table", zgun1.axtun)) return;
 
   const std::string created = TableReader(zgun1.axtun, routine).text("DTXT", 40);

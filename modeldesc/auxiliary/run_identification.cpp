@@ -40,6 +40,9 @@ std::string identification(const std::string& program, const std::string& source
 
 }  // namespace
 
+// The phrase goes with the blank before it, which it has in the program's identification. In a text where no
+// blank stands before the phrase, the character there is not removed in the blank's place: it belongs to the
+// program's own name or date. Such a text is left as it is.
 std::string abtpnv(std::string_view program_id) {
   constexpr std::string_view phrase = " (a Zuvel-generated program)";
   std::string text(trimmed(program_id));

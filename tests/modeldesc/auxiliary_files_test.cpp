@@ -499,6 +499,32 @@ TEST_F(AuxiliaryFiles, TheEchoOfHeadersComesBackOnlyAfterTheTableFileIsRead) {
   }
 }
 
+// The check of the creation times reads the Table file's time with the run's echo of headers, and its code
+// generation without it; the echo is as it was afterwards. The releases and compilers are never echoed.
+TEST_F(AuxiliaryFiles, TheCheckOfCreationTimesEchoesOnlyItsReadingOfTheTime) {
+  for (const std::string_view echo : {"on", "off"}) {
+    SCOPED_TRACE(echo);
+    restart();
+    model.write("toy");
+    std::string statement_stem = "toy";
+    std::string table_stem = "toy";
+    zgoaxf(statement_stem, table_stem, false, status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    qvseha(echo, status);
+    take_terminal();
+    zgcaxd(aux::kCreated, zgun1.axtun, aux::kCreated, status);
+    zgcgrn(zgun1.axtun, status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    EXPECT_EQ(qveha(), echo);
+    const std::string told = take_terminal();
+    EXPECT_EQ(occurrences(told, "read. Header"), echo == "on" ? 1 : 0) << told;
+    EXPECT_EQ(occurrences(told, "(1 character strings, each of length 40 read. Header 'DTXT')"),
+              echo == "on" ? 1 : 0)
+        << told;
+    EXPECT_LT(told.find("[This ZG-program was created by Zuvel"), told.find("read. Header"));
+  }
+}
+
 TEST_F(AuxiliaryFiles, ThoseOfTheYarvModelAreRead) {
   ASSERT_TRUE(start(build_path("yarv"))) << terminal();
   EXPECT_THAT((std::vector{numst, numss, numcs, numvc, numud}),
