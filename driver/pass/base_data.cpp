@@ -29,7 +29,8 @@ void take_sets_from_old_run(Run& run) {
   int elements = 0;
   YARV_CALL(elements = zgrtb1(unit, counts.nstf, errmes));
   YARV_CALL(zgszub('e', counts.nstf, errmes));
-  // The file's names go into the table with one spare place after them.
+  // The file's names go into the table with one spare place after them. The table's room is what is compared,
+  // not the number of names in use: the file's names replace those, so only the room tells whether they fit.
   if (dqinc3::mmel < elements + 1) YARV_CALL(dqinc3::allel("d", elements + 1, errmes));
   YARV_CALL(zgrtb2(unit, rdste2, errmes));
 }
