@@ -26,7 +26,8 @@ struct TransferSwitches {
 };
 
 // Carries out the "ss" or "tr" instruction whose key record has just been read. Returns the number
-// of the subset, 0 for a transfer.
+// of the subset, once its record has been read, and 0 for a transfer. The action is not handed back:
+// the caller has it already.
 int zgdeac(std::string_view action, const SetContext& context, const TransferSwitches& transfers, bool lowmem,
            Status& status);
 

@@ -17,6 +17,7 @@ void take_sets_from_old_run(Run& run) {
   if (dqinc5::mmnst < counts.nstf) YARV_CALL(dqinc5::allst("d", counts.nstf, errmes));
   if (dqinc5::mmnss < counts.nssf) YARV_CALL(dqinc5::allss("d", counts.nssf, errmes));
   YARV_CALL(incpar(counts.nstf, dqinc5::mmnst, "MMNST", errmes));
+  // The subsets are checked as the sets are, so that both tables are known to hold the file's rows.
   YARV_CALL(incpar(counts.nssf, dqinc5::mmnss, "MMNSS", errmes));
   // No sets pass runs on this path, so nothing else counts the subsets: the file's count is taken, as zgszub
   // takes the file's count of sets. zgrtb1 reads the subset tables to this count and refuses any other.
@@ -28,7 +29,8 @@ void take_sets_from_old_run(Run& run) {
   int elements = 0;
   YARV_CALL(elements = zgrtb1(unit, counts.nstf, errmes));
   YARV_CALL(zgszub('e', counts.nstf, errmes));
-  // The file's names go into the table with one spare place after them.
+  // The file's names go into the table with one spare place after them. The table's room is what is compared,
+  // not the number of names in use: the file's names replace those, so only the room tells whether they fit.
   if (dqinc3::mmel < elements + 1) YARV_CALL(dqinc3::allel("d", elements + 1, errmes));
   YARV_CALL(zgrtb2(unit, rdste2, errmes));
 }

@@ -45,6 +45,10 @@ void allocate_statement_tables(const AxsStart& axs, const ExtraStatementCounts& 
   // Every extra statement, a file or a set as much as a transfer, takes a group of its own, so the groups
   // have room for all of them beside the spare rows: with room for the transfers alone, a Command file
   // with more extra sets and files than the spare rows stopped on a parameter problem with MMNIG.
+  // Two descriptions of this order disagree: the run tables' own has the write, transfer and file tables
+  // after all the model-description tables, that of the model-description tables puts its read table
+  // between the transfer and the file tables. We follow the second, the finer of the two; the orders differ
+  // only in which allocation is the one reported when memory runs out.
   allocate_each({{dqinc1::allcmv, axs.variable_coefficients},
                  {allig, numig + extras.nexig + 2 * spare},
                  {allfm, numfm},

@@ -21,7 +21,6 @@ int carry_out_subset(const Routine& routine, const SetContext& context) {
     zgiss(kExtraStatement, context, subset.ssno, status);
   } else {
     routine.internal_error("E-Unexpected SETTP");
-    return 0;
   }
   routine.trace();
   return subset.ssno;

@@ -32,6 +32,7 @@ void number_names(const SetBuild& set) {
 }
 
 void evaluate_names(const SetBuild& set) {
+  // Only a set defined by an expression has one to evaluate, and a size that the expression gave.
   if (set.record.setcnd != 'e') return refuse_damaged_files(set.routine, "E-Unexpected ThisSetSize");
   const SetExpressionResult result =
       zgstexp({.setno = set.record.setno, .do_elements = true}, set.routine.status());
@@ -69,6 +70,7 @@ void copy_names(const SetBuild& set) {
 void product_names(const SetBuild& set) {
   const Routine& routine = set.routine;
   const SetRecord& record = set.record;
+  // Names made from other sets when the statement sized the set in another way would not fit its block.
   if (record.setcnd != 'p') return refuse_damaged_files(routine, "E-Expect SETCND");
   if (!require_named_set(routine, record.setno1) || !require_named_set(routine, record.setno2)) return;
   const auto factor = [](int number) { return ProductFactor{stnm(number), elad(number), ssz(number)}; };
@@ -85,6 +87,7 @@ void product_names(const SetBuild& set) {
 void condition_names(const SetBuild& set) {
   const SetRecord& record = set.record;
   if (!record.iscomp) return set.routine.internal_error("E-Expect SETCND");
+  // With these the size came from another rule, and no mapping of the condition's results was formed.
   if (std::string_view("=rp").find(record.setcnd) != std::string_view::npos)
     return refuse_damaged_files(set.routine, "E-Expect SETCND");
   if (!require_named_set(set.routine, record.setno1)) return;
@@ -106,7 +109,8 @@ bool require_one_value_each(const Routine& routine, int source, int count) {
   return auxiliary_value_ok(routine, "the number of values that rank a set", values, count, count);
 }
 
-// Leaves them at the start of dqinc4::rcmem.
+// Leaves them at the start of dqinc4::rcmem. An integer coefficient's values are copied into icmem, so they
+// are then turned into reals in rcmem: the ranking reads rcmem only.
 bool fetch_ranking_values(const SetBuild& set, int count) {
   using namespace dqinc4;
   Status& status = set.routine.status();
@@ -144,7 +148,9 @@ bool fill_names(const SetBuild& set) {
   using namespace element_code;
   const char code = set.record.elst;
   // The whole block of the set's names is checked here to end within MMEL, so the tests of each position the
-  // numbered and the copied names are stored at ("E 1 101", "E 1 106") cannot fail.
+  // numbered and the copied names are stored at ("E 1 101", "E 1 106") cannot fail. STEL is not grown for the
+  // block instead: a block placed on this pass already lies within it, and one that does not is not a block
+  // that the program placed, so growing STEL would only give names to a place that no set owns.
   if ((code == kFixed || named_at_run_time(code)) && !require_named_set(set.routine, set.record.setno))
     return false;
   if (set.is_read()) return read_names(set);

@@ -104,9 +104,9 @@ Size declared_size(const SetBuild& set) {
     case 'c':
       return set.record.szcn >= 1 ? dqinc4::icmem(kSizeWord) : internal_error(set, "E-Unexpected SZCN");
     case 'e':
-      if (set.is_read()) return set.names_on_file;
-      // Neither names to count nor an expression would leave the set without a size.
-      return set.record.setcnd == 'e' ? 0 : unexpected_codes(set);
+      // The names on the file, or the expression, give the size afterwards. Neither would leave the set
+      // without a size.
+      return set.is_read() || set.record.setcnd == 'e' ? 0 : unexpected_codes(set);
     default: return unexpected_codes(set);
   }
 }
@@ -174,15 +174,16 @@ Size equal_set_size(const SetBuild& set) {
   return set.routine.failed() ? std::nullopt : size;
 }
 
-Size size_by_definition(SetBuild& set) {
+// The size by the first rule that applies. An equal set has none yet: the other set gives it at the end.
+Size first_size(SetBuild& set) {
   const SetRecord& record = set.record;
-  if (record.setcnd == '=') return equal_set_size(set);
+  if (record.setcnd == '=') return 0;
   if (record.setcnd == 'r') return size_of_other(set, record.isin);
   if (record.setcnd == 'p') return product_size(set);
   if (record.iscomp) return condition_size(set);
   if (record.type == 'i') return intertemporal_size(set);
-  const Size declared = record.type == 'n' ? declared_size(set) : unexpected_codes(set);
-  return declared && record.setcnd == 'e' ? expression_size(set) : declared;
+  // Only sets of the two types have sizes; another type would leave the set without one.
+  return record.type == 'n' ? declared_size(set) : unexpected_codes(set);
 }
 
 bool count_names_on_file(SetBuild& set) {
@@ -192,10 +193,22 @@ bool count_names_on_file(SetBuild& set) {
   return !set.routine.failed();
 }
 
+// The codes of the statement are checked by the first rule before the file of the names is opened.
+Size size_by_definition(SetBuild& set) {
+  const SetRecord& record = set.record;
+  Size size = first_size(set);
+  if (size && set.is_read()) {
+    if (!count_names_on_file(set)) return std::nullopt;
+    if (record.szst == 'e') size = set.names_on_file;
+  }
+  if (size && record.setcnd == 'e' && record.type == 'n' && !record.iscomp) size = expression_size(set);
+  if (size && record.setcnd == '=') size = equal_set_size(set);
+  return size;
+}
+
 }  // namespace
 
 bool work_out_size(SetBuild& set) {
-  if (set.is_read() && !count_names_on_file(set)) return false;
   const Size size = size_by_definition(set);
   if (!size) return false;
   // Every set, with names or without, and not only on the pass that places names: a negative size

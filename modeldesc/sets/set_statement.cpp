@@ -64,6 +64,7 @@ bool fetch_integer(const SetBuild& set, int csno, int word) {
   const Routine& routine = set.routine;
   if (csno <= 0) return true;
   if (!auxiliary_value_ok(routine, "a coefficient number", csno, 1, dqinc1::numcs)) return false;
+  // One word of icmem is kept for each value: a real coefficient, or one of several values, would not fit it.
   if (dqinc1::cstp(csno) != 'i' || dqinc1::csnind(csno) != 0) {
     refuse_damaged_files(routine, "E-Expect a single integer for the size of a set");
     return false;
@@ -72,6 +73,10 @@ bool fetch_integer(const SetBuild& set, int csno, int word) {
   return !routine.failed();
 }
 
+// Two routines' descriptions disagree on the pool that receives these values: the set statement's puts them
+// into icmem for every set, the pools' own adds that set statements use the post-simulation pools. We follow
+// the set statement: the sizes and limits are read back from icmem, and a post-simulation set's coefficients
+// are fetched from the model's storage like any other.
 bool fetch_size_coefficients(const SetBuild& set) {
   dqinc4::allicm("?", kEndWord, set.routine.status());
   return !set.routine.failed() && fetch_integer(set, set.record.szcn, kSizeWord) &&

@@ -381,6 +381,13 @@ TEST_F(Sets, DamagedStatementsAreRefused) {
       {{.name = "S", .elst = '=', .setno1 = 1}, bad_value},
       {{.name = "S", .szst = 'c', .elst = 'u', .szcn = 1}, bad_value},
       {{.name = "S", .szst = 'c', .elst = 'u'}, "E-Unexpected SZCN"},
+      // The size's codes are checked before the file of the names is opened; here there is no such file.
+      {[] {
+         aux::Set read = aux::read_set("S", 1, "REG");
+         read.szst = 'c';
+         return read;
+       }(),
+       "E-Unexpected SZCN"},
       {{.name = "S", .szst = '?', .elst = 'u'}, "E-Unexpected TYPE, SZST and/or ELST"},
       {{.name = "S", .type = 'i', .elst = 'p', .setcnd = 'p'}, "E-Unexpected ISCOMP/SETCND,TYPE"},
       {{.name = "S", .type = 'i', .elst = 'i', .isin = 1, .iein = 2}, "E-Size and Max size expected equal"},

@@ -345,6 +345,9 @@ TEST_F(SubsetInstructions, AreDispatchedByKind) {
     return status.text();
   };
   EXPECT_EQ(outcome("ss", false), "E-Unexpected SETTP");
+  // The subset's number is handed back once its record has been read, whatever becomes of the instruction.
+  status.clear();
+  EXPECT_EQ(zgdeac("ss", statements({identification('?', ' ')}), {}, false, status), 3);
   // The instruction file is the program's own, so another code is a fault of the program.
   qvbas1::qvinternalerroroccurred = false;
   take_terminal();
