@@ -29,7 +29,9 @@ inline Array<int> mfvaluesarray;
 inline bool haveconvertediinstosums = false;
 inline bool mfalldonefstpas = false;  // no mapping is left to work out on the first pass
 
-// The number of the first mapping with these sets and this letter; 0 when there is none.
+// The number of the first mapping with these sets and this letter; 0 when there is none. Mappings are
+// numbered from 1, so the number is also the found flag (0: not found), and a lookup that cannot fail takes
+// no status.
 int findmfnumber(int domain, int codomain, char needed_for);
 
 // The six columns: "p" allocates, "d" grows them keeping the contents, "dnc" without.

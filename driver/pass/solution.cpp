@@ -24,6 +24,10 @@ void give_up_coefficient_memory(Run& run) {
     YARV_CALL(zgrwcv('w', 'u', zgun1.uwun, run.setup.names.uwk, errmes));
     YARV_CALL(yarv_c6::ssdaac());
   } else if (zgmemwf::nzshm && run.actions.equations_without_simulation) {
+    // Two routines' descriptions disagree on when the coefficients go without their values being kept: one
+    // says in a run that saves an Equations file, the other in a run that builds its equations without
+    // solving them. We follow the second: a run that solves the step reads the coefficients again in its
+    // backsolves and updates, and nothing here would give them back.
     YARV_CALL(yarv_c6::ssdaac());
   }
 }

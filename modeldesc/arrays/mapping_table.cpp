@@ -17,6 +17,8 @@ void grow_columns(const Routine& routine, int capacity) {
   Array<char> needed_for, needed_here, postsim, checked;
   const auto keep = [&](const auto& column, auto& kept) {
     if (!column.allocated()) return true;  // freeing it reports that
+    // A column holds fewer than mmnmf entries only after a failed allocation, which leaves its request in
+    // mmnmf: no more is copied than the column holds.
     return keep_values(routine, column, std::min<std::int64_t>(kept_count, column.size()), kept);
   };
   if (!keep(mfdomain, domains) || !keep(mfcodomain, codomains) || !keep(mfneededforzgordq, needed_for) ||

@@ -68,12 +68,16 @@ void ssalac(bool doalloc, Status& status);
 }  // namespace yarv_c0
 
 namespace yarv_c6 {
-// Frees all coefficients.
+// Frees all coefficients, in ascending number, passing over those that are not allocated. Freeing cannot
+// fail, and no caller comes with an error in its status, so the routine takes no status and never writes an
+// error-return trace line.
 void ssdaac();
 }  // namespace yarv_c6
 
 namespace yarv_c3 {
-// A coefficient's values.
+// A coefficient's values; an unknown number is "E-Unexpected CSNO". One lookup over the catalogue serves both
+// halves of the store: a half could fail only for a number outside its own half, which the entry point never
+// hands it, so no trace line of a half ("SSCTP1    ", "SSCTP2    ") can arise.
 ModelArray ssctp(int csno, Status& status);
 }  // namespace yarv_c3
 
