@@ -143,6 +143,7 @@ void zgoreq(Status& status) {
       Status closing;
       clseq(unit, "delete", closing);
       zglg1.equations_open = false;
+      // Said only when the file has gone: a close that fails has said why instead.
       qvtog('t', 0, {" (Equations file deleted.)"}, {}, closing);
       return;
     }
@@ -252,7 +253,9 @@ void rdeq4(int unit, Status& status) {
     routine.say(R"( but COLPTR(I+1) = %i.\n)", next);
     return routine.fail("E--TYPE: 2");
   }
-  // Rising from 1 to the pointer past the last column, every pointer lies within the entries read.
+  // The store keeps the column of each entry beside its row, as the equations leave it there, while the file
+  // gives the columns by their pointers only. Rising from 1 to the pointer past the last column, every
+  // pointer lies within the entries read.
   for (std::int64_t j = 1; j <= columns; ++j) {
     for (int k = dqinc5::colptr(j); k < dqinc5::colptr(j + 1); ++k) zgmnz::eqcol(k) = static_cast<int>(j);
   }

@@ -33,6 +33,8 @@ ModelIdentity read_model_header(int unit, std::string_view write_type, Status& s
     if (record.failed(routine)) return {};
     return identity;
   }
+  // The type of the file itself has been checked as it was read (qvflwt); one of neither kind can only be a
+  // caller's, and is not taken as the one to read the header in.
   if (type != "ha") {
     routine.internal_error(concat("E-Unexpected ReadType:", type));
     return identity;

@@ -21,6 +21,8 @@ void wmodel(int unit, std::string_view write_type, const ModelIdentity& identity
       return;
     return;
   }
+  // Every caller writes the run's own type; one of neither kind is refused here rather than leaving the file
+  // without its MODL, which would be found only by the writer of the headers after it.
   if (write_type != "ha") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
   // The version number is written as its digits; the conversion refuses a negative one.
   const std::string version = qvpitc(identity.vers, status);

@@ -12,7 +12,8 @@ struct ExecutedStatement {
 
 // Consumes the records of the next read, write or display statement on `context.axsun` and carries
 // the statement out if this pass calls for it. Every caller carries out one statement at its place in model
-// order, so the call takes no count of statements.
+// order, so the call takes no count of statements; and every caller is a group of this program's own
+// generated code, so it takes no program kind either.
 ExecutedStatement zgscrs(PassContext& context, Status& status);
 
 }  // namespace yarv

@@ -21,6 +21,9 @@ inline constexpr int kCondensation = 0;
 // The first passes are the preliminary pass and the run's first pass.
 enum class When { every_pass, first_passes };
 
+// A formula's routine takes only the run of its statement: it reaches its coefficients by their names in
+// model storage, and its divisions read the zero-over-zero default in force (`dqinc1::zdzval`) as they are
+// made, so no array or default is handed to it.
 struct Formula {
   void (*compute)(StatementRun&);
   Source source;
