@@ -209,6 +209,9 @@ TEST_F(EquationEntries, FaultyDescriptionsPlaceNothing) {
       {{.loop_sets = {REG, 6}}, "E-Set number out of range"},
       {{.sign_and_kind = "*cf"}, "E-Unexpected SIGN"},
       {{.sign_and_kind = "+co", .constant = "one"}, "E-Conversion to real failed"},
+      // The constant's text is converted before the block's sign is looked at.
+      {{.sign_and_kind = "*co", .constant = "one"}, "E-Conversion to real failed"},
+      {{.sign_and_kind = "*co", .constant = "1"}, "E-Unexpected SIGN"},
       {{.variable_loops = {1, 2}}, variable},
       {{.variable_loops = {3, 1}}, variable},
       {{.variable_loops = {-4, 1}}, variable},
