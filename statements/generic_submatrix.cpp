@@ -49,6 +49,9 @@ std::vector<int> read_integers(InputRecord& record, int count) {
   return values;
 }
 
+// The counts of the record are checked as soon as they are read, not after the whole record: they say how many
+// numbers follow, and a count that is wrong would have them read as something else or read too many. So a record
+// that is both short and wrong in its counts is refused for its counts rather than as cut short.
 void read_arguments(InputRecord& record, int unit, Arguments& arguments, const Routine& routine) {
   const int count = record.integer();
   if (count < 0 || count > kMaxArguments)
