@@ -96,6 +96,9 @@ std::string qvaprb(bool clear) {
 bool qvapw3(const std::function<void(Status&)>& statement_report, std::string_view location1,
             std::string_view location2, bool set_error, Status& status) {
   const Routine routine("QVAPW3", status);
+  // Two routines' descriptions disagree on the front of this list: the statements' check names the problems with
+  // nothing before the first, the reader of the flags puts one blank there. We follow the reader, whose text the
+  // component checks and the end of the run show too, so that every report of a problem shows the same list.
   std::string problem = qvaprb(true);
   // The longest text, every problem named, has 75 characters: it always fits the report's 78, so nothing is cut.
   if (qvbas1::intarithproblem) problem += problem.empty() ? "integer overflow" : ", integer overflow";

@@ -22,6 +22,8 @@ namespace aritherror {
 
 inline constexpr int kMaxActiveIndices = 10;
 
+// The texts are held whole, not in 120 characters (the index names in 12): they are made from the model's
+// names, of at most 15 characters, so none comes near that width and nothing would be cut.
 inline std::string currentaction;   // formula for coefficient "VFA"
 inline std::string currentaction2;  // at line 654 in the ZUV file
 inline std::string currentigtp;     // fm, ud, sm, bs, as or st
@@ -52,7 +54,8 @@ inline const StateReset state_reset{reset};
 void qvaprw(std::string_view text, std::string_view location, Status& status);
 
 // Reports the problems raised by the statement just computed, whose records come next on `unit`.
-// An update passes the number of its coefficient as `updated_csno`, every other statement 0.
+// An update passes the number of its coefficient as `updated_csno`, every other statement 0: one number does
+// for a flag and a number, since coefficients are numbered from 1 and 0 can say that there is none.
 void qvaprw2(bool computing, int unit, int updated_csno, std::string_view text, std::string_view location,
              Status& status);
 
@@ -63,7 +66,8 @@ int qvintop(char operation, int a, int b);
 int checked_add(int a, int b);
 int checked_subtract(int a, int b);
 
-// Says how many divisions by zero of a formula were given default values.
+// Says how many divisions by zero of a formula were given default values. It takes no statement kind: only
+// formulas divide with default values, and the lines are the same whoever calls.
 void zbedz(int zero_by_zero, float zdzval, int nonzero_by_zero, float ndzval, Status& status);
 
 // Writes the Arithmetic error report and always leaves an error status. `source` is the unit of the

@@ -35,7 +35,8 @@ struct BlockRow {
   std::span<const int> columns;
 };
 
-// Places the entries of one row.
+// Places the entries of one row. The row is a view of the caller's buffers, whose count of entries is the
+// caller's own: the caller empties the row after the call, so this routine has no count to set to 0.
 void zganz2(const BlockRow& row, const BlockOffsets& offsets, BlockCounts& counts, ShockEntryFile& shock_file,
             Status& status);
 

@@ -49,6 +49,9 @@ std::vector<int> read_integers(InputRecord& record, int count) {
   return values;
 }
 
+// The counts of the record are checked as soon as they are read, not after the whole record: they say how many
+// numbers follow, and a count that is wrong would have them read as something else or read too many. So a record
+// that is both short and wrong in its counts is refused for its counts rather than as cut short.
 void read_arguments(InputRecord& record, int unit, Arguments& arguments, const Routine& routine) {
   const int count = record.integer();
   if (count < 0 || count > kMaxArguments)
@@ -77,6 +80,8 @@ void read_loops(InputRecord& record, int unit, BlockDescription& block, const Ro
 // as a damaged file (exit code 1) instead of as an internal error.
 void read_description(int unit, BlockDescription& block, const Routine& routine) {
   const Status& status = routine.status();
+  // The kind record is read without asking which kind of program this is: every block is built by this
+  // generated program, whose blocks always begin with it, so no program kind is passed.
   InputRecord key(unit);
   key.skip(4);
   const std::string kind = key.text(2);
@@ -141,7 +146,9 @@ class BlockBuilder {
 
  private:
   // Everything is checked before the first entry is placed, so that a damaged description places nothing and
-  // touches no array outside its bounds. The sign is checked here for a constant block too.
+  // touches no array outside its bounds. A constant's text is converted first, as it is before the loops; the
+  // sign is then checked for a constant block too, since a sign other than '+' or '-' is a damaged record
+  // whatever the block's kind.
   void check(std::int64_t rows, std::int64_t entries_per_row) {
     const std::int64_t columns = value_count(variable_extents_);
     if (rows < 0 || entries_per_row < 0 || columns < 0) return routine_.internal_error("E-Unexpected SSZ");
@@ -151,8 +158,6 @@ class BlockBuilder {
     if (block_.offsets.rowbf + rows > last_row || block_.offsets.colbf + columns > last_column) {
       return refuse_damaged_files(routine_, "E-Submatrix lies outside the equation system");
     }
-    if (description_.sign != '+' && description_.sign != '-')
-      return refuse_damaged_files(routine_, "E-Unexpected SIGN");
     if (!arguments_fit(description_.variable.loops, variable_extents_, loop_sizes_)) {
       return refuse_damaged_files(routine_, "E-Arguments of the variable do not fit its sets");
     }
@@ -160,9 +165,13 @@ class BlockBuilder {
       const std::optional<float> constant = qvchtr(stripped(description_.constant));
       if (!constant) return refuse_damaged_files(routine_, "E-Conversion to real failed");
       constant_ = *constant;
-    } else if (const ModelArray& array = block_.coefficient;
-               !arguments_fit(description_.coefficient.loops, array.extents, loop_sizes_) ||
-               value_count(array.extents) != std::ssize(array.reals)) {
+    }
+    if (description_.sign != '+' && description_.sign != '-')
+      return refuse_damaged_files(routine_, "E-Unexpected SIGN");
+    if (const ModelArray& array = block_.coefficient;
+        description_.from_coefficient &&
+        (!arguments_fit(description_.coefficient.loops, array.extents, loop_sizes_) ||
+         value_count(array.extents) != std::ssize(array.reals))) {
       refuse_damaged_files(routine_, "E-Arguments of the coefficient do not fit its array");
     }
   }

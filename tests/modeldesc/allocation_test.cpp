@@ -157,6 +157,18 @@ TEST_F(Allocation, WorkMemoriesGrowByHalfAndKeepTheirContents) {
   EXPECT_EQ(take_status(), "E-Insufficient memory");
 }
 
+// A memory whose allocator cannot give the new size ends with the allocator's status, passed up by the grower;
+// the memory is then as its allocator left it, and what it held is lost.
+TEST_F(Allocation, AWorkMemoryThatCannotGrowPassesUpItsAllocatorsFailure) {
+  using namespace dqinc3;
+  allel("p", 1000, status);
+  take_terminal();
+  zgincp(kMaxNames + 1, mmel, "MMEL", status);
+  EXPECT_EQ(take_status(), "E-Insufficient memory");
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGINCP)"));
+  EXPECT_FALSE(stel.allocated());
+}
+
 // Each number memory grows to the larger of the request and half as much again, from its own size.
 TEST_F(Allocation, NumberMemoriesGrowFromTheirOwnSizes) {
   struct Memory {

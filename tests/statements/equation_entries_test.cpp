@@ -125,6 +125,36 @@ TEST_F(EquationEntries, UnsortedEntriesKeepTheirColumnsAndOverflowToTheWorkFile)
   EXPECT_EQ(on_file(e2wk.unit), (Entries{{0.0f, 3, 4}, {5.0f, 3, 5}}));
 }
 
+// An entry beyond the capacity that its work file does not take stops the block through the write report; a
+// computed row also says how far the count had got, a generic block does not.
+TEST_F(EquationEntries, AWorkFileThatRefusesAnEntryStopsTheBlock) {
+  const struct {
+    bool generic;
+    const char* trace;
+    bool count_shown;
+  } cases[] = {{false, "ZGANZ2", true}, {true, "ZGCSM2", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    next_case();
+    zgmnz::eqnz = 0;
+    zgmnz::minmmnz = 3;
+    open_unit(concat("refusing", c.trace), "new", "unformatted");
+    e2wk.unit = open_unit(concat("refusing", c.trace), "old", "unformatted");  // opened for reading only
+    if (c.generic) {
+      build({});
+    } else {
+      place_row();
+    }
+    EXPECT_EQ(status.text(), "E-WRITE ERROR");
+    const std::string said = terminal();
+    EXPECT_EQ(said.find("At write error, TOTNZ=4 (may not be quite up-to-date)") != std::string::npos,
+              c.count_shown)
+        << said;
+    EXPECT_THAT(said, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")));
+    EXPECT_EQ(zgmnz::eqnz, 4);
+  }
+}
+
 TEST_F(EquationEntries, CountStopsAtTheLargestInteger) {
   zgmnz::eqnz = machine::max_int - 1;
   place_row();
@@ -179,6 +209,34 @@ TEST_F(EquationEntries, GenericBlockSortsAndEchoesItsCounts) {
   EXPECT_EQ(status.text(), "E-Submatrix lies outside the equation system");
 }
 
+// With zeros kept, a shocked entry of value 0 counts as a shock in a generic block but not in a computed row; a
+// generic block records a shocked entry only when its shock is not 0 either.
+TEST_F(EquationEntries, ShockedEntriesOfGenericBlocksAreCountedAndRecordedTheirOwnWay) {
+  dqinc1::fmrhsc = dqinc1::kzc = dqinc1::echo1 = shock_file.strhs = true;
+  const struct {
+    const char* what;
+    float value, shock;
+    int row_shocks, row_records;
+    int block_records;
+  } cases[] = {{"a zero entry", 0.0f, 10.0f, 0, 0, 0}, {"a zero shock", 2.0f, 0.0f, 1, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    counts = {};
+    shock_file.records = 0;
+    dqinc5::xshock(2) = c.shock;
+    const std::vector<float> values{c.value};
+    const std::vector<int> columns{2};
+    zganz2({1, values, columns}, {}, counts, shock_file, status);
+    EXPECT_EQ(std::tuple(counts.shocks, shock_file.records), std::tuple(c.row_shocks, c.row_records));
+
+    shock_file.records = 0;
+    val()[1] = -c.value;  // the block enters the coefficient negated, at column 2
+    build({});
+    EXPECT_THAT(terminal(), HasSubstr("(There are 4 nonzeros on the LHS and 1 corresponding to shocks.)"));
+    EXPECT_EQ(shock_file.records, c.block_records);
+  }
+}
+
 TEST_F(EquationEntries, AGenericBlockCutShortGivesTheTwoLineReadReport) {
   struct Case {
     bool with_description;
@@ -209,6 +267,9 @@ TEST_F(EquationEntries, FaultyDescriptionsPlaceNothing) {
       {{.loop_sets = {REG, 6}}, "E-Set number out of range"},
       {{.sign_and_kind = "*cf"}, "E-Unexpected SIGN"},
       {{.sign_and_kind = "+co", .constant = "one"}, "E-Conversion to real failed"},
+      // The constant's text is converted before the block's sign is looked at.
+      {{.sign_and_kind = "*co", .constant = "one"}, "E-Conversion to real failed"},
+      {{.sign_and_kind = "*co", .constant = "1"}, "E-Unexpected SIGN"},
       {{.variable_loops = {1, 2}}, variable},
       {{.variable_loops = {3, 1}}, variable},
       {{.variable_loops = {-4, 1}}, variable},
