@@ -88,6 +88,10 @@ void report_bad_end(int k, const Routine& routine) {
   if (!routine.failed()) routine.fail("E-Servant job has not ended well");
 }
 
+void say_gone_on(int k, const Routine& routine) {
+  routine.say(R"( [Servant doing multi-step calculation %i has gone on.]\x [Noticed %t ])", k, qvtdc());
+}
+
 // A servant that is stopped (suspended by a batch system, say) is waited for as any other, but the master says
 // once which servant keeps it waiting and why, and again when the servant goes on, so that a user who sees the
 // run wait knows what it waits for. `stopped` is what was last said.
@@ -101,7 +105,7 @@ void say_whether_stopped(int k, bool& stopped, const Routine& routine) {
     routine.say(R"( [Servant doing multi-step calculation %i is stopped: its process %i\x\n   is in state "%t" (%t). Waiting for it to go on.])",
                 k, pid, state, meaning);
   } else {
-    routine.say(R"( [Servant doing multi-step calculation %i has gone on.]\x [Noticed %t ])", k, qvtdc());
+    say_gone_on(k, routine);
   }
 }
 
@@ -227,6 +231,13 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
       }
       qvjobs::qvsleep(1000);
       first_look = false;
+    }
+    // A servant said to be stopped that went on and finished between two looks has gone on all the same: say
+    // so, so that every stop the user was told of has its end. (One whose process ended without finishing did
+    // not go on; its end is reported below.)
+    if (stopped && mslave::doingkmstslbyslave[b]) {
+      say_gone_on(b, routine);
+      if (routine.failed()) return;
     }
     if (!mslave::doingkmstslbyslave[b]) continue;
     mslave::doingkmstslbyslave[b] = false;
