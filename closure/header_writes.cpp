@@ -36,6 +36,8 @@ void write_first_integers(int unit, std::string_view write_type, std::string_vie
     return;
   }
   if (!write_header_record(unit, b4_header, routine)) return;
+  // No limit to fetch first: wr1i1b and wr1c1b split the data by the run's fixed limits of integers and of
+  // characters in one record (machine::mmrli, machine::mmrlch), which no lookup can fail to give.
   wr1i1b(unit, values, 1, count, status);
 }
 
@@ -50,6 +52,7 @@ void write_strings(int unit, std::string_view write_type, std::string_view ha_he
   if (!write_header_record(unit, b4_header, routine)) return;
   TextArray array;
   if (!array.try_assign(texts, length)) return fail_allocation(routine);
+  // Split by the fixed limit of characters in one record, as the integers above are by theirs.
   wr1c1b(unit, array, 1, static_cast<int>(texts.size()), status);
 }
 

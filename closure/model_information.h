@@ -3,6 +3,8 @@
 // set, element and subset information (STNM, SSZ, STLB; ELST, STEL, ELAD; STTP, SSLS, SSBS, SSIO, SSMS,
 // SSMP). They are written from the model's tables (dqinc1, dqinc5, dqinc3, dqinc6) at the file's current
 // position, in write type "ha" (Header Array headers) or "4b" (header records followed by data records).
+// The writers read those tables themselves, with their own lengths, instead of taking them by argument: every
+// caller would hand over the run's own tables, the flags as long as the sets and subsets.
 #pragma once
 
 #include <span>

@@ -1,6 +1,7 @@
 // The set, element and subset information headers of Equations and Solution files.
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -50,21 +51,32 @@ void write_set_elements(int unit, const Routine& routine) {
       routine.say("Unable to write header Eddd for set %i", s);
       return routine.internal_error("E - too many sets");
     }
+    // The number, at most 999 here, always fits its three digits: the name cannot fail to be formed.
     std::string header = std::to_string(s);
     header = "E" + std::string(3 - header.size(), '0') + header;
     OutputRecord record;
     record.text(header, 4);
     if (!record.write(unit, routine)) return;
+    // Split by the run's fixed limit of characters in one record (machine::mmrlch), which needs no lookup.
     wr1c1b(unit, dqinc3::stel, static_cast<int>(position), size, routine.status());
     if (routine.failed()) return;
     position += size;
   }
 }
 
-}  // namespace
+// The headers are built in work arrays of one entry per set, subset, name or mapping value: a lack of memory for
+// them is the writer's own allocation failure.
+template <class Write>
+void with_work_arrays(const Routine& routine, Write write) {
+  try {
+    write();
+  } catch (const std::bad_alloc&) {
+    if (!routine.failed()) fail_allocation(routine);
+  }
+}
 
-void wrsts(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, Status& status) {
-  const Routine routine("WRSTS", status);
+void write_sets(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim,
+                const Routine& routine) {
   if (!known_write_type(write_type, routine)) return;
   const std::vector<int> sets = sets_written(postsim_valid, omit_postsim, routine);
   if (routine.failed()) return;
@@ -85,9 +97,9 @@ void wrsts(int unit, std::string_view write_type, bool postsim_valid, bool omit_
   routine.trace();
 }
 
-void wrstel(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, bool write_elad,
-            Status& status) {
-  const Routine routine("WRSTEL", status);
+void write_elements(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, bool write_elad,
+                    const Routine& routine) {
+  Status& status = routine.status();
   if (!known_write_type(write_type, routine)) return;
   const bool omit = postsim_valid && omit_postsim;
   const std::vector<int> sets = sets_written(postsim_valid, omit_postsim, routine);
@@ -145,8 +157,9 @@ void wrstel(int unit, std::string_view write_type, bool postsim_valid, bool omit
   routine.trace();
 }
 
-void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, Status& status) {
-  const Routine routine("WRSSMP", status);
+void write_subsets(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim,
+                   const Routine& routine) {
+  Status& status = routine.status();
   if (!known_write_type(write_type, routine)) return;
   const bool omit = postsim_valid && omit_postsim;
   const std::vector<int> sets = sets_written(postsim_valid, omit_postsim, routine);
@@ -213,6 +226,25 @@ void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit
   write_first_integers(unit, write_type, "SSMP", "SSMP", values, count,
                        "SSMP(NSSMP) - Values of subset mappings - starts at header SSMS", routine);
   routine.trace();
+}
+
+}  // namespace
+
+void wrsts(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, Status& status) {
+  const Routine routine("WRSTS", status);
+  with_work_arrays(routine, [&] { write_sets(unit, write_type, postsim_valid, omit_postsim, routine); });
+}
+
+void wrstel(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, bool write_elad,
+            Status& status) {
+  const Routine routine("WRSTEL", status);
+  with_work_arrays(routine,
+                   [&] { write_elements(unit, write_type, postsim_valid, omit_postsim, write_elad, routine); });
+}
+
+void wrssmp(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, Status& status) {
+  const Routine routine("WRSSMP", status);
+  with_work_arrays(routine, [&] { write_subsets(unit, write_type, postsim_valid, omit_postsim, routine); });
 }
 
 }  // namespace yarv

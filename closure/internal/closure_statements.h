@@ -13,7 +13,10 @@ namespace yarv::closure_internal {
 // In modify mode the status list is first set from the exogenous list and "rest" statements are not taken.
 void enincf(bool modify, Status& status);
 
-// Checks one swap and carries it out on the closure status list and the counts.
+// Checks one swap and carries it out on the closure status list and the counts. The variable, set and status
+// tables are the run's own (dqinc1, dqinc5, dqinc3), which the check and its change of the counts read and
+// write themselves: their one caller would hand over those very tables. A side is its name as written, with either all the
+// variable's components or the component numbers that its statement lists.
 struct SwapSide {
   std::string_view name;  // as written
   bool all = true;

@@ -7,7 +7,10 @@
 namespace yarv {
 
 // Each consumes its own records of the Auxiliary Statement file, so they are called in this order, starting
-// just after the marker "BEQS".
+// just after the marker "BEQS". A group takes by argument only what is the pass's own: the Auxiliary Statement
+// unit and the pass in the context, the shock-entry file with its switch, unit and count. The store, the step
+// and calculation counts, the row buffers, the tables and the coefficients it reads from their modules and
+// COMMON blocks, as every caller would pass those very ones.
 void m00011(PassContext& context, ShockEntryFile& shock_file, Status& status);
 void m00012(PassContext& context, ShockEntryFile& shock_file, Status& status);
 void m00013(PassContext& context, ShockEntryFile& shock_file, Status& status);

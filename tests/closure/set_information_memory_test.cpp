@@ -1,0 +1,56 @@
+// The set information writers build their headers in work arrays of their own: a refusal of that memory is the
+// writer's own allocation failure, with its trace line, not an exception out of the routine.
+#include <new>
+#include <string>
+
+#include "tests/closure/closure_run.h"
+
+#include "tests/support/refused_allocation_size.h"
+
+namespace yarv::test {
+namespace {
+
+TEST(SetInformationMemory, WithoutRoomForItsArraysAWriterFailsWithItsOwnTrace) {
+  using Write = std::function<void(int, Status&)>;
+  const struct {
+    const char* writer;
+    Write write;
+    std::size_t refused;  // the first allocation of this size in the writer is its first work array's
+  } cases[] = {
+      // A set label padded to 80 characters.
+      {"WRSTS", [](int unit, Status& status) { wrsts(unit, "ha", true, false, status); }, 81},
+      // The element statuses, and the set types: one text for the first set.
+      {"WRSTEL", [](int unit, Status& status) { wrstel(unit, "ha", true, false, true, status); },
+       sizeof(std::string)},
+      {"WRSSMP", [](int unit, Status& status) { wrssmp(unit, "ha", true, false, status); }, sizeof(std::string)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.writer);
+    ClosureRun run("cpu = yes ;");
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "info.har", "new", "header", run.status);
+    ASSERT_EQ(run.status.text(), "");
+    run.take_terminal();
+    allocations::refused_size = c.refused;
+    bool thrown = false;
+    try {
+      c.write(unit, run.status);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    allocations::refused_size = 0;
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{c.writer}) << shown;
+
+    // With the memory, the same writer succeeds.
+    run.status.clear();
+    c.write(unit, run.status);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
