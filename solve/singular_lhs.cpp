@@ -195,7 +195,8 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
   if (deficiency > 0 && kept_columns(n, lhsnz, rows_of)) unmatched_lines(n, rows_of, columns, rows);
   // The two lists of names. A name is a variable or an equation with at most seven elements, so it never
   // needs more than the 128 characters to which the Solution file's lists cut it. Memory refused for them
-  // throws, which ends the run as a lack of memory with the allocation report, as every list of the run does.
+  // throws std::bad_alloc, which the run driver turns into the end of the run for lack of memory, with the
+  // allocation report.
   std::vector<std::string> variables, equations;
   if (deficiency > 0 && !columns.empty()) {
     if (transposed) std::swap(columns, rows);
