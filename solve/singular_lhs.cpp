@@ -188,10 +188,15 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
 
   // The MA48 analyse that finds the structural rank short returns before it writes its row and column orders
   // into KEEP, so the columns and rows left out cannot be read from there: they are found from the left-hand
-  // side kept on the E2K file, for MA28 as well.
+  // side kept on the E2K file, for MA28 as well, whose analyse finds its transversal in vectors of its own and
+  // leaves none in its work arrays.
   std::vector<int> columns, rows;
   std::vector<std::vector<int>> rows_of;
   if (deficiency > 0 && kept_columns(n, lhsnz, rows_of)) unmatched_lines(n, rows_of, columns, rows);
+  // The two lists of names. A name is a variable or an equation with at most seven elements, so it never
+  // needs more than the 128 characters to which the Solution file's lists cut it. Memory refused for them
+  // throws std::bad_alloc, which the run driver turns into the end of the run for lack of memory, with the
+  // allocation report.
   std::vector<std::string> variables, equations;
   if (deficiency > 0 && !columns.empty()) {
     if (transposed) std::swap(columns, rows);

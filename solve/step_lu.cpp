@@ -357,6 +357,10 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
   if (!start_lu_work(routine, step)) return LuOutcome::factorised;
 
   // ---- the analysis ----
+  // The run's pivot threshold goes into CNTL(2) before every factorisation, not only before an analysis: the
+  // refactorisation that reuses the pivots tests each of them against CNTL(2) too, and must test them against
+  // the run's threshold rather than the default of ma48i. The defaults themselves are set once at the start of
+  // the step's LU work; nothing else changes the arrays, so each analysis of the step sees them as set there.
   cntl[1] = zgpf1.harwell_u;
   const bool to_log = zgdebg::debg(kDebugListingsToLog) || zgdebg::debg(kDebugFullListingsToLog);
   if (to_log && (qvlog().mode == 'l' || qvlog().mode == 'b')) {

@@ -102,7 +102,8 @@ void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz,
     // ---- every position of the submatrix that the store lacks ----
     // Once the store is full nothing more is appended, but the later submatrices are still reported.
     const int before = appended;
-    std::vector<bool> present(static_cast<std::size_t>(lhs_rows.count), false);
+    std::vector<bool> present;
+    if (!make_work_vector(routine, present, lhs_rows.count, false)) return;
     for (int c = lhs_columns.first; c < lhs_columns.first + lhs_columns.count && stored_ok; ++c) {
       std::fill(present.begin(), present.end(), false);
       for (int k = dqinc5::colptr(c); k < dqinc5::colptr(c + 1); ++k) {

@@ -1,11 +1,14 @@
 // The whole submatrices of new entries, added to a store in column order: their missing positions with zeros,
 // as far as the store has room.
 #include <algorithm>
+#include <new>
 
 #include "frame/common/zgdebg.h"
 #include "solve/internal/column_sort.h"
 #include "solve/internal/whole_submatrices.h"
 #include "tests/solve/small_system.h"
+
+#include "tests/support/refused_allocation.h"
 
 namespace yarv::test {
 namespace {
@@ -151,6 +154,35 @@ TEST_F(WholeSubmatrices, AFullStoreKeepsWhatFitAndReportsTheRest) {
   EXPECT_THAT(said, HasSubstr("[Eq: E2. Var: x1.]"));
   EXPECT_THAT(said, HasSubstr("[Added an extra 0 entries from this submatrix.]"));
   EXPECT_THAT(said, HasSubstr("NumberNewEntries2=1"));
+}
+
+// The flags of the rows of a full submatrix are taken from the heap for each submatrix: when they cannot be had,
+// that is the routine's allocation failure, and nothing is added.
+TEST_F(WholeSubmatrices, RowFlagsThatCannotBeHadAreAnAllocationFailure) {
+  fill({{1, 1, 2.0f}, {3, 3, 4.0f}}, 200);
+  lhsnz = zgmnz::eqnz;
+  mc20a(3, lhsnz, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  const std::vector<SubmatrixPair> pairs{{2, 2}};
+  // The flags of the two rows of E2, packed into one word of the flag vector.
+  allocations::refused_size = sizeof(unsigned long);
+  bool thrown = false;
+  try {
+    zgsim3sm(pairs, false, lhsnz, 48, stored_ok, status);
+  } catch (const std::bad_alloc&) {
+    thrown = true;
+  }
+  const bool refused = allocations::refused_size == 0;
+  allocations::refused_size = 0;
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = terminal();
+  EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSIM3SM)"));
+  EXPECT_THAT(said, Not(HasSubstr("NumberNewEntries2")));
+  EXPECT_EQ(lhsnz, 2);
 }
 
 }  // namespace
