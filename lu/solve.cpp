@@ -124,6 +124,9 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
           for (int part = 0; part < 2; ++part) {
             const int first = part == 0 ? keep[layout.iptrd() + j] : keep[layout.iptro() + j];
             const int end = part == 0 ? keep[layout.iptrd() + j + 1] : keep[layout.iptro() + j + 1];
+            // The loop below reads the store unchecked. KEEP's pointers come from this run's analyse or from an
+            // LU file whose factors were checked when it was read, so one outside the store is a fault of the
+            // program: the run stops with an internal error rather than read past the arrays.
             if (end > first && (first < 1 || end - 1 > static_cast<std::int64_t>(std::min(a.size(), irn.size())))) {
               stop_on_bad_index(first < 1 ? first : end - 1, static_cast<std::int64_t>(std::min(a.size(), irn.size())));
             }
