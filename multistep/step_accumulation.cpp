@@ -3,6 +3,7 @@
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <numeric>
 
 #include "frame/common/cplog2.h"
 #include "frame/common/zgpf1.h"
@@ -23,6 +24,13 @@ auto component_namer(int bvcno, int component) {
   return [=](Status& status) { return zgcvac(NameTable::backsolved_variable, bvcno, component, false, status); };
 }
 
+// The argument sets of backsolved variable `bvcno`, which follow those of the variables before it in one list.
+std::span<const int> backsolved_sets(int bvcno) {
+  const std::span<const int> earlier = dqinc1::bvcnin.slice(1, bvcno - 1);
+  return dqinc1::bvcstn.slice(std::accumulate(earlier.begin(), earlier.end(), std::int64_t{1}),
+                              dqinc1::bvcnin(bvcno));
+}
+
 // Whether zgwnch warns about a percentage-change result: its step compounds with its level so strongly.
 bool zgwnch_warns(double base, double step) {
   const double both = std::abs(base) + std::abs(step);
@@ -41,8 +49,8 @@ void zgwnch(std::string_view name, double base, double step, int& warned, int bv
       qvto2(R"( \%\%WARNING. Should "%t" be %s?)", R"(\x)", trimmed_name,
             "a \"Variable (Change)\" in the Zuvel file", 0, 0, status);
       if (routine.failed()) return;
-      // The component is named with its element names in quotes.
-      const std::string text = zgcvac(NameTable::backsolved_variable, bvcno, component, true, status);
+      // The component is named by the name given, with its element names in quotes.
+      const std::string text = qvcta2(name, backsolved_sets(bvcno), component, ",", true, status);
       if (routine.failed()) return;
       qvto1("  [Warning generated from results for %t.]", text, 0, status);
       if (routine.failed()) return;
@@ -61,7 +69,8 @@ void zgcbsl(int column, const PassContext& context, Status& status) {
   const bool redo = cplog2.redo_step;
   const bool euler = method_is("euler");
   if (redo && !euler) return routine.internal_error("E-Expect CPRDOS false except for Euler");
-  // A column the results do not have is refused at once, by name, before any result is changed.
+  // A column outside 1 to nsubto + 1 would be read and written outside the running results: it can only come
+  // from a fault of the program, so it is refused at once, by name, before any result is changed.
   if (column < 1 || column > dqinc5::nsubto + 1) return routine.internal_error("E-Unexpected results column");
   const int kmstsl = zgpf1.kmstsl;
   const int kpass = context.kpass;

@@ -197,6 +197,16 @@ TEST_F(StepAccumulation, TheWarningNamesTheComponentByItsQuotedElements) {
   EXPECT_THAT(take_terminal(), HasSubstr(R"x(  [Warning generated from results for pc("south").])x"));
 }
 
+// The component is named by the name that zgwnch is given, with the elements of the variable's sets.
+TEST_F(StepAccumulation, TheWarningNamesTheComponentByTheNameItIsGiven) {
+  int warned = 0;
+  zgwnch("qx", 30000.0, 30000.0, warned, 1, 2, status);
+  EXPECT_TRUE(status.text().starts_with("W-Should qx              be a Change variable?")) << status.text();
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("[Warning generated from results for qx(")) << said;
+  EXPECT_THAT(said, ::testing::Not(HasSubstr("results for pc"))) << said;
+}
+
 TEST_F(StepAccumulation, SmallCompoundingDoesNotWarn) {
   int warned = 0;
   zgwnch("pc", 1000.0, 20.0, warned, 1, 1, status);
