@@ -176,6 +176,8 @@ void ma28bx(int n, int nz, std::span<float> a, int licn, std::span<const int> iv
   ma30bx(n, icn, a, licn, lenr, lenrl, ma28g.idisp, ip, w, iflag, status);
   if (routine.failed()) return;
   ma28f.rmin = ma30g.rmin;
+  // MA28's BIG takes MA30's as after the analyse, so that it holds the largest modulus met in the latest
+  // factorisation, the one whose factors are in use.
   if (ma28h.lbig) ma28h.big = ma30i.big;
   if (iflag < 0) return void(iflag = -2);
   if (ma28e.grow) {

@@ -132,9 +132,12 @@ void run_updates(std::string_view driver, std::span<const Update> updates, PassC
     if (!entry.range_check) continue;
     check_range(entry, context, status);
     // The flag that ends the group is the one the main program set true before group 29 and the check clears
-    // when the subinterval is to be redone (`contsi`). A value out of range that does not call for a redo
-    // clears only `in_range`, the results-acceptable flag: the remaining updates are still made, and the main
-    // program stops the run at the end of the step.
+    // when the subinterval is to be redone (`contsi`, the main program's CONTSI). A value out of range that does
+    // not call for a redo clears only `in_range`, the results-acceptable flag (the main program's RTSIOK): the
+    // remaining updates are still made, and the main program stops the run at the end of the step. The group's
+    // own description ends it on RTSIOK, the main program's on CONTSI; we follow the main program, since only a
+    // redo makes the later updates of the pass useless, and a run that is to stop still has the later
+    // coefficients checked and their values out of range reported.
     if (routine.failed() || !context.range.contsi) return;
   }
 }
