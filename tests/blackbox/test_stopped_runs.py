@@ -19,6 +19,10 @@ from time_limits import RUN, scaled
 # the machine is; each run still takes a few seconds at most.
 LONG_STEPS = "100 200 300"
 SERVANT_STEPS = "2 4 2000"
+# For the master to be caught waiting, its servant's calculation must outlast the master's own two however the
+# machine shares its cores between them: on a loaded machine a master of many threads can fall far behind a
+# servant of one. The run is stopped in the wait, so the length costs nothing.
+WAITED_STEPS = "2 4 50000"
 
 # How long a run may take to reach the event of its case: the sanitizer build on a loaded machine takes minutes to
 # reach the last calculation.
@@ -72,7 +76,7 @@ class StoppedBySignal(RunTestCase):
          signal.SIGTERM, False),
         ("while the servant starts its job", 1, SERVANT_STEPS, "running", signal.SIGTERM, False),
         ("at the terminal, to master and servant", 1, SERVANT_STEPS, "running", signal.SIGINT, True),
-        ("while the master waits for its servant", 1, SERVANT_STEPS, "[Waiting for multi-step calculation 3",
+        ("while the master waits for its servant", 1, WAITED_STEPS, "[Waiting for multi-step calculation 3",
          signal.SIGTERM, False),
         # The first servant has written its results under the master's names; the second is at work.
         ("once one of two servants has finished", 2, SERVANT_STEPS, "finished", signal.SIGTERM, False),
