@@ -45,6 +45,10 @@ void zgceps(Status& status) {
   using namespace multistep;
   const Routine routine("ZGCEPS", status);
   if (!zglg1.ens_open || !zglg1.pns_open) return routine.fail("E - ENSUN,PNSUN not open");
+  // No record length is looked up here: the writer and the reader of the entries split and join their values by
+  // the run's own record limit. The values pass through a vector of this routine's own, not a caller's: nothing
+  // reads them after the copy, for the extrapolation that follows reads both the previous results of each column
+  // and the total's base back from PNSUN.
   const int entries = dqinc5::nsubto + 1;
   std::vector<float> values(static_cast<std::size_t>(std::max(dqinc5::mbncol, dqinc5::tbcol + 1)), 0.0f);
   const auto number_of = [&](int entry) { return entry <= dqinc5::nsubto ? entry : 0; };

@@ -94,6 +94,8 @@ PointerList read_cnd_list(std::string_view header, int entries, std::string_view
     close_and_free(unit, "keep", closing);
     return {};
   }
+  // The file is closed and its unit given back before the count is checked, so that a list of another length,
+  // which ends the run, leaves no unit taken and no file open.
   close_and_free(unit, "keep", status);
   if (routine.failed()) return {};
   if (std::ssize(pointers.list) != entries) {
