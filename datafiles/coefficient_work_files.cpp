@@ -101,6 +101,8 @@ void read_calculated_marks(int unit, Status& status) {
 void read_old_slc_file(int unit, const Routine& routine) {
   Status& status = routine.status();
   routine.say(R"(\n (Reading pre-sim values from the old SLC file.))");
+  // The reading of the file's sets has left it anywhere.
+  if (!status.failed()) qvrew(unit, status);
   if (!status.failed()) getcvc(unit, "RDTX", dqinc1::rdtxor, 1, dqinc1::numrd, 1, status);
   if (!status.failed()) getcvc(unit, "RDLN", dqinc1::rdlnm, 1, dqinc1::numrd, 70, status);
   read_calculated_marks(unit, status);
