@@ -45,7 +45,7 @@ void move_reals(bool writing, int csno, int unit, Status& status) {
 void move_coefficient(bool writing, int csno, int unit, Status& status) {
   const bool real = dqinc1::cstp(csno) == 'r';
   if (!real && dqinc1::cstp(csno) != 'i') return;
-  const int size = std::max(1, zgcvsiz(ArrayKind::coefficient, csno, status));
+  const int size = zgcvsiz(ArrayKind::coefficient, csno, status);
   if (!status.failed()) dqinc4::allrcm("?", real ? size : 1, status);
   if (!status.failed()) dqinc4::allicm("?", real ? 1 : size, status);
   if (!status.failed() && writing) ssctri(csno, dqinc4::rcmem, dqinc4::icmem, status);
@@ -101,6 +101,8 @@ void read_calculated_marks(int unit, Status& status) {
 void read_old_slc_file(int unit, const Routine& routine) {
   Status& status = routine.status();
   routine.say(R"(\n (Reading pre-sim values from the old SLC file.))");
+  // The reading of the file's sets has left it anywhere.
+  if (!status.failed()) qvrew(unit, status);
   if (!status.failed()) getcvc(unit, "RDTX", dqinc1::rdtxor, 1, dqinc1::numrd, 1, status);
   if (!status.failed()) getcvc(unit, "RDLN", dqinc1::rdlnm, 1, dqinc1::numrd, 70, status);
   read_calculated_marks(unit, status);
@@ -142,6 +144,7 @@ void read_current_slc_file(int unit, std::string_view name, const Routine& routi
 
 }  // namespace
 
+// No caller code is taken, so "zg" needs no check: the main program of this system is the only caller.
 void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status& status) {
   const Routine routine("ZGRWCV", status);
   if (kind != 'b' && kind != 'u') return routine.internal_error("E-Unexpected CFHTP");

@@ -161,6 +161,8 @@ Values count_tables(bool equations, const AxsStart& model, const ExtraStatementC
 
 }  // namespace
 
+// No caller code is taken, so "E-Unexpected CALLER" cannot arise: this program is the only caller, and it
+// counts as "zg".
 void zgmem1(const ArrayDemand& demand, Status& status) {
   const Routine routine("ZGMEM1", status);
   Estimate estimate;
@@ -178,6 +180,7 @@ void zgmem1(const ArrayDemand& demand, Status& status) {
   routine.trace();
 }
 
+// As zgmem1, it takes no caller code to check.
 void zgmem2(bool equations, const AxsStart& model, const ExtraStatementCounts& extras, Status& status) {
   const Routine routine("ZGMEM2", status);
   const float bytes = zgmemwf::tmem2 = static_cast<float>(count_tables(equations, model, extras).bytes());

@@ -54,6 +54,7 @@ std::string zgr2dnc(float value, std::string_view type, int width, int decimals,
     routine.internal_error("E-ndecimal+nexponents too big");
     return {};
   }
+  // The edits write into a text of their own, which cannot fail: there is no write error to report.
   std::optional<std::string> text = edited(value, trimmed(type), width, decimals);
   if (!text) {
     routine.internal_error("E-illegal formattype");

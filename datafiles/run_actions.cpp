@@ -123,7 +123,6 @@ void zgcaa(const RunOptions& options, bool low_memory, bool final_updates, Statu
 void zgntds(std::string_view display_file, Status& status) {
   const Routine routine("ZGNTDS", status);
   if (!zglg1.display_open) return;
-  if (is_blank(display_file)) return routine.internal_error("E-FLEN/LDSPF problem");
   // Names are compared as the file system tells them apart: exactly on Linux, whose file names are
   // case-sensitive; a system that ignores case in file names would ignore it here too.
   const bool case_sensitive = qvbnf1("case-sensitive file names", status) != 0;
@@ -132,6 +131,7 @@ void zgntds(std::string_view display_file, Status& status) {
     for (int version = 1; version <= dqinc5::kFileVersions; ++version) {
       const std::string_view name = dqinc5::afn(file, version);
       if (is_blank(name)) continue;
+      if (is_blank(display_file)) return routine.internal_error("E-FLEN/LDSPF problem");
       if (case_sensitive ? !same_text(name, display_file) : !icceq2(name, display_file)) continue;
       name_clashing_file(routine, file, version);
       if (status.failed()) return;

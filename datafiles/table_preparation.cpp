@@ -127,6 +127,8 @@ void zgrlut(Status& status) {
   constexpr std::int64_t characters_per_value = 16;
   for (int& length : dqinc5::flrls.slice(1, dqinc5::numfl)) {
     if (length <= 0) continue;
+    // A figure that would pass the integer range stops at the largest integer, rather than wrapping round to
+    // a negative record length.
     length = static_cast<int>(std::min<std::int64_t>(characters_per_value * length + 1, machine::max_int));
   }
 }

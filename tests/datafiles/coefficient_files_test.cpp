@@ -326,6 +326,25 @@ TEST_F(CoefficientFiles, AnOldSlcFileGivesTheSetsAndTheCalculatedCoefficients) {
   EXPECT_THAT(coefficients[KIND].integers, ElementsAre(2, 1, 2));
 }
 
+// An old SLC file is read from its start, wherever the reading of its sets has left it: of two headers of one
+// name, the first counts. The file holds no coefficient values, all being marked as not calculated.
+TEST_F(CoefficientFiles, AnOldSlcFileIsReadFromItsStart) {
+  const int unit = open_header_file("old.slc", "new");
+  put_strings(unit, "RDTX", Names{"a"}, 1, "", status);
+  put_strings(unit, "RDLN", Names{"first"}, 70, "", status);
+  put_strings(unit, "CSCL", Names(dqinc1::numcs, "n"), 1, "", status);
+  put_strings(unit, "RDTX", Names{"b"}, 1, "", status);
+  clseq(unit, "keep", status);
+  const int old = open_header_file("old.slc", "old");
+  getcvc(old, "RDLN", dqinc1::rdlnm, 1, 1, 70, status);  // the file stands after the first RDTX
+  ASSERT_EQ(status.text(), "") << terminal();
+  dqinc1::rdtxor(1) = '?';
+  zgrwcv('r', 'b', old, "old.slc", status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_EQ(dqinc1::rdtxor(1), 'a');
+  EXPECT_EQ(dqinc1::rdlnm(1), "first");
+}
+
 // The current SLC file is completed and opened again before the echo of headers goes off, so its marks of
 // calculated coefficients are echoed; an old file's marks and every coefficient value are read in silence.
 class SlcFileEcho : public CoefficientFiles, public ::testing::WithParamInterface<bool> {};

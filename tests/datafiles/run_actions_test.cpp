@@ -141,6 +141,22 @@ TEST_F(RunActionsTest, DisplayFileMayNotBeADataFile) {
   EXPECT_THAT(terminal(), HasSubstr("The name of the updated file with logical name 'DATA'"));
 }
 
+// A Display file without a name is a fault of the program, found when there is a file name to compare it with.
+TEST_F(RunActionsTest, ADisplayFileWithoutANameIsAFaultOnlyWhenThereIsANameToCompare) {
+  dqinc5::allfl(4, status);
+  dqinc5::numfl = 1;
+  zglg1.display_open = true;
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    dqinc5::afn(1, 1) = named ? "data.har" : "";
+    zgntds("", status);
+    EXPECT_EQ(status.text(), named ? "E-FLEN/LDSPF problem" : "");
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, named);
+  }
+}
+
 // The clashing file is named by its use: the files of the model by their version and logical name, the two extra
 // rows after them by what they hold. A name where those rows hold none is a fault of the program.
 TEST_F(RunActionsTest, ADisplayFileClashNamesTheFileItMeets) {
