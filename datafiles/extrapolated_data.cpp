@@ -30,6 +30,7 @@ void open_calculation_versions(Walk& walk) {
     if (walk.routine.failed()) return;
     const int unit = walk.calculation_units[static_cast<std::size_t>(k - 1)];
     if (!opflpn(unit, name, "wro", "header", status)) {
+      // A file of the run that cannot be opened was taken away from outside it: no fault of the program.
       if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, false, "E-Old file not opened");
       return;
     }
@@ -44,6 +45,7 @@ void open_output(Walk& walk) {
   const int unit = walk.output_unit;
   if (walk.wrfn <= dqinc5::numfl && walk.vers == logical_files::kUpdated) {
     if (!opflpn(unit, name, "wro", "header", status)) {
+      // A file of the run that cannot be opened was taken away from outside it: no fault of the program.
       if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, false, "E-WRO header file not opened");
       return;
     }
@@ -52,6 +54,7 @@ void open_output(Walk& walk) {
       return;
     }
   } else if (!opflpn(unit, name, "new", "header", status)) {
+    // A new file of the run that cannot be made has lost its folder, or cannot be written: no fault of the program.
     if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, true, "E-New header file not opened");
     return;
   }
@@ -73,6 +76,9 @@ void open_text_output(Walk& walk) {
   const std::string name = zgcfn(dqinc5::afn, walk.wrfn, logical_files::kUpdated, status);
   if (walk.routine.failed()) return;
   const int unit = walk.output_unit;
+  // A new file that is a result of the run ("res"): it is written under a temporary name and takes its own at
+  // the good end of the run, so that a failed run leaves no partial file under that name. One that cannot be
+  // made has lost its folder, or cannot be written: no fault of the program.
   if (!opsfpn(unit, name, "res", "formatted", dqinc5::flrls(walk.wrfn), status)) {
     if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, true, "E-New text file not opened");
     return;
@@ -96,6 +102,7 @@ void reopen_extra_file(Walk& walk) {
   const std::string name = zgcfn(dqinc5::afn, extra, walk.vers, status);
   if (walk.routine.failed()) return;
   if (!opflpn(walk.output_unit, name, "wro", "header", status)) {
+    // A file of the run that cannot be opened was taken away from outside it: no fault of the program.
     if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, false, "E-EX89 file not reopened");
     return;
   }
@@ -167,8 +174,11 @@ void start_file(Walk& walk, InputRecord& record) {
   }
   dqinc5::fludh1(walk.wrfn) = "";
   walk.file.reset(walk.machf);
+  // The names of the accuracy codes that debug option 84 shows for each component are taken where each
+  // component is reported, so nothing is filled for them here.
   // A form other than 'h' or 't' is refused here, before the rules below, whichever way they would take the file:
-  // a lone calculation would pass over a damaged form unseen.
+  // a lone calculation would pass over a damaged form unseen. It is a damaged Auxiliary Statement file, not a
+  // fault of the program, and the message names the file.
   if (walk.wrfltp != 'h' && walk.wrfltp != 't')
     return refuse_damaged_record(walk.routine, walk.axsun, "E-Unexpected WRFLTP");
   const bool extra_file = walk.wrfn == extra;
@@ -220,6 +230,8 @@ void prepare_extra_file(Walk& walk) {
     const int unit = new_unit("UNPSIM", status);
     if (walk.routine.failed()) return;
     if (!opflpn(unit, name, "new", "header", status)) {
+      // A new file of the run that cannot be made has lost its folder, or cannot be written: no fault of the
+      // program.
       if (!walk.routine.failed()) {
         refuse_lost_run_file(walk.routine, name, true, "E-EX89 file on UnitForPostsim not opened");
       }
@@ -231,6 +243,7 @@ void prepare_extra_file(Walk& walk) {
     return;
   }
   if (!opflpn(walk.output_unit, name, "new", "header", status)) {
+    // A new file of the run that cannot be made has lost its folder, or cannot be written: no fault of the program.
     if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, true, "E-EX89 file not opened");
     return;
   }
@@ -267,6 +280,7 @@ void end_file(Walk& walk, InputRecord& record) {
   // to the end of the run).
   const bool acted_on = (extra_file && walk.settings.ufidat) || (walk.skipf && walk.fdone) || !walk.skipf;
   if (!acted_on) return;
+  // A damaged Auxiliary Statement file, not a fault of the program: the message names the file.
   if (efact != 'k' && efact != 'd') return refuse_damaged_record(walk.routine, walk.axsun, "E-Unexpected EFACT");
   // The calculations' versions were opened unless a lone calculation passed the file over; closing units that
   // hold no file would fail the run with "no file connected" for the updated formula-initial data.
@@ -331,6 +345,8 @@ void close_formula_initial_file(Walk& walk) {
   Status& status = walk.routine.status();
   clnwhf(walk.initial_unit, "keep", status);
   if (walk.routine.failed()) return;
+  // Its unit goes back to the pool, as the post-simulation file's does: a last subinterval redone under
+  // automatic accuracy takes one afresh, and would otherwise keep one more unit at every attempt.
   free_unit(walk.initial_unit, status);
   walk.initial_unit = 0;
   if (walk.routine.failed()) return;
@@ -376,6 +392,7 @@ void open_formula_initial_file(Walk& walk) {
   const int unit = new_unit("SUIUN", status);
   if (walk.routine.failed()) return;
   if (!opflpn(unit, walk.settings.ufinam, "new", "header", status)) {
+    // A new file of the run that cannot be made has lost its folder, or cannot be written: no fault of the program.
     if (!walk.routine.failed()) {
       refuse_lost_run_file(walk.routine, walk.settings.ufinam, true, "E-suiun file not opened");
     }
@@ -411,8 +428,9 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
   walk.machf = qvbnf1("machf", status);
   if (routine.failed()) return;
   dqinc1::reqf = std::clamp(dqinc1::reqf, 0, walk.machf);
-  // The figures are counted on a histogram of 0 to 20 figures. The number of figures is built in below that,
-  // so no run reaches this check; it guards a change to either.
+  // The tallies have room for the 18 accuracy codes and for 0 to 20 figures by their types, so their lengths
+  // need no check. The figures are counted on a histogram of 0 to 20 figures. The number of figures is built in
+  // below that, so no run reaches this check; it guards a change to either.
   tstlei(walk.machf, static_cast<int>(walk.all.by_figures.size()) - 1, "E 1 861", status);
   if (routine.failed()) return;
   walk.axsun = zgun1.axsun;
@@ -436,6 +454,8 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
     if (record.failed(routine)) return;
     const bool mapping = kind == "wm";
     if (mapping) kind = "wr";
+    // The records come from the Auxiliary Statement file, which nothing in the run writes: one that breaks the
+    // rules of the section (here and below) is a damaged file, refused with a message that names it.
     if (walk.prevcv && kind != "wr")
       return refuse_damaged_record(routine, walk.axsun, "E-Expect write after cv");
     if (kind == "dn") return finish(walk);
@@ -454,6 +474,7 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
     } else if (kind == "sn" || kind == "el") {
       copy_set_information(walk, record, kind == "el");
     } else {
+      // The kind is shown as far as it is printable: the bytes of a damaged record may not be.
       return refuse_damaged_record(routine, walk.axsun, concat("E-Unexpected ACTP:", printable(kind)));
     }
     if (status.failed()) return routine.trace();

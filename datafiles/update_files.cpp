@@ -52,6 +52,8 @@ void prepare_final_file(int row, std::string_view name, int unit, const DataFile
   Status& status = routine.status();
   const bool opened = opflpn(unit, name, "wro", "header", status);
   if (routine.failed()) return;
+  // The file was made by this run; when it cannot be opened again it was taken away from outside the run,
+  // and the message says so and names it before the status.
   if (!opened) return refuse_lost_run_file(routine, name, false, "E-WRO header file not opened");
   if (cplog1.approx_run && cplog7.no_accurate_run) {
     skip_transferred_headers(row, unit, status);
@@ -74,6 +76,8 @@ void prepare_file(int row, int version, int unit, const DataFileSettings& settin
   if (version == kUpdated) {
     prepare_final_file(row, name, unit, settings, routine);
   } else if (!opflpn(unit, name, "new", "header", status) && !routine.failed()) {
+    // A new file that cannot be made means its folder was taken away or cannot be written: the message names
+    // the file and says which, before the status.
     refuse_lost_run_file(routine, name, true, "E-Unable to open a header update file");
   }
   if (status.failed()) return;

@@ -387,6 +387,8 @@ int Turn::run() {
   std::int64_t need = multistep::coefficient_size(var_cs) + ncomp;
   if (lower_cs > 0) need += multistep::coefficient_size(lower_cs);
   if (upper_cs > 0) need += multistep::coefficient_size(upper_cs);
+  // The memories' own lengths are tested beside the lengths that their allocators record: the copies below are
+  // made into the arrays themselves, and a recorded length that outran its array would have them written past it.
   if (need > dqinc4::drcmem || need > dqinc4::rcmem.size()) {
     routine_.internal_error("E-DRCMEM too small");
     return 0;

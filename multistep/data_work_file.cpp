@@ -23,6 +23,8 @@ void back_to_end_of_slc_file(std::string_view name, const Routine& routine) {
     if (status.failed()) return routine.trace();
     // The file is no longer on its unit: the end of the run must neither finish nor close it.
     zgslc1.open = false;
+    // This run wrote the file and closed it just now: that it cannot be opened again means it was taken away
+    // from outside the run, which is no fault of the program, so no internal error is reported.
     return refuse_lost_run_file(routine, name, false, "E-Unable to open current SLC file for repositioning");
   }
   if (!endseq(zgslc1.unit, "header", status)) {
@@ -75,6 +77,8 @@ void zgwdwk(const SimulationSetup& setup, Status& status) {
     }
     if (values > std::numeric_limits<int>::max()) return routine.internal_error("E-RCMEM size error");
     const auto count = static_cast<int>(values);
+    // Room for at least one value, here and for the work array below: a coefficient over an empty set has no
+    // values, and the memory it is copied into must still exist.
     if (computed) {
       dqinc4::allrcm("?", std::max(count, 1), status);
       if (!status.failed()) dqinc4::allicm("?", 1, status);
