@@ -10,7 +10,7 @@
 namespace yarv {
 
 // The post-simulation flag, 'y' or 'n', of a set, a subset relation or a coefficient; 'n' for a number of 0
-// or less.
+// or less. A flag that is neither is reported as a fault and given back as it stands.
 char zbsstp(int set, Status& status);
 char zbsssp(int subset, Status& status);
 char zbscsp(int coefficient, Status& status);

@@ -158,9 +158,12 @@ struct FileParse {
       if (!status().failed()) say_both(routine, R"( %t)", message);
     }
     for (int earlier = 1; earlier < fl && !status().failed(); ++earlier) {
-      if (icceq2(fllnam(earlier).trimmed(), token.text))
-        return semantic(token, R"( This has already been used as a logical file name.)");
+      if (icceq2(fllnam(earlier).trimmed(), token.text)) {
+        semantic(token, R"( This has already been used as a logical file name.)");
+        break;
+      }
     }
+    if (status().failed()) return;
     fllnam(fl) = std::string_view(token.text).substr(0, 20);
     flstat(fl) = 'u';
   }
@@ -177,6 +180,8 @@ struct FileParse {
       zbsse2(token.position, status());
       say_both(routine, R"( Actual file names are restricted to %i characters.)", 40);
     }
+    // The length routine counts a blank name as one character, so a blank name (an empty quoted text comes
+    // as one blank) is recognised by its text.
     if (trimmed(name).empty() || nlfnam(name) == 0)
       semantic(token, R"( First character cannot be part of a legal file name.)");
     flanam(fl) = name.substr(0, 40);
@@ -275,7 +280,6 @@ bool zbsfl(int& count, std::string& information, Status& status) {
   fltoo(fl) = "";
   flspsp(fl) = ' ';
   flanam(fl) = "";
-  flstat(fl) = 'u';
   FileParse parse{routine, fl};
   const bool ended = parse.parse(count);
   information = parse.information;

@@ -94,6 +94,15 @@ TEST(ExtraFiles, FaultyOnesAreRefusedAndNotCounted) {
   }
 }
 
+// The entry after the table is filled while a statement is parsed, whether or not the statement is then
+// counted: a name already in use is still entered there, with its defaults.
+TEST(ExtraFiles, ARefusedNameStillFillsTheEntryAfterTheTable) {
+  FileRun run("xfile f ;\nxfile F ;");
+  EXPECT_EQ(run.status.text(), kStopped);
+  ASSERT_EQ(dqinc5::numfl, 1);
+  EXPECT_EQ(FileRun::entry(2), "F old h [] [ ] u []");
+}
+
 }  // namespace
 }  // namespace yarv::test
 

@@ -66,7 +66,8 @@ TEST_F(InstructionRecords, AnInvalidPostSimulationFlagIsReportedAsAFault) {
     EXPECT_EQ(status.text(), "");
     EXPECT_EQ(take_terminal(), "");
     qvbas1::qvinternalerroroccurred = false;
-    each.routine(3, status);
+    // The flag comes back as the table holds it, beside the error.
+    EXPECT_EQ(each.routine(3, status), 'Y');
     EXPECT_EQ(status.text(), each.status);
     EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
     const std::string shown = take_terminal();
