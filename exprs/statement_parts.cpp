@@ -29,6 +29,8 @@ void check_element(std::string_view caller, int argument, const PartArgument& el
     return routine.internal_error("E-ELSTN out of range");
   }
   const auto set = static_cast<std::size_t>(element.set - 1);
+  // The tables of element kinds and sizes are read only within their lengths: a set beyond either is taken
+  // as one of no kind and no elements and refused below, rather than read past the table.
   const bool writer = caller == "zuvel";
   const char wanted = writer ? 'f' : 'k';
   const char kind = set < tables.stelst.size() ? tables.stelst[set] : ' ';

@@ -130,10 +130,6 @@ int zbttk(std::string_view dimension, std::span<TokenWord> records, int start, s
     records = stack.elements();
     const int needed_records = zbttk0(records, dimension, start, kind, integer, characters, true, status);
     if (routine.failed()) return 0;
-    if (start < 1 || start > capacity + 1) {
-      routine.internal_error("E-Impossible starting position");
-      return 0;
-    }
     const int needed = start + needed_records - 1;
     if (needed > capacity) {
       (on_values ? zbstack::zbavek : zbstack::zbaoek)("d", 2 * needed, needed, status);

@@ -78,6 +78,9 @@ struct Finder {
     return 0;
   }
 
+  // Besides its action code the group gets the statement's post-simulation flag and an empty list of
+  // coefficients at once, so that it is whole from the start: the statement's writer sets both again only for
+  // a statement that it accepts, and a statement refused after this argument leaves the group as made here.
   int new_group(std::string_view type) const {
     const int ig = ++numig;
     igtp(ig) = type;
@@ -90,6 +93,8 @@ struct Finder {
     incpar(numst + 1, mmnst, "MMNST", status());
     if (!status().failed()) incpar(numig + 1, mmnig, "MMNIG", status());
     if (routine.failed()) return 0;
+    // The name is found before the element is written and the set counted, so that a run whose names for
+    // one-element sets have run out leaves no set behind that has an element but no name.
     const std::string name = one_element_set_name(routine, elname, numst);
     if (status().failed()) return 0;  // traced where the names ran out
     std::string record(trimmed(elname.substr(0, std::min<std::size_t>(elname.size(), kNameWidth))));
