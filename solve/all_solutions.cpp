@@ -17,8 +17,8 @@ float& element(int row, int k, int calculation) {
   return calculation == 1 ? dqinc5::cumcol(row, k) : dqinc5::mstsol(row, k, calculation);
 }
 
-std::string column_name(int k) {
-  return k == 1 ? std::string("Cumulative solution") : concat("Subtotal number ", qvaitc(k - 1));
+std::string column_name(int k, Status& status) {
+  return k == 1 ? std::string("Cumulative solution") : concat("Subtotal number ", qvpitc(k - 1, status));
 }
 
 void scale_rows(int calculation) {
@@ -34,7 +34,8 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
   float start = qvcpu();
   std::vector<float> solution(static_cast<std::size_t>(n));
   for (int k = 1; k <= dqinc5::nsubto + 1; ++k) {
-    const std::string name = column_name(k);
+    const std::string name = column_name(k, status);
+    if (routine.failed()) return;
     qvaprw(concat("before calculating ", name), "", status);
     if (routine.failed()) return;
     for (int i = 1; i <= n; ++i) {

@@ -30,6 +30,8 @@ void raise_largest_sizes() {
   zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
 }
 
+// The estimate reads the three lengths of the store and, when memory is shared, the three largest ones; the
+// fourth word of the largest sizes, a count of entries, plays no part in it and is not handed on.
 void report_memory(const OrganiseRequest& request, const Sizes& current, const Sizes& largest,
                    Status& status) {
   if (!request.report_memory) return;

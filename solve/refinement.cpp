@@ -107,7 +107,6 @@ void refine(const Routine& routine, std::span<const float> b, std::span<float> x
       if (noiter == maxit || now.largest == 0.0) return;
     }
     previous = now;
-    if (k + 1 >= maxit + 1) return routine.internal_error("E-Should not reach here");
 
     // ---- correction ----
     solve_once(routine, 2, dqinc5::itrefr, dqinc5::itrefr, transposed);
@@ -118,6 +117,9 @@ void refine(const Routine& routine, std::span<const float> b, std::span<float> x
       y(j) += dqinc5::itrefr(j);
       dqinc5::itrefaccwarnvalues(j) = std::max(dqinc5::itrefaccwarnvalues(j), std::fabs(y(j)));
     }
+    // The iterations stop above when NOITER reaches the limit (10 or 16 here), so only a program error makes
+    // more corrections than that; ">=" keeps a limit below 1 from refining for ever.
+    if (k + 1 >= maxit + 1) return routine.internal_error("E-Should not reach here");
   }
 }
 

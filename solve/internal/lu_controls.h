@@ -32,7 +32,9 @@ inline int copy_coef_start = 1;
 inline int copy_row_start = 1;
 inline int copy_count = 0;
 
-// ma28h: the iteration limit of refinement, the iterations made, the largest last correction.
+// ma28h: the iteration limit of refinement, the iterations made, the largest last correction. The refinement
+// keeps them here rather than in MA28's own block: with MA48 the limit is ICNTL(9), and MA28's block is set back
+// to its initial values before every MA28 factorisation, so no value could pass from one package to the other.
 inline int maxit = 16;
 inline int noiter = 0;
 inline float errmax = 0.0f;
