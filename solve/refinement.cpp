@@ -182,8 +182,9 @@ void refinement_accuracy_warnings(std::string_view column_name, std::span<const 
 int solve_with_step_factors(int job, std::span<const float> rhs, std::span<float> x, bool transposed) {
   const int n = dqinc1::totrow;
   if (!using48) {
-    // MA28 solves in place, with the factors below the kept copy.
-    std::copy(rhs.begin(), rhs.begin() + n, x.begin());
+    // MA28 solves in place, with the factors below the kept copy. A correction solve hands the same vector as
+    // right-hand side and solution, which is then solved where it stands.
+    if (rhs.data() != x.data()) std::copy(rhs.begin(), rhs.begin() + n, x.begin());
     ma28c(n, zgmnz::eqcoef, std::min(zgmnz::mmnz1, zgmnz::mmnz2), zgmnz::eqcol, dqinc5::ikeep1, x,
           dqinc5::simrw, 1);
     return 0;
