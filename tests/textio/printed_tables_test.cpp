@@ -280,6 +280,22 @@ TEST_F(PrintedTables, ABlockThatFitsNoHeadingIsRefused) {
   }
 }
 
+// The numbers that headings show are never negative: one that is, from a caller's numbering, is refused before
+// anything of the page is written.
+TEST_F(PrintedTables, ANegativeNumberForTheHeadingsIsRefused) {
+  printer.form.code = 2;
+  printer.form.first_row = -3;
+  PageState state{.body_limit = 40, .last_row = 3, .ncols = 1, .column_width = 9, .nclast = 1,
+                  .block = {.first = 1, .last = 1}};
+  const Lines lines = written_by([&](int unit) {
+    printer.unit = unit;
+    chknpg(1, state, printer, status);
+  });
+  EXPECT_EQ(status.text(), "E-Negative integer not allowed here");
+  EXPECT_THAT(lines, SizeIs(0));
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CHKNPG)"));
+}
+
 // A page break on a unit that holds no file: the first line that cannot be written ends it, traced under the
 // page check alone, whether that line is a blank above the footer or the form feed of the next page.
 TEST_F(PrintedTables, APageBreakThatCannotBeWrittenStopsAtItsFirstLine) {
