@@ -441,6 +441,24 @@ TEST_F(PrintedTables, ArraysAreCutIntoTablesWithTheirHeadings) {
   EXPECT_THAT(fixed, Contains("         4           11.00     23.00"));
 }
 
+// The positions that a submatrix heading shows are numbers of 0 or more: a selected element with a negative
+// number is refused before any table, and the heading lines are given back.
+TEST_F(PrintedTables, ANegativeSelectedElementIsRefusedInTheHeadings) {
+  printer.form.code = 2;
+  const std::vector<float> values = one_to<float>(12);
+  const Lines lines = array({.reals = values,
+                             .dims = shape_of({3, 2, 2}),
+                             .sizes = shape_of({3, 2, 1}),
+                             .starts = shape_of({1, 1, 2}),
+                             .name = "V",
+                             .sets = shape_of({1, 2, 2}),
+                             .elements = shape_of({0, 0, -1})});
+  EXPECT_EQ(status.text(), "E-Negative integer not allowed here");
+  EXPECT_THAT(lines, SizeIs(0));
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: WR7DMT)"));
+  EXPECT_EQ(printer.headings.part.count, 0);
+}
+
 TEST_F(PrintedTables, OneDimensionRunsAcrossThePageWhenAsked) {
   printer.form.code = 2;
   const std::vector<float> values{1, 2, 3};
