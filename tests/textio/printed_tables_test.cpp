@@ -280,6 +280,22 @@ TEST_F(PrintedTables, ABlockThatFitsNoHeadingIsRefused) {
   }
 }
 
+// The numbers that headings show are never negative: one that is, from a caller's numbering, is refused before
+// anything of the page is written.
+TEST_F(PrintedTables, ANegativeNumberForTheHeadingsIsRefused) {
+  printer.form.code = 2;
+  printer.form.first_row = -3;
+  PageState state{.body_limit = 40, .last_row = 3, .ncols = 1, .column_width = 9, .nclast = 1,
+                  .block = {.first = 1, .last = 1}};
+  const Lines lines = written_by([&](int unit) {
+    printer.unit = unit;
+    chknpg(1, state, printer, status);
+  });
+  EXPECT_EQ(status.text(), "E-Negative integer not allowed here");
+  EXPECT_THAT(lines, SizeIs(0));
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CHKNPG)"));
+}
+
 // A page break on a unit that holds no file: the first line that cannot be written ends it, traced under the
 // page check alone, whether that line is a blank above the footer or the form feed of the next page.
 TEST_F(PrintedTables, APageBreakThatCannotBeWrittenStopsAtItsFirstLine) {
@@ -423,6 +439,24 @@ TEST_F(PrintedTables, ArraysAreCutIntoTablesWithTheirHeadings) {
                              .starts = shape_of({2, 1, 1})});
   EXPECT_THAT(fixed, Contains("Next submatrix contains numbers from (2, 1-4, 1-2)"));
   EXPECT_THAT(fixed, Contains("         4           11.00     23.00"));
+}
+
+// The positions that a submatrix heading shows are numbers of 0 or more: a selected element with a negative
+// number is refused before any table, and the heading lines are given back.
+TEST_F(PrintedTables, ANegativeSelectedElementIsRefusedInTheHeadings) {
+  printer.form.code = 2;
+  const std::vector<float> values = one_to<float>(12);
+  const Lines lines = array({.reals = values,
+                             .dims = shape_of({3, 2, 2}),
+                             .sizes = shape_of({3, 2, 1}),
+                             .starts = shape_of({1, 1, 2}),
+                             .name = "V",
+                             .sets = shape_of({1, 2, 2}),
+                             .elements = shape_of({0, 0, -1})});
+  EXPECT_EQ(status.text(), "E-Negative integer not allowed here");
+  EXPECT_THAT(lines, SizeIs(0));
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: WR7DMT)"));
+  EXPECT_EQ(printer.headings.part.count, 0);
 }
 
 TEST_F(PrintedTables, OneDimensionRunsAcrossThePageWhenAsked) {

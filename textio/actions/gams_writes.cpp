@@ -107,6 +107,8 @@ void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bo
   }
   // An empty set leaves nothing to write, not even the one zero.
   const bool empty = std::ranges::any_of(sizes, [](int size) { return size <= 0; });
+  // Every line goes to the file as it is rather than through the formatter, which would wrap a line longer
+  // than the file's width: a statement line cut in two no longer reads back in the GAMS form.
   if (!write_unwrapped(unit, "", routine) ||
       !write_unwrapped(unit, header_line(values, tables, ""), routine) ||
       !write_unwrapped(unit, "", routine)) {
@@ -130,6 +132,7 @@ void zgwseg(int unit, int set, const SetTablesView& tables, Status& status) {
     return routine.internal_error(concat("E-Unexpected STELST ", std::string(1, element_status)));
   if (!set_is_known(tables, set)) return routine.internal_error("E-Set outside the table of element names");
   const auto s = static_cast<std::size_t>(set - 1);
+  // Unwrapped, as the lines of a coefficient are.
   if (!write_unwrapped(unit, "", routine) ||
       !write_unwrapped(unit, concat("SET ", tables.stnm[s].trimmed(), " /"), routine) ||
       !write_unwrapped(unit, "", routine)) {

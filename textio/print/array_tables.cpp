@@ -195,10 +195,11 @@ class ArrayPrinter {
       const bool selected = printer_.use_labels && element != 0;
       const int own = kind == 'l' ? looped_position(at, k) : part_.starts[k];
       const int number = selected ? element : own;
+      positions += qvpitc(number, routine_.status());
+      if (routine_.status().failed()) return;
       if (kind == 'r' || kind == 'c') {
-        positions += concat(std::to_string(number), "-", std::to_string(number + part_.sizes[k] - 1));
-      } else {
-        positions += std::to_string(number);
+        positions += concat("-", qvpitc(number + part_.sizes[k] - 1, routine_.status()));
+        if (routine_.status().failed()) return;
       }
       positions += k + 1 < static_cast<std::size_t>(shape_.ndims) ? ", " : ")";
       selectors[k] = kind == 'l' ? looped_position(at, k) : element;

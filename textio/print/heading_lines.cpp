@@ -79,6 +79,9 @@ class HeadingScanner {
       LevelBuffer inner;
       inner.limit = width_;
       scan(text.substr(3, close - 3), level + 1, inner);
+      // A group's result is its text up to its last non-blank character, not its count of characters used: a
+      // piece centred or placed right within the group does not move that count, and would otherwise be lost.
+      // Blanks at the end of a group are therefore dropped, as they are at the end of the line.
       place(kind, inner.content(), buffer);
       text.remove_prefix(close + 3);
     }
@@ -159,7 +162,8 @@ char qvpaus(Status& status) {
 std::string qvsesz(int ndim, const Dimensions7& sets, const Dimensions7& selectors,
                    const SetTablesView& tables, Status& status) {
   const Routine routine("QVSESZ", status);
-  // At most seven arguments, as the tables of sets and selectors hold.
+  // At most seven arguments, as the tables of sets and selectors hold, and at least one: a subscript of no
+  // argument would be an opening bracket alone.
   if (ndim < 1 || ndim > 7) {
     routine.internal_error("E-Unexpected NDIM");
     return {};
@@ -179,6 +183,7 @@ std::string qvsesz(int ndim, const Dimensions7& sets, const Dimensions7& selecto
     }
   }
   std::string text = qvses2(std::span(sets).first(count), std::span(selectors).first(count), tables, ',');
+  // The subscript is written into heading lines and into texts of 200 characters, which it must fit.
   if (text.size() > kBufferLength) {
     routine.internal_error("E-SECH too small");
     return {};

@@ -96,10 +96,16 @@ void chknpg(int row, PageState& state, TablePrinter& printer, Status& status) {
   const Routine routine("CHKNPG", status);
   printer.pause_answer = 'c';
   const int unit = printer.unit;
-  std::array<std::string, 5> texts{qvaitc(printer.pages.page),
-                                   qvaitc(row - state.row1 + printer.form.first_row), "",
-                                   qvaitc(state.block.first - state.col1 + printer.form.first_column),
-                                   qvaitc(state.block.last - state.col1 + printer.form.first_column)};
+  const std::array<int, 5> numbers{printer.pages.page, row - state.row1 + printer.form.first_row, 0,
+                                   state.block.first - state.col1 + printer.form.first_column,
+                                   state.block.last - state.col1 + printer.form.first_column};
+  std::array<std::string, 5> texts;
+  for (std::size_t n = 0; n < texts.size(); ++n) {
+    // %3 is given no text.
+    if (n == 2) continue;
+    texts[n] = qvpitc(numbers[n], status);
+    if (routine.failed()) return;
+  }
   if (state.request == PageRequest::check) {
     if (!page_is_full(row, state, printer)) {
       if (row == state.row1) block_heading(state, printer, texts, routine);
@@ -124,7 +130,8 @@ void chknpg(int row, PageState& state, TablePrinter& printer, Status& status) {
 
   // Open the next one.
   ++printer.pages.page;
-  texts[0] = qvaitc(printer.pages.page);
+  texts[0] = qvpitc(printer.pages.page, status);
+  if (routine.failed()) return;
   if (unit == 0) {
     if (!printer.pause_on) {
       routine.say_to('u', unit, R"(\x)");
