@@ -72,9 +72,10 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
                                      is_blank(topic.section) ? " " : trimmed(topic.section),
                                      " of the Morvane Manual, \"");
   const std::string title(is_blank(topic.title) ? " " : trimmed(topic.title));
-  const ReferenceLines lines =
-      wrap(layout, lead_in, title,
-           write_topic_id ? concat("[TopicID:", trimmed(topic.id), "]").substr(0, topic_part_width) : "");
+  // A blank id, too, takes one column of its topic part.
+  const std::string_view id = is_blank(topic.id) ? " " : trimmed(topic.id);
+  const ReferenceLines lines = wrap(
+      layout, lead_in, title, write_topic_id ? concat("[TopicID:", id, "]").substr(0, topic_part_width) : "");
   if (!layout.fits(lines.first) || !layout.fits(lines.second)) {
     qvto1(R"(lenManRefMess1=%i\nManRefMess1=%t)", lines.first, std::ssize(lines.first), status);
     if (!status.failed())
