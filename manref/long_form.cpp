@@ -57,6 +57,8 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
   const Routine routine("QVFMTMRTTS", status);
   if (line_length == 0) line_length = 79;
   if (line_length < 48 || line_length > 79) {
+    // The status ends with the range fault even when the line about it cannot be written: that fault is the
+    // program's own and the one to mend; a failed write has already shown in the trace above it.
     qvto1("QVFMTMRTTS: ReqMaxLL=%i", " ", line_length, status);
     routine.internal_error("E-ReqMaxLL out of allowed range");
     return {};
@@ -72,10 +74,12 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
                                      is_blank(topic.section) ? " " : trimmed(topic.section),
                                      " of the Morvane Manual, \"");
   const std::string title(is_blank(topic.title) ? " " : trimmed(topic.title));
-  const ReferenceLines lines =
-      wrap(layout, lead_in, title,
-           write_topic_id ? concat("[TopicID:", trimmed(topic.id), "]").substr(0, topic_part_width) : "");
+  // A blank id, too, takes one column of its topic part.
+  const std::string_view id = is_blank(topic.id) ? " " : trimmed(topic.id);
+  const ReferenceLines lines = wrap(
+      layout, lead_in, title, write_topic_id ? concat("[TopicID:", id, "]").substr(0, topic_part_width) : "");
   if (!layout.fits(lines.first) || !layout.fits(lines.second)) {
+    // As with the range fault above, the status ends with the fault of the lines, even after a failed write.
     qvto1(R"(lenManRefMess1=%i\nManRefMess1=%t)", lines.first, std::ssize(lines.first), status);
     if (!status.failed())
       qvto1(R"(lenManRefMess2=%i\nManRefMess2=%t)", lines.second, std::ssize(lines.second), status);
