@@ -288,6 +288,10 @@ struct WriteParser {
   }
 
   // One ALL quantifier, read from just after its "(". Returns false when a syntax error or a failure ended it.
+  // The statement's parser calls it only after its look ahead has found "(ALL," and has read the "(" itself, so
+  // the word ALL and the comma after it are there; text such as "(AL, i, REG)" or "(ALL i, REG)" is taken for
+  // the statement's qualifier list instead, and reported there. Nothing reads the quantifier's condition flag:
+  // a ":" is refused as a semantic error, and the statement's parse goes on as after a ")".
   bool quantifier() {
     const Routine gq("ZBSGQ", status());
     const bool read = read_quantifier();
@@ -297,6 +301,7 @@ struct WriteParser {
 
   bool read_quantifier() {
     static constexpr std::string_view kExpected[] = {"", "(", "ALL", ",", "index name", ",", "set name", ")"};
+    int set_number = 0;  // 0 when the set is unknown; its index's entry on the stack is then -1
     for (int part = 2; part <= 7; ++part) {
       const Token token = zbsnt2(status());
       if (!ok()) return false;
@@ -313,9 +318,9 @@ struct WriteParser {
         case 6:
           expected = token.kind == 'n';
           if (expected) {
-            const int set = zbsmst(token, status());
+            set_number = zbsmst(token, status());
             if (!ok()) return false;
-            stack.back().set = set > 0 ? set : -1;
+            stack.back().set = set_number > 0 ? set_number : -1;
           }
           break;
         case 7:
@@ -332,7 +337,7 @@ struct WriteParser {
     ++quantifiers_read;
     store("op", 0, "ALL");
     store("in", stack.back().index);
-    store("st", stack.back().set);
+    store("st", set_number);
     return ok();
   }
 
