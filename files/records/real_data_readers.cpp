@@ -90,6 +90,10 @@ class FullFormReader {
     return values;
   }
 
+  // A block's values go into the array only once their record is known to be the one expected, here and
+  // in take_rest: a values record out of sequence leaves its block as it was rather than fill it from a
+  // record that does not belong there. The array is partly filled after a failure either way, and callers
+  // abandon it.
   bool read_values(std::int64_t count, BlockCursor& cursor, std::span<float> array) {
     InputRecord record = next_record();
     const int krec = record.integer();

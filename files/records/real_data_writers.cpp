@@ -118,6 +118,8 @@ void write_full_data(int unit, const RealSelection& selection, Status& status) {
   // The number of records is a 4-byte count.
   if (plan.blocks > machine::max_int / 2) return routine.fail("E-Array is too large for one header");
   // The buffer holds the largest block, and is had before the first record: without it, nothing is written.
+  // It is had after the selection is checked, so that a faulty call is refused as such whatever memory
+  // there is.
   std::vector<float> buffer;
   const std::int64_t total = value_count(sizes);
   if (!make_work_vector(routine, buffer, total == 0 ? 1 : std::min<std::int64_t>(total, kBlockCapacity))) return;
@@ -144,7 +146,8 @@ void write_sparse_data(int unit, const RealSelection& selection, int nonzeros, S
   auto cursor = walk_over(selection, routine);
   if (!cursor) return;
   // The pairs are held before anything is written, room for as many as were counted: without the memory for
-  // them, the data part is not begun.
+  // them, the data part is not begun. As in the full write, the selection is checked before the memory is
+  // had.
   const std::int64_t capacity = std::max(nonzeros, 1);
   std::vector<int> positions;
   std::vector<float> values;
