@@ -276,7 +276,10 @@ void write_message(char choice, int unit, std::initializer_list<std::string_view
   if (status.failed()) stop_for_call_after_error(status);
 
   const bool terminal_only = choice == 't' || (choice == 'u' && unit == 0);
-  const int width = terminal_only ? terminal_width : unit_width(routine, unit);
+  // A choice of no destination goes to the line writer, which refuses it at the first line, before the unit
+  // pool is asked the width of a unit that it may not hold.
+  const bool known = terminal_only || choice == 'b' || choice == 'f' || choice == 'u';
+  const int width = terminal_only || !known ? terminal_width : unit_width(routine, unit);
   if (status.failed()) return;
   if (terminal_only || choice == 'b') format_to(routine, 't', 0, terminal_width, pieces, arguments);
   if (!terminal_only && !status.failed())
