@@ -19,6 +19,8 @@ constexpr int terminal_width = 79;
 bool is_comment(std::string_view line) { return line.starts_with('!') || line.starts_with(" !"); }
 
 // Gathers the items of a message into lines of one destination. Comment lines stay comments when wrapped.
+// Pieces, items and the line being filled are strings that take any length, not texts of a fixed size: a text
+// argument longer than such a size is shown whole, split into lines, rather than cut where the size ends.
 class LineFiller {
  public:
   LineFiller(char choice, int unit, int width, Status& status)
@@ -116,8 +118,11 @@ class LineFiller {
   }
 
   // Begins a line with the text, first writing as many full lines as it needs, broken after a blank in their
-  // second half: the last blank of the window from its character W/2 on ends the chunk, wherever in that half it
-  // is, and only a window without one is written whole.
+  // second half: the last blank of the window from its character W/2 on ends the chunk, wherever in that half
+  // it is, and only a window without one is written whole. Two accounts of this rule disagree on a text whose
+  // only blank is its 60th character on the terminal: one writes a first chunk of 79, the rule ends it at
+  // that blank. We follow the rule: the other account grounds its 79 on the window having no blank from its
+  // 39th character on, which that text does not bear out.
   void start_line(std::string text, bool comment) {
     while (text.size() + (comment ? 1 : 0) > width_ && !status_.failed()) {
       const std::size_t after_blank = text.rfind(' ', width_ - 1) + 1;
@@ -211,7 +216,9 @@ class FormatScanner {
     } else if (letter == 'r') {
       const MessageArgument* argument = take(Kind::real);
       if (!argument) return "E - Too many real strings";
-      // The edit always gives digits; the check keeps the formatter's own rule for a real without any.
+      // The edit always gives digits; the check keeps the formatter's own rule for a real without any. Nor
+      // can the edit fail, as an internal write into a fixed text can: every real, the largest included, fits
+      // its 15 characters, so there is no write error of the conversion to report.
       const std::string text(stripped(edit_g(to_eight_digits(argument->real), 15, 8, 1)));
       if (text.empty()) return "E - Real string all blank";
       lines_.append(text);
@@ -276,7 +283,10 @@ void write_message(char choice, int unit, std::initializer_list<std::string_view
   if (status.failed()) stop_for_call_after_error(status);
 
   const bool terminal_only = choice == 't' || (choice == 'u' && unit == 0);
-  const int width = terminal_only ? terminal_width : unit_width(routine, unit);
+  // A choice of no destination goes to the line writer, which refuses it at the first line, before the unit
+  // pool is asked the width of a unit that it may not hold.
+  const bool known = terminal_only || choice == 'b' || choice == 'f' || choice == 'u';
+  const int width = terminal_only || !known ? terminal_width : unit_width(routine, unit);
   if (status.failed()) return;
   if (terminal_only || choice == 'b') format_to(routine, 't', 0, terminal_width, pieces, arguments);
   if (!terminal_only && !status.failed())

@@ -24,7 +24,9 @@ void write_values(char choice, int unit, std::span<const float> values, int firs
   const Routine routine("QVOARE", status);
   const auto place = [&](std::int64_t n) { return std::int64_t{first} - 1 + n * step; };
   const auto inside = [&](std::int64_t n) { return place(n) >= 0 && place(n) < std::ssize(values); };
-  // The caller's stride must stay within the values it passed.
+  // The caller's count and stride must stay within the values it passed: the array's size is known here, a
+  // value beyond it would be read from memory that is not the caller's array, and a negative count names no
+  // values to write.
   if (count < 0 || (count > 0 && !(inside(0) && inside(count - 1)))) {
     return routine.internal_error("E-Index outside the array");
   }

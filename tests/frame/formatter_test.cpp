@@ -242,6 +242,24 @@ TEST_F(Formatter, LineWriterRefusesAChoiceOrLayoutItDoesNotKnow) {
   }
 }
 
+// The formatter hands a choice it does not know to the line writer, which refuses it as an internal error,
+// whatever the unit: no width is asked of the unit pool for it, and nothing of the message is written.
+TEST_F(Formatter, AChoiceTheFormatterDoesNotKnowIsRefusedByTheLineWriter) {
+  for (const bool with_file : {false, true}) {
+    SCOPED_TRACE(with_file);
+    reset_all_state();
+    const int unit = with_file ? open_unit("out.txt", "new") : 0;
+    take_terminal();
+    Status own;
+    qvtog('z', unit, {R"(never\nshown)"}, {}, own);
+    EXPECT_EQ(own.text(), "E-Unexpected ACT");
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, Not(HasSubstr("never")));
+    EXPECT_THAT(traced_routines(shown), ElementsAre("QVTOW", "QVTOG"));
+  }
+}
+
 // A terminal line copied to a LOG of 80 characters a record: with the blank of the terminal layout it holds 79
 // characters at most. Control characters show as "?" on the terminal and in the LOG, and a blank line is one
 // blank after the layout's own.
