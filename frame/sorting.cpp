@@ -111,6 +111,8 @@ void lexicalsort::sortchar(std::span<std::string> texts, std::span<int> index, b
     pending.emplace_back(last_small + 1, last);
   });
 
+  // The texts go back whole, so they are put in order through a second store rather than from the working
+  // copies. No memory for it is the same failure as for the copies: the index is set, the texts untouched.
   std::vector<std::string> sorted;
   if (!make_work_vector(routine, sorted, static_cast<std::int64_t>(n))) return;
   for (std::size_t i = 0; i < n; ++i) sorted[i] = std::move(texts[static_cast<std::size_t>(index[i] - 1)]);

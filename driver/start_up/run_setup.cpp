@@ -107,6 +107,8 @@ void decide_on_levels_results(Run& run) {
 
 void find_newton_variable(Run& run) {
   int vcno = 0;
+  // Looked for only when this run builds the equations, not whenever the model has them: the Newton
+  // variable's work at each pass (its errors, sized from the rows of the equation system) exists only then.
   if (run.actions.equations) YARV_CALL(vcno = gicfd("$del_Newton", dqinc1::vcnam, 1, dqinc1::numvc, errmes));
   delnewtl.present = vcno > 0;
   delnewti.vcno = delnewtl.present ? vcno : -1;
@@ -125,19 +127,25 @@ void find_newton_variable(Run& run) {
 }
 
 // The first post-simulation pass, which recomputes the coefficients from the updated data, has other uses
-// too.
-void decide_on_first_postsim_pass(Run& run) {
-  // A run that does not simulate has no updated data for that pass to start from, and no post-simulation job:
-  // neither the UDC file nor the report of Newton errors after the simulation asks for it there.
-  if (!simulating()) return;
+// too: the UDC file asks for it as soon as the simulation is set up, the report of Newton errors after the
+// simulation once the Newton variable is known, and a servant as its master's job says.
+// A run that does not simulate has no updated data for that pass to start from, and no post-simulation job:
+// neither the UDC file nor the report of Newton errors after the simulation asks for it there.
+void ask_for_first_postsim_pass_for_udc(Run& run) {
+  if (!simulating() || !run.setup.udc.produced) return;
   // The UDC file's values are worked out from the updated data once the simulation is over: without them the
   // run would fail only then.
-  if (run.setup.udc.produced && !run.actions.final_updates && !mslave::isslave) {
+  if (!run.actions.final_updates && !mslave::isslave) {
     say(run, R"(\n \%\% Cannot write UDC file since you are %t.)", "not writing updated data");
     say(run, R"(  [Remove "nud = yes ;" from your Command file if %t.])", "it is there");
     fail(run, "E-Must do updated data for UDC file");
   }
-  if (run.setup.udc.produced || newtrptlog.after_simulation) psimmod1::dopostsimpass1 = true;
+  psimmod1::dopostsimpass1 = true;
+}
+
+void decide_on_first_postsim_pass(Run& run) {
+  if (!simulating()) return;
+  if (newtrptlog.after_simulation) psimmod1::dopostsimpass1 = true;
   if (mslave::isslave) {
     YARV_CALL(zgrjsl("psp1", run.servant_job, errmes));
     psimmod1::dopostsimpass1 = run.servant_job.dopostsimpass1;
@@ -235,6 +243,7 @@ void set_up_run(Run& run) {
   set_up_simulation(run);
   decide_on_postsim_job(run);
   decide_on_servants(run);
+  ask_for_first_postsim_pass_for_udc(run);
   save_user_settings(run);
   if (simulating()) YARV_CALL(qvwiacs("i", errmes));
   refuse_incompatible_settings(run);
@@ -244,7 +253,7 @@ void set_up_run(Run& run) {
   open_data_files(run);
   YARV_CALL(zgsnz(run.options.use_ma48, errmes));
   YARV_CALL(zgirwa());
-  dqinc1::smnd.fill('y');
+  if (run.model.axs.switches.linear_system) dqinc1::smnd.fill('y');
   dqinc1::rdtxor.fill(' ');
   settle_log(run);
   check_saved_solutions(run);
