@@ -95,8 +95,8 @@ UnsignedReading qvctip2(std::string_view text) {
   // The reader itself says when the digits pass the largest integer: no text of that integer is converted to a
   // real to compare with, so there is no such conversion to fail ("E-Error converting MaxInt to real").
   // Two routines' descriptions disagree on the value of digits past the largest integer: one leaves what a
-  // wrapped conversion gives (a negative number), the other -1. We give -1, as for every text that is refused:
-  // the reader leaves the value alone when the digits are out of range.
+  // wrapped conversion gives (a negative number), the other -1. We give -1, as for every text refused: the
+  // reader leaves the value alone when the digits are out of range.
   reading.too_large =
       std::from_chars(text.data(), text.data() + text.size(), reading.value).ec != std::errc{};
   if (reading.too_large)
