@@ -81,6 +81,7 @@ std::int64_t inttot(int n, std::span<const int> values, Status& status) {
   // A count past the end of the vector would add what lies beyond it.
   if (!status.failed()) tstlei(n, std::ssize(values), "E 1 120", status);
   if (Routine("INTTOT", status).failed()) return 0;
+  // Added in 64 bits, so that the sum of many counts is never wrapped into a wrong, perhaps negative, total.
   return std::accumulate(values.begin(), values.begin() + n, std::int64_t{0});
 }
 

@@ -94,6 +94,9 @@ UnsignedReading qvctip2(std::string_view text) {
   UnsignedReading reading{.valid = true};
   // The reader itself says when the digits pass the largest integer: no text of that integer is converted to a
   // real to compare with, so there is no such conversion to fail ("E-Error converting MaxInt to real").
+  // Two routines' descriptions disagree on the value of digits past the largest integer: one leaves what a
+  // wrapped conversion gives (a negative number), the other -1. We give -1, as for every text refused: the
+  // reader leaves the value alone when the digits are out of range.
   reading.too_large =
       std::from_chars(text.data(), text.data() + text.size(), reading.value).ec != std::errc{};
   if (reading.too_large)
@@ -128,7 +131,8 @@ std::optional<float> qvchtr(std::string_view text) {
 }
 
 // Without a fixed work copy or a capacity: a long text is read whole, and each caller checks the count of the
-// values against the number it expects, with its own message.
+// values against the number it expects, with its own message. A list that fails gives no values and no count
+// of the items read before it failed: no caller goes on with a part of a list.
 std::optional<std::vector<int>> qvpli(std::string_view text) {
   std::vector<int> values;
   for (;;) {

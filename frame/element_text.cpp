@@ -6,6 +6,8 @@
 namespace yarv {
 namespace {
 
+// A set or element number outside its table is a fault of the caller: read past the table it would show
+// whatever lies beyond, so the run stops as on any index outside its array.
 template <class T>
 const T& entry(std::span<const T> table, std::int64_t position) {
   if (position < 1 || position > std::ssize(table)) stop_on_bad_index(position, std::ssize(table));

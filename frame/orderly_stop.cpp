@@ -25,13 +25,13 @@ void report_raised_flags(Status& status) {
   if (problem.empty()) return;
   const bool fatal = qvbas1::arithmeticproblemfatal;
   terminal_line(concat(fatal ? "%%" : "%%WARNING.", " Have encountered the arithmetic problem:"));
-  terminal_line(problem);
   if (!status.failed()) status = fatal ? "E-Arithmetic problem" : "W-Arithmetic problem";
+  terminal_line(problem);
 }
 
 void report_arithmetic_warnings(Status& status) {
   const int count = qvbas1::numberarithmeticproblemsfound;
-  if (qvbas1::arithmeticproblemfatal || count == 0) return;
+  if (qvbas1::arithmeticproblemfatal || count <= 0) return;
   terminal_line("");
   terminal_line(
       concat(" %%WARNING. There have been ", edit_i(count, count < 10000 ? 4 : 9), " arithmetic problems."));
@@ -82,6 +82,10 @@ void settle_result_files(Status& status) {
 
 void write_summary(Status& status) {
   if (qvlog().mode == 'l' && !qvsil()) qvslog(true, qvlog().unit, 'b', status);
+  // Warnings that a modeller must not miss (such as values of a file left unread, or a failed range test that
+  // only warns) are said again here, where the summary draws the eye, since the lines of a long run bury them
+  // where they arose. They go where the summary goes, so they come after the LOG mode is settled; they have a
+  // status of their own and change neither the run's status nor its count of warnings.
   write_repeated_warnings();
   terminal_line("");
   terminal_line(status.failed() ? " (The program terminated with an error.)"

@@ -24,18 +24,27 @@ void qvlspr(RangeList& list, int first, int last, bool final, Status& status) {
 }
 
 void qvlstc(RangeList& list, bool more, int value, Status& status) {
-  if (more && list.run_open && value == std::int64_t{list.run_end} + 1) {
+  const Routine routine("QVLSTC", status);
+  if (!more) {
+    if (!list.run_open) return;
+    qvlspr(list, list.run_start, list.run_end, true, status);
+    if (routine.failed()) return;
+    list.run_open = false;
+    return;
+  }
+  if (!list.run_open) {
+    list.run_open = true;
+    list.run_start = list.run_end = value;
+    list.line.clear();
+    return;
+  }
+  if (value == std::int64_t{list.run_end} + 1) {
     list.run_end = value;
     return;
   }
-  if (list.run_open) {
-    qvlspr(list, list.run_start, list.run_end, !more, status);
-  } else {
-    list.line.clear();
-  }
-  list.run_open = more;
+  qvlspr(list, list.run_start, list.run_end, false, status);
+  if (routine.failed()) return;
   list.run_start = list.run_end = value;
-  Routine("QVLSTC", status).trace();
 }
 
 }  // namespace yarv

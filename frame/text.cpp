@@ -128,6 +128,8 @@ void qvrcst(std::string& text, char old_character, char new_character) {
 void initch(std::string& text, char character) { std::fill(text.begin(), text.end(), character); }
 
 std::string dcdev(std::string_view check_code) {
+  // The description is returned rather than written over the caller's, so a code of no characters, which
+  // would leave that text as it was, gives an empty one: the checks describe only codes that begin with E.
   if (check_code.size() <= 1) return std::string(check_code);
   if (check_code.size() <= 3) return concat(check_code.substr(0, 1), "- TYPE:", check_code.substr(1));
   return concat(check_code.substr(0, 1), "--TYPE:", check_code.substr(1, 2),

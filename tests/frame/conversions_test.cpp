@@ -80,6 +80,7 @@ TEST_F(Conversions, ReadingIntegers) {
   EXPECT_EQ(qvctip2("2147483648").message, "largest integer allowed is 2147483647");
   EXPECT_TRUE(qvctip2("2147483648").valid);
   EXPECT_TRUE(qvctip2("2147483648").too_large);
+  EXPECT_EQ(qvctip2("2147483648").value, -1);
   EXPECT_FALSE(qvctip2("12a").valid);
   EXPECT_EQ(qvctip2("").message, "found   which is not a digit");
   EXPECT_EQ(qvpli("3,7,10"), (std::vector{3, 7, 10}));

@@ -1,5 +1,6 @@
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "frame/internal/memory_status_values.h"
 #include "tests/support/run_test.h"
@@ -403,6 +404,16 @@ TEST_F(Formatter, RangeListsAndArrays) {
   const std::vector<float> values{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   qvtoar('t', 0, values, 2, 6, 2, status);
   EXPECT_THAT(lines_of(terminal()), ElementsAre(HasSubstr("7.0000000       9.0000000"), "   11.000000"));
+}
+
+// Finishing a list that has no run open does nothing: the caller's line and run values stay as they were.
+TEST_F(Formatter, FinishingAListWithoutAnOpenRunChangesNothing) {
+  RangeList list{.line = " 4", .run_start = 4, .run_end = 6};
+  qvlstc(list, false, 9, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(std::tuple(list.line, list.run_open, list.run_start, list.run_end),
+            std::tuple(std::string(" 4"), false, 4, 6));
+  EXPECT_EQ(take_terminal(), "");
 }
 
 // Reals go out as the text data files write a vector without labels: five to a line, one blank line for a vector

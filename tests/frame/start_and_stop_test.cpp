@@ -518,6 +518,16 @@ TEST_F(StartAndStop, ArithmeticWarningsAreCountedAndTheFirstTwentyShown) {
   }
 }
 
+// Only a count above 0 is a count of problems to tell of; one below it says nothing and counts no warning.
+TEST_F(StartAndStop, OnlyACountOfProblemsAboveZeroIsToldAtTheStop) {
+  qvbas1::arithmeticproblemfatal = false;
+  qvbas1::numberarithmeticproblemsfound = -1;
+  EXPECT_EQ(stop(), 0);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(terminal(), Not(HasSubstr("arithmetic problems.")));
+  EXPECT_EQ(qvwrn("hm"), 0);
+}
+
 // Warnings kept to be repeated come, in their order and with their own texts, just before the summary: the
 // first twenty, then how many more.
 TEST_F(StartAndStop, WarningsKeptAreRepeatedBeforeTheSummary) {
