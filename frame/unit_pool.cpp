@@ -47,6 +47,8 @@ void hand_out(const Routine& routine, int& unit, std::string_view description) {
   unit = first_unit + static_cast<int>(free - units.begin());
 }
 
+// The pool holds the connection of its units, so a unit given back drops it: a file still connected is closed
+// and kept, as it would be when the unit's next owner opens another file on the same number.
 void give_back(Unit& entry) { entry = Unit{.width = entry.width, .description = entry.description}; }
 
 // Every unit is free again; its width, description and Header-Array mark stay until it is handed out.
@@ -107,6 +109,8 @@ void qvuni2(std::string_view action, int& unit, std::string& description, Status
       entry->width = digits.size() - first_digit > 3 ? greatest_width : std::min(width, greatest_width);
     }
   } else if (action == "desc") {
+    // A std::string carries no length of its own to pad or cut to: the caller gets all six characters and
+    // takes as many as it needs. For the same reason "tempc?" always answers its letter below.
     description = entry->description.view();
   } else if (action == "tempcopy" || action == "nottempc") {
     entry->temporary_copy = action == "tempcopy" ? 'y' : 'n';

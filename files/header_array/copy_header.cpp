@@ -123,6 +123,8 @@ void qvtrhd(int from_unit, std::string_view header, int to_unit, Status& status)
     return routine.fail(concat("E-header \"", header, "\" not found"));
   }
   const Copy copy{from_unit, header, to_unit, rdr2hav2(from_unit, header, {.long_headers = false}, status)};
+  // A description that claims more values than the rest of the file holds is a damaged file, reported as an
+  // early end of file before the work array is allocated for them.
   if (routine.failed() || !file_holds_data(from_unit, copy.description, routine)) return;
   if (copy.description.type == "1C") return copy_strings(copy, routine);
   if (copy.description.type == "2I") return copy_matrix<int>(copy, xr2i1b, putiv, routine);

@@ -64,6 +64,9 @@ std::optional<Creation> read_headers(int unit, const Routine& routine) {
     read_if_present(unit, "XXCD", Texts::one(creation.date), status);
     if (read_if_present(unit, "XXCP", Texts::one(compiler), status)) creation.compiler = compiler;
   }
+  // Rewound after the creation headers, so that the file's reader finds it at its first record whether or not
+  // the creation information was shown: a binary file that turns out to be a Header Array file is not rewound by
+  // its opener.
   if (!status.failed()) qvrew(unit, status);
   if (routine.failed() || !present) return std::nullopt;
   creation.program = makers[0];

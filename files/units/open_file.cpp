@@ -149,6 +149,8 @@ bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::
   if (routine.failed()) return false;
   name = trimmed(name);
   oseq.omess = Oseq::none;
+  // The run's own work and result files are opened here too: "tmp" (created only under a name that is free) and
+  // "res" (a result file, kept under a temporary name until the end of the run) are created as "new" is.
   const bool is_new = iccheq(status_word, "new") || iccheq(status_word, "nwk") || iccheq(status_word, "tmp") ||
                       iccheq(status_word, "res");
   const bool is_old = iccheq(status_word, "old");
@@ -177,7 +179,10 @@ bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::
   if (!status.failed()) qvbas1::setqvishafile(unit, type.word == "header", status);
   if (!status.failed() && qvefo()) echo_opening(unit, status_word, type, status);
   if (routine.failed()) return false;
-  return !is_old || read_creation_information(unit, type, routine);
+  if (is_old && !read_creation_information(unit, type, routine)) return false;
+  // Reading of a Header Array file starts at its first header, whatever the creation information's reading left.
+  if (type.word == "header" && (is_old || iccheq(status_word, "wro"))) qvrew(unit, status);
+  return !routine.failed();
 }
 
 bool opflpn(int unit, std::string_view name, std::string_view status_word, std::string_view type,
