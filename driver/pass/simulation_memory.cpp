@@ -31,7 +31,6 @@ void allocate_first_store(Run& run, const LhsSizes& sizes) {
   YARV_TRY(zgmnz::allmnz2("p", sizes.mmnz, sizes.mmnz1, sizes.mmnz2, errmes));
   if (errmes.failed()) estimate_memory(run, sizes, sizes);
   check(run);
-  nwnz.allocations = 1;
 }
 
 }  // namespace
