@@ -52,7 +52,9 @@ void write_coefficient_file(Run& run, std::string_view kind, std::string_view se
   YARV_CALL(zgwacv(request, run.setup, errmes));
 }
 
-// The sets go on each file last, when the post-simulation ones are known too.
+// The sets go on each file last, when the post-simulation ones are known too. A run that asks only for a CVL
+// file writes nothing here: the post-simulation job runs only in a simulating run, and a simulating run drops
+// the CVL file, so no such run comes here.
 void write_postsim_coefficient_files(Run& run) {
   const SimulationSetup& setup = run.setup;
   const bool last_pass = zgpostsim1.postsimpass3 || !psimmod1::dopostsimpass3;

@@ -147,7 +147,9 @@ Phase reads_and_formulas(Run& run) {
 
   // The first step of a later calculation, or of a redone subinterval, has been set up before. Like the
   // combining passes, which are first passes too, it computes no coefficients; so it has none to put on a
-  // file or to test, closes no data files and builds no equations.
+  // file or to test, closes no data files and builds no equations. Nor does it place the Auxiliary Statement
+  // file or look for the statement markers: it carries out no statement, and the closure and the shocks were
+  // read in the run's first attempt.
   const bool step_set_up =
       context.kpass == 1 && (zgpf1.kmstsl > 1 || (run.step.reuse_first_step && !method_is("path")));
   const bool from_old_run = zgpf1.useeqf && (zgprei.prelim || first_pass_of_run(run));
@@ -164,6 +166,8 @@ Phase reads_and_formulas(Run& run) {
   }
 
   YARV_CALL(posfil(zgun1.axsun, "BCBC", errmes));
+  // No clock of their own is started for the reads and formulas: their time is reported from the start of the
+  // pass (after_formulas says why).
   dqinc1::zdzval = dqinc1::ndzval = 0.0f;
   if (context.fstpas) find_markers(run);
   if (closure_due(run) && !read_closure(run)) return Phase::final_reports;

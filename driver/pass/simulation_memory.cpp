@@ -31,7 +31,6 @@ void allocate_first_store(Run& run, const LhsSizes& sizes) {
   YARV_TRY(zgmnz::allmnz2("p", sizes.mmnz, sizes.mmnz1, sizes.mmnz2, errmes));
   if (errmes.failed()) estimate_memory(run, sizes, sizes);
   check(run);
-  nwnz.allocations = 1;
 }
 
 }  // namespace
@@ -79,16 +78,18 @@ void allocate_lhs_store_for_equations_file(Run& run, int nonzeros) {
     YARV_TRY(zgmnz::allmnz("p", length, length, errmes));
   }
   if (errmes.failed()) {
+    // The size tried goes only into the estimate: zgmnz::mmnz keeps the size of the store that is there,
+    // since the store's sizes must never claim room that was not allocated.
     const std::int64_t tried = std::max(std::int64_t{2} * nonzeros, std::int64_t{zgstmnz.mmnz});
     estimate_memory(run, {tried, tried, tried}, {tried, tried, tried});
   }
   check(run);
-  nwnz.allocations = 1;
   fqnz2.minnz = std::max(fqnz2.minnz, static_cast<int>(length));
   fqnz2.minnz1 = std::max(fqnz2.minnz1, static_cast<int>(length));
   estimate_memory(run, current_lhs_sizes(), largest_lhs_sizes());
   check(run);
   if (debg(95)) qvhmem("after preliminary allocation of MMNZ,MMNZ1 (USOEBC case)");
+  nwnz.allocations = 1;
 }
 
 void write_cumulative_solution(Run& run) {

@@ -48,11 +48,11 @@ ArrayDemand size_model(Run& run, const CoefficientTotals& totals) {
     using namespace dqinc1;
     YARV_CALL(zgobsz(numvc, vcnind, vcstn, vcpgch, ncp, errmes));
   }
-  dqinc5::tlval = 0;
   if (simulating()) YARV_CALL(zgcvc('b', errmes));
   // The post-simulation job finds the results of the variables from these starts; without them its check of
   // the starts stops every simulating run that has post-simulation statements.
   if (simulating()) YARV_CALL(zgvcwkst(errmes));
+  dqinc5::tlval = 0;
   if (simulating() && dolevl.wanted) YARV_CALL(zglevc(errmes));
   dqinc5::newterr_dim = length_if(run, delnewtl.present, std::int64_t{sizes.rows} + 2);
   return {.equations = run.actions.equations,
@@ -96,7 +96,14 @@ void allocate_result_arrays(Run& run, int work_values) {
   YARV_CALL(dqinc5::all_lstsol(results_if(!zgmemwf::usesol1wk && two_point), errmes));
   YARV_CALL(dqinc5::all_mstsol(results_if(!zgmemwf::usemstsolwk), errmes));
   YARV_CALL(dqinc5::all_levres(results_if(true), errmes));
-  if (simulating() && (two_point || run.approximate_run)) YARV_CALL(dqinc8::allcow("d", work_values, errmes));
+  // Only a simulating run solves a step; when memory is shared, the solve of each step sizes this itself.
+  const bool resident = simulating() && !zgmemwf::nzshm;
+  YARV_CALL(dqinc5::allsrw(length_if(run, resident, std::int64_t{5} * run.model.sizes.rows), errmes));
+  // The coefficient work array serves the run's own method when it is a two-point one, and the approximate
+  // run.
+  if (simulating() && (is_two_point_method(dqinc1::method) || run.approximate_run)) {
+    YARV_CALL(dqinc8::allcow("d", work_values, errmes));
+  }
   // The accuracy codes and the extrapolation summary are filled and compared only across subintervals: where the
   // run has several, or where automatic accuracy can make several. The same condition decides their work files.
   YARV_CALL(dqinc5::allfga(results_if(several_subintervals() && !zgmemwf::usefgawk), errmes));
@@ -106,7 +113,6 @@ void allocate_result_arrays(Run& run, int work_values) {
 void allocate_solver_arrays(Run& run) {
   // Only a simulating run solves a step; when memory is shared, the solve of each step sizes these itself.
   const bool resident = simulating() && !zgmemwf::nzshm;
-  YARV_CALL(dqinc5::allsrw(length_if(run, resident, std::int64_t{5} * run.model.sizes.rows), errmes));
   YARV_CALL(dqinc5::all_sim1(length_if(run, resident, dqinc5::mmnrow), errmes));
   YARV_CALL(dqinc5::all_scal(length_if(run, resident && run.setup.scale_equations, dqinc5::mmnrow), errmes));
 }

@@ -38,6 +38,11 @@ void check_auxiliary_files(Run& run) {
   YARV_TRY(check_program_switches(run.model.axs.switches, zgtpri.runtss, Routine(trace_name, errmes)));
   if (errmes.failed()) stop_as_traced(run);
   check(run);
+  // No switch for the update after the extrapolation is made from the build flags: the end of a subinterval
+  // decides on that update from the run's extrapolation and final-updates switches, and nothing else asks.
+  dqinc1::zdzval = dqinc1::ndzval = 0.0f;
+  zgpf1.stop_after_closure = false;
+  dqinc1::scshm = false;
 }
 
 void read_tables(Run& run) {

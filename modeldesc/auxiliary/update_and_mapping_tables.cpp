@@ -76,6 +76,7 @@ void read_mapping_tables(int axtun, const Routine& routine) {
           table, [](int rows, Status& s) { zgallmf("p", rows, s); }, nummf))
     return;
   if (nummf > 0) read_mappings(table);
+  // Also without mappings: a group that defines one then names a mapping that is not there.
   copy_postsim_flags_to_mappings(table);
   if (!allocate(
           table, [](int rows, Status& s) { zgallmfval("p", rows, s); }, 1))

@@ -23,8 +23,8 @@ std::string backsolve(const std::string& base_values = "") {
 std::string preliminary_pass(const std::string& work_vector = "") {
   return preliminary_formulas + "zgnewt zgrftd " + formulas +
          "zgcdf:c zgapr1 zgapr2 zgucwkst zgobsz zgcvc:b zgvcwkst zgmem1 zgmem2 zgtmem allmnr all_newterr allmnc "
-         "allmli allsh allucm allsmr allbnc all_sol1 all_lstsol all_mstsol all_levres " +
-         work_vector + "allfga allmv allsrw all_sim1 all_scal ssalvc ssaluc ";
+         "allmli allsh allucm allsmr allbnc all_sol1 all_lstsol all_mstsol all_levres allsrw " +
+         work_vector + "allfga allmv all_sim1 all_scal ssalvc ssaluc ";
 }
 
 // Up to the end of the update.
@@ -101,7 +101,7 @@ TEST_F(CallSequence, RunWithoutSimulation) {
   EXPECT_EQ(calls_from("zgbpre"),
             preliminary_formulas + "zgrftd " + formulas +
                 "zgcdf:c zgapr1 zgapr2 zgucwkst zgmem1 zgmem2 zgtmem allsh allsmr allbnc all_sol1 all_lstsol "
-                "all_mstsol all_levres allfga allmv allsrw all_sim1 all_scal zgrftd " +
+                "all_mstsol all_levres allsrw allfga allmv all_sim1 all_scal zgrftd " +
                 formulas + "zgcdf:c zgwacv zgcdfe zgerwa zgcmf ");
 }
 
