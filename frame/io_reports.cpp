@@ -173,6 +173,8 @@ void write_file_name_line(int output_unit, std::string_view name, std::string_vi
 }
 
 void qvtun(int unit) {
+  // Only a unit number of the pool has a description. The pool refuses any other with a trace line of its own,
+  // which would stand in this report of a unit's details, so such a unit is not asked about.
   if (unit >= first_unit && unit <= last_unit) {
     Status own;
     std::string description;

@@ -48,8 +48,9 @@ void apply_duplicate_policy(int unit, Status& status) {
   qvdphs("o", policy, occurred, unit, verdict);
   if (!verdict.failed()) return;
   status = verdict.text();
-  // Recording an occurrence fails with no other error than "E-Duplicate headers": no other error of it is
-  // copied here, which would return with the file open instead of closing it with the caller's action.
+  // Recording an occurrence, with a status of its own, fails with no other error than "E-Duplicate headers", so
+  // the next line never returns. Were another error to come, it would stand in the status and the file would be
+  // left open, as after a failed listing, rather than closed with the caller's action.
   if (!verdict.text().starts_with("E-Duplicate headers")) return;
   const bool keep = policy == 'k';
   const std::string name = file_name_of(unit);
@@ -110,6 +111,8 @@ void clnwhf(int unit, std::string_view disposition, Status& status) {
     return fail_allocation(routine);
   }
   if (!status.failed() && !duphd(headers, status) && !status.failed()) apply_duplicate_policy(unit, status);
+  // Closing also clears the unit's Header-Array mark, here and when the policy closes the file above; a closed
+  // file holds no headers, and every opening by file type sets the mark afresh.
   if (!status.failed()) clseq(unit, disposition, status);
   routine.trace();
 }
