@@ -26,6 +26,8 @@ std::string log_file_name(std::string name, char mode, StepwiseRoutine& routine)
 }  // namespace
 
 void read_log_file(RunOptions& options, const OptionContext& context, StepwiseRoutine& routine) {
+  // Both names are held apart until the statements are accepted, and only then become the LOG file's name: a
+  // refused statement leaves the name the command line gave, which the end of the run may still give the LOG.
   std::optional<std::string> with_terminal = word_value("log file", routine.status);
   const std::optional<std::string> log_only = word_value("log only", routine.status);
   if (with_terminal && log_only) {

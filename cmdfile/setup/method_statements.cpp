@@ -342,6 +342,7 @@ char method_letter_of(std::string_view given) {
   return !word.empty() && letters.find(word[0]) != std::string_view::npos ? word[0] : ' ';
 }
 
+// An empty list is refused as well: it would leave the run with no calculation to make.
 bool steps_option_is_valid(std::string_view list) {
   const std::optional<std::vector<int>> steps = qvpli(list);
   return steps && !steps->empty() && std::ssize(*steps) <= max_calculations;

@@ -84,6 +84,8 @@ void read_settings(Setup& setup) {
 }
 
 void open_files(Setup& setup) {
+  // A run that needs equations has a Command file (require_command_file refuses one without), so the
+  // statements of the Equations file are always there to be read.
   if (setup.request.equations_needed) open_equations_file(setup);
   // In every run, not only in a simulating one: the Solution and SLC files are opened only when simulating,
   // but the CVL file, with the texts that identify the run, is a file of the runs that do not simulate, and a

@@ -203,6 +203,7 @@ bool qvtclf(std::string_view read_code, std::string_view input_name, std::string
     return false;
   }
   std::optional<Stream> output;
+  // The output's unit is taken only when there is an output: a test holds one unit, not two.
   // An existing file of the output's name is never deleted and taken over, as a name in the temporary
   // directory may be another's file or a link put there: the answer is no, and the caller tries a new name.
   if (!is_blank(write_code)) {
@@ -253,7 +254,8 @@ std::optional<std::string> qvlahcvb(std::string_view name, bool report, Status& 
     return copy;
   }
   routine.say("ThisTry=%i", kConversionTries + 1);
-  // The file says it was written by another compiler family but cannot be read as such: it is damaged.
+  // The file says it was written by another compiler family but cannot be read as such: it is damaged. That is
+  // a fault of the file, not of the program, so it is reported as a plain failure rather than a program error.
   routine.say(R"( (The file \b"%t" cannot be converted: it may be damaged.))", name);
   routine.fail("E-Could not do file conversion");
   return std::nullopt;
