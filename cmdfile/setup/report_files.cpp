@@ -23,12 +23,13 @@ bool accuracy_file_wanted(Setup& setup) {
   return setup.call(ansck, " yn") == 'y';
 }
 
-std::vector<std::string> accuracy_file_heading(const SimulationSetup& result) {
+std::vector<std::string> accuracy_file_heading(Setup& setup) {
+  const SimulationSetup& result = setup.result;
   std::vector<std::string> lines;
   if (result.extrapolating) {
     std::string solutions;
     for (const int steps : result.mstsl)
-      solutions += concat(solutions.empty() ? "  " : ",  ", qvaitc(steps), "-step");
+      solutions += concat(solutions.empty() ? "  " : ",  ", setup.call(qvpitc, steps), "-step");
     lines = {"", "  Results shown in the extrapolation part of this file are",
              concat(" ", solutions, "  and extrapolated results.")};
   }
@@ -36,7 +37,8 @@ std::vector<std::string> accuracy_file_heading(const SimulationSetup& result) {
     lines.emplace_back();
     lines.push_back(result.extrapolating ? " (Partial results from each step are also shown here.)"
                                          : concat(" (Partial results from each of the ",
-                                                  qvaitc(result.mstsl[0]), " steps are shown here.)"));
+                                                  setup.call(qvpitc, result.mstsl[0]),
+                                                  " steps are shown here.)"));
   }
   return lines;
 }
@@ -83,6 +85,8 @@ std::string open_rdt_file(Setup& setup) {
     const std::string name = stem.empty() ? qvtmpn(suffix) : concat(stem, suffix);
     {
       const WorkFileOpenings work;
+      // A temporary name is created only while it is free ("tmp"), so that a file of another run that took
+      // the name first is not replaced; the next attempt forms another name.
       rdti.open = setup.call(opflpn, rdti.unit, name, stem.empty() ? "tmp" : "new", "header");
     }
     if (rdti.open && !stem.empty()) note_work_file(name);  // deleted at the end of the run, as a work file is
@@ -93,6 +97,7 @@ std::string open_rdt_file(Setup& setup) {
 }
 
 void open_assertion_file(Setup& setup) {
+  zgbas1::assertfailunit = setup.call(new_unit, "ASFLUN");
   std::string ending = "-assert-arith-fail";
   if (mslave::isslave) {
     // Debug switch 145 gives the first calculation to a servant as well; its file ends in "-ms1".
@@ -102,7 +107,6 @@ void open_assertion_file(Setup& setup) {
     ending += "-ms" + qvaitc(mslave::thisslavekmstsl);
   }
   ending += ".har";
-  zgbas1::assertfailunit = setup.call(new_unit, "ASFLUN");
   zgbas1::assertfailfilename = setup.stem.substr(0, max_file_name_length - ending.size()) + ending;
   // A run that does not reach its end (the watchdog cuts a slow stop, or it is killed) leaves no such file.
   const WorkFileOpenings work;
@@ -114,13 +118,19 @@ void open_assertion_file(Setup& setup) {
 
 void open_accuracy_file(Setup& setup) {
   zglg1.xac_open = false;
-  if (!setup.ok() || !accuracy_file_wanted(setup)) return;
+  if (!setup.ok()) return;
+  // The EWK name formed here from the Solution stem replaces the one formed with the Equations file.
+  setup.result.names.ewk = setup.stem + setup.suffix("ewk");
+  setup.result.names.uwk = setup.stem + setup.suffix("uwk");
+  if (!accuracy_file_wanted(setup)) return;
+  // "res" creates the file as "new" does, but it takes its name only at the good end of the run, so a failed
+  // run leaves the file of an earlier run in place (frame/result_files.h).
   zglg1.xac_open = setup.call(opflpn, zgun1.slxun, setup.stem + setup.suffix("xac"), "res", "formatted");
   if (!zglg1.xac_open) {
     if (qvcmdf()) return setup.fail("E-Could not open XAC file");
     return setup.say(" (Not creating an Extrapolation Accuracy file)");
   }
-  for (const std::string& line : accuracy_file_heading(setup.result))
+  for (const std::string& line : accuracy_file_heading(setup))
     setup.call(qvtow, 'f', zgun1.slxun, 'a', line);
   write_print_file_heading(zgun1.slxun, "This Extrapolation Accuracy file is", setup);
   setup.call(qviefn, 0, zgun1.slxun, "Extrapolation Accuracy file is");

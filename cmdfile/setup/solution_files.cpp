@@ -21,6 +21,8 @@ void write_run_circumstances(Setup& setup) {
   const auto write = [&](std::string_view header, std::string_view text, std::string_view long_name) {
     setup.call(putcsha, text, zgun1.slnun, header, long_name, piece_length);
   };
+  // Each text is stored whole, without blank padding or a cut at a fixed width: the writer drops trailing
+  // blanks, and a long folder or command line is kept rather than cut short or refused.
   const QuietHeaders quiet(setup.status);
   write("PGNM", qvbas1::programfullpathnameknown ? qvbas1::programfullpathname : "<not known>",
         "Full path name of program which wrote this file");
@@ -40,9 +42,12 @@ std::string solution_file_name(Setup& setup) {
 void open_solution_file(std::string_view time_stamp, Setup& setup) {
   const std::string suffix = setup.suffix("sln");
   std::string& name = setup.result.names.solution;
+  // "res": created as "new" is, but it takes its name only at the good end of the run, so a failed run
+  // leaves the Solution file of an earlier run in place (frame/result_files.h).
   name = setup.open_with_suffix(zgun1.slnun, solution_file_name(setup), suffix, "res",
                                 "E-Unable to open Solution file");
   if (!setup.ok()) return;
+  // Marked open before its name is reported, so that a failure of the report still finds the file to close.
   zglg1.solution_open = true;
   setup.stem = name.substr(0, name.size() - suffix.size());
   setup.call(qviefn, 0, zgun1.slnun, "Solution file is");
@@ -54,6 +59,8 @@ void open_masters_slc_file(Setup& setup) {
   OptionalFile& slc = setup.result.slc;
   slc.name = mslave::thisslaveslcinfofile;
   zgslc1.unit = slc.unit = setup.call(new_unit, "SLCUN");
+  // The master wrote this file for the servant before starting it: a file that cannot be opened was removed
+  // while the runs went on, which is reported as the loss of a file of the run, not as a program error.
   if (!setup.call(opflpn, slc.unit, slc.name, "old", "header")) {
     setup.fail_through(refuse_lost_run_file, slc.name, false, "E-Could not open existing SlaveSLCFile");
   }
@@ -126,6 +133,7 @@ void open_cvl_file(std::string_view time_stamp, bool base_data, Setup& setup) {
     setup.call(qvreps, "cmf", root.found, root.root, cvl.name);
     cvl.name = qvomsf(cvl.name, ".cvl") + ".cvl";
   }
+  // "res": created as "new" is, but named only at the good end of the run (frame/result_files.h).
   setup.open(cvl.unit, cvl.name, "res", "header", "E-Unable to open CVL file");
   write_stamp_and_format(cvl, time_stamp, "when CVL file created", setup);
   write_creation_and_history(cvl.unit, setup);
@@ -136,6 +144,7 @@ void open_values_file(OptionalFile& file, std::string_view kind, Setup& setup) {
   if (!file.produced) return;
   file.unit = setup.call(new_unit, concat(kind, "UN"));
   file.name = concat(setup.stem, ".", lower_case(kind));
+  // "res": created as "new" is, but named only at the good end of the run (frame/result_files.h).
   setup.open(file.unit, file.name, "res", "unformatted", concat("E-Unable to open ", kind, " file"));
   setup.call(wrcref, file.unit, setup.request.program_identification, "header");
 }
@@ -150,6 +159,8 @@ void open_simulation_coefficient_files(std::string_view time_stamp, Setup& setup
                  R"(\n   as the one you are about to create. Please change \n%t)",
                  "          one of these names.");
   }
+  // An SLC file that the user does not want is deleted during the run, so it is a plain new file; a wanted one
+  // is a result ("res"): created as "new" is, but named only at the good end of the run (frame/result_files.h).
   zgslc1.open =
       setup.open(zgslc1.unit, result.slc.name, zgslc2.unwanted ? "new" : "res", "unformatted",
                  "E-Unable to open new SLC file");

@@ -185,8 +185,6 @@ void open_memory_work_files(Setup& setup) {
 void open_step_work_files(Setup& setup) {
   if (!setup.ok()) return;
   RunFileNames& names = setup.result.names;
-  names.ewk = setup.stem + setup.suffix("ewk");
-  names.uwk = setup.stem + setup.suffix("uwk");
   names.swk = setup.stem + setup.suffix("swk");
   // Neither opening is echoed; a failure, which ends the run, leaves the echo off.
   qvsefo(false);

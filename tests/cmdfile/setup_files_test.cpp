@@ -430,6 +430,18 @@ TEST(SetupFiles, OnlyTheWorkFilesOfTheStepsAndCalculationsAreOpenedQuietly) {
 // A refusal ends the set-up where it is: the AAL file, memory sharing and the memory work files that come after
 // it are not settled. The memory work files take their use flags and lose their open flags before the first is
 // opened, and the name of the CND work file comes between the MSTSOL and the Simulation work file.
+// The names of the step work files are formed before the Extrapolation Accuracy file is opened, so that a
+// refused accuracy file leaves them formed.
+TEST(SetupFiles, TheStepWorkFilesAreNamedBeforeTheAccuracyFileIsOpened) {
+  SetupRun run("steps = 2 4 6 ; extrapolation accuracy file = yes ; file BASE = sim.xac ;");
+  write_file("sim.xac", "input\n");
+  run.set_up();
+  EXPECT_EQ(run.status.text(), "E-Output file would replace an input file") << run.terminal();
+  EXPECT_FALSE(zglg1.xac_open);
+  EXPECT_EQ(run.result.names.ewk, "sim.ewk");
+  EXPECT_EQ(run.result.names.uwk, "sim.uwk");
+}
+
 TEST(SetupFiles, ARefusedWorkFileLeavesWhatComesAfterItUnsettled) {
   const std::string sharing = "method = euler ; share_memory yes ; sol file = a ; ";
   const struct {
