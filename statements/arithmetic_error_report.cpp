@@ -138,7 +138,9 @@ void show_expression(std::string_view what, TokenRecords tokens, const Routine& 
 
 void show_operands(const Operation& operation, TokenRecords statement, const Routine& routine) {
   const std::string type = currentigtp == "as" || currentigtp == "st" ? "fm" : currentigtp;
-  const auto operands = zbrwov2(statement, type, operation.code, *operation.ordinal, expression_tables(), routine.status());
+  // The locator takes only the number of the kind of operation that failed: it looks at no other.
+  const auto operands =
+      zbrwov2(statement, type, operation.code, *operation.ordinal, expression_tables(), routine.status());
   suppress_failure_of("ZBRWOV2", routine);
   if (!operands) {
     routine.say(" [Extra info about the error not found in ZBRWOV2]");
@@ -161,6 +163,8 @@ std::vector<FixedText<4>> read_stored_statement(int unit, const Routine& routine
   }
   const int count = rhmd1v2(unit, true, true, routine.status());
   if (routine.failed()) return {};
+  // The count is the file's: one that its records cannot hold would size the statement's text beyond the
+  // file, so it is refused as a damaged file before anything is allocated for it.
   if (count < 0 || count > bytes_left(unit) / 4) {
     refuse_damaged_record(routine, unit, "E-nrec/nrec2 problem");
     return {};
@@ -235,6 +239,8 @@ void write_closing(int ier, const SavedValues& saved, const Routine& routine) {
     const std::string_view what = !saved.variables      ? "Coefficient"
                                   : !saved.coefficients ? "Variable"
                                                         : "Coeff/Variable";
+    // One line, which may break before "of file": without that mark a long file name would be broken from
+    // its opening quote.
     routine.say(R"( [Have written %t values to %t\b  of file "%t".])", what, saved.headers,
                 zgbas1::assertfailfilename);
   }

@@ -20,6 +20,9 @@ std::span<ElementName> block_of(int operand) {
 }
 
 // Moves to the front of a block the names that are (or are not) among the others; returns their number.
+// The result is built in place rather than above the stack's top: remove_if keeps the order and never writes
+// ahead of where it reads, and `others` is the other operand's block, which it does not touch, so the names
+// compared with are those the operand had when the reduction began and no room above the top is needed.
 int keep_where(std::span<ElementName> block, std::span<const ElementName> others, bool among) {
   const auto end = std::remove_if(block.begin(), block.end(), [&](const ElementName& name) {
     return (position_among(others, name) > 0) != among;
@@ -141,6 +144,10 @@ class Evaluator {
   }
 
   bool push_set(int set, int position) const {
+    // The set numbers of a model's expression come from the Auxiliary Table file: a number that is no set of
+    // the model, a set not yet sized, or names placed outside the element table would be read from beyond
+    // the tables, so they refuse the file. The extra-statement parser evaluates an expression only after it
+    // has checked its operands itself.
     if (!extra() &&
         !(request_.just_do_size ? require_built_set(routine_, set) : require_named_set(routine_, set)))
       return false;
