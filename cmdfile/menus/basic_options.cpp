@@ -177,7 +177,7 @@ class BasicOptionChange {
     static_assert(library_release > 0);
     report_line("QVVer Large = " + qvaitc(library_release));
     if (qvpvi() > 0) report_line("PRVer Integer = " + qvaitc(qvpvi()));
-    report_line(concat("Compiler = ", qvccmp()));
+    report_line(qvccmp());
     return "Writing a report file";
   }
 
@@ -210,6 +210,7 @@ class BasicOptionChange {
     return std::string("Set WriteHAV2Char=") + qvbas1::writehav2char;
   }
 
+  // The setting only ever holds "n", "a" or "y" (SH2 and the Command file store no other), so no other is met.
   static std::string report_version2_writing() {
     if (qvbas1::writehav2char == 'n') return "Never writing V2 header arrays";
     if (qvbas1::writehav2char == 'a') return "Always writing V2 header arrays";

@@ -295,6 +295,8 @@ TEST(BasicOptions, ReportFileAndFilesToDelete) {
   clseq(qvrpt().unit, "keep", run.status);
   const std::string report = read_file("run.rpt");
   EXPECT_TRUE(report.starts_with("[Result]\nQVVer Large = 114004\n")) << report;
+  // The last line that RPT writes is the compiler code alone.
+  EXPECT_THAT(report, HasSubstr(concat("\n", qvccmp(), "\nRelease = "))) << report;
   EXPECT_THAT(report, HasSubstr("\nRelease = 11.4.004   October 2016>\nSTI file = run.sti\n"));
 }
 
