@@ -66,6 +66,8 @@ bool take_or_modify(std::string_view phrase, ClosureSource& source, const Routin
     routine.internal_error("E-Unexpected CLFLTP");
     return true;
   }
+  // The name may be written with "<cmf>" for the Command file's root, as the file names of the Command file's
+  // other statements may: a file of that literal name is not what such a statement means.
   zgecmf(name, status);
   if (routine.failed()) return true;
   const std::string suffix = qvsuf(suffix_codeword(source.kind), status);
@@ -79,6 +81,7 @@ bool use_file(char kind, std::string_view phrase, ClosureSource& source, const R
   Status& status = routine.status();
   CommandValue value = cmpsc(phrase, 'c', 4, status);
   if (routine.failed() || !value.found) return value.found;
+  // "<cmf>" in the name is the Command file's root, as in "take closure from".
   zgecmf(value.text, status);
   const std::string suffix = status.failed() ? "" : qvsuf(suffix_codeword(kind), status);
   if (routine.failed()) return true;

@@ -85,8 +85,12 @@ bool choose_exogenous_at_terminal(const Routine& routine) {
   Status& status = routine.status();
   const std::int64_t total = total_components();
   const std::span<char> status_list = dqinc5::sbset1.slice(1, total);
-  const std::vector<char> every(static_cast<std::size_t>(total), 'y');
-  std::vector<char> chosen(static_cast<std::size_t>(total), 'n');
+  // Two lists of a place for every component: without the memory for them it is this routine's allocation
+  // failure.
+  std::vector<char> every;
+  std::vector<char> chosen;
+  if (!make_work_vector(routine, every, total, 'y') || !make_work_vector(routine, chosen, total, 'n'))
+    return false;
   if (!chss({.from = " ", .to = "exogenous", .letters = "s", .allowed = every, .arguments_known = false}, chosen,
             status)) {
     routine.trace();

@@ -76,9 +76,13 @@ std::int64_t shocks_before(int v) {
 void start(Shocks& shocks, bool auto_shocks, const Routine& routine) {
   using namespace dqinc1;
   const std::int64_t total = total_components();
-  shocks.exogenous.assign(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)), 'n');
-  shocks.shocked.assign(shocks.exogenous.size(), 'n');
-  shocks.committed.assign(shocks.shocked.size() + 1, 0);
+  // The status lists have a place for every component: without the memory for them it is this routine's
+  // allocation failure.
+  const std::int64_t places = std::max<std::int64_t>(total, 1);
+  if (!make_work_vector(routine, shocks.exogenous, places, 'n') ||
+      !make_work_vector(routine, shocks.shocked, places, 'n') ||
+      !make_work_vector(routine, shocks.committed, places + 1, 0))
+    return;
   ssltc('y', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
         cvcncp.slice(1, numcvc), total, numcvc, shocks.exogenous, 1, routine.status());
   if (routine.failed()) return;

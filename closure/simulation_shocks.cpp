@@ -118,6 +118,8 @@ void write_values(int unit, std::string_view marker, const Routine& routine) {
   OutputRecord record;
   record.text(marker);
   if (!record.write(unit, routine)) return;
+  // No limit to fetch first: wr1r1b splits the values by the run's fixed limit of reals in one record
+  // (machine::mmrlr), which no lookup can fail to give.
   wr1r1b(unit, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, dqinc5::tshock, routine.status());
   routine.trace();
 }

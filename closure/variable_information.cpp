@@ -1,4 +1,5 @@
 // The variable and equation information headers of Equations and Solution files.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -103,19 +104,24 @@ void zgwcva(char kind, int unit, std::string_view write_type, bool renumber_sets
   std::vector<int> sets;
   std::vector<std::string> labels;
   std::vector<std::string> statuses;
-  int first_argument = 0;
-  for (int v = 1; v <= numvc; ++v) {
-    const char state = vcstat(v);
-    const int count = vcnind(v);
-    if (state == 'c' || (kind == 'b' && state == 'b')) {
-      arguments.push_back(count);
-      labels.push_back(padded(vclb(v).view(), 80));
-      statuses.emplace_back(1, state);
-      for (int k = 1; k <= count; ++k) sets.push_back(vcstn(first_argument + k));
+  // The copies are this routine's work arrays: a lack of memory for them is its own allocation failure.
+  try {
+    int first_argument = 0;
+    for (int v = 1; v <= numvc; ++v) {
+      const char state = vcstat(v);
+      const int count = vcnind(v);
+      if (state == 'c' || (kind == 'b' && state == 'b')) {
+        arguments.push_back(count);
+        labels.push_back(padded(vclb(v).view(), 80));
+        statuses.emplace_back(1, state);
+        for (int k = 1; k <= count; ++k) sets.push_back(vcstn(first_argument + k));
+      }
+      first_argument += count;
     }
-    first_argument += count;
+    if (renumber_sets) renumber(sets, routine);
+  } catch (const std::bad_alloc&) {
+    if (!routine.failed()) fail_allocation(routine);
   }
-  if (renumber_sets) renumber(sets, routine);
   if (routine.failed()) return;
   if (arguments.empty()) return routine.internal_error("E-Unexpected TempNUMVC");
   wrvcal(unit, write_type, kind, arguments, sets, labels, status);
@@ -134,22 +140,27 @@ void zgwcei(int unit, bool renumber_sets, Status& status) {
   std::vector<int> arguments;
   std::vector<int> sets;
   std::vector<std::string> labels;
-  int first_argument = 0;
-  for (int e = 1; e <= numeq; ++e) {
-    const int count = eqnind(e);
-    if (eqstat(e) == 'c') {
-      if (neq(e) < 0) return routine.internal_error("E-Expected EQSZ > 0");
-      names.push_back(padded(eqnam(e).view(), 20));
-      sizes.push_back(neq(e));
-      arguments.push_back(count);
-      labels.push_back(padded(eqlb(e).view(), 80));
-      for (int k = 1; k <= count; ++k) sets.push_back(eqstn(first_argument + k));
-    } else if (eqstat(e) != 'b' && neq(e) != 0) {
-      return routine.internal_error("E-Expected EQSZ = 0");
+  // As in zgwcva, a lack of memory for the copies is this routine's own allocation failure.
+  try {
+    int first_argument = 0;
+    for (int e = 1; e <= numeq; ++e) {
+      const int count = eqnind(e);
+      if (eqstat(e) == 'c') {
+        if (neq(e) < 0) return routine.internal_error("E-Expected EQSZ > 0");
+        names.push_back(padded(eqnam(e).view(), 20));
+        sizes.push_back(neq(e));
+        arguments.push_back(count);
+        labels.push_back(padded(eqlb(e).view(), 80));
+        for (int k = 1; k <= count; ++k) sets.push_back(eqstn(first_argument + k));
+      } else if (eqstat(e) != 'b' && neq(e) != 0) {
+        return routine.internal_error("E-Expected EQSZ = 0");
+      }
+      first_argument += count;
     }
-    first_argument += count;
+    if (renumber_sets) renumber(sets, routine);
+  } catch (const std::bad_alloc&) {
+    if (!routine.failed()) fail_allocation(routine);
   }
-  if (renumber_sets) renumber(sets, routine);
   if (routine.failed()) return;
   if (names.empty()) return routine.internal_error("E-Unexpected TempNUMEQ2");
   wreqi(unit, qvbas1::programeqfilewritetype, names, sizes, arguments, sets, labels, status);
