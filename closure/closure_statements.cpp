@@ -101,7 +101,12 @@ void read_header_values(int statement, int& position, int after_name, std::strin
     routine.say(R"(\n Expected %i values but found %i.\x)", size, found);
     if (!status.failed()) routine.fail("E-Unexpected amount of data on closure values file");
   }
-  values.assign(static_cast<std::size_t>(std::max(size, 1)), 0.0f);
+  // No room for the values is this statement's allocation failure.
+  if (!status.failed() && !make_work_vector(routine, values, std::max(size, 1), 0.0f)) {
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    return;
+  }
   // The header's number of values has just been found equal to the variable's components, and the reader
   // fills the vector with exactly the header's values, so the sizes it reads back cannot multiply to another
   // number: they are not compared with the components again.

@@ -144,12 +144,13 @@ TextValues read_values(const std::string& name, std::string_view capacity_name, 
     qvrew(unit, status);
   }
   const bool fits = when == WhenRead::exact ? result.count == limit : result.count <= limit;
-  if (!status.failed() && (fits || when == WhenRead::always)) {
-    // An array larger than the room is handed to the reader in the room alone, which it says is too small.
-    const std::int64_t room = fits ? result.count : std::max<std::int64_t>(limit, 0);
-    // The reader's vector has the places of the values before these too, so that its message on a vector
-    // too small names the whole capacity and the places needed in it.
-    result.values.assign(static_cast<std::size_t>(std::max<std::int64_t>(before + room, 1)), 0.0f);
+  // An array larger than the room is handed to the reader in the room alone, which it says is too small.
+  const std::int64_t room = fits ? result.count : std::max<std::int64_t>(limit, 0);
+  // The reader's vector has the places of the values before these too, so that its message on a vector
+  // too small names the whole capacity and the places needed in it. No memory for it is the reading
+  // routine's allocation failure.
+  if (!status.failed() && (fits || when == WhenRead::always) &&
+      make_work_vector(routine, result.values, std::max<std::int64_t>(before + room, 1), 0.0f)) {
     TextArrayRequest request{.unit = unit, .sizes_known = false};
     result.read =
         rwr7tx(request, PackedValues{result.values, capacity_name, static_cast<int>(before) + 1}, status);

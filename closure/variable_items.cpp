@@ -298,7 +298,10 @@ std::optional<std::vector<int>> components_by_arguments(int variable, std::strin
     if (!chosen) return std::nullopt;
     positions.push_back(std::move(*chosen));
   }
-  // Every combination, the first argument varying fastest.
+  // Every combination, the first argument varying fastest. Each argument selects positions of the variable's
+  // own set, no more than that set has elements, so the list holds at most the variable's components, which
+  // MMCOMP holds: the count is not compared with MMCOMP before each store, and the list grows as it is
+  // filled.
   std::vector<int> components;
   std::vector<std::size_t> index(sets.size(), 0);
   const bool empty = std::any_of(positions.begin(), positions.end(), [](const auto& p) { return p.empty(); });

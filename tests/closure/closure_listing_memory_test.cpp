@@ -5,6 +5,7 @@
 
 #include "closure/internal/environment_choice.h"
 #include "tests/closure/closure_run.h"
+#include "tests/support/sandbox.h"
 
 #include "tests/support/refused_allocation.h"
 
@@ -40,6 +41,39 @@ TEST(ClosureListingMemory, WithoutRoomForTheTableOfTypesNothingIsListed) {
   closure_internal::enecl(run.status);
   EXPECT_TRUE(run.status.blank()) << run.status.text();
   EXPECT_THAT(run.take_terminal(), HasSubstr(" ?? Possible closure problem here ??"));
+}
+
+// The values on a file that choose components of a closure need room for every component of the variable: a
+// refusal of it is the closure statements' own allocation failure, not an exception out of them, for a Header
+// Array file and for a text file alike.
+TEST(ClosureListingMemory, WithoutRoomForTheValuesOnTheFileTheClosureStatementsFail) {
+  constexpr int kWide = 1237;  // components of v, so that the room for its values has a size of its own
+  for (const std::string_view file : {"v.har header \"VV\"", "v.txt"}) {
+    SCOPED_TRACE(file);
+    ClosureRun run(concat("exogenous y t w q v = positive value on file ", file, " ; rest endogenous ;"), kWide);
+    {
+      const WritingTestInputs writing;
+      const int unit = new_unit("TEST", run.status);
+      opflpn(unit, "v.har", "new", "header", run.status);
+      putrv(unit, "VV", std::vector<float>(kWide, 1.0f), 1, {kWide, 1}, "Values of v", run.status);
+      close_and_free(unit, "keep", run.status);
+      ASSERT_EQ(run.status.text(), "");
+    }
+    std::string text = std::to_string(kWide) + " ;\n";
+    for (int c = 0; c < kWide; ++c) text += "1\n";
+    write_file("v.txt", text);
+    allocations::refused_size = kWide * sizeof(float);
+    bool thrown = false;
+    try {
+      run.read_closure();
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    allocations::refused_size = 0;
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    EXPECT_THAT(run.take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ENINCF)"));
+  }
 }
 
 }  // namespace
