@@ -60,7 +60,9 @@ class BasicOptionChange {
     return std::string(reply);
   }
 
-  // Opens a text file on a new unit, asking for its name unless that is given; 0 when it is not opened.
+  // Opens a text file on a new unit, asking for its name unless that is given; 0 when it is not opened. The
+  // callers write their heading before the unit is taken: the pool fails only when it has no unit left, and
+  // the heading then says which file could not be had.
   int open_text_file(std::string_view status_word, std::string& name, bool name_given,
                      std::string_view width = "") {
     int unit = routine_.call(new_unit, "");
@@ -134,6 +136,8 @@ class BasicOptionChange {
     if (options_.log) {
       options_.log = false;
       const int unit = qvlog().unit;
+      // The LOG is switched off before its file is closed, so that no line of the close (its own report of a
+      // failure included) is sent to a file that is going.
       routine_.call(qvslog, false, 0, ' ');
       routine_.call(close_and_free, unit, "delete");
     }
