@@ -22,14 +22,7 @@ TEST(ClosureListingMemory, WithoutRoomForTheTableOfTypesNothingIsListed) {
   // A place for every variable and every equation of the condensed system.
   const std::size_t table =
       static_cast<std::size_t>(dqinc1::numcvc + condensed_equations) * sizeof(std::span<const int>);
-  allocations::refused_size = table;
-  bool thrown = false;
-  try {
-    closure_internal::enecl(run.status);
-  } catch (const std::bad_alloc&) {
-    thrown = true;
-  }
-  allocations::refused_size = 0;
+  const bool thrown = allocations::throws_when_refused(table, [&] { closure_internal::enecl(run.status); });
   EXPECT_FALSE(thrown);
   EXPECT_EQ(run.status.text(), "E-Insufficient memory");
   const std::string said = run.take_terminal();
@@ -62,14 +55,7 @@ TEST(ClosureListingMemory, WithoutRoomForTheValuesOnTheFileTheClosureStatementsF
     std::string text = std::to_string(kWide) + " ;\n";
     for (int c = 0; c < kWide; ++c) text += "1\n";
     write_file("v.txt", text);
-    allocations::refused_size = kWide * sizeof(float);
-    bool thrown = false;
-    try {
-      run.read_closure();
-    } catch (const std::bad_alloc&) {
-      thrown = true;
-    }
-    allocations::refused_size = 0;
+    const bool thrown = allocations::throws_when_refused(kWide * sizeof(float), [&] { run.read_closure(); });
     EXPECT_FALSE(thrown);
     EXPECT_EQ(run.status.text(), "E-Insufficient memory");
     EXPECT_THAT(run.take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ENINCF)"));

@@ -13,17 +13,10 @@ namespace {
 
 TEST(EnvironmentChoiceMemory, WithoutRoomForTheComponentListsTheChoiceByPromptsFailsWithItsTrace) {
   TerminalRun run("p\n");
-  std::size_t components = 0;
-  for (int v = 1; v <= dqinc1::numcvc; ++v) components += static_cast<std::size_t>(dqinc1::cvcncp(v));
+  const auto components = static_cast<std::size_t>(dqinc1::totcol);
   ASSERT_GT(components, 0U);
-  allocations::refused_size = components;  // the first list: a character for each component
-  bool thrown = false;
-  try {
-    run.read_closure();
-  } catch (const std::bad_alloc&) {
-    thrown = true;
-  }
-  allocations::refused_size = 0;
+  // The first list: a character for each component.
+  const bool thrown = allocations::throws_when_refused(components, [&] { run.read_closure(); });
   EXPECT_FALSE(thrown);
   EXPECT_EQ(run.status.text(), "E-Insufficient memory");
   const std::string shown = run.terminal();

@@ -31,14 +31,7 @@ TEST(SetInformationMemory, WithoutRoomForItsArraysAWriterFailsWithItsOwnTrace) {
     opflpn(unit, "info.har", "new", "header", run.status);
     ASSERT_EQ(run.status.text(), "");
     run.take_terminal();
-    allocations::refused_size = c.refused;
-    bool thrown = false;
-    try {
-      c.write(unit, run.status);
-    } catch (const std::bad_alloc&) {
-      thrown = true;
-    }
-    allocations::refused_size = 0;
+    const bool thrown = allocations::throws_when_refused(c.refused, [&] { c.write(unit, run.status); });
     EXPECT_FALSE(thrown);
     EXPECT_EQ(run.status.text(), "E-Insufficient memory");
     const std::string shown = run.terminal();

@@ -28,14 +28,8 @@ TEST(VariableInformationMemory, WithoutRoomForItsWorkArraysAWriterFailsWithItsOw
     opflpn(unit, "info.har", "new", "header", run.status);
     ASSERT_EQ(run.status.text(), "");
     run.take_terminal();
-    allocations::refused_size = 81;  // the first label, padded to 80 characters
-    bool thrown = false;
-    try {
-      c.write(unit, run.status);
-    } catch (const std::bad_alloc&) {
-      thrown = true;
-    }
-    allocations::refused_size = 0;
+    // The first label, padded to 80 characters.
+    const bool thrown = allocations::throws_when_refused(81, [&] { c.write(unit, run.status); });
     EXPECT_FALSE(thrown);
     EXPECT_EQ(run.status.text(), "E-Insufficient memory");
     const std::string shown = run.terminal();

@@ -31,15 +31,7 @@ bool check_statements(CommandRun& run, std::size_t refused) {
   dqinc5::allfl(6, status);
   const int eltun = open_element_file(status);
   int displays = 0;
-  allocations::refused_size = refused;
-  bool thrown = false;
-  try {
-    zgpeac(true, displays, eltun, status);
-  } catch (const std::bad_alloc&) {
-    thrown = true;
-  }
-  allocations::refused_size = 0;
-  return thrown;
+  return allocations::throws_when_refused(refused, [&] { zgpeac(true, displays, eltun, status); });
 }
 
 TEST(SetElementMemory, WithoutRoomForTheListOfNamesTheStatementFailsInOrder) {
