@@ -1,5 +1,7 @@
-// The set information writers build their headers in work arrays of their own: a refusal of that memory is the
-// writer's own allocation failure, with its trace line, not an exception out of the routine.
+// The set, variable and equation information writers build their headers in work arrays of their own (the
+// latter two copy the selected variables and blocks into them): a refusal of that memory is the writer's own
+// allocation failure, with its trace line, not an exception out of the routine.
+#include <functional>
 #include <new>
 #include <string>
 
@@ -10,7 +12,7 @@
 namespace yarv::test {
 namespace {
 
-TEST(SetInformationMemory, WithoutRoomForItsArraysAWriterFailsWithItsOwnTrace) {
+TEST(InformationWritersMemory, WithoutRoomForItsArraysAWriterFailsWithItsOwnTrace) {
   using Write = std::function<void(int, Status&)>;
   const struct {
     const char* writer;
@@ -23,6 +25,9 @@ TEST(SetInformationMemory, WithoutRoomForItsArraysAWriterFailsWithItsOwnTrace) {
       {"WRSTEL", [](int unit, Status& status) { wrstel(unit, "ha", true, false, true, status); },
        sizeof(std::string)},
       {"WRSSMP", [](int unit, Status& status) { wrssmp(unit, "ha", true, false, status); }, sizeof(std::string)},
+      // The first label, padded to 80 characters.
+      {"ZGWCVA", [](int unit, Status& status) { zgwcva('b', unit, "ha", false, status); }, 81},
+      {"ZGWCEI", [](int unit, Status& status) { zgwcei(unit, true, status); }, 81},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.writer);
