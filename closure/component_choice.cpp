@@ -25,6 +25,8 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
     routine.internal_error("E-SSDSC2 not long enough");
     return result;
   }
+  // The variable comes by its number: each caller has looked its name up first (among the levels names too,
+  // where they count) and has itself refused a name that is no variable, so no name is looked up here.
   const int v = choice.variable;
   const std::string name = condensed_variable_name(v).substr(0, 15);
   const int size = variable_size(v);
@@ -41,6 +43,9 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
     routine.say(" (No change made to components of '%t'.)", name);
     // A report of the refusal that failed is an error, to be returned even where the choice may be asked again.
     if (routine.failed()) return result;
+    // Only the choices made at the terminal can be asked again. The statements of a Command file are read in
+    // a run that is never in recovery mode, and their readers take a choice left undone as a fault of the
+    // program: a refusal there always ends the run with the user's error.
     if (choice.may_ask_again && qvrec()) return result;
     routine.fail("E-Unexpected input in non-recovery mode");
     return result;

@@ -13,14 +13,16 @@ namespace yarv {
 namespace {
 
 // Fills the table of condensed and backsolved variables from the model's variables, and gives each its
-// number of exogenous components (0 for a backsolved one). The model's own tables are left as they are.
-// The table's capacities come from the counts of the Auxiliary files, so a model that holds more condensed and
-// backsolved variables, or more of their argument sets, than those counts is refused as damaged files rather
-// than as a fault of the program; the count of variables is checked as well as that of the argument sets, since
-// the table of names has the same origin and no more room.
-std::vector<int> fill_backsolved_table(const Routine& routine) {
+// number of exogenous components (0 for a backsolved one) in the work array of the counts, one for each place
+// of the table. The model's own labels and statuses are left where they are and read in place by the writers,
+// so they need not be read back from the Auxiliary Table file afterwards, for the section that the caller
+// adds. The table's capacities come from the counts of the Auxiliary files, so a model that holds more
+// condensed and backsolved variables, or more of their argument sets, than those counts is refused as damaged
+// files rather than as a fault of the program; the count of variables is checked as well as that of the
+// argument sets, since the table of names has the same origin and no more room.
+bool fill_backsolved_table(const Routine& routine, std::vector<int>& exogenous) {
   using namespace dqinc1;
-  std::vector<int> exogenous;
+  if (!make_work_vector(routine, exogenous, bvcnam.size(), 0)) return false;
   int listed = 0;
   int condensed = 0;
   int top = 0;
@@ -29,37 +31,26 @@ std::vector<int> fill_backsolved_table(const Routine& routine) {
     if (status != 'c' && status != 'b') continue;
     if (++listed > bvcnam.size()) {
       refuse_damaged_files(routine, "E - NUMBVC incorrect");
-      return {};
+      return false;
     }
     bvcnin(listed) = vcnind(v);
     bvcnam(listed) = vcnam(v);
     bvcncp(listed) = ncp(v);
-    exogenous.push_back(status == 'c' ? excmp(++condensed) : 0);
+    exogenous[static_cast<std::size_t>(listed - 1)] = status == 'c' ? excmp(++condensed) : 0;
     for (int a = 0; a < vcnind(v); ++a) {
       if (++top > dbvcsn) {
         refuse_damaged_files(routine, "E-DBVCSN error");
-        return {};
+        return false;
       }
       bvcstn(top) = vcstn(vcstnp(v) + a);
     }
   }
   numbvc = listed;
-  return exogenous;
+  return true;
 }
 
-// The labels and statuses of the variables of the table, in its order.
-struct ListedVariable {
-  std::string_view label;
-  char status;
-};
-std::vector<ListedVariable> listed_variables() {
-  using namespace dqinc1;
-  std::vector<ListedVariable> listed;
-  for (int v = 1; v <= numvc; ++v) {
-    if (vcstat(v) == 'c' || vcstat(v) == 'b') listed.push_back({vclb(v).view(), vcstat(v)});
-  }
-  return listed;
-}
+// The model's variables in the order of the table of condensed and backsolved variables.
+bool in_table(int v) { return dqinc1::vcstat(v) == 'c' || dqinc1::vcstat(v) == 'b'; }
 
 // Puts a text into a blank field from a column (counted from 1).
 void place(std::string& field, int column, std::string_view text) {
@@ -104,12 +95,13 @@ bool write_exogenous_runs(int unit, std::span<const int> components, const Routi
 
 bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, const Routine& routine) {
   using namespace dqinc1;
-  const std::vector<ListedVariable> listed = listed_variables();
   if (!write_line(unit, "#VARIABLES", routine) || !write_line(unit, edit_i(numbvc, 10), routine))
     return false;
   int top = 0;
   std::int64_t list_position = 0;
-  for (int i = 1; i <= numbvc; ++i) {
+  for (int v = 1, i = 0; v <= numvc; ++v) {
+    if (!in_table(v)) continue;
+    ++i;
     const std::size_t at = static_cast<std::size_t>(i - 1);
     const int size = bvcncp(i);
     const int count = exogenous[at];
@@ -121,7 +113,7 @@ bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, 
     place(line, 23, edit_i(size, 10));
     place(line, 34, edit_i(bvcnin(i), 5));
     line[39] = flag;
-    line += listed[at].label;
+    line += vclb(v).view();
     if (!write_line(unit, trimmed(line), routine)) return false;
     if (bvcnin(i) > 0) {
       // The line holds seven sets (7I5): the sets of a variable with more do not fit it.
@@ -136,7 +128,7 @@ bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, 
     }
     // Only the closure's file reads the exogenous list: the other is written before the closure is chosen, when
     // the counts need not have a list to match them.
-    if (!closure || listed[at].status != 'c') continue;
+    if (!closure || vcstat(v) != 'c') continue;
     // The exogenous list holds entries only for the partly exogenous variables.
     if (count <= 0 || count >= size) continue;
     const std::span<const int> components = dqinc5::exlst.slice(list_position + 1, count);
@@ -144,19 +136,21 @@ bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, 
     if (!write_exogenous_runs(unit, components, routine)) return false;
   }
   if (numbvc == 0) return true;
-  std::string statuses;
-  std::string types;
-  for (int i = 1; i <= numbvc; ++i) {
-    statuses += listed[static_cast<std::size_t>(i - 1)].status;
-    types += bvctp(i);
-  }
-  for (const auto& [heading, text] : {std::pair{"#VCSTAT", statuses}, std::pair{"#VCTP", types}}) {
+  // The statuses, then the types, of the variables of the table, 40 to a line.
+  const auto write_forty = [&](std::string_view heading, auto character_of) {
     if (!write_line(unit, heading, routine)) return false;
-    for (std::size_t k = 0; k < text.size(); k += 40) {
-      if (!write_line(unit, text.substr(k, 40), routine)) return false;
+    std::string text;
+    for (int v = 1, i = 0; v <= numvc; ++v) {
+      if (!in_table(v)) continue;
+      text += character_of(v, ++i);
+      if (text.size() < 40 && i < numbvc) continue;
+      if (!write_line(unit, text, routine)) return false;
+      text.clear();
     }
-  }
-  return true;
+    return true;
+  };
+  return write_forty("#VCSTAT", [](int v, int) { return vcstat(v); }) &&
+         write_forty("#VCTP", [](int, int i) { return bvctp(i); });
 }
 
 bool write_subsets(int unit, const Routine& routine) {
@@ -192,8 +186,8 @@ int zgwcli(std::string_view kind, std::string_view file_name, Status& status) {
     if (!routine.failed()) routine.fail("E-Unable to open Closure Info file");
     return unit;
   }
-  const std::vector<int> exogenous = fill_backsolved_table(routine);
-  if (status.failed()) return unit;
+  std::vector<int> exogenous;
+  if (!fill_backsolved_table(routine, exogenous)) return unit;
   enwcli(kind, unit, exogenous, status);
   if (routine.failed()) return unit;
   qviefn(0, unit, kind == "cli" ? "Closure Information file is" : "Set/Variable Information file is", status);

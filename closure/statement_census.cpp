@@ -13,13 +13,12 @@ namespace {
 
 using Keywords = std::initializer_list<std::string_view>;
 
-// The stored words of a statement are joined by single blanks.
+// The words of a stored statement as its readers take them: between blanks, where a word that begins with a
+// double quote runs to the next one, blanks and all. Its reader has paired every such quote.
 std::vector<std::string_view> words_of(std::string_view text) {
   std::vector<std::string_view> words;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find(' ', start), text.size());
-    words.push_back(text.substr(start, end - start));
-    start = end + 1;
+  for (auto word = qvgnw3(text, 1, "", true); word; word = qvgnw3(text, word->end + 1, "", true)) {
+    words.push_back(word->text);
   }
   return words;
 }

@@ -3,6 +3,8 @@
 
 #include "tests/closure/closure_run.h"
 
+#include "tests/support/refused_allocation_size.h"
+
 namespace yarv::test {
 namespace {
 
@@ -148,6 +150,23 @@ TEST(InformationFiles, TablesLargerThanTheirCountsAreRefused) {
     EXPECT_THAT(run.terminal(), HasSubstr("The Auxiliary files are damaged."));
     EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWCLI)"));
   }
+}
+
+// The exogenous counts are a work array of the writer, one for each place of the table of condensed and
+// backsolved variables: without the memory for it the file fails with the writer's own allocation report and
+// trace, not with an exception out of it.
+TEST(InformationFiles, WithoutRoomForTheExogenousCountsTheWriterFailsWithItsOwnTrace) {
+  ClosureRun run(kClosure);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  run.take_terminal();
+  const std::size_t counts = static_cast<std::size_t>(bvcnam.size()) * sizeof(int);
+  const bool thrown = allocations::throws_when_refused(counts, [&] { zgwcli("cli", "info.txt", run.status); });
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGWCLI"}) << shown;
 }
 
 }  // namespace

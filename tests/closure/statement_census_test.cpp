@@ -17,7 +17,9 @@ TEST(StatementCensus, FindsClosureAndShockStatementsWithoutTakingThem) {
                {closure + "shock pop = uniform 1 ; shock tms = RATE% 5 from file tms.shk ;", true, true, true},
                {closure + "tshock pop = coefficient GROWTH ;", true, true, true},
                {closure + "shock pop = select from Coefficient GROWTH ;", true, true, true},
-               {closure + "shock pop = select from file coefficient ;", true, true, false}};
+               {closure + "shock pop = select from file coefficient ;", true, true, false},
+               // A word in quotes is one word, blanks and all: the first "=" is the one after it.
+               {closure + R"(shock pop "a = b" = coefficient GROWTH ;)", true, true, true}};
   for (const auto& expected : cases) {
     SCOPED_TRACE(expected.text);
     const CommandRun run(expected.text);
