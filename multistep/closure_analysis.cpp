@@ -74,6 +74,8 @@ std::string other_variables(const VariablesRead& on_file) {
 
 int open_base_file(const Routine& routine) {
   Status& status = routine.status();
+  // The statement is looked for before a unit is taken and the suffix is asked for, so that a run without it
+  // stops with no unit to give back.
   CommandValue statement;
   if (qvcmdf()) statement = cmpsc("base analyse-closure file =", 'c', 5, status);
   if (routine.failed()) return 0;
@@ -116,7 +118,9 @@ BaseClosure read_base_closure(int unit, const Routine& routine) {
   rdensl(unit, false, std::max(dqinc5::mmlist, 1), false, closure, status);
   if (routine.failed()) return {};
   // Its lists are taken apart with the model's sizes: a file whose condensed variables are not the model's
-  // would put components where they do not belong, or past the end of the lists.
+  // would put components where they do not belong, or past the end of the lists. Such a file is another
+  // model's, or damaged, which is no fault of the program: it is refused as the file's, not reported as an
+  // internal error.
   if (const std::string problem = other_variables(closure.variables); !problem.empty()) {
     refuse_damaged_file(routine, unit, "", {at_header(unit, "VARS"), problem}, "E-KCVC/NUMCVC problem");
     return {};
@@ -127,7 +131,10 @@ BaseClosure read_base_closure(int unit, const Routine& routine) {
   rptrd(unit, "SHCK", "ha", numbvc, dqinc1::bvcncp.slice(1, std::max(numbvc, 1)), counts, entries, list, "MMLIST",
         status);
   if (routine.failed()) return {};
-  // The shocked components of the condensed variables alone, in the list convention.
+  // The shocked components of the condensed variables alone, in the list convention. The values to read are
+  // counted over the backsolved variables too: SHOC holds one for every shocked component on the file, so a
+  // file that shocks a backsolved variable (which this program never writes) is refused below, where reading
+  // only the condensed variables' count would take its values for the wrong components.
   std::vector<int> shocked_counts;
   std::vector<int> shocked_list;
   std::int64_t shocked_total = 0;

@@ -32,7 +32,6 @@ mslave::ShortNames mslave::slaveshortnames(Status& status) {
   names.swk = named("swk");
   names.pwk = named("pwk");
   names.sbt = named("sbt");
-  names.bcv = named("bcv");
   names.iwk = named("iwk");
   names.ens = concat(kOutputStem, ".en0");
   names.pns = concat(kOutputStem, ".pn0");
@@ -66,6 +65,9 @@ void mslave::masterslavefilenames(std::string_view solution_file, Status& status
         {&files.pns, short_names.pns},        {&files.en0, short_names.ens},
         {&files.slavestop, "servant-stop"},   {&files.masterstop, "master-stop"},
         {&files.finished, "servant-finished.ms0"}, {&files.running, "servant-running.ms0"},
+        // Three names more than the exchange itself needs: the servant's Solution file, whose results the
+        // master reads, and the Checksums and Inputs files, by which each side refuses a file of the other
+        // that is not as it was written (servant_checksums.cpp).
         {&files.solution, solution},          {&files.checksums, "servant-checksums.ms0"},
         {&files.inputs, "servant-inputs.ms0"},
     };

@@ -16,7 +16,7 @@ namespace mslave {
 
 // The names of a servant's work files within its directory.
 struct ShortNames {
-  std::string swk, pwk, sbt, bcv, iwk, ens, pns, zgmnz_work;
+  std::string swk, pwk, sbt, iwk, ens, pns, zgmnz_work;
 };
 ShortNames slaveshortnames(Status& status);
 

@@ -1,5 +1,7 @@
 // The top of the Solution file: the variables of the model, the simulation's description, closure and shocks,
 // the components whose results the file keeps, the sets, and the CND Work file with the retained lists.
+#include <new>
+
 #include "closure/closure.h"
 #include "exprs/exprs.h"
 #include "files/files.h"
@@ -65,7 +67,7 @@ Closure closure_of_results_variables(const Routine& routine) {
     take(closure.endogenous, dqinc5::endlst, next_end, dqinc1::endcmp(condensed), components);
     take(closure.shocked, dqinc5::shlst, next_sh, dqinc1::shcomp(condensed), components);
   }
-  // One closure count per levels-or-condensed variable, as the Solution file lists them: others are a
+  // One closure count per condensed or backsolved variable, as the Solution file lists them: others are a
   // fault of the program.
   if (std::ssize(closure.exogenous.counts) != dqinc1::numbvc) routine.internal_error("E-NUMBVC problem");
   return closure;
@@ -282,8 +284,11 @@ void zgbvc1(Status& status) {
   }
 }
 
-void zgssim(std::string_view part, char ssl, const PassContext&, const SimulationSetup&, Status& status) {
-  const Routine routine("ZGSSIM", status);
+namespace {
+
+// The work of zgssim, whose trace line is the routine's.
+void write_top(std::string_view part, char ssl, const Routine& routine) {
+  Status& status = routine.status();
   if (part != "all" && part != "notstss" && part != "juststss") {
     return routine.internal_error(concat("E-Unexpected ACTION:", part));
   }
@@ -320,6 +325,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   const PointerList retained = chosen_components("endogenous", closure.endogenous, "cumulatively-retained endogenous",
                                                  'a', closure.endogenous, routine);
   if (routine.failed()) return;
+  dqinc5::tcnlst = static_cast<int>(retained.list.size());
 
   // The description from the Command file names the user's method and calculations; the one typed at the
   // terminal those of the calculation under way (in the approximate run of a simulation with complementarities,
@@ -354,6 +360,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
       routine.say(R"(\n  Total number (of components) chosen to\x\n   be XAC-retained is %i.\n)",
                   static_cast<int>(xac.total()));
     }
+    dqinc5::tsxlst = static_cast<int>(xac.list.size());
   }
 
   {
@@ -389,11 +396,22 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
 
   write_cnd_file(retained, xac_wanted ? &xac : nullptr, routine);
   if (routine.failed()) return;
-  dqinc5::tcnlst = static_cast<int>(retained.list.size());
-  if (xac_wanted) dqinc5::tsxlst = static_cast<int>(xac.list.size());
   // The number of retained components, not of all endogenous ones: the results headers hold TCNDR values per
   // column, and the cumulative solution checks the retained components against it.
   dqinc1::tcndr = static_cast<int>(retained.total());
+}
+
+}  // namespace
+
+void zgssim(std::string_view part, char ssl, const PassContext&, const SimulationSetup&, Status& status) {
+  const Routine routine("ZGSSIM", status);
+  // The closure, the choices and the headers' values are built in work vectors of this routine: a lack of
+  // memory for them is its own allocation failure.
+  try {
+    write_top(part, ssl, routine);
+  } catch (const std::bad_alloc&) {
+    if (!routine.failed()) fail_allocation(routine);
+  }
 }
 
 }  // namespace yarv

@@ -160,7 +160,9 @@ bool read_servant_option(Run& run, const Option& option) {
   } else if (option.name.starts_with("servant")) {
     const int kmstsl = option.name.size() > 7 ? option.name[7] - '0' : 0;
     if (kmstsl < 1 || kmstsl > max_calculations) fail(run, "E-Unexpected -servantx on command line");
-    if (!option.value) fail(run, R"(E-Expect "=" after -servantx on command line)");
+    // The digit is followed at once by "=" and the directory.
+    if (option.name.size() != 8 || !option.value)
+      fail(run, R"(E-Expect "=" after -servantx on command line)");
     start_as_servant(run, kmstsl, *option.value);
   } else {
     return false;

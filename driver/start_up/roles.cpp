@@ -102,7 +102,6 @@ void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
   thisslaveswkfile = in_directory(names.swk);
   thisslavepwkfile = in_directory(names.pwk);
   thisslavesbtfile = in_directory(names.sbt);
-  thisslavebcvfile = in_directory(names.bcv);
   thisslaveiwkfile = in_directory(names.iwk);
   thisslaveensfile = in_directory(names.ens);
   thisslavepnsfile = in_directory(names.pns);

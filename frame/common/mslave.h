@@ -58,7 +58,6 @@ inline std::string thisslavextfile;
 inline std::string thisslaveswkfile;
 inline std::string thisslavepwkfile;
 inline std::string thisslavesbtfile;
-inline std::string thisslavebcvfile;
 inline std::string thisslaveiwkfile;
 inline std::string thisslaveensfile;
 inline std::string thisslavepnsfile;
@@ -101,7 +100,6 @@ inline void reset() {
   thisslaveswkfile.clear();
   thisslavepwkfile.clear();
   thisslavesbtfile.clear();
-  thisslavebcvfile.clear();
   thisslaveiwkfile.clear();
   thisslaveensfile.clear();
   thisslavepnsfile.clear();

@@ -119,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         {{"-servant4=dir"}, "E-Unexpected -servantx on command line"},
         {{"-servant"}, "E-Unexpected -servantx on command line"},
         {{"-servant1"}, R"(E-Expect "=" after -servantx on command line)"},
+        {{"-servant1x=dir"}, R"(E-Expect "=" after -servantx on command line)"},
         {{"2>", "errors"}, "E-Found unknown options on command line"},
         {{"-servant1=dir", "stray"}, "E-Found unknown options on command line"}}));
 

@@ -2,6 +2,7 @@
 #include "frame/common/cpch1.h"
 #include "frame/common/cpin1.h"
 #include "frame/common/zganalpolclosure.h"
+#include "frame/common/zgclospluszeros.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/cplog4.h"
 #include "frame/common/zgpf1.h"
@@ -9,6 +10,7 @@
 #include "multistep/internal/pointer_lists.h"
 #include "multistep/multistep.h"
 #include "tests/closure/closure_run.h"
+#include "tests/support/refused_allocation.h"
 
 namespace yarv::test {
 namespace {
@@ -368,6 +370,41 @@ TEST(SolutionTop, TooLittleRoomForTheArgumentSetsIsTheAuxiliaryFilesDamage) {
   dqinc1::dbvcsn = needed;
   zgbvc1(again);
   EXPECT_TRUE(again.blank()) << again.text();
+}
+
+// The closure and the retained components are built in work vectors of the routine: a refusal of that memory is
+// its own allocation failure, with its trace line, not an exception out of it.
+TEST(SolutionTop, WithoutRoomForItsWorkVectorsItFailsWithItsOwnTrace) {
+  SolutionTop run;
+  Status& status = run.status;
+  PassContext context;
+  // The first of them is the count of the exogenous components of the first variable.
+  const bool thrown =
+      allocations::throws_when_refused(sizeof(int), [&] { zgssim("all", 'n', context, {}, status); });
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = run.take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGSSIM"}) << shown;
+}
+
+// A run that analyses its closure ends after the top without the CND Work file, the numbers of entries of the
+// retained lists known as soon as the components are chosen.
+TEST(SolutionTop, AClosureAnalysisEndsAfterTheTopWithTheRetainedListsCounted) {
+  SolutionTop run;
+  Status& status = run.status;
+  zgclospluszeros.on = true;
+  dqinc5::tcnlst = -1;
+  dqinc5::tsxlst = -1;
+  PassContext context;
+  zgssim("all", 'n', context, {}, status);
+  EXPECT_EQ(status.text(), "E-Solution contains closure and zero endogenous values") << run.terminal();
+  EXPECT_EQ(dqinc5::tcnlst, 2);
+  EXPECT_EQ(dqinc5::tsxlst, 2);
+  EXPECT_FALSE(zgmemwf::iscndwkfil);
+  const auto headers = headers_read_back("sim.sl4");
+  EXPECT_EQ(headers.at("ANCL"), "y");
+  EXPECT_EQ(headers.at("CUMS"), "0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0");
 }
 
 TEST(SolutionTop, AnotherActionIsAnInternalError) {
