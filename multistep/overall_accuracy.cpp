@@ -38,7 +38,11 @@ bool tally_records(int machf, ConvergenceTallies& tallies, const Routine& routin
     routine.internal_error("E-Expect SLXONCNDWK to be true");
     return false;
   }
-  // A list of other than TSXLST component numbers is "E-LISTUS problem".
+  // A list of other than TSXLST component numbers is "E-LISTUS problem". This run wrote the list and set TSXLST
+  // to its length, so another length is a fault of the program. The list is read into room for every component
+  // rather than for TSXLST entries, so that a longer list too reaches that count check and is reported as the
+  // internal error it is, instead of being refused for want of room; the flags of the walk below need a place
+  // for every component anyway.
   const multistep::PointerList xac = multistep::read_cnd_list("SLXR", dqinc5::tsxlst, "E-LISTUS problem", routine);
   if (routine.failed()) return false;
   std::vector<int> retained;

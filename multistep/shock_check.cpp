@@ -2,6 +2,7 @@
 // calculation, each extrapolated subinterval and the whole simulation; and the share of the shocks that falls
 // into a stretch of the simulation.
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "closure/closure.h"
@@ -32,8 +33,10 @@ std::vector<float> shocks_of_stretch(int unit, std::span<const int> shocked, std
   int handled = 0;
   for (std::size_t v = 0; v < shocked.size(); ++v) {
     for (int k = 0; k < shocked[v]; ++k) {
+      // More shocked components than values: the check after the walk is made here, before a value past the
+      // last is taken, with the same numbers, all the components counted against all the values read.
       if (handled >= count) {
-        tsteqi(handled + 1, count, "E 1 150", status);
+        tsteqi(std::accumulate(shocked.begin(), shocked.end(), std::int64_t{0}), count, "E 1 150", status);
         routine.trace();
         return {};
       }

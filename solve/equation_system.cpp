@@ -64,6 +64,9 @@ void write_levels_information(const Routine& routine, bool on_solution_file, boo
   int longest = 0;
   if (!levels_texts(routine, texts, longest)) return;
   if (on_solution_file) {
+    // Two descriptions of the Solution file disagree on VCLE: its layout leaves it out, the building of the
+    // equations writes it there once per run, after the variable information. That is followed: the levels
+    // information of every variable belongs with the variables the file describes.
     TextArray array;
     if (!array.try_assign(texts, 80)) return fail_allocation(routine);
     putcv(zgun1.slnun, "VCLE", array, 1, dqinc1::numvc, longest, kLevelsLongName, routine.status());

@@ -24,6 +24,9 @@ void write_identity_headers(int unit, const ResultFileIdentity& identity, Setup&
   write_format_headers(unit, identity.write_type, setup);
   setup.call(put_string, unit, "XXPG", qvprn(), 6,
              concat("Program which created this ", identity.description, " file"));
+  // Two descriptions of these headers disagree on the release header XXPR: the Solution file's layout leaves it
+  // out, the set-up that writes them puts it between XXPG and XXVN. The writer's own is followed, so that the
+  // Solution file carries the release of the program as the Equations file does.
   setup.call(qvwpri, unit);
   const std::vector<int> version{1};
   setup.call(putiv, unit, "XXVN", version, 1, MatrixSize{1, 1},

@@ -214,6 +214,9 @@ void copy_texts(Setup& setup) {
     if (file->produced) units.push_back(file->unit);
   }
   if (units.empty()) return;
+  // Two descriptions of the Solution file disagree on these texts (ZBFL, STFL, XXTT, TSFN, CMDF and CMFN): its
+  // layout leaves them out, the set-up that opens it copies them there after its identity headers. The set-up's
+  // is followed: they tell which model and which Command file the results come from.
   const QuietHeaders quiet(setup.status);
   copy_model_texts(units, setup);
   if (qvcmdf()) copy_command_file(units, setup);

@@ -28,6 +28,9 @@ void summarise_overall_accuracy(Run& run) {
 
 void close_three_calculations(Run& run) {
   if (zglg1.solution_open) YARV_CALL(qvwiacs("w", errmes));
+  // Two descriptions of LINA disagree: the Solution file's layout asks only for debug flag 116, the end-of-run
+  // order of the main program also for levels results. LINA is written here and by nothing else, so the main
+  // program's own condition is the one followed.
   if (zglg1.solution_open && run.options.levels_results && debg(116)) {
     without_header_echo(run, [&] {
       YARV_CALL(putrv(zgun1.slnun, "LINA", dqinc5::endsol, 1, {dqinc5::tbcol, 1},

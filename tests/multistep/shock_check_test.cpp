@@ -156,6 +156,27 @@ TEST_F(ShockCheck, RefusesAZeroLevelAndUnknownMoments) {
   EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected WhenCalled:later"));
 }
 
+// The shocked components that the counts give must be as many as the shock values read: the check reports the
+// two numbers, all the components counted against all the values, whether the counts give fewer or more.
+TEST_F(ShockCheck, TheCountOfShockedComponentsIsCheckedWholeAgainstTheShocksRead) {
+  struct Case {
+    std::vector<int> shocked;
+    std::string_view values;
+  } cases[] = {{{1, 0}, "Their values are 1 and 2."}, {{2, 2}, "Their values are 4 and 2."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values);
+    status.clear();
+    take_terminal();
+    const std::vector<float> none =
+        multistep::shocks_of_stretch(zgun1.swkun, c.shocked, std::vector<char>{'c', 'c'}, 0.0, 0.5, status);
+    EXPECT_THAT(std::string(status.text()), HasSubstr("POSITION: 150"));
+    EXPECT_THAT(none, IsEmpty());
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(c.values)) << shown;
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCPSI)")) << shown;
+  }
+}
+
 // The shocks are read into a vector with room for every shock of the model; when there is no memory for it,
 // the routine that reads them reports its own allocation failure.
 TEST_F(ShockCheck, NoMemoryForTheShocksIsTheReadersAllocationFailure) {
