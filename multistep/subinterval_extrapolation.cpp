@@ -123,6 +123,8 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   if (routine.failed()) return;
 
   if (nmstsl >= 2) {
+    // The arrays of the list are taken by its reader, after these two checks: a fault of the program is named
+    // before any want of memory for the list.
     if (!zgmemwf::iscndwkfil) return routine.internal_error("E-Expect ISCNDWKFIL to be true");
     if (!zgmemwf::slxoncndwk) return routine.internal_error("E-Expect SLXONCNDWK to be true");
     // The list has the room of TSXLST entries (at least one).
