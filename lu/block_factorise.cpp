@@ -225,22 +225,26 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     nf = n - np;
     const std::int64_t dest = static_cast<std::int64_t>(lend[n]) + 1;
     const std::int64_t full_size = std::max<std::int64_t>(static_cast<std::int64_t>(mf) * nf, mf + nf);
-    if (dest - 1 + full_size > lfact) {
-      // The position shown is that of the last entry of the full part stored before the column that does not
-      // fit. The row and column numbers of the full part need their places too: when only they do not fit,
-      // every column has been stored.
+    // The full part is tested once the packed columns are done, so that a pivot of theirs that has become too
+    // small gives its code first. The position shown is that of the last entry of the full part stored before
+    // the column that does not fit. The row and column numbers of the full part need their places too: when
+    // only they do not fit, every column has been stored.
+    const auto full_part_too_small = [&] {
       const std::int64_t room = std::max<std::int64_t>(static_cast<std::int64_t>(lfact) - (dest - 1), 0);
       const std::int64_t columns_stored = mf > 0 ? std::min<std::int64_t>(room / mf, nf) : nf;
       const std::int64_t stored = dest - 1 + columns_stored * mf;
-      routine.say(R"(\n \%\% IF2=%i, MF=%i so LFACT=%r is too small. [%t])", stored, mf, static_cast<float>(lfact),
-                  "JOB=2");
+      routine.say(R"(\n \%\% IF2=%i, MF=%i so LFACT=%r is too small. [%t])", stored, mf,
+                  static_cast<float>(lfact), "JOB=2");
       if (routine.failed()) return;
-      return routine.internal_error("E-LFACT too small. Full column case [JOB=2]");
-    }
+      routine.internal_error("E-LFACT too small. Full column case [JOB=2]");
+    };
+    // The packed columns are refactorised in place, where the earlier call left them: a LFACT that does not
+    // reach their end would have them written past it, so it is refused before them, as a full part that
+    // cannot take a single column.
+    if (dest - 1 > lfact) return full_part_too_small();
     for (int step = 1; step <= np; ++step) {
       if (lend[step] > uend[step]) work.rowpiv[r[uend[step] + 1]] = step;
     }
-    for (int idx = 1; idx <= mf; ++idx) work.rowpiv[r[dest + idx - 1]] = -idx;
     // Where the U entries of column col begin.
     const auto u_first = [&](int col) { return col == 1 ? 3 : lend[col - 1] + 1; };
     // The U entries of column col replayed on its values in v: the entries of v reached become zero.
@@ -294,6 +298,8 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
         return void(info[0] = -(7 + col));
       }
     }
+    if (dest - 1 + full_size > lfact) return full_part_too_small();
+    for (int idx = 1; idx <= mf; ++idx) work.rowpiv[r[dest + idx - 1]] = -idx;
     // A column of the dense block reads only the L columns of the sparse pivots and writes only its own U entries
     // and its own column of the dense block, so that the threads of the team take these columns in pieces, each
     // with a work vector of its own, and do to each column just what one thread would. The operations counted are
@@ -387,6 +393,8 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
       new_mf = m - npiv;
       new_nf = n - np;
       full_size = std::max<std::int64_t>(static_cast<std::int64_t>(new_mf) * new_nf, new_mf + new_nf);
+      // The product is formed in 64 bits, not through the run's flag of integer overflow: that flag stays up
+      // after an overflow of an integer formula that was only warned of, and would be taken for one here.
       if (full_size > lu::max_index) {
         const char* position = k == n + 1 ? "2" : "1";
         qvto2(" Integer overflow calculating MF*NF since", R"(\n    MF=%i, NF=%i (in pos %t).)", position, "",
@@ -406,6 +414,9 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     }
     // ---- room: more than M free places below what is kept at the high end ----
     std::int64_t packed_end = k == 1 ? 2 : lend[k - 1];
+    // After the last column (all columns packed) there is no column to load, but the row numbers of the full
+    // part, reserved just now, must still lie above the packed factors: the last column may have taken what
+    // was left of the gap, and they would be written over its factors. No gap is asked for beyond them.
     const std::int64_t wanted_gap = k <= n ? static_cast<std::int64_t>(m) + 1 : 0;
     if (estimating) {
       // The length needed had every factor been kept; the gathering of the column needs its room below LFACT.

@@ -28,7 +28,10 @@ bool total_alone() {
 // The columns come subtotals first and the total last; the first of them starts both work files afresh.
 bool first_column_of_pass(int column) { return column == (dqinc5::nsubto >= 1 && !total_alone() ? 2 : 1); }
 
-// PNSUN holds the total's entry last: the base with which every column's percentage changes compound.
+// PNSUN holds the total's entry last: the base with which every column's percentage changes compound. It is
+// loaded into PNDSOL here, before the first column, because nothing else leaves it there when the subtotal
+// work files are used: the copy of ENSUN into PNSUN does not touch PNDSOL, and without the load every column
+// would compound with a stale base.
 void load_total_from_pnsun(const Routine& routine) {
   Status& status = routine.status();
   std::span<float> pndsol = dqinc5::pndsol.slice(1, dqinc5::mbncol);
@@ -44,7 +47,8 @@ void load_total_from_pnsun(const Routine& routine) {
   qvrew(zgun1.pnsun, status);
 }
 
-// Passes over the subtotals' entries of PNSUN to the total's.
+// Passes over the subtotals' entries of PNSUN to the total's, when the total is the only column of the pass:
+// its entry, read next, comes after theirs.
 void skip_subtotals_on_pnsun(const Routine& routine) {
   std::vector<float> values;
   if (!make_work_vector(routine, values, dqinc5::mbncol)) return;
@@ -87,7 +91,6 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   if (dqinc5::mbncol < tbcol + 1) return routine.internal_error("E-MBNCOL problem");
   const bool pnsun = zglg1.pns_open;
   const bool ensun = zglg1.ens_open;
-  if (subtotals_only && !ensun) return routine.internal_error("E-Expect ENSOP true");
   if (first_column_of_pass(column)) {
     if (pnsun) load_total_from_pnsun(routine);
     if (pnsun && total_alone()) skip_subtotals_on_pnsun(routine);
@@ -120,6 +123,8 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   if (routine.failed()) return;
 
   if (nmstsl >= 2) {
+    // The arrays of the list are taken by its reader, after these two checks: a fault of the program is named
+    // before any want of memory for the list.
     if (!zgmemwf::iscndwkfil) return routine.internal_error("E-Expect ISCNDWKFIL to be true");
     if (!zgmemwf::slxoncndwk) return routine.internal_error("E-Expect SLXONCNDWK to be true");
     // The list has the room of TSXLST entries (at least one).
@@ -132,8 +137,10 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   }
   if (subtotals_only) {
     for (int i = 1; i <= tbcol; ++i) dqinc5::mstsol(i, column, 1) = dqinc5::endsol(i);
+    if (!ensun) return routine.internal_error("E-Expect ENSOP true");
   }
 
+  // No record length is looked up for this: the writer of the entry cuts its records by the run's own limit.
   if (ensun) {
     write_entry(zgun1.ensun, entry_number(column), std::nullopt, dqinc5::endsol.slice(1, dqinc5::mbncol), routine);
     routine.trace();
@@ -144,6 +151,8 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
 
 void zgpext(int column, const PassContext&, const SimulationSetup&, Status& status) {
   const Routine routine("ZGPEXT", status);
+  // The main program hands over the columns of every pass that follows the calculations; they are combined
+  // only in the pass that extrapolates them or that follows a single calculation.
   if (!dqinc1::isextp && !(zgpf1.nmstsl == 1 && zgpf1.kmstsl == 2)) return;
   extrapolate_column(column, false, routine);
 }

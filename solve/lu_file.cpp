@@ -350,6 +350,8 @@ void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std
            std::span<const int> icn, std::span<const int> irn, std::span<const int> keep, bool scaleq,
            std::span<const float> rscal, std::span<const float> cscal, Status& status) {
   const Routine routine("FQWLU", status);
+  // No record limits are looked up here: the writers of the split arrays cut their records by the run's own
+  // limits of reals and integers per record.
   const bool ha = qvbas1::programenvfilewritetype != "4b";
   if (write_threshold(unit, ha, u, routine)) {
     if (use48) {

@@ -1221,6 +1221,25 @@ TEST_F(LuFaults, TheFastBlockRefactorisationChecksTheRoomOfItsFullPart) {
   EXPECT_THAT(text, HasSubstr("(ERROR RETURN FROM ROUTINE: MA50BG)"));
 }
 
+// The fast refactorisation takes the packed columns before its full part: a pivot that has become too small
+// is given back as its column's code, as the caller expects it, before a full part that LFACT could not take.
+TEST_F(LuFaults, TheFastBlockRefactorisationFindsASmallPivotBeforeTheRoomOfItsFullPart) {
+  BlockToFactorise block(400000);
+  block.factorise(1, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(block.info[0], 0);
+  const int mf = block.irnf[1];
+  const int dest = block.iptrl[block.n - 1] + 1;
+  ASSERT_GT(mf, 2);
+  ASSERT_GT(block.iptrl[0], block.iptru[0]);  // column 1 has its pivot in the packed part
+  for (int p = block.iptra[0]; p < block.iptra[1]; ++p) block.aa[static_cast<std::size_t>(p - 1)] = 0.0f;
+  block.factorise(2, dest - 1 + 2 * mf + 1, status);  // two columns of the full part fit
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(block.info[0], -(7 + 1));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(terminal(), Not(HasSubstr("is too small")));
+}
+
 // A message that cannot be written ends the routine at once, traced under its own name: the next message of
 // the same report is not tried, which would stop the run as a call of the formatter after an error.
 TEST_F(LuFaults, AMessageThatCannotBeWrittenEndsTheReportAtOnce) {

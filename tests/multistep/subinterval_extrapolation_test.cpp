@@ -364,6 +364,34 @@ TEST_F(SubintervalExtrapolation, SubtotalsOfAnApproximateRunAreKept) {
   EXPECT_EQ(status.text(), "E-Do not expect ISEXPT to be true");
 }
 
+// The subtotals after an approximate run go to ENSUN, which must be open; that is tested once the column has
+// been compounded, so that a fault of PNSUN, read before, is the one reported.
+TEST_F(SubintervalExtrapolation, SubtotalsOfAnApproximateRunNeedEnsunAfterTheirCompounding) {
+  struct Case {
+    int ksint;  // of the call, after PNSUN was copied for subinterval 2
+    std::string_view failure;
+  };
+  for (const Case& c : {Case{2, "E-Expect ENSOP true"}, Case{3, "E-Unexpected SubIntRead (PNSUN)"}}) {
+    SCOPED_TRACE(c.failure);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    zglg1.ens_open = true;
+    calculations("euler", {4});
+    extrapolate(1, {10.0f, 10.0f, 3.0f, 7.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+    zgpf1.ksint = 2;
+    dqinc1::isextp = false;
+    results(2, {2.0f, 2.0f, 2.0f, 2.0f});
+    zgceps(status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zglg1.ens_open = false;
+    zgpf1.ksint = c.ksint;
+    zgpext_subtotals(2, status);
+    EXPECT_EQ(status.text(), c.failure);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPEXT)"));
+  }
+}
+
 TEST_F(SubintervalExtrapolation, PnsunOfAnotherSubintervalIsRefused) {
   calculations("euler", {2, 4});
   extrapolate(1, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
