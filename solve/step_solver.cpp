@@ -410,7 +410,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   const Routine routine("ZGSIM", status);
   // The modified equations of a structurally singular first step leave this step the only pass (NPASSA 1).
   PassContext context = pass;
-  StepRequest request = given;  // an LU file read at the first step chooses the scaling
+  StepRequest request = given;  // an LU file read at the first step chooses the scaling, for the
+                                // rest of the run too (step.lu_file_scaling)
   const bool keep_adding = zgpf1.reuse_pivots && request.keep_adding_option != "no" &&
                            (request.keep_adding_option == "yes" || !zgmemwf::nzshm);
   if (zgdebg::debg(kDebugKeepAddingReport)) {
@@ -448,6 +449,7 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   bool load_from_lu = first_of_run && zglg1.uselu;
   if (load_from_lu) {
     if (!check_lu_file(routine, request.use48, request.scale_equations)) return;
+    step.lu_file_scaling = request.scale_equations;
     if (request.scale_equations && dqinc5::dscal < dqinc1::totrow) dqinc5::all_scal(dqinc5::mmnrow, status);
     if (routine.failed()) return;
   }
