@@ -450,6 +450,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   if (load_from_lu) {
     if (!check_lu_file(routine, request.use48, request.scale_equations)) return;
     step.lu_file_scaling = request.scale_equations;
+    // Scaling that the file turns on needs the scale factors, which a run that did not ask for scaling has
+    // not allocated.
     if (request.scale_equations && dqinc5::dscal < dqinc1::totrow) dqinc5::all_scal(dqinc5::mmnrow, status);
     if (routine.failed()) return;
   }
@@ -490,7 +492,10 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   // The existing Equations file holds the system of the first step of the run only. Its reader compares the
   // file's rows, columns and condensed variables with the model's and refuses a file that differs, as the
   // user's error, so no counts are taken from it here or checked again ("E 1 110", "E 1 120", "E 1 130").
+  // A redone subinterval never reads it for its first step: a redo follows only an attempt whose first pass
+  // kept the entries of its shocked columns, which are read back below instead.
   if (zgpf1.useeqf && zgpf1.ksint == 1 && zgpf1.kmstsl == 1 && context.kpass == 1) {
+    // The reader comes from above, through the step: a step without one is a fault of the caller.
     if (!step.read_equations_file) return routine.internal_error("E-No reader of the Equations file");
     qvrew(zgun1.eqsun, status);
     if (routine.failed()) return;
