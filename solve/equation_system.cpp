@@ -143,7 +143,7 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
     return routine.internal_error("E-NUMCVC/NUMBVC problem");
   }
   const StepRequest request{.use48 = options.use_ma48,
-                            .scale_equations = setup.scale_equations,
+                            .scale_equations = step.lu_file_scaling.value_or(setup.scale_equations),
                             .redo_subinterval = step.reuse_first_step,
                             .transpose = options.transpose,
                             .keep_adding_option = options.pivots_keep_adding,

@@ -1,28 +1,10 @@
 #include "solve/internal/integer_sizes.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
 
-
 namespace yarv {
-namespace {
-
-std::optional<std::int64_t> integer_of(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-}  // namespace
-
-std::optional<std::int64_t> machine_integer(std::string_view key, Status& status) {
-  return integer_of(qvbnfc(key, status));
-}
 
 int qvrintop(char operation, float real, std::int64_t integer, Status& status) {
   const Routine routine("QVRINTOP", status);

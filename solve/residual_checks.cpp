@@ -32,6 +32,9 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
                       bool echo, Status& status) {
   const Routine routine("FQRSID", status);
   const auto at = [](auto& vector, int index) -> auto& { return vector[static_cast<std::size_t>(index - 1)]; };
+  // The sums are this check's own vectors, not the step's work vectors dqinc5::itrfdr, itrfar and simrw:
+  // nothing reads them after the check, and the refinement that calls it passes its solves their right-hand
+  // side and work room in those.
   std::vector<double> d(static_cast<std::size_t>(n) + 1, 0.0);
   // Only the row sums are carried in double precision; the sums of magnitudes and the largest solution
   // values are single, as are the solution and the entries they come from.
@@ -107,6 +110,7 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
   const bool trace_equations = zgdebg::debg(kDebugEquationTraces);
   const bool every_ratio = zgdebg::debg(kDebugEveryRatio) && reporting;
   for (int i = 1; i <= n; ++i) {
+    // The trace names the equation of a row only when it writes the row: the name serves nothing else.
     if (trace_equations && std::fabs(at(r, i)) > (reporting ? 1e-5f : 0.001f)) {
       const std::string equation = qveqn1(i, status);
       if (routine.failed()) return ratios;
@@ -179,7 +183,8 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
 
   // ---- summary ----
   if (echo) {
-    double largest = 0.0, total = 0.0, largest_ratio = 0.0, total_ratio = 0.0;
+    double largest = 0.0, total = 0.0;
+    float largest_ratio = 0.0f, total_ratio = 0.0f;  // the ratios of the summary, and their sum, are single
     int counted = 0;
     for (int i = 1; i <= n; ++i) {
       const double residual = std::fabs(at(r, i));
@@ -189,7 +194,7 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
       if ((at(b, i) != 0.0f || m[i] > 1e-5f) && t != 0.0f) {
         ++counted;
         const float ratio = static_cast<float>(residual) / t;
-        largest_ratio = std::max(largest_ratio, static_cast<double>(ratio));
+        largest_ratio = std::max(largest_ratio, ratio);
         total_ratio += ratio;
       }
     }

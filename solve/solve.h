@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "cmdfile/cmdfile.h"
@@ -49,6 +50,11 @@ struct StepState {
   ShockEntryFile ewk;
   bool reuse_first_step = false;
   bool ewk_written = false;
+
+  // The scaling that the factors of the LU file were made with, once the first step has read them: the
+  // later steps of the run scale their equations as the run that wrote the file did, whatever the Command file
+  // asked for. None: the Command file's choice.
+  std::optional<bool> lu_file_scaling;
 
   int like_servant = 0;           // test switch: solve as servant 1 or 2 would
   float servant_checksum = 0.0f;  // on a servant: the sum of the right-hand side's magnitudes

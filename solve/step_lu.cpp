@@ -117,6 +117,8 @@ int reopen_lhs_dump(const Routine& routine) {
 bool read_lhs_dump(const Routine& routine, int n, KeptLhs& dumped) {
   const int unit = reopen_lhs_dump(routine);
   if (unit == 0) return false;
+  // The dump holds the step's own entries, which can be more than the pivot structure's, so the room is that
+  // of the store rather than one more than the structure's entries; the column pointers are one per column.
   const int room = std::max(zgmnz::mmnz1, zgmnz::mmnz);
   dumped.values.assign(static_cast<std::size_t>(room), 0.0f);
   dumped.rows.assign(static_cast<std::size_t>(room), 0);
@@ -296,6 +298,8 @@ void LuClocks::report(const Routine& routine, std::string_view cpu_format, std::
 }
 
 bool start_lu_work(const Routine& routine, const LuStep& step) {
+  // The dense kernels of the factorisation take their work room from the system: a run that the system refuses
+  // it cannot factorise, and stops here, before the LU work is announced.
   if (!lu::blas_ready(routine)) return false;
   if (step.alternatives_test) return true;
   routine.say(R"(\n (Calculating the LU decomposition.))");

@@ -410,7 +410,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   const Routine routine("ZGSIM", status);
   // The modified equations of a structurally singular first step leave this step the only pass (NPASSA 1).
   PassContext context = pass;
-  StepRequest request = given;  // an LU file read at the first step chooses the scaling
+  StepRequest request = given;  // an LU file read at the first step chooses the scaling, for the
+                                // rest of the run too (step.lu_file_scaling)
   const bool keep_adding = zgpf1.reuse_pivots && request.keep_adding_option != "no" &&
                            (request.keep_adding_option == "yes" || !zgmemwf::nzshm);
   if (zgdebg::debg(kDebugKeepAddingReport)) {
@@ -448,6 +449,9 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   bool load_from_lu = first_of_run && zglg1.uselu;
   if (load_from_lu) {
     if (!check_lu_file(routine, request.use48, request.scale_equations)) return;
+    step.lu_file_scaling = request.scale_equations;
+    // Scaling that the file turns on needs the scale factors, which a run that did not ask for scaling has
+    // not allocated.
     if (request.scale_equations && dqinc5::dscal < dqinc1::totrow) dqinc5::all_scal(dqinc5::mmnrow, status);
     if (routine.failed()) return;
   }
@@ -488,7 +492,10 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   // The existing Equations file holds the system of the first step of the run only. Its reader compares the
   // file's rows, columns and condensed variables with the model's and refuses a file that differs, as the
   // user's error, so no counts are taken from it here or checked again ("E 1 110", "E 1 120", "E 1 130").
+  // A redone subinterval never reads it for its first step: a redo follows only an attempt whose first pass
+  // kept the entries of its shocked columns, which are read back below instead.
   if (zgpf1.useeqf && zgpf1.ksint == 1 && zgpf1.kmstsl == 1 && context.kpass == 1) {
+    // The reader comes from above, through the step: a step without one is a fault of the caller.
     if (!step.read_equations_file) return routine.internal_error("E-No reader of the Equations file");
     qvrew(zgun1.eqsun, status);
     if (routine.failed()) return;

@@ -11,7 +11,6 @@
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
 #include "manref/manref.h"
-#include "solve/internal/integer_sizes.h"
 
 namespace yarv::zgmnz {
 namespace {
@@ -197,8 +196,9 @@ bool compression_may_replace_growth(std::string_view caller) {
 }
 
 void lower_rate_near_the_limit(const Routine& routine, std::int64_t new_min) {
-  const std::optional<std::int64_t> largest = machine_integer("max int", routine.status());
+  const std::string largest_text = qvbnfc("max int", routine.status());
   if (routine.failed()) return;
+  const std::optional<int> largest = qvctip(largest_text);
   if (!largest) return routine.internal_error("E-Expect integer from max int call");
   const float limit = 0.98f * static_cast<float>(*largest);
   std::string& rate = qvbas1::increasemmnzratema48;
@@ -389,7 +389,8 @@ void zgsvraeqcol(std::int64_t new_length, Status& status) {
   // A negative length is refused with the same report: it would reach the record writer and the allocation
   // as a count below zero, after the array had been given back.
   if (original < new_length || new_length < 0) return routine.internal_error("E-NewValue,DimOrig problem");
-  // A mapped array shortens where it lies.
+  // A mapped array shortens where it lies: its first entries stay in place, so the array is the one that the
+  // work file would give back, without the copy out and in.
   if (eqcol.try_resize_mapped(new_length)) {
     routine.say("  [%t. Reallocating MMNZ2 from %i down to %i.]", "ZGSVRAEQCOL", original, new_length);
     set_sizes_from_arrays();

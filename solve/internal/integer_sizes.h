@@ -14,8 +14,4 @@ namespace yarv {
 // the result is 1 at once. The caller clears the flag before and tests it after.
 int qvrintop(char operation, float real, std::int64_t integer, Status& status);
 
-// The integer that the table of machine constants gives for the key ("max int", "min int") as text; none
-// when that text is not an integer.
-std::optional<std::int64_t> machine_integer(std::string_view key, Status& status);
-
 }  // namespace yarv

@@ -162,6 +162,34 @@ TEST_F(TwelveRows, AfterTenWarningsTheRestAreCountedOnly) {
   EXPECT_EQ(shown.find("Cumulative solution"), shown.rfind("Cumulative solution"));  // once, above the first
 }
 
+// The summary of the echo switch takes the residual ratios in single precision and sums them so: the sum of
+// twelve ratios near 0.014 comes out in its last figure as the single-precision sum, not as the rounded sum
+// of the same ratios in double precision. None of the rows is bad (each ratio is below 1/50).
+TEST_F(TwelveRows, TheSummaryOfTheRatiosIsInSinglePrecision) {
+  b.assign(12, 1.0f);
+  std::vector<float> y;
+  for (int i = 0; i < 12; ++i) y.push_back(1.0f - (0.02f + 0.0013f * static_cast<float>(i)));
+  r.assign(y.size(), 0.0f);
+  take_terminal();
+  fqrsid(12, true, "Cumulative solution", b, y, r, keep, false, true, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  float single = 0.0f;
+  double twice = 0.0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const float ratio = std::fabs(r[i]) / (1.0f + std::fabs(y[i]));
+    single += ratio;
+    twice += ratio;
+  }
+  const auto shown = [](float value) {  // a value from 0.1 to 1: eight significant figures, all after the point
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.8f", static_cast<double>(value));
+    return std::string(text.data());
+  };
+  ASSERT_NE(shown(single), shown(static_cast<float>(twice)));
+  EXPECT_THAT(terminal(), HasSubstr(" Number of residual ratios is 12.\n"));
+  EXPECT_THAT(terminal(), HasSubstr(" Sum of residual ratios is " + shown(single) + "."));
+}
+
 // A message that cannot be written ends the check at once: the trace goes from the formatter to this check,
 // through no routine that would have named an equation after it.
 TEST_F(ResidualChecks, AMessageThatCannotBeWrittenEndsTheCheckAtOnce) {

@@ -76,6 +76,7 @@ class StepSolver : public SmallSystem {
     zgpf1.ksint = zgpf1.nsubint = zgpf1.kmstsl = zgpf1.nmstsl = 1;
     zgpf1.harwell_u = 0.1f;
     context.kattmp = 1;
+    step.lu_file_scaling.reset();  // a run of its own: no LU file has chosen its scaling yet
   }
 
   // The first step of a four-step Euler run, allowed to modify its equations, on a system whose third variable
@@ -359,6 +360,38 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
     EXPECT_EQ(output.find("Will scale the equations") != std::string::npos, scaled) << output;
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::cumcol(i, 1), first[i - 1]) << i;
     EXPECT_FALSE(zglg1.uselu);
+    reset_all_state();
+  }
+}
+
+// The scaling that the factors of an LU file were made with holds for the later steps of the run as well,
+// whatever the Command file asked for: the steps of a run from the file are scaled as those of the run that
+// wrote it. The scale factors are set to 1 before the second step, which finds them anew only when it scales.
+TEST_F(StepSolver, TheScalingOfAnLuFileHoldsForTheLaterSteps) {
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled ? "file scaled" : "file not scaled");
+    set_up();
+    setup.scale_equations = scaled;
+    dqinc5::all_scal(dqinc5::mmnrow, status);
+    {
+      const QuietOpenings quiet;
+      save_lu_file("run.lu4");
+      solve_pass(1, 2, 100.0f);
+      ASSERT_FALSE(status.failed()) << status.text();
+    }
+    reset_all_state();
+    set_up();
+    setup.scale_equations = !scaled;
+    dqinc5::all_scal(dqinc5::mmnrow, status);
+    read_lu_file("run.lu4");
+    solve_pass(1, 2, 100.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_THAT(terminal(), HasSubstr("(Old LU decomposition read.)"));
+    for (int i = 1; i <= dqinc1::totrow; ++i) dqinc5::rscal(i) = dqinc5::cscal(i) = 1.0f;
+    solve_pass(2, 2, 100.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(dqinc5::rscal(1) != 1.0f, scaled);
+    EXPECT_LT(largest_residual(0.5f), 1e-3f);
     reset_all_state();
   }
 }
