@@ -141,8 +141,7 @@ void fqvdcf(const MethodLine& method, Status& status) {
       current.clear();
       if (line > mmdesc) return routine.internal_error("E-CURNUM,MMDES error");
     } else if (current.size() < static_cast<std::size_t>(kLineWidth)) {
-      // Other control characters would go into the Solution file as they stand.
-      current += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+      current += c;
     }
   }
   store_line(line, current);
