@@ -345,6 +345,15 @@ bool open_and_write(std::string_view name, std::string_view suffix, std::string_
   return false;
 }
 
+// Reports the saved Environment file and closes it, keeping it. A file that cannot be written out whole as it
+// is closed is still open on the save unit: it is deleted, so that no file cut short is left under its name.
+void close_saved_environment_file(const Routine& routine) {
+  Status& status = routine.status();
+  qviefn(0, zgun1.saveun, " Saved Environment file", status);
+  clseq(zgun1.saveun, "keep", status);
+  if (status.failed() && connection(zgun1.saveun) != nullptr) clseq(zgun1.saveun, "delete", status);
+}
+
 // "<cmf>" in the LU file's name stands for the Command file's name without ".cmf".
 void replace_command_file_root(std::string& name, const Routine& routine) {
   const std::string& command_file = qvbas1::cmdfil;
@@ -373,8 +382,7 @@ void save_at_terminal(std::string_view env_suffix, std::string_view lu_suffix, b
   }
   if (routine.failed() || choice == ' ' || choice == 'n') return;
   if ((choice == 'e' || choice == 'b') && open_and_write("", env_suffix, "Environment", routine)) {
-    qviefn(0, zgun1.saveun, " Saved Environment file", status);
-    clseq(zgun1.saveun, "keep", status);
+    close_saved_environment_file(routine);
   }
   if (routine.failed()) return;
   if (choice == 'l' || choice == 'b') zglg1.savelu = open_and_write("", lu_suffix, "LU", routine);
@@ -422,8 +430,7 @@ void fqesv(const ClosureSource& source, bool transpose, Status& status) {
     if (routine.failed()) return;
   }
   if (environment.found && open_and_write(environment.text, env_suffix, "Environment", routine)) {
-    qviefn(0, zgun1.saveun, " Saved Environment file", status);
-    clseq(zgun1.saveun, "keep", status);
+    close_saved_environment_file(routine);
   }
   if (routine.failed()) return;
   // The LU decomposition of the first step is written into the LU file, which stays open until then.

@@ -35,7 +35,8 @@ struct SetsRead {
   std::vector<int> sizes;
 };
 
-// rdsts: the names, sizes and labels of the sets, read into scratch arrays; `read` only when all three were.
+// rdsts: the names, sizes and labels of the sets, read into scratch arrays of room for `amount` sets (the
+// amount under STNM); `read` only when all three were.
 SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status) {
   const Routine routine("RDSTS", status);
   SetsRead sets;
@@ -56,7 +57,8 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
     if (routine.failed() || sizes_amount < 0) return sets;
     posfil(unit, "STSZ", status);
     if (routine.failed()) return sets;
-    sets.sizes.assign(static_cast<std::size_t>(room_for(unit, sizes_amount, 4)), 0);
+    // Room for one size per set name, as for the labels below: a header with more is refused by its reader.
+    if (!make_work_vector(routine, sets.sizes, room_for(unit, amount, 4))) return sets;
     const int sizes = r1i1bd(unit, "MMNST - local to this routine", sets.sizes, 1, status);
     if (routine.failed()) return sets;
     sets.sizes.resize(static_cast<std::size_t>(std::max(sizes, 0)));
@@ -68,7 +70,7 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
     posfil(unit, "STLB", status);
     if (routine.failed()) return sets;
     TextArray labels;
-    if (!labels.try_allocate(room_for(unit, labels_amount, 80), 80)) {
+    if (!labels.try_allocate(room_for(unit, amount, 80), 80)) {
       fail_allocation(routine);
       return sets;
     }
@@ -89,7 +91,7 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
     return sets;
   }
   sets.sets = static_cast<int>(names.size());
-  sets.sizes.assign(static_cast<std::size_t>(std::max(sets.sets, 1)), 0);
+  if (!make_work_vector(routine, sets.sizes, std::max(sets.sets, 1))) return sets;
   getimc(unit, "SSZ", sets.sizes, {sets.sets, 1}, {sets.sets, 1}, status);
   if (routine.failed()) return sets;
   sets.sizes.resize(static_cast<std::size_t>(sets.sets));
@@ -110,8 +112,9 @@ struct ElementsRead {
   int names = 0;
 };
 
-// qvhmel: the number of element names, from STEL, or else from the sets with known elements.
-ElementsRead qvhmel(int unit, std::string_view write_type, const SetsRead& sets, Status& status) {
+// qvhmel: the number of element names, from STEL, or else from the sets with known elements. The statuses are
+// read into room for `room` of them (the amount under STNM).
+ElementsRead qvhmel(int unit, std::string_view write_type, int room, const SetsRead& sets, Status& status) {
   const Routine routine("QVHMEL", status);
   ElementsRead elements;
   // STEL is a Header Array header in both write types.
@@ -131,7 +134,7 @@ ElementsRead qvhmel(int unit, std::string_view write_type, const SetsRead& sets,
   if (write_type == "4b") {
     posfil(unit, "ELST", status);
     if (routine.failed()) return elements;
-    if (!statuses.try_allocate(room_for(unit, amount, 1), 1)) {
+    if (!statuses.try_allocate(room_for(unit, room, 1), 1)) {
       fail_allocation(routine);
       return elements;
     }
@@ -187,7 +190,7 @@ ModelInformationCounts rdneqsl(int unit, Status& status) {
     if (routine.failed()) return counts;
     counts.sets_found = read.read;
     counts.sets = read.sets;
-    const ElementsRead elements = qvhmel(unit, write_type, read, status);
+    const ElementsRead elements = qvhmel(unit, write_type, sets, read, status);
     if (routine.failed()) return counts;
     counts.element_list = elements.found;
     counts.element_names = elements.names;

@@ -1,5 +1,6 @@
 #include "closure/verbal_description.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,24 @@ bool allocate_lines(int count, const Routine& routine) {
 }
 
 void store_line(int line, std::string_view text) { desc(line) = padded(text, kLineWidth); }
+
+// At the terminal a refused allocation, of a line of the list or of the lines of the module, has a report of
+// its own.
+void fail_for_lack_of_memory(const Routine& routine) {
+  routine.say(R"(\n Unable to allocate sufficient memory.)");
+  routine.say(" (STAT is %i.)", iostat::allocation_failed);
+  routine.fail("E-Insufficient memory");
+}
+
+// Adds a typed line to the list; false when there is no memory for it.
+bool keep_typed_line(std::vector<std::string>& lines, std::string&& line) {
+  try {
+    lines.push_back(std::move(line));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -91,16 +110,13 @@ void vbdsc(const MethodLine& method, Status& status) {
   std::vector<std::string> lines;
   while (true) {
     // A line is read as 79 characters, so what follows them does not count.
-    const std::string line = qvincs(status).substr(0, kLineWidth);
+    std::string line = qvincs(status).substr(0, kLineWidth);
     if (routine.failed()) return;
     if (icceq2(line, "**end")) break;
-    lines.push_back(line);
+    if (!keep_typed_line(lines, std::move(line))) return fail_for_lack_of_memory(routine);
   }
-  // At the terminal a refused allocation has a report of its own.
   if (already_allocated() || !desc.try_allocate({static_cast<std::int64_t>(lines.size()) + 1})) {
-    routine.say(R"(\n Unable to allocate sufficient memory.)");
-    routine.say(" (STAT is %i.)", iostat::allocation_failed);
-    return routine.fail("E-Insufficient memory");
+    return fail_for_lack_of_memory(routine);
   }
   mmdesc = static_cast<int>(lines.size()) + 1;
   // The count is taken as the lines are copied, so it is the number of lines kept and cannot differ from it.
@@ -141,8 +157,7 @@ void fqvdcf(const MethodLine& method, Status& status) {
       current.clear();
       if (line > mmdesc) return routine.internal_error("E-CURNUM,MMDES error");
     } else if (current.size() < static_cast<std::size_t>(kLineWidth)) {
-      // Other control characters would go into the Solution file as they stand.
-      current += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+      current += c;
     }
   }
   store_line(line, current);

@@ -1,6 +1,10 @@
 // Closures saved on Environment files and taken, used or modified from them in later runs.
 #include "tests/closure/closure_run.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "closure/environment_file.h"
 
 namespace yarv::test {
@@ -715,6 +719,34 @@ TEST(EnvironmentChoice, AnUnknownCommandOrAnInvalidFinishFailsOutsideRecoveryMod
 }
 
 // A save that fails while the file is written deletes the part written and names the saving routine once.
+// A saved Environment file that cannot be written out whole when it is closed (its file has reached the size
+// limit of the process one byte short of the whole file) is deleted, not left behind cut short, and the save
+// fails with the trace of FQESV.
+TEST(EnvironmentFile, ASaveThatCannotBeClosedWholeDeletesTheFile) {
+  std::size_t whole = 0;
+  {
+    ClosureRun sound(concat(kClosure, "save environment file limited ;"));
+    sound.read_closure();
+    ASSERT_EQ(sound.status.text(), "") << sound.terminal();
+    whole = read_file("limited.en4").size();
+  }
+  ClosureRun run(concat(kClosure, "save environment file limited ;"));
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = static_cast<rlim_t>(whole - 1);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  run.read_closure();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  const std::string terminal = run.terminal();
+  EXPECT_TRUE(run.status.failed());
+  EXPECT_THAT(terminal, HasSubstr("The file has reached the file size limit of this process"));
+  EXPECT_EQ(occurrences(terminal, "(ERROR RETURN FROM ROUTINE: FQESV)"), 1) << terminal;
+  EXPECT_FALSE(file_exists("limited.en4")) << terminal;
+  EXPECT_EQ(connection(zgun1.saveun), nullptr);
+}
+
 TEST(EnvironmentFile, ASaveThatFailsWhileWritingDeletesTheFileAndTracesOnce) {
   ClosureRun run(concat(kClosure, "save environment file broken ;\n"));
   qvbas1::programenvfilewritetype = "xx";

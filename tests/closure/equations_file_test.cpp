@@ -270,6 +270,54 @@ TEST(EquationsFile, SetSizesOrLabelsNotOnePerSetAreRefusedWithTheCheck) {
   }
 }
 
+// On a "4b" file the sizes, labels and element statuses are read into room for one per set name: a header
+// with more of them is refused by its reader as a size parameter too small, named, and as the file's fault.
+TEST(EquationsFile, SetSizesLabelsOrStatusesBeyondTheSetNamesAreMoreThanTheRoomForThem) {
+  struct Case {
+    int sizes, labels, statuses;
+    std::string_view size_name;
+    std::vector<std::string> trace;
+  };
+  const std::vector<Case> cases{
+      {4, 3, 3, "MMNST - local to this routine", {"INCPAR", "R1I1BD", "RDSTS", "RDNEQSL"}},
+      {3, 4, 3, "MMNST - local to this routine", {"INCPAR", "R1C1BD", "RDSTS", "RDNEQSL"}},
+      {3, 3, 4, "MMNST", {"INCPAR", "R1C1BD", "QVHMEL", "RDNEQSL"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace[1] + " " + c.trace[2]);
+    ClosureRun run("cpu = yes ;");
+    int unit = open_equations_file("beyond.eq4", "new", "4b", run.status);
+    write_model_variables(unit, "4b", run.status);
+    {
+      const Routine writer("TEST", run.status);
+      using closure_internal::write_integers;
+      using closure_internal::write_strings;
+      const auto texts = [](int n, std::string_view text) {
+        return std::vector<std::string>(static_cast<std::size_t>(n), std::string(text));
+      };
+      write_strings(unit, "4b", "STNM", "STNM", std::vector<std::string>{"REG", "COM", "SUB"}, 12, "names",
+                    writer);
+      write_integers(unit, "4b", "SSZ ", "STSZ", std::vector<int>(static_cast<std::size_t>(c.sizes), 2), "sizes",
+                     writer);
+      write_strings(unit, "4b", "STLB", "STLB", texts(c.labels, "x"), 80, "labels", writer);
+      write_strings(unit, "4b", "ELST", "ELST", texts(c.statuses, "k"), 1, "statuses", writer);
+    }
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    unit = open_equations_file("beyond.eq4", "old", "4b", run.status);
+    rdneqsl(unit, run.status);
+    EXPECT_EQ(run.status.text(), "E-Parameter value problem");
+    const std::string terminal = run.terminal();
+    EXPECT_THAT(terminal, HasSubstr(concat("(Parameter problem with '", c.size_name, "'.)")));
+    EXPECT_THAT(terminal, HasSubstr("(Current value is 3 but should be at least 4.)"));
+    EXPECT_THAT(terminal, HasSubstr("may be damaged"));
+    EXPECT_EQ(traced_routines(terminal), c.trace) << terminal;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 // A header of the sets whose first data record gives a count below zero is refused by the reader of its amount,
 // and the trace names the routine that asked for it: RDSTS for the sizes and labels, QVHMEL for the element
 // names (STEL, whose description record is cut short here), then RDNEQSL.

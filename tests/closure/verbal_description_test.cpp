@@ -48,6 +48,21 @@ TEST(VerbalDescription, TakesTheLinesOfTheCommandFileAndAddsTheMethodAndTheFile)
   }
 }
 
+// Every character of the stored text but the line-break mark goes into the description as it stands: here a
+// tabulator put into the store in place of a blank (the Command file's reader would have made it a blank).
+TEST(VerbalDescription, KeepsTheOtherCharactersOfTheStoredText) {
+  CommandRun run("verbal description =\nRegion 2\n cuts ;");
+  const std::string_view stored = statement_text(1);
+  const std::size_t blank = stored.find("Region 2");
+  ASSERT_NE(blank, std::string_view::npos) << stored;
+  qvcm::cmch(statement_start(1) + static_cast<int>(blank) + 6) = '\t';
+  fqvdcf({"euler", kSteps}, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(description(), (std::vector<std::string>{"Region\t2", " cuts",
+                                                     "[Solution method is euler. Steps = 2,4,6.]",
+                                                     "[CMF file: sim.cmf]"}));
+}
+
 // The name of the Command file is laid over as many lines as it needs after "[CMF file: ", with "]" after it;
 // a description from the Command file has room for two such lines after its method line.
 TEST(VerbalDescription, NamesTheCommandFileWhenItsLinesFit) {
