@@ -67,6 +67,8 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
   // A servant stopped earlier in the run is gone before the next one starts in its directory.
   end_servant(kmstsl, 10);
   qvjobs::qvsleep(2000);
+  // A run that a signal has asked to stop (its sleeps cut short) takes its orderly exit here, before it starts a
+  // servant that it would only have to end, and in the wait below, instead of looking on for up to 202 seconds.
   if (stop_signal_pending()) return stop_for_signal(routine);
   if (zgdebg::debg(202)) {
     routine.say(R"( Command for starting servant doing multi-step %t %i is:\x\n  %t)", "calculation", kmstsl,
@@ -89,7 +91,7 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
   bool running = false;
   for (;;) {
     qvjobs::qvsleep(2000);
-    if (stop_signal_pending()) return stop_for_signal(routine);
+    if (stop_signal_pending()) return stop_for_signal(routine);  // as before the launch
     running = mslave::isslavejobrunning(kmstsl, status);
     if (routine.failed()) return;
     // A servant that has ended without its Running file will never create it.

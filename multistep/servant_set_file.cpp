@@ -92,10 +92,10 @@ void zgrssl(Status& status) {
   // The element names and the mappings come in the master's numbers, which the stores are made to hold.
   const HeaderSizes names = hahmd7(unit, "STEL", {}, status);
   if (status.failed()) return done();
+  zgtpei.tpstel = names.sizes[0];
   // A header of another type, or names of another length than 12, are refused by the reader of the names.
   zgincp(names.sizes[0], dqinc3::mmel, "MMEL", status);
   if (status.failed()) return done();
-  zgtpei.tpstel = names.sizes[0];
   getcvc(unit, "STEL", Texts(dqinc3::stel.slice(1, dqinc3::stel.size())), 1, names.sizes[0], 12, status);
   if (status.failed()) return done();
   const int mappings = hahmd1(unit, "SSMP", status);
