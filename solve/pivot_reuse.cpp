@@ -2,9 +2,12 @@
 #include "solve/internal/pivot_reuse.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 #include "files/files.h"
+#include "frame/allocation.h"
 #include "manref/manref.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/zg48or.h"
@@ -139,6 +142,8 @@ void write_structure(const Routine& routine, const ReuseRequest& request, int lh
   wr1i1b(unit, dqinc5::colptr, 1, m, routine.status());
   if (routine.failed()) return;
   if (!OutputRecord().text(first ? "PIV1" : "PIV2").write(unit, routine)) return;
+  // The pivot information of this structure is written after the header that follows it, and the writers of
+  // the step's pivot records take that header from pivath, so the two are named together here.
   // Until the pivot information follows, a bare header keeps the place of the later structures.
   if (first && !OutputRecord().text("LH2 ").write(unit, routine)) return;
   pivath = first ? "PIV1" : "PIV2";
@@ -208,8 +213,20 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   }
   if (compare) {
     decision.kept_pivots = zgdebg::debg(kDebugKeptPivots);
+    // The work arrays of the comparison, taken before anything moves: the step's column pointers, and for
+    // each row the column and the place of its entry in the pivot structure's current column. A lack of
+    // memory for any of them is this routine's allocation failure. Vectors give their memory back on every
+    // way out, so no freeing can fail.
+    std::vector<int> new_pointers;
+    std::vector<int> row_column;
+    std::vector<int> row_position;
+    if (!make_work_vector(routine, new_pointers, std::int64_t{m} + 1) ||
+        !make_work_vector(routine, row_column, std::int64_t{m} + 1) ||
+        !make_work_vector(routine, row_position, std::int64_t{m} + 1)) {
+      return decision;
+    }
     // ---- move the step's entries above the room of the pivot structure ----
-    std::vector<int> new_pointers(dqinc5::colptr.begin(), dqinc5::colptr.begin() + m + 1);
+    std::copy(dqinc5::colptr.begin(), dqinc5::colptr.begin() + m, new_pointers.begin());
     new_pointers[static_cast<std::size_t>(m)] = lhsnz + 1;
     // Each array's first lhsnz places moved up as one block, from the end down (the stretches may overlap).
     const auto move_up = [&](auto& array) {
@@ -231,14 +248,27 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     }
     if (with_blocks && !build_block_map(m, map, status)) return decision;
     const bool permuted_order = (modify && classify) || zgdebg::debg(kDebugPermutedColumnOrder);
-    std::vector<int> new_in_block;  // debug switch 153: new entries by block
+    // Debug switch 153: the new entries of each block, one count per block, and whether one was counted.
+    std::vector<int> new_in_block;
+    if (with_blocks && zgdebg::debg(kDebugBlocksWithNewEntries) &&
+        !make_work_vector(routine, new_in_block, std::int64_t{map.blocks} + 1)) {
+      return decision;
+    }
+    bool counted_in_block = false;
     int above = 0, inside = 0, below = 0;
+    // The distinct submatrices of the new entries, room for the most that may be met taken at once.
     std::vector<SubmatrixPair> pairs;
+    if (add_whole) {
+      try {
+        pairs.reserve(kMaxNewSubmatrices);
+      } catch (const std::bad_alloc&) {
+        fail_allocation(routine);
+        return decision;
+      }
+    }
     bool triangular_refusal = false;
 
     // ---- compare, column by column ----
-    std::vector<int> row_column(static_cast<std::size_t>(m) + 1, 0);
-    std::vector<int> row_position(static_cast<std::size_t>(m) + 1, 0);
     const int room = room_for_recorded();
     int recorded = 0;
     bool all_old = true;
@@ -276,9 +306,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
           const int permuted_col = map.permuted_column[static_cast<std::size_t>(c)];
           const BlockPlace place = map.place(permuted_row, permuted_col);
           if (traced) trace_place(routine, map, permuted_row, permuted_col, place);
-          if (place == BlockPlace::inside && zgdebg::debg(kDebugBlocksWithNewEntries)) {
-            new_in_block.resize(static_cast<std::size_t>(map.blocks) + 1, 0);
+          if (place == BlockPlace::inside && !new_in_block.empty()) {
             ++new_in_block[static_cast<std::size_t>(map.block[static_cast<std::size_t>(permuted_row)])];
+            counted_in_block = true;
           }
           // The place is one of the three kinds of BlockPlace, so the switch meets no other.
           switch (place) {
@@ -351,7 +381,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     }
     // The blocks are reported with the counts, only while new entries may still be placed in the pivot
     // information.
-    if (classify && !new_in_block.empty()) {
+    if (classify && counted_in_block) {
       int blocks = 0, size = 0;
       for (int b = 1; b <= map.blocks; ++b) {
         const int order = dqinc5::ikeep1(6 * m + 3 * b);  // KEEP(NBLOCK+3B) with M = N
@@ -394,6 +424,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     } else if (all_old) {
       lhsnz = lhsnz_pivot;
       decision.full_analysis = false;
+      // The columns are written on every reuse, not only before the analysis that the first step of a later
+      // attempt is given: the store then holds whole entries (row, column, value) whatever reads it next, for
+      // one pass over the entries.
       columns_from_pointers(m);
     } else if (stored_ok && keep_adding) {
       columns_from_pointers(m);
@@ -451,7 +484,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     if (routine.failed()) return decision;
   }
   if (dumped && decision.full_analysis) {
-    discard_lhs_dump(routine);  // it serves only a refactorisation with these pivots
+    // The dump serves only the check of a refactorisation with these pivots, which deletes it. After a new
+    // analysis nothing reads it, and the next step that compares makes it anew, so it is deleted here rather
+    // than left in the run's folder when the run ends.
+    discard_lhs_dump(routine);
     if (routine.failed()) return decision;
   }
   if (zgdebg::debg(kDebugCpu)) {

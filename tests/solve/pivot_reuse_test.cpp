@@ -7,8 +7,10 @@
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pivot_reuse.h"
 #include "solve/internal/step_lu.h"
+#include "solve/internal/whole_submatrices.h"
 #include "tests/solve/small_system.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -255,6 +257,48 @@ TEST_F(PivotReuse, ALhsDumpThatCannotBeMadeStopsTheComparisonWithOneTraceLine) {
   EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
   EXPECT_EQ(lhsnz, 4);
   EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}));
+}
+
+// The work arrays of the comparison are taken from the heap: when one cannot be had, that is the routine's
+// allocation failure, reported with its trace line, and nothing is thrown past it.
+TEST_F(PivotReuse, WorkArraysThatCannotBeHadAreAnAllocationFailure) {
+  struct Case {
+    const char* what;
+    std::size_t refused;  // bytes of the array refused
+    bool keep_adding;
+    int debug_switch;  // 0: none
+  };
+  const std::vector<Case> cases{
+      {"the step's column pointers", 4 * sizeof(int), false, 0},
+      {"the distinct submatrices of the new entries", kMaxNewSubmatrices * sizeof(SubmatrixPair), true, 149},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    step(1, pattern, c.keep_adding);
+    if (c.debug_switch != 0) zgdebg::debg(c.debug_switch) = true;
+    fill(pattern);
+    mc20a(3, zgmnz::eqnz, status);
+    lhsnz = zgmnz::eqnz;
+    take_terminal();
+    allocations::refused_size = c.refused;
+    bool thrown = false;
+    try {
+      zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = c.keep_adding}, lhsnz, lhsnz1,
+             status);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    const bool refused = allocations::refused_size == 0;
+    allocations::refused_size = 0;
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
+    if (c.debug_switch != 0) zgdebg::debg(c.debug_switch) = false;
+    status.clear();
+  }
 }
 
 TEST_F(PivotReuse, NothingIsComparedWithoutReuse) {
