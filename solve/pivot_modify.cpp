@@ -99,7 +99,7 @@ BlockPlace BlockMap::place(int permuted_row, int permuted_col) const {
 }
 
 bool build_block_map(int m, BlockMap& map, Status& status) {
-  const Routine routine("ZGSIM3", status);
+  const Routine routine("ZGSIM3PR", status);  // a part of the preparation of the comparison
   const Keep layout{m};
   map.m = m;
   map.blocks = keep(layout.nblock() + 5);  // KEEP(KBLOCK+3), the number of blocks

@@ -52,8 +52,10 @@ bool trace_new_entry(const Routine& routine, float value, int row, int column, i
   return !routine.failed();
 }
 
-// Debug switch 147: where the new entry would lie in the permuted matrix.
-void trace_place(const Routine& routine, const BlockMap& map, int permuted_row, int permuted_col, BlockPlace place) {
+// Debug switch 147: where the new entry would lie in the permuted matrix, as the classification of the entry
+// (`zgsim3pm1`) reports it. False when a line cannot be written.
+bool trace_place(Status& status, const BlockMap& map, int permuted_row, int permuted_col, BlockPlace place) {
+  const Routine routine("ZGSIM3PM1", status);
   routine.say(" This entry would be in row %i and col %i of permuted matrix.", permuted_row, permuted_col);
   const int block = map.block[static_cast<std::size_t>(permuted_row)];
   const bool triangular = map.triangular[static_cast<std::size_t>(block)];
@@ -70,6 +72,7 @@ void trace_place(const Routine& routine, const BlockMap& map, int permuted_row, 
   if (place == BlockPlace::inside) {
     routine.say(" This is diagonal block number %i, of size %i.", block, map.block_size(permuted_row));
   }
+  return !routine.failed();
 }
 
 using namespace zgsim_state;
@@ -156,6 +159,13 @@ void write_structure(const Routine& routine, const ReuseRequest& request, int lh
 
 ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Status& status) {
   const Routine routine("ZGSIM3", status);
+  // A failure in a part of the comparison carried out here in line under its own trace name: traced through
+  // that name, then this routine's.
+  const auto passed_up = [&routine](const Routine& part) {
+    if (!part.failed()) return false;
+    routine.trace();
+    return true;
+  };
   const int m = dqinc1::totrow;
   const int n = lhsnz;
   const float start = qvcpu();
@@ -202,7 +212,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   }
   // The move writes all three arrays, so all three must have the room.
   if (compare && static_cast<std::int64_t>(lhsnz_pivot) + lhsnz > room_for_recorded()) {
-    fall_back_reason = "(Unable to reuse pivots - MMNZ too small)";
+    // The first check of the preparation, which reports it under its own trace name.
+    const Routine prepare("ZGSIM3PR", status);
+    prepare.say("(Unable to reuse pivots - MMNZ too small)");
+    if (passed_up(prepare)) return decision;
     compare = false;
   }
 
@@ -225,7 +238,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
         !make_work_vector(routine, row_position, std::int64_t{m} + 1)) {
       return decision;
     }
-    // ---- move the step's entries above the room of the pivot structure ----
+    // ---- the preparation (`zgsim3pr`), in line under its own trace name: the step's entries moved above the
+    // room of the pivot structure, the structure and the pivot information read back, the block map ----
+    const Routine prepare("ZGSIM3PR", status);
     std::copy(dqinc5::colptr.begin(), dqinc5::colptr.begin() + m, new_pointers.begin());
     new_pointers[static_cast<std::size_t>(m)] = lhsnz + 1;
     // Each array's first lhsnz places moved up as one block, from the end down (the stretches may overlap).
@@ -236,7 +251,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     move_up(zgmnz::eqcoef);
     move_up(zgmnz::eqrow);
     move_up(zgmnz::eqcol);
-    if (!read_structure(routine, m)) return decision;
+    if (!read_structure(prepare, m)) {
+      routine.trace();
+      return decision;
+    }
     prepared = true;
     BlockMap map;
     // The permutations of the kept pivot information, and the blocks of the permuted matrix; under debug
@@ -244,14 +262,19 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     const bool with_blocks = classify || keep_adding;
     if (with_blocks || decision.kept_pivots) {
       zgsim5a(pivath, m, lhsnz_pivot, true, status);
-      if (routine.failed()) return decision;
+      if (passed_up(prepare)) return decision;
     }
-    if (with_blocks && !build_block_map(m, map, status)) return decision;
+    // The block map traces its failures under the preparation's name.
+    if (with_blocks && !build_block_map(m, map, status)) {
+      routine.trace();
+      return decision;
+    }
     const bool permuted_order = (modify && classify) || zgdebg::debg(kDebugPermutedColumnOrder);
     // Debug switch 153: the new entries of each block, one count per block, and whether one was counted.
     std::vector<int> new_in_block;
     if (with_blocks && zgdebg::debg(kDebugBlocksWithNewEntries) &&
-        !make_work_vector(routine, new_in_block, std::int64_t{map.blocks} + 1)) {
+        !make_work_vector(prepare, new_in_block, std::int64_t{map.blocks} + 1)) {
+      routine.trace();
       return decision;
     }
     bool counted_in_block = false;
@@ -305,7 +328,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
           const int permuted_row = dqinc5::ikeep1(row);
           const int permuted_col = map.permuted_column[static_cast<std::size_t>(c)];
           const BlockPlace place = map.place(permuted_row, permuted_col);
-          if (traced) trace_place(routine, map, permuted_row, permuted_col, place);
+          if (traced && !trace_place(status, map, permuted_row, permuted_col, place)) {
+            routine.trace();
+            return decision;
+          }
           if (place == BlockPlace::inside && !new_in_block.empty()) {
             ++new_in_block[static_cast<std::size_t>(map.block[static_cast<std::size_t>(permuted_row)])];
             counted_in_block = true;
@@ -371,13 +397,16 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       }
       if (!all_old && !keep_adding && !classify) break;
     }
+    // ---- the final decision (`zgsim3cl`), in line under its own trace name: its only caller is this
+    // comparison ----
+    const Routine close("ZGSIM3CL", status);
     // The walk stops before the last entry of the new left-hand side only once classify is off, so with it
     // still on every entry has been looked at.
     if (classify && !all_old) {
-      routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", above, "above");
-      routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", inside, "in");
-      routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", below, "below");
-      if (routine.failed()) return decision;
+      close.say(R"(Are %i "new" entries %t the diagonal blocks.)", above, "above");
+      close.say(R"(Are %i "new" entries %t the diagonal blocks.)", inside, "in");
+      close.say(R"(Are %i "new" entries %t the diagonal blocks.)", below, "below");
+      if (passed_up(close)) return decision;
     }
     // The blocks are reported with the counts, only while new entries may still be placed in the pivot
     // information.
@@ -388,25 +417,25 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
         const int count = new_in_block[static_cast<std::size_t>(b)];
         if (count > 0) {
           const bool triangular = map.triangular[static_cast<std::size_t>(b)];
-          routine.say(R"([Found %i "new" entries in %t block number %i size %r])", count,
-                      triangular ? "triangular" : "non-triangular", b, static_cast<float>(order));
+          close.say(R"([Found %i "new" entries in %t block number %i size %r])", count,
+                    triangular ? "triangular" : "non-triangular", b, static_cast<float>(order));
           if (!triangular) ++blocks, size += order;
         }
       }
-      routine.say(R"(Found "new" entries in %i %t of total size %i)", blocks, "non-triangluar blocks", size);
-      if (routine.failed()) return decision;
+      close.say(R"(Found "new" entries in %i %t of total size %i)", blocks, "non-triangluar blocks", size);
+      if (passed_up(close)) return decision;
     }
     bool modified = false;
     if (!all_old && stored_ok && modify && !triangular_refusal && above + inside > 0 && below == 0) {
       if (above_only && inside > 0) {
-        routine.say(R"(\n [Not reusing pivots since are "new" entries in\x\n   the diagonal blocks.])");
-        if (!routine.failed()) qvmanref::manreftt("qvd9.5.2", "[See section 5.2 of QVD-9.]", status);
-        if (routine.failed()) return decision;
+        close.say(R"(\n [Not reusing pivots since are "new" entries in\x\n   the diagonal blocks.])");
+        if (!status.failed()) qvmanref::manreftt("qvd9.5.2", "[See section 5.2 of QVD-9.]", status);
+        if (passed_up(close)) return decision;
       } else {
         const int row_list_start = zgsim3m(
             map, {.recorded_at = lhsnz_pivot + lhsnz, .count = recorded, .inside = inside, .all_above = inside == 0},
             status);
-        if (routine.failed()) return decision;
+        if (passed_up(close)) return decision;
         decision = {.full_analysis = false, .modify_pivot_info = true, .all_above = inside == 0,
                     .row_list_start = row_list_start};
         lhsnz = lhsnz_pivot;
@@ -414,8 +443,6 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       }
     }
 
-    // ---- the decision ----
-    // The final decision (`zgsim3cl`) is made here in line, its only caller being this comparison.
     // New entries above or inside the diagonal blocks were given places in the kept pivot information
     // (modified); other new entries mean a fresh analysis, on the union of the patterns when they are kept
     // adding.
@@ -438,10 +465,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       }
       lhsnz = lhsnz_pivot + recorded;
       mc20a(m, lhsnz, status);
-      if (routine.failed()) return decision;
+      if (passed_up(close)) return decision;
       if (add_whole) {
         zgsim3sm(pairs, request.transposed, lhsnz, zgmnz::mmnz48, stored_ok, status);
-        if (routine.failed()) return decision;
+        if (passed_up(close)) return decision;
       }
     } else {
       // Restoring the step's entries is reached with keep_adding on only when a recorded entry did not fit;

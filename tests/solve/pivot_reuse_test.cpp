@@ -301,6 +301,84 @@ TEST_F(PivotReuse, WorkArraysThatCannotBeHadAreAnAllocationFailure) {
   }
 }
 
+// The preparation of the comparison reads the pivot structure back under its header; a work file without it
+// stops the step, traced through the preparation and then the comparison.
+TEST_F(PivotReuse, AStructureMissingFromTheWorkFileIsTracedThroughThePreparation) {
+  step(1, pattern);
+  zgsim_state::lhsath = "LHX ";
+  fill(pattern);
+  mc20a(3, zgmnz::eqnz, status);
+  lhsnz = zgmnz::eqnz;
+  take_terminal();
+  zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1}, lhsnz, lhsnz1, status);
+  ASSERT_TRUE(status.failed());
+  const std::string shown = terminal();
+  const std::vector<std::string> routines = traced_routines(shown);
+  ASSERT_GE(routines.size(), 2u) << shown;
+  EXPECT_EQ(std::vector(routines.end() - 2, routines.end()), (std::vector<std::string>{"ZGSIM3PR", "ZGSIM3"}))
+      << shown;
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
+}
+
+// The classification of a new entry and the final decision are parts of the comparison with trace names of
+// their own: a line of theirs that cannot be written is traced through the part, then the comparison. Columns
+// 1 and 2 form one block and column 3 the other; the new entry (1, 1) lies inside the first block and finds
+// no room above the two patterns, so the counts are reported and the step falls back.
+TEST_F(PivotReuse, ALineOfAPartOfTheComparisonThatCannotBeWrittenIsTracedThroughThePart) {
+  struct Case {
+    std::string_view line;
+    int debug_switch;  // 0: none
+    std::string_view part;
+  };
+  const std::vector<Case> cases{
+      {" This entry would be in row 1 and col 1 of permuted matrix.", 147, "ZGSIM3PM1"},
+      {R"(Are 1 "new" entries in the diagonal blocks.)", 0, "ZGSIM3CL"},
+  };
+  const std::vector<SystemEntry> first{{1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
+  const std::vector<SystemEntry> later{{1, 1, 5.0f}, {1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
+  const auto first_step = [&](const Case& c) {
+    describe(3, {1, 1, 1}, "nnn");
+    zgun1.pwkun = open_unit("pivots.pwk", "new", "unformatted");
+    zgpf1.reuse_pivots = true;
+    zgpf1.kmstsl = 1;
+    zgpf1.ksint = 1;
+    two_blocks = true;
+    step(1, first, true, "");
+    zgmnz::allmnz2("d", 9, 9, 9, status);  // the two patterns and no more
+    if (c.debug_switch != 0) zgdebg::debg(c.debug_switch) = true;
+    fill(later);
+    mc20a(3, zgmnz::eqnz, status);
+    lhsnz = zgmnz::eqnz;
+    take_terminal();
+  };
+  const auto second_step = [&] {
+    zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = true, .modify_option = ""}, lhsnz,
+           lhsnz1, status);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    reset_all_state();
+    first_step(c);
+    const std::int64_t room = room_halfway_into(c.line, second_step, status);
+    ASSERT_GE(room, 0);
+    reset_all_state();
+    first_step(c);
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      second_step();
+    }
+    const std::string shown = terminal();
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, c.line);
+    ASSERT_GE(routines.size(), 2u) << shown;
+    EXPECT_EQ(std::vector(routines.end() - 2, routines.end()),
+              (std::vector<std::string>{std::string(c.part), "ZGSIM3"}))
+        << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
+    status.clear();
+  }
+}
+
 TEST_F(PivotReuse, NothingIsComparedWithoutReuse) {
   step(1, pattern);
   fill(pattern);
