@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgpf1.h"

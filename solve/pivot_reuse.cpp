@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "manref/manref.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/zg48or.h"
