@@ -936,6 +936,13 @@ bool start_block(BlockAnalyse& b, int ne, std::span<int> iq_span, std::span<cons
 
 // ---- room for the step with pivot (r, c): compress where allowed, else pause ----
 // Returns false when the block pauses (INFO(1) = 11, the state in the holds) or fails.
+//
+// The room is worked out for a whole pivot step before the step begins, not for each line as it moves: a step
+// that cannot have it pauses with nothing changed, so no half-moved line or half-done update has to be kept
+// across the pause, and the step is done whole when the block resumes. So INFO(2) counts the times a step
+// found a file too short, INFO(3) is the largest room a step asked for (below, with the least of it where
+// compressions are allowed), and HoldInt50A(57) keeps the room of the whole step, which the resumption checks
+// against the new length.
 bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string_view option, int compress_turned_on,
                    float& cpu_for_compressions, std::span<int> info, std::span<const bool> debg, HoldInt50A& hold,
                    HoldReal50A& holdreal) {
@@ -981,7 +988,9 @@ bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string
       lu::report_needed_size_overflow(routine);
       if (routine.failed()) return false;
       if (file == 1) {
-        // The fill is what the room needed holds beyond the two others, so that the three add up to it.
+        // The room is that of the step, so the integers named are the next free place, the pivot column's
+        // length and, as the fill, what the room holds beyond the two, so that the three add up to it. The
+        // row file's message names its next free place and the pivot row's length.
         qvtog('t', 0, {" [The three integers summed were DISPC=%i, LENC(J)=%i and", " IFILL=%r.]", R"(\x)"},
               {b.e_.dispc, b.w_.lenc[c], static_cast<float>(need - b.e_.dispc - b.w_.lenc[c])}, status);
       } else {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frame/frame.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgpf1.h"
@@ -89,6 +90,8 @@ void zgsim3mi(const BlockMap& map, int ne, const RecordedEntries& recorded, int 
 
 }  // namespace
 
+// Every permuted position lies below, above or inside the diagonal block of its row, so no other answer can
+// be given and none is reported as unexpected.
 BlockPlace BlockMap::place(int permuted_row, int permuted_col) const {
   if (permuted_col < first[static_cast<std::size_t>(permuted_row)]) return BlockPlace::below;
   if (permuted_col > last[static_cast<std::size_t>(permuted_row)]) return BlockPlace::above;
@@ -96,16 +99,18 @@ BlockPlace BlockMap::place(int permuted_row, int permuted_col) const {
 }
 
 bool build_block_map(int m, BlockMap& map, Status& status) {
-  const Routine routine("ZGSIM3", status);
+  const Routine routine("ZGSIM3PR", status);  // a part of the preparation of the comparison
   const Keep layout{m};
   map.m = m;
   map.blocks = keep(layout.nblock() + 5);  // KEEP(KBLOCK+3), the number of blocks
-  const auto size = static_cast<std::size_t>(m) + 1;
-  map.permuted_column.assign(size, 0);
-  map.first.assign(size, 0);
-  map.last.assign(size, 0);
-  map.block.assign(size, 0);
-  map.triangular.assign(static_cast<std::size_t>(std::max(map.blocks, 0)) + 1, false);
+  // The map is a work array of the comparison: a lack of memory for it is the comparison's allocation
+  // failure.
+  const std::int64_t size = std::int64_t{m} + 1;
+  if (!make_work_vector(routine, map.permuted_column, size) || !make_work_vector(routine, map.first, size) ||
+      !make_work_vector(routine, map.last, size) || !make_work_vector(routine, map.block, size) ||
+      !make_work_vector(routine, map.triangular, std::int64_t{std::max(map.blocks, 0)} + 1, false)) {
+    return false;
+  }
   // The permutations index the map: a work file that does not hold them whole is not indexed by them.
   for (int j = 1; j <= m; ++j) {
     const int c = keep(m + j);

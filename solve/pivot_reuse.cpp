@@ -2,9 +2,12 @@
 #include "solve/internal/pivot_reuse.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 #include "files/files.h"
+#include "frame/frame.h"
 #include "manref/manref.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/zg48or.h"
@@ -49,8 +52,10 @@ bool trace_new_entry(const Routine& routine, float value, int row, int column, i
   return !routine.failed();
 }
 
-// Debug switch 147: where the new entry would lie in the permuted matrix.
-void trace_place(const Routine& routine, const BlockMap& map, int permuted_row, int permuted_col, BlockPlace place) {
+// Debug switch 147: where the new entry would lie in the permuted matrix, as the classification of the entry
+// (`zgsim3pm1`) reports it. False when a line cannot be written.
+bool trace_place(Status& status, const BlockMap& map, int permuted_row, int permuted_col, BlockPlace place) {
+  const Routine routine("ZGSIM3PM1", status);
   routine.say(" This entry would be in row %i and col %i of permuted matrix.", permuted_row, permuted_col);
   const int block = map.block[static_cast<std::size_t>(permuted_row)];
   const bool triangular = map.triangular[static_cast<std::size_t>(block)];
@@ -67,6 +72,7 @@ void trace_place(const Routine& routine, const BlockMap& map, int permuted_row, 
   if (place == BlockPlace::inside) {
     routine.say(" This is diagonal block number %i, of size %i.", block, map.block_size(permuted_row));
   }
+  return !routine.failed();
 }
 
 using namespace zgsim_state;
@@ -139,6 +145,8 @@ void write_structure(const Routine& routine, const ReuseRequest& request, int lh
   wr1i1b(unit, dqinc5::colptr, 1, m, routine.status());
   if (routine.failed()) return;
   if (!OutputRecord().text(first ? "PIV1" : "PIV2").write(unit, routine)) return;
+  // The pivot information of this structure is written after the header that follows it, and the writers of
+  // the step's pivot records take that header from pivath, so the two are named together here.
   // Until the pivot information follows, a bare header keeps the place of the later structures.
   if (first && !OutputRecord().text("LH2 ").write(unit, routine)) return;
   pivath = first ? "PIV1" : "PIV2";
@@ -151,6 +159,13 @@ void write_structure(const Routine& routine, const ReuseRequest& request, int lh
 
 ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Status& status) {
   const Routine routine("ZGSIM3", status);
+  // A failure in a part of the comparison carried out here in line under its own trace name: traced through
+  // that name, then this routine's.
+  const auto passed_up = [&routine](const Routine& part) {
+    if (!part.failed()) return false;
+    routine.trace();
+    return true;
+  };
   const int m = dqinc1::totrow;
   const int n = lhsnz;
   const float start = qvcpu();
@@ -197,7 +212,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   }
   // The move writes all three arrays, so all three must have the room.
   if (compare && static_cast<std::int64_t>(lhsnz_pivot) + lhsnz > room_for_recorded()) {
-    fall_back_reason = "(Unable to reuse pivots - MMNZ too small)";
+    // The first check of the preparation, which reports it under its own trace name.
+    const Routine prepare("ZGSIM3PR", status);
+    prepare.say("(Unable to reuse pivots - MMNZ too small)");
+    if (passed_up(prepare)) return decision;
     compare = false;
   }
 
@@ -208,8 +226,22 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   }
   if (compare) {
     decision.kept_pivots = zgdebg::debg(kDebugKeptPivots);
-    // ---- move the step's entries above the room of the pivot structure ----
-    std::vector<int> new_pointers(dqinc5::colptr.begin(), dqinc5::colptr.begin() + m + 1);
+    // The work arrays of the comparison, taken before anything moves: the step's column pointers, and for
+    // each row the column and the place of its entry in the pivot structure's current column. A lack of
+    // memory for any of them is this routine's allocation failure. Vectors give their memory back on every
+    // way out, so no freeing can fail.
+    std::vector<int> new_pointers;
+    std::vector<int> row_column;
+    std::vector<int> row_position;
+    if (!make_work_vector(routine, new_pointers, std::int64_t{m} + 1) ||
+        !make_work_vector(routine, row_column, std::int64_t{m} + 1) ||
+        !make_work_vector(routine, row_position, std::int64_t{m} + 1)) {
+      return decision;
+    }
+    // ---- the preparation (`zgsim3pr`), in line under its own trace name: the step's entries moved above the
+    // room of the pivot structure, the structure and the pivot information read back, the block map ----
+    const Routine prepare("ZGSIM3PR", status);
+    std::copy(dqinc5::colptr.begin(), dqinc5::colptr.begin() + m, new_pointers.begin());
     new_pointers[static_cast<std::size_t>(m)] = lhsnz + 1;
     // Each array's first lhsnz places moved up as one block, from the end down (the stretches may overlap).
     const auto move_up = [&](auto& array) {
@@ -219,7 +251,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     move_up(zgmnz::eqcoef);
     move_up(zgmnz::eqrow);
     move_up(zgmnz::eqcol);
-    if (!read_structure(routine, m)) return decision;
+    if (!read_structure(prepare, m)) {
+      routine.trace();
+      return decision;
+    }
     prepared = true;
     BlockMap map;
     // The permutations of the kept pivot information, and the blocks of the permuted matrix; under debug
@@ -227,18 +262,36 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     const bool with_blocks = classify || keep_adding;
     if (with_blocks || decision.kept_pivots) {
       zgsim5a(pivath, m, lhsnz_pivot, true, status);
-      if (routine.failed()) return decision;
+      if (passed_up(prepare)) return decision;
     }
-    if (with_blocks && !build_block_map(m, map, status)) return decision;
+    // The block map traces its failures under the preparation's name.
+    if (with_blocks && !build_block_map(m, map, status)) {
+      routine.trace();
+      return decision;
+    }
     const bool permuted_order = (modify && classify) || zgdebg::debg(kDebugPermutedColumnOrder);
-    std::vector<int> new_in_block;  // debug switch 153: new entries by block
+    // Debug switch 153: the new entries of each block, one count per block, and whether one was counted.
+    std::vector<int> new_in_block;
+    if (with_blocks && zgdebg::debg(kDebugBlocksWithNewEntries) &&
+        !make_work_vector(prepare, new_in_block, std::int64_t{map.blocks} + 1)) {
+      routine.trace();
+      return decision;
+    }
+    bool counted_in_block = false;
     int above = 0, inside = 0, below = 0;
+    // The distinct submatrices of the new entries, room for the most that may be met taken at once.
     std::vector<SubmatrixPair> pairs;
+    if (add_whole) {
+      try {
+        pairs.reserve(kMaxNewSubmatrices);
+      } catch (const std::bad_alloc&) {
+        fail_allocation(routine);
+        return decision;
+      }
+    }
     bool triangular_refusal = false;
 
     // ---- compare, column by column ----
-    std::vector<int> row_column(static_cast<std::size_t>(m) + 1, 0);
-    std::vector<int> row_position(static_cast<std::size_t>(m) + 1, 0);
     const int room = room_for_recorded();
     int recorded = 0;
     bool all_old = true;
@@ -275,10 +328,13 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
           const int permuted_row = dqinc5::ikeep1(row);
           const int permuted_col = map.permuted_column[static_cast<std::size_t>(c)];
           const BlockPlace place = map.place(permuted_row, permuted_col);
-          if (traced) trace_place(routine, map, permuted_row, permuted_col, place);
-          if (place == BlockPlace::inside && zgdebg::debg(kDebugBlocksWithNewEntries)) {
-            new_in_block.resize(static_cast<std::size_t>(map.blocks) + 1, 0);
+          if (traced && !trace_place(status, map, permuted_row, permuted_col, place)) {
+            routine.trace();
+            return decision;
+          }
+          if (place == BlockPlace::inside && !new_in_block.empty()) {
             ++new_in_block[static_cast<std::size_t>(map.block[static_cast<std::size_t>(permuted_row)])];
+            counted_in_block = true;
           }
           // The place is one of the three kinds of BlockPlace, so the switch meets no other.
           switch (place) {
@@ -341,42 +397,45 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       }
       if (!all_old && !keep_adding && !classify) break;
     }
+    // ---- the final decision (`zgsim3cl`), in line under its own trace name: its only caller is this
+    // comparison ----
+    const Routine close("ZGSIM3CL", status);
     // The walk stops before the last entry of the new left-hand side only once classify is off, so with it
     // still on every entry has been looked at.
     if (classify && !all_old) {
-      routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", above, "above");
-      routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", inside, "in");
-      routine.say(R"(Are %i "new" entries %t the diagonal blocks.)", below, "below");
-      if (routine.failed()) return decision;
+      close.say(R"(Are %i "new" entries %t the diagonal blocks.)", above, "above");
+      close.say(R"(Are %i "new" entries %t the diagonal blocks.)", inside, "in");
+      close.say(R"(Are %i "new" entries %t the diagonal blocks.)", below, "below");
+      if (passed_up(close)) return decision;
     }
     // The blocks are reported with the counts, only while new entries may still be placed in the pivot
     // information.
-    if (classify && !new_in_block.empty()) {
+    if (classify && counted_in_block) {
       int blocks = 0, size = 0;
       for (int b = 1; b <= map.blocks; ++b) {
         const int order = dqinc5::ikeep1(6 * m + 3 * b);  // KEEP(NBLOCK+3B) with M = N
         const int count = new_in_block[static_cast<std::size_t>(b)];
         if (count > 0) {
           const bool triangular = map.triangular[static_cast<std::size_t>(b)];
-          routine.say(R"([Found %i "new" entries in %t block number %i size %r])", count,
-                      triangular ? "triangular" : "non-triangular", b, static_cast<float>(order));
+          close.say(R"([Found %i "new" entries in %t block number %i size %r])", count,
+                    triangular ? "triangular" : "non-triangular", b, static_cast<float>(order));
           if (!triangular) ++blocks, size += order;
         }
       }
-      routine.say(R"(Found "new" entries in %i %t of total size %i)", blocks, "non-triangluar blocks", size);
-      if (routine.failed()) return decision;
+      close.say(R"(Found "new" entries in %i %t of total size %i)", blocks, "non-triangluar blocks", size);
+      if (passed_up(close)) return decision;
     }
     bool modified = false;
     if (!all_old && stored_ok && modify && !triangular_refusal && above + inside > 0 && below == 0) {
       if (above_only && inside > 0) {
-        routine.say(R"(\n [Not reusing pivots since are "new" entries in\x\n   the diagonal blocks.])");
-        if (!routine.failed()) qvmanref::manreftt("qvd9.5.2", "[See section 5.2 of QVD-9.]", status);
-        if (routine.failed()) return decision;
+        close.say(R"(\n [Not reusing pivots since are "new" entries in\x\n   the diagonal blocks.])");
+        if (!status.failed()) qvmanref::manreftt("qvd9.5.2", "[See section 5.2 of QVD-9.]", status);
+        if (passed_up(close)) return decision;
       } else {
         const int row_list_start = zgsim3m(
             map, {.recorded_at = lhsnz_pivot + lhsnz, .count = recorded, .inside = inside, .all_above = inside == 0},
             status);
-        if (routine.failed()) return decision;
+        if (passed_up(close)) return decision;
         decision = {.full_analysis = false, .modify_pivot_info = true, .all_above = inside == 0,
                     .row_list_start = row_list_start};
         lhsnz = lhsnz_pivot;
@@ -384,8 +443,6 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       }
     }
 
-    // ---- the decision ----
-    // The final decision (`zgsim3cl`) is made here in line, its only caller being this comparison.
     // New entries above or inside the diagonal blocks were given places in the kept pivot information
     // (modified); other new entries mean a fresh analysis, on the union of the patterns when they are kept
     // adding.
@@ -394,6 +451,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     } else if (all_old) {
       lhsnz = lhsnz_pivot;
       decision.full_analysis = false;
+      // The columns are written on every reuse, not only before the analysis that the first step of a later
+      // attempt is given: the store then holds whole entries (row, column, value) whatever reads it next, for
+      // one pass over the entries.
       columns_from_pointers(m);
     } else if (stored_ok && keep_adding) {
       columns_from_pointers(m);
@@ -405,10 +465,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       }
       lhsnz = lhsnz_pivot + recorded;
       mc20a(m, lhsnz, status);
-      if (routine.failed()) return decision;
+      if (passed_up(close)) return decision;
       if (add_whole) {
         zgsim3sm(pairs, request.transposed, lhsnz, zgmnz::mmnz48, stored_ok, status);
-        if (routine.failed()) return decision;
+        if (passed_up(close)) return decision;
       }
     } else {
       // Restoring the step's entries is reached with keep_adding on only when a recorded entry did not fit;
@@ -451,7 +511,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     if (routine.failed()) return decision;
   }
   if (dumped && decision.full_analysis) {
-    discard_lhs_dump(routine);  // it serves only a refactorisation with these pivots
+    // The dump serves only the check of a refactorisation with these pivots, which deletes it. After a new
+    // analysis nothing reads it, and the next step that compares makes it anew, so it is deleted here rather
+    // than left in the run's folder when the run ends.
+    discard_lhs_dump(routine);
     if (routine.failed()) return decision;
   }
   if (zgdebg::debg(kDebugCpu)) {

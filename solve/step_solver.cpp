@@ -61,6 +61,9 @@ constexpr int kDebugFillNewArrays = 119;
 using namespace zgsim_state;
 
 inline int lhsnz1 = 0;        // entries of the pivot structure of the first step of the first calculation
+// The sum of the absolute values of the solution at the previous pass, for the check of the next one. It
+// lives here for the whole run rather than with the caller: no caller reads or sets it, it only carries it
+// from one pass to the next.
 inline float prev_sum_abs = 0.0f;
 
 const StateReset step_solver_reset{[] {
@@ -374,11 +377,14 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
   }
   prev_sum_abs = s;
   if (context.kpass == 1 && (kind == 'u' || kind == 'c')) {
-    read_total_shocks(routine);
+    read_total_shocks(routine);  // from the start of the shocks work file
     if (routine.failed()) return;
     zgpshk(partition_of(context, step, zgpf1.kmstsl, zgpf1.nsteps), routine.status());
     if (routine.failed()) return;
     if (kind == 'c') zgnwsh("add", routine.status());
+    if (routine.failed()) return;
+  } else if (context.kpass == 1) {
+    qvrew(zgun1.swkun, routine.status());
     if (routine.failed()) return;
   }
   const bool last = zgpf1.kmstsl == zgpf1.nmstsl && context.kpass == context.npass && zgpf1.ksint == zgpf1.nsubint;

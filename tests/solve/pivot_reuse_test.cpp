@@ -7,8 +7,10 @@
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/pivot_reuse.h"
 #include "solve/internal/step_lu.h"
+#include "solve/internal/whole_submatrices.h"
 #include "tests/solve/small_system.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -255,6 +257,126 @@ TEST_F(PivotReuse, ALhsDumpThatCannotBeMadeStopsTheComparisonWithOneTraceLine) {
   EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
   EXPECT_EQ(lhsnz, 4);
   EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}));
+}
+
+// The work arrays of the comparison are taken from the heap: when one cannot be had, that is the routine's
+// allocation failure, reported with its trace line, and nothing is thrown past it.
+TEST_F(PivotReuse, WorkArraysThatCannotBeHadAreAnAllocationFailure) {
+  struct Case {
+    const char* what;
+    std::size_t refused;  // bytes of the array refused
+    bool keep_adding;
+    int debug_switch;  // 0: none
+  };
+  const std::vector<Case> cases{
+      {"the step's column pointers", 4 * sizeof(int), false, 0},
+      {"the distinct submatrices of the new entries", kMaxNewSubmatrices * sizeof(SubmatrixPair), true, 149},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    step(1, pattern, c.keep_adding);
+    if (c.debug_switch != 0) zgdebg::debg(c.debug_switch) = true;
+    fill(pattern);
+    mc20a(3, zgmnz::eqnz, status);
+    lhsnz = zgmnz::eqnz;
+    take_terminal();
+    allocations::refused_size = c.refused;
+    bool thrown = false;
+    try {
+      zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = c.keep_adding}, lhsnz, lhsnz1,
+             status);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    const bool refused = allocations::refused_size == 0;
+    allocations::refused_size = 0;
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
+    if (c.debug_switch != 0) zgdebg::debg(c.debug_switch) = false;
+    status.clear();
+  }
+}
+
+// The preparation of the comparison reads the pivot structure back under its header; a work file without it
+// stops the step, traced through the preparation and then the comparison.
+TEST_F(PivotReuse, AStructureMissingFromTheWorkFileIsTracedThroughThePreparation) {
+  step(1, pattern);
+  zgsim_state::lhsath = "LHX ";
+  fill(pattern);
+  mc20a(3, zgmnz::eqnz, status);
+  lhsnz = zgmnz::eqnz;
+  take_terminal();
+  zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1}, lhsnz, lhsnz1, status);
+  ASSERT_TRUE(status.failed());
+  const std::string shown = terminal();
+  const std::vector<std::string> routines = traced_routines(shown);
+  ASSERT_GE(routines.size(), 2u) << shown;
+  EXPECT_EQ(std::vector(routines.end() - 2, routines.end()), (std::vector<std::string>{"ZGSIM3PR", "ZGSIM3"}))
+      << shown;
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
+}
+
+// The classification of a new entry and the final decision are parts of the comparison with trace names of
+// their own: a line of theirs that cannot be written is traced through the part, then the comparison. Columns
+// 1 and 2 form one block and column 3 the other; the new entry (1, 1) lies inside the first block and finds
+// no room above the two patterns, so the counts are reported and the step falls back.
+TEST_F(PivotReuse, ALineOfAPartOfTheComparisonThatCannotBeWrittenIsTracedThroughThePart) {
+  struct Case {
+    std::string_view line;
+    int debug_switch;  // 0: none
+    std::string_view part;
+  };
+  const std::vector<Case> cases{
+      {" This entry would be in row 1 and col 1 of permuted matrix.", 147, "ZGSIM3PM1"},
+      {R"(Are 1 "new" entries in the diagonal blocks.)", 0, "ZGSIM3CL"},
+  };
+  const std::vector<SystemEntry> first{{1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
+  const std::vector<SystemEntry> later{{1, 1, 5.0f}, {1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
+  const auto first_step = [&](const Case& c) {
+    describe(3, {1, 1, 1}, "nnn");
+    zgun1.pwkun = open_unit("pivots.pwk", "new", "unformatted");
+    zgpf1.reuse_pivots = true;
+    zgpf1.kmstsl = 1;
+    zgpf1.ksint = 1;
+    two_blocks = true;
+    step(1, first, true, "");
+    zgmnz::allmnz2("d", 9, 9, 9, status);  // the two patterns and no more
+    if (c.debug_switch != 0) zgdebg::debg(c.debug_switch) = true;
+    fill(later);
+    mc20a(3, zgmnz::eqnz, status);
+    lhsnz = zgmnz::eqnz;
+    take_terminal();
+  };
+  const auto second_step = [&] {
+    zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = true, .modify_option = ""}, lhsnz,
+           lhsnz1, status);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    reset_all_state();
+    first_step(c);
+    const std::int64_t room = room_halfway_into(c.line, second_step, status);
+    ASSERT_GE(room, 0);
+    reset_all_state();
+    first_step(c);
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      second_step();
+    }
+    const std::string shown = terminal();
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, c.line);
+    ASSERT_GE(routines.size(), 2u) << shown;
+    EXPECT_EQ(std::vector(routines.end() - 2, routines.end()),
+              (std::vector<std::string>{std::string(c.part), "ZGSIM3"}))
+        << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
+    status.clear();
+  }
 }
 
 TEST_F(PivotReuse, NothingIsComparedWithoutReuse) {

@@ -503,6 +503,19 @@ TEST_F(StepSolver, SolutionsThatVaryMuchBetweenPassesAreWarnedOf) {
   EXPECT_THAT(output, HasSubstr("[TopicID:qvd3.12.6.2]"));
 }
 
+// At the first pass the shocks work file is rewound whatever the kind of step: a Newton correction step reads
+// no shocks from it, and leaves it at its start all the same.
+TEST_F(StepSolver, ANewtonCorrectionAtTheFirstPassLeavesTheShocksFileAtItsStart) {
+  set_up();
+  dqinc1::cvcnam(4) = "$del_Newton";  // the shocked variable
+  step.newton.mode = 'n';
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  InputRecord record(zgun1.swkun);
+  EXPECT_EQ(record.text(4), "SHOC");
+  EXPECT_TRUE(record.ok());
+}
+
 // The bounds of the range are in it: a sum exactly twice or exactly half the one before gives no warning, one just
 // outside does. Each pass's solution is the shock over the diagonal, so halving the diagonal doubles the sum exactly.
 TEST_F(StepSolver, SumsExactlyTwiceOrHalfThePreviousAreNotWarnedOf) {
