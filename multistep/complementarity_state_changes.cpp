@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "frame/common/cpdbl1.h"
 #include "frame/common/cpdbl2.h"
@@ -100,14 +101,18 @@ Values Processing::values_at(int k, bool post) const {
   return v;
 }
 
-// The bracketed elements of the variable's component, as they follow the complementarity's name.
+// The bracketed elements of the variable's component, as they follow the complementarity's name: the
+// component's text as the closure's messages give it (element names in quotes), less the variable's name.
 // A failure of the naming is the routine's failure: the message it was wanted for is not printed.
 std::string Processing::component_text(int k) const {
   const int component = c_.var_components[static_cast<std::size_t>(k - 1)];
-  const std::string text = zgcvac(NameTable::condensed_variable, c_.xv, component, false, routine_.status());
+  const std::span<const int> earlier = dqinc1::cvcnin.slice(1, c_.xv - 1);
+  const std::int64_t first = std::accumulate(earlier.begin(), earlier.end(), std::int64_t{1});
+  const std::string name(dqinc1::cvcnam(c_.xv).trimmed());
+  const std::string text = qvcta2(name, dqinc1::cvcstn.slice(first, dqinc1::cvcnin(c_.xv)), component, ",",
+                                  true, routine_.status());
   if (!ok()) return {};
-  const std::size_t name_length = dqinc1::cvcnam(c_.xv).trimmed().size();
-  return text.size() > name_length ? text.substr(name_length) : std::string();
+  return text.size() > name.size() ? text.substr(name.size()) : std::string();
 }
 
 void Processing::run() {
@@ -289,8 +294,8 @@ void Processing::report_bounds(int k, const Values& after) {
   const std::string_view verdict = subinterval ? "    (so complementarity simulation has not worked)."
                                                : "    so complementarity simulation has not worked.";
   // The component's text is made only for a bound that is violated. It needs no cut to the 128 characters that
-  // the message has room for: a coefficient's name of at most 12 and seven element names of 12 with their
-  // commas and brackets take at most 104.
+  // the message has room for: a coefficient's name of at most 12 and the elements' text with its brackets,
+  // which the naming holds to at most 102 characters, take at most 114.
   const auto variable = [this, k] { return concat(trimmed(c_.var_coefficient), component_text(k)); };
   const float vtol = c_.vtol;
   if (has_lower(c_.bounds)) {

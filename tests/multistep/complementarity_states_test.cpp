@@ -34,7 +34,7 @@ TEST_F(ApproximateStep, AStateChangeWithinTheStepAsksForItToBeRedoneShorter) {
   ASSERT_EQ(status.text(), "");
   EXPECT_EQ(column_flags(dqinc5::bgset1), "xnxnnnxx");
   EXPECT_EQ(column_flags(dqinc5::sbset1), "ynynnnnn");
-  EXPECT_THAT(terminal(), HasSubstr(" [Complementarity XMQUOTA(gas):\n"
+  EXPECT_THAT(terminal(), HasSubstr(" [Complementarity XMQUOTA(\"gas\"):\n"
                                     "    State change from 2 to 3 during this step.\n"
                                     "     Occurs after 0.66666669 part of the step.]"));
   EXPECT_THAT(terminal(), HasSubstr("Numbers initially in states\n   2 and 3 are 2 and 0 respectively.]"));
@@ -161,7 +161,7 @@ TEST_F(ApproximateStep, APreSimulationStateThatDoesNotHoldIsWarnedAbout) {
   EXPECT_EQ(status.text(), "W-At least one pre-sim state not very accurate");
   EXPECT_THAT(
       terminal(),
-      HasSubstr("WARNING for Complementarity XMQUOTA(food):\n    Pre-sim state 2 is not very accurate."));
+      HasSubstr("WARNING for Complementarity XMQUOTA(\"food\"):\n    Pre-sim state 2 is not very accurate."));
 }
 
 // The approximate run has ended with xm(gas) at 101, past its quota: the accurate run holds it at the quota.
@@ -367,8 +367,8 @@ TEST_F(ComplementarityStates, ASingularStepListsThePreStepStates) {
   Status own;
   zgcpsc("rep-states", options, fractions, usable, own);
   EXPECT_EQ(own.text(), "");
-  EXPECT_THAT(terminal(), HasSubstr(" Complementarity XMQUOTA(food): Pre-step state is 2."));
-  EXPECT_THAT(terminal(), HasSubstr(" Complementarity XMQUOTA(gas): Pre-step state is 2."));
+  EXPECT_THAT(terminal(), HasSubstr(" Complementarity XMQUOTA(\"food\"): Pre-step state is 2."));
+  EXPECT_THAT(terminal(), HasSubstr(" Complementarity XMQUOTA(\"gas\"): Pre-step state is 2."));
   EXPECT_THAT(terminal(), HasSubstr("Earlier fatal error because LHS matrix is singular."));
 }
 
@@ -426,10 +426,12 @@ TEST_F(ComplementarityStates, AComponentThatCannotBeNamedFailsTheTurn) {
     if (c.action == "end-subint") dqcomp::cpcst(1) = dqcomp::cpcst(2) = '2';  // allocated by the cases before
     take_terminal();
     process(c.action);
-    EXPECT_EQ(status.text(), "E-CMPNO out of range");
+    EXPECT_EQ(status.text(), "E-CMPNO too big");
     const std::string shown = terminal();
-    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCVAC)\n   (E-CMPNO out of range)\n"
-                                 "   (ERROR RETURN FROM ROUTINE: ZGCPS1)\n   (ERROR RETURN FROM ROUTINE: ZGCPSC)\n"));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: QVCNTA)\n   (E-CMPNO too big)\n"
+                                 "   (ERROR RETURN FROM ROUTINE: QVCTA2)\n"
+                                 "   (ERROR RETURN FROM ROUTINE: ZGCPS1)\n"
+                                 "   (ERROR RETURN FROM ROUTINE: ZGCPSC)\n"));
     EXPECT_THAT(shown, Not(HasSubstr(c.message))) << shown;
   }
 }
