@@ -28,13 +28,17 @@ const StateReset nstch_reset{[] { nstch = 0; }};
 
 enum class Action { acc, end_step, end_subint, end, rep_states };
 
+// An action is known by its first characters, as many as its word has; the words are tried in this order, so
+// that "end-step" and "end-subint" are taken before "end".
 std::optional<Action> decode(std::string_view word) {
-  const std::string_view w = trimmed(word);
-  if (w == "acc") return Action::acc;
-  if (w == "end-step") return Action::end_step;
-  if (w == "end-subint") return Action::end_subint;
-  if (w == "end") return Action::end;
-  if (w == "rep-states") return Action::rep_states;
+  constexpr std::array<std::pair<std::string_view, Action>, 5> actions{{{"acc", Action::acc},
+                                                                        {"end-step", Action::end_step},
+                                                                        {"end-subint", Action::end_subint},
+                                                                        {"end", Action::end},
+                                                                        {"rep-states", Action::rep_states}}};
+  for (const auto& [name, action] : actions) {
+    if (padded(word, name.size()) == name) return action;
+  }
   return std::nullopt;
 }
 

@@ -575,6 +575,28 @@ TEST_F(BothBounds, TheEarliestCrossingOfEitherBoundSetsTheRedoneStep) {
   EXPECT_NEAR(cpdbl1.step_ratio, 0.6 + double{0.0001f}, 1e-7);
 }
 
+// An action is known by as many first characters as its word has.
+TEST_F(BothBounds, AnActionIsKnownByTheCharactersOfItsWord) {
+  struct Case {
+    std::string_view action;
+    bool known;
+  };
+  const std::vector<Case> cases{
+      {"rep-states", true}, {"rep-states-now", true}, {"rep-state", false}, {"report", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    multistep::StateCall call{.action = c.action};
+    multistep::zgcps1(complementarity(), call, status);
+    EXPECT_EQ(status.text(), c.known ? "" : "E-Unexpected ACTION");
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, !c.known);
+    EXPECT_EQ(terminal().find(" Complementarity RANGE: Pre-step state is 2.") != std::string::npos, c.known)
+        << terminal();
+  }
+}
+
 TEST_F(BothBounds, TheDummyMustNotHaveBeenShocked) {
   dqinc5::sbset1(6) = 'y';
   multistep::StateCall call{.action = "acc"};
