@@ -135,6 +135,8 @@ void Processing::run() {
   vtol_accuracy_ = exact ? 0.0f : c_.vtol;
   etol_accuracy_ = exact ? 0.0f : c_.etol;
 
+  // A variable number of 0 (or a component map shorter than the complementarity) would be read outside the
+  // tables: refused as the same inconsistency of the component counts.
   const auto components = [](int v) { return v > 0 ? dqinc1::cvcncp(v) : -1; };
   const bool consistent = c_.ncomp == components(c_.dv) && c_.ncomp == components(c_.ev) &&
                           (c_.lower_difference == 0 || c_.ncomp == components(c_.lower_difference)) &&
@@ -355,7 +357,9 @@ void Processing::change_closure(int k, int state, const Values& before, const Va
     return routine_.fail("E-Expect no shock in approx run to upper-bound-diff");
   }
 
-  // The shock goes from the start of the subinterval (Complementarity::x_start).
+  // The shock goes from the start of the subinterval (Complementarity::x_start): the accurate run of a
+  // later subinterval starts where the earlier ones ended, and a shock from the start of the simulation
+  // would repeat their moves.
   const std::size_t i = static_cast<std::size_t>(k - 1);
   const float x_start = c_.x_start.empty() ? before.x : c_.x_start[i];
   const float e_start = c_.e_start.empty() ? before.e : c_.e_start[i];
@@ -372,6 +376,9 @@ void Processing::change_closure(int k, int state, const Values& before, const Va
     const int difference = lower ? c_.lower_difference : c_.upper_difference;
     const float bound_pre = bound_starts.empty() ? (lower ? before.lb : before.ub) : bound_starts[i];
     const float bound_post = lower ? after.lb : after.ub;
+    // Only a bound variable of the condensed system that has its difference variable can be held through
+    // it: a backsolved one (number 0 here) has no columns, and without the difference there is nothing to
+    // shock.
     if (bound_variable > 0 && difference > 0 && bgset(bound_variable, k) == 'n') {
       w = difference;
       shock = bound_pre - x_start;
@@ -432,7 +439,7 @@ void Processing::summary() {
     return n_[static_cast<std::size_t>(pre - 1)][static_cast<std::size_t>(post - 1)];
   };
   const auto total = [&n](int post) { return n(1, post) + n(2, post) + n(3, post); };
-  const auto text = [](int value) { return qvaitc(value); };
+  const auto text = [this](int value) { return qvpitc(value, routine_.status()); };
   if (c_.bounds == 'L' || c_.bounds == 'U') {
     const int a = c_.bounds == 'L' ? 1 : 2;
     const int b = a + 1;
@@ -494,7 +501,7 @@ void Processing::end_of_step() {
                    initially(2), initially(3));
     } else {
       routine_.say(concat(head, R"(\x\n  1, 2 and 3 are %t, %i and %i respectively.])"), trimmed(c_.name),
-                   qvaitc(initially(1)), initially(2), initially(3));
+                   qvpitc(initially(1), routine_.status()), initially(2), initially(3));
     }
   }
   if (!ok() || c_.number != c_.count) return;
