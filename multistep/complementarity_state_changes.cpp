@@ -204,6 +204,8 @@ void Processing::component(int k) {
     routine_.status() = "W-At least one post-sim state not very accurate";
   }
 
+  // Counted before the step fraction is worked out: its failures are internal errors that end the run, so
+  // what the counts hold after them is never used.
   ++n_[static_cast<std::size_t>(pre - 1)][static_cast<std::size_t>(post - 1)];
   if (action_ == Action::acc) dqcomp::cpcst(call_.offset + k) = static_cast<char>('0' + post);
   if (pre != post) ++nstch;
