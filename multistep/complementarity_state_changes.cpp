@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "frame/common/cpdbl1.h"
 #include "frame/common/cpdbl2.h"
@@ -27,13 +28,17 @@ const StateReset nstch_reset{[] { nstch = 0; }};
 
 enum class Action { acc, end_step, end_subint, end, rep_states };
 
+// An action is known by its first characters, as many as its word has; the words are tried in this order, so
+// that "end-step" and "end-subint" are taken before "end".
 std::optional<Action> decode(std::string_view word) {
-  const std::string_view w = trimmed(word);
-  if (w == "acc") return Action::acc;
-  if (w == "end-step") return Action::end_step;
-  if (w == "end-subint") return Action::end_subint;
-  if (w == "end") return Action::end;
-  if (w == "rep-states") return Action::rep_states;
+  constexpr std::array<std::pair<std::string_view, Action>, 5> actions{{{"acc", Action::acc},
+                                                                        {"end-step", Action::end_step},
+                                                                        {"end-subint", Action::end_subint},
+                                                                        {"end", Action::end},
+                                                                        {"rep-states", Action::rep_states}}};
+  for (const auto& [name, action] : actions) {
+    if (padded(word, name.size()) == name) return action;
+  }
   return std::nullopt;
 }
 
@@ -100,14 +105,18 @@ Values Processing::values_at(int k, bool post) const {
   return v;
 }
 
-// The bracketed elements of the variable's component, as they follow the complementarity's name.
+// The bracketed elements of the variable's component, as they follow the complementarity's name: the
+// component's text as the closure's messages give it (element names in quotes), less the variable's name.
 // A failure of the naming is the routine's failure: the message it was wanted for is not printed.
 std::string Processing::component_text(int k) const {
   const int component = c_.var_components[static_cast<std::size_t>(k - 1)];
-  const std::string text = zgcvac(NameTable::condensed_variable, c_.xv, component, false, routine_.status());
+  const std::span<const int> earlier = dqinc1::cvcnin.slice(1, c_.xv - 1);
+  const std::int64_t first = std::accumulate(earlier.begin(), earlier.end(), std::int64_t{1});
+  const std::string name(dqinc1::cvcnam(c_.xv).trimmed());
+  const std::string text = qvcta2(name, dqinc1::cvcstn.slice(first, dqinc1::cvcnin(c_.xv)), component, ",",
+                                  true, routine_.status());
   if (!ok()) return {};
-  const std::size_t name_length = dqinc1::cvcnam(c_.xv).trimmed().size();
-  return text.size() > name_length ? text.substr(name_length) : std::string();
+  return text.size() > name.size() ? text.substr(name.size()) : std::string();
 }
 
 void Processing::run() {
@@ -126,6 +135,8 @@ void Processing::run() {
   vtol_accuracy_ = exact ? 0.0f : c_.vtol;
   etol_accuracy_ = exact ? 0.0f : c_.etol;
 
+  // A variable number of 0 (or a component map shorter than the complementarity) would be read outside the
+  // tables: refused as the same inconsistency of the component counts.
   const auto components = [](int v) { return v > 0 ? dqinc1::cvcncp(v) : -1; };
   const bool consistent = c_.ncomp == components(c_.dv) && c_.ncomp == components(c_.ev) &&
                           (c_.lower_difference == 0 || c_.ncomp == components(c_.lower_difference)) &&
@@ -193,6 +204,8 @@ void Processing::component(int k) {
     routine_.status() = "W-At least one post-sim state not very accurate";
   }
 
+  // Counted before the step fraction is worked out: its failures are internal errors that end the run, so
+  // what the counts hold after them is never used.
   ++n_[static_cast<std::size_t>(pre - 1)][static_cast<std::size_t>(post - 1)];
   if (action_ == Action::acc) dqcomp::cpcst(call_.offset + k) = static_cast<char>('0' + post);
   if (pre != post) ++nstch;
@@ -289,8 +302,8 @@ void Processing::report_bounds(int k, const Values& after) {
   const std::string_view verdict = subinterval ? "    (so complementarity simulation has not worked)."
                                                : "    so complementarity simulation has not worked.";
   // The component's text is made only for a bound that is violated. It needs no cut to the 128 characters that
-  // the message has room for: a coefficient's name of at most 12 and seven element names of 12 with their
-  // commas and brackets take at most 104.
+  // the message has room for: a coefficient's name of at most 12 and the elements' text with its brackets,
+  // which the naming holds to at most 102 characters, take at most 114.
   const auto variable = [this, k] { return concat(trimmed(c_.var_coefficient), component_text(k)); };
   const float vtol = c_.vtol;
   if (has_lower(c_.bounds)) {
@@ -346,7 +359,9 @@ void Processing::change_closure(int k, int state, const Values& before, const Va
     return routine_.fail("E-Expect no shock in approx run to upper-bound-diff");
   }
 
-  // The shock goes from the start of the subinterval (Complementarity::x_start).
+  // The shock goes from the start of the subinterval (Complementarity::x_start): the accurate run of a
+  // later subinterval starts where the earlier ones ended, and a shock from the start of the simulation
+  // would repeat their moves.
   const std::size_t i = static_cast<std::size_t>(k - 1);
   const float x_start = c_.x_start.empty() ? before.x : c_.x_start[i];
   const float e_start = c_.e_start.empty() ? before.e : c_.e_start[i];
@@ -363,6 +378,9 @@ void Processing::change_closure(int k, int state, const Values& before, const Va
     const int difference = lower ? c_.lower_difference : c_.upper_difference;
     const float bound_pre = bound_starts.empty() ? (lower ? before.lb : before.ub) : bound_starts[i];
     const float bound_post = lower ? after.lb : after.ub;
+    // Only a bound variable of the condensed system that has its difference variable can be held through
+    // it: a backsolved one (number 0 here) has no columns, and without the difference there is nothing to
+    // shock.
     if (bound_variable > 0 && difference > 0 && bgset(bound_variable, k) == 'n') {
       w = difference;
       shock = bound_pre - x_start;
@@ -423,7 +441,7 @@ void Processing::summary() {
     return n_[static_cast<std::size_t>(pre - 1)][static_cast<std::size_t>(post - 1)];
   };
   const auto total = [&n](int post) { return n(1, post) + n(2, post) + n(3, post); };
-  const auto text = [](int value) { return qvaitc(value); };
+  const auto text = [this](int value) { return qvpitc(value, routine_.status()); };
   if (c_.bounds == 'L' || c_.bounds == 'U') {
     const int a = c_.bounds == 'L' ? 1 : 2;
     const int b = a + 1;
@@ -485,7 +503,7 @@ void Processing::end_of_step() {
                    initially(2), initially(3));
     } else {
       routine_.say(concat(head, R"(\x\n  1, 2 and 3 are %t, %i and %i respectively.])"), trimmed(c_.name),
-                   qvaitc(initially(1)), initially(2), initially(3));
+                   qvpitc(initially(1), routine_.status()), initially(2), initially(3));
     }
   }
   if (!ok() || c_.number != c_.count) return;

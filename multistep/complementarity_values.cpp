@@ -24,6 +24,7 @@ void copy_coefficient(int csno, bool updated, std::span<float> memory, int start
 std::int64_t coefficient_size(int csno) {
   std::int64_t size = 1;
   const int arguments = dqinc1::csnind(csno);
+  // A set not built yet (size kUnknownSize) has no elements: it counts as empty, never as a negative size.
   for (int k = 0; k < arguments; ++k)
     size *= std::max(dqinc5::ssz(dqinc1::csstn(dqinc1::csstnp(csno) + k)), 0);
   return size;
@@ -32,8 +33,11 @@ std::int64_t coefficient_size(int csno) {
 void zgcplv(int csno, std::span<const int> list, int count, std::span<float> destination, int used,
             Status& status) {
   const Routine routine("ZGCPLV", status);
+  // A number outside the coefficient table has no CSDIF to read: refused as one without levels values.
   if (csno < 1 || csno > dqinc1::numcs || dqinc1::csdif(csno) <= 0)
     return routine.internal_error("E-Unexpected CSDIF");
+  // A negative count or start would place the values before the destination: refused as a destination that
+  // is too short.
   if (used < 0 || count < 0 || std::int64_t{used} + count > std::ssize(destination)) {
     return routine.internal_error("E-DRCMX too small");
   }

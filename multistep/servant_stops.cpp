@@ -57,7 +57,8 @@ Progress progress_of(int k) {
 }
 
 // A servant's process that has ended without its Finished file (looked for again, since it may have been
-// written at the last moment).
+// written at the last moment). One that has left its Master Stop file has said why it stopped: the master's
+// stop check reads that word, which tells more than an abnormal end.
 bool ended_abnormally(int k) {
   if (!mslave::masterusesqvisjobdone || !servant_ended(k)) return false;
   return !qvflexst(files_of(k).finished) && !qvflexst(files_of(k).masterstop);
@@ -182,6 +183,8 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
     Progress last_progress = progress_of(b);
     auto last_change = std::chrono::steady_clock::now();
     for (;;) {
+      // A stop signal is heeded at every look: a servant may work long, and the run that is asked to stop
+      // must not wait for it before it takes its orderly stop.
       if (stop_signal_pending()) return stop_for_signal(routine);
       MasterJump own;
       zgmsse(own, range, status);

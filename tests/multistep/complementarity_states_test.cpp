@@ -34,7 +34,7 @@ TEST_F(ApproximateStep, AStateChangeWithinTheStepAsksForItToBeRedoneShorter) {
   ASSERT_EQ(status.text(), "");
   EXPECT_EQ(column_flags(dqinc5::bgset1), "xnxnnnxx");
   EXPECT_EQ(column_flags(dqinc5::sbset1), "ynynnnnn");
-  EXPECT_THAT(terminal(), HasSubstr(" [Complementarity XMQUOTA(gas):\n"
+  EXPECT_THAT(terminal(), HasSubstr(" [Complementarity XMQUOTA(\"gas\"):\n"
                                     "    State change from 2 to 3 during this step.\n"
                                     "     Occurs after 0.66666669 part of the step.]"));
   EXPECT_THAT(terminal(), HasSubstr("Numbers initially in states\n   2 and 3 are 2 and 0 respectively.]"));
@@ -161,7 +161,7 @@ TEST_F(ApproximateStep, APreSimulationStateThatDoesNotHoldIsWarnedAbout) {
   EXPECT_EQ(status.text(), "W-At least one pre-sim state not very accurate");
   EXPECT_THAT(
       terminal(),
-      HasSubstr("WARNING for Complementarity XMQUOTA(food):\n    Pre-sim state 2 is not very accurate."));
+      HasSubstr("WARNING for Complementarity XMQUOTA(\"food\"):\n    Pre-sim state 2 is not very accurate."));
 }
 
 // The approximate run has ended with xm(gas) at 101, past its quota: the accurate run holds it at the quota.
@@ -367,8 +367,8 @@ TEST_F(ComplementarityStates, ASingularStepListsThePreStepStates) {
   Status own;
   zgcpsc("rep-states", options, fractions, usable, own);
   EXPECT_EQ(own.text(), "");
-  EXPECT_THAT(terminal(), HasSubstr(" Complementarity XMQUOTA(food): Pre-step state is 2."));
-  EXPECT_THAT(terminal(), HasSubstr(" Complementarity XMQUOTA(gas): Pre-step state is 2."));
+  EXPECT_THAT(terminal(), HasSubstr(" Complementarity XMQUOTA(\"food\"): Pre-step state is 2."));
+  EXPECT_THAT(terminal(), HasSubstr(" Complementarity XMQUOTA(\"gas\"): Pre-step state is 2."));
   EXPECT_THAT(terminal(), HasSubstr("Earlier fatal error because LHS matrix is singular."));
 }
 
@@ -426,10 +426,12 @@ TEST_F(ComplementarityStates, AComponentThatCannotBeNamedFailsTheTurn) {
     if (c.action == "end-subint") dqcomp::cpcst(1) = dqcomp::cpcst(2) = '2';  // allocated by the cases before
     take_terminal();
     process(c.action);
-    EXPECT_EQ(status.text(), "E-CMPNO out of range");
+    EXPECT_EQ(status.text(), "E-CMPNO too big");
     const std::string shown = terminal();
-    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCVAC)\n   (E-CMPNO out of range)\n"
-                                 "   (ERROR RETURN FROM ROUTINE: ZGCPS1)\n   (ERROR RETURN FROM ROUTINE: ZGCPSC)\n"));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: QVCNTA)\n   (E-CMPNO too big)\n"
+                                 "   (ERROR RETURN FROM ROUTINE: QVCTA2)\n"
+                                 "   (ERROR RETURN FROM ROUTINE: ZGCPS1)\n"
+                                 "   (ERROR RETURN FROM ROUTINE: ZGCPSC)\n"));
     EXPECT_THAT(shown, Not(HasSubstr(c.message))) << shown;
   }
 }
@@ -571,6 +573,28 @@ TEST_F(BothBounds, TheEarliestCrossingOfEitherBoundSetsTheRedoneStep) {
   EXPECT_THAT(terminal(), Not(HasSubstr("post-sim states")));
   EXPECT_TRUE(cplog2.redo_step);
   EXPECT_NEAR(cpdbl1.step_ratio, 0.6 + double{0.0001f}, 1e-7);
+}
+
+// An action is known by as many first characters as its word has.
+TEST_F(BothBounds, AnActionIsKnownByTheCharactersOfItsWord) {
+  struct Case {
+    std::string_view action;
+    bool known;
+  };
+  const std::vector<Case> cases{
+      {"rep-states", true}, {"rep-states-now", true}, {"rep-state", false}, {"report", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    multistep::StateCall call{.action = c.action};
+    multistep::zgcps1(complementarity(), call, status);
+    EXPECT_EQ(status.text(), c.known ? "" : "E-Unexpected ACTION");
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, !c.known);
+    EXPECT_EQ(terminal().find(" Complementarity RANGE: Pre-step state is 2.") != std::string::npos, c.known)
+        << terminal();
+  }
 }
 
 TEST_F(BothBounds, TheDummyMustNotHaveBeenShocked) {

@@ -235,7 +235,7 @@ class Quota(unittest.TestCase):
         output = binding.succeed(GRAGG + 'shock f("food") = 20 ;\n').stdout
         # The calculations' versions of the extra file, which the states need, go with the run.
         self.assertEqual(sorted(path.name for path in binding.directory.glob("*.ud?")), [])
-        self.assertIn("[Complementarity XMQUOTA(food):\n    State change from 2 to 3 during this step.", output)
+        self.assertIn('[Complementarity XMQUOTA("food"):\n    State change from 2 to 3 during this step.', output)
         redone = output[output.index(REDO):]
         self.assertIn("Will have done 0.50041670 by the end of this (redone) step.", redone)
         self.assertIn("State change from 2 to 3 during this step.", redone)
@@ -432,7 +432,7 @@ class Quota(unittest.TestCase):
         result = run.run(GRAGG + 'avc file = yes ;\nudc file = yes ;\ncomplementarity steps_approx_run = 1 ;\n'
                          'shock f("food") = 32 ;\nshock p("food") = 10 ;\n')
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
-        self.assertIn("%% Complementarity XMQUOTA(food): State 2 after accurate\n"
+        self.assertIn('%% Complementarity XMQUOTA("food"): State 2 after accurate\n'
                       "    simulation is different from state 3 after approx", result.stdout)
         self.assertIn("(E-Problem with accurate simulation)", result.stdout)
         # A failed run leaves no Solution file and no averages, and says so; the calculations' versions of the
@@ -526,7 +526,7 @@ class Quota(unittest.TestCase):
         run = ToyRun(self)
         result = run.run(GRAGG + 'complementarity do_approx_run = no ;\nshock f("food") = 20 ;\n')
         self.assertEqual(result.returncode, 1, result.stdout[-3000:])
-        self.assertIn("%% Complementarity XMQUOTA(food): Post-sim state 3\n    is different from pre-sim state 2",
+        self.assertIn('%% Complementarity XMQUOTA("food"): Post-sim state 3\n    is different from pre-sim state 2',
                       result.stdout)
         self.assertIn('%% You should remove the statement\n    "complementarity do_approx_run = no ;"', result.stdout)
         self.assertIn("(E-Need to do approx and accurate runs)", result.stdout)
