@@ -175,13 +175,16 @@ void close_slc_file(int unit, Status& status) {
   if (!status.failed()) clnwhf(unit, "keep", status);
 }
 
-void zgwacv(const CoefficientFileRequest& request, const SimulationSetup& setup, Status& status) {
+void zgwacv(const CoefficientFileRequest& given, const SimulationSetup& setup, Status& status) {
   const Routine routine("ZGWACV", status);
+  CoefficientFileRequest request = given;
+  request.sets = trimmed(given.sets);
+  request.kind = trimmed(given.kind);
   if (!is_one_of(request.sets, {"all", "notstss", "juststss", "none"})) {
-    return routine.internal_error(concat("E-Unexpected STSSACT:", request.sets));
+    return routine.internal_error(concat("E-Unexpected STSSACT:", given.sets));
   }
   if (!is_one_of(request.kind, {"slc", "udctmp", "udc", "avc"})) {
-    return routine.internal_error(concat("E-Unexpected ACTTP: ", request.kind));
+    return routine.internal_error(concat("E-Unexpected ACTTP: ", given.kind));
   }
   const int unit = choose_unit(request, setup, routine);
   if (unit == 0) return;

@@ -151,6 +151,7 @@ bool versions_can_be_written(int row, const Naming& naming) {
   const Routine& routine = naming.routine;
   for (int version = kFirstStep; version <= kLast; ++version) {
     if (!run_uses_version(row, version, naming.settings)) continue;
+    // The name is a stem that is not blank followed by a suffix, so it needs no test for a blank name.
     const std::string name = dqinc5::afn(row, version).str();
     if (!spares_final_files(row, name, naming)) return false;
     // Also a result that a servant writes: the master's lock lists it.

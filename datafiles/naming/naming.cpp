@@ -47,9 +47,12 @@ std::optional<FileStatement> next_file_statement(std::string_view keywords, cons
     return std::nullopt;
   }
   // The "=" and the closing ";" are checked in every statement of a file name: a statement with a word
-  // missing or one too many would otherwise name its file after a stray word.
+  // missing or one too many would otherwise name its file after a stray word. They are checked as the
+  // statement is read, so a faulty statement is refused for its words before the row it names is looked at.
   cmexwd("=", number, position, position, 0, status);
   std::string name = status.failed() ? "" : cmgnwc(number, position, position, 0, status);
+  // A statement whose ";" stands where the name belongs names no file, rather than a file called ";": the
+  // file is then as if not named (refused with the statement to write, or an intermediate file's default stem).
   if (name == ";") name.clear();
   if (!status.failed() && !name.empty()) cmexwd(";", number, position, position, 0, status);
   expand_root(name, naming);
@@ -142,6 +145,10 @@ namespace yarv {
 
 void zgoadf(DataFileSettings& settings, DataFileUnits& files, Status& status) {
   const Routine routine("ZGOADF", status);
+  // Every comparison of two names below is made by same_file, by the file that each leads to, not by the
+  // texts: "./data.har" is then the name "data.har", so an updated or intermediate file cannot take another
+  // spelling of an input's name and overwrite it. File names are case-sensitive here, so names that differ
+  // only in letter case lead to two files, and there is nothing to ask about case.
   settings.ufidat = settings.ufidat && settings.fiupd;
   settings.ufireq = settings.ufireq && settings.fiupd;
   zgun1.rdun = files.rdun = new_unit("RDUN", status);

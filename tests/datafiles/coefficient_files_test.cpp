@@ -79,6 +79,34 @@ TEST_F(CoefficientFiles, WithoutAPostSimulationJobOneCallCompletesTheSlcFile) {
   EXPECT_EQ(hahmd1(unit, "CSSN", status), 7);
 }
 
+// The choice of set headers and the kind of file are words: blanks after them do not count, other words are
+// program errors.
+TEST_F(CoefficientFiles, TheChoiceAndTheKindAreReadWithoutTheirTrailingBlanks) {
+  dqinc1::cscalc(CUBE) = 'y';
+  dqinc1::echo1 = true;
+  zgwacv({.sets = "all     ", .kind = "slc   ", .presim = true}, setup, status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_TRUE(zgslc1.complete);
+  EXPECT_THAT(terminal(), HasSubstr("(Writing the Solution Coefficients (SLC) file.)"));
+  clnwhf(zgslc1.unit, "keep", status);
+  EXPECT_EQ(lsthd2(open_header_file("a.slc", "old"), status),
+            joined({{"XXWT", "VRNO"}, kSetHeaders, kCoefficientHeaders, {"0001", "0002", "0003", "0004"}}));
+
+  const struct {
+    std::string_view sets;
+    std::string_view kind;
+    std::string_view reason;
+  } faults[] = {{" all", "slc", "E-Unexpected STSSACT: all"}, {"all", "sl c", "E-Unexpected ACTTP: sl c"}};
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.reason);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    zgwacv({.sets = fault.sets, .kind = fault.kind}, setup, status);
+    EXPECT_EQ(status.text(), fault.reason);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  }
+}
+
 TEST_F(CoefficientFiles, ThePostSimulationPassesAddToTheSlcFileAfterItHasBeenReread) {
   psimmod1::dopostsimpass1 = psimmod1::dopostsimpass3 = true;
   write("slc", "notstss");
