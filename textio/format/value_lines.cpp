@@ -44,7 +44,8 @@ struct IntegerStyle {
 void add_trailer(std::string& line, const VectorLabels& labels, Status& status) {
   line += concat(" !%", std::string(1, labels.fixed_digit), "=");
   const auto name = label_name(labels, labels.fixed_set, labels.fixed_index);
-  line += name ? qvptcs('l', *name, 79 - static_cast<int>(line.size()), status) : qvaitc(labels.fixed_index);
+  line += name ? qvptcs('l', *name, 79 - static_cast<int>(line.size()), status)
+               : qvpitc(labels.fixed_index, status);
 }
 
 // The lines are built as strings, which grow to what they hold: no write into a fixed line can fail, so there is
