@@ -36,6 +36,8 @@ struct ChainSearch {
     if (!visited.insert(set).second) return false;
     bool looped = false;
     for (int relation = 1; relation <= known; ++relation) {
+      // A relation is counted only once its statement is complete, with its big set, so a big set of 0
+      // does not arise among those searched; the test only keeps a search from ever stepping to set 0.
       if (dqinc5::ssltsn(relation) != set || dqinc5::ssbgsn(relation) == 0) continue;
       // The flag is read as it stands, not through zbsssp: no relation reaches here with a flag other than y
       // or n. The Auxiliary Table file's flags are refused on reading unless y or n, every relation that an

@@ -852,6 +852,9 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
     ++numwr;
   else
     ++run.numds;
+  // The statement's own entry gets its count and flag before the test for a faulty statement, so that no entry
+  // is left unset: after a faulty statement the run stops once all extra statements are checked, and nothing
+  // reads these two then.
   ncsrig(ig) = 0;
   igpostsim(ig) = parser.flag == 'y' ? 'y' : zbsdec::dfpostsim;
   if (!pflgl.allok) return;

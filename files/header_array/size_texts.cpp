@@ -30,6 +30,8 @@ std::string qvcxsz2(int& ndim, const Dimensions7& sizes) {
     while (ndim > 0 && sizes[ndim - 1] != 0 && sizes[ndim - 1] <= 1) --ndim;
   }
   std::string text = ndim == 0 ? "1" : qvaitc(sizes[0]);
+  // Only seven sizes are given: a count above seven writes those seven, rather than reading past them, and
+  // comes back as seven.
   ndim = std::clamp(ndim, 1, 7);
   for (int dimension = 1; dimension < ndim; ++dimension) text += concat("x", qvaitc(sizes[dimension]));
   return text;

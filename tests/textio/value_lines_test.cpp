@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "tests/textio/text_fixture.h"
 
 namespace yarv::test {
@@ -77,6 +79,33 @@ TEST_F(ValueLines, NegativeSetNumbersAreAFaultOfTheProgram) {
   const VectorLabels with = labels(-1, kUnnamed, true);
   on_terminal(&with, 3);
   EXPECT_EQ(status.text(), "E-Bad SETNO");
+}
+
+// The fixed element's index in the trailer is a position, never below 0: a negative one is refused rather
+// than written with its sign, by the real and the integer writer alike.
+TEST_F(ValueLines, ANegativeFixedIndexIsAFaultOfTheProgram) {
+  VectorLabels with = labels(kUnnamed, kUnnamed, false);
+  with.fixed_index = -7;
+  const std::vector<int> integers = one_to<int>(3);
+  struct Case {
+    const char* trace;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"(ERROR RETURN FROM ROUTINE: QVOARE)",
+       [&] { qvoare('t', 0, values, {.count = 3}, &with, status); }},
+      {"(ERROR RETURN FROM ROUTINE: QVOAIE)",
+       [&] { qvoaie('t', 0, integers, {.count = 3}, &with, status); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    status.clear();
+    take_terminal();
+    c.write();
+    EXPECT_EQ(status.text(), "E-Negative integer not allowed here");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(c.trace));
+    EXPECT_THAT(shown, Not(HasSubstr("!%2=")));
+  }
 }
 
 TEST_F(ValueLines, SubmatrixHeadings) {

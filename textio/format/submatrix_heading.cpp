@@ -9,6 +9,8 @@ std::size_t position_of(const Submatrix& matrix, std::size_t which) {
   return static_cast<std::size_t>(matrix.retained.map[which] - 1);
 }
 
+// The two running dimensions are marked in a copy of the indices, so the caller's stay as they were: no
+// caller reads those two entries after the heading.
 Dimensions7 indices_with(const Submatrix& matrix, int running) {
   Dimensions7 indices = matrix.indices;
   indices[position_of(matrix, 0)] = indices[position_of(matrix, 1)] = running;

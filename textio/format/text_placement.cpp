@@ -3,6 +3,7 @@
 namespace yarv {
 namespace {
 
+// Every caller passes the cut 'r' or 'd' as a constant, so no other cut arrives; one would be taken as 'r'.
 std::string shortened(std::string_view text, std::size_t width, char cut) {
   if (cut != 'd') return concat(text.substr(0, width - 2), "..");
   const std::size_t point = text.find('.');

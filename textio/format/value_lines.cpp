@@ -40,11 +40,14 @@ struct IntegerStyle {
   static constexpr std::string_view kBeforeTrailer = " ";
 };
 
-// Ends a data line with the comment that names the fixed element, within 79 columns.
+// Ends a data line with the comment that names the fixed element, within 79 columns. A line holds at most
+// four reals or five integers before it, so the marker is never cut and the element's field is never
+// narrower than 10 columns, let alone of a negative width.
 void add_trailer(std::string& line, const VectorLabels& labels, Status& status) {
   line += concat(" !%", std::string(1, labels.fixed_digit), "=");
   const auto name = label_name(labels, labels.fixed_set, labels.fixed_index);
-  line += name ? qvptcs('l', *name, 79 - static_cast<int>(line.size()), status) : qvaitc(labels.fixed_index);
+  line += name ? qvptcs('l', *name, 79 - static_cast<int>(line.size()), status)
+               : qvpitc(labels.fixed_index, status);
 }
 
 // The lines are built as strings, which grow to what they hold: no write into a fixed line can fail, so there is
@@ -73,7 +76,8 @@ template <class Style>
 void write_vector(char destination, int unit, std::span<const typename Style::Value> values,
                   const Stride& vector, const VectorLabels* labels, const Routine& routine) {
   if (labels && (labels->fixed_set < 0 || labels->running_set < 0)) return routine.internal_error("E-Bad SETNO");
-  // The caller's stride must stay within the values it passed.
+  // The caller's stride must stay within the values it passed: a value beyond them would be read from outside
+  // the array, so such a call is refused as a fault of the caller.
   if (!vector.within(values.size())) return routine.internal_error("E-Index outside the array");
   const int per_line = Style::per_line(labels != nullptr);
   const bool label_lines = labels && labels->running_set > 0 && (vector.count > per_line || labels->first);

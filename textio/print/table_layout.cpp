@@ -347,6 +347,8 @@ class TableLayout {
 // array.
 bool check_table(const TableValues& table, const Routine& routine) {
   const bool real = table.type == 'r';
+  // A table comes with the array of its own type and that array's declared sizes alone: there is no array of
+  // the other type, nor sizes of one, to check.
   if (table.dim1 < 1 || table.dim2 < 1) {
     routine.fail("E - Array dimensions non positive");
     return false;
@@ -384,6 +386,8 @@ void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
   }
   normalise(printer);
   printer.form.code = fitted_form(printer.form.code, table.nrows, table.ncols);
+  // The caller's form code is put back on an error return too, and the page and the lines used are handed
+  // back after an error in the blocks as well: an error ends the run, so no later table reads them then.
   const auto restore_form = [&] { printer.form.code = requested_form; };
 
   const Headings& headings = printer.headings;
