@@ -888,7 +888,10 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
     if (routine.failed()) return;
   }
   if (numig > ig && ss != numss) return routine.internal_error("E-expect NUMSS=KSS here");
-  // The instruction is written from the statement's tokens.
+  // The instruction is written from the statement's tokens. Two descriptions disagree on what the code writer
+  // is given: this processor's also hands it the statement's numbers among the WRITE and among the DISPLAY
+  // statements. The code writer's own is followed, as no record of the instruction holds them. Nor is the
+  // token unit of `units1` passed: the tokens are always read from the parser's records (a unit of 0).
   StoredReadWrite stored{.statement = ig,
                          .type = std::string(kind),
                          .records = parser.records,
