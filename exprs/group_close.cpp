@@ -54,6 +54,7 @@ void hand_over(std::span<const TokenWord> store, int pos, int next, const Routin
   for (int word = zbstack::tpvesk - value_words + 1; word <= zbstack::tpvesk; ++word) {
     zbstack::oesk.at(++at) = zbstack::vesk.at(word);
   }
+  // The closing token's words come from the statement's own array, as when a group is written.
   for (int word = pos; word < next; ++word) zbstack::oesk.at(++at) = store[static_cast<std::size_t>(word - 1)];
   const int condition_words = zbstack::oelsk.at(zbstack::tpopsk);
   zbstack::tpopsk -= 1;
@@ -98,26 +99,43 @@ void zbrwoe(const OperatorCode& top_op, const OperatorCode& closing, std::span<c
   }
   if (!in(type, "0z") && closing == ")" && type != 'l') return pop_opening(opening_words);
 
-  std::vector<TokenWord> words = stack_values::operator_words(opening_words);
-  const bool constant = value_words == 0 && in(type, "01");
-  if (constant) words.push_back(stack_values::single("rc", std::string(1, type)));
-  const std::vector<TokenWord> value =
-      stack_values::words(zbstack::tpvesk - value_words + 1, zbstack::tpvesk);
-  words.insert(words.end(), value.begin(), value.end());
+  // The group becomes one value in the value's place: the opening operator's words, the value's words (or the
+  // constant that stands for a value without any) and the closing words.
+  const int constant_words = value_words == 0 && in(type, "01") ? 1 : 0;
+  const int closing_words = conditional_sum ? 1 : next - pos;
+  const int needed = zbstack::tpvesk + opening_words + constant_words + closing_words;
+  if (needed > zbstack::mmvesk) {
+    zbstack::zbavek("d", 2 * needed, needed, status);
+    if (routine.failed()) return;
+  }
+  const int first = zbstack::tpvesk - value_words + 1;
+  for (int word = zbstack::tpvesk; word >= first; --word) {
+    zbstack::vesk.at(word + opening_words) = zbstack::vesk.at(word);
+  }
+  for (int word = 0; word < opening_words; ++word) {
+    zbstack::vesk.at(first + word) = zbstack::oesk.at(zbstack::tpoesk - opening_words + 1 + word);
+  }
+  if (constant_words == 1) {
+    zbttk("MMVESK", {}, zbstack::tpvesk + opening_words + 1, "rc", 0, std::string(1, type), status);
+    if (routine.failed()) return;
+  }
+  int at = zbstack::tpvesk + opening_words + constant_words + 1;
   if (conditional_sum) {
     // The ECE written in place of the stored ESUM must take the one record counted for it. An operator token of
     // three characters always does, so no run fails this check.
-    std::array<TokenWord, 2> ece;
-    const int used = zbttk0(ece, "MMVESK", 1, "op", 0, "ECE", false, status);
+    const int used = zbttk("MMVESK", {}, at, "op", 0, "ECE", status);
     if (routine.failed()) return;
-    tsteqi(used, 1, "E 1 210", status);
+    tsteqi(used, closing_words, "E 1 210", status);
     if (status.failed()) return routine.fail_as_reported();
-    words.push_back(ece[0]);
   } else {
-    for (int word = pos; word < next; ++word) words.push_back(store[static_cast<std::size_t>(word - 1)]);
+    // The walk keeps the statement's words in their own array rather than on the value words below the
+    // values, so the closing token is copied from there.
+    for (int word = pos; word < next; ++word) {
+      zbstack::vesk.at(at++) = store[static_cast<std::size_t>(word - 1)];
+    }
   }
-  if (!stack_values::place(zbstack::tpvesk - value_words + 1, words, routine)) return;
-  zbstack::velsk.at(top) = static_cast<int>(words.size());
+  zbstack::tpvesk += opening_words + constant_words + closing_words;
+  zbstack::velsk.at(top) = value_words + opening_words + constant_words + closing_words;
   if (in(type, "01")) type = 'r';
   zbstack::ecsk.at(top) = 't';
   if (closing == "EEQ" || closing == "EALL") {

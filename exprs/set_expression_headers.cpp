@@ -16,7 +16,9 @@ bool read_vector(const Routine& routine, int unit, std::string_view header, Arra
   return !routine.failed();
 }
 
-// Reads a count per set and returns their total, which the file must be long enough to hold.
+// Reads a count per set and returns their total. Each count, and their total, stands for as many entries of a
+// later header of the same file, so none can pass the file's length: a larger one comes from a damaged file,
+// and it would size an allocation that no read could fill.
 std::optional<int> read_counts(const Routine& routine, int unit, std::string_view header, Array<int>& counts,
                                int numst) {
   if (!read_vector(routine, unit, header, counts, numst)) return std::nullopt;
@@ -34,6 +36,9 @@ void read_expressions(const Routine& routine, int numst, int unit) {
   if (!terms) return;
   zgasetexparray(std::max(*terms, 1), status);
   if (routine.failed() || !read_vector(routine, unit, "SXPA", setexparray, *terms)) return;
+  // A positive term is the number of one of the model's sets, which the evaluator looks up in the tables of
+  // sets: one beyond them would reach past those tables. The negative terms, operators and one-element sets,
+  // are checked by the evaluator as it takes them.
   if (!auxiliary_values_ok(routine, "SXPA", setexparray, machine::min_int, numst)) return;
 
   const std::optional<int> singletons = read_counts(routine, unit, "NSSG", numsetsingleton, numst);

@@ -562,6 +562,7 @@ TEST_F(Rewriters, GroupsAreWrittenDroppedOrHandedOverByTheirClosingOperator) {
       {{"RSUM"}, '1', 't', "", "ESUM", "rt: XRSU R1 XESU ", 1, 0},
       {{"BEQ"}, 'z', 't', "", "EEQ", "vt: OBEQ OEEQ ", 2, 0},
       {{"ALL", "BEQ"}, 'v', 'w', "V1", "EEQ", "vt: OBEQ V1 OEEQ ", 2, 1},
+      {{"ALL"}, 'z', 't', "", "EALL", "vt: OALL XEAL ", 2, 0},
       {{"BUD"}, 'r', 'w', "C1", "EUD", "rt: OBUD C1 OEUD ", 2, 0},
       {{"BFM"}, 'r', 'w', "C1", "EFM", "rt: OBFM C1 OEFM ", 1, 0},
       {{"BCE"}, 'r', 's', "C1", "ESUM", "rt: OBCE C1 OECE ", 1, 0},
@@ -594,6 +595,26 @@ TEST_F(Rewriters, AGroupWrittenPastTheCapacityOfTheValueWordsRegrowsThemFirst) {
   EXPECT_EQ(zbstack::mmvesk, 12);  // twice the needed top of 6
   EXPECT_EQ(top(), "rt: XBFA C1 XEFA ");
   EXPECT_EQ(zbstack::vesk.at(3).str(), "S3");
+}
+
+TEST_F(Rewriters, AConditionHandedOverPastTheCapacityOfTheOperatorWordsRegrowsThemFirst) {
+  operator_("RSUM");
+  operator_("BCOND");
+  value('l', 't', "L1");
+  for (const char* word : {"L2", "L3"}) zbstack::vesk.at(++zbstack::tpvesk) = word;
+  zbstack::velsk.at(zbstack::tpvtsk) = 3;
+  int first = 1;
+  zbrwoe("BCOND", "ECOND", std::vector<TokenWord>{"XECO"}, 1, 2, first, status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(zbstack::mmoesk, 12);  // twice the needed top of 6
+  std::vector<std::string> words;
+  for (int k = 1; k <= zbstack::tpoesk; ++k) words.push_back(zbstack::oesk.at(k).str());
+  EXPECT_THAT(words, testing::ElementsAre("XRSU", "XBCO", "L1", "L2", "L3", "XECO"));
+  EXPECT_EQ(zbstack::tpopsk, 1);
+  EXPECT_EQ(zbstack::oelsk.at(1), 6);
+  EXPECT_EQ(zbstack::tpvtsk, 0);
+  EXPECT_EQ(zbstack::tpvesk, 0);
+  EXPECT_EQ(first, 1);
 }
 
 // The lines before a value of the wrong type is refused are written while the status is clear: a LOG that

@@ -135,10 +135,15 @@ TEST_F(SetExpressionData, AFileWithoutExpressionsIsAccepted) {
   aux::write_headers("table", {{"SXPA", aux::integers({1})}});
   zgantermnsing(2, status);
   ntermssetexp.fill(9);
+  numsetsingleton.fill(9);
   zgrdsetexpinfo(2, open_unit("table", "old", "unformatted"), status);
   EXPECT_EQ(status.text(), "");
   EXPECT_THAT(ntermssetexp, ElementsAre(0, 0));
+  EXPECT_THAT(numsetsingleton, ElementsAre(0, 0));
   EXPECT_EQ(dimsetexparray, 1);
+  EXPECT_EQ(setexparray.size(), 1);
+  EXPECT_EQ(dimsetsingletonarray, 1);
+  EXPECT_EQ(setsingletonarray.size(), 1);
 }
 
 // Only "NTSE" says whether the expressions are there: with it, empty expressions still read the other three
