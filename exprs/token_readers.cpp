@@ -41,8 +41,10 @@ std::optional<int> zbnxti(std::span<const TokenWord> records, int start, int las
     used = 1;
   }
   std::erase(digits, ' ');
-  // Blanks are ignored, so a blank field is 0. Text that is no integer can only be a damaged record; it is
-  // refused as an unexpected token, with the record, rather than read as some number.
+  // Blanks are ignored, so a blank field is 0; the sign may be "+" as well as "-", though the writer puts no
+  // sign before a positive integer. Text that is no integer can only be a damaged record; it is refused as an
+  // unexpected token, with the record, rather than read as some number.
+  if (digits.size() > 1 && digits[0] == '+' && qvisdg(digits[1])) digits.erase(0, 1);
   const std::optional<int> value = digits.empty() ? std::optional<int>(0) : qvctai(digits);
   if (!value) routine.internal_error(concat("E-Unexpected next token: \"", first.view(), "\""));
   return value;

@@ -97,7 +97,8 @@ void say_syntax(const Routine& routine, int position, std::string_view format, c
 namespace yarv {
 
 // The number of the set of that name (letter case ignored), or 0 after reporting an unknown set. A
-// post-simulation set in an ordinary statement is reported, and its number returned.
+// post-simulation set in an ordinary statement is reported, and its number returned. A caller that keeps the
+// set of an index stores the number itself, and -1 for an unknown set.
 int zbsmst(const Token& name, Status& status);
 
 // Looks at the next tokens for the opening "(ALL," of a quantifier: its first `tokens` (1 to 3) of them.

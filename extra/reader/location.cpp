@@ -68,7 +68,8 @@ struct Clause {
 
 bool zbsxw(const Token& token, std::string_view keyword, Status& status) {
   const Routine routine("ZBSXW", status);
-  if (token.kind == 'n' && icceq2(token.text, keyword)) return true;
+  // The name must have the keyword's length: letter case is ignored, trailing blanks are not.
+  if (token.kind == 'n' && iccheq(token.text, keyword)) return true;
   // A malformed token has been reported as a syntax error by the tokeniser already; it is not counted twice.
   if (token.kind != 'e') zbsse2(token.position, status);
   say_both(routine, R"( Expecting '%s'.)", keyword);

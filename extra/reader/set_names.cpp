@@ -8,28 +8,26 @@ namespace yarv {
 
 int zbsmst(const Token& name, Status& status) {
   const Routine routine("ZBSMST", status);
-  int found = 0;
-  for (int set = 1; set <= dqinc5::numst; ++set) {
-    if (icceq2(dqinc5::stnm(set).trimmed(), name.text)) {
-      found = set;
-      break;
-    }
-  }
+  const int found = gicfd(name.text, dqinc5::stnm, 1, dqinc5::numst, status);
+  if (routine.failed()) return 0;
   if (found == 0) {
     zbsme2(name.position, status);
     say_both(routine, R"( Unknown set.)");
     routine.trace();
     return 0;
   }
+  // From here on the set's number is the result, also when a fault follows.
   if (zbsdec::currentpostsim != 'n' && zbsdec::currentpostsim != 'y') {
-    // The unexpected state follows the colon directly, with no blank between them ("...CurrentPostsim:?").
+    // Two descriptions of this routine disagree on a blank after the colon. We follow the one that gives the
+    // routine's steps, which puts the state straight after the colon ("...CurrentPostsim:?"); the other only
+    // sums the routine up for its callers.
     internal_error_both(routine,
                         concat("E-Unexpected value of CurrentPostsim:", std::string(1, zbsdec::currentpostsim)));
-    return 0;
+    return found;
   }
   if (zbsdec::currentpostsim == 'n') {
     const char flag = zbsstp(found, status);
-    if (routine.failed()) return 0;
+    if (routine.failed()) return found;
     if (flag == 'y') {
       zbsme2(name.position, status);
       say_both(routine, R"( This set "%t" is a Postsim one, so is\x  only allowed in Postsim statements.)",

@@ -203,6 +203,38 @@ TEST_F(TokenStore, DamagedRecordsAreRefusedWhenRead) {
   }
 }
 
+// The integer of a token is read as a signed integer with blanks ignored: a blank field is 0, and a "+" sign
+// is read as well as a "-", though the writer puts no sign before a positive integer.
+TEST_F(TokenStore, AnIntegerFieldIsReadAsASignedInteger) {
+  const struct {
+    std::vector<TokenWord> records;
+    int integer;
+  } cases[] = {
+      {{"C+5 "}, 5},
+      {{"C-5 "}, -5},
+      {{"C 7 "}, 7},
+      {{"C   "}, 0},
+      {{"C+1*", "2345"}, 12345},
+      {{"C1 *", "2 3 "}, 123},
+      {{"S-9*", "9999"}, -99999},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.records[0].str());
+    const std::optional<StoredToken> token =
+        zbnxpt2(each.records, 1, static_cast<int>(each.records.size()), 24, status);
+    ASSERT_TRUE(token) << status.text();
+    EXPECT_EQ(token->integer, each.integer);
+    EXPECT_EQ(token->next, 1 + std::ssize(each.records));
+  }
+  // A sign alone, or two signs, spell no integer.
+  for (const std::string_view record : {"C+  ", "C-  ", "C+-5", "C-+5"}) {
+    const std::vector<TokenWord> records{TokenWord(record)};
+    EXPECT_FALSE(zbnxpt2(records, 1, 1, 24, status)) << record;
+    EXPECT_EQ(status.text(), concat("E-Unexpected next token: \"", record, "\"")) << record;
+    status.clear();
+  }
+}
+
 // The objects of one kind that a stretch of tokens names are marked; marks already set stay, and a stretch
 // without the kind leaves them all as they were.
 TEST_F(TokenStore, TheObjectsOfOneKindInAStretchAreMarked) {

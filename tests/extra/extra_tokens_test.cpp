@@ -177,14 +177,16 @@ TEST(ExtraTokens, APostSimulationSetInAnOrdinaryStatementIsReportedButKnown) {
   zbsdec::currentpostsim = 'y';
   EXPECT_EQ(zbsmst(name, run.status), 1);
   EXPECT_TRUE(zbsdec::qvok);
+  // A set that is found has its number before its post-simulation state is looked at, and keeps it when that
+  // state or the set's flag turns out to be a fault.
   zbsdec::currentpostsim = '?';
-  EXPECT_EQ(zbsmst(name, run.status), 0);
+  EXPECT_EQ(zbsmst(name, run.status), 1);
   EXPECT_EQ(run.status.text(), "E-Unexpected value of CurrentPostsim:?");
   // The set's flag is read through its checked getter, so a flag that is neither y nor n is a fault too.
   run.status.clear();
   zbsdec::currentpostsim = 'n';
   dqinc5::stpostsim(1) = 'x';
-  EXPECT_EQ(zbsmst(name, run.status), 0);
+  EXPECT_EQ(zbsmst(name, run.status), 1);
   EXPECT_EQ(run.status.text(), "E-Invalid value for STPOSTSIM");
 }
 
@@ -307,6 +309,47 @@ TEST(ExtraTokens, AKeywordIsDemandedInAnyLetterCase) {
   EXPECT_FALSE(zbsdec::qvok);
   EXPECT_THAT(run.terminal(), HasSubstr(" Expecting 'FROMFILE'."));
   EXPECT_EQ(run.status.text(), "");
+}
+
+// A name is the keyword only when it has the keyword's length: a trailing blank is not ignored.
+TEST(ExtraTokens, AKeywordMustHaveItsOwnLength) {
+  const struct {
+    std::string text;
+    bool accepted;
+  } cases[] = {{"fromfile", true}, {"FROMFILE ", false}, {"FROMFIL", false}};
+  for (const auto& each : cases) {
+    CommandRun run("xset FromFile ;");
+    start_reading(1, 5);
+    const Token token{
+        .kind = 'n', .position = 6, .text = each.text, .length = static_cast<int>(each.text.size())};
+    EXPECT_EQ(zbsxw(token, "FROMFILE", run.status), each.accepted) << each.text;
+    EXPECT_EQ(zbsdec::qvok, each.accepted) << each.text;
+    EXPECT_EQ(run.status.text(), "") << each.text;
+  }
+}
+
+// In text mode the reader gives the statement's characters up to its last position, then blanks that end the
+// text, without moving on.
+TEST(ExtraTokens, TheCharacterReaderStopsAtTheLastPosition) {
+  CommandRun run("xset ;");
+  const std::vector<char> text{'a', 'b', ';', 'x'};
+  Status& status = run.status;
+  zbsdec::rdcpos = 1;
+  NextCharacter next = zbsgnc(true, text, 3, status);
+  EXPECT_EQ(next.character, 'b');
+  EXPECT_FALSE(next.end_of_text);
+  next = zbsgnc(true, text, 3, status);
+  EXPECT_EQ(next.character, ';');
+  EXPECT_FALSE(next.end_of_text);
+  EXPECT_EQ(zbsdec::rdcpos, 3);
+  for (int again = 0; again < 2; ++again) {
+    next = zbsgnc(true, text, 3, status);
+    EXPECT_EQ(next.character, ' ');
+    EXPECT_TRUE(next.end_of_text);
+    EXPECT_FALSE(next.end_of_line);
+    EXPECT_EQ(zbsdec::rdcpos, 3);
+  }
+  EXPECT_EQ(status.text(), "");
 }
 
 }  // namespace
