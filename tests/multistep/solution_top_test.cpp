@@ -10,7 +10,7 @@
 #include "multistep/internal/pointer_lists.h"
 #include "multistep/multistep.h"
 #include "tests/closure/closure_run.h"
-#include "tests/support/refused_allocation.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
