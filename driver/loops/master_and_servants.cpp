@@ -28,7 +28,10 @@ bool servant_gave_up(Run& run, bool results_needed) {
   YARV_CALL(zgmsse(jump, run.context.range, errmes));
   if (jump.wanted || results_needed) wait_for_servants(run);
   if (!jump.wanted) return false;
-  // The word is 10 characters: the label it sends the master to, at its start.
+  // The word is 10 characters: the label it sends the master to, at its start. Two routines' descriptions
+  // disagree on the word that a look before an update accepts: "8260" blank-filled, against a word that
+  // begins with "8260" before a pass. We follow the look before a pass in both places, which share this test:
+  // the only word that a servant's stop request gives is "8260", which both accept.
   if (!jump.masterjumpsto.starts_with(jump_to_end_of_step)) {
     internal_error(run, concat("E-Unexpected MasterJumpsTo:", padded(jump.masterjumpsto, 10)));
   }

@@ -18,6 +18,8 @@ constexpr std::string_view no_room = "E-INSUFFICIENT MEMORY TO READ DATA";
 template <class T>
 constexpr std::string_view matrix_type = std::is_same_v<T, float> ? "2R" : "2I";
 
+// The description reader refuses every type but "1C", "2I", "2R", "RE" and "RL", so a type that is neither
+// of the first two holds reals, and an unknown type cannot reach these reports.
 std::string_view kind_of(std::string_view type) {
   if (type == "1C") return "character";
   return type == "2I" ? "integer" : "real";
@@ -130,8 +132,9 @@ bool fits_in_array(std::string_view header, const Description& on_file, const Ma
   routine.say(" This can only be remedied by increasing the size of the");
   routine.say(R"(  matrix in (ii) to at least %i rows and %i columns.\x)", rows, columns);
   advise_larger_parameters(routine);
-  // The room follows from what the caller expects of the file: one that holds more is the one at fault.
-  refuse_damaged_file(no_room, routine);
+  // The matrix on the file has the sizes that the caller gave, so it is the caller's place and array that do
+  // not fit together: the program's fault, not the file's.
+  routine.internal_error(no_room);
   return false;
 }
 
@@ -151,7 +154,9 @@ bool fits_in_vector(std::string_view header, const Description& on_file, std::in
   return false;
 }
 
-// Checks the data records' size against the description's, and echoes the header.
+// Checks the data records' size against the description's, and echoes the header. Data records that hold
+// another size than their description are a damaged file, so these are checks of the file: the file's fault,
+// not the program's, and no internal-error notice.
 void finish_matrix(std::string_view header, const Description& description, MatrixSize read,
                    const Routine& routine) {
   const Checker check = Checker::of_file(routine);
@@ -234,6 +239,7 @@ std::string getcvc(int unit, std::string_view header, Texts texts, int first, in
     return {};
   }
   const int read = xmrcbd(unit, " DIMARR in call to subroutine GETCVC", texts, first, length, status);
+  // Fewer strings in the data records than their description says are a damaged file (see finish_matrix).
   if (routine.failed() || !Checker::of_file(routine).equal(read, count, "E 3 510")) return {};
   if (header_is_echoed(header)) {
     routine.say(R"(  (%i character strings, each of length %i\x read. Header '%s'))", count, length, header);

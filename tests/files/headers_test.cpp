@@ -655,13 +655,37 @@ TEST_F(WholeHeaders, WhatDoesNotFitIsExplained) {
       {[&](int u) { getrmc(u, "REAL", reals, {10, 10}, {3, 4}, status); }, "E-SIZES DO NOT MATCH",
        "The real matrix on the file has\n     4 rows and 3 columns."},
       {[&](int u) { getrsc(u, "REAL", reals, {{10, 10}, 8, 1}, {4, 3}, status); }, "E-INSUFFICIENT MEMORY TO READ DATA",
-       "to at least 11 rows and 3 columns."},
+       "to at least 11 rows and 3 columns.", true},
       {[&](int u) { getrvn(u, "REAL", reals, 90, status); }, "E-INSUFFICIENT MEMORY TO READ DATA",
        "vector in (ii) to at least 101."}};
   for (const Case& c : cases) {
     EXPECT_EQ(outcome(records, c.read), c.reason);
     EXPECT_THAT(terminal(), HasSubstr(c.message));
     EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.internal) << c.message;
+  }
+}
+
+// A matrix read at a place of the caller's own array has the sizes that the caller gave: when it does not fit
+// there, the caller's place and array are at fault, not the file, and the refusal is the program's error.
+TEST_F(WholeHeaders, AMatrixThatDoesNotFitTheCallersOwnArrayIsTheProgramsError) {
+  const Records records = written_by([&](int unit) {
+    putrv(unit, "REAL", counting(sizes({12})), 1, {4, 3}, "", status);
+    putiv(unit, "INT", std::vector<int>(12, 1), 1, {4, 3}, "", status);
+  });
+  std::vector<int> integers(100);
+  std::vector<float> reals(100);
+  const std::pair<std::function<void(int)>, std::string_view> cases[] = {
+      {[&](int u) { getrsc(u, "REAL", reals, {{10, 10}, 8, 1}, {4, 3}, status); }, "GETRSC"},
+      {[&](int u) { getisc(u, "INT", integers, {{10, 10}, 1, 9}, {4, 3}, status); }, "GETISC"},
+      {[&](int u) { getimc(u, "INT", integers, {3, 10}, {4, 3}, status); }, "GETIMC"}};
+  for (const auto& [read, routine] : cases) {
+    SCOPED_TRACE(routine);
+    EXPECT_EQ(outcome(records, read), "E-INSUFFICIENT MEMORY TO READ DATA");
+    const std::string said = terminal();
+    EXPECT_THAT(said, HasSubstr("Insufficient memory has been allocated to read this"));
+    EXPECT_THAT(said, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", routine, ")")));
+    EXPECT_THAT(said, Not(HasSubstr("does not fit together")));
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
   }
 }
 
