@@ -547,6 +547,14 @@ struct WriteParser {
         }
         if (!ok()) return false;
         if (count <= kMostArguments) arguments.push_back(argument);
+        const Token after = zbsnt2(status());
+        if (!ok()) return false;
+        const bool next = after.kind == 'o' && after.text == ",";
+        if (!next && !(after.kind == 'o' && after.text == ")")) {
+          syntax(after, R"( Expecting ',' or ')' to end an argument.)");
+          return false;
+        }
+        // The argument's tokens, once the ',' or ')' after it has been read.
         if (argument.kind == 'i') {
           store("in", argument.integer);
         } else {
@@ -554,12 +562,7 @@ struct WriteParser {
           if (expected > 0 && argument.set > 0) store("st", argument.set);
         }
         if (!ok()) return false;
-        const Token after = zbsnt2(status());
-        if (!ok()) return false;
-        if (after.kind == 'o' && after.text == ",") continue;
-        if (after.kind == 'o' && after.text == ")") break;
-        syntax(after, R"( Expecting ',' or ')' to end an argument.)");
-        return false;
+        if (!next) break;
       }
       if (!ok()) return false;
       if (result.object > 0) {
