@@ -80,7 +80,9 @@ struct WriteParser {
   Location location{.kind = 'w'};
   std::vector<ActiveIndex> stack;
   std::vector<WalkedArguments::Argument> arguments;
-  char coverage = 'a';
+  // The argument-list kind: 'a' when the name addresses the whole object, 's' a part of it, '?' until the
+  // argument list has been read.
+  char coverage = '?';
   // The statement as tokens, from which its instruction is written; stored while every extra statement so far
   // is correct.
   std::vector<TokenWord> records;
@@ -455,6 +457,8 @@ struct WriteParser {
   bool read_argument_list() {
     // The object's kind needs no check against 'c' and 'v' here ("E-Unexpected value of WHICH"): `name`
     // sets a number above 0 only together with the kind that the name lookup found, which is one of the two.
+    coverage = 's';
+    bool whole = true;  // the arguments so far address the whole object
     const Token open = peek();
     if (!ok()) return false;
     bool listed = false;
@@ -516,9 +520,9 @@ struct WriteParser {
             if (set != expected && !zbsmis(set, expected, zbsdec::currentpostsim == 'n', nssbfi)) {
               semantic(token.position, R"( Expected index "%t" to range over (a subset of) "%t".)",
                        on_stack->name, dqinc5::stnm(expected));
-            } else if (zbsdec::qvok && coverage == 'a' && set != expected &&
+            } else if (zbsdec::qvok && whole && set != expected &&
                        !zbsmis(expected, set, zbsdec::currentpostsim == 'n', nssbfi)) {
-              coverage = 's';
+              whole = false;
             }
           }
         } else if (token.kind == 'q') {
@@ -533,7 +537,7 @@ struct WriteParser {
             return false;
           }
           if (!ok()) return false;
-          coverage = 's';
+          whole = false;
           if (result.object > 0 && expected > 0) {
             argument.integer = element_in(token, expected, argument.set);
           }
@@ -543,6 +547,14 @@ struct WriteParser {
         }
         if (!ok()) return false;
         if (count <= kMostArguments) arguments.push_back(argument);
+        const Token after = zbsnt2(status());
+        if (!ok()) return false;
+        const bool next = after.kind == 'o' && after.text == ",";
+        if (!next && !(after.kind == 'o' && after.text == ")")) {
+          syntax(after, R"( Expecting ',' or ')' to end an argument.)");
+          return false;
+        }
+        // The argument's tokens, once the ',' or ')' after it has been read.
         if (argument.kind == 'i') {
           store("in", argument.integer);
         } else {
@@ -550,12 +562,7 @@ struct WriteParser {
           if (expected > 0 && argument.set > 0) store("st", argument.set);
         }
         if (!ok()) return false;
-        const Token after = zbsnt2(status());
-        if (!ok()) return false;
-        if (after.kind == 'o' && after.text == ",") continue;
-        if (after.kind == 'o' && after.text == ")") break;
-        syntax(after, R"( Expecting ',' or ')' to end an argument.)");
-        return false;
+        if (!next) break;
       }
       if (!ok()) return false;
       if (result.object > 0) {
@@ -567,7 +574,7 @@ struct WriteParser {
       if (count > kMostArguments) return ok();
     }
     if (!ok()) return false;
-    if (!zbsdec::qvok) coverage = 's';
+    coverage = zbsdec::qvok && whole ? 'a' : 's';
     for (const ActiveIndex& each : stack) {
       if (std::none_of(arguments.begin(), arguments.end(), [&](const WalkedArguments::Argument& argument) {
             return argument.kind == 'i' && argument.integer == each.index;
@@ -597,13 +604,14 @@ struct WriteParser {
       array_token = static_cast<int>(records.size()) + 1;
       array_records = store("ar", result.number);
     } else {
-      store(result.variable ? "vv" : "rv", result.object);
+      // The number found: minus the set's number for a set, which the quantifiers then refuse.
+      store(result.variable ? "vv" : "rv", result.type == 's' ? result.number : result.object);
     }
   }
 
   // After the argument list: a name with arguments but no quantifiers becomes a coefficient (or variable)
-  // with arguments in its own records, and each quantifier is closed.
-  void store_after_arguments() {
+  // with arguments in its own records.
+  void rewrite_name_token() {
     if (!pflgl.allok || !ok()) return;
     if (stack.empty() && !arguments.empty() && array_records > 0) {
       // A variable keeps its kind here: rewritten as "rv", the displayed variable with arguments would be
@@ -617,7 +625,11 @@ struct WriteParser {
       }
       zbttk1(records, "MMREC", array_token, kind, result.object, {}, status());
     }
-    if (quantifiers_read == 0) return;
+  }
+
+  // After the name and its arguments: each quantifier is closed.
+  void close_quantifiers() {
+    if (!pflgl.allok || !ok() || quantifiers_read == 0) return;
     if (quantifiers_read != std::ssize(stack)) return routine.internal_error("E-Unexpected value of TPINSK");
     for (int k = 0; k < quantifiers_read; ++k) store("op", 0, "EALL");
   }
@@ -701,16 +713,20 @@ struct WriteParser {
         store_name();
         if (!ok()) return false;
         if (result.type == 's') {
+          coverage = 'a';
           if (!stack.empty()) {
             syntax(token, R"( No quantifiers are allowed when writing a set.)");
             return false;
           }
-        } else if (!argument_list()) {
-          return false;
+        } else {
+          if (!argument_list()) return false;
+          if (stack.empty() && arguments.empty()) coverage = 'a';
         }
+        rewrite_name_token();
+        if (!ok()) return false;
         check_argument_count();
         if (!ok()) return false;
-        store_after_arguments();
+        close_quantifiers();
         if (!ok()) return false;
         state = writing ? 2 : 7;
         return true;
