@@ -121,14 +121,17 @@ void take_statement(int statement, Kind kind, Settings& settings, const Routine&
 
 void zgcpbt(bool command_file_used, Status& status) {
   const Routine routine("ZGCPBT", status);
+  // Without a Command file no statement can set a tolerance: the defaults, and no marks to take.
+  if (!command_file_used) {
+    for (int c = 1; c <= dqcomp::numcp; ++c) dqcomp::cpeactol(c) = dqcomp::cpbactol(c) = kDefaultTolerance;
+    return;
+  }
   Settings settings;
   if (!make_work_vector(routine, settings.each, dqcomp::numcp)) return;
-  if (command_file_used) {
-    Kind kind = kBoth;
-    for (int statement = next_statement(kind); statement != 0; statement = next_statement(kind)) {
-      take_statement(statement, kind, settings, routine);
-      if (status.failed()) return;
-    }
+  Kind kind = kBoth;
+  for (int statement = next_statement(kind); statement != 0; statement = next_statement(kind)) {
+    take_statement(statement, kind, settings, routine);
+    if (status.failed()) return;
   }
   // A named setting wins over one for all complementarities, whatever their order in the file.
   for (int c = 1; c <= dqcomp::numcp; ++c) {

@@ -2,6 +2,7 @@
 #include "multistep/complementarities.h"
 #include "tests/cmdfile/command_run.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -85,6 +86,22 @@ TEST(ComplementarityTolerances, WithoutACommandFileAllGetTheDefault) {
   EXPECT_EQ(run.status.text(), "");
   EXPECT_THAT(dqcomp::cpeactol.slice(1, 2), ElementsAre(d, d));
   EXPECT_THAT(dqcomp::cpbactol.slice(1, 2), ElementsAre(d, d));
+}
+
+// Without a Command file no statement can set a tolerance, so the routine takes no marks and no memory:
+// whichever allocation is refused, every complementarity still gets the default.
+TEST(ComplementarityTolerances, WithoutACommandFileNothingIsAllocated) {
+  ToleranceRun run("");
+  for (std::size_t refused = 1; refused <= 256; ++refused) {
+    SCOPED_TRACE(refused);
+    dqcomp::cpeactol.fill(-1.0f);
+    dqcomp::cpbactol.fill(-1.0f);
+    EXPECT_FALSE(allocations::throws_when_refused(refused, [&] { zgcpbt(false, run.status); }));
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_THAT(dqcomp::cpeactol.slice(1, 2), ElementsAre(d, d));
+    EXPECT_THAT(dqcomp::cpbactol.slice(1, 2), ElementsAre(d, d));
+    run.status.clear();
+  }
 }
 
 TEST(ComplementarityTolerances, RefusesConflictsUnknownNamesAndBadValues) {
