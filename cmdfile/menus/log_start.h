@@ -10,10 +10,16 @@ namespace yarv {
 // one, or else with a heading of its own.
 inline void start_log(int unit, char mode, bool& temporary_log, std::string_view program_identification,
                       StepwiseRoutine& routine) {
-  if (temporary_log) routine.call(qvplog, unit);
-  routine.call(qvslog, true, unit, mode);
-  if (!temporary_log) routine.call(write_log_heading, unit, program_identification);
+  if (!temporary_log) {
+    routine.call(qvslog, true, unit, mode);
+    routine.call(write_log_heading, unit, program_identification);
+    return;
+  }
+  routine.call(qvplog, unit);
+  // A copy that failed leaves the temporary LOG in use.
+  if (!routine.ok()) return;
   temporary_log = false;
+  routine.call(qvslog, true, unit, mode);
 }
 
 }  // namespace yarv

@@ -12,11 +12,12 @@ namespace {
 std::string log_file_name(std::string name, char mode, StepwiseRoutine& routine) {
   const CommandFileRoot command_file = zgcmrt();
   routine.call(qvreps, "cmf", command_file.found, command_file.root, name);
-  if (!icceq2(name, "yes") || mslave::isslave) return name;
+  if (!routine.ok() || !icceq2(name, "yes") || mslave::isslave) return name;
   if (!command_file.found) {
     routine.refuse(R"(E-"Log=yes" problem)", R"(\n \%\% "log %t = yes ;" statement not allowed\n%s)",
                    mode == 'b' ? "file" : "only",
                    R"(    because Command file name does not end with ".CMF".)");
+    return name;
   }
   // The root is the Command file's name less ".cmf", and that name has at most 512 characters: the LOG file's
   // name fits in 512 characters without a cut.
@@ -26,25 +27,30 @@ std::string log_file_name(std::string name, char mode, StepwiseRoutine& routine)
 }  // namespace
 
 void read_log_file(RunOptions& options, const OptionContext& context, StepwiseRoutine& routine) {
-  // Both names are held apart until the statements are accepted, and only then become the LOG file's name: a
-  // refused statement leaves the name the command line gave, which the end of the run may still give the LOG.
-  std::optional<std::string> with_terminal = word_value("log file", routine.status);
+  // The name of "log file" is the LOG file's name at once; that of "log only" once it is chosen.
+  const std::optional<std::string> with_terminal = word_value("log file", routine.status);
+  if (with_terminal) qvbas1::logfil = *with_terminal;
   const std::optional<std::string> log_only = word_value("log only", routine.status);
   if (with_terminal && log_only) {
     return routine.refuse(unexpected_input, R"(\n "LOG FILE =" and "LOG ONLY =" cannot both occur.)");
   }
-  if (mslave::isslave) with_terminal = mslave::thisslavelogfile;
-  if (!with_terminal && !log_only) return;
+  char mode = 'b';
+  if (mslave::isslave) {
+    qvbas1::logfil = mslave::thisslavelogfile;
+  } else if (!with_terminal) {
+    if (!log_only) return;
+    mode = 'l';
+    qvbas1::logfil = *log_only;
+  }
   if (!options.temporary_log && qvlog().mode != 'n') {
     return routine.refuse("E-Log command invalid", R"(\n \%\% LOG file command invalid since a %s.)",
                           "log file is already open.");
   }
 
-  const char mode = with_terminal ? 'b' : 'l';
   const int unit = routine.call(new_unit, "LOGUN");
   routine.say(mode == 'b' ? R"(\n (Writing output to log file, and also to the terminal.))"
                           : R"(\n (Writing output to log file only.))");
-  qvbas1::logfil = log_file_name(with_terminal ? *with_terminal : *log_only, mode, routine);
+  qvbas1::logfil = log_file_name(qvbas1::logfil, mode, routine);
   if (!routine.call(opflpn, unit, qvbas1::logfil, "nwk", "formatted")) {
     return routine.fail("E-Unable to open log file");
   }

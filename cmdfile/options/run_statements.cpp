@@ -96,7 +96,7 @@ void read_coefficient_initialisation(StepwiseRoutine& routine) {
   } else if (icceq2(value, "yes")) {
     zgincf = {true, 0.0f};
     routine.say(R"(\n (Will initialise all coefficients to zero.))");
-  } else if (icceq2(value, "no")) {
+  } else if (same_text(value, "no")) {  // "no" in lower case only; "yes" in either
     zgincf = {false, 0.0f};
     routine.say(R"(\n (Will not initialise coefficients.))");
   } else if (const std::optional<float> number = qvchtr(value)) {

@@ -17,7 +17,8 @@ namespace yarv::setup_phases {
 namespace {
 
 // The first letter of the method's name, from the command line as from the statement. A value whose first
-// letter is none of the methods' is refused: that letter would silently make a run of Johansen's method.
+// letter is none of the methods' is refused, as the reader of the command line refuses it: taken for
+// Johansen's method, a mistyped name would give the results of one Euler step in place of the method meant.
 char read_method_letter(Setup& setup) {
   const std::optional<std::string>& given = setup.request.overrides.method;
   if (!given) return letter_value("method =", "jemgpn", setup.status).value_or('g');
@@ -68,11 +69,13 @@ void read_corrections_per_step(Setup& setup) {
     setup.refuse("E - wrong method for newton step-per-euler command",
                  R"(\n \%\% For Command file statement %s     method must be newton.)",
                  R"("newton steps-per-euler =...")");
-  } else if (*value < 0) {
-    setup.refuse("E-Unexpected Newton steps-per-euler", R"(\n \%\% Newton steps-per-euler must > or = 0.)");
   } else {
     newti.steps_per_euler = *value;
-    setup.say("   (Newton steps-per-euler set at %i.)", *value);
+    if (*value < 0) {
+      setup.refuse("E-Unexpected Newton steps-per-euler", R"(\n \%\% Newton steps-per-euler must > or = 0.)");
+    } else {
+      setup.say("   (Newton steps-per-euler set at %i.)", *value);
+    }
   }
 }
 
@@ -86,12 +89,14 @@ void read_corrections_at_end(Setup& setup) {
     setup.refuse(
         R"(E - wrong method for "newton extra-steps-at-end" command)",
         R"(\n \%\% For CMF statement "newton extra-steps-at-end =..."\x     method must be newton.)");
-  } else if (*value < -newti.steps_per_euler) {
-    setup.refuse("E-Unexpected Newton extra-steps-at-end",
-                 R"(\n \%\% Newton steps after final step must be > or = 0.)");
   } else {
     newti.extra_steps_at_end = *value;
-    setup.say("   (Newton extra-steps-at-end set at %i.)", *value);
+    if (*value < -newti.steps_per_euler) {
+      setup.refuse("E-Unexpected Newton extra-steps-at-end",
+                   R"(\n \%\% Newton steps after final step must be > or = 0.)");
+    } else {
+      setup.say("   (Newton extra-steps-at-end set at %i.)", *value);
+    }
   }
 }
 

@@ -186,6 +186,8 @@ TEST(CommandFileOptions, ValuesReachTheirSettings) {
        }},
       {"initialise coefficients = 1.5 ;", "coefficients to 1.5.)",
        [] { return zgincf.initialise && zgincf.value == 1.5f; }},
+      {"initialise coefficients = YeS ;", "(Will initialise all coefficients to zero.)",
+       [] { return zgincf.initialise && zgincf.value == 0.0f; }},
       {"arithmetic problems = warn ;", "not be fatal", [] { return !qvbas1::arithmeticproblemfatal; }},
       {"servants = 2 ;", "with 2 servants", [] { return mslave::ismaster && mslave::numberslaves == 2; }},
       {"report newton errors = final ; report newton min_error = 0.5 ;", "exceeds 0.5",
@@ -349,6 +351,7 @@ TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
       {"check-on-read all = no ; check-on-read sets = no ;", "E:Check-on-read problem", "cannot have any"},
       {"initialise coef = 1 ; initialize coef = 1 ;", no_recovery, "cannot both occur"},
       {"initialise coef = abc ;", no_recovery, "\"abc\" does not represent a real number"},
+      {"initialise coef = NO ;", no_recovery, "\"NO\" does not represent a real number"},
       {"share_memory yes ; share_memory = no ;", "E-Problem with share_memory statements",
        "not both allowed"},
       {"ma48 compress = slow ;", "E-Unexpected option slow in Command file statement", "word number 4"},
@@ -565,6 +568,7 @@ TEST(LogStatements, YesNeedsTheRootOfTheCommandFile) {
   run.apply();
   run.expect_refusal("E-\"Log=yes\" problem", "\"log only = yes ;\" statement not allowed", "ZGOPCF");
   EXPECT_THAT(list_directory(), ElementsAre("sim.txt"));
+  EXPECT_EQ(qvbas1::logfil, "yes");
 }
 
 TEST(CommandFileOptions, AnInformationFileNamedAfterACommandFileWithoutItsSuffixIsRefusedByTheReplacement) {
@@ -584,6 +588,44 @@ TEST(LogStatements, ASecondLogFileIsRefused) {
   run.options.temporary_log = false;
   run.apply();
   run.expect_refusal("E-Log command invalid", "already open", "ZGOPCF");
+}
+
+// The name of "log file" is the LOG file's name as soon as it is read, that of "log only" once it is chosen:
+// a refusal after that leaves it, and a servant's own name replaces either.
+TEST(LogStatements, TheLogFileNameIsTakenAsTheStatementsAreRead) {
+  const struct {
+    std::string statements;
+    bool temporary_log, servant;
+    std::string_view reason, name;
+  } cases[] = {
+      {"log file = a ; log only = b ;", true, false, no_recovery, "a"},
+      {"log only = b ; log file = a ;", true, false, no_recovery, "a"},
+      {"log only = b ;", false, false, "E-Log command invalid", "b"},
+      {"log file = a ;", false, false, "E-Log command invalid", "a"},
+      {"log file = a ;", false, true, "E-Log command invalid", "servant.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    OptionsRun run(c.statements);
+    qvtlog("program", run.status);
+    qvbas1::logfil = "from the command line";
+    run.options.temporary_log = c.temporary_log;
+    mslave::isslave = c.servant;
+    mslave::thisslavelogfile = "servant.log";
+    run.apply();
+    run.expect_refusal(c.reason, "", "ZGOPCF");
+    EXPECT_EQ(qvbas1::logfil, c.name);
+    mslave::isslave = false;
+  }
+}
+
+// A temporary LOG that could not be copied into the new file is still the LOG.
+TEST(LogStatements, ATemporaryLogThatCannotBeCopiedStaysTheLog) {
+  OptionsRun run("log file = new.log ;");
+  run.options.temporary_log = true;  // but no temporary LOG is open: the copy fails
+  run.apply();
+  EXPECT_EQ(run.status.text(), "E-Unexpected TLOGCH");
+  EXPECT_TRUE(run.options.temporary_log);
 }
 
 }  // namespace

@@ -131,6 +131,27 @@ TEST(SetupMethod, NewtonStatements) {
                                         "  extra newton corrections after the last step.)\n"));
 }
 
+// A count of Newton corrections is taken before it is checked: a refused one is left in its place.
+TEST(SetupMethod, ARefusedCountOfNewtonCorrectionsIsTakenAsGiven) {
+  const struct {
+    std::string statement;
+    std::string_view reason;
+    int per_step, at_end;
+  } cases[] = {
+      {"newton steps = -1 ;", "E-Unexpected Newton steps-per-euler", -1, 7},
+      {"newton steps = 1 ; newton extra = -3 ;", "E-Unexpected Newton extra-steps-at-end", 1, -3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    SetupRun run("method = newton ; steps = 2 ; " + c.statement);
+    newti.extra_steps_at_end = 7;
+    run.set_up();
+    run.expect_refusal(c.reason, "", "ZGONDF");
+    EXPECT_EQ(newti.steps_per_euler, c.per_step);
+    EXPECT_EQ(newti.extra_steps_at_end, c.at_end);
+  }
+}
+
 TEST(SetupAccuracy, StatementsCountOnlyWithAutomaticAccuracyAndYieldToTheCommandLine) {
   const std::string statements =
       "steps = 2 4 6 ; scale equations = yes ; accuracy figures = 6 ; accuracy percent = 100 ; accuracy crit "
