@@ -174,6 +174,7 @@ void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
 void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& status) {
   const Routine routine("ZGMWSF", status);
   const int limit = silence_limit();
+  // A subinterval has at most three calculations; the bound keeps the servants' marks in range all the same.
   for (int b = 1; b <= zgpf1.nmstsl && b <= 3; ++b) {
     if (!mslave::doingkmstslbyslave[b]) continue;
     int retries = 0;
@@ -289,7 +290,7 @@ void zgcssf(int kmstsl, Status& status) {
 void zgcmsf(std::string_view reason, Status& status) {
   std::string line;
   if (reason == kFatal) {
-    line = std::string(status.text());
+    line = padded(status.text(), 70);
   } else if (reason == kOutOfRange) {
     line = kOutOfRange;
   } else {

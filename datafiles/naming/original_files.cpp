@@ -62,6 +62,14 @@ void refuse_unnamed(int row, const Routine& routine) {
   routine.fail("E-One data file not named");
 }
 
+// The type chooses the unit: a row of any other type is refused once its file is named (or about to be asked
+// for), before the file is announced.
+bool has_known_type(int row, const Routine& routine) {
+  if (is_new(row) || dqinc5::fltyp(row) == "old") return true;
+  refuse_damaged_files(routine, "E-Unexpected FLTYP");
+  return false;
+}
+
 // A new file is checked before it is created, against the input files of later rows too: the opener would
 // refuse to create it under an input's name, with a message that names neither logical file. An input file is
 // checked once it is open.
@@ -121,6 +129,7 @@ bool ask_and_open(int row, Naming& naming) {
   const Routine& routine = naming.routine;
   const bool header_array = dqinc5::flfm(row) == 'h';
   const bool terminal_allowed = !header_array && record_length_for(row) == 0;
+  if (!has_known_type(row, routine)) return false;
   say_heading(is_new(row) ? "NEW" : "ORIGINAL", row, naming);
   do {
     const std::optional<std::string> name = ask_for_name(terminal_allowed, routine);
@@ -145,6 +154,7 @@ bool open_given(int row, const Naming& naming) {
     refuse_unnamed(row, naming.routine);
     return false;
   }
+  if (!has_known_type(row, naming.routine)) return false;
   naming.routine.say(R"(\n (Data file with logical name '%t'))", dqinc5::fllnam(row));
   if (blank) {
     naming.routine.say(R"(\n [AFN(%i,%i) is blank.])", row, kOriginal);
@@ -163,6 +173,8 @@ bool open_given(int row, const Naming& naming) {
 void finish_input_file(int row, const Naming& naming) {
   const int unit = naming.units.rdun;
   if (qvcvnm.cvflag == 'y') {
+    // The copy's name always fits the table: temporary names are made no longer than max_file_name_length,
+    // the width of a name in it, so the room for the name needs no check.
     dqinc5::afn(row, kOriginal) = qvcvnm.cvname;
     dqinc5::fltempcopy(row) = 'y';
     mark_temporary_copy(unit, false, naming.status());
@@ -186,8 +198,6 @@ void finish_new_file(int row, const Naming& naming) {
 }
 
 void open_original_file(int row, Naming& naming) {
-  if (!is_new(row) && dqinc5::fltyp(row) != "old")
-    return refuse_damaged_files(naming.routine, "E-Unexpected FLTYP");
   const bool given = naming.command_file || dqinc5::flstat(row) == 'a';
   if (!(given ? open_given(row, naming) : ask_and_open(row, naming))) return;
   // The name reported is the one just opened: both openers refuse a blank one first, and a converted copy

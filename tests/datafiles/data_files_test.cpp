@@ -469,6 +469,24 @@ TEST(NamingDataFiles, AFixedNameThatIsBlankIsTheAuxiliaryFilesFault) {
   EXPECT_THAT(run.terminal(), Not(HasSubstr("No name has been given")));
 }
 
+// A row whose type is none of those a logical file can have comes from damaged Auxiliary files: it is refused
+// when its file is to be opened, after the check that it is named and before its file is announced.
+TEST(NamingDataFiles, AnUnknownFileTypeIsRefusedOnceTheFileIsNamed) {
+  const Refusal cases[] = {
+      {"file OUT = out.har ; file DATA = data.har ;", "E-One data file not named",
+       "\"file PARM = <file_name> ;\""},
+      {kInputs, "E-Unexpected FLTYP", "The Auxiliary files are damaged."},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    DataFileRun run(refusal.input);
+    dqinc5::fltyp(PARM) = "odd";
+    run.name_files();
+    run.expect_refusal(refusal.reason, refusal.message, "ZGOADF");
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("(Data file with logical name 'PARM')")));
+  }
+}
+
 // A servant takes the root of file names from the master's Command file, whose name the Slave Job file holds.
 TEST(NamingDataFiles, AServantReadsTheMastersCommandFileNameAsPartOfTheNaming) {
   for (const bool readable : {true, false}) {

@@ -173,6 +173,29 @@ TEST_F(ServantFiles, AStopFileIsReadOnlyOnceTheServantHasWrittenItWhole) {
   EXPECT_FALSE(status.failed());
 }
 
+// A servant that stops for a fatal error writes its whole status, all 70 characters, as the one line of its
+// Master Stop file; one that met a coefficient out of range writes the word alone. The run's status stays.
+TEST_F(ServantFiles, AMasterStopFileHoldsTheWholeStatusOrTheWordOutrange) {
+  struct Case {
+    std::string_view reason;
+    std::string_view status;
+    std::string line;
+  };
+  const std::vector<Case> cases{
+      {"fatal", "E-Could not read the data", padded("E-Could not read the data", 70)},
+      {"outrange", "", "outrange"},
+  };
+  mslave::isslave = true;
+  mslave::thisslavemasterstopfile = "master-stop";
+  for (const Case& c : cases) {
+    fs::remove("master-stop");
+    status = c.status;
+    zgcmsf(c.reason, status);
+    EXPECT_EQ(status.text(), c.status) << c.reason;
+    EXPECT_EQ(file_text("master-stop"), c.line + "\n") << c.reason;
+  }
+}
+
 TEST_F(ServantFiles, AServantTakesTheMastersSetsAndEnlargesItsStoresForThem) {
   // The master's sets: two sets of 3 and 2 elements, one subset, one read statement.
   dqinc5::numst = 2;
