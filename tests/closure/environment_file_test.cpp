@@ -731,6 +731,10 @@ TEST(EnvironmentFile, ASaveThatCannotBeClosedWholeDeletesTheFile) {
     whole = read_file("limited.en4").size();
   }
   ClosureRun run(concat(kClosure, "save environment file limited ;"));
+  // The test's terminal is a file under the same limit, far too low for the room the terminal keeps for a
+  // run's last lines near a limit: a first line written before the limit is set lets the terminal look at
+  // its file without it, so the run's messages are written at once rather than held back.
+  tell("  ");
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
