@@ -98,7 +98,9 @@ void qvsprn(std::string_view name) {
 }
 
 // The code is this build's constant and its key is stored from it, never read back: neither routine meets a
-// code or key it does not know, so "E-Unknown compiler:" has no case here.
+// code or key it does not know, so "E-Unknown compiler:" has no case here. The code comes back as a text of its
+// own length, not in a text of the caller's that could be too short for six characters ("E-CMPILE not long
+// enough"); the compiler line and the XXCP header pad it to six.
 std::string_view qvccmp() { return compiler_code; }
 void qvscmp() { compiler_code_key.copy(&letter(compiler_key), compiler_code_key.size()); }
 

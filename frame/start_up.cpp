@@ -37,8 +37,8 @@ void give_settings_their_start_values(std::string_view program_name, int version
 
   nd_random_number::seed_random();
   // The start date is the day and year of the reading that is the origin of the elapsed time, not a conversion
-  // of today's date text: the two cannot then fall on either side of midnight, and a reading of the clock
-  // always has a day and a year, where a text that did not convert would leave both at -1.
+  // of today's date text: the two cannot then fall on either side of midnight. A reading without a local date
+  // leaves both at -1, as a date text that did not convert would.
   qvbas1::runstart = qvielaps();
   settings::integer(settings::start_day_number) = qvbas1::runstart.day_number;
   settings::integer(settings::start_year) = qvbas1::runstart.year;
