@@ -552,6 +552,8 @@ TEST_P(PostsimInitialData, IsDeletedOnlyWhenTheJobAloneMadeIt) {
   EXPECT_EQ(carry_out(), 0);
   EXPECT_TRUE(run.data_files.ufidat);
   EXPECT_EQ(count("opflpn:old"), given.deleted ? 1 : 0);
+  // A plain unit of the pool, given back also when there was no file to delete (the fakes open none).
+  EXPECT_EQ(calls_from("qvunit:new", "zgcdfe"), given.deleted ? "qvunit:new opflpn:old qvunit:end " : "");
   EXPECT_EQ(occurrences(terminal(), "Finished the Post-sim Job"), 1);
 }
 
