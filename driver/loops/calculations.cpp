@@ -45,8 +45,8 @@ Phase begin_calculation(Run& run) {
   if (orsng.modified && zgpf1.kmstsl > run.plan.ncalc) return Phase::next_calculation;
   // No calculation follows the closing pass. An approximate complementarity run that is the whole simulation
   // keeps the number of calculations asked for, but it is one Euler calculation and its closing pass: a later
-  // calculation would take its steps from one that the approximate run does not make (or from past the third),
-  // and would write the cumulative solution again.
+  // calculation would take its steps from one that the approximate run does not make (or from past the
+  // third), and would write the cumulative solution again.
   if (zgpf1.kmstsl > zgpf1.nmstsl + 1) return Phase::next_calculation;
   run.timers.calculation = Timer::started();
   count_passes(run);
