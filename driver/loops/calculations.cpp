@@ -14,6 +14,8 @@ void count_passes(const Run& run) {
   const bool solving = run.actions.equations && simulating();
   dqinc1::isextp = solving && run.plan.extrapolating && zgpf1.kmstsl == run.plan.ncalc && !zgpostsim1.postsim;
   zgpf1.npass = 1;
+  // Without extrapolation the one calculation past NMSTSL is the closing pass (NMSTSL = 1, KMSTSL = 2):
+  // begin_calculation makes none after it.
   if (!solving || combining_pass()) return;
   zgpf1.nsteps = dqinc5::mstsl(zgpf1.kmstsl);
   zgpf1.npass = method_is("gragg") ? zgpf1.nsteps + 1 : zgpf1.nsteps;
@@ -41,6 +43,11 @@ void report_calculation_times(Run& run) {
 Phase begin_calculation(Run& run) {
   // Modified equations have cut the attempt short.
   if (orsng.modified && zgpf1.kmstsl > run.plan.ncalc) return Phase::next_calculation;
+  // No calculation follows the closing pass. An approximate complementarity run that is the whole simulation
+  // keeps the number of calculations asked for, but it is one Euler calculation and its closing pass: a later
+  // calculation would take its steps from one that the approximate run does not make (or from past the
+  // third), and would write the cumulative solution again.
+  if (zgpf1.kmstsl > zgpf1.nmstsl + 1) return Phase::next_calculation;
   run.timers.calculation = Timer::started();
   count_passes(run);
   run.context.npass = zgpf1.npass;

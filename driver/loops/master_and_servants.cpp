@@ -83,6 +83,8 @@ void start_servants(Run& run) {
     if (mslave::dokmstslbyslave[k]) YARV_CALL(qvdfld(mslave::slaveworkdir[k]));
   }
   YARV_CALL(zgwfsl(run.context, run.step, run.options, run.setup, errmes));
+  // Besides the master's "-aa" and "-tr", its "-nrp": a servant reuses the pivots that its master writes, and
+  // a master told not to reuse them writes none.
   const ServantLaunch launch{.window_state = debg(179) ? window_maximised : window_minimised,
                              .automatic_accuracy = run.command_line.overrides.automatic_accuracy,
                              .transpose = run.command_line.transpose,

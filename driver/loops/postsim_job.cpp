@@ -49,14 +49,15 @@ void delete_temporary_initial_data(Run& run) {
   const std::string& name = run.data_files.ufinam;
   int unit = 0;
   bool opened = false;
-  YARV_CALL(unit = new_unit("SUIUN", errmes));
+  YARV_CALL(qvunit("new", unit, errmes));
   YARV_CALL(opened = opflpn(unit, name, "old", "header", errmes));
   if (opened) {
     YARV_CALL(clseq(unit, "delete", errmes));
-    formula_initial_data::created = false;
+    formula_initial_data::created = false;  // so the way out of a later failure does not look for it
     say(run, R"( [Deleted temporary SUIFIL "%t".])", name);
   }
-  YARV_CALL(free_unit(unit, errmes));
+  // The unit goes back also when there was no file to delete: nothing else holds it.
+  YARV_CALL(qvunit("end", unit, errmes));
 }
 
 }  // namespace

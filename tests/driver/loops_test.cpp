@@ -427,6 +427,31 @@ INSTANTIATE_TEST_SUITE_P(
                           "1.0000000 by the end of this next step."},
                          2}));
 
+// An approximate run that is the whole simulation keeps the number of calculations asked for (here three, and
+// the extrapolation), but makes only its Euler calculation and the closing pass, which writes the solution once.
+TEST_F(Loops, FinalApproximateRunEndsWithItsClosingPass) {
+  steps = {2, 4, 6};
+  dqcomp::numcp = 1;
+  on["zgcppr:approx"] = [&] {
+    cplog7.no_accurate_run = true;
+    zgpf1.nmstsl = 1;
+    dqinc5::mstsl(1) = 2;
+    run.plan.extrapolating = false;
+  };
+  on["zgcprs"] = [&] {
+    cpdbl2.done_before = cpdbl2.done_after;
+    cpdbl2.done_after = std::min(cpdbl2.done_before + 0.5, 1.0);
+  };
+  const auto& solves = watch_positions("zgeqb");
+  const auto& combined = watch_positions("zgpext");
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(run.plan.ncalc, 4);
+  EXPECT_THAT(solves, ElementsAre("1.1.1", "1.1.2"));
+  EXPECT_THAT(combined, ElementsAre("1.2.1"));
+  EXPECT_EQ(count("zgcmst"), 1);
+  EXPECT_EQ(occurrences(terminal(), "[Deallocated MMNZ memory before ZGCMST call.]"), 1);
+}
+
 // Each subinterval is run approximately, then again accurately; only the first subinterval re-initialises the
 // coefficients before its accurate run. With no accurate run asked for, the approximate run is the simulation.
 struct ComplementarityRuns {
@@ -527,6 +552,8 @@ TEST_P(PostsimInitialData, IsDeletedOnlyWhenTheJobAloneMadeIt) {
   EXPECT_EQ(carry_out(), 0);
   EXPECT_TRUE(run.data_files.ufidat);
   EXPECT_EQ(count("opflpn:old"), given.deleted ? 1 : 0);
+  // A plain unit of the pool, given back also when there was no file to delete (the fakes open none).
+  EXPECT_EQ(calls_from("qvunit:new", "zgcdfe"), given.deleted ? "qvunit:new opflpn:old qvunit:end " : "");
   EXPECT_EQ(occurrences(terminal(), "Finished the Post-sim Job"), 1);
 }
 
