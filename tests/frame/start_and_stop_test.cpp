@@ -490,6 +490,27 @@ TEST_F(StartAndStop, FatalProblemInAStatementKeepsTheStatementReportStatus) {
   EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: QVAPW3)"), 1) << shown;
 }
 
+// A fatal problem whose report cannot be written ends the check with the write error: the problem is counted
+// but not taken as found, whether or not the check was to set the status.
+TEST_F(StartAndStop, AFatalProblemWhoseReportCannotBeWrittenIsNotFound) {
+  for (const bool set_error : {true, false}) {
+    SCOPED_TRACE(set_error);
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    // A LOG open for reading only cannot take the report's lines.
+    open_unit("problem.log", "new");
+    qvslog(true, open_unit("problem.log", "old"), 'b', status);
+    std::feraiseexcept(FE_DIVBYZERO);
+    EXPECT_FALSE(qvapw2("here", "", set_error, status));
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(qvbas1::numberarithmeticproblemsfound, 1);
+    const std::vector<std::string> traced = traced_routines(take_terminal());
+    EXPECT_THAT(traced, ::testing::IsSupersetOf({"QVAPW3", "QVAPW2"}));
+    EXPECT_EQ(std::ranges::count(traced, "QVAPW3"), 1);
+  }
+}
+
 // The component is named within the 128 characters of the second location text, prefix included.
 TEST_F(StartAndStop, ArithmeticProblemNamesAComponentInAtMost128Characters) {
   qvbas1::arithmeticproblemfatal = false;
