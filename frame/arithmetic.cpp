@@ -108,7 +108,8 @@ bool qvapw3(const std::function<void(Status&)>& statement_report, std::string_vi
   if (++qvbas1::numberarithmeticproblemsfound <= most_arithmetic_problems_shown || fatal) {
     report_problem(routine, problem, statement_report != nullptr, location1, location2);
   }
-  if (routine.failed()) return fatal;
+  // A report that could not be written ends the routine there, before a fatal problem is taken as found.
+  if (routine.failed()) return false;
   if (!fatal) {
     count_warning();
     status = concat("W-Arithmetic problem - ", problem);

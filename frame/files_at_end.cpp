@@ -45,7 +45,10 @@ void qvdfro(std::string_view action, FileToDelete& file, Status& status) {
 void qvtlg(bool& temporary_log, bool keep, Status& status) {
   const Routine routine("QVTLG", status);
   if (temporary_log) {
-    // A silent run still has its temporary LOG when the LOG file it named could not be opened.
+    // The temporary LOG takes the mode of the LOG it stands in for: 'l' (LOG only) in a silent run and while a
+    // LOG named with -lon or -los is not yet open, else 'b'. Such a run still has it here when that LOG could
+    // not be opened, or when the run stops for another that holds its outputs; so the mode expected is the
+    // run's, as when the temporary LOG is copied, not 'b' alone.
     const ModeAndUnit log = qvlog();
     if (log.mode != temporary_log_mode()) return routine.internal_error("E-Unexpected TLOGCH");
     if (!keep) {
@@ -78,7 +81,8 @@ void qvfnrp(std::string_view label, int unit, Status& status) {
 void qvdfld(std::string_view directory) {
   namespace fs = std::filesystem;
   std::error_code error;
-  for (fs::directory_iterator entry(trimmed(directory), error), end; !error && entry != end;
+  const std::string_view name = directory.substr(0, static_cast<std::size_t>(zbsll(directory)));
+  for (fs::directory_iterator entry(name, error), end; !error && entry != end;
        entry.increment(error)) {
     std::error_code ignored;
     if (fs::is_directory(entry->symlink_status(ignored))) continue;

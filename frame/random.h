@@ -28,7 +28,8 @@ inline std::vector<int> origseedvalues;
 }  // namespace zbzgcom1
 
 // Records the uniform generator's seed, after resetting it to its default when asked. The record is made by the
-// first call and kept; without the memory for it the status says so.
+// first call and kept; without the memory for it the status says so. No unit is passed before the reset flag:
+// the routine would never read it.
 void qvsrnd(bool reset, Status& status);
 
 // Puts the recorded seed back; seeds the uniform generator from the clock; its next number in [0, 1).

@@ -221,6 +221,46 @@ TEST_F(StartAndStop, TemporaryLogNeverTakesAnExistingName) {
   for (const std::string& name : list_directory()) EXPECT_EQ(read_file(name), "keep");
 }
 
+// Settling the temporary LOG: it is kept as the run's LOG or deleted with the LOG switched off, only while it
+// is in use, and only in the mode that the run gives it (LOG only in a silent run); the report file names the
+// LOG that is left.
+TEST_F(StartAndStop, TemporaryLogIsSettledOnceInTheModeOfTheRun) {
+  const struct {
+    bool temporary, keep, silent;
+    char mode;
+    const char* status;
+    bool file_left;
+  } cases[] = {{false, false, false, 'b', "", true},
+               {true, false, false, 'b', "", false},
+               {true, true, false, 'b', "", true},
+               {true, false, true, 'l', "", false},
+               {true, false, true, 'b', "E-Unexpected TLOGCH", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::tuple(c.temporary, c.keep, c.silent, c.mode)));
+    start({});
+    ASSERT_TRUE(status.blank()) << status.text();
+    const int log = qvlog().unit;
+    const std::string name = connection(log)->path();
+    qvssil(c.silent);
+    qvslog(true, log, c.mode, status);
+    const int report = open_unit("report.txt", "new");
+    qvsrpt(true, report);
+    take_terminal();
+    bool temporary = c.temporary;
+    qvtlg(temporary, c.keep, status);
+    EXPECT_EQ(status.text(), c.status);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, status.failed());
+    EXPECT_EQ(temporary, c.temporary && status.failed());
+    EXPECT_EQ(file_exists(name), c.file_left);
+    EXPECT_EQ(qvlog().mode, c.file_left ? c.mode : 'n');
+    EXPECT_EQ(occurrences(take_terminal(), "(ERROR RETURN FROM ROUTINE: QVTLG)"), status.failed() ? 1 : 0);
+    Status closing;
+    close_and_free(report, "keep", closing);
+    const std::string reported = read_file("report.txt");
+    EXPECT_EQ(reported, c.file_left && !status.failed() ? concat("Log file = ", name, "\n") : "") << reported;
+  }
+}
+
 // The first free number names the temporary LOG, and file openings are echoed once it is open, whatever the
 // setting was before.
 TEST_F(StartAndStop, TemporaryLogTakesTheFirstFreeNumberAndLeavesOpeningsEchoed) {
@@ -488,6 +528,27 @@ TEST_F(StartAndStop, FatalProblemInAStatementKeepsTheStatementReportStatus) {
   EXPECT_THAT(shown, HasSubstr("Arithmetic error report"));
   EXPECT_THAT(shown, ::testing::Not(HasSubstr("This problem occurred")));
   EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: QVAPW3)"), 1) << shown;
+}
+
+// A fatal problem whose report cannot be written ends the check with the write error: the problem is counted
+// but not taken as found, whether or not the check was to set the status.
+TEST_F(StartAndStop, AFatalProblemWhoseReportCannotBeWrittenIsNotFound) {
+  for (const bool set_error : {true, false}) {
+    SCOPED_TRACE(set_error);
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    // A LOG open for reading only cannot take the report's lines.
+    open_unit("problem.log", "new");
+    qvslog(true, open_unit("problem.log", "old"), 'b', status);
+    std::feraiseexcept(FE_DIVBYZERO);
+    EXPECT_FALSE(qvapw2("here", "", set_error, status));
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(qvbas1::numberarithmeticproblemsfound, 1);
+    const std::vector<std::string> traced = traced_routines(take_terminal());
+    EXPECT_THAT(traced, ::testing::IsSupersetOf({"QVAPW3", "QVAPW2"}));
+    EXPECT_EQ(std::ranges::count(traced, "QVAPW3"), 1);
+  }
 }
 
 // The component is named within the 128 characters of the second location text, prefix included.

@@ -764,5 +764,15 @@ TEST_F(Units, EmptyingADirectoryLeavesItsSubdirectories) {
   EXPECT_TRUE(file_exists("work/inner/b"));
 }
 
+// The name loses its trailing blanks down to its trimmed length, which is one blank for a name all of blanks.
+TEST_F(Units, ADirectoryNamedByBlanksIsTheOneNamedByOneBlank) {
+  fs::create_directories(" ");
+  write_file(" /a", "");
+  write_file("b", "");
+  qvdfld("   ");
+  EXPECT_THAT(list_directory(" "), ::testing::IsEmpty());
+  EXPECT_TRUE(file_exists("b"));
+}
+
 }  // namespace
 }  // namespace yarv::test
