@@ -22,6 +22,9 @@ constexpr int longest_answer = 500;
 std::array<InputPosition, 2> input_positions;
 const StateReset state_reset{[] { input_positions = {}; }};
 
+// A line that ends in CR LF (from a file written on Windows and given as the program's input) is the
+// line without its CR, as for the lines of a Stored-input file (Connection::read_line): the CR belongs to
+// the line's end, not to the answer, and is not refused as a control character.
 int read_terminal_line(std::string& line) {
   line.clear();
   for (int c; (c = std::fgetc(terminal::input)) != '\n'; line += static_cast<char>(c)) {
@@ -140,6 +143,8 @@ std::optional<std::string> read_interactive_line(const Routine& routine) {
     ++qvstil(source.mode).svecur;
     std::string line;
     const int result = source.mode == 'n' ? read_terminal_line(line) : read_line(source.unit, line);
+    // A stop signal interrupts the wait for an answer (stop_signals.h): the run stops for it, and the read is
+    // neither a bad answer nor asked again.
     if (result == EINTR && stop_signal_pending()) {
       stop_for_signal(routine);
       break;
@@ -163,6 +168,7 @@ std::optional<std::string> read_interactive_line(const Routine& routine) {
   return std::nullopt;
 }
 
+// Whole, like an interactive line (above), and for the same reason.
 std::optional<std::string> read_text_unit_line(const Routine& routine, int unit) {
   std::string line;
   if (read_line(unit, line) == iostat::ok) return line;

@@ -9,6 +9,7 @@
 #include "frame/qvbas1.h"
 #include "frame/random.h"
 #include "frame/routine.h"
+#include "frame/text.h"
 
 namespace yarv {
 namespace {
@@ -112,7 +113,8 @@ std::string qvflfn(std::string_view directory, std::string_view relative_name, S
 // would put blanks into the new file name. The new name is made as long as the stem and the extension need,
 // so it cannot be too short for them ("E-NEWFN not long enough").
 std::string qvcfe(std::string_view file_name, std::string_view new_extension) {
-  return concat(trimmed(file_name).substr(0, file_name.rfind('.')), new_extension);
+  const int point = qvfplc(file_name, ".");
+  return concat(trimmed(file_name).substr(0, point > 0 ? point - 1 : std::string_view::npos), new_extension);
 }
 
 std::string qvtmn2(std::string_view suffix, std::string_view name_to_avoid) {

@@ -68,6 +68,8 @@ class ListReader {
     routine_.say(result == iostat::end_of_file ? R"(\n  End of file reached unexpectedly while reading %s)"
                                                : R"(\n  There was an error reading %s)",
                  "data from a text file.");
+    // The list is not done, in either mode, and no error is set here: the message says why, and the caller
+    // decides what follows.
     return false;
   }
 
@@ -91,6 +93,8 @@ class ListReader {
 
   // False, after a report, when the line is faulty.
   bool take_line(std::string_view line) {
+    // The line comes whole from qvinc2, not cut to 510 characters: a non-blank character anywhere beyond 500
+    // makes it too long, rather than what lies beyond 510 being dropped without a word.
     if (line.size() > longest_line) return show_long_line(line);
     std::optional<Word> last_item;
     bool after_item = false;

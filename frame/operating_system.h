@@ -20,7 +20,10 @@ std::string qvgetenv(std::string_view name);
 // so that a test can act on a run at a known point and then let it go on. Nothing when the variable is not set.
 void hold_for_tests_until_file(std::string_view variable);
 
-// Makes the directory; a failure shows when the directory is used.
+// Makes the directory; a failure shows when the directory is used. The run's servant directories are not made
+// here but by mslave::makeslaveworkdir, which must know whether it made the directory: one that was already
+// there may hold another run's files, and is taken over or refused by what it holds; one that cannot be made
+// ends the run at once, for no servant could work in it.
 void qvmkdir(std::string_view name);
 
 // Ends the current output line before an answer is read, which the terminal of Windows needs. Nothing here,
