@@ -74,8 +74,10 @@ bool same_file(std::string_view a, std::string_view b) {
 
 // A relative name is taken as given: a name that begins with a point (".x", "..x", "." alone) and a ".." after
 // a ".." of the directory, or above its root, are joined as they stand rather than refused as program errors,
-// and a ".." step drops one directory level. An empty step ("a//b") is passed over, where taking the rest as a
-// name from the root would leave the directory.
+// and a ".." step drops one directory level. The names come from the user (the Command file's name on the
+// command line), and on this system such names are sound: ".x" is a file, ".." of "/" is "/", and cutting a
+// directory that ends in ".." would lead to another directory. An empty step ("a//b") is passed over, where
+// taking the rest as a name from the root would leave the directory.
 std::string qvflpn(std::string_view directory, std::string_view relative_name, Status& status) {
   const Routine routine("QVFLPN", status);
   std::string_view rest = trimmed(relative_name);

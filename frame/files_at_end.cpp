@@ -72,6 +72,8 @@ void qvlfrp(Status& status) {
 
 void qvfnrp(std::string_view label, int unit, Status& status) {
   if (!qvrpt().on) return;
+  // The name kept with the unit's connection is the inquiry (as in qviefn): it fails only for a unit without
+  // a file, which has no I/O status of its own and is reported with the value 0.
   if (connection(unit)) return report_line(concat(label, " = ", file_name_of(unit)));
   if (!status.failed()) report_failed_inquiry(Routine("QVFNRP", status), unit);
 }

@@ -7,7 +7,8 @@ void reset() {
   reset_values(qvcommandline, sticml, cmfcml, logcml, loncml, stifil, cmdfil, logfil, pginfiles, pgoutfiles,
                pgotherwordscommandline);
   reset_values(pgknowscputimes, currentdirectoryknown, currentdirectory, programfullpathnameknown,
-               programfullpathname, envvalueqvdirknown, envvalueqvdirasstring);
+               programfullpathname, envvalueqvdirknown, envvalueqvdirasstring, envvaluetempknown,
+               envvaluetempasstring);
   reset_values(qvinternalerroroccurred, numberarithmeticproblemsfound, intarithproblem, iomsgstring);
   runstart = qvielaps();
   arithmeticproblemfatal = true;

@@ -44,6 +44,8 @@ inline bool programfullpathnameknown = false;
 inline std::string programfullpathname;
 inline bool envvalueqvdirknown = false;
 inline std::string envvalueqvdirasstring;
+inline bool envvaluetempknown = false;
+inline std::string envvaluetempasstring;
 
 inline bool qvinternalerroroccurred = false;
 inline bool arithmeticproblemfatal = true;

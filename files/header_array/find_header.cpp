@@ -115,6 +115,8 @@ bool psfils(int unit, std::string_view text, Status& status) {
     }
     while (true) {
       const std::int64_t at = file != nullptr ? file->position() : 0;
+      // Each record's start is read into the record's own buffer, as long as the text: there is no buffer
+      // argument whose length could differ from the text's ("E 1 110"), nor one that holds it afterwards.
       InputRecord record(unit, length);
       if (record.at_end()) {
         remember(from, -1);

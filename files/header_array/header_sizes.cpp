@@ -109,6 +109,7 @@ int rhmd1v2(int unit, bool tagged, bool backspace, Status& status) {
   const Routine routine("RHMD1V2", status);
   const std::int64_t bytes = bytes_left(unit);
   InputRecord record(unit, 12);
+  // The tag is passed over, not kept in a buffer of the library's: nothing here or after the call reads it.
   record.skip(tagged ? 4 : 0);
   const int krec = record.integer();
   const int size = record.integer();

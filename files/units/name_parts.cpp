@@ -1,24 +1,19 @@
 #include "files/units/name_parts.h"
 
 #include <cerrno>
-#include <optional>
 
 namespace yarv {
 namespace {
-
-// The environment is read once in a run.
-std::optional<std::string> temp_value;
-const StateReset temp_value_reset{[] { temp_value.reset(); }};
 
 void explain_unusable_temp(const Routine& routine) {
   routine.say(R"( \n \%\% Unable to find a suitable name to use when\n%t)",
               "    converting binary file - see section 15.2.1 of QVD-4.");
   routine.say(R"( Please set Environment variable TEMP to point to a\n%t)",
               R"(   simple place such as C:\TEMP and try again.)");
-  if (temp_value->empty()) {
+  if (qvbas1::envvaluetempasstring.empty()) {
     routine.say(R"( [At present, it seems that TEMP is not set.]\n)");
   } else {
-    routine.say(R"( [At present, it seems that TEMP points to\n   %t]\n)", *temp_value);
+    routine.say(R"( [At present, it seems that TEMP points to\n   %t]\n)", qvbas1::envvaluetempasstring);
   }
   routine.fail("E-Cannot find new temporary file name");
 }
@@ -34,8 +29,10 @@ std::string qvshfn(std::string_view name) {
 
 std::string qvchsf(std::string_view name, std::string_view old_suffix, std::string_view new_suffix,
                    Status& status) {
-  name = trimmed(name);
-  old_suffix = trimmed(old_suffix);
+  // Lengths as zbsll counts them: a blank text is one blank long, so a blank suffix ends only a blank name.
+  const auto counted = [](std::string_view text) { return text.substr(0, zbsll(text)); };
+  name = counted(name);
+  old_suffix = counted(old_suffix);
   if (name.ends_with(old_suffix)) return concat(name.substr(0, name.size() - old_suffix.size()), trimmed(new_suffix));
   Routine("QVCHSF", status).fail("E-OrigFileName does not end with OrigFileSuffix");
   return {};
@@ -55,17 +52,21 @@ std::string qvomsf(std::string_view name, std::string_view suffix) {
 // The run's start day is not checked here: it is read from the clock by qvstrt, so it always lies between 1 and
 // 366, and it takes no part in the name, whose 19 digits come from the random generator seeded at start-up.
 std::string qvlahtmn(std::string_view suffix, Status& status) {
-  if (!temp_value) temp_value = qvgetenv("TEMP");
-  const std::string directory = temp_value->empty() ? "." : *temp_value;
+  if (!qvbas1::envvaluetempknown) qvbas1::envvaluetempasstring = qvgetenv("TEMP");
+  qvbas1::envvaluetempknown = true;
+  const std::string directory = qvbas1::envvaluetempasstring.empty() ? "." : qvbas1::envvaluetempasstring;
 
   // Only a name that is taken is worth another try: any other failure lies with the directory.
   int problem = EEXIST;
   for (int tries = 0; tries < 999999 && problem == EEXIST; ++tries) {
+    // The directory is joined with this system's separator, '/': after a '\' the name would not lie in TEMP.
     const std::string name = concat(directory, "/qv", nd_random_number::random_str_ch19(), trimmed(suffix));
     // A longer name would have to be cut to be returned, and the file made and checked is not the one cut.
     if (name.size() > max_file_name_length) break;
     // The test-create goes to the file directly, not through a unit of the pool: the file is made and removed
-    // at once, and nothing is read or written on it that a unit would carry.
+    // at once, and nothing is read or written on it that a unit would carry. It is also the inquiry whether
+    // the name is free, for it never takes over an existing name: no inquiry is made apart from it (so none
+    // fails and is reported), as between such an inquiry and the create another run could take the name.
     const auto file = Connection::open(name, Connection::Access::create, Connection::Form::formatted, problem);
     if (file && (problem = file->close(true)) == iostat::ok) return name;
   }

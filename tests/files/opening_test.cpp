@@ -267,8 +267,18 @@ TEST_F(FileServices, NamesAreTakenApart) {
   EXPECT_EQ(qvomsf("\"data.HAR\"", ".har"), "data");
   EXPECT_EQ(qvomsf(".har", ".har"), ".har");
   EXPECT_EQ(qvchsf("run.sl4", ".sl4", ".slc", status), "run.slc");
-  qvchsf("run.SL4", ".sl4", ".slc", status);
-  EXPECT_EQ(status.text(), "E-OrigFileName does not end with OrigFileSuffix");
+  // A blank name or suffix counts as one blank, so a blank suffix ends only a blank name.
+  const struct {
+    std::string_view name, old_suffix, result, reason;
+  } cases[] = {{"run.SL4", ".sl4", "", "E-OrigFileName does not end with OrigFileSuffix"},
+               {"run.sl4", "  ", "", "E-OrigFileName does not end with OrigFileSuffix"},
+               {"   ", " ", ".slc", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    status.clear();
+    EXPECT_EQ(qvchsf(c.name, c.old_suffix, ".slc", status), c.result);
+    EXPECT_EQ(status.text(), c.reason);
+  }
 }
 
 TEST_F(FileServices, OneFileIsRecognisedUnderAllItsNames) {
@@ -417,6 +427,27 @@ TEST_F(FileServices, TemporaryNamesAreMadeInTheDirectoryOfTemp) {
   }
   EXPECT_THAT(list_directory(), ElementsAre("elsewhere"));
   EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
+}
+
+// The value of TEMP, once read, is the run's: it is kept with the run's other basic facts, and a value kept
+// there is used without the environment being read again.
+TEST_F(FileServices, TheValueOfTempIsKeptForTheRun) {
+  const std::string previous = qvgetenv("TEMP");
+  std::filesystem::create_directory("elsewhere");
+  setenv("TEMP", "elsewhere", 1);
+  qvlahtmn(".har", status);
+  const bool known = qvbas1::envvaluetempknown;
+  const std::string kept = qvbas1::envvaluetempasstring;
+  reset_all_state();
+  unsetenv("TEMP");
+  qvbas1::envvaluetempknown = true;
+  qvbas1::envvaluetempasstring = "elsewhere";
+  const std::string name = qvlahtmn(".har", status);
+  previous.empty() ? unsetenv("TEMP") : setenv("TEMP", previous.c_str(), 1);
+  ASSERT_TRUE(status.blank()) << status.text();
+  EXPECT_TRUE(known);
+  EXPECT_EQ(kept, "elsewhere");
+  EXPECT_THAT(name, ::testing::MatchesRegex(R"(elsewhere/qv[0-9]{19}\.har)"));
 }
 
 }  // namespace
