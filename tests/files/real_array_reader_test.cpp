@@ -274,6 +274,24 @@ TEST_F(RealArrayReader, TheBlockReaderGivesLabelsOnlyWhenItHasThemAndWanted) {
   }
 }
 
+// The long name of a header read with its details is held in 70 characters, the room that every caller has for
+// it, even when a version-2 description gives a longer one.
+TEST_F(RealArrayReader, TheLongNameReadWithTheDetailsIsHeldInSeventyCharacters) {
+  qvbas1::writehav2char = 'y';
+  const std::string seventy(70, 'n');
+  for (const std::string& long_name : {seventy + "beyond", seventy, std::string("short")}) {
+    SCOPED_TRACE(long_name);
+    with_file("new", [&](int unit) { putrv(unit, "ABCD", counting(sizes({2})), 1, {2, 1}, long_name, status); });
+    ASSERT_TRUE(status.blank()) << terminal();
+    std::vector<float> values(2);
+    RealHeader found;
+    with_file("old", [&](int unit) { found = gtrvad(unit, "ABCD", values, 1, false, status); });
+    ASSERT_TRUE(status.blank()) << terminal();
+    EXPECT_EQ(found.long_name, long_name.substr(0, 70));
+    EXPECT_THAT(values, ElementsAre(1, 2));
+  }
+}
+
 // A "2R" matrix goes column by column from the start position on, and only where there is room.
 TEST_F(RealArrayReader, AMatrixGoesIntoTheVectorFromItsStart) {
   with_file("new", [&](int unit) {
