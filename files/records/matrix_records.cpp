@@ -47,6 +47,8 @@ struct Storage {
   // The block's part of its column number n, counted from 0.
   std::span<T> column(const Block& block, std::int64_t n) const {
     const std::int64_t offset = origin + (block.first_column - 1 + n) * stride + block.first_row - 1;
+    // The checks of the place and the room keep every block within the declared sizes; storage shorter than
+    // those sizes is a fault of the caller, which stops the run rather than touch memory past the storage.
     if (offset < 0 || offset + block.rows() > std::ssize(values)) {
       stop_on_bad_index(offset + block.rows(), std::ssize(values));
     }
