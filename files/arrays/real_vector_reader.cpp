@@ -53,6 +53,12 @@ RealHeader grvdet(int unit, std::string_view header, ReadOptions options, Status
   // The description reader has refused negative sizes and unknown types and storage methods.
   static_cast<Description&>(found) = rdr2hav2(unit, header, {}, status);
   if (routine.failed()) return found;
+  // What a caller keeps of the long name is the 70 characters of a version-1 description: a longer one, from a
+  // version-2 description, is cut to them.
+  constexpr std::size_t long_name_room = 70;
+  if (found.long_name.size() > long_name_room) {
+    found.long_name = std::string(trimmed(std::string_view(found.long_name).substr(0, long_name_room)));
+  }
   if (!holds_reals(found, header, routine)) {
     // A file of the user's is refused as the data files are when a header holds no reals: the program is not at
     // fault, and an internal-error report would send the user to its makers.

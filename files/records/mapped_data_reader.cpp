@@ -51,9 +51,10 @@ class MappedReader {
       if (!tag_is_blank()) return false;
       InputRecord values = next_record();
       const int values_krec = values.integer();
+      const std::vector<float> buffer = first_values(values, ranges.count());
       if (values.failed(routine_) || !check_record(values_krec, ranges.count())) return false;
       if (empty) return refuse("E-Expect some to be unused");
-      if (!store(values, ranges.count(), cursor)) return false;
+      store(buffer, cursor);
     } while (done_ < cursor.size());
     return ended();
   }
@@ -66,6 +67,7 @@ class MappedReader {
       const int columns = record.integer();
       BlockRanges ranges;
       ranges.read(record, 2);
+      const std::vector<float> buffer = first_values(record, ranges.count());
       if (record.failed(routine_)) return false;
       if (done_ == 0) {
         if (rows != sizes_[0] || columns != sizes_[1]) return refuse("E-TOTROW/TOTCOL problem. 2R case");
@@ -73,7 +75,8 @@ class MappedReader {
       }
       if (!check_record(krec, ranges.count())) return false;
       if (ranges.count() == 0) return refuse("E-Expect some to be unused");
-      if (!ranges.continues(sizes_, done_, routine_) || !store(record, ranges.count(), cursor)) return false;
+      if (!ranges.continues(sizes_, done_, routine_)) return false;
+      store(buffer, cursor);
     } while (done_ < cursor.size());
     return ended();
   }
@@ -85,6 +88,7 @@ class MappedReader {
     if (sparse) {
       record.integer();  // the total
       const int count = record.integer();
+      read_pairs(record, count);
       if (record.failed(routine_)) return false;
       if (count != 0) return refuse("E-Expect NHere=0 [IsSparse case]");
       krec_ = krec;
@@ -93,6 +97,7 @@ class MappedReader {
       record.integer();  // columns
       BlockRanges ranges;
       ranges.read(record, 2);
+      (void)first_values(record, ranges.count());
       if (record.failed(routine_)) return false;
       if (ranges.count() != 0) return refuse("E-Expect NumberThisRecord=0 [Is2R case]");
       krec_ = krec;
@@ -159,14 +164,24 @@ class MappedReader {
     return tag_is_blank();
   }
 
-  // A record too short for its values fails as a read; what follows them is not looked at.
-  bool store(InputRecord& record, std::int64_t count, BlockCursor& cursor) {
-    std::vector<float> values(static_cast<std::size_t>(count));
+  // Each record is read, as far as the values that it can give, before its counts are checked: a record too
+  // short for them fails as a read, and what follows them is not looked at. A count below 0 gives no value.
+  static std::vector<float> first_values(InputRecord& record, std::int64_t count) {
+    std::vector<float> values(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, kMostValuesInRecord)));
     record.reals(values);
-    if (record.failed(routine_)) return false;
+    return values;
+  }
+
+  void read_pairs(InputRecord& record, int count) {
+    positions_.resize(static_cast<std::size_t>(std::clamp(count, 0, kMostPositionsInRecord)));
+    values_.resize(static_cast<std::size_t>(std::clamp(count, 0, kMostValuesInRecord)));
+    record.integers(positions_);
+    record.reals(values_);
+  }
+
+  void store(std::span<const float> values, BlockCursor& cursor) {
     cursor.scatter<float>(values, array_);
-    done_ += count;
-    return true;
+    done_ += std::ssize(values);
   }
 
   bool read_run(bool first) {
@@ -174,6 +189,8 @@ class MappedReader {
     const int krec = record.integer();
     const int total = record.integer();
     const int count = record.integer();
+    // A count below 0 stands for no pair; the pairs that are then missing are refused as the walk needs them.
+    read_pairs(record, count);
     if (record.failed(routine_)) return false;
     if (count > kMostPositionsInRecord) {
       routine_.say("NumberThisRecord=%i, DimIntTempArray=%i", count, kMostPositionsInRecord);
@@ -183,13 +200,7 @@ class MappedReader {
       if (total != nonzeros_) return refuse("E-NTOT/NumNZThisHA problem");
       krec_ = std::int64_t{krec} + 1;
     }
-    if (!check_record(krec, count)) return false;
-    // A count below 0 stands for no pair; the pairs that are then missing are refused as the walk needs them.
-    positions_.resize(static_cast<std::size_t>(std::max(count, 0)));
-    values_.resize(positions_.size());
-    record.integers(positions_);
-    record.reals(values_);
-    return !record.failed(routine_);
+    return check_record(krec, count);
   }
 
   bool all_nonzeros_used(std::size_t left_over) const {

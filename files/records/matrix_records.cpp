@@ -47,6 +47,8 @@ struct Storage {
   // The block's part of its column number n, counted from 0.
   std::span<T> column(const Block& block, std::int64_t n) const {
     const std::int64_t offset = origin + (block.first_column - 1 + n) * stride + block.first_row - 1;
+    // The checks of the place and the room keep every block within the declared sizes; storage shorter than
+    // those sizes is a fault of the caller, which stops the run rather than touch memory past the storage.
     if (offset < 0 || offset + block.rows() > std::ssize(values)) {
       stop_on_bad_index(offset + block.rows(), std::ssize(values));
     }
@@ -169,6 +171,7 @@ MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& r
   MatrixSize size;
   Coverage coverage;
   std::int64_t read = 0;
+  bool uncountable = false;
   int krec = 0;
   do {
     InputRecord record(unit);
@@ -190,16 +193,26 @@ MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& r
     }
     transfer_block(record, *storage, block);
     if (failed_with_short_report(unit, record, routine)) return size;
-    read += block.rows() * block.columns();
+    // The count of a block whose ranges run backwards is taken as it stands, not as none: in an empty matrix
+    // such a block makes the count differ from 0, and the run is refused. A count beyond 64 bits matches no
+    // matrix.
+    std::int64_t here = 0;
+    uncountable = uncountable ||
+                  __builtin_mul_overflow(std::int64_t{block.last_row} - block.first_row + 1,
+                                         std::int64_t{block.last_column} - block.first_column + 1, &here) ||
+                  __builtin_add_overflow(read, here, &read);
     coverage.add(block, size);
     krec = counter;
   } while (krec > 1);
+  if (uncountable) read = -1;
   (void)(check.equal(read, elements(size), "E 4 360") && check.equal(coverage.count(), read, "E 4 360"));
   return size;
 }
 
 template <class T>
 MatrixSize read_into_vector(int unit, std::span<T> values, int first, const Routine& routine) {
+  // A place before the first is the caller's own fault, not the file's: as for the writers, it is reported as a
+  // program error.
   const Checker check(routine);
   if (!check.at_most(1, first, "E 1 110")) return {};
   const auto storage_for = [&](MatrixSize size) -> std::optional<Storage<T>> {
@@ -213,6 +226,7 @@ MatrixSize read_into_vector(int unit, std::span<T> values, int first, const Rout
 
 template <class T>
 MatrixSize read_into_array(int unit, std::span<T> values, const MatrixPlace& place, const Routine& routine) {
+  // As in read_into_vector, a place before the first is the program's error.
   const Checker check(routine);
   if (!check.at_most(1, place.first_row, "E 1 110") || !check.at_most(1, place.first_column, "E 1 120")) {
     return {};

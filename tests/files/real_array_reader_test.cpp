@@ -274,6 +274,24 @@ TEST_F(RealArrayReader, TheBlockReaderGivesLabelsOnlyWhenItHasThemAndWanted) {
   }
 }
 
+// The long name of a header read with its details is held in 70 characters, the room that every caller has for
+// it, even when a version-2 description gives a longer one.
+TEST_F(RealArrayReader, TheLongNameReadWithTheDetailsIsHeldInSeventyCharacters) {
+  qvbas1::writehav2char = 'y';
+  const std::string seventy(70, 'n');
+  for (const std::string& long_name : {seventy + "beyond", seventy, std::string("short")}) {
+    SCOPED_TRACE(long_name);
+    with_file("new", [&](int unit) { putrv(unit, "ABCD", counting(sizes({2})), 1, {2, 1}, long_name, status); });
+    ASSERT_TRUE(status.blank()) << terminal();
+    std::vector<float> values(2);
+    RealHeader found;
+    with_file("old", [&](int unit) { found = gtrvad(unit, "ABCD", values, 1, false, status); });
+    ASSERT_TRUE(status.blank()) << terminal();
+    EXPECT_EQ(found.long_name, long_name.substr(0, 70));
+    EXPECT_THAT(values, ElementsAre(1, 2));
+  }
+}
+
 // A "2R" matrix goes column by column from the start position on, and only where there is room.
 TEST_F(RealArrayReader, AMatrixGoesIntoTheVectorFromItsStart) {
   with_file("new", [&](int unit) {
@@ -515,14 +533,56 @@ TEST_F(DamagedRealArray, ReadThroughSubsets) {
   EXPECT_THAT(terminal(), HasSubstr("KREC=3"));
 }
 
+// The reader through subsets reads each record, as far as the values it will use, before it checks the record's
+// counts: a record that is short of those values fails as a read, even when its counts are wrong too.
+TEST_F(DamagedRealArray, ARecordShortOfItsValuesIsAReadErrorBeforeItsCountsAreChecked) {
+  const struct {
+    Dimensions7 shape;
+    float sparse_up_to;
+    bool matrix;
+    std::size_t record, word;
+    int value;
+    std::string_view when_whole;
+  } cases[] = {
+      // The last values record, numbered wrongly.
+      {sizes({7997}), 0.0f, false, 6, 1, 2, "E-NREC not as expected"},
+      // The first matrix record, with a wrong number of rows.
+      {sizes({9000, 2}), 0.0f, true, 2, 2, 1, "E-TOTROW/TOTCOL problem. 2R case"},
+      // The first run of sparse data, with a wrong total.
+      {sizes({12000}), 1.0f, false, 3, 2, 1, "E-NTOT/NumNZThisHA problem"},
+  };
+  for (const auto& [form, sparse_up_to, matrix, record, word, value, when_whole] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::tuple(form, matrix, record, word, value)));
+    shape = form;
+    qvbas1::sparsehamaxfraction = sparse_up_to;
+    const std::vector<float> values = counting(shape);
+    if (matrix) {
+      with_file("new", [&](int unit) { putrv(unit, "ABCD", values, 1, {shape[0], shape[1]}, "", status); });
+    } else {
+      write(shape, values);
+    }
+    Records records = records_of("a.har");
+    records.at(record).replace(4 * word, 4, words({value}));
+    write_records("a.har", records);
+    read(Reader::mapped, shape);
+    EXPECT_EQ(status.text(), when_whole) << terminal();
+    // Its last value cut off.
+    records.at(record).resize(records.at(record).size() - 4);
+    write_records("a.har", records);
+    read(Reader::mapped, shape);
+    EXPECT_EQ(status.text(), "E-Read error") << terminal();
+  }
+}
+
 // A block of more values than one record's room of the reader through subsets: the first block of a full
-// array of 12000 values is made to claim them all.
+// array of 12000 values is made to claim them all, and its values record to hold them.
 TEST_F(DamagedRealArray, TheMappedReaderHoldsOneRecordOfAtMostTenThousandValues) {
   shape = sizes({12000});
   qvbas1::sparsehamaxfraction = 0.0f;
   Records records = write(shape, counting(shape));
   ASSERT_EQ(read(Reader::mapped, shape), counting(shape)) << terminal();
   records.at(3).replace(4 * 3, 4, words({12000}));
+  records.at(4).resize(8 + 4 * 12000, '\0');
   write_records("a.har", records);
   take_terminal();
   read(Reader::mapped, shape);

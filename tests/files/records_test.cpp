@@ -379,6 +379,9 @@ TEST_F(MatrixRecords, FaultyRunsFailTheirCheck) {
       {{first_of_two, tagged_words({1, 9, 1, 9, 9, 1, 1, 7})}, dcdev("E 3 330")},
       {{tagged_words({1, 2, 1, 1, 1, 1, 1, 7})}, dcdev("E 4 360")},
       {{first_of_two, tagged_words({1, 2, 1, 1, 1, 1, 1, 7})}, dcdev("E 4 360")},  // one row twice, one never
+      // A matrix without rows, whose one record counts 0 - 2 + 1 rows of 3 columns: -3 elements, not none.
+      {{tagged_words({1, 0, 3, 2, 0, 1, 3})}, dcdev("E 4 360")},
+      {{tagged_words({1, 3, 0, 1, 3, 2, -1})}, dcdev("E 4 360")},
       {{first_of_two}, "E--END OF FILE DURING READ"},
       {{tagged_words({1, 2, 1, 1, 2, 1, 1, 7})}, "E--READ ERROR"}};
   for (const auto& [records, expected] : cases) {
