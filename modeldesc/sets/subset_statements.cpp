@@ -87,7 +87,10 @@ void refuse_gaps(const Routine& routine, const SetNames& names) {
 void offset_from_names(const Routine& routine, int ssno, const SetNames& names) {
   if (!require_named_set(routine, ssltsn(ssno)) || !require_named_set(routine, ssbgsn(ssno))) return;
   // An empty small set has no first element to look for: it lies at offset 0.
-  ssios(ssno) = 0;
+  if (ssz(ssltsn(ssno)) == 0) {
+    ssios(ssno) = 0;
+    return;
+  }
   int number = 0;
   for (const ElementName& element : names_of(ssltsn(ssno))) {
     const int position = position_among(names_of(ssbgsn(ssno)), element);
