@@ -115,22 +115,23 @@ bool read_switches(const StartReader& file, ProgramSwitches& s) {
 // A model without complementarities clears the run's complementarity switch as soon as their number is known.
 bool read_program_facts(const StartReader& file, AxsStart& axs, bool& complementarity_run) {
   int unused = 0;
-  const bool counted = file.marker("BPNF") && read_switches(file, axs.switches) &&
-         file.counts({{"NUMCS", dqinc1::numcs},
-                      {"NUMVC", dqinc1::numvc},
-                      {"NUMEQ", dqinc1::numeq},
-                      {"NUMFL", dqinc5::numfl, kMostFiles},
-                      {"NUMST", dqinc5::numst},
-                      {"NUMSS", dqinc5::numss},
-                      {"NUMRD", dqinc1::numrd},
-                      {"NUMWR", dqinc5::numwr},
-                      {"NUMDS", axs.numds},
-                      {"NVCSTN", dqinc1::nvcstn, kMostListEntries},
-                      {"NEQSTN", dqinc1::neqstn, kMostListEntries},
-                      {"NCSSTN", dqinc1::ncsstn, kMostListEntries},
-                      {"NUMAS", axs.numas},
-                      {"NUMTR", dqinc5::numtr},
-                      {"NUMCP", dqcomp::numcp}});
+  if (!file.marker("BPNF") || !read_switches(file, axs.switches)) return false;
+  dqinc1::pgdsim = axs.switches.simulates;
+  const bool counted = file.counts({{"NUMCS", dqinc1::numcs},
+                                    {"NUMVC", dqinc1::numvc},
+                                    {"NUMEQ", dqinc1::numeq},
+                                    {"NUMFL", dqinc5::numfl, kMostFiles},
+                                    {"NUMST", dqinc5::numst},
+                                    {"NUMSS", dqinc5::numss},
+                                    {"NUMRD", dqinc1::numrd},
+                                    {"NUMWR", dqinc5::numwr},
+                                    {"NUMDS", axs.numds},
+                                    {"NVCSTN", dqinc1::nvcstn, kMostListEntries},
+                                    {"NEQSTN", dqinc1::neqstn, kMostListEntries},
+                                    {"NCSSTN", dqinc1::ncsstn, kMostListEntries},
+                                    {"NUMAS", axs.numas},
+                                    {"NUMTR", dqinc5::numtr},
+                                    {"NUMCP", dqcomp::numcp}});
   if (!counted) return false;
   if (dqcomp::numcp == 0) complementarity_run = false;
   return file.integers({&axs.equations_file_count, &axs.display_actions, &axs.write_actions,
@@ -148,7 +149,6 @@ AxsStart zgraxs(int axsun, int required_version, bool& complementarity_run, Stat
       !read_stack_maxima(file) || !read_program_facts(file, axs, complementarity_run)) {
     return axs;
   }
-  dqinc1::pgdsim = axs.switches.simulates;
   axs.numig = dqinc5::numig;
   axs.numst = dqinc5::numst;
   axs.numss = dqinc5::numss;

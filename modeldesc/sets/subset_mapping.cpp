@@ -15,12 +15,19 @@ namespace {
 
 using namespace dqinc5;
 
-// The names of a set in upper case and sorted, each with its offset in the set.
-std::vector<std::pair<std::string, std::size_t>> sorted_names(int set) {
-  std::vector<std::pair<std::string, std::size_t>> names;
-  for (const ElementName& name : names_of(set)) names.emplace_back(upper_case(name), names.size());
+using SortedNames = std::vector<std::pair<std::string, std::size_t>>;
+
+// The names of a set in upper case and sorted, each with its offset in the set. No memory for the list is the
+// routine's allocation failure.
+bool sort_names(const Routine& routine, int set, SortedNames& names) {
+  if (!make_work_vector(routine, names, ssz(set))) return false;
+  std::size_t offset = 0;
+  for (const ElementName& name : names_of(set)) {
+    names[offset] = {upper_case(name), offset};
+    ++offset;
+  }
   std::ranges::sort(names);
-  return names;
+  return true;
 }
 
 void refuse_subset(const Routine& routine, int litsn, int bigsn, const ElementName& missing) {
@@ -71,7 +78,12 @@ void check_positions(const Routine& routine, std::string_view header, std::span<
                 header, big_size, position);
     return routine.fail("E-Value out of range");
   }
-  std::vector<int> sorted(positions.begin(), positions.end());
+  if (std::ranges::adjacent_find(positions, std::ranges::greater_equal()) == positions.end()) return;
+  // A sorted copy finds the first value that is repeated later, as comparing each value with all later ones
+  // would, in n log n comparisons instead of n squared.
+  std::vector<int> sorted;
+  if (!make_work_vector(routine, sorted, std::ssize(positions))) return;
+  std::ranges::copy(positions, sorted.begin());
   std::ranges::sort(sorted);
   for (const int position : positions) {
     const auto [first, last] = std::equal_range(sorted.begin(), sorted.end(), position);
@@ -89,10 +101,14 @@ void zgssel(int litsn, int bigsn, std::span<int> mapping, Status& status) {
   if (!require_named_set(routine, litsn) || !require_named_set(routine, bigsn)) return;
   if (std::ssize(mapping) < ssz(litsn)) return routine.fail("E-DIMMAP is too small");
 
-  const auto big = sorted_names(bigsn);
+  SortedNames small;
+  SortedNames big;
+  std::vector<int> positions;
+  if (!sort_names(routine, litsn, small) || !sort_names(routine, bigsn, big) ||
+      !make_work_vector(routine, positions, ssz(litsn)))
+    return;
   auto match = big.begin();
-  std::vector<int> positions(names_of(litsn).size());
-  for (const auto& element : sorted_names(litsn)) {
+  for (const auto& element : small) {
     match = std::find_if(match, big.end(), [&](const auto& other) { return other.first == element.first; });
     if (match == big.end()) return refuse_subset(routine, litsn, bigsn, names_of(litsn)[element.second]);
     positions[element.second] = static_cast<int>(match++->second) + 1;

@@ -87,7 +87,10 @@ void refuse_gaps(const Routine& routine, const SetNames& names) {
 void offset_from_names(const Routine& routine, int ssno, const SetNames& names) {
   if (!require_named_set(routine, ssltsn(ssno)) || !require_named_set(routine, ssbgsn(ssno))) return;
   // An empty small set has no first element to look for: it lies at offset 0.
-  ssios(ssno) = 0;
+  if (ssz(ssltsn(ssno)) == 0) {
+    ssios(ssno) = 0;
+    return;
+  }
   int number = 0;
   for (const ElementName& element : names_of(ssltsn(ssno))) {
     const int position = position_among(names_of(ssbgsn(ssno)), element);
@@ -101,7 +104,8 @@ void offset_from_names(const Routine& routine, int ssno, const SetNames& names) 
 // The positions of set `whole` to which the chain of subset mappings carries no element of `removed`.
 std::optional<std::vector<int>> positions_left(const Routine& routine, int whole, int removed,
                                                std::span<const int> chain) {
-  std::vector<int> positions(static_cast<std::size_t>(ssz(whole)));
+  std::vector<int> positions;
+  if (!make_work_vector(routine, positions, ssz(whole))) return std::nullopt;
   std::iota(positions.begin(), positions.end(), 1);
   for (int element = 1; element <= ssz(removed); ++element) {
     int position = element;
@@ -213,7 +217,8 @@ void zgssc(std::string_view caller, const SetContext& context, int ssno, int lit
     return refuse_damaged_files(routine, "E-NSSMAP problem");
   // The chain is read into a vector of its own length, not into the shared work array, so there is no room of
   // that array ("DSSMAP") to test against the number of links.
-  std::vector<int> chain(static_cast<std::size_t>(links));
+  std::vector<int> chain;
+  if (!make_work_vector(routine, chain, links)) return;
   record.integers(chain);
   const SetNames names = read_set_names(record);
   if (record.failed(routine) || !carried_out_now('n', context.fstpas) ||

@@ -321,6 +321,30 @@ TEST_F(AuxiliaryFiles, TheComplementaritySwitchFollowsTheCountOfComplementaritie
   }
 }
 
+// The switch of multi-step simulations is stored as soon as the switches are read, as every count of the start
+// part is stored as its record is read: a damaged record after the switches leaves it set.
+TEST_F(AuxiliaryFiles, TheSimulationSwitchIsStoredWithTheSwitches) {
+  const struct {
+    std::size_t record;
+    bool simulates;
+  } cases[] = {{11, false}, {12, true}, {13, true}};
+  for (const auto& each : cases) {
+    restart();
+    aux::Records records = model.start_part();
+    records[each.record] = aux::Fields().integers({1});
+    aux::write_records("toy.axs", records);
+    aux::write_headers("toy.axt", model.table_headers());
+    std::string statement_stem = "toy";
+    std::string table_stem = "toy";
+    zgoaxf(statement_stem, table_stem, false, status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    bool complementarity_run = false;
+    zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
+    EXPECT_EQ(status.text(), "E-Read error") << "record " << each.record;
+    EXPECT_EQ(pgdsim, each.simulates) << "record " << each.record;
+  }
+}
+
 // Markers stand in any order, and each is looked for from the start of the file: a record that only looks like
 // a marker, further on, is not taken for it.
 TEST_F(AuxiliaryFiles, EachMarkerIsTheFirstOfItsName) {

@@ -156,6 +156,23 @@ TEST_F(Subsets, IntertemporalByName) {
   }
 }
 
+// The offset is stored once the small set's first element is found in the big set; before that it stays as it
+// was, and an empty small set lies at offset 0.
+TEST_F(Subsets, IntertemporalByNameStoresTheOffsetOnceTheFirstElementIsFound) {
+  model.subsets = {{2, 1, 'f'}};
+  const std::tuple<Names, int, std::string_view> cases[] = {{{"x"}, kNotPlaced, "E-Element not found"},
+                                                            {{"c", "x"}, 2, "E-Expected element not found"},
+                                                            {{"c", "b"}, 2, "E-Not an intertemporal subset"},
+                                                            {{}, 0, ""}};
+  for (const auto& [small, offset, expected] : cases) {
+    model.sets = {{.name = "T", .elements = {"a", "b", "c", "d"}, .type = 'i'},
+                  {.name = "S", .elements = small, .type = 'i'}};
+    build_all();
+    EXPECT_EQ(status.text(), expected);
+    EXPECT_EQ(ssios(1), offset) << expected;
+  }
+}
+
 // A statement is carried out on the passes that its kind selects, and on every other pass it is passed over.
 TEST_F(Subsets, AStatementIsCarriedOutOnlyOnThePassesOfItsKind) {
   model.sets = {{"BIG", {"a", "b", "c"}}, {"SMALL", {"c", "a"}}};

@@ -1,0 +1,121 @@
+// The work lists of a subset statement are the statement's own: memory refused for one of them is its
+// allocation failure, told with its trace, and not an exception out of the sets pass.
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/modeldesc/toy_run.h"
+
+#include "tests/support/refused_allocation.h"
+
+namespace yarv::test {
+namespace {
+
+using Names = std::vector<std::string>;
+using SubsetMemory = ToyRun;
+
+// A sorted name and its place in the set, as the match of names by sorting keeps them.
+constexpr std::size_t kSortedName = sizeof(std::pair<std::string, std::size_t>);
+
+TEST_F(SubsetMemory, AWorkListOfASubsetByElementsThatCannotBeHadEndsTheStatementInOrder) {
+  const Names big{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"};
+  const Names small{"m", "k", "i", "g", "e", "c", "a"};
+  const struct {
+    std::size_t refused;
+    std::string_view list;
+  } cases[] = {
+      {small.size() * kSortedName, "the small set's sorted names"},
+      {big.size() * kSortedName, "the big set's sorted names"},
+      {small.size() * sizeof(int), "the mapping"},
+  };
+  model.sets = {{"BIG", big}, {"SMALL", small}};
+  model.subsets = {{2, 1}};
+  ASSERT_TRUE(build_all()) << terminal();
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.list);
+    // The statement is carried out again on the same pass, with the list refused.
+    status.clear();
+    std::ranges::fill(dqinc6::ssmp.slice(dqinc5::ssmpst(1), dqinc5::ssz(2)), 0);
+    take_terminal();
+    const bool escaped = allocations::throws_when_refused(
+        each.refused, [&] { zgniss("zg", statements(model.subset_records(1)), 1, status); });
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = terminal();
+    EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSSEL)\n   (E-Insufficient memory)\n"
+                                "   (ERROR RETURN FROM ROUTINE: ZGNISS)"));
+    EXPECT_THAT(mapping(1), testing::Each(0));
+  }
+
+  // With the memory, the same statement gives the mapping.
+  status.clear();
+  zgniss("zg", statements(model.subset_records(1)), 1, status);
+  EXPECT_EQ(status.text(), "") << terminal();
+  EXPECT_THAT(mapping(1), ElementsAre(13, 11, 9, 7, 5, 3, 1));
+}
+
+// Positions that are not in increasing order are tested for repeats in a sorted copy.
+TEST_F(SubsetMemory, TheCopyOfPositionsThatCannotBeHadEndsASubsetByNumbersInOrder) {
+  const std::vector<int> positions{11, 1, 10, 2, 9, 3, 8, 4, 7, 5, 6};
+  model.files = {{"DATA"}};
+  model.sets = {{.name = "BIG", .elst = 'u', .szub = 12}, {.name = "SMALL", .elst = 'u', .szub = 11}};
+  model.subsets = {{2, 1, 'n', 1, "POS"}};
+  aux::write_headers("file1.har", {{"POS", aux::integers(positions)}});
+  ASSERT_TRUE(build_all()) << terminal();
+  EXPECT_EQ(mapping(1), positions);
+
+  status.clear();
+  take_terminal();
+  const bool escaped = allocations::throws_when_refused(
+      positions.size() * sizeof(int), [&] { zgniss("zg", statements(model.subset_records(1)), 1, status); });
+  EXPECT_FALSE(escaped);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSSEN)\n   (E-Insufficient memory)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: ZGNISS)"));
+}
+
+// ALL - NONE as a subset of ALL: the chain and the positions of ALL are lists of the statement's own.
+TEST_F(SubsetMemory, AWorkListOfAComplementThatCannotBeHadEndsTheStatementInOrder) {
+  const Names all{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"};
+  model.sets = {{"ALL", all}, {"NONE"}, {"REST", all}};
+  model.subsets = {{2, 1}, {3, 1, 'f'}};
+  ASSERT_TRUE(build_all()) << terminal();
+  // The chain of NONE into ALL has seven links, none of which an element of NONE follows.
+  const std::vector<int> chain(7, 1);
+  const auto complement = [&](std::size_t refused) {
+    status.clear();
+    std::ranges::fill(dqinc6::ssmp.slice(dqinc5::ssmpst(2), dqinc5::ssz(3)), 0);
+    const std::string key = aux::Fields().integer(2).letter('n').integer(3).letter('C');
+    const std::string data = aux::Fields()
+                                 .integers({1, 2, static_cast<int>(chain.size())})
+                                 .integers(chain)
+                                 .text("REST", 12)
+                                 .text("ALL", 12);
+    const SetContext context = statements({key, data});
+    take_terminal();
+    return allocations::throws_when_refused(refused, [&] { zgdeac("ss", context, {}, false, status); });
+  };
+  const struct {
+    std::size_t refused;
+    std::string_view list;
+  } cases[] = {
+      {chain.size() * sizeof(int), "the chain"},
+      {all.size() * sizeof(int), "the positions of ALL"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.list);
+    EXPECT_FALSE(complement(each.refused));
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSSC)\n   (E-Insufficient memory)\n"
+                                      "   (ERROR RETURN FROM ROUTINE: ZGDEAC)"));
+    EXPECT_THAT(mapping(2), testing::Each(0));
+  }
+  EXPECT_FALSE(complement(0));
+  EXPECT_EQ(status.text(), "") << terminal();
+  EXPECT_THAT(mapping(2), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13));
+}
+
+}  // namespace
+}  // namespace yarv::test
