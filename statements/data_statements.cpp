@@ -136,6 +136,9 @@ void choose_part(Transfer& transfer) {
   }
 }
 
+// No size of the array is asked for here: it would serve only the length of a copy in the coefficient memory,
+// which the statements do not make, and its checks were made when the array was allocated. The array's extents
+// are compared with the sizes of its sets instead, when its values are taken (current_array).
 void carry_out(Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   const Status& status = transfer.status();
@@ -147,6 +150,8 @@ void carry_out(Transfer& transfer) {
 
   if (statement.kind == StatementKind::read) return carry_out_read(transfer);
   if (statement.kind == StatementKind::display) return carry_out_display(transfer);
+  // A write is skipped before its array is looked up: a skipped write moves no value, so it needs no array, and
+  // the lookup could fail only through a fault of the program.
   if (statement.updmod ? !update_is_skipped(transfer) : !write_is_skipped(transfer)) carry_out_write(transfer);
 }
 

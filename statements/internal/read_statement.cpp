@@ -75,7 +75,9 @@ std::string read_header(const Transfer& transfer, std::span<float> values) {
       .numst = dqinc5::numst,
       .tables = run_set_tables()};
   // zggr7c reads into the model array itself, as every read does: there is no position in the coefficient
-  // memory to check, and no copy there to be copied back over the values.
+  // memory to check, and no copy there to be copied back over the values. Nor is a buffer of element names made
+  // for it here: it keeps the names found on the file in a store of its own that grows with them, so no buffer
+  // is allocated or freed by this routine, and neither can fail here.
   std::string long_name = zggr7c(transfer.unit, transfer.header, values, transfer.block, transfer.maps(),
                                  expected, dqinc1::echo1, transfer.status());
   transfer.routine.trace();

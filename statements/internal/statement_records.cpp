@@ -19,10 +19,23 @@ namespace {
 constexpr int kDebugUpdateMode = 204;
 constexpr std::string_view kNoLongName = " % Blank long name %";
 
+// The tag that begins every record names nothing that the statement needs, and nothing reads it afterwards, so
+// it is stepped over instead of being kept.
+// The tag that begins every record names nothing that the statement needs, and nothing reads it afterwards, so
+// it is stepped over instead of being kept.
 InputRecord next_record(int unit) {
   InputRecord record(unit);
   record.skip(4);
   return record;
+}
+
+// The end of the statement file may come only before a statement's first records, its key and a mapping's
+// record: once those have been read, a record that is not there is a read error of the file like any other.
+bool later_record_failed(int unit, const InputRecord& record, const Routine& routine) {
+  if (record.ok()) return false;
+  qvrerr(unit, record.status_value(), routine.status());
+  routine.fail_as_reported();
+  return true;
 }
 
 std::span<int> per_argument(Dimensions7& entries, const DataStatement& statement) {
@@ -95,7 +108,7 @@ int read_description(int unit, DataStatement& statement, const Routine& routine)
   record.skip(1);
   if (record.logical()) statement.array_kind = ArrayKind::variable;
   statement.only_if_header_exists = record.character() == 'y';
-  if (!record.failed(routine) && csow) refuse_damaged_files(routine, "E-Expect CSOW false");
+  if (!later_record_failed(unit, record, routine) && csow) refuse_damaged_files(routine, "E-Expect CSOW false");
 
   if (statement.kind == StatementKind::display && statement.has_values() && statement.number < 0) {
     statement.array_kind = ArrayKind::variable;
@@ -125,7 +138,7 @@ void trace_update_mode(const DataStatement& statement, const Routine& routine) {
 void read_long_name(int unit, int length, DataStatement& statement, const Routine& routine) {
   InputRecord record = next_record(unit);
   const FixedText<70> text = record.text(length);
-  if (record.failed(routine) || text.blank()) return;
+  if (later_record_failed(unit, record, routine) || text.blank()) return;
   statement.long_name = text == kNoLongName ? "" : text.str();
 }
 
@@ -160,7 +173,7 @@ void read_selection(int unit, DataStatement& statement, const Routine& routine) 
     record.integers(statement.subsets);
   }
   record.skip(4);
-  if (!record.failed(routine)) check_subset_counts(statement, routine);
+  if (!later_record_failed(unit, record, routine)) check_subset_counts(statement, routine);
 }
 
 // Each argument's subset relations must lead from its range set up to its own set.

@@ -54,18 +54,20 @@ class DataStatements : public ToyModel {
     context.kpass = context.npass = context.kattmp = zgpf1.ksint = 1;
   }
 
-  void add_records(const Statement& s) {
+  // The records of the statement, in the order in which they stand on the statement file.
+  std::vector<OutputRecord> records_of(const Statement& s) {
     const bool integer = s.csno == KIND || s.csno == CUBE;
     const std::string cstp = !s.cstp.empty() ? s.cstp : integer ? "i" : "r";
     if (s.igtype == "rd") dqinc5::csrig(1) = s.csno;
-    add(OutputRecord::tagged().text(s.igtype).integer(s.ig));
+    std::vector<OutputRecord> records;
+    records.push_back(OutputRecord::tagged().text(s.igtype).integer(s.ig));
     if (s.igtype == "wm") {
-      add(OutputRecord::tagged()
-              .text(s.mapping_form)
-              .integer(s.csno)
-              .text("MAP", 12)
-              .integer(COM)
-              .integer(REG));
+      records.push_back(OutputRecord::tagged()
+                            .text(s.mapping_form)
+                            .integer(s.csno)
+                            .text("MAP", 12)
+                            .integer(COM)
+                            .integer(REG));
     }
     OutputRecord record = OutputRecord::tagged();
     record.text(s.actp).integer(s.csno).integer(static_cast<int>(s.sets.size())).integers(s.sets);
@@ -75,9 +77,14 @@ class DataStatements : public ToyModel {
     record.text(integer ? "KIND" : "VAL", 15).logical(s.updmod).text(s.inread);
     record.text(s.txoo + ",").integer(s.readno);
     record.text(!s.csiufm.empty() ? s.csiufm : s.csno == VAL ? "y" : "n").text("", 81).logical(false).text(s.header_check);
-    add(record);
-    if (s.igtype[0] == 'w') add(OutputRecord::tagged().text(s.long_name));
-    if (s.actp != "s") add(OutputRecord::tagged().integers(s.selection).logical(false));
+    records.push_back(record);
+    if (s.igtype[0] == 'w') records.push_back(OutputRecord::tagged().text(s.long_name));
+    if (s.actp != "s") records.push_back(OutputRecord::tagged().integers(s.selection).logical(false));
+    return records;
+  }
+
+  void add_records(const Statement& s) {
+    for (const OutputRecord& record : records_of(s)) add(record);
   }
 
   ExecutedStatement execute(const Statement& statement) {
@@ -593,6 +600,36 @@ TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
   dqinc1::csiufm(VAL) = 'n';
   execute({});
   EXPECT_EQ(status.text(), "E-Statement has another CSIUFM than VAL");
+}
+
+// Only a statement's first records (its key, and a mapping's record) may be missing at the end of the statement
+// file; a record missing after them is a read error of that file.
+TEST_F(DataStatements, ARecordMissingAfterTheFirstRecordsIsAReadError) {
+  const Statement mapping_write{.igtype = "wm", .mapping_form = "c", .csno = KIND, .sets = {COM}};
+  const std::pair<Statement, std::size_t> cases[] = {
+      {{}, 1},                                                          // the statement record
+      {mapping_write, 2},                                               // the same after a mapping record
+      {{.igtype = "wr"}, 2},                                            // the long-name record
+      {{.actp = "c", .selection = {0, 1}}, 2},                          // the element record
+      {{.actp = "S", .selection = {0, 0, FARM, REG, 1, 0, 1, 1}}, 2}};  // the subset-map record
+  for (const auto& [statement, present] : cases) {
+    next_case();
+    const std::vector<OutputRecord> records = records_of(statement);
+    for (std::size_t k = 0; k < present; ++k) add(records[k]);
+    rewind();
+    zgscrs(context, status);
+    EXPECT_EQ(status.text(), "E-Read error") << statement.igtype << " " << statement.actp << " " << present;
+    EXPECT_THAT(terminal(), HasSubstr("**STOP since error during read from unit number")) << statement.igtype;
+  }
+  // Without the mapping record, and without any record, the statement file has ended.
+  for (const std::size_t present : {1, 0}) {
+    next_case();
+    if (present == 1) add(records_of(mapping_write).front());
+    qvwndf(context.axsun, status);
+    rewind();
+    zgscrs(context, status);
+    EXPECT_EQ(status.text(), "E--END OF FILE DURING READ") << present;
+  }
 }
 
 TEST_F(DataStatements, MappingsOnTextFilesAreWrittenWholeOrAsLinesOfNames) {
