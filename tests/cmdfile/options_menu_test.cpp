@@ -190,6 +190,19 @@ TEST(OptionsMenu, TheExtraScreenResetsANumberToItsDefaultAndAsksAgainAfterAWrong
               ElementsAre("Either 'xyz' is not an option or help is not available yet."));
 }
 
+// An answer that cannot be read ends the screen with its error and leaves the number as it was.
+TEST(OptionsMenu, TheExtraScreenKeepsANumberWhoseNewValueCannotBeRead) {
+  for (const char* code : {"dpw", "dpl", "ddc"}) {
+    SCOPED_TRACE(code);
+    MenuRun run;
+    run.answer_from_file(concat("dto\n", code, "\n"));
+    EXPECT_TRUE(run.status.failed());
+    EXPECT_EQ(run.lines_with("(ERROR RETURN FROM ROUTINE: ZGCXO1)").size(), 1u) << run.terminal();
+    EXPECT_THAT((std::vector{zgdspi.width, zgdspi.length, zgdspi.decimals}), ElementsAre(132, 58, 6));
+    EXPECT_THAT(run.lines_with("changed to"), testing::IsEmpty());
+  }
+}
+
 TEST(BasicOptions, ALogFileTakesOverTheTemporaryLogAndALaterOneGetsItsOwnHeading) {
   MenuRun run;
   run.answer_at_terminal("log\nfirst.log\n-log\nlog\nsecond.log\n\n");
