@@ -21,8 +21,8 @@ void qvsbop(bool bat, bool bpr, Status& status);
 // Prints the "top" part of an options screen, with its title, or the "bot" part.
 void qvdbop(std::string_view title, std::string_view part, const BasicOptions& options, Status& status);
 
-// Help on the basic run options, for the text that follows a "?".
-void qvhop(std::string_view line, Status& status);
+// Help on the basic run options, for the text that follows a "?". Returns the code found (blank for "??").
+std::string qvhop(std::string_view line, Status& status);
 
 // What qvstrt takes.
 inline BasicOptionsHandler basic_options_handler() { return {qvpbop, qvsbop}; }

@@ -80,8 +80,11 @@ std::string set_number(DisplayChanges& changes, std::string_view code, bool sele
     int& value = zgdspi.*option.setting;
     if (select) {
       routine.say(R"(\n Please enter %s\n  (Current value is %i.))", option.question, value);
-      value = option.maximum ? routine.call(qvbet, option.minimum, *option.maximum)
-                             : routine.call(qvinim, option.minimum);
+      const int given = option.maximum ? routine.call(qvbet, option.minimum, *option.maximum)
+                                       : routine.call(qvinim, option.minimum);
+      // A number that could not be read changes nothing: the error ends the screen.
+      if (!routine.ok()) return {};
+      value = given;
     } else {
       value = Zgdspi{}.*option.setting;
     }
@@ -105,7 +108,7 @@ void zgcxo1(RunOptions& options, DisplayChanges& changes, const BasicOptions& ba
     } else {
       std::string reply(set_switch(options, answer.text, answer.select));
       if (reply.empty()) reply = set_number(changes, answer.text, answer.select, routine);
-      if (reply.empty()) {
+      if (reply.empty() && routine.ok()) {
         reject_option_code(basic, routine);
       } else {
         routine.say("%t", reply);

@@ -117,11 +117,15 @@ void qvbhop(std::string_view code, bool all, Status& status) {
   routine.say(R"(\n End of help - Returned to main menu\n)");
 }
 
-void qvhop(std::string_view line, Status& status) {
+std::string qvhop(std::string_view line, Status& status) {
   StepwiseRoutine routine("QVHOP", status);
   const HelpRequest request = qvibop(line, status);
-  if (request.all || request.basic) return qvbhop(request.code, request.all, status);
-  routine.say(" Either '%t' is not an option or no help is available yet.", request.code);
+  if (request.all || request.basic) {
+    qvbhop(request.code, request.all, status);
+  } else {
+    routine.say(" Either '%t' is not an option or no help is available yet.", request.code);
+  }
+  return request.code;
 }
 
 void zghop(std::string_view line, Status& status) {
@@ -140,7 +144,7 @@ void zghop(std::string_view line, Status& status) {
   }
 }
 
-void zghxo1(std::string_view line, Status& status) {
+std::string zghxo1(std::string_view line, Status& status) {
   StepwiseRoutine routine("ZGHXO1", status);
   const HelpRequest request = qvibop(line, status);
   if (request.all) {
@@ -148,6 +152,7 @@ void zghxo1(std::string_view line, Status& status) {
   } else if (!show_page_of(request.code, display_option_pages(), status)) {
     routine.say(no_help, request.code);
   }
+  return request.code;
 }
 
 }  // namespace yarv

@@ -30,9 +30,11 @@ void take_run_units(Setup& setup) {
   for (const auto& [description, unit] : units) unit = setup.call(new_unit, description);
 }
 
-// The default suffixes and the root of the Command file are asked for where a file is named from them:
-// asking cannot fail, so when it is done cannot be seen. The recovery mode is not asked for: only the check of
-// the step numbers would use it, and a run that reads them has a Command file, so it is never in that mode.
+// The default suffixes and the root of the Command file are asked for where a file is named from them, and
+// the record length of the DWK file (machine::mmrdr) where that file is opened: asking cannot fail and
+// nothing in the set-up changes the answers, so when it is done cannot be seen. The recovery mode is not
+// asked for: only the check of the step numbers would use it, and a run that reads them has a Command file,
+// so it is never in that mode.
 void start(Setup& setup) {
   niouf.count = 0;
   zgpf1.mmrli = machine::mmrli;

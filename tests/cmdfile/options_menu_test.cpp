@@ -190,6 +190,19 @@ TEST(OptionsMenu, TheExtraScreenResetsANumberToItsDefaultAndAsksAgainAfterAWrong
               ElementsAre("Either 'xyz' is not an option or help is not available yet."));
 }
 
+// An answer that cannot be read ends the screen with its error and leaves the number as it was.
+TEST(OptionsMenu, TheExtraScreenKeepsANumberWhoseNewValueCannotBeRead) {
+  for (const char* code : {"dpw", "dpl", "ddc"}) {
+    SCOPED_TRACE(code);
+    MenuRun run;
+    run.answer_from_file(concat("dto\n", code, "\n"));
+    EXPECT_TRUE(run.status.failed());
+    EXPECT_EQ(run.lines_with("(ERROR RETURN FROM ROUTINE: ZGCXO1)").size(), 1u) << run.terminal();
+    EXPECT_THAT((std::vector{zgdspi.width, zgdspi.length, zgdspi.decimals}), ElementsAre(132, 58, 6));
+    EXPECT_THAT(run.lines_with("changed to"), testing::IsEmpty());
+  }
+}
+
 TEST(BasicOptions, ALogFileTakesOverTheTemporaryLogAndALaterOneGetsItsOwnHeading) {
   MenuRun run;
   run.answer_at_terminal("log\nfirst.log\n-log\nlog\nsecond.log\n\n");
@@ -401,15 +414,16 @@ TEST(OptionHelp, TheStartUpHelpShowsOnePageOrSaysThereIsNone) {
     const char* answers;
     const char* pages;
     const char* none;  // the code that has no help, if any
-  } cases[] = {{"batch", "", "BAT", nullptr},
-               {"klg", "", "", nullptr},
-               {"xyz", "", "", "xyz"},
-               {"", "\n\nsif\n", "SIF", nullptr}};
+    const char* code;  // the code found, which the help hands back
+  } cases[] = {{"batch", "", "BAT", nullptr, "bat"},
+               {"klg", "", "", nullptr, "klg"},
+               {"xyz", "", "", "xyz", "xyz"},
+               {"", "\n\nsif\n", "SIF", nullptr, "sif"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     MenuRun run;
     run.type(c.answers);
-    qvhop(c.line, run.status);
+    EXPECT_EQ(qvhop(c.line, run.status), c.code);
     EXPECT_EQ(run.status.text(), "");
     EXPECT_EQ(pages_shown(run), c.pages);
     const bool basic = c.none == nullptr;
@@ -419,6 +433,26 @@ TEST(OptionHelp, TheStartUpHelpShowsOnePageOrSaysThereIsNone) {
       EXPECT_THAT(run.terminal(), HasSubstr(concat(" Either '", c.none,
                                                    "' is not an option or no help is available yet.\n")));
     }
+  }
+}
+
+// The help of the extra options screen hands back the code that it found: the word after the "?" cut to three
+// characters, or nothing when all pages were asked for.
+TEST(OptionHelp, TheExtraScreensHelpHandsBackTheCodeFound) {
+  const struct {
+    const char* line;
+    const char* answers;
+    const char* code;
+    const char* pages;
+  } cases[] = {{"nelson", "", "nel", "NEL"}, {"xyz", "", "xyz", ""}, {"", "\ndpl\n", "dpl", "DPL"},
+               {"?", "q\n", "", "DPW"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    MenuRun run;
+    run.type(c.answers);
+    EXPECT_EQ(zghxo1(c.line, run.status), c.code);
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_EQ(pages_shown(run), c.pages);
   }
 }
 
