@@ -147,8 +147,9 @@ class UnderACpuTimeLimit(unittest.TestCase):
     def test_the_signal_of_the_soft_limit_takes_the_orderly_stop(self):
         run = LimitedRun(self, BUILD_DIRECTORY / "databases" / "tiny", 0, "1")
         command_file = run.example.directory / "tariff_cut.cmf"
-        # Some four seconds of CPU time.
-        command_file.write_text(command_file.read_text().replace("steps = 2 4 6 ;", "steps = 200 400 600 ;"))
+        # Some ten seconds of CPU time on a fast machine, were it not stopped: far more than the soft limit's
+        # one second whatever the machine (200, 400 and 600 steps took only 1.1 seconds on one).
+        command_file.write_text(command_file.read_text().replace("steps = 2 4 6 ;", "steps = 2000 4000 6000 ;"))
         before = run.example.files()
         command, environment = limited(None, "1")
         result = subprocess.run(["prlimit", "--cpu=1:60", "--", *command], cwd=run.example.directory,
