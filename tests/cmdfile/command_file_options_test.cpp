@@ -356,6 +356,7 @@ TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
        "not both allowed"},
       {"ma48 compress = slow ;", "E-Unexpected option slow in Command file statement", "word number 4"},
       {"comp steps = 0 ;", "E-Must be at least 1 Euler step in approx run", ""},
+      {"comp steps = -2 ;", "E-Must be at least 1 Euler step in approx run", ""},
       {"comp redo_step_m = 0.95 ;", "E-Unexpected redo_step_min_fraction", "between zero and 0.9."},
       {"comp subtotals = all ;", no_recovery, "SUBTOTALS = all\""},
       {"comp subtotals = " + long_value + "yz ;", no_recovery, long_value_shown},
