@@ -137,6 +137,19 @@ TEST(CommandFileOptions, ABadDisplayWidthLeavesTheComplementaritySettingsAsTheyW
   EXPECT_THAT(run.terminal(), Not(HasSubstr("redo")));
 }
 
+// Newton's method is taken up from the NWT switch only when no earlier statement has failed, even when the
+// switch was set before the call.
+TEST(CommandFileOptions, AfterAnEarlierErrorTheNewtonSwitchTakesNothingUp) {
+  OptionsRun run("display width = 69 ;");
+  newtl.nwt_statement = true;
+  newtrptlog.at_start = false;
+  run.apply();
+  run.expect_refusal("E-Unexpected input in non-recovery mode", "between 70 and 200", "ZGOPCF");
+  EXPECT_FALSE(newtrptlog.at_start);
+  EXPECT_FALSE(newtl.ask_each_step);
+  EXPECT_FALSE(run.options.newton);
+}
+
 TEST(CommandFileOptions, ValuesReachTheirSettings) {
   RunOptions o;
   const ComplementarityOptions& c = o.complementarity;
