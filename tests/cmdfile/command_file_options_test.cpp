@@ -633,6 +633,19 @@ TEST(LogStatements, TheLogFileNameIsTakenAsTheStatementsAreRead) {
   }
 }
 
+// A refused LOG statement ends the group in a servant too: its own LOG file is neither named nor announced.
+TEST(LogStatements, AServantsRefusedLogStatementEndsTheGroup) {
+  OptionsRun run("log file = a ; log file = b ;");
+  qvbas1::logfil = "from the command line";
+  mslave::isslave = true;
+  mslave::thisslavelogfile = "servant.log";
+  run.apply();
+  run.expect_refusal("E-Repeated command not allowed here", "more than one command", "ZGOPCF");
+  EXPECT_EQ(qvbas1::logfil, "from the command line");
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("Writing output")));
+  mslave::isslave = false;
+}
+
 // A temporary LOG that could not be copied into the new file is still the LOG.
 TEST(LogStatements, ATemporaryLogThatCannotBeCopiedStaysTheLog) {
   OptionsRun run("log file = new.log ;");
