@@ -10,7 +10,8 @@ namespace yarv::option_statements {
 namespace {
 
 void read_approximate_steps(ComplementarityOptions& options, StepwiseRoutine& routine) {
-  const std::optional<int> steps = integer_value("complementarity steps_approx_run =", routine.status);
+  // Read with its sign, so that a negative number is refused as fewer than 1 step, not as no integer.
+  const std::optional<int> steps = signed_integer_value("complementarity steps_approx_run =", routine.status);
   if (!steps) return;
   if (*steps < 1) return routine.fail("E-Must be at least 1 Euler step in approx run");
   options.approximate_run_steps = *steps;

@@ -31,6 +31,8 @@ void read_log_file(RunOptions& options, const OptionContext& context, StepwiseRo
   const std::optional<std::string> with_terminal = word_value("log file", routine.status);
   if (with_terminal) qvbas1::logfil = *with_terminal;
   const std::optional<std::string> log_only = word_value("log only", routine.status);
+  // A refused statement ends the group, in a servant too, whose own LOG file is then not taken up.
+  if (!routine.ok()) return;
   if (with_terminal && log_only) {
     return routine.refuse(unexpected_input, R"(\n "LOG FILE =" and "LOG ONLY =" cannot both occur.)");
   }

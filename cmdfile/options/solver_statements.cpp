@@ -27,7 +27,8 @@ void read_solver_choice(RunOptions& options, StepwiseRoutine& routine) {
   yes_no_inverted("M28", options.use_ma48, "Using MA28 routines (rather than MA48)",
                   "Using MA48 routines (rather than MA28)", routine.status);
   yes_no("NWT", newtl.nwt_statement, "Using Newtons method", "Not using Newtons method", routine.status);
-  if (newtl.nwt_statement) newtrptlog.at_start = newtl.ask_each_step = options.newton = true;
+  // Taken up only when no statement so far has failed, whether the switch was set by the statement or before.
+  if (routine.ok() && newtl.nwt_statement) newtrptlog.at_start = newtl.ask_each_step = options.newton = true;
 }
 
 void read_newton_reports(StepwiseRoutine& routine) {

@@ -17,7 +17,8 @@ void find_element(std::string_view header, std::string_view element, const Array
       return;
     }
     // An argument fixed to one element has one name in the store, whatever size the file gives it: no name
-    // beyond it is read.
+    // beyond it is read. A file that carries no element names (its element-information flag clear) leaves the
+    // store empty, so no name is compared and the element is not found in that argument.
     const auto names =
         labels.names_of(argument, argument.stelst == 'e' ? std::min(block.dims[k], 1) : block.dims[k]);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -65,7 +66,7 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
   HeaderSlice slice;
   // Its one caller reads shocks from the user's file.
   const RealHeader details = grvdet(unit, header, {.labels_wanted = true, .users_file = true}, status);
-  if (routine.failed() || !file_holds_data(unit, details, routine)) return slice;
+  if (routine.failed()) return slice;
   slice.sizes = details.sizes;
   slice.long_name = details.long_name;
   if (details.type != "RE") {
@@ -80,6 +81,10 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
     // file, whose values would not match a slice taken over the labelled arguments.
     routine.say(" Amount of data at header '%s' is not as expected.", header);
     routine.fail("E-Unexpected amount of data");
+  } else if (!file_holds_data(unit, details, routine)) {
+    // The whole array is read into room made for it: a description that claims more values than the rest of
+    // the file holds is a damaged file, reported as an early end of file before that room is made.
+    return slice;
   } else {
     // A start before the vector's first place would have the values written outside it: such a start leaves no
     // room, as one after its last place does.

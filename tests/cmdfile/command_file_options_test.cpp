@@ -137,6 +137,19 @@ TEST(CommandFileOptions, ABadDisplayWidthLeavesTheComplementaritySettingsAsTheyW
   EXPECT_THAT(run.terminal(), Not(HasSubstr("redo")));
 }
 
+// Newton's method is taken up from the NWT switch only when no earlier statement has failed, even when the
+// switch was set before the call.
+TEST(CommandFileOptions, AfterAnEarlierErrorTheNewtonSwitchTakesNothingUp) {
+  OptionsRun run("display width = 69 ;");
+  newtl.nwt_statement = true;
+  newtrptlog.at_start = false;
+  run.apply();
+  run.expect_refusal("E-Unexpected input in non-recovery mode", "between 70 and 200", "ZGOPCF");
+  EXPECT_FALSE(newtrptlog.at_start);
+  EXPECT_FALSE(newtl.ask_each_step);
+  EXPECT_FALSE(run.options.newton);
+}
+
 TEST(CommandFileOptions, ValuesReachTheirSettings) {
   RunOptions o;
   const ComplementarityOptions& c = o.complementarity;
@@ -356,6 +369,7 @@ TEST(CommandFileOptions, RefusesBadStatementsAndAppliesNoLaterOne) {
        "not both allowed"},
       {"ma48 compress = slow ;", "E-Unexpected option slow in Command file statement", "word number 4"},
       {"comp steps = 0 ;", "E-Must be at least 1 Euler step in approx run", ""},
+      {"comp steps = -2 ;", "E-Must be at least 1 Euler step in approx run", ""},
       {"comp redo_step_m = 0.95 ;", "E-Unexpected redo_step_min_fraction", "between zero and 0.9."},
       {"comp subtotals = all ;", no_recovery, "SUBTOTALS = all\""},
       {"comp subtotals = " + long_value + "yz ;", no_recovery, long_value_shown},
@@ -617,6 +631,19 @@ TEST(LogStatements, TheLogFileNameIsTakenAsTheStatementsAreRead) {
     EXPECT_EQ(qvbas1::logfil, c.name);
     mslave::isslave = false;
   }
+}
+
+// A refused LOG statement ends the group in a servant too: its own LOG file is neither named nor announced.
+TEST(LogStatements, AServantsRefusedLogStatementEndsTheGroup) {
+  OptionsRun run("log file = a ; log file = b ;");
+  qvbas1::logfil = "from the command line";
+  mslave::isslave = true;
+  mslave::thisslavelogfile = "servant.log";
+  run.apply();
+  run.expect_refusal("E-Repeated command not allowed here", "more than one command", "ZGOPCF");
+  EXPECT_EQ(qvbas1::logfil, "from the command line");
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("Writing output")));
+  mslave::isslave = false;
 }
 
 // A temporary LOG that could not be copied into the new file is still the LOG.

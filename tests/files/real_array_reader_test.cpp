@@ -478,6 +478,31 @@ TEST_F(DamagedRealArray, ASliceAllocatesNoMoreThanTheHeaderHolds) {
   EXPECT_EQ(status.text(), "E-Unexpected amount of data");
 }
 
+// A header of another type is told back by its type before its data are looked at: cut short, it still gives
+// the message about type 'RE' and no error, while a labelled one cut short is refused before room is made.
+TEST_F(DamagedRealArray, ASliceTellsTheTypeBeforeLookingAtTheData) {
+  const Dimensions7 trade = sizes({3, 2, 3});
+  const ArrayLabels labels = trade_labels();
+  const struct {
+    const ArrayLabels* labels;
+    std::string_view reason, message;
+  } cases[] = {{nullptr, "", " Header must be of type 'RE' with full set and element labelling"},
+               {&labels, "E--END OF FILE DURING READ", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.labels ? "RE" : "RL");
+    Records records = write(trade, counting(trade), c.labels);
+    // The header and description records, and the labelling record of a labelled array, are kept.
+    records.resize(c.labels ? 3 : 2);
+    write_records("a.har", records);
+    std::vector<float> vector(9);
+    HeaderSlice slice;
+    with_file("old", [&](int unit) { slice = gtrslc(unit, "ABCD", "food", vector, 1, status); });
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_EQ(slice.message, c.message);
+    EXPECT_FALSE(slice.found);
+  }
+}
+
 // The reader through subsets takes an empty array from its last records alone, refuses an empty block inside an
 // array as holding no values, and checks the totals of a matrix or of sparse data in their first record only.
 TEST_F(DamagedRealArray, ReadThroughSubsets) {
