@@ -13,7 +13,10 @@ inline int mmcomp = 0;       // most components of one variable
 inline int mmsbt = 0;        // room for subtotals
 inline int nsubto = 0;       // subtotals of the Command file
 inline int dmstsl = 0;       // multi-step calculations kept per subinterval
-inline Array<int> mstsl(3);  // the steps of each; how many of them are in use is zgpf1.nmstsl
+// The steps of each calculation. Two descriptions of mstsl disagree: one makes it the number of calculations
+// in use, the other the steps of each. We follow the second, since the set-up fills the steps here and the
+// pass loop and the extrapolation read them from here; the number in use is zgpf1.nmstsl.
+inline Array<int> mstsl(3);
 
 // Lengths of the lists that the closure, shock and Solution-file code keep on work files.
 inline int texlst = 0;

@@ -29,14 +29,22 @@ bool load(const Routine& routine, const ElementStore& store, const ProductFactor
   return true;
 }
 
-// Puts the set's initial and the element's number in front, so that cut names stay different.
-void shorten(Factor& factor, std::string_view set_name, std::size_t width) {
+// Puts the set's initial and the element's number in front, so that cut names stay different. The text is cut
+// to an element name's length and loses the blanks that end it before it is cut to the part's width: what
+// stands past that length, even after a run of blanks, is no part of it.
+bool shorten(const Routine& routine, Factor& factor, std::string_view set_name, std::size_t width) {
+  std::string initial(set_name.substr(0, 1));
+  zbtrcs(initial, "UPPER", routine.status());
+  if (routine.failed()) return false;
   int number = 0;
   for (std::string& part : factor.parts) {
-    const std::string prefix = concat(upper_case(set_name.substr(0, 1)), qvaitc(++number));
+    const std::string prefix = concat(initial, qvpitc(++number, routine.status()));
+    if (routine.failed()) return false;
     if (iccheq(part.substr(0, prefix.size()), prefix)) part.erase(0, prefix.size());
-    part = concat(prefix, part).substr(0, width);
+    const std::string text = concat(prefix, part).substr(0, ElementName::size());
+    part = std::string(trimmed(text).substr(0, width));
   }
+  return true;
 }
 
 }  // namespace
@@ -54,8 +62,8 @@ ProductOutcome zgelpr(int eltun, const ProductFactor& first, const ProductFactor
   if (a.longest + b.longest > kRoomForParts) {
     const std::size_t first_width =
         a.longest <= kShortPart ? a.longest : kRoomForParts - std::min(b.longest, kShortPart);
-    if (a.longest > kShortPart) shorten(a, first.name, first_width);
-    if (b.longest > kShortPart) shorten(b, second.name, kRoomForParts - first_width);
+    if (a.longest > kShortPart && !shorten(routine, a, first.name, first_width)) return {};
+    if (b.longest > kShortPart && !shorten(routine, b, second.name, kRoomForParts - first_width)) return {};
   }
 
   // Whole names can clash too: x_y with z, and x with y_z. They are tested as well, not only names with a

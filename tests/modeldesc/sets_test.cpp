@@ -226,6 +226,16 @@ TEST_F(Sets, ProductNames) {
   }
 }
 
+// A shortened part is its set's prefix and the name cut to an element name's length, without the blanks that
+// then end it: what stands past that length, here after a run of blanks that a name read in the flexible style
+// may hold, is not part of it.
+TEST_F(Sets, AShortenedPartEndsAtTheLengthOfAnElementName) {
+  strict_names = false;
+  model.sets = {aux::read_set("REG", 1, "REG"), {"COMM", {"oil"}}, product(1, 2)};
+  ASSERT_EQ(read_names({"northland", "ab        cd"}), "") << terminal();
+  EXPECT_THAT(names(3), ElementsAre("R1northl_oil", "R2ab_oil"));
+}
+
 // A product with an empty set forms no names, so it reads none either: here the element-file unit is not open,
 // and any read of it would fail.
 TEST_F(Sets, AProductWithAnEmptySetReadsNoNames) {
