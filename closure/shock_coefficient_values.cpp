@@ -149,6 +149,7 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
   zgwcvva({.kind = ArrayKind::coefficient,
            .number = k,
            .write_to = WriteTo::arr_nogaps,
+           .integers_as_reals = true,
            .selection = &selection,
            .out_array = values},
           status);

@@ -87,6 +87,8 @@ void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::spa
 
 void zgutca(int csno, const Selection* selection, Status& status) {
   const Routine routine("ZGUTCA", status);
+  // Like the copiers it takes no caller code: this program's values live in the model arrays, so the updated
+  // values always go into the coefficient's own array, never into a place in the coefficient memory.
   // The tables are looked up by the number: one outside them is refused before they are read.
   if (!check_number(ArrayKind::coefficient, csno, routine) || !check_updated(csno, routine, true)) return;
   // The room handed to the writer is the current-values array itself, whose extents current_array holds to

@@ -151,6 +151,8 @@ std::string zgcvac(NameTable table, int number, int component, bool quoted, Stat
 
 std::string qveqn0(int row, bool tables_available, bool condensed_only, Status& status) {
   const Routine routine("QVEQN0", status);
+  // The set, element and equation tables are the run's own and are there together or not at all, so one
+  // switch stands for the three; every caller of the program has them.
   if (!tables_available) {
     const std::string digits = qvpitc(row, status);
     if (routine.failed()) return {};
@@ -162,6 +164,9 @@ std::string qveqn0(int row, bool tables_available, bool condensed_only, Status& 
     const std::span<const int> sets = listed_sets(dqinc1::eqnind, dqinc1::eqstn, equation);
     const std::int64_t rows = value_count(sizes_of_sets(sets));
     if (component <= rows) {
+      // Two descriptions of the equation table disagree on the width of its names, 12 or 20 characters. We
+      // follow 20, the width of the table itself, of the Auxiliary Table file's names and of the row names
+      // that the step solver prints; a name of 20 letters is named whole.
       std::string name =
           qvcta2(dqinc1::eqnam(equation), sets, static_cast<int>(component), ",", true, status);
       routine.trace();

@@ -241,15 +241,20 @@ class ValueWriter {
     write_reals(reals);
   }
 
-  // The integer header writer knows only two dimensions and no subset chains, so the selected part is gathered
-  // first and written as a matrix of the counts: the whole array when there is no selection, and otherwise just
-  // the part asked for, rather than values from the wrong places.
+  // The integer header writer knows only two dimensions and no subset chains. The whole array goes to it as
+  // it stands, declared by its full sizes, without a copy. A part is gathered first and written as a matrix
+  // of the counts, so that just the part asked for is written, rather than values from the wrong places.
   void write_integer_header(std::span<int> values) const {
+    const MatrixSize counts{block_.counts[0], block_.counts[1]};
+    if (request_.selection == nullptr) {
+      putim(unit_, padded(request_.header, 4), values, {block_.dims[0], block_.dims[1]}, counts, long_name(),
+            status_);
+      return routine_.trace();
+    }
     Array<int> selected;
     if (!allocate_work(selected, value_count(block_.counts), routine_)) return;
     zgtiss('f', selected, "DIWALOC", values, block_, maps(), status_);
     if (!status_.failed()) {
-      const MatrixSize counts{block_.counts[0], block_.counts[1]};
       putim(unit_, padded(request_.header, 4), selected, {std::max(counts.rows, 1), std::max(counts.columns, 1)},
             counts, long_name(), status_);
     }

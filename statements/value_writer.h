@@ -38,6 +38,8 @@ struct ValueWrite {
   bool integers_as_reals = false;
   bool updated_values = false;
   const Selection* selection = nullptr;  // none: the whole array
+  // For the array destinations: its length is the room offered (DimOutArray), and the values go in from its
+  // first place (OutArrayStartPos 1); a caller that wants them further in hands over the rest of its array.
   std::span<float> out_array = {};
   bool pooled = false;  // the values stand in the memory pools instead of the model's arrays
 };

@@ -196,7 +196,8 @@ void carry_out_write(const Transfer& transfer) {
   if (transfer.routine.failed()) return;
   if (!statement.has_values()) return write_sets(transfer);
   // The writers take the values from the model array itself, never from a copy in the coefficient memory, so
-  // there is no position in that memory to check first; displays take them the same way.
+  // that memory is neither grown nor filled for them, updated data and integer parameters included, and there
+  // is no position in it to check first; displays take them the same way.
   // An updated coefficient in update mode always goes to the value writer for its updated values, which refuses
   // one that has none (one that is not real): its current values are not let pass as the updated ones.
   const bool updated_values = statement.updmod && statement.csiufm == 'y';
