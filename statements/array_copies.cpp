@@ -10,6 +10,9 @@ namespace yarv {
 namespace {
 
 // zgutca names the coefficient by its whole 12-character name, the copiers by its name without trailing blanks.
+// The descriptions of zgutca disagree on this line: its own gives the name without trailing blanks, the two
+// that describe it as the writer of updated values calls it give all 12 characters. We follow those two, since
+// they agree and the line is written only on that caller's path.
 bool check_updated(int csno, const Routine& routine, bool whole_name = false) {
   if (has_updated_values(csno)) return true;
   routine.say(whole_name ? R"(Coefficient is "%s" - not updated)" : R"(Coefficient is "%t" - not updated)",
