@@ -134,7 +134,8 @@ MembershipFlags sbset(int variables, std::span<const int> sizes, std::span<const
     tstlei(size, static_cast<std::int64_t>(work.size()), "E 3 110", status);
     if (routine.failed()) return result;
     // work[c - 1]: -1 in A, 1 in B, 0 in neither.
-    std::fill_n(work.begin(), size, 0);
+    int unused_position = 0;
+    vlset(size, size, 0, {}, unused_position, work);
     if (counts_a[i] == size) {
       std::fill_n(work.begin(), size, -1);
     } else {

@@ -111,6 +111,11 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
                               .allowed_counts = excmp.slice(1, numcvc),
                               .allowed_list = dqinc5::exlst.slice(1, dqinc5::exlst.size()),
                               .description_capacity = kDescriptionLength,
+                              // Two routines' descriptions disagree on the name that a full list
+                              // reports here: the conversion to a pointer list names "MMLIST" at every
+                              // call, the subtotal reader names the capacity of its own list "MMAXLI".
+                              // We follow the subtotal reader, the particular case, so that a subtotal
+                              // too long for its list is reported under the name of that list's capacity.
                               .list_name = "MMAXLI"};
     std::span<char> chosen = dqinc5::sbset1.slice(1, dqinc5::sbset1.size());
     const ListResult read = cmchss(request, sbcomp.slice(1, numcvc), dqinc5::tsubli,
