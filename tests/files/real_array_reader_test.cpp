@@ -337,6 +337,20 @@ class DamagedRealArray : public RealArrayTest {
     }
   }
 
+  // Writes an array of this shape holding 1, 2, 3 and on: as a 2R matrix, or as RE in full or sparse form as
+  // the sparse limit chooses; gives back its values.
+  std::vector<float> write_array(const Dimensions7& form, float sparse_up_to, bool matrix) {
+    shape = form;
+    qvbas1::sparsehamaxfraction = sparse_up_to;
+    const std::vector<float> values = counting(shape);
+    if (matrix) {
+      with_file("new", [&](int unit) { putrv(unit, "ABCD", values, 1, {shape[0], shape[1]}, "", status); });
+    } else {
+      write(shape, values);
+    }
+    return values;
+  }
+
   Dimensions7 shape = sizes({7997});
 };
 
@@ -540,14 +554,7 @@ TEST_F(DamagedRealArray, ReadThroughSubsets) {
   };
   for (const auto& [form, sparse_up_to, matrix, record, word, value, reason] : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::tuple(form, matrix, record, word, value)));
-    shape = form;
-    qvbas1::sparsehamaxfraction = sparse_up_to;
-    const std::vector<float> values = counting(shape);
-    if (matrix) {
-      with_file("new", [&](int unit) { putrv(unit, "ABCD", values, 1, {shape[0], shape[1]}, "", status); });
-    } else {
-      write(shape, values);
-    }
+    const std::vector<float> values = write_array(form, sparse_up_to, matrix);
     const Records good = records_of("a.har");
     ASSERT_EQ(mapped_read(good), "") << terminal();
     EXPECT_EQ(mapped_read(changed(good, record, word, value)), reason) << terminal();
@@ -578,14 +585,7 @@ TEST_F(DamagedRealArray, ARecordShortOfItsValuesIsAReadErrorBeforeItsCountsAreCh
   };
   for (const auto& [form, sparse_up_to, matrix, record, word, value, when_whole] : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::tuple(form, matrix, record, word, value)));
-    shape = form;
-    qvbas1::sparsehamaxfraction = sparse_up_to;
-    const std::vector<float> values = counting(shape);
-    if (matrix) {
-      with_file("new", [&](int unit) { putrv(unit, "ABCD", values, 1, {shape[0], shape[1]}, "", status); });
-    } else {
-      write(shape, values);
-    }
+    const std::vector<float> values = write_array(form, sparse_up_to, matrix);
     Records records = records_of("a.har");
     records.at(record).replace(4 * word, 4, words({value}));
     write_records("a.har", records);
