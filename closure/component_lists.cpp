@@ -136,6 +136,9 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
       // gives no components without an error is a refusal in recovery mode, and the next word is taken
       // ("E-CLCMPA errors" cannot arise).
       if (!components) continue;
+      // Outside recovery mode the marking fails the status on every refusal, so a named variable with arguments
+      // that it leaves unmarked without an error is a refusal in recovery mode, and the next word is taken
+      // ("E-CHAI1V error" cannot arise).
       const ChoiceResult result = mark(lists, v, false, *components, routine);
       if (routine.failed()) return;
       if (result.done && result.already > 0) {
@@ -147,6 +150,10 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
     const int v = find_condensed_variable(text, false);
     if (v == 0) {
       // The marking of the components refuses a name that is no variable, and its refusal starts the trace.
+      // Two routines disagree here: the command is said to report such a name and take the next word in any
+      // mode, while the marking fails the run on any refusal outside recovery mode. We follow the marking, as
+      // for every other word that it refuses: outside recovery mode the answers come from a Stored-input file,
+      // and a list read on past a name it does not know would be a choice the user did not make.
       const Routine choosing("CHAI1V", status);
       const Routine marking("CAI1V2", status);
       marking.say(" '%t' is not one of the variables.", text);

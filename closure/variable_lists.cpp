@@ -24,8 +24,11 @@ int phrase_words(std::string_view phrase) {
 }
 
 // The text of a description without the line breaks and other control characters of the Command file. The
-// blanks at either end are those that the store puts between the words "=", the description and ";", not
-// the user's: a description is measured against its room without them.
+// store holds such a statement as its words joined by single blanks, so none comes here today; were the line
+// ends kept, as they are for a verbal description, each would become the blank between its words, since a
+// description is one line of text on the SBT and Solution files. The blanks at either end are those that the
+// store puts between the words "=", the description and ";", not the user's: a description is measured
+// against its room without them.
 std::string clean_description(std::string_view text) {
   std::string clean(stripped(text));
   for (char& c : clean) {
