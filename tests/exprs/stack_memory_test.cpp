@@ -39,11 +39,10 @@ TEST_F(StackMemory, ARegrowthWithoutRoomForItsCopiesLeavesTheGroupAsItWas) {
     }
     zbdqim::tpfskzbrwof = kOld;
     take_terminal();
-    allocations::refused_size = each.bytes;
-    zbdqim::zbafskzbrwof("d", 3003, each.fallback, status);
-    const bool refused = allocations::refused_size == 0;
-    allocations::refused_size = 0;
-    EXPECT_TRUE(refused) << "no allocation of " << each.bytes << " bytes";
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(each.bytes, [&] { zbdqim::zbafskzbrwof("d", 3003, each.fallback, status); });
+    EXPECT_TRUE(refusal.used) << "no allocation of " << each.bytes << " bytes";
+    EXPECT_FALSE(refusal.thrown);
     EXPECT_EQ(status.text(), each.reason);
     const std::string lines = take_terminal();
     if (!each.reason.empty()) {

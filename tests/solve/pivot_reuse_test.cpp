@@ -280,18 +280,12 @@ TEST_F(PivotReuse, WorkArraysThatCannotBeHadAreAnAllocationFailure) {
     mc20a(3, zgmnz::eqnz, status);
     lhsnz = zgmnz::eqnz;
     take_terminal();
-    allocations::refused_size = c.refused;
-    bool thrown = false;
-    try {
+    const allocations::Refusal refusal = allocations::refuse_allocation(c.refused, [&] {
       zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = c.keep_adding}, lhsnz, lhsnz1,
              status);
-    } catch (const std::bad_alloc&) {
-      thrown = true;
-    }
-    const bool refused = allocations::refused_size == 0;
-    allocations::refused_size = 0;
-    ASSERT_TRUE(refused);
-    EXPECT_FALSE(thrown);
+    });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
     EXPECT_EQ(status.text(), "E-Insufficient memory");
     const std::string shown = terminal();
     EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));

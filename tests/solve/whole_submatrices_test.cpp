@@ -166,17 +166,10 @@ TEST_F(WholeSubmatrices, RowFlagsThatCannotBeHadAreAnAllocationFailure) {
   take_terminal();
   const std::vector<SubmatrixPair> pairs{{2, 2}};
   // The flags of the two rows of E2, packed into one word of the flag vector.
-  allocations::refused_size = sizeof(unsigned long);
-  bool thrown = false;
-  try {
-    zgsim3sm(pairs, false, lhsnz, 48, stored_ok, status);
-  } catch (const std::bad_alloc&) {
-    thrown = true;
-  }
-  const bool refused = allocations::refused_size == 0;
-  allocations::refused_size = 0;
-  ASSERT_TRUE(refused);
-  EXPECT_FALSE(thrown);
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      sizeof(unsigned long), [&] { zgsim3sm(pairs, false, lhsnz, 48, stored_ok, status); });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
   EXPECT_EQ(status.text(), "E-Insufficient memory");
   const std::string said = terminal();
   EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));

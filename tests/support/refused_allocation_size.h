@@ -8,18 +8,32 @@
 namespace allocations {
 extern std::atomic<std::size_t> refused_size;
 
-// Runs `call` with the next allocation of `size` bytes refused, and says whether std::bad_alloc came out of
-// it. The refusal is taken back afterwards, whether or not the call made that allocation.
-template <class Call>
-bool throws_when_refused(std::size_t size, Call call) {
-  refused_size = size;
+// What came of a call run with one allocation refused: whether the call made that allocation, and whether
+// std::bad_alloc came out of it.
+struct Refusal {
+  bool used = false;
   bool thrown = false;
+};
+
+// Runs `call` with the next allocation of `size` bytes refused. The refusal is taken back afterwards, whether or
+// not the call made that allocation.
+template <class Call>
+Refusal refuse_allocation(std::size_t size, Call call) {
+  refused_size = size;
+  Refusal refusal;
   try {
     call();
   } catch (const std::bad_alloc&) {
-    thrown = true;
+    refusal.thrown = true;
   }
+  refusal.used = refused_size == 0;
   refused_size = 0;
-  return thrown;
+  return refusal;
+}
+
+// The same, saying only whether std::bad_alloc came out of the call.
+template <class Call>
+bool throws_when_refused(std::size_t size, Call call) {
+  return refuse_allocation(size, call).thrown;
 }
 }  // namespace allocations
