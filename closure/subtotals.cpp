@@ -89,8 +89,6 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
   if (!zglg1.sbt_open) {
     const std::string name = sbt_name(solution_file, status);
     if (routine.failed()) return counter;
-    if (zgun1.sbtun == 0) zgun1.sbtun = new_unit("SBTUN", status);
-    if (routine.failed()) return counter;
     if (!opflpn(zgun1.sbtun, name, "new", "unformatted", status)) {
       if (routine.failed()) return counter;
       return routine.fail(concat("E--could not open ", qvsuf("sbt", status), " file.")), counter;

@@ -73,10 +73,11 @@ inline float totalcpuforcompressionsma48a = 0.0f;
 inline float totalcpuforreallocatesma48 = 0.0f;
 
 // Holds the left-hand side while its arrays are enlarged; a servant has one in its own directory.
-inline std::string zgmnzworkfile;
+inline std::string zgmnzworkfile = "qvxxx.w5k";
 
 inline const StateReset options_reset{[] {
-  reset_values(totalcpuforcompressionsma48a, totalcpuforreallocatesma48, zgmnzworkfile);
+  reset_values(totalcpuforcompressionsma48a, totalcpuforreallocatesma48);
+  zgmnzworkfile = "qvxxx.w5k";
   writesparseha = true;
   sparsehamaxfraction = 0.4f;
   echosparseheaderreadswrites = false;

@@ -27,6 +27,8 @@ bool try_allocate(const Sizes& sizes) {
          zgmnz::eqcoef.try_allocate(length(sizes[1]));
 }
 
+// A negative size was allocated as an empty array; its length is recorded as that extent, 0, so that the three
+// lengths always equal the extents of their arrays.
 void set_sizes(const Sizes& sizes) {
   zgmnz::mmnz = static_cast<int>(std::max<std::int64_t>(sizes[0], 0));
   zgmnz::mmnz1 = static_cast<int>(std::max<std::int64_t>(sizes[1], 0));

@@ -18,7 +18,6 @@ namespace {
 constexpr float kGrownMarker = -123.123f;
 constexpr int kDebugNoCompressionAfterFailure = 134;
 constexpr int kDebugNoCompressionInstead = 138;
-constexpr std::string_view kDefaultName = "qvxxx.w5k";
 constexpr int kNamesTried = 5;
 
 float used_factor(std::string_view rate, float probe) {
@@ -61,7 +60,7 @@ class WorkFile {
       qvunit("new", unit_, routine.status());
     }
     if (routine.failed()) return false;
-    std::string name = qvbas1::zgmnzworkfile.empty() ? std::string(kDefaultName) : qvbas1::zgmnzworkfile;
+    std::string name = qvbas1::zgmnzworkfile;
     for (int tried = 1; tried <= kNamesTried; ++tried) {
       if (!name_is_taken(name)) {
         if (opflpn(unit_, name, "tmp", "unformatted", routine.status())) {

@@ -11,6 +11,14 @@ namespace {
 
 using namespace dqinc1;
 
+// A run whose set-up has taken the SBT file's unit, as the program's set-up takes it with the run's other units.
+class SubtotalRun : public ShockRun {
+ public:
+  explicit SubtotalRun(std::string_view shocks) : ShockRun(shocks) {
+    zgun1.sbtun = new_unit("SBTUN", status);
+  }
+};
+
 // The records of the SBT file as text: each subtotal's number, description, entries, counts and list.
 std::vector<std::string> sbt_records() {
   std::vector<std::string> records;
@@ -41,7 +49,7 @@ std::vector<std::string> sbt_records() {
 }
 
 TEST(Subtotals, SumOverTheShockedComponentsThatTheyName) {
-  ShockRun run(
+  SubtotalRun run(
       "shock t = 1 2 3 ; shock q 1 3 = 4 5 ;\n"
       "subtotal t 1-2 q = tariffs\non two lines ;\n"
       "subtotal y = nothing shocked here ;\n");
@@ -75,7 +83,7 @@ TEST(Subtotals, TheApproximateRunIsTheFirstOrLastSubtotal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(concat(c.statements, " '", std::string(1, c.choice), "'"));
-    ShockRun run("shock t = 1 2 3 ; " + c.statements);
+    SubtotalRun run("shock t = 1 2 3 ; " + c.statements);
     run.read_shocks();
     ASSERT_EQ(run.status.text(), "") << run.terminal();
     cpch2.approx_subtotal = c.choice;
@@ -108,7 +116,7 @@ TEST(Subtotals, RefuseWhatSumsOverNothingOrIsTooLong) {
   };
   for (const Refusal& refusal : cases) {
     SCOPED_TRACE(refusal.input);
-    ShockRun run(refusal.input);
+    SubtotalRun run(refusal.input);
     run.read_shocks();
     ASSERT_EQ(run.status.text(), "") << run.terminal();
     fquist("run.sl4", false, run.status);
@@ -119,7 +127,7 @@ TEST(Subtotals, RefuseWhatSumsOverNothingOrIsTooLong) {
 }
 
 TEST(Subtotals, AListLongerThanItsRoomNamesTheRoomOfTheSubtotalList) {
-  ShockRun run("shock q 1 3 = 4 5 ; subtotal q 1 3 = two components ;");
+  SubtotalRun run("shock q 1 3 = 4 5 ; subtotal q 1 3 = two components ;");
   run.read_shocks();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   dqinc5::sblist.allocate(1, run.status);
@@ -134,7 +142,7 @@ TEST(Subtotals, AListLongerThanItsRoomNamesTheRoomOfTheSubtotalList) {
 TEST(Subtotals, AFailedWriteOfASubtotalEndsTheTraceWithThisRoutine) {
   for (const char choice : {'f', 'l'}) {
     SCOPED_TRACE(std::string(1, choice));
-    ShockRun run("shock q 1 3 = 4 5 ;");
+    SubtotalRun run("shock q 1 3 = 4 5 ;");
     run.read_shocks();
     ASSERT_EQ(run.status.text(), "") << run.terminal();
     ASSERT_EQ(dqinc5::tshlst, 2);
@@ -157,13 +165,13 @@ TEST(Subtotals, TheReadingEndsAtTheHeadingOfASubtotalThatCannotBeWritten) {
     SCOPED_TRACE(line);
     std::int64_t room = -1;
     {
-      ShockRun sound(input);
+      SubtotalRun sound(input);
       sound.read_shocks();
       ASSERT_EQ(sound.status.text(), "") << sound.terminal();
       room = room_halfway_into(line, [&] { fquist("run.sl4", false, sound.status); }, sound.status);
     }
     ASSERT_GE(room, 0);
-    ShockRun run(input);
+    SubtotalRun run(input);
     run.read_shocks();
     ASSERT_EQ(run.status.text(), "") << run.terminal();
     run.take_terminal();
@@ -187,7 +195,7 @@ TEST(Subtotals, NameTheSbtFileAfterTheSolutionFile) {
   } cases[] = {{"abc.sl4", "abc.sbt"}, {"abc.sl9", "abc.sbt"}, {"longer", "lo.sbt"}, {"abc", ".sbt"}};
   for (const auto& expected : cases) {
     SCOPED_TRACE(expected.solution);
-    ShockRun run("shock t = uniform 1 ; subtotal t = tariffs ;");
+    SubtotalRun run("shock t = uniform 1 ; subtotal t = tariffs ;");
     run.read_shocks();
     ASSERT_EQ(run.status.text(), "") << run.terminal();
     EXPECT_EQ(fquist(expected.solution, false, run.status), 1);
@@ -200,7 +208,7 @@ TEST(Subtotals, NameTheSbtFileAfterTheSolutionFile) {
 // Read again for a later subinterval, the statements replace the definitions on the SBT file, so that the file
 // holds those of the shocks now in force.
 TEST(Subtotals, WriteTheDefinitionsAnewWhenTheStatementsAreReadAgain) {
-  ShockRun run("shock t = 1 2 3 ; subtotal t = tariffs ;");
+  SubtotalRun run("shock t = 1 2 3 ; subtotal t = tariffs ;");
   run.read_shocks();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   ASSERT_EQ(fquist("run.sl4", false, run.status), 1);
@@ -377,7 +385,7 @@ TEST(VariableLists, ReadTheWordsOfTheListInTheirOrder) {
 // A description may fill its room exactly; one without "=" is read as more variables.
 TEST(Subtotals, TakeADescriptionAsLongAsItsRoom) {
   const std::string description(77, 'x');
-  ShockRun run("shock t = uniform 1 ; subtotal t = " + description + " ;");
+  SubtotalRun run("shock t = uniform 1 ; subtotal t = " + description + " ;");
   run.read_shocks();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ(fquist("run.sl4", false, run.status), 1);
@@ -429,7 +437,7 @@ TEST(VariableLists, MarkARefusedWordUnderItsFirstCharacter) {
 }
 
 TEST(Subtotals, ReadAStatementWithoutEqualsAsVariables) {
-  ShockRun run("shock t = uniform 1 ; subtotal t tariffs ;");
+  SubtotalRun run("shock t = uniform 1 ; subtotal t tariffs ;");
   run.read_shocks();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   fquist("run.sl4", false, run.status);

@@ -153,5 +153,20 @@ TEST_F(LhsStore, RealIntegerOperations) {
   EXPECT_THAT(status.text(), "E-Unexpected OpType: /");
 }
 
+// Whatever a run set them to, the reset that starts a run gives the store's settings their first values.
+TEST_F(LhsStore, TheSettingsOfTheStoreStartAtTheirDefaults) {
+  qvbas1::increasemmnzratema48 = "slow";
+  qvbas1::compressma48a = "yes";
+  qvbas1::zgmnzworkfile = "run.w5k";
+  qvbas1::intarithproblem = true;
+  fqnznx.mnznox = true;
+  reset_all_state();
+  EXPECT_EQ(qvbas1::increasemmnzratema48, "veryfast");
+  EXPECT_EQ(qvbas1::compressma48a, "no");
+  EXPECT_EQ(qvbas1::zgmnzworkfile, "qvxxx.w5k");
+  EXPECT_FALSE(qvbas1::intarithproblem);
+  EXPECT_FALSE(fqnznx.mnznox);
+}
+
 }  // namespace
 }  // namespace yarv::test
