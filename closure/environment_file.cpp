@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "closure/pointer_list_headers.h"
 #include "closure/pointer_lists.h"
@@ -18,13 +19,17 @@ std::string file_write_type(int unit, Status& status) {
   return std::string(type.trimmed());
 }
 
-// Reads one pointer list over the variables of `sizes`, its list limited to `list_capacity` entries.
+// Reads one pointer list over the variables of `sizes`, its list limited to `list_capacity` entries. Room for
+// them that cannot be had is the routine's allocation failure.
 FilePointerList read_pointer_list(int unit, std::string_view header, std::string_view write_type,
-                                  std::span<const int> sizes, int list_capacity, Status& status) {
+                                  std::span<const int> sizes, int list_capacity, const Routine& routine) {
+  Status& status = routine.status();
   FilePointerList read;
   const int variables = static_cast<int>(sizes.size());
-  read.counts.assign(static_cast<std::size_t>(std::max(variables, 1)), 0);
-  read.list.assign(static_cast<std::size_t>(std::max(list_capacity, 1)), 0);
+  if (!make_work_vector(routine, read.counts, std::max(variables, 1)) ||
+      !make_work_vector(routine, read.list, std::max(list_capacity, 1))) {
+    return read;
+  }
   rptrd(unit, header, write_type, variables, sizes, read.counts, read.entries,
         std::span<int>(read.list).first(static_cast<std::size_t>(list_capacity)), "MMLIST", status);
   read.counts.resize(static_cast<std::size_t>(variables));
@@ -79,9 +84,9 @@ FileClosure rden4(int unit, int variables_capacity, int list_capacity, bool prin
     routine.fail("E-No variables in closure on file");
     return closure;
   }
-  closure.exogenous = read_pointer_list(unit, "OREX", write_type, sizes, list_capacity, status);
+  closure.exogenous = read_pointer_list(unit, "OREX", write_type, sizes, list_capacity, routine);
   if (routine.failed()) return closure;
-  closure.endogenous = read_pointer_list(unit, "ORND", write_type, sizes, list_capacity, status);
+  closure.endogenous = read_pointer_list(unit, "ORND", write_type, sizes, list_capacity, routine);
   routine.trace();
   return closure;
 }
@@ -103,9 +108,12 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
   // has shorter names, which the reader of the names refuses, as it does a header of another number of kinds.
   const int all_count = rhmdv2(unit, "ha", "VCNM", true, status);
   if (routine.failed()) return 0;
-  const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(all_count, 0, left / 15 + 1));
-  std::vector<FixedText<15>> all_names(room);
-  std::vector<char> kinds(room, ' ');
+  const std::int64_t room = std::clamp<std::int64_t>(all_count, 0, left / 15 + 1);
+  // The work arrays are sized from the file: room for them that cannot be had is this routine's allocation
+  // failure, and they are released on every way out.
+  std::vector<FixedText<15>> all_names;
+  std::vector<char> kinds;
+  if (!make_work_vector(routine, all_names, room) || !make_work_vector(routine, kinds, room, ' ')) return 0;
   getcvc(unit, "VCNM", all_names, 1, all_count, 15, status);
   if (!status.failed()) getcvc(unit, "VCS0", kinds, 1, all_count, 1, status);
   if (routine.failed()) return 0;
@@ -117,12 +125,21 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
     print_old_file_information(closure.identity, routine);
     if (routine.failed()) return condensed;
   }
-  const FilePointerList exogenous =
-      read_pointer_list(unit, "OREX", write_type, on_file.sizes, list_capacity, status);
+  FilePointerList exogenous =
+      read_pointer_list(unit, "OREX", write_type, on_file.sizes, list_capacity, routine);
   if (routine.failed()) return condensed;
   VariablesRead& result = closure.variables;
   result = {};
   closure.exogenous = {};
+  if (!make_work_vector(routine, result.names, condensed) ||
+      !make_work_vector(routine, result.sizes, condensed) ||
+      !make_work_vector(routine, closure.exogenous.counts, condensed)) {
+    return condensed;
+  }
+  // The room is kept for the condensed variables, which are added below.
+  result.names.clear();
+  result.sizes.clear();
+  closure.exogenous.counts.clear();
   std::size_t k = 0;
   for (int v = 0; v < all_count; ++v) {
     const char kind = kinds[static_cast<std::size_t>(v)];
@@ -164,13 +181,17 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
   }
   // The list entries of backsolved variables: none, since their counts are 0.
   closure.exogenous.entries = exogenous.entries;
-  closure.exogenous.list = exogenous.list;
+  closure.exogenous.list = std::move(exogenous.list);
   const int variables = static_cast<int>(result.sizes.size());
   FilePointerList& endogenous = closure.endogenous;
-  endogenous.counts.assign(static_cast<std::size_t>(std::max(variables, 1)), 0);
-  endogenous.list.assign(static_cast<std::size_t>(std::max(list_capacity, 1)), 0);
-  std::vector<int> exogenous_list = closure.exogenous.list;
-  if (exogenous_list.empty()) exogenous_list.push_back(0);
+  std::vector<int> exogenous_list;
+  if (!make_work_vector(routine, endogenous.counts, std::max(variables, 1)) ||
+      !make_work_vector(routine, endogenous.list, std::max(list_capacity, 1)) ||
+      !make_work_vector(routine, exogenous_list,
+                        std::max<std::int64_t>(std::ssize(closure.exogenous.list), 1))) {
+    return condensed;
+  }
+  std::ranges::copy(closure.exogenous.list, exogenous_list.begin());
   // The endogenous list is what the exogenous one leaves of the partly exogenous variables; on a sound file it
   // fits the model's room for lists. Only those variables need the work array, so a size that a damaged file
   // gives a variable of another kind allocates nothing.
@@ -189,7 +210,8 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
                         "E-Parameter value problem");
     return condensed;
   }
-  std::vector<int> work(static_cast<std::size_t>(largest_partly_exogenous));
+  std::vector<int> work;
+  if (!make_work_vector(routine, work, largest_partly_exogenous)) return condensed;
   opptr(variables, result.sizes, closure.exogenous.counts, exogenous_list, endogenous.counts,
         endogenous.entries, endogenous.list, work, status);
   if (routine.failed()) return condensed;

@@ -22,7 +22,9 @@ EquationsMatrixFindings eqrcz2_equations(int rows, int columns, Status& status) 
     }
   }
   // The stable counting sort of the step solver: linear in the entries, order kept within each column. The
-  // rows are checked on the same entries, whatever their order.
+  // rows are checked on the same entries, whatever their order. It is not done in place: while it runs it holds
+  // a copy of the entries' values and rows, the price of keeping each column's entries in the order in which
+  // they were added, which an in-place sort does not keep.
   mc20a(columns, count, status);
   if (routine.failed()) return found;
   const MatrixStructure structure = eqrcz2(rows, columns, "eqs", status);

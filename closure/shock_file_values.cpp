@@ -255,6 +255,7 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   std::vector<float> values;
   Dimensions7 sizes = kOnes7;
   std::int64_t found = 0;
+  std::optional<RealHeader> read;
   if (!element.empty()) {
     values.assign(static_cast<std::size_t>(std::max<std::int64_t>(request.expected, 1)), 0.0f);
     const HeaderSlice slice = gtrslc(file.unit, header, element, values, 1, status);
@@ -279,10 +280,9 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     // ("E-Expect DONEOK or OkButNotRoomToRead true"); a slice is read, refused above or refused by its count.
     if (found == request.expected) {
       values.assign(static_cast<std::size_t>(std::max<std::int64_t>(found, 1)), 0.0f);
-      const RealHeader read =
-          grvade(file.unit, header, values, 1, {.labels_wanted = checking_labels(), .users_file = true}, status);
+      read = grvade(file.unit, header, values, 1, {.labels_wanted = checking_labels(), .users_file = true},
+                    status);
       if (routine.failed()) return std::nullopt;
-      if (!labels_fit(request, header, file_name, read, routine)) return std::nullopt;
     }
   }
   if (found != request.expected) {
@@ -301,6 +301,9 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   if (!shape_fits(request, sizes, element.empty() ? "data " : "slice", routine)) return std::nullopt;
   if (element.empty() && !array_shape_fits(request, file_name, header, sizes, value_position, routine))
     return std::nullopt;
+  // The labels are compared only with values of the components' shape: a header of other sizes is refused for
+  // its sizes, which say what is wrong with it, before its labels could be.
+  if (read && !labels_fit(request, header, file_name, *read, routine)) return std::nullopt;
   cmexwd(";", request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
   return values;

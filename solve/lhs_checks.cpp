@@ -36,7 +36,8 @@ std::string endogenous_column_name(int column, Status& status) {
 namespace {
 
 // Per row or column: how many entries it has, and whether one of them is not exactly 0.0 (NaN counts as
-// nonzero).
+// nonzero). A count and a flag for each row and each column, small beside the entries: with them the store is
+// not sorted by rows and back again, and its entries keep their order within each column.
 struct LineUse {
   std::vector<int> entries;
   std::vector<bool> nonzero;

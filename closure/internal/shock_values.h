@@ -35,7 +35,10 @@ struct ValueRequest {
   int own_coefficients = 0;             // coefficients above this number are system-initiated
 };
 
-// Reads, checks and echoes the values of the chosen components, in the order of the component list. These
+// Reads, checks and echoes the values of the chosen components, in the order of the component list. They come
+// back in a vector of their own, which the caller converts and then copies once into the waiting room of
+// dqinc5::shock: a statement's values are no more than its room check allowed, so the copy costs little beside
+// reading them, and values that a check refuses never reach the shocks. These
 // steps are part of the routine of the shock statements: on an error its trace line has been written, once,
 // and there are no values.
 std::optional<std::vector<float>> read_shock_values(const ValueRequest& request, ShockFile& file,

@@ -329,6 +329,20 @@ class HeaderLabels(unittest.TestCase):
                 self.assertEqual(result.returncode, code, result.stdout[-3000:])
 
 
+    def test_a_labelled_header_of_the_wrong_shape_is_refused_for_its_sizes_before_its_labels(self):
+        # the whole variable over GOODS x REGIONS x REGIONS, written with its first two sets the other way round
+        statement = 'shock t_import_src("good1",REGIONS,REGIONS) = select from file s.har header "SHK" ;'
+        transposed = [Dimension("REGIONS", REGIONS), Dimension("GOODS", GOODS), Dimension("REGIONS", REGIONS)]
+        run = ShockFileRun(self, statement)
+        values = [-(k + 1) / 100 for k in range(36)]
+        write_file(run.directory / "s.har", [RealArray("SHK", (3, 4, 3), values, "shocks", transposed, "shk")])
+        result = run.run()
+        self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+        self.assertIn("Expecting data of size 4x3x3 but found", result.stdout)
+        self.assertIn("[TopicID:qvd3.5.8]", result.stdout)
+        self.assertIn("(E-Error reading shocks)", result.stdout)
+        self.assertNotIn("mismatch reading from header", result.stdout)
+
     def test_a_header_without_labels_must_have_the_shape_of_the_components(self):
         statement = 'shock t_import_src(GOODS,REGIONS,"region2") = file s.har header "SHK" ;'
         for sizes, code in (((4, 3), 0), ((12,), 0), ((3, 4), 1)):

@@ -1,0 +1,78 @@
+// The reader of a closure on a Solution file sizes its work arrays from the file's own counts: a refusal of
+// that memory is the reader's own allocation failure, with its trace, not an exception out of the routine.
+#include <new>
+#include <string>
+#include <vector>
+
+#include "closure/environment_file.h"
+#include "closure/model_headers.h"
+#include "closure/pointer_list_headers.h"
+#include "tests/closure/closure_run.h"
+
+#include "tests/support/refused_allocation_size.h"
+
+namespace yarv::test {
+namespace {
+
+// A Solution file of `omitted` variables that are neither condensed nor backsolved, then p and q, condensed,
+// with the exogenous components 1 and 3 of q.
+void write_solution_file(int omitted, Status& status) {
+  const WritingTestInputs writing;
+  const int unit = new_unit("TEST", status);
+  opflpn(unit, "old.sl4", "new", "unformatted", status);
+  FixedText<2> type = "ha";
+  qvflwt("wr", unit, type, status);
+  std::vector<std::string> all(static_cast<std::size_t>(omitted), "o");
+  std::vector<std::string> kinds(static_cast<std::size_t>(omitted), "o");
+  all.insert(all.end(), {"p", "q"});
+  kinds.insert(kinds.end(), {"c", "c"});
+  put_strings(unit, "VCNM", all, 15, "All variables", status);
+  put_strings(unit, "VCS0", kinds, 1, "Statuses", status);
+  wrvars(unit, "ha", 'b', std::vector<FixedText<15>>{"p", "q"}, std::vector<int>{2, 4}, status);
+  wmodel(unit, "ha", {"MOD", 3, "an identifier"}, status);
+  wrptr(unit, "OREX", "ha", "Exogenous components", 2, std::vector<int>{0, 2}, 2, std::vector<int>{1, 3},
+        status);
+  close_and_free(unit, "keep", status);
+}
+
+TEST(EnvironmentFileMemory, WithoutRoomForTheNamesOfAllVariablesTheSolutionFileReaderFailsWithItsTrace) {
+  // So many variables that the room for their names has a size of its own.
+  constexpr int kOmitted = 1235;
+  constexpr std::size_t kNames = (kOmitted + 2) * sizeof(FixedText<15>);
+  for (const bool count_only : {true, false}) {
+    SCOPED_TRACE(count_only ? "count only" : "in full");
+    ClosureRun run("cpu = yes ;");
+    write_solution_file(kOmitted, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "old.sl4", "old", "unformatted", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    run.take_terminal();
+    FileClosure closure;
+    const bool thrown = allocations::throws_when_refused(
+        kNames, [&] { (void)rdensl(unit, count_only, dqinc5::mmlist, false, closure, run.status); });
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+    EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"RDENSL"})) << shown;
+
+    // With the memory, the same file gives its closure.
+    run.status.clear();
+    Status rewinding;
+    qvrew(unit, rewinding);
+    const int condensed = rdensl(unit, count_only, dqinc5::mmlist, false, closure, run.status);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(condensed, 2);
+    if (!count_only) {
+      EXPECT_EQ(closure.exogenous.counts, (std::vector<int>{0, 2}));
+      EXPECT_EQ(closure.endogenous.counts, (std::vector<int>{2, 2}));
+      EXPECT_EQ(closure.endogenous.list, (std::vector<int>{2, 4}));
+    }
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
