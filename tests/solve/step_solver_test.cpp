@@ -2090,6 +2090,48 @@ TEST_F(StepSolver, AColumnArrayTooShortForTheRowListIsAllocatedAgainAtTwiceTheEn
 }
 
 
+// The work arrays of the modification are taken from the heap: when one cannot be had, by new entry or by
+// column, that is the routine's allocation failure, reported with its trace line, and nothing is thrown past it.
+TEST_F(StepSolver, WorkArraysOfTheModificationThatCannotBeHadAreItsAllocationFailure) {
+  struct Case {
+    const char* what;
+    std::size_t refused;  // bytes of the array refused, for one new entry in a system of three columns
+  };
+  const Case cases[] = {{"the values of the new entries", 2 * sizeof(float)},
+                        {"the new entries of each column", 5 * sizeof(int)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlockMap map;
+    const auto [row, column] = split_into_blocks(map, BlockPlace::above);
+    ASSERT_NE(row, 0) << "the blocks of the system leave no position above them";
+    ASSERT_EQ(dqinc1::totrow, 3);
+    const int ne = zgsim_state::lhsnz_pivot;
+    record_new_entry(ne + 1, row, column);
+    take_terminal();
+    allocations::refused_size = c.refused;
+    bool thrown = false;
+    int row_list_start = -1;
+    try {
+      row_list_start = zgsim3m(map, {.recorded_at = ne, .count = 1, .inside = 0, .all_above = true}, status);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    const bool refused = allocations::refused_size == 0;
+    allocations::refused_size = 0;
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(row_list_start, 0);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3M)"), 1) << shown;
+    EXPECT_EQ(zgsim_state::lhsnz_pivot, ne);
+    status.clear();
+    reset_all_state();
+  }
+}
+
+
 // Where the line that asks for a longer row array cannot be written, the move of the factorisation data ends
 // there: the arrays keep their lengths and the routine that grows them is not begun.
 TEST_F(StepSolver, TheRowArrayIsNotGrownWhenTheLineAskingForItCannotBeWritten) {
