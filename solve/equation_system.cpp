@@ -30,7 +30,9 @@ constexpr std::string_view kLevelsLongName = "Info about levels value of variabl
 
 // The 80-character levels text of each variable, and the longest trimmed length.
 bool levels_texts(const Routine& routine, std::vector<std::string>& texts, int& longest) {
-  texts.assign(static_cast<std::size_t>(dqinc1::numvc), std::string(80, ' '));
+  if (!make_work_vector(routine, texts, dqinc1::numvc, std::string(80, ' '))) return false;
+  // At least 1, the shortest length the writer takes: every text holds its tag, so only a model without
+  // variables would have no longer one.
   longest = 1;
   for (int v = 1; v <= dqinc1::numvc; ++v) {
     const int level = dqinc1::vclev(v);
@@ -45,6 +47,7 @@ bool levels_texts(const Routine& routine, std::vector<std::string>& texts, int& 
       text = std::string(dqinc1::vclevc(v).view());
       tag = "ol";
     } else {
+      // The reader of the Auxiliary Table file has bounded the levels numbers to -1..NUMCS.
       routine.internal_error("E-Unexpected VCLEV value");
       return false;
     }
@@ -172,6 +175,8 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
   // levels information from a unit that holds no file.
   const bool levels_on_solution = first_of_run && !approximate_run_wrote && dqinc1::pgdsim && zglg1.solution_open;
   const bool levels_on_equations = equations_file_now && zglg1.equations_open;
+  // The texts are built only for a file that receives them: the one check made while building them, of the
+  // levels numbers, cannot fail on the tables that the reader of the Auxiliary Table file has bounded.
   if (levels_on_solution || levels_on_equations) {
     write_levels_information(routine, levels_on_solution, levels_on_equations);
     if (status.failed()) return;
@@ -190,6 +195,8 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
   if (equations_file_now) {
     // The writer of the Equations file comes from above, through the step: a step without one is a fault of
     // the caller. It sorts the store into column order and sets the column pointers as it writes the matrix.
+    // It is handed no work vector of rows: it sorts the store in place through the column pointers, and its
+    // check of the rows counts them in work lists of its own.
     if (!step.write_equations_file) return routine.internal_error("E-No writer of the Equations file");
     step.write_equations_file(status);
     if (routine.failed()) return;

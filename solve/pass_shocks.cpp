@@ -121,7 +121,10 @@ bool percentage_piece(const Routine& routine, const ShockPartition& at, double x
     numerator = 100.0 * x;
     denominator = 100.0 * q * s + (q * (r - 1.0) + p - 1.0) * x;
   }
-  // A zero denominator means that the levels value is zero before this pass.
+  // A zero denominator means that the levels value is zero before this pass. The equal steps are checked as
+  // well as the other partitions: the start checks miss a levels value that a subinterval before the last takes
+  // to zero (a shock of -200 per cent over two subintervals of Euler steps) and the accurate run of a
+  // simulation with complementarities, and without the check the pass's shock would be infinite.
   if (denominator == 0.0) {
     partition_error(routine);
     return false;

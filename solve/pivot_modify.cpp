@@ -45,7 +45,8 @@ int& keep(int k) { return dqinc5::ikeep1(k); }
 // Checks that the map of the values into the permuted matrix is a permutation of 1..ne.
 bool check_map_is_permutation(const Routine& routine, int ne) {
   routine.say("Checking new EQCOL values are a permutation");
-  std::vector<int> met(static_cast<std::size_t>(ne) + 1, 0);
+  std::vector<int> met;
+  if (routine.failed() || !make_work_vector(routine, met, std::int64_t{ne} + 1)) return false;
   for (int i = 1; i <= ne; ++i) {
     // A negative first value only marks that the analysis summed entries at one place; its magnitude is the
     // position.
@@ -154,12 +155,18 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   const int k = entries.count;
   const Keep layout{m};
   // ---- the new entries, and the counts per column ----
-  // The work arrays are vectors sized here, not named arrays allocated with a status: a lack of memory throws,
-  // and the run's fatal exit reports it with the allocation error of qvaerr. They are freed on every way out.
-  std::vector<float> value(static_cast<std::size_t>(k) + 1);
-  std::vector<int> row(value.size()), column(value.size()), permuted_col(value.size());
-  const auto columns = static_cast<std::size_t>(m) + 2;
-  std::vector<int> new_in_column(columns, 0), inside_in(columns, 0), above_in(columns, 0);
+  // The work arrays, by new entry and by column: a lack of memory for one is this routine's allocation failure.
+  // They are freed on every way out.
+  const std::int64_t per_entry = std::int64_t{k} + 1;
+  const std::int64_t per_column = std::int64_t{m} + 2;
+  std::vector<float> value;
+  std::vector<int> row, column, permuted_col, new_in_column, inside_in, above_in;
+  if (!make_work_vector(routine, value, per_entry) || !make_work_vector(routine, row, per_entry) ||
+      !make_work_vector(routine, column, per_entry) || !make_work_vector(routine, permuted_col, per_entry) ||
+      !make_work_vector(routine, new_in_column, per_column) || !make_work_vector(routine, inside_in, per_column) ||
+      !make_work_vector(routine, above_in, per_column)) {
+    return 0;
+  }
   for (int e = 1; e <= k; ++e) {
     const int at = entries.recorded_at + e;
     const auto ue = static_cast<std::size_t>(e);
@@ -272,7 +279,12 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   if (zgdebg::debg(kDebugSlowInsertionOnly)) routine.say("ZGSIM3MI. LhsnzPivot=%i", lhsnz_pivot);
 
   // ---- shifts, by permuted column ----
-  std::vector<int> diag_shift(columns, 0), off_shift(columns, 0);
+  std::vector<int> diag_shift, off_shift, prev_new, next_free, where_diag, where_off;
+  if (!make_work_vector(routine, diag_shift, per_column) || !make_work_vector(routine, off_shift, per_column) ||
+      !make_work_vector(routine, prev_new, per_column) || !make_work_vector(routine, next_free, per_column) ||
+      !make_work_vector(routine, where_diag, per_column) || !make_work_vector(routine, where_off, per_column)) {
+    return 0;
+  }
   {
     int inside_before = 0;
     int above_before = 0;
@@ -285,7 +297,6 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   }
 
   // ---- room in the pivot structure: the new entries of a column follow its old ones ----
-  std::vector<int> prev_new(columns, 0);
   for (int c = 2; c <= m; ++c) {
     prev_new[static_cast<std::size_t>(c)] =
         prev_new[static_cast<std::size_t>(c - 1)] + new_in_column[static_cast<std::size_t>(c - 1)];
@@ -305,7 +316,6 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
       zgmnz::eqcol(row_list_start + p + shift) = zgmnz::eqcol(row_list_start + p);
     }
   }
-  std::vector<int> next_free(columns, 0);
   for (int c = 1; c <= m; ++c) dqinc5::colptr(c) += prev_new[static_cast<std::size_t>(c)];
   dqinc5::colptr(m + 1) += k;
   for (int c = 1; c <= m; ++c) {
@@ -331,7 +341,6 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   }
   keep(layout.iptrd() + m + 1) += in_count;
   keep(layout.iptro() + m + 1) += k;
-  std::vector<int> where_diag(columns, 0), where_off(columns, 0);
   for (int j = 1; j <= m; ++j) {
     where_diag[static_cast<std::size_t>(j)] = keep(layout.iptrd() + j + 1) - inside_in[static_cast<std::size_t>(j)];
     where_off[static_cast<std::size_t>(j)] = keep(layout.iptro() + j + 1) - above_in[static_cast<std::size_t>(j)];

@@ -2,6 +2,7 @@
 
 #include "files/files.h"
 #include "frame/common/cpch1.h"
+#include "frame/common/cplog1.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgun1.h"
 #include "solve/internal/pass_columns.h"
@@ -61,6 +62,36 @@ TEST_F(PassShocks, ALevelsValueOfExactlyZeroIsRefused) {
   const std::string output = terminal();
   EXPECT_THAT(output, HasSubstr("levels) during subinterval number 2,"));
   EXPECT_THAT(output, HasSubstr("midpoint method rather than Gragg's method."));
+}
+
+// A levels value that is zero before a pass of equal steps cannot be divided either, though the start checks did
+// not see it coming: after a first subinterval that took it to zero, or in the accurate run of a simulation with
+// complementarities.
+TEST_F(PassShocks, ALevelsValueZeroBeforeAPassOfEqualStepsIsAPartitionError) {
+  const struct {
+    const char* what;
+    bool accurate_run;
+    int step, steps, subinterval, subintervals;
+  } cases[] = {{"second of two subintervals", false, 1, 1, 2, 2}, {"accurate run", true, 2, 2, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    one_shock_each(-200.0f, 0.0f);
+    cplog1.accurate_run = c.accurate_run;
+    zgpf1.nsubint = c.subintervals;
+    dqinc5::mstsl(1) = c.steps;
+    restore_totals();
+    take_terminal();
+    zgpshk({.step = c.step, .pass = c.step, .steps = c.steps, .subinterval = c.subinterval,
+            .subintervals = c.subintervals},
+           status);
+    EXPECT_EQ(status.text(), "E-Partition shock error");
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("Levels value is zero before this substep."));
+    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPSHK)"));
+    EXPECT_EQ(dqinc5::shock(1), -200.0f);
+    status.clear();
+    reset_all_state();
+  }
 }
 
 // The report of a levels value of exactly zero is one message, whose sentence runs on from line to line; only

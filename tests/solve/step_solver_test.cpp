@@ -34,6 +34,7 @@
 #include "solve/internal/solutions.h"
 #include "tests/solve/small_system.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -264,6 +265,41 @@ TEST_F(StepSolver, AnUnexpectedLevelsNumberStopsTheFirstPass) {
   EXPECT_EQ(status.text(), "E-Unexpected VCLEV value");
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGEQB)"));
   EXPECT_THAT(terminal(), Not(HasSubstr("(Beginning a simulation.)")));
+}
+
+// The levels texts of the first pass are taken from the heap: when they cannot be had, that is the allocation
+// failure of the completion of the system, reported with its trace line before anything is written or solved,
+// and nothing is thrown past it.
+TEST_F(StepSolver, LevelsTextsThatCannotBeHadAreTheAllocationFailureOfTheStep) {
+  set_up();
+  zgun1.slnun = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
+  zglg1.solution_open = true;
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+  context.fstpas = true;
+  zgprs(context, step, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {2, 3, 1.0f}, {3, 2, 1.0f},
+        {3, 3, 4.0f}, {3, 4, -2.0f}},
+       0, &step.ewk);
+  take_terminal();
+  allocations::refused_size = static_cast<std::size_t>(dqinc1::numvc) * sizeof(std::string);
+  bool thrown = false;
+  try {
+    zgeqb(context, step, options, setup, status);
+  } catch (const std::bad_alloc&) {
+    thrown = true;
+  }
+  const bool refused = allocations::refused_size == 0;
+  allocations::refused_size = 0;
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGEQB)"), 1) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("(Beginning a simulation.)")));
 }
 
 // Without the shocked columns sent to the right-hand side by the entry writer, the step forms the right-hand side
@@ -2051,6 +2087,48 @@ TEST_F(StepSolver, AColumnArrayTooShortForTheRowListIsAllocatedAgainAtTwiceTheEn
   EXPECT_EQ(zgmnz::eqcol(ne + 1 + slot), new_row);
   EXPECT_EQ(zgmnz::eqrow(std::abs(zgmnz::eqcol(slot))), dqinc5::ikeep1(new_row));
   reset_all_state();
+}
+
+
+// The work arrays of the modification are taken from the heap: when one cannot be had, by new entry or by
+// column, that is the routine's allocation failure, reported with its trace line, and nothing is thrown past it.
+TEST_F(StepSolver, WorkArraysOfTheModificationThatCannotBeHadAreItsAllocationFailure) {
+  struct Case {
+    const char* what;
+    std::size_t refused;  // bytes of the array refused, for one new entry in a system of three columns
+  };
+  const Case cases[] = {{"the values of the new entries", 2 * sizeof(float)},
+                        {"the new entries of each column", 5 * sizeof(int)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlockMap map;
+    const auto [row, column] = split_into_blocks(map, BlockPlace::above);
+    ASSERT_NE(row, 0) << "the blocks of the system leave no position above them";
+    ASSERT_EQ(dqinc1::totrow, 3);
+    const int ne = zgsim_state::lhsnz_pivot;
+    record_new_entry(ne + 1, row, column);
+    take_terminal();
+    allocations::refused_size = c.refused;
+    bool thrown = false;
+    int row_list_start = -1;
+    try {
+      row_list_start = zgsim3m(map, {.recorded_at = ne, .count = 1, .inside = 0, .all_above = true}, status);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    const bool refused = allocations::refused_size == 0;
+    allocations::refused_size = 0;
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(row_list_start, 0);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3M)"), 1) << shown;
+    EXPECT_EQ(zgsim_state::lhsnz_pivot, ne);
+    status.clear();
+    reset_all_state();
+  }
 }
 
 
