@@ -60,6 +60,10 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
     job = 1;
     reuse = true;
   }
+  // IQB, the further column order of each block, is always the identity here: its first entry 0 says so, and
+  // the block factorisation then reads no other (see iqb below), so no array of N entries is taken from the
+  // heap and none can be refused. An order for which that array could not be addressed is still refused as a
+  // failed allocation, before any other check.
   if (n >= (1 << 30)) {
     qvaerr(iostat::allocation_failed, status);
     return routine.fail_as_reported();
@@ -175,7 +179,7 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
   // With columns held back, KEEP(LBLOCK+JB) counts those of block JB (the partial refactorisation of JOB 3
   // factorises every column again, which gives the same factors when only those columns changed).
   const std::int64_t lblock = layout.kblock() + 3 * static_cast<std::int64_t>(nb);
-  const std::array<int, 1> iqb{0};
+  const std::array<int, 1> iqb{0};  // IQB(1) = 0: the block's columns are not permuted further
   const float small = std::max(cntl[3], 0.0f);
   std::int64_t f0 = 0;
   std::int64_t info4 = ne;
@@ -186,7 +190,7 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
   for (int jb = 1; jb <= nb; ++jb) {
     const int order = keep[layout.nblock() + 3 * jb];
     keep[layout.kblock() + 3 * jb] = 0;
-    float cpu_start = qvcpu();
+    float cpu_start = 0.0f;  // taken at each call of the block factorisation, when blocks are timed
     From1<float> value(lu::store_values());
     From1<int> row(lu::store_rows());
     if (keep[layout.mblock() + 3 * jb] < 0) {

@@ -108,12 +108,15 @@ bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result
   const bool ma48 = alternative != 3 && alternative != 4;
   using48 = ma48;
   LuStep step{.n = n, .lhsnz = lhsnz, .transposed = alternative % 2 == 0, .alternatives_test = true};
-  const float start = qvcpu();
+  // The time of an alternative is that of its factorisation: the clock starts after the controls are set
+  // and, with MA28, after the sizes are checked and the copy of the LHS is kept.
+  float start = 0.0f;
   LuOutcome outcome = LuOutcome::factorised;
   if (ma48) {
     ma48i(cntl, icntl);
     zgmkow.markowitz = alternative >= 5;
     if (zgmkow.markowitz) icntl[3] = 0;
+    start = qvcpu();
     outcome = factorise_step(routine, step, ReuseDecision{});
   } else {
     if (zgmnz::mmnz2 < zgmnz::mmnz1) {
@@ -126,6 +129,7 @@ bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result
     bdmc19();
     bdmc23();
     if (!keep_ma28_copy(routine, lhsnz)) return false;
+    start = qvcpu();
     outcome = factorise_step28(routine, step, true);
   }
   if (routine.failed()) return false;

@@ -292,6 +292,7 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
       routine.internal_error("E-LHSRST,LHSCST,MMNZ/1 problem");
       return false;
     }
+    // A file without factors would leave nothing to solve with; sizes counted from it would be no sizes.
     if (stored < 1) {
       refuse_lu_file(routine, "it holds no factors");
       return false;
@@ -300,11 +301,12 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
     // arrays of exactly the stored size would not fit either, and the step would be redone without end.
     const std::int64_t needed = std::int64_t{stored} + copy_count + (copy_count == 0 ? 1 : 0);
     const int needed1 = static_cast<int>(std::min<std::int64_t>(needed, std::numeric_limits<int>::max()));
+    // The sizes the factors are read with, MMNZ as it stands and MMNZ1 as needed, count whether or not they fit.
+    fqnz2.minnz = std::max(fqnz2.minnz, zgmnz::mmnz);
     fqnz2.minnz1 = std::max(fqnz2.minnz1, needed1);
     if (zgmnz::mmnz1 < needed) {
       nwnz.new_mmnz = zgmnz::mmnz;
       nwnz.new_mmnz1 = needed1;
-      fqnz2.minnz = std::max(fqnz2.minnz, nwnz.new_mmnz);
       short_of_room = true;
     } else {
       licn = std::min({copy_coef_start - 1, zgmnz::mmnz1, zgmnz::mmnz2});
@@ -397,6 +399,7 @@ void save_lu_file(const Routine& routine, int n, bool use48, bool scale_equation
                                          : std::array<int, 2>{ma28g.idisp[0], ma28g.idisp[1]};
   fqwlu(unit, use48, use48 ? cntl[1] : zgpf1.harwell_u, n, idisp, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow,
         dqinc5::ikeep1, scale_equations, dqinc5::rscal, dqinc5::cscal, routine.status());
+  // A later run reads the file again: the checksums of its headers let that run refuse a damaged copy.
   if (!routine.failed()) write_header_checksums(unit, routine.status());
   if (routine.failed()) return;
   qviefn(0, unit, " New LU file is", routine.status());

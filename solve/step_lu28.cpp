@@ -391,6 +391,8 @@ void load_first_step_factors28(const Routine& routine, int n, bool scaled) {
   if (kept != 5 * n) return routine.internal_error("E-N1 problem");
   const int factors = r1r1bd(unit, "MMNZ1", zgmnz::eqcoef, 1, status);
   if (routine.failed()) return;
+  // MA28 keeps no row indices of its factors here, so there is no row count to check them against (as the
+  // MA48 factors are, "E 1 8431"): their count is that of their column indices, IDISP(2).
   tsteqi(factors, ma28g.idisp[1], "E 1 8432", status);
   if (routine.failed()) return;
   if (!read_factor_scales(routine, unit, n, scaled)) return;

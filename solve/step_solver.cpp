@@ -631,7 +631,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
       routine.say(" [ModifyPivotInfo is true. Writing pivot info in ZGSIM.]");
     }
     if (reuse && analysis_writes_pivot_section()) {
-      // The analysis has written its section; a modified one is written in the same form.
+      // The analysis has written its section; a modified one is written in the same form, as the later steps
+      // read that section back and would otherwise find the pivots of the analysis beside a modified structure.
       if (!decision.full_analysis) write_pivot_image_records(routine, pivath, dqinc1::totrow, lhsnz);
     } else if (reuse) {
       write_pivot_records(routine, pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations);

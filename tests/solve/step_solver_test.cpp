@@ -474,6 +474,37 @@ TEST_F(StepSolver, TheEquationsFileIsReadFromItsStartAtTheFirstStepAlone) {
   EXPECT_EQ(first_records, std::vector<int>{1});
 }
 
+// MA28 factors read from an LU file fit the store: the sizes advised at the end of the run are MMNZ as the
+// store has it and, in MMNZ1, the factors with the kept copy of the left-hand side above them (without a copy
+// one more, as MMNZ1 must lie above the factors).
+TEST_F(StepSolver, MA28FactorsReadFromAnLuFileAdviseTheSizesTheyWereReadWith) {
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "kept copy" : "no copy");
+    set_up();
+    options.use_ma48 = false;
+    zgpf1.iterative_refinement = copy;
+    zgpf1.warn_equations = false;
+    const QuietOpenings quiet;
+    save_lu_file("run28.lu4");
+    solve_pass(1, 1, 100.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const int stored = ma28g.idisp[1];
+
+    reset_all_state();
+    set_up();
+    options.use_ma48 = false;
+    zgpf1.iterative_refinement = copy;
+    zgpf1.warn_equations = false;
+    read_lu_file("run28.lu4");
+    solve_pass(1, 1, 100.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_THAT(terminal(), HasSubstr("(Old LU decomposition read.)"));
+    EXPECT_EQ(fqnz2.minnz, zgmnz::mmnz);
+    EXPECT_EQ(fqnz2.minnz1, stored + (copy ? zgsim_state::copy_count : 1));
+    reset_all_state();
+  }
+}
+
 // An LU file whose factors do not fit the store enlarges it before it is read; under debug switch 129 the
 // first two cycles that reach the file also say that they force an enlargement, the first one as well when
 // the store had to grow anyway, and the solution is still that of the run that wrote the file.
