@@ -130,6 +130,11 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn, std::span<
 // values of the same entries through it. Both take M x N matrices and the columns held back of ICNTL(8), and
 // print through the units of ICNTL(1) and ICNTL(2) at the level of ICNTL(3). Neither checks the arithmetic
 // problems raised while it works: its caller does, after the call.
+// Beyond the published arguments they take the debug flags, of which none reaches them (only the length is
+// read), the analyse its two statistics blocks, which the step solver keeps between calls, and a status string,
+// which a published call would not have: it carries only the internal errors of their guards (arrays shorter
+// than their counts, a KEEP or a map that no analyse of the same entries made) and the refactorise's refusal of
+// values that are not finite, so that such a fault ends the run with its trace instead of going on unseen.
 void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
            std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
            std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,

@@ -309,6 +309,8 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   // ---- the new values into the places of the analyse, summed where entries share one ----
   const lu::KeepLayout layout{m, n};
   const std::int64_t places = std::int64_t{keep[static_cast<std::size_t>(layout.iptro() + n)]} - 1;
+  // KEEP and JCN come from this run's analyse of the same entries: a permuted matrix of no entries or of more
+  // than NE, or a place outside it, is a fault of the program, and the values would be moved outside it.
   if (places < 1 || places > ne) return routine.internal_error("E-KEEP does not hold an analyse of this LHS");
   // The work of the system's refactorise, on which this one runs, is its own: the places of the entries (the
   // map it is given is theirs), its integer work (5M + 4N, more than the published IW holds) and KEEP as given

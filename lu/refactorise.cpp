@@ -280,6 +280,9 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
       const From1<int> irnf(lu::store_rows().subspan(factor_offset));
       const std::int64_t mf = irnf[2];
       const std::int64_t nf = nc - np;
+      // The pointer of the block's last column. For a square block that is its column NR; a matrix of one block
+      // that is not square has NR = M rows but NC columns, and its column NR would lie outside the block (or not
+      // be its last), so the last column is taken for every block.
       const std::int64_t last_pointer = keep[layout.iptrl() + first + nc - 1];
       const std::int64_t c = last_pointer + mf * mf - 2;
       // The statistics are integers of the report: capped at the largest one.

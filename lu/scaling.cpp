@@ -159,6 +159,8 @@ void mc19ax(int n, int nz, std::span<const float> a, std::span<const int> irn, s
       const int j = icn[static_cast<std::size_t>(k - 1)];
       if (i < 1 || i > n || j < 1 || j > n) {
         char line[80];
+        // Each number right-aligned in five characters; one of more digits (an LHS of 100000 entries or more)
+        // widens its field rather than being lost, and the line still fits the text.
         std::snprintf(line, sizeof line, " MC19 ERROR. ELEMENT%5d IS IN ROW%5d AND COL%5d", k, i, j);
         qvto1("%t", line, 0, status);
         if (routine.failed()) return;

@@ -192,6 +192,10 @@ bool prepare_lhs(const Routine& routine, const PassContext& context, const StepR
     if (routine.failed()) return false;
   }
   if (request.scale_equations) {
+    // The three words that let debug flag 72 print the factors: the subinterval, the current pass and the
+    // multi-step calculation. Two descriptions of the second word disagree (the current pass, or the sixth word of
+    // the position block, which holds the calculation); the current pass is passed, so that the factors are
+    // printed once, at the first pass of the first calculation of the first subinterval.
     const ScalingPosition position{.word1 = zgpf1.ksint, .pass = context.kpass, .word3 = zgpf1.kmstsl};
     zgsim2(zgdebg::debg, dqinc1::totrow, lhsnz, position, dqinc5::rscal, dqinc5::cscal, zgmnz::eqcoef,
            zgmnz::eqrow, zgmnz::eqcol, dqinc5::simrw, arithmetic_check(), routine.status());
