@@ -60,6 +60,10 @@ void update_coefficient(const Update& entry, PassContext& context, Status& statu
     const std::string location = location_of(statement);  // the run keeps a view of it
     StatementRun run({entry.routine, statement.statement, "ud", action, location}, context.axsun, status);
     if (!run.begin('y')) return;
+    // One pass over the elements, first index innermost; but every access to a model array (and to a subset
+    // map) tests its index against the extents, so the innermost loop holds those tests besides its own. We keep
+    // them: an index out of range, which only a fault of the program or of the sets' sizes can bring, then stops
+    // the run in order instead of reading or writing the memory of another array.
     statement.compute();
     run.finish();
     if (status.failed()) return;
