@@ -155,6 +155,8 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
   for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
     if (dqinc1::vcstat(vcno) != 'c' && dqinc1::vcstat(vcno) != 'b') continue;
     ++b;
+    // The counts of the components are one per condensed or backsolved variable: a variable beyond them would
+    // read past the counts and past the results vector.
     if (b > dqinc1::numbvc) return routine.internal_error("E-NUMBVC problem");
     const int components = dqinc1::bvcncp(b);
     const int selected = xac.counts[static_cast<std::size_t>(b - 1)];

@@ -83,7 +83,9 @@ void zgucmext(Status& status) {
     for (int k = 1; k <= count; ++k) dqinc7::ucmemextrap(k) = dqinc7::ucmemud5(k);
   } else {
     const std::span<const int> steps = dqinc5::mstsl.slice(1, nmstsl);
-    // The extrapolation divides by the differences of the numbers of steps.
+    // The extrapolation divides by the differences of the numbers of steps. A subinterval has one to three
+    // calculations, so another count is a fault of the program: it is refused here rather than leaving the
+    // extrapolated values unset and reading numbers of steps beyond the three there are.
     check_step_numbers(nmstsl, steps, status, routine.name());
     if (status.failed()) return;
     for (int k = 1; k <= count; ++k) {
