@@ -55,6 +55,8 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
   const Shape shape = shape_of(csno);
   const std::size_t n = static_cast<std::size_t>(shape.count);
   if (dqinc1::cstp(csno) == 'r') {
+    // The readers' own messages name the header and its sizes, not the array read into, so this work array
+    // needs no description of its own.
     std::vector<float> values;
     try {
       values.assign(2 * std::max<std::size_t>(n, 1), 0.0f);
@@ -79,7 +81,13 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
   if (dqinc1::cstp(csno) == 'i') {
     // The average of an integer coefficient is its value at the start.
     const MatrixSize size{shape.sizes[0], shape.sizes[1]};
-    std::vector<int> values(std::max<std::size_t>(n, 1));
+    std::vector<int> values;
+    try {
+      values.assign(std::max<std::size_t>(n, 1), 0);
+    } catch (const std::bad_alloc&) {
+      qvaerr(iostat::allocation_failed, status);
+      return routine.fail_as_reported();
+    }
     getisc(slc, header, values, {.declared = size}, size, status);
     if (!status.failed())
       putim(avc, header, std::span<const int>(values).first(n), size, size, long_name, status);
@@ -106,13 +114,17 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   bool problem = false;
   // The echo comes back only after the files are closed in the end: a failure, which ends the run, leaves it
   // off.
-  const auto finish = [&] {
-    routine.trace();
-    Status closing;
+  const auto close_inputs = [&](Status& closing) {
     if (connection(slc) != nullptr) clseq(slc, "keep", closing);
     if (connection(udc) != nullptr) clseq(udc, "keep", closing);
     free_unit(slc, closing);
     free_unit(udc, closing);
+  };
+  // On the way out after a failure the inputs are closed under a status of their own, which keeps the reason.
+  const auto finish = [&] {
+    routine.trace();
+    Status closing;
+    close_inputs(closing);
   };
 
   qvto1(R"(\n (Writing Average values of all %t.)\n)", "Coefficients to AVC file", 0, status);
@@ -145,7 +157,8 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   qvfnrp("AVC file", setup.avc.unit, status);
   if (!status.failed()) clnwhf(setup.avc.unit, "keep", status);
   if (routine.failed()) return finish();
-  finish();
+  close_inputs(status);
+  if (routine.failed()) return;
   qvseha(echo, status);
   if (problem) return routine.fail("E-Arithmetic problem encountered during routine ZGWAVC");
   qvaprw(padded("while updating coefficients in subroutine ZGWAVC", 63), " ", status);

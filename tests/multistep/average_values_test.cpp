@@ -1,6 +1,7 @@
 #include "files/files.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/multistep.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -155,6 +156,31 @@ TEST_F(AverageValues, RefusesMissingFilesAndHeadersOfOtherSizes) {
   zgwavc(setup, kNucs, status);
   EXPECT_EQ(status.text(), "E-RDSZ() and N() differ");
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+// No memory for the values of a coefficient, real or integer: the lack is reported, the routine names itself in
+// the trace and nothing is thrown past it.
+TEST_F(AverageValues, ReportsALackOfMemoryForTheValuesOfACoefficient) {
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  write_values("run.udc", {4, 5, 3.5f}, 4, {9, 9, 9});
+  const struct {
+    int coefficient;
+    std::size_t bytes;
+  } cases[] = {{1, 2 * 3 * sizeof(float)}, {2, 3 * sizeof(int)}};
+  for (const auto& [coefficient, bytes] : cases) {
+    SCOPED_TRACE(coefficient);
+    for (int c = 1; c <= kNucs; ++c) dqinc1::csow(c) = c != coefficient;
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(bytes, [&] { zgwavc(setup, kNucs, status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_THAT(traced_routines(shown), ElementsAre("ZGWAVC"));
+  }
 }
 
 // The two units come first: without them nothing is said about writing the averages.
