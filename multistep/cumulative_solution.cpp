@@ -275,9 +275,9 @@ class PlainWriter {
 Slot calculation_slot(int k, const std::vector<int>& flags, int nret, const Routine& routine) {
   Slot slot;
   std::vector<float> values(static_cast<std::size_t>(dqinc5::tbcol));
-  if (dqinc5::mstsol.extent(1) < dqinc5::tbcol) {
-    // The results of the calculations are out on their work file (the solution is written after the
-    // subinterval loop): the calculation's total is read back from there.
+  if (zgmemwf::usemstsolwk) {
+    // The results of the calculations are kept on their work file: the calculation's total is read back from
+    // there, whether or not MSTSOL stands in memory at the time.
     dqinc5::readpartmstsol(1, k, values, routine.status());
     if (routine.failed()) return slot;
   } else {
