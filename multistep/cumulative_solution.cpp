@@ -29,9 +29,10 @@ struct Slot {
 
 std::string long_name(std::string_view text) { return std::string(text.substr(0, kLongName)); }
 
-std::string group_text(int first, int last) {
-  if (first == last) return concat("for subtotal number ", qvaitc(first));
-  return concat("for subtotal numbers ", qvaitc(first), " to ", qvaitc(last));
+// The slot numbers, which count from 1, as digits without blanks.
+std::string group_text(int first, int last, Status& status) {
+  if (first == last) return concat("for subtotal number ", qvpitc(first, status));
+  return concat("for subtotal numbers ", qvpitc(first, status), " to ", qvpitc(last, status));
 }
 
 std::string group_header(int group, char kind) {
@@ -55,7 +56,8 @@ std::vector<int> spread_counts(std::span<const int> condensed_counts, const Rout
     }
     counts.push_back(condensed_counts[next++]);
   }
-  // One count per levels-or-condensed variable, as the Solution file lists them.
+  // One count per condensed or backsolved variable, as the COMP arrays list them: other counts would put each
+  // column of a group's COMP array out of step with the variables, a fault of the program.
   if (std::ssize(counts) != dqinc1::numbvc) {
     routine.internal_error("E-NUMBVC problem");
     return {};
@@ -190,7 +192,8 @@ class GroupWriter {
     if (groups_ == 1) write_counts();
     if (routine_.failed()) return;
     const int first = added_ - static_cast<int>(group_.size()) + 1;
-    const std::string text = group_text(first, added_);
+    const std::string text = group_text(first, added_, status);
+    if (routine_.failed()) return;
     const int columns = static_cast<int>(group_.size());
     std::vector<int> counts;
     std::vector<int> list;
@@ -275,9 +278,9 @@ class PlainWriter {
 Slot calculation_slot(int k, const std::vector<int>& flags, int nret, const Routine& routine) {
   Slot slot;
   std::vector<float> values(static_cast<std::size_t>(dqinc5::tbcol));
-  if (dqinc5::mstsol.extent(1) < dqinc5::tbcol) {
-    // The results of the calculations are out on their work file (the solution is written after the
-    // subinterval loop): the calculation's total is read back from there.
+  if (zgmemwf::usemstsolwk) {
+    // The results of the calculations are kept on their work file: the calculation's total is read back from
+    // there, whether or not MSTSOL stands in memory at the time.
     dqinc5::readpartmstsol(1, k, values, routine.status());
     if (routine.failed()) return slot;
   } else {

@@ -171,18 +171,25 @@ void zgpbu(int column, const PassContext& context, const OptionalFile& step_subt
       return routine.internal_error("E-Expect Current step subtotals work file (CSTSUN) to be open");
     }
     const int unit = step_subtotals.unit;
-    std::span<float> running = dqinc5::mstsol.slice((column - 1) * dqinc5::mstsol.extent(1) + 1, tbcol);
+    const std::int64_t column_start = (column - 1) * dqinc5::mstsol.extent(1) + 1;
+    std::span<float> running = dqinc5::mstsol.slice(column_start, tbcol);
+    // The two arrays are kept under the limits that the reads name in their messages, MMNCOL and MBNCOL:
+    // FULSOL (MBNCOL long) and the column of MSTSOL are taken at those lengths, or at their own if shorter.
+    const std::span<float> kept_solution =
+        dqinc5::fulsol.slice(1, std::min<std::int64_t>(dqinc5::mmncol, dqinc5::fulsol.size()));
+    const std::span<const float> kept_running =
+        dqinc5::mstsol.slice(column_start, std::min<std::int64_t>(dqinc5::mbncol, dqinc5::mstsol.extent(1)));
     if (!redo) {
       zgfssb(column, status);
       if (routine.failed()) return;
       if (keep_subtotals) {
-        wr1r1b(unit, dqinc5::fulsol.slice(1, dqinc5::fulsol.size()), 1, totcol, status);
+        wr1r1b(unit, kept_solution, 1, totcol, status);
         if (routine.failed()) return;
-        wr1r1b(unit, running, 1, tbcol, status);
+        wr1r1b(unit, kept_running, 1, tbcol, status);
         if (routine.failed()) return;
       }
     } else {
-      read_kept(unit, "MMNCOL", dqinc5::fulsol.slice(1, dqinc5::fulsol.size()), totcol, routine);
+      read_kept(unit, "MMNCOL", kept_solution, totcol, routine);
       if (routine.failed()) return;
       const bool check = zgdebg::debg(131) && column == 2;
       if (check) {

@@ -186,6 +186,23 @@ TEST_F(SolutionFile, TakesTheCalculationsFromTheirWorkFile) {
   EXPECT_THAT(independent_reals("run.sl4", "004S"), ElementsAre(202.0, 203.0, 204.0));
 }
 
+// The work file, while it is in use, is where the calculations' results are kept: they are taken from there also
+// when MSTSOL stands in memory at full length, here with other values than those kept.
+TEST_F(SolutionFile, TakesTheCalculationsFromTheirWorkFileWhileItIsInUse) {
+  zgmemwf::usemstsolwk = true;
+  zgmemwf::mstsolwkun = open_unit("mstsol.msk", "new", "unformatted");
+  dqinc5::zgwdmstsol(dqinc5::tbcol, false, status);
+  dqinc5::zgarmstsol(false, dqinc5::tbcol, false, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_GE(dqinc5::mstsol.extent(1), dqinc5::tbcol);
+  for (int i = 1; i <= kComponents; ++i) dqinc5::mstsol(i, 1, 1) = dqinc5::mstsol(i, 1, 2) = -1.0f;
+  zgcmst('a', status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  close_solution_file();
+  EXPECT_THAT(independent_reals("run.sl4", "003S"), ElementsAre(102.0, 103.0, 104.0));
+  EXPECT_THAT(independent_reals("run.sl4", "004S"), ElementsAre(202.0, 203.0, 204.0));
+}
+
 TEST_F(SolutionFile, HoldsTheLevelsResults) {
   const std::string_view available = "ynny";
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = available[b - 1];

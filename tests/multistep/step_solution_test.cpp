@@ -1,3 +1,4 @@
+#include "files/files.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cpdbl1.h"
 #include "frame/common/cplog2.h"
@@ -206,6 +207,25 @@ TEST_F(RedoneStep, ComparesTheFirstSubtotalWithTheTotalWhenAsked) {
     }
     status.clear();
   }
+}
+
+// The kept step solution is read back under the limit that its messages name, MMNCOL (here 4, one less than
+// FULSOL's length): more values than that on the file are a parameter problem with MMNCOL's value.
+TEST_F(RedoneStep, AKeptStepSolutionLongerThanTheColumnsOfTheSystemIsRefusedAsSuch) {
+  ASSERT_EQ(dqinc5::mmncol, 4);
+  ASSERT_EQ(dqinc5::fulsol.size(), 5);
+  const std::vector<float> too_many(5, 1.0f);
+  wr1r1b(step_subtotals.unit, too_many, 1, 5, status);
+  qvrew(step_subtotals.unit, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  cplog2.redo_step = true;
+  take_terminal();
+  zgpbu(2, context, step_subtotals, status);
+  EXPECT_EQ(status.text(), "E-Parameter value problem");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("(Parameter problem with 'MMNCOL'.)"));
+  EXPECT_THAT(shown, HasSubstr("(Current value is 4 but should be at least 5.)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPBU)"));
 }
 
 TEST_F(StepSolution, OnlyStoresOfItsTwoKindsExist) {
