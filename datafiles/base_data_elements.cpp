@@ -42,6 +42,8 @@ bool read_element_statuses(const BaseFile& file) {
     refuse_damaged_file("E-NCRead problem", file.routine);
     return false;
   }
+  // The header is read whole, so its count is checked here as on a file without descriptions: fewer statuses
+  // than sets would leave those of the last sets as they were, and more would not fit the table.
   if (!check.equal(statuses.size(), numst, "E 1 110")) return false;
   for (int set = 1; set <= numst; ++set) stelst(set) = statuses[set - 1][0];
   return true;
@@ -70,6 +72,8 @@ bool find_addresses(const BaseFile& file) {
   if (!file.has("ELAD")) return !file.status().failed() && compute_addresses(file.routine);
   const int count = file.described ? getivn(file.unit, "ELAD", elad, 1, file.status()).size.rows
                                    : r1i1bd(file.unit, "MMNST", elad, 1, file.status());
+  // The file gives one address for each set, as it gives one status: fewer would leave the last sets with
+  // addresses of another file, from which their names would be read.
   return !file.routine.failed() && Checker(file.routine).equal(count, numst, "E 1 110");
 }
 
@@ -83,7 +87,8 @@ bool names_fit(int found, const Routine& routine) {
     refuse_damaged_file("E-MMEL not large enough", routine);
   }
   // Addresses worked out from the sizes always end within the names counted above, so the test is made
-  // whichever way the addresses came; only those of the file itself can fail it.
+  // whichever way the addresses came; only those of the file itself can fail it. It is made before the names
+  // are read: a file that fails it ends the run, so no name of a refused file is stored.
   for (int set = 1; set <= numst && !routine.status().failed(); ++set) {
     if (!has_named_elements(set) || elad(set) <= 0 || std::int64_t{elad(set)} + ssz(set) - 1 <= found)
       continue;

@@ -96,18 +96,17 @@ void print_report(const Census& census, const Routine& routine) {
         R"(     %i variables comprising %t components\x\n and %i equation blocks comprising %t separate equations.)",
         variables.objects, text(variables.components), equations.objects, text(equations.components));
   };
-  const auto share = [&](std::string_view start, const Tally& variables, std::string_view fate) {
-    routine.say(concat(start, "     %i variables (comprising %t components) %t."), variables.objects,
-                text(variables.components), fate);
-  };
   const double eliminated = census.backsolved.components + census.substituted.components;
   routine.say(R"(\n ------- MODEL REPORT ------)");
   routine.say(" The un-condensed model contains:");
   contents({dqinc1::numvc, census.columns.components + eliminated + census.omitted.components},
            {dqinc1::numeq, census.rows.components + eliminated});
-  share(R"(\n)", census.backsolved, "will be backsolved for");
-  share("", census.substituted, "were substituted out");
-  share("", census.omitted, "were omitted");
+  routine.say(R"(\n     %i variables (comprising %t components) will be %t.)", census.backsolved.objects,
+              text(census.backsolved.components), "backsolved for");
+  routine.say("     %i variables (comprising %t components) were %t.", census.substituted.objects,
+              text(census.substituted.components), "substituted out");
+  routine.say("     %i variables (comprising %t components) were omitted.", census.omitted.objects,
+              text(census.omitted.components));
   routine.say(R"(\n So the condensed model contains:)");
   contents(census.columns, census.rows);
   routine.say(R"( ------- END OF MODEL REPORT ------\n)");

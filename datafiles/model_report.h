@@ -7,7 +7,10 @@
 
 namespace yarv {
 
-// Numbers of components.
+// Numbers of components. They are held as integers only: zgapr2 refuses every total above the largest
+// integer, so no copy in double precision is needed for the sizes that the memory estimates take. The totals of
+// a simulation's variables, which zgapr2 has already summed to test them, are handed back too, for the length of
+// the results vector.
 struct ModelSizes {
   int rows = 0;  // of the condensed system
   int columns = 0;

@@ -49,6 +49,10 @@ class FileCloser {
   FileCloser(const RunSummary& summary, Status& status) : summary_(summary), status_(status) {}
 
   void close_all() {
+    // A failed run first deletes the coefficient files it still has open, the SLC file among them even when it
+    // is marked complete and whether or not work files are kept: like the Solution file of a failed run, they
+    // do not outlive it, and one whose values stop part way would pass, under its housekeeping headers, for the
+    // file of a good run. So the keeping of the SLC file below serves a run without an error.
     if (status_.failed() && summary_.coefficient_files != nullptr) {
       delete_unfinished_coefficient_files(*summary_.coefficient_files);
     }

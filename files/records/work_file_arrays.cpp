@@ -80,7 +80,8 @@ void wr7rm(int unit, std::string_view access, int record, const Dimensions7& dim
   if (access != "dir") return routine.fail("E-Unexpected access type");
   const std::int64_t capacity = static_cast<std::int64_t>(record_words) - kBlockOverhead;
   if (capacity <= 0) return routine.internal_error("E-MMRECL too small");
-  // Mends reading outside the caller's array: a part that does not lie within it is refused.
+  // Mends reading outside the caller's array: a part that does not lie within its declared sizes, or declared
+  // sizes that the array itself is too short for, are refused before a record is written.
   for (std::size_t d = 0; d < dims.size(); ++d) {
     if (sizes[d] < 0 || starts[d] < 1 || (sizes[d] > 0 && starts[d] + sizes[d] - 1 > dims[d])) {
       return routine.internal_error("E-Array part outside its declared sizes");

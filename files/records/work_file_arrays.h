@@ -13,6 +13,7 @@ namespace yarv {
 
 // Writes the part of `array` (declared extents `dims`) of sizes `sizes` from the start indices `starts` as a
 // chain of records from `record` on, in records of `record_words` four-byte words. `access` must be "dir".
+// Records of a direct-access file carry no tag, so neither this routine nor r7rdc takes one.
 void wr7rm(int unit, std::string_view access, int record, const Dimensions7& dims, std::span<const float> array,
            const Dimensions7& starts, const Dimensions7& sizes, int record_words, Status& status);
 
