@@ -142,9 +142,6 @@ class StepSolver : public SmallSystem {
     return {0, 0};
   }
 
-  // The factors of the first step from the LU file of that name, in a run whose system comes from an existing
-  // Equations file, as the closure takes an LU file only then; the reader of that file leaves the pass's own
-  // entries in the store.
   // The first step's factors go to a new LU file of that name, written as "ha".
   void save_lu_file(std::string_view name) {
     zgun1.saveun = new_unit("LU", status);
@@ -154,6 +151,19 @@ class StepSolver : public SmallSystem {
     zglg1.savelu = true;
   }
 
+  // The first pass of a calculation of `passes` steps, with or without scaling, whose factors go to run.lu4.
+  void solve_first_pass_saving_lu_file(bool scaled, int passes) {
+    set_up();
+    setup.scale_equations = scaled;
+    dqinc5::all_scal(dqinc5::mmnrow, status);
+    const QuietOpenings quiet;
+    save_lu_file("run.lu4");
+    solve_pass(1, passes, 100.0f);
+  }
+
+  // The factors of the first step from the LU file of that name, in a run whose system comes from an existing
+  // Equations file, as the closure takes an LU file only then; the reader of that file leaves the pass's own
+  // entries in the store.
   void read_lu_file(std::string_view name) {
     zgun1.envun = new_unit("LU", status);
     ASSERT_TRUE(opflpn(zgun1.envun, name, "old", "header", status));
@@ -366,12 +376,7 @@ TEST_F(StepSolver, AStepWithScaledEquationsSolvesTheUnscaledSystem) {
 TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
   for (const bool scaled : {false, true}) {
     SCOPED_TRACE(scaled ? "scaled" : "not scaled");
-    set_up();
-    setup.scale_equations = scaled;
-    dqinc5::all_scal(dqinc5::mmnrow, status);
-    const QuietOpenings quiet;
-    save_lu_file("run.lu4");
-    solve_pass(1, 1, 100.0f);
+    solve_first_pass_saving_lu_file(scaled, 1);
     ASSERT_FALSE(status.failed()) << status.text();
     EXPECT_FALSE(zglg1.savelu);
     EXPECT_THAT(terminal(), HasSubstr("New LU file is"));
@@ -406,15 +411,8 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
 TEST_F(StepSolver, TheScalingOfAnLuFileHoldsForTheLaterSteps) {
   for (const bool scaled : {false, true}) {
     SCOPED_TRACE(scaled ? "file scaled" : "file not scaled");
-    set_up();
-    setup.scale_equations = scaled;
-    dqinc5::all_scal(dqinc5::mmnrow, status);
-    {
-      const QuietOpenings quiet;
-      save_lu_file("run.lu4");
-      solve_pass(1, 2, 100.0f);
-      ASSERT_FALSE(status.failed()) << status.text();
-    }
+    solve_first_pass_saving_lu_file(scaled, 2);
+    ASSERT_FALSE(status.failed()) << status.text();
     reset_all_state();
     set_up();
     setup.scale_equations = !scaled;
