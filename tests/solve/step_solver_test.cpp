@@ -294,17 +294,11 @@ TEST_F(StepSolver, LevelsTextsThatCannotBeHadAreTheAllocationFailureOfTheStep) {
         {3, 3, 4.0f}, {3, 4, -2.0f}},
        0, &step.ewk);
   take_terminal();
-  allocations::refused_size = static_cast<std::size_t>(dqinc1::numvc) * sizeof(std::string);
-  bool thrown = false;
-  try {
-    zgeqb(context, step, options, setup, status);
-  } catch (const std::bad_alloc&) {
-    thrown = true;
-  }
-  const bool refused = allocations::refused_size == 0;
-  allocations::refused_size = 0;
-  ASSERT_TRUE(refused);
-  EXPECT_FALSE(thrown);
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(static_cast<std::size_t>(dqinc1::numvc) * sizeof(std::string),
+                                     [&] { zgeqb(context, step, options, setup, status); });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
   EXPECT_EQ(status.text(), "E-Insufficient memory");
   const std::string shown = terminal();
   EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
@@ -2137,18 +2131,12 @@ TEST_F(StepSolver, WorkArraysOfTheModificationThatCannotBeHadAreItsAllocationFai
     const int ne = zgsim_state::lhsnz_pivot;
     record_new_entry(ne + 1, row, column);
     take_terminal();
-    allocations::refused_size = c.refused;
-    bool thrown = false;
     int row_list_start = -1;
-    try {
+    const allocations::Refusal refusal = allocations::refuse_allocation(c.refused, [&] {
       row_list_start = zgsim3m(map, {.recorded_at = ne, .count = 1, .inside = 0, .all_above = true}, status);
-    } catch (const std::bad_alloc&) {
-      thrown = true;
-    }
-    const bool refused = allocations::refused_size == 0;
-    allocations::refused_size = 0;
-    ASSERT_TRUE(refused);
-    EXPECT_FALSE(thrown);
+    });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
     EXPECT_EQ(row_list_start, 0);
     EXPECT_EQ(status.text(), "E-Insufficient memory");
     const std::string shown = terminal();
