@@ -31,6 +31,16 @@ class AuxiliaryFiles : public ToyRun {
              .files = {{"DATA"}, {"OUT", "new"}}};
   }
 
+  // The Auxiliary files written from these records and headers, opened as the run opens them.
+  void open_auxiliary_files(const aux::Records& start_part, const aux::Headers& headers) {
+    restart();
+    aux::write_records("toy.axs", start_part);
+    aux::write_headers("toy.axt", headers);
+    std::string statement_stem = "toy";
+    std::string table_stem = "toy";
+    zgoaxf(statement_stem, table_stem, false, status);
+  }
+
   std::string_view outcome(const aux::Records& start_part, const aux::Headers& headers) {
     restart();
     aux::write_records("toy.axs", start_part);
@@ -301,18 +311,13 @@ TEST_F(AuxiliaryFiles, TheComplementaritySwitchFollowsTheCountOfComplementaritie
       {14, false, "E--END OF FILE DURING READ"},
   };
   for (const auto& each : cases) {
-    restart();
     aux::Records records = model.start_part();
     if (each.record == 14) {
       records.resize(14);
     } else {
       records[each.record] = aux::Fields().integers({1});
     }
-    aux::write_records("toy.axs", records);
-    aux::write_headers("toy.axt", model.table_headers());
-    std::string statement_stem = "toy";
-    std::string table_stem = "toy";
-    zgoaxf(statement_stem, table_stem, false, status);
+    open_auxiliary_files(records, model.table_headers());
     ASSERT_EQ(status.text(), "") << terminal();
     bool complementarity_run = true;
     zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
@@ -329,14 +334,9 @@ TEST_F(AuxiliaryFiles, TheSimulationSwitchIsStoredWithTheSwitches) {
     bool simulates;
   } cases[] = {{11, false}, {12, true}, {13, true}};
   for (const auto& each : cases) {
-    restart();
     aux::Records records = model.start_part();
     records[each.record] = aux::Fields().integers({1});
-    aux::write_records("toy.axs", records);
-    aux::write_headers("toy.axt", model.table_headers());
-    std::string statement_stem = "toy";
-    std::string table_stem = "toy";
-    zgoaxf(statement_stem, table_stem, false, status);
+    open_auxiliary_files(records, model.table_headers());
     ASSERT_EQ(status.text(), "") << terminal();
     bool complementarity_run = false;
     zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
@@ -451,13 +451,8 @@ TEST_F(AuxiliaryFiles, TheElementPositionsInUseAreCountedOnceTheNamesAreRead) {
     SCOPED_TRACE(each.status);
     aux::Headers headers = model.table_headers();
     if (each.without_names) headers.erase("STEL");
-    restart();
-    aux::write_records("toy.axs", model.start_part());
-    aux::write_headers("toy.axt", headers);
+    open_auxiliary_files(model.start_part(), headers);
     bool complementarity_run = false;
-    std::string statement_stem = "toy";
-    std::string table_stem = "toy";
-    zgoaxf(statement_stem, table_stem, false, status);
     axs = zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
     allocate_model_tables(axs, extras, status);
     read_update_tables(zgun1.axtun, Routine("TOY", status));
