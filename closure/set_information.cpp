@@ -1,7 +1,6 @@
 // The set, element and subset information headers of Equations and Solution files.
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -61,17 +60,6 @@ void write_set_elements(int unit, const Routine& routine) {
     wr1c1b(unit, dqinc3::stel, static_cast<int>(position), size, routine.status());
     if (routine.failed()) return;
     position += size;
-  }
-}
-
-// The headers are built in work arrays of one entry per set, subset, name or mapping value: a lack of memory for
-// them is the writer's own allocation failure.
-template <class Write>
-void with_work_arrays(const Routine& routine, Write write) {
-  try {
-    write();
-  } catch (const std::bad_alloc&) {
-    if (!routine.failed()) fail_allocation(routine);
   }
 }
 
@@ -232,6 +220,7 @@ void write_subsets(int unit, std::string_view write_type, bool postsim_valid, bo
 
 void wrsts(int unit, std::string_view write_type, bool postsim_valid, bool omit_postsim, Status& status) {
   const Routine routine("WRSTS", status);
+  // The headers are built in work arrays of one entry per set, subset, name or mapping value.
   with_work_arrays(routine, [&] { write_sets(unit, write_type, postsim_valid, omit_postsim, routine); });
 }
 

@@ -1,5 +1,4 @@
 // The variable and equation information headers of Equations and Solution files.
-#include <new>
 #include <string>
 #include <vector>
 
@@ -105,7 +104,7 @@ void zgwcva(char kind, int unit, std::string_view write_type, bool renumber_sets
   std::vector<std::string> labels;
   std::vector<std::string> statuses;
   // The copies are this routine's work arrays: a lack of memory for them is its own allocation failure.
-  try {
+  with_work_arrays(routine, [&] {
     int first_argument = 0;
     for (int v = 1; v <= numvc; ++v) {
       const char state = vcstat(v);
@@ -119,9 +118,7 @@ void zgwcva(char kind, int unit, std::string_view write_type, bool renumber_sets
       first_argument += count;
     }
     if (renumber_sets) renumber(sets, routine);
-  } catch (const std::bad_alloc&) {
-    if (!routine.failed()) fail_allocation(routine);
-  }
+  });
   if (routine.failed()) return;
   if (arguments.empty()) return routine.internal_error("E-Unexpected TempNUMVC");
   wrvcal(unit, write_type, kind, arguments, sets, labels, status);
@@ -141,7 +138,7 @@ void zgwcei(int unit, bool renumber_sets, Status& status) {
   std::vector<int> sets;
   std::vector<std::string> labels;
   // As in zgwcva, a lack of memory for the copies is this routine's own allocation failure.
-  try {
+  with_work_arrays(routine, [&] {
     int first_argument = 0;
     for (int e = 1; e <= numeq; ++e) {
       const int count = eqnind(e);
@@ -158,9 +155,7 @@ void zgwcei(int unit, bool renumber_sets, Status& status) {
       first_argument += count;
     }
     if (renumber_sets) renumber(sets, routine);
-  } catch (const std::bad_alloc&) {
-    if (!routine.failed()) fail_allocation(routine);
-  }
+  });
   if (routine.failed()) return;
   if (names.empty()) return routine.internal_error("E-Unexpected TempNUMEQ2");
   wreqi(unit, qvbas1::programeqfilewritetype, names, sizes, arguments, sets, labels, status);

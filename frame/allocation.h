@@ -103,6 +103,17 @@ bool make_work_vector(const Routine& routine, std::vector<T>& vector, std::int64
   return false;
 }
 
+// Runs `work`, whose work arrays grow as it goes: a lack of memory for any of them is the routine's allocation
+// failure, unless the work has already failed otherwise.
+template <class Work>
+void with_work_arrays(const Routine& routine, Work work) {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    if (!routine.failed()) fail_allocation(routine);
+  }
+}
+
 // Returns arrays and variables to their initial state, for the reset of a module.
 template <class... Items>
 void reset_items(Items&... items) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "frame/frame.h"
 #include "frame/common/zgslc1.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/updated_values.h"
@@ -58,12 +59,7 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
     // The readers' own messages name the header and its sizes, not the array read into, so this work array
     // needs no description of its own.
     std::vector<float> values;
-    try {
-      values.assign(2 * std::max<std::size_t>(n, 1), 0.0f);
-    } catch (const std::bad_alloc&) {
-      qvaerr(iostat::allocation_failed, status);
-      return routine.fail_as_reported();
-    }
+    if (!make_work_vector(routine, values, 2 * std::max<std::int64_t>(shape.count, 1))) return;
     for (const auto& [unit, start] : {std::pair{slc, 1}, {udc, static_cast<int>(n) + 1}}) {
       const RealHeader read = gtrvad(unit, header, values, start, false, status);
       if (routine.failed()) return;
@@ -82,12 +78,7 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
     // The average of an integer coefficient is its value at the start.
     const MatrixSize size{shape.sizes[0], shape.sizes[1]};
     std::vector<int> values;
-    try {
-      values.assign(std::max<std::size_t>(n, 1), 0);
-    } catch (const std::bad_alloc&) {
-      qvaerr(iostat::allocation_failed, status);
-      return routine.fail_as_reported();
-    }
+    if (!make_work_vector(routine, values, std::max<std::int64_t>(shape.count, 1))) return;
     getisc(slc, header, values, {.declared = size}, size, status);
     if (!status.failed())
       putim(avc, header, std::span<const int>(values).first(n), size, size, long_name, status);

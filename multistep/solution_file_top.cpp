@@ -1,6 +1,5 @@
 // The top of the Solution file: the variables of the model, the simulation's description, closure and shocks,
 // the components whose results the file keeps, the sets, and the CND Work file with the retained lists.
-#include <new>
 
 #include "closure/closure.h"
 #include "exprs/exprs.h"
@@ -407,11 +406,7 @@ void zgssim(std::string_view part, char ssl, const PassContext&, const Simulatio
   const Routine routine("ZGSSIM", status);
   // The closure, the choices and the headers' values are built in work vectors of this routine: a lack of
   // memory for them is its own allocation failure.
-  try {
-    write_top(part, ssl, routine);
-  } catch (const std::bad_alloc&) {
-    if (!routine.failed()) fail_allocation(routine);
-  }
+  with_work_arrays(routine, [&] { write_top(part, ssl, routine); });
 }
 
 }  // namespace yarv
