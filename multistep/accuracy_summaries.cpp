@@ -62,14 +62,18 @@ void qvwiacs(std::string_view action, Status& status) {
       routine.internal_error(concat("E-Unexpected WriteType:", write_type));
       return;
     }
-    write_summary("ACSV", qvaccsum::varaccsumtype, qvaccsum::varaccsumstrings, qvaccsum::numvarsumstrings,
-                  "Variable Accuracy Summary", "Overall Variable Accuracy Summary", "E-Unexpected VarAccSumType:",
-                  routine);
-    if (!status.failed()) {
-      write_summary("ACSD", qvaccsum::dataaccsumtype, qvaccsum::dataaccsumstrings, qvaccsum::numdatasumstrings,
-                    "Updated Data Accuracy Summary", "Overall Updated Data Accuracy Summary",
-                    "E-Unexpected DataAccSumType:", routine);
-    }
+    // The lines of each header are gathered in work memory of this routine: a lack of it is its own allocation
+    // failure.
+    with_work_arrays(routine, [&] {
+      write_summary("ACSV", qvaccsum::varaccsumtype, qvaccsum::varaccsumstrings, qvaccsum::numvarsumstrings,
+                    "Variable Accuracy Summary", "Overall Variable Accuracy Summary", "E-Unexpected VarAccSumType:",
+                    routine);
+      if (!status.failed()) {
+        write_summary("ACSD", qvaccsum::dataaccsumtype, qvaccsum::dataaccsumstrings, qvaccsum::numdatasumstrings,
+                      "Updated Data Accuracy Summary", "Overall Updated Data Accuracy Summary",
+                      "E-Unexpected DataAccSumType:", routine);
+      }
+    });
   } else {
     routine.internal_error(concat("E-Unexpected ACTION:", action));
   }

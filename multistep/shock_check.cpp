@@ -90,8 +90,11 @@ struct Lists {
 
 Lists read_list(int unit, std::string_view header, const Routine& routine) {
   const int numcvc = dqinc1::numcvc;
-  Lists lists{std::vector<int>(static_cast<std::size_t>(std::max(numcvc, 1))),
-              std::vector<int>(static_cast<std::size_t>(std::max(dqinc5::mmlist, 1))), 0};
+  Lists lists;
+  if (!make_work_vector(routine, lists.counts, std::max(numcvc, 1)) ||
+      !make_work_vector(routine, lists.list, std::max(dqinc5::mmlist, 1))) {
+    return {};
+  }
   rptrd(unit, header, "ha", numcvc, dqinc1::cvcncp.slice(1, numcvc), lists.counts, lists.entries, lists.list,
         "MMLIST", routine.status());
   return lists;

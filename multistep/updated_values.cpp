@@ -82,7 +82,8 @@ void zgucmext(Status& status) {
   if (nmstsl == 1) {
     for (int k = 1; k <= count; ++k) dqinc7::ucmemextrap(k) = dqinc7::ucmemud5(k);
   } else {
-    const std::span<const int> steps = dqinc5::mstsl.slice(1, nmstsl);
+    // All three numbers of steps are taken, whatever the count, so that the count is checked before any is read.
+    const std::span<const int> steps = dqinc5::mstsl.slice(1, 3);
     // The extrapolation divides by the differences of the numbers of steps. A subinterval has one to three
     // calculations, so another count is a fault of the program: it is refused here rather than leaving the
     // extrapolated values unset and reading numbers of steps beyond the three there are.

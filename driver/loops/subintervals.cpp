@@ -43,6 +43,11 @@ bool updated_data_wanted(const Run& run) {
 }
 
 void produce_updated_data(Run& run) {
+  // Two descriptions of this call disagree: the extrapolation of the updated values puts it after the
+  // calculations of every subinterval, the main program's order only where updated data are produced. The main
+  // program's is followed. They part only where no updated data are written, and the accurate run, which judges
+  // the states of the complementarities at the end of each subinterval, always writes them: it comes only after an
+  // approximate run, and zgpop refuses "nud = yes" when that is wanted.
   if (dqcomp::numcp > 0) YARV_CALL(zgucmext(errmes));
   YARV_CALL(zgudex(run.data_files, run.options, run.context, update_extrapolation(), errmes));
   // An extrapolated value out of range is no success. Under automatic accuracy it leads to a shorter

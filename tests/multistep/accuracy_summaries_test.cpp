@@ -8,7 +8,9 @@
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/multistep.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
+#include "tests/support/sandbox.h"
 
 namespace yarv::test {
 namespace {
@@ -166,6 +168,22 @@ TEST_F(AccuracySummaries, TheEchoOfHeadersComesBackOnlyAfterACallThatSucceeds) {
     Status closing;
     close_and_free(zgun1.slnun, "keep", closing);
   }
+}
+
+// The lines of a header are gathered in work memory of the routine: a refusal of it is its own allocation
+// failure, with its trace line, not an exception out of it.
+TEST_F(AccuracySummaries, WithoutRoomForTheLinesItFailsWithItsOwnTrace) {
+  keep(true, 'o', {"Summary of convergence"});
+  zgun1.slnun = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(zgun1.slnun, "sol.sl4", "new", "header", status));
+  take_terminal();
+  // The first of them is the room for the first line.
+  const bool thrown = allocations::throws_when_refused(sizeof(std::string), [&] { qvwiacs("w", status); });
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"QVWIACS"}) << shown;
 }
 
 }  // namespace

@@ -201,6 +201,28 @@ TEST_F(ShockCheck, NoMemoryForTheShocksIsTheReadersAllocationFailure) {
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCPSI)\n   (E-Insufficient memory)"));
 }
 
+// The lists of the closure are read back into room for every list entry of the model; when there is no memory
+// for it, the check reports its own allocation failure.
+TEST_F(ShockCheck, NoMemoryForTheListsIsTheChecksAllocationFailure) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  cumulative_results({0.7f, 10.0f, 0.0f, 9.0f, 4.0f});
+  const int room = dqinc5::mmlist;
+  dqinc5::mmlist = 1 << 29;  // 2 GiB of list entries, more than the limit leaves
+  take_terminal();
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    zgcshs("end", {}, status);
+  }
+  dqinc5::mmlist = room;
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCSHS)\n   (E-Insufficient memory)"));
+}
+
 // The lists of the SWK file are written with the echo of headers off; the echo comes back after them, and a list
 // that cannot be written ends the run with it still off.
 TEST_F(ShockCheck, TheEchoOfHeadersComesBackOnlyAfterTheListsOfTheShocksAreWritten) {

@@ -169,6 +169,26 @@ TEST_F(UpdatedValues, StepNumbersThatDoNotGrowAreRefusedByTheExtrapolation) {
   EXPECT_EQ(told.find("ZGUCMExt"), told.rfind("ZGUCMExt"));
 }
 
+// A subinterval has one to three calculations: another count is refused by the extrapolation, traced by this
+// routine, without reading numbers of steps beyond the three there are.
+TEST_F(UpdatedValues, CountsOfCalculationsBeyondTheThreeAreRefused) {
+  dqinc7::ducmemudx = 1;
+  dqinc5::mstsl = Array<int>(3);
+  dqinc5::mstsl(1) = 2;
+  dqinc5::mstsl(2) = 4;
+  dqinc5::mstsl(3) = 6;
+  for (const int nmstsl : {0, 4}) {
+    SCOPED_TRACE(nmstsl);
+    status.clear();
+    zgpf1.nmstsl = nmstsl;
+    for (Array<float>* copy : {&dqinc7::ucmemud5, &dqinc7::ucmemud6, &dqinc7::ucmemud7}) *copy = Array<float>(1);
+    take_terminal();
+    zgucmext(status);
+    EXPECT_EQ(status.text(), "E-not implemented");
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGUCMExt)"));
+  }
+}
+
 
 // Copies that cannot be had are reported like every other allocation, and the run goes on to its orderly end.
 TEST_F(UpdatedValues, CopiesThatCannotBeAllocatedAreReportedAsShortOfMemory) {
