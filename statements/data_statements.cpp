@@ -143,10 +143,11 @@ void carry_out(Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   const Status& status = transfer.status();
   if (statement.kind != StatementKind::display) choose_medium(transfer);
-  if (!status.failed() && statement.has_values()) choose_part(transfer);
   if (status.failed()) return;
   if (!dqinc7::ucmem.allocated()) dqinc7::allucm("?", 1, transfer.status());
   if (transfer.routine.failed()) return;
+  if (statement.has_values()) choose_part(transfer);
+  if (status.failed()) return;
 
   if (statement.kind == StatementKind::read) return carry_out_read(transfer);
   if (statement.kind == StatementKind::display) return carry_out_display(transfer);

@@ -629,6 +629,15 @@ TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
   EXPECT_EQ(status.text(), "E-Statement has another CSIUFM than VAL");
 }
 
+// The update memory exists once the statement's file is chosen, before the sizes of its sets are looked at.
+TEST_F(DataStatements, TheUpdateMemoryIsMadeBeforeTheSizesOfTheSetsAreChecked) {
+  ASSERT_FALSE(dqinc7::ucmem.allocated());
+  dqinc5::ssz(REG) = -1;
+  execute({});
+  EXPECT_EQ(status.text(), "E-Unexpected SSZ");
+  EXPECT_TRUE(dqinc7::ucmem.allocated());
+}
+
 // Only a statement's first records (its key, and a mapping's record) may be missing at the end of the statement
 // file; a record missing after them is a read error of that file.
 TEST_F(DataStatements, ARecordMissingAfterTheFirstRecordsIsAReadError) {
