@@ -128,6 +128,8 @@ void choose_part(Transfer& transfer) {
     const int element = statement.elements[k];
     block.starts[k] = element != 0 ? element : 1;
     block.counts[k] = element != 0 ? 1 : dqinc5::ssz(statement.range_sets[k]);
+    // A range set that is not built yet (size -1) would hand the readers and writers a negative count: it is
+    // refused as the argument's own set is.
     if (sizes[k] < 0 || block.counts[k] < 0) return transfer.routine.internal_error("E-Unexpected SSZ");
     // A fixed element becomes the start of the part moved: one outside its set would move values from beyond
     // the array, so the damaged record is refused instead.
@@ -143,10 +145,11 @@ void carry_out(Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   const Status& status = transfer.status();
   if (statement.kind != StatementKind::display) choose_medium(transfer);
-  if (!status.failed() && statement.has_values()) choose_part(transfer);
   if (status.failed()) return;
   if (!dqinc7::ucmem.allocated()) dqinc7::allucm("?", 1, transfer.status());
   if (transfer.routine.failed()) return;
+  if (statement.has_values()) choose_part(transfer);
+  if (status.failed()) return;
 
   if (statement.kind == StatementKind::read) return carry_out_read(transfer);
   if (statement.kind == StatementKind::display) return carry_out_display(transfer);

@@ -66,6 +66,11 @@ ArrayDemand size_model(Run& run, const CoefficientTotals& totals) {
           .work_values = largest_updated_coefficient(run)};
 }
 
+// Two descriptions of these allocations differ: one lists them for every run, the other makes the arrays of the
+// linear system only where the model's variables and equations are described, and the lists only where the run
+// simulates or has closure or shock statements. We follow the second: the model report counts the rows and
+// columns that size the arrays of the system only where the variables and equations are described, and the
+// lists serve only the closure and the shocks.
 void allocate_system_arrays(Run& run) {
   const std::int64_t rows = run.model.sizes.rows;
   const std::int64_t columns = run.model.sizes.columns;
@@ -104,8 +109,11 @@ void allocate_result_arrays(Run& run, int work_values) {
   if (simulating() && (is_two_point_method(dqinc1::method) || run.approximate_run)) {
     YARV_CALL(dqinc8::allcow("d", work_values, errmes));
   }
-  // The accuracy codes and the extrapolation summary are filled and compared only across subintervals: where the
-  // run has several, or where automatic accuracy can make several. The same condition decides their work files.
+  // Two descriptions of when the accuracy codes and the extrapolation summary get their full length disagree:
+  // one says where a subinterval has several multi-step calculations, the other where the run has several
+  // subintervals, both also under automatic accuracy. We follow the second: the codes and the summary are filled
+  // and compared only across subintervals, where the run has several or automatic accuracy can make several,
+  // and the same condition decides their work files.
   YARV_CALL(dqinc5::allfga(results_if(several_subintervals() && !zgmemwf::usefgawk), errmes));
   YARV_CALL(dqinc5::allmv(results_if(several_subintervals()), errmes));
 }

@@ -19,9 +19,10 @@ void allocate_update_arrays(Status& status) {
   const Routine routine("SSALUC1   ", status);
   for (const StoredArray& array : update_arrays) {
     // The storage comes zeroed from the allocator that every model array shares, at no cost for large arrays,
-    // whose zero pages are touched only when used. Each update statement writes every element of its array
-    // before anything reads it, so the zeros are never seen; a fault that read one early would at least give
-    // the same result in every run.
+    // whose zero pages are touched only when used. The update of a coefficient writes every element of its
+    // array before anything reads it (one whose statements reach only part of the array sets all its changes
+    // to 0 first), so the zeros are never seen; a fault that read one early would at least give the same result
+    // in every run.
     if (!array.allocated()) array.allocate(status);
     if (status.failed()) return routine.fail_as_reported();
   }

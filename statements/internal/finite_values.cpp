@@ -20,8 +20,10 @@ void refuse_values_that_are_not_numbers(const Transfer& transfer, std::span<cons
   const Routine& routine = transfer.routine;
   std::size_t position = 0;
   std::size_t count = 0;
-  for (const std::size_t candidate : non_finite_positions(values)) {
-    if (std::ranges::binary_search(before, candidate)) continue;
+  // Counted where they stand, with no note of their own: a note as long as the values read would be one more
+  // allocation, sized by the data, that could fail after the read.
+  for (std::size_t candidate = 0; candidate < values.size(); ++candidate) {
+    if (std::isfinite(values[candidate]) || std::ranges::binary_search(before, candidate)) continue;
     if (count++ == 0) position = candidate;
   }
   if (count == 0) return;

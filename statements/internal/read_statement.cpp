@@ -8,6 +8,7 @@
 #include "statements/internal/transfer.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace yarv {
@@ -191,7 +192,14 @@ void carry_out_read(const Transfer& transfer) {
   const ModelArray array = current_array(ArrayKind::coefficient, statement.number, false, routine);
   if (transfer.status().failed()) return;
   if (!array.integer) {
-    const std::vector<std::size_t> not_numbers_before = non_finite_positions(array.reals);
+    // The note grows with the values that are not numbers, whose count comes from the data: without room for
+    // it the read is not made, and that is this routine's lack of memory.
+    std::vector<std::size_t> not_numbers_before;
+    try {
+      not_numbers_before = non_finite_positions(array.reals);
+    } catch (const std::bad_alloc&) {
+      return fail_allocation(routine);
+    }
     read_values(transfer, array.reals, prompts);
     if (!transfer.status().failed()) refuse_values_that_are_not_numbers(transfer, array.reals, not_numbers_before);
     return;

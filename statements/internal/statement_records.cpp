@@ -21,8 +21,6 @@ constexpr std::string_view kNoLongName = " % Blank long name %";
 
 // The tag that begins every record names nothing that the statement needs, and nothing reads it afterwards, so
 // it is stepped over instead of being kept.
-// The tag that begins every record names nothing that the statement needs, and nothing reads it afterwards, so
-// it is stepped over instead of being kept.
 InputRecord next_record(int unit) {
   InputRecord record(unit);
   record.skip(4);

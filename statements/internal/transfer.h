@@ -37,7 +37,10 @@ struct Transfer {
 
   // Makes `packed` as long as the part; with `gather`, also fills it with the part's values. The work vector is
   // made for each statement with the length of its part, so it is never too short for the values that a
-  // reader puts in it, and its length needs no check before the read.
+  // reader puts in it, and its length needs no check before the read. It is the statement's own, not the shared
+  // work array of reals or integers: it goes with the statement on every way out, a failed one too, where the
+  // shared array would be left taken for its next user. A lack of memory for it is therefore reported under
+  // the statement's routine alone, with no trace line of the shared array's allocator.
   template <class T>
   [[nodiscard]] bool make_room(Array<T>& packed) const {
     return allocate_work(packed, value_count(block.counts), routine);

@@ -1,3 +1,7 @@
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
 #include "frame/common/cplog1.h"
 #include "frame/common/rdti.h"
 #include "frame/common/zgdebg.h"
@@ -5,6 +9,8 @@
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgprei.h"
 #include "tests/statements/toy_model.h"
+
+#include "tests/support/refused_allocation.h"
 
 namespace yarv::test {
 namespace {
@@ -180,6 +186,27 @@ TEST_F(DataStatements, TextReadRecordsTheLayoutOfTheFileAndKeepsTheArrayOnFailur
   execute({.flno = TEXT, .file_kind = "t"});
   EXPECT_TRUE(status.failed());
   EXPECT_THAT(val(), ElementsAre(10, 20, 30, 40, 50, 60));
+}
+
+// A read notes first which values of the array are not numbers already, so that it refuses only those that it
+// brings in. Without room for that note the read is not made: it is the read's lack of memory, reported and
+// traced by the statement's routine, and the array keeps its values.
+TEST_F(DataStatements, NoRoomToNoteTheValuesThatAreNotNumbersYetIsTheReadsLackOfMemory) {
+  write_file("data.txt", "3 2 col_order;\n10 20 30\n40 50 60\n");
+  val().assign(6, std::numeric_limits<float>::quiet_NaN());
+  next_case();
+  add_records({.flno = TEXT, .file_kind = "t"});
+  rewind();
+  // The note grows by doubling: its room for eight positions is the last it asks for.
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(8 * sizeof(std::size_t), [&] { zgscrs(context, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)")) << said;
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSCRS)")) << said;
+  for (const float value : val()) EXPECT_TRUE(std::isnan(value));
 }
 
 // The layout of a text file is the one its "how much data" line gives, whatever the statement's layout
@@ -600,6 +627,15 @@ TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
   dqinc1::csiufm(VAL) = 'n';
   execute({});
   EXPECT_EQ(status.text(), "E-Statement has another CSIUFM than VAL");
+}
+
+// The update memory exists once the statement's file is chosen, before the sizes of its sets are looked at.
+TEST_F(DataStatements, TheUpdateMemoryIsMadeBeforeTheSizesOfTheSetsAreChecked) {
+  ASSERT_FALSE(dqinc7::ucmem.allocated());
+  dqinc5::ssz(REG) = -1;
+  execute({});
+  EXPECT_EQ(status.text(), "E-Unexpected SSZ");
+  EXPECT_TRUE(dqinc7::ucmem.allocated());
 }
 
 // Only a statement's first records (its key, and a mapping's record) may be missing at the end of the statement
