@@ -126,8 +126,11 @@ class ListReader {
     if (unit_ != 0 && (mark > 78 || line.size() > 79)) {
       routine_.say(R"(\n%t\n%t)", word.text, right_aligned("?", word.text.size()));
     } else {
-      // Tabs are shown as blanks: the terminal writer would turn them into further question marks.
-      routine_.say(R"(\n%t)", qvrmcc2(line, "\t", "", '?').text);
+      // Tabs are shown as blanks: the terminal writer would turn them into further question marks. Other
+      // control characters are left to that writer, which shows and counts them as it does in any line.
+      std::string shown(line);
+      std::ranges::replace(shown, '\t', ' ');
+      routine_.say(R"(\n%t)", shown);
       routine_.say("%t", right_aligned("?", static_cast<std::size_t>(mark)));
     }
     routine_.say("%t", message);
