@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "frame/allocation.h"
 #include "frame/answers.h"
 #include "frame/checks.h"
 #include "frame/conversions.h"
@@ -61,8 +62,12 @@ class ListReader {
   }
 
   bool read_free_format() {
+    // The values are gathered in a list before they are stored: a lack of memory for it, or for a line of the
+    // file, is this reader's failure, reported under its name, and not an end of the run past its trace.
     std::vector<T> list;
-    const int result = read_list(unit_, count_, list);
+    int result = iostat::ok;
+    with_work_arrays(routine_, [&] { result = read_list(unit_, count_, list); });
+    if (routine_.failed()) return false;
     for (const T value : list) store(value, 1);
     if (result == iostat::ok) return true;
     routine_.say(result == iostat::end_of_file ? R"(\n  End of file reached unexpectedly while reading %s)"
@@ -126,8 +131,11 @@ class ListReader {
     if (unit_ != 0 && (mark > 78 || line.size() > 79)) {
       routine_.say(R"(\n%t\n%t)", word.text, right_aligned("?", word.text.size()));
     } else {
-      // Tabs are shown as blanks: the terminal writer would turn them into further question marks.
-      routine_.say(R"(\n%t)", qvrmcc2(line, "\t", "", '?').text);
+      // Tabs are shown as blanks: the terminal writer would turn them into further question marks. Other
+      // control characters are left to that writer, which shows and counts them as it does in any line.
+      std::string shown(line);
+      std::ranges::replace(shown, '\t', ' ');
+      routine_.say(R"(\n%t)", shown);
       routine_.say("%t", right_aligned("?", static_cast<std::size_t>(mark)));
     }
     routine_.say("%t", message);

@@ -346,5 +346,18 @@ TEST_F(Answers, TextUnitFaultsInRecoveryMode) {
   EXPECT_THAT(terminal(), Not(HasSubstr("Please input")));
 }
 
+// Any other control character of a faulty line is shown as the terminal shows one, and said to be replaced.
+TEST_F(Answers, AControlCharacterOfAFaultyLineIsShownAsReplaced) {
+  write_file("data.txt", "1\t2\x01 3\n");
+  const int unit = open_unit("data.txt", "old");
+  std::vector<int> values(3);
+  EXPECT_FALSE(qvini2(unit, "qv", values, 1, 3, 1, status));
+  EXPECT_TRUE(status.blank());
+  EXPECT_THAT(
+      terminal(),
+      HasSubstr(
+          "\n 1 2? 3\n [[1 control characters replaced in above by ?]]\n   ?\n Expecting an integer.\n"));
+}
+
 }  // namespace
 }  // namespace yarv::test

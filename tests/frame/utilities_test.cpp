@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 #include <numeric>
-#include <thread>
 
 #include "frame/common/zgdebg.h"
 #include "frame/internal/memory_estimate.h"
@@ -659,7 +658,10 @@ TEST_F(Utilities, TheMostNegativeIntegerStaysAsItIs) {
 TEST_F(Utilities, SeedingsAtDifferentClockCountsGiveDifferentNumbers) {
   nd_random_number::seed_random();
   const std::int64_t first = nd_random_number::next_random_i8();
-  std::this_thread::sleep_for(std::chrono::microseconds(10));
+  // The second seeding waits until the clock has moved on from a reading taken after the first.
+  const auto seeded = std::chrono::system_clock::now();
+  while (std::chrono::system_clock::now() == seeded) {
+  }
   nd_random_number::seed_random();
   EXPECT_NE(nd_random_number::next_random_i8(), first);
   EXPECT_GE(first, 0);

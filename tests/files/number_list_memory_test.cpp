@@ -1,0 +1,34 @@
+// A free-form read of numbers from a text file gathers them in a list before it stores them. A refusal of the
+// memory for that list is the reader's own allocation failure, reported under its name.
+// (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
+#include <vector>
+
+#include "frame/answers.h"
+#include "tests/support/refused_allocation_size.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using NumberListMemory = RunTest;
+
+TEST_F(NumberListMemory, WithoutRoomForTheListTheReadFailsUnderItsName) {
+  constexpr int count = 1000;
+  write_file("data.txt", "1000*1.5\n");
+  const int unit = open_unit("data.txt", "old");
+  std::vector<float> values(count);
+  bool done = true;
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      count * sizeof(float), [&] { done = qvinra(unit, "ft", values, 1, count, 1, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVINRA)"), 1);
+  EXPECT_EQ(values, std::vector<float>(count));
+}
+
+}  // namespace
+}  // namespace yarv::test
