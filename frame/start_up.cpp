@@ -159,7 +159,10 @@ void qvpncd(Status& status) {
   routine.say(
       currentdirectoryknown ? R"(\n Current directory is: %t\n)" : R"(\n Cannot find current directory.\n)",
       currentdirectory);
+  // So is a program path too long to be a file name: the Auxiliary files beside it are then named by the Command
+  // file ("auxiliary files ="), as they could not be by the path.
   programfullpathname = qvjobs::qvgetprogrampathname().value_or("");
+  if (programfullpathname.size() > max_file_name_length) programfullpathname.clear();
   programfullpathnameknown = !programfullpathname.empty();
   routine.say(programfullpathnameknown ? R"(\n Full path name of running EXE is: %t)"
                                        : R"(\n Cannot find full pathname of running EXE.)",
