@@ -205,7 +205,7 @@ void qveopsys(Status& status) {
     // Never taken here, where the word is always "unix"; a version not had, or not in the table, prints nothing.
     const std::optional<qvjobs::OsVersion> version = qvjobs::qvosversion();
     const std::string_view name = version ? windows_name(version->platform, version->major, version->minor) : "";
-    if (!name.empty()) qvto(concat(" Operating system is ", name), status);
+    if (!name.empty()) routine.say(" Operating system is %t", name);
   } else {
     return routine.internal_error(concat("E-Unexpected OpSystem:", system));
   }
