@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 
+#include "frame/allocation.h"
 #include "frame/connection.h"
 #include "frame/internal/answer_failures.h"
 #include "frame/io_reports.h"
@@ -177,12 +178,7 @@ std::optional<std::string> read_text_unit_line(const Routine& routine, int unit)
   return std::nullopt;
 }
 
-}  // namespace
-
-InputPosition& qvstil(char stored_input_mode) { return input_positions[stored_input_mode == 'n' ? 0 : 1]; }
-
-std::optional<std::string> qvinc2(int unit, Status& status) {
-  const Routine routine("QVINC2", status);
+std::optional<std::string> read_answer(const Routine& routine, int unit) {
   while (std::optional<std::string> line =
              unit == 0 ? read_interactive_line(routine) : read_text_unit_line(routine, unit)) {
     if (is_blank(*line)) return "";
@@ -198,6 +194,18 @@ std::optional<std::string> qvinc2(int unit, Status& status) {
     break;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+InputPosition& qvstil(char stored_input_mode) { return input_positions[stored_input_mode == 'n' ? 0 : 1]; }
+
+// The line is read whole, so its room grows with it: a lack of memory for it is this routine's failure.
+std::optional<std::string> qvinc2(int unit, Status& status) {
+  const Routine routine("QVINC2", status);
+  std::optional<std::string> answer;
+  with_work_arrays(routine, [&] { answer = read_answer(routine, unit); });
+  return answer;
 }
 
 std::string qvincs(Status& status) {

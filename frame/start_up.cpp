@@ -159,7 +159,10 @@ void qvpncd(Status& status) {
   routine.say(
       currentdirectoryknown ? R"(\n Current directory is: %t\n)" : R"(\n Cannot find current directory.\n)",
       currentdirectory);
+  // So is a program path too long to be a file name: the Auxiliary files beside it are then named by the Command
+  // file ("auxiliary files ="), as they could not be by the path.
   programfullpathname = qvjobs::qvgetprogrampathname().value_or("");
+  if (programfullpathname.size() > max_file_name_length) programfullpathname.clear();
   programfullpathnameknown = !programfullpathname.empty();
   routine.say(programfullpathnameknown ? R"(\n Full path name of running EXE is: %t)"
                                        : R"(\n Cannot find full pathname of running EXE.)",
@@ -202,7 +205,7 @@ void qveopsys(Status& status) {
     // Never taken here, where the word is always "unix"; a version not had, or not in the table, prints nothing.
     const std::optional<qvjobs::OsVersion> version = qvjobs::qvosversion();
     const std::string_view name = version ? windows_name(version->platform, version->major, version->minor) : "";
-    if (!name.empty()) qvto(concat(" Operating system is ", name), status);
+    if (!name.empty()) routine.say(" Operating system is %t", name);
   } else {
     return routine.internal_error(concat("E-Unexpected OpSystem:", system));
   }

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -409,6 +410,30 @@ TEST_F(RunFrame, CurrentDirectoryLongerThanAFileNameIsNotKnown) {
     const ProgramRun banner = run_in_shell(concat("cd ", name, R"( && "$0" </dev/null)"));
     EXPECT_EQ(banner.output.find("Current directory is:") != std::string::npos, length == 512) << length;
     EXPECT_EQ(banner.output.find("Cannot find current directory.") != std::string::npos, length == 513);
+  }
+}
+
+// A program whose full path is longer than any file name does not know it: the Command file names the
+// Auxiliary files, which the path could not.
+TEST_F(RunFrame, ProgramPathLongerThanAFileNameIsNotKnown) {
+  copy_example();
+  std::ofstream("job.cmf", std::ios::app) << "auxiliary files = " << build_path("yarv") << " ;\n";
+  for (const std::size_t length : {512, 513}) {
+    std::string folder(length - directory().size() - 1 - std::string("/yarv").size(), 'e');
+    for (std::size_t slash = 200; slash + 1 < folder.size(); slash += 201) folder[slash] = '/';
+    fs::create_directories(folder);
+    fs::copy(build_path("yarv"), folder + "/yarv");
+    const std::string program = fs::absolute(folder + "/yarv").string();
+    ASSERT_EQ(program.size(), length);
+    const ProgramRun run = run_program(program, {"-cmf", "job.cmf"});
+    EXPECT_EQ(run.output.find("Full path name of running EXE is:") != std::string::npos, length == 512) << length;
+    EXPECT_EQ(run.output.find("Cannot find full pathname of running EXE.") != std::string::npos, length == 513)
+        << length;
+    if (length == 513) {
+      EXPECT_EQ(run.exit_code, 0) << run.output;
+      EXPECT_THAT(run.output, HasSubstr("(The program has completed without error.)"));
+    }
+    fs::remove_all(folder.substr(0, folder.find('/')));
   }
 }
 
