@@ -293,8 +293,8 @@ bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
     const std::string typed = qvincs(status);
     if (routine.failed()) return false;
     const std::string_view line = std::string_view(typed).substr(0, std::min<std::size_t>(typed.size(), line_length));
-    // A command by itself is the whole line, but for trailing blanks.
-    const std::string alone = lower_case(line.substr(0, line.find_last_not_of(" \t") + 1));
+    // A command by itself is the whole line, but for trailing blanks (an answer's tabulators are blanks).
+    const std::string alone = lower_case(line.substr(0, line.find_last_not_of(' ') + 1));
     const std::optional<Word> first = qvgnwl(line, 1);
     const std::string command = first ? lower_case(first->text) : std::string();
     if (alone == "m") {
