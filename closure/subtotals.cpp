@@ -63,8 +63,8 @@ void write_approximate_run(int& counter, const Routine& routine) {
 }  // namespace
 
 // No caller code is taken, so "E-Unexpected CALLER" cannot arise: the main program is the only caller. Nor is a
-// work store of component numbers allocated here for the list reader, which keeps its own, grown as it needs, so
-// there is no allocation of this routine to fail.
+// work store of component numbers allocated here for the list reader: the reader makes its own as it reads, and a
+// lack of memory for it is the reader's allocation failure, which this routine's trace line follows.
 int fquist(std::string_view solution_file, bool reread, Status& status) {
   const Routine routine("FQUIST", status);
   using namespace dqinc1;
