@@ -1,6 +1,6 @@
-// The reader of the variable-list statements takes a status list of a place for every component of the model, and
-// the lists of the components that its items name: a refusal of that memory is its own allocation failure, with its
-// trace and that of the subtotals that asked for the list, not an exception out of them.
+// The reader of the variable-list statements takes a status list of a place for every component of the model,
+// and the lists of the components that its items name: a refusal of that memory is its own allocation failure,
+// with its trace and that of the subtotals that asked for the list, not an exception out of them.
 #include <new>
 #include <string>
 
