@@ -128,6 +128,9 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
     std::span<char> shocked = dqinc5::bgset1.slice(1, dqinc5::bgset1.size());
     ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, total,
           numcvc, shocked, 1, status);
+    if (!status.failed())
+      ssltc('y', 'n', sbcomp.slice(1, numcvc), dqinc5::sblist.slice(1, dqinc5::sblist.size()), sizes, total,
+            numcvc, chosen, 1, status);
     if (routine.failed()) return counter;
     std::int64_t position = 0;
     for (int v = 1; v <= numcvc; ++v) {
