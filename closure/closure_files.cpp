@@ -303,8 +303,10 @@ void write_environment_file(int unit, std::string_view description, const Routin
     putiv(unit, "XXVN", version, 1, {1, 1}, concat(description, " file Version number"), status);
   if (routine.failed()) return;
   const ModelIdentity identity{std::string(model.trimmed()), vers, std::string(modid.trimmed())};
-  std::vector<int> exogenous_list(dqinc5::exlst.begin(), dqinc5::exlst.begin() + dqinc5::texlst);
-  std::vector<int> endogenous_list(dqinc5::endlst.begin(), dqinc5::endlst.begin() + dqinc5::tndlst);
+  // The lists are written from the run's own, not from copies, so that no memory is needed halfway through the
+  // file.
+  const std::span<const int> exogenous_list(dqinc5::exlst.begin(), static_cast<std::size_t>(dqinc5::texlst));
+  const std::span<const int> endogenous_list(dqinc5::endlst.begin(), static_cast<std::size_t>(dqinc5::tndlst));
   wren4(unit, identity, cvcnam.slice(1, numcvc), cvcncp.slice(1, numcvc), excmp.slice(1, numcvc),
         dqinc5::texlst, exogenous_list, endcmp.slice(1, numcvc), dqinc5::tndlst, endogenous_list, status);
   // The checksums (XXCS) let a later run refuse a damaged copy. An LU file is finished, and its checksums

@@ -73,8 +73,11 @@ int chsvs(const std::vector<int>& sets, const ListChoice& lists, const Routine& 
   return 0;
 }
 
-void chasl(char letter, std::string_view line, int position, const ListChoice& lists, Status& status) {
-  const Routine routine("CHASL", status);
+namespace {
+
+void take_listed(char letter, std::string_view line, int position, const ListChoice& lists,
+                 const Routine& routine) {
+  Status& status = routine.status();
   // The typed-argument reader takes at most 7 arguments, its own fixed limit, well within the 15 that the
   // component numbering handles ("E-XMMARG too small" cannot arise). A name before "(" lies within the line
   // of 80 characters, so it always fits its 80 ("E-VNAME not long enough" cannot arise).
@@ -184,6 +187,15 @@ void chasl(char letter, std::string_view line, int position, const ListChoice& l
   routine.trace();
 }
 
+}  // namespace
+
+void chasl(char letter, std::string_view line, int position, const ListChoice& lists, Status& status) {
+  const Routine routine("CHASL", status);
+  // The words of the line, their argument lists and the components they name are made as they are read: a lack
+  // of memory for them is this routine's allocation failure.
+  with_work_arrays(routine, [&] { take_listed(letter, line, position, lists, routine); });
+}
+
 namespace {
 
 // chwch: what has been chosen so far.
@@ -258,11 +270,8 @@ void detailed_help(const std::vector<std::string>& names, const MenuChoice& choi
   }
 }
 
-}  // namespace
-
-// The chosen marks are 'y' in `chosen`; false when the user quit.
-bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
-  const Routine routine("CHSSL", status);
+bool take_commands(const MenuChoice& choice, std::span<char> chosen, const Routine& routine) {
+  Status& status = routine.status();
   tstlei(total_components(), std::ssize(chosen), "E 1 110", status);
   if (routine.failed()) return false;
   // The line is read in 80 characters, fewer than the 200 the command line can hold ("E-Variable LINE not
@@ -293,8 +302,8 @@ bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
     const std::string typed = qvincs(status);
     if (routine.failed()) return false;
     const std::string_view line = std::string_view(typed).substr(0, std::min<std::size_t>(typed.size(), line_length));
-    // A command by itself is the whole line, but for trailing blanks.
-    const std::string alone = lower_case(line.substr(0, line.find_last_not_of(" \t") + 1));
+    // A command by itself is the whole line, but for trailing blanks (an answer's tabulators are blanks).
+    const std::string alone = lower_case(line.substr(0, line.find_last_not_of(' ') + 1));
     const std::optional<Word> first = qvgnwl(line, 1);
     const std::string command = first ? lower_case(first->text) : std::string();
     if (alone == "m") {
@@ -335,6 +344,18 @@ bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
     }
     if (routine.failed()) return false;
   }
+}
+
+}  // namespace
+
+// The chosen marks are 'y' in `chosen`; false when the user quit.
+bool chssl(const MenuChoice& choice, std::span<char> chosen, Status& status) {
+  const Routine routine("CHSSL", status);
+  // The counts of the variables and the lines typed are this routine's work: a lack of memory for them is its
+  // allocation failure.
+  bool done = false;
+  with_work_arrays(routine, [&] { done = take_commands(choice, chosen, routine); });
+  return done && !routine.failed();
 }
 
 }  // namespace yarv::closure_internal

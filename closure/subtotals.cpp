@@ -63,8 +63,8 @@ void write_approximate_run(int& counter, const Routine& routine) {
 }  // namespace
 
 // No caller code is taken, so "E-Unexpected CALLER" cannot arise: the main program is the only caller. Nor is a
-// work store of component numbers allocated here for the list reader, which keeps its own, grown as it needs, so
-// there is no allocation of this routine to fail.
+// work store of component numbers allocated here for the list reader: the reader makes its own as it reads, and a
+// lack of memory for it is the reader's allocation failure, which this routine's trace line follows.
 int fquist(std::string_view solution_file, bool reread, Status& status) {
   const Routine routine("FQUIST", status);
   using namespace dqinc1;
@@ -128,6 +128,9 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
     std::span<char> shocked = dqinc5::bgset1.slice(1, dqinc5::bgset1.size());
     ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, total,
           numcvc, shocked, 1, status);
+    if (!status.failed())
+      ssltc('y', 'n', sbcomp.slice(1, numcvc), dqinc5::sblist.slice(1, dqinc5::sblist.size()), sizes, total,
+            numcvc, chosen, 1, status);
     if (routine.failed()) return counter;
     std::int64_t position = 0;
     for (int v = 1; v <= numcvc; ++v) {

@@ -37,11 +37,9 @@ std::string clean_description(std::string_view text) {
   return clean;
 }
 
-}  // namespace
-
-ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entries, std::span<int> list,
-                  std::span<char> chosen, Status& status) {
-  const Routine routine("CMCHSS", status);
+ListResult read_lists(const ListRequest& request, std::span<int> counts, int& entries, std::span<int> list,
+                      std::span<char> chosen, const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   ListResult result;
   const std::optional<BacksolvedVariables> backsolved =
@@ -213,6 +211,19 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
   for (int v = 0; v < variables; ++v) result.chosen += counts[v];
   routine.say(R"(\n  Total number (of components) chosen to\x\n   be %t is %i.\n)", new_text, result.chosen);
   routine.trace();
+  return result;
+}
+
+}  // namespace
+
+ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entries, std::span<int> list,
+                  std::span<char> chosen, Status& status) {
+  const Routine routine("CMCHSS", status);
+  ListResult result;
+  // The status list of the components that may be chosen, one place for each component of the model, and the
+  // lists of the components that the items name are this routine's work arrays, made as it reads: a lack of
+  // memory for them is its own allocation failure.
+  with_work_arrays(routine, [&] { result = read_lists(request, counts, entries, list, chosen, routine); });
   return result;
 }
 

@@ -74,5 +74,20 @@ TEST(EnvironmentFileMemory, WithoutRoomForTheNamesOfAllVariablesTheSolutionFileR
   }
 }
 
+// The closure is saved from the run's own lists, so a save needs no memory for copies of them that could run out
+// halfway through the file: with the memory for a copy of the exogenous list refused, the save is whole.
+TEST(EnvironmentFileMemory, ASaveWritesTheListsOfTheRunWithoutCopyingThem) {
+  constexpr int kWide = 1237;
+  // All but the last two components of v are exogenous, so the exogenous list has an entry for each of them.
+  ClosureRun run("exogenous y t w q v 1-1235 ; rest endogenous ; save environment file saved ;", kWide);
+  const auto list = static_cast<std::size_t>(kWide - 2) * sizeof(int);
+  const allocations::Refusal refusal = allocations::refuse_allocation(list, [&] { run.read_closure(); });
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(dqinc5::texlst, kWide - 2);
+  EXPECT_THAT(run.terminal(), HasSubstr("( Saved Environment file 'saved.en4'.)"));
+  EXPECT_TRUE(file_exists("saved.en4"));
+}
+
 }  // namespace
 }  // namespace yarv::test
