@@ -29,7 +29,7 @@ struct BaseFile {
 };
 
 bool read_element_statuses(const BaseFile& file) {
-  const Checker check(file.routine);
+  const Checker check = Checker::of_file(file.routine);
   if (!file.described) {
     if (!file.has("ELST")) return false;
     const int count = r1c1bd(file.unit, "MMNST", stelst, 1, file.status());
@@ -60,7 +60,7 @@ bool compute_addresses(const Routine& routine) {
     }
     // The addresses are 32-bit words: sizes whose running sum passes the largest of them would give wrapped
     // addresses, so the check stops such a file here.
-    if (routine.status().failed() || !Checker(routine).at_most(next, machine::max_int, "E 1 120"))
+    if (routine.status().failed() || !Checker::of_file(routine).at_most(next, machine::max_int, "E 1 120"))
       return false;
     elad(set) = named ? static_cast<int>(next) : 0;
     next += named ? ssz(set) : 0;
@@ -72,9 +72,9 @@ bool find_addresses(const BaseFile& file) {
   if (!file.has("ELAD")) return !file.status().failed() && compute_addresses(file.routine);
   const int count = file.described ? getivn(file.unit, "ELAD", elad, 1, file.status()).size.rows
                                    : r1i1bd(file.unit, "MMNST", elad, 1, file.status());
-  // The file gives one address for each set, as it gives one status: fewer would leave the last sets with
-  // addresses of another file, from which their names would be read.
-  return !file.routine.failed() && Checker(file.routine).equal(count, numst, "E 1 110");
+  // The file gives one address for each set, as it gives one status: fewer would leave the last sets with the
+  // size upper bounds that the table held meanwhile, taken as the addresses from which their names are read.
+  return !file.routine.failed() && Checker::of_file(file.routine).equal(count, numst, "E 1 130");
 }
 
 bool names_fit(int found, const Routine& routine) {
@@ -126,7 +126,8 @@ bool read_names_of_set(int set, const BaseFile& file) {
   const std::int64_t last = std::int64_t{elad(set)} + ssz(set) - 1;
   incpar(last, dqinc3::mmel, "MMEL", status);
   const int count = status.failed() ? 0 : rhmd1v2(file.unit, true, true, status);
-  if (file.routine.failed() || !Checker(file.routine).equal(count, ssz(set), "E 1 210")) return false;
+  const Checker check = Checker::of_file(file.routine);
+  if (file.routine.failed() || !check.equal(count, ssz(set), "E 1 210")) return false;
   // An empty set reads no names: its first position may lie just past a table of names that holds no more than
   // the names in use, where the reader would refuse to start.
   if (count > 0) r1c1bd(file.unit, "MMEL", dqinc3::stel, elad(set), status);

@@ -175,6 +175,8 @@ void close_slc_file(int unit, Status& status) {
   if (!status.failed()) clnwhf(unit, "keep", status);
 }
 
+// No caller code is taken, so "zg" needs no check and none is handed on: the main program of this system is
+// the only caller, and the value writer takes none either.
 void zgwacv(const CoefficientFileRequest& given, const SimulationSetup& setup, Status& status) {
   const Routine routine("ZGWACV", status);
   CoefficientFileRequest request = given;

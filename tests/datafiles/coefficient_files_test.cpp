@@ -461,6 +461,51 @@ TEST_F(CoefficientFiles, AnElementListIsUsedOnlyWhenItHasTheSizeOfItsSet) {
   }
 }
 
+// Counts on an old '4b' SLC file that do not fit the model, or element addresses that pass the largest integer,
+// are the file's fault: it is refused as damaged, each check with its own code, and no internal error is reported.
+TEST_F(CoefficientFiles, CountsOfAnOldFileThatDoNotFitRefuseTheFileAsDamaged) {
+  struct Case {
+    std::string name;
+    std::vector<char> statuses;
+    std::vector<int> addresses;  // none: no ELAD header
+    int regions;                 // names under E002
+    int first_size;
+    std::string code;
+  };
+  const Case cases[] = {{"statuses", {'k'}, {}, 2, 3, "E 1 110"},
+                        {"addresses", {'k', 'k'}, {1}, 2, 3, "E 1 130"},
+                        {"names", {'k', 'k'}, {}, 3, 3, "E 1 210"},
+                        {"overflow", {'k', 'k'}, {}, 2, machine::max_int, "E 1 120"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    dqinc5::numst = 2;
+    dqinc5::ssz(1) = c.first_size;
+    dqinc5::ssz(2) = 2;
+    const int unit = open_unit(c.name, "new", "unformatted");
+    const auto add_header = [&](std::string_view header) {
+      ASSERT_EQ(OutputRecord().text(header).write(unit), iostat::ok);
+    };
+    add_header("ELST");
+    wr1c1b(unit, c.statuses, 1, static_cast<int>(c.statuses.size()), status);
+    if (!c.addresses.empty()) {
+      add_header("ELAD");
+      wr1i1b(unit, c.addresses, 1, static_cast<int>(c.addresses.size()), status);
+    }
+    add_header("E001");
+    wr1c1b(unit, std::array<ElementName, 3>{"a", "b", "c"}, 1, 3, status);
+    add_header("E002");
+    wr1c1b(unit, std::array<ElementName, 3>{"x", "y", "z"}, 1, c.regions, status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    const std::string before = terminal();
+    EXPECT_FALSE(rdste2(unit, status));
+    EXPECT_EQ(status.text(), trimmed(dcdev(c.code)));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(terminal().substr(before.size()), HasSubstr("may be damaged")) << terminal();
+  }
+}
+
 // The names of the sets of a '4b' file with a header for each set replace those that the table held, so they are
 // counted from none: with addresses worked out from the sizes, their count is the sum of the sizes; with the
 // file's own addresses, whose blocks may lie apart, it reaches the last name read.
