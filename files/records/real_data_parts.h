@@ -39,7 +39,7 @@ struct BlockRanges {
 };
 
 
-// Reads the record that opens the sparse form, and returns the number of nonzero values.
+// Reads the record that opens the sparse form, and returns the number of nonzero values as the file tells it.
 std::optional<int> read_sparse_head(int unit, const Routine& routine);
 
 // Whether the block fits its array, or the values fit a vector from position `start`.

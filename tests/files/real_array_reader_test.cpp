@@ -565,6 +565,29 @@ TEST_F(DamagedRealArray, ReadThroughSubsets) {
   EXPECT_THAT(terminal(), HasSubstr("KREC=3"));
 }
 
+// The readers that make room for the nonzero values refuse a count of them that the rest of the file cannot hold
+// before they make it; the reader through subsets makes no such room and takes the count as it stands, so the
+// first run's total, which differs from it, is refused.
+TEST_F(DamagedRealArray, OnlyTheReadersThatMakeRoomForTheNonzeroValuesBoundTheirCount) {
+  const std::vector<float> values = write_array(sizes({12000}), 1.0f, false);
+  const Records good = records_of("a.har");
+  for (const int count : {2000000000, -1}) {
+    SCOPED_TRACE(count);
+    Records records = good;
+    records.at(2).replace(4, 4, words({count}));  // the count in the sparse head, after its tag
+    write_records("a.har", records);
+    for (const auto& [reader, reason] :
+         {std::pair{Reader::mapped, std::string_view("E-NTOT/NumNZThisHA problem")},
+          {Reader::block, std::string_view("E-Number of non-zero values is out of range")},
+          {Reader::vector, std::string_view("E-Number of non-zero values is out of range")}}) {
+      read(reader, shape);
+      EXPECT_EQ(status.text(), reason) << terminal();
+    }
+  }
+  write_records("a.har", good);
+  EXPECT_EQ(read(Reader::mapped, shape), values);
+}
+
 // The reader through subsets reads each record, as far as the values it will use, before it checks the record's
 // counts: a record that is short of those values fails as a read, even when its counts are wrong too.
 TEST_F(DamagedRealArray, ARecordShortOfItsValuesIsAReadErrorBeforeItsCountsAreChecked) {
