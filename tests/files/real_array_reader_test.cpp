@@ -705,5 +705,27 @@ TEST_F(RealArrayReader, SliceOfOneElement) {
   EXPECT_EQ(slice_of("food", 1).message, " Header must be of type 'RE' with full set and element labelling");
 }
 
+// A slice of no values (another argument's set is empty) needs no room, but its start must still lie no further
+// than just after the vector's last place, as the start of any slice must lie before the end of its values.
+TEST_F(RealArrayReader, AnEmptySliceHasRoomUpToJustAfterTheVector) {
+  const ArrayLabels labels{.coefficient = "FLOW",
+                           .arguments = {{"REG", 'k', 0, 1}, {"NONE", 'k', 0, 4}},
+                           .stel = {"USA", "EU", "ROW"}};
+  write(sizes({3, 0}), {}, &labels);
+  ASSERT_TRUE(status.blank()) << terminal();
+  std::vector<float> vector(2, -1.0f);
+  for (const auto& [start, no_room] : {std::pair{1, false}, {3, false}, {4, true}, {0, false}}) {
+    SCOPED_TRACE(start);
+    HeaderSlice slice;
+    with_file("old", [&](int unit) { slice = gtrslc(unit, "ABCD", "eu", vector, start, status); });
+    ASSERT_TRUE(status.blank()) << terminal();
+    EXPECT_TRUE(slice.found);
+    EXPECT_EQ(slice.argument, 1);
+    EXPECT_EQ(slice.sizes, sizes({1, 0}));
+    EXPECT_EQ(slice.no_room, no_room);
+    EXPECT_EQ(vector, std::vector<float>(2, -1.0f));
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays
