@@ -241,8 +241,8 @@ void rd7rbss(int unit, const Description& description, std::span<float> array, c
   }
   const bool sparse = description.storage == "SPSE";
   const bool matrix = description.type == "2R";
-  // Each record, the values and positions taken from it and the places of the block are held in memory: a lack
-  // of memory for them is this reader's own allocation failure.
+  // Each record, the values and positions taken from it and the places of the block are held in memory: a
+  // lack of memory for them is this reader's own allocation failure.
   with_work_arrays(routine, [&] {
     MappedReader reader(unit, description.sizes, array, routine);
     if (!matrix && !(sparse ? reader.open_sparse() : reader.open_full())) return;

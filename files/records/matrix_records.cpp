@@ -85,9 +85,9 @@ std::vector<Block> split(MatrixSize size) {
 }
 
 // The capacity follows from the run's own limits and the count-down from the split, so neither the check of
-// the capacity nor that of the count at the end can fail in a run; they keep each writer's codes all the same.
-// The split and each record are held in memory: the callers run this through with_work_arrays, so that a lack
-// of memory for them is the writer's own allocation failure, with its trace line.
+// the capacity nor that of the count at the end can fail in a run; they keep each writer's codes all the
+// same. The split and each record are held in memory: the callers run this through with_work_arrays, so that
+// a lack of memory for them is the writer's own allocation failure, with its trace line.
 template <class T>
 void write_matrix(int unit, const Storage<const T>& storage, MatrixSize size, std::string_view capacity_code,
                   const Routine& routine) {
@@ -165,8 +165,8 @@ class Coverage {
 // back is that of the first record, even when a later check fails; it stays 0 by 0 when the first record is
 // refused. The tally of the elements reached and each record are held in memory: the callers run this through
 // with_work_arrays, so that a lack of memory for them is the reader's own allocation failure, with its trace
-// line, and the size is still that of the first record. Each record's tag, counter, size and ranges, and on the
-// first record the room, are checked before any of its values is stored: a record refused by them stores
+// line, and the size is still that of the first record. Each record's tag, counter, size and ranges, and on
+// the first record the room, are checked before any of its values is stored: a record refused by them stores
 // nothing, so the destination then holds what the records before it put there, and no range on the file can
 // address storage outside the caller's.
 template <class T, class StorageFor>
