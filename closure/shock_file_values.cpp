@@ -280,6 +280,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     // ("E-Expect DONEOK or OkButNotRoomToRead true"); a slice is read, refused above or refused by its count.
     if (found == request.expected) {
       values.assign(static_cast<std::size_t>(std::max<std::int64_t>(found, 1)), 0.0f);
+      // The reader with the details itself, not its entry gtrvad, which never keeps the labels: under the
+      // check-on-read settings they are wanted for the comparison of labels_fit below.
       read = grvade(file.unit, header, values, 1, {.labels_wanted = checking_labels(), .users_file = true},
                     status);
       if (routine.failed()) return std::nullopt;

@@ -36,8 +36,8 @@ void find_element(std::string_view header, std::string_view element, const Array
   if (!slice.found) slice.message = concat(" Slice element not found in header \"", header, "\".");
 }
 
-void read_slice(int unit, std::string_view header, std::string_view element, std::span<float> target,
-                HeaderSlice& slice, const Routine& routine) {
+void read_slice(int unit, std::string_view header, std::string_view element, std::span<float> vector,
+                int start, HeaderSlice& slice, const Routine& routine) {
   Status& status = routine.status();
   // The whole array is read straight into its place and its element names come with the labels that fgr7ce
   // gives back, so no work array of its size and no element store beside it are needed.
@@ -52,10 +52,19 @@ void read_slice(int unit, std::string_view header, std::string_view element, std
   find_element(header, element, found.labels, block, slice);
   if (!slice.found) return;
   slice.sizes = block.counts;
-  auto cursor = checked_cursor(block, static_cast<std::size_t>(whole.size()), {}, routine);
-  if (!cursor) return;
-  slice.no_room = cursor->size() > std::ssize(target);
-  if (!slice.no_room) cursor->gather<float>(whole, target.first(static_cast<std::size_t>(cursor->size())));
+  // The places of the slice are held in memory: a lack of memory for them is this routine's allocation
+  // failure.
+  with_work_arrays(routine, [&] {
+    auto cursor = checked_cursor(block, static_cast<std::size_t>(whole.size()), {}, routine);
+    if (!cursor) return;
+    const std::int64_t values = cursor->size();
+    // A start before the vector's first place would have values written outside it: with values to copy, such
+    // a start leaves no room, as one that has them end after its last place does.
+    slice.no_room = start + values - 1 > std::ssize(vector) || (start < 1 && values > 0);
+    if (slice.no_room || values == 0) return;
+    cursor->gather<float>(
+        whole, vector.subspan(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(values)));
+  });
 }
 
 }  // namespace
@@ -86,12 +95,7 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
     // the file holds is a damaged file, reported as an early end of file before that room is made.
     return slice;
   } else {
-    // A start before the vector's first place would have the values written outside it: such a start leaves no
-    // room, as one after its last place does.
-    const bool inside = start >= 1 && start <= std::ssize(vector);
-    read_slice(unit, header, element,
-               inside ? vector.subspan(static_cast<std::size_t>(start - 1)) : vector.first(0), slice,
-               routine);
+    read_slice(unit, header, element, vector, start, slice, routine);
   }
   return slice;
 }

@@ -241,20 +241,24 @@ void rd7rbss(int unit, const Description& description, std::span<float> array, c
   }
   const bool sparse = description.storage == "SPSE";
   const bool matrix = description.type == "2R";
-  MappedReader reader(unit, description.sizes, array, routine);
-  if (!matrix && !(sparse ? reader.open_sparse() : reader.open_full())) return;
-  if (!room_in_array(block, routine) || !subset_maps_within_limit(maps, routine)) return;
-  auto cursor = checked_cursor(block, array.size(), maps, routine);
-  if (!cursor) return;
-  if (cursor->size() == 0) {
-    reader.read_empty(sparse, matrix);
-  } else if (matrix) {
-    reader.read_matrix(*cursor);
-  } else if (sparse) {
-    reader.read_sparse(*cursor);
-  } else {
-    reader.read_full(*cursor);
-  }
+  // Each record, the values and positions taken from it and the places of the block are held in memory: a
+  // lack of memory for them is this reader's own allocation failure.
+  with_work_arrays(routine, [&] {
+    MappedReader reader(unit, description.sizes, array, routine);
+    if (!matrix && !(sparse ? reader.open_sparse() : reader.open_full())) return;
+    if (!room_in_array(block, routine) || !subset_maps_within_limit(maps, routine)) return;
+    auto cursor = checked_cursor(block, array.size(), maps, routine);
+    if (!cursor) return;
+    if (cursor->size() == 0) {
+      reader.read_empty(sparse, matrix);
+    } else if (matrix) {
+      reader.read_matrix(*cursor);
+    } else if (sparse) {
+      reader.read_sparse(*cursor);
+    } else {
+      reader.read_full(*cursor);
+    }
+  });
 }
 
 }  // namespace yarv

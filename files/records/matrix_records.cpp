@@ -85,7 +85,9 @@ std::vector<Block> split(MatrixSize size) {
 }
 
 // The capacity follows from the run's own limits and the count-down from the split, so neither the check of
-// the capacity nor that of the count at the end can fail in a run; they keep each writer's codes all the same.
+// the capacity nor that of the count at the end can fail in a run; they keep each writer's codes all the
+// same. The split and each record are held in memory: the callers run this through with_work_arrays, so that
+// a lack of memory for them is the writer's own allocation failure, with its trace line.
 template <class T>
 void write_matrix(int unit, const Storage<const T>& storage, MatrixSize size, std::string_view capacity_code,
                   const Routine& routine) {
@@ -112,7 +114,7 @@ void write_from_vector(int unit, std::span<const T> values, int first, MatrixSiz
                               check.at_most(first + elements(size) - 1, std::ssize(values), "E 1 140"))) {
     return;
   }
-  write_matrix<T>(unit, {values, first, size}, size, "E 1 150", routine);
+  with_work_arrays(routine, [&] { write_matrix<T>(unit, {values, first, size}, size, "E 1 150", routine); });
 }
 
 template <class T>
@@ -126,7 +128,7 @@ void write_from_array(int unit, std::span<const T> values, const MatrixPlace& pl
   if (check.at_most(0, size.rows, "E 1 150") && check.at_most(0, size.columns, "E 1 160") &&
       fits(place.first_row, size.rows, place.declared.rows, {"E 1 110", "E 1 130", "E 1 170"}) &&
       fits(place.first_column, size.columns, place.declared.columns, {"E 1 120", "E 1 140", "E 1 180"})) {
-    write_matrix<T>(unit, {values, place}, size, "E 1 190", routine);
+    with_work_arrays(routine, [&] { write_matrix<T>(unit, {values, place}, size, "E 1 190", routine); });
   }
 }
 
@@ -159,16 +161,18 @@ class Coverage {
   std::vector<bool> reached_;
 };
 
-// storage_for checks that a matrix of the size on the file has room, and says where it goes. The size
-// returned is that of the first record, even when a later check fails; it stays 0 by 0 when the first record
-// is refused. Each record's tag, counter, size and ranges, and on the first record the room, are checked
-// before any of its values is stored: a record refused by them stores nothing, so the destination then holds
-// what the records before it put there, and no range on the file can address storage outside the caller's.
+// storage_for checks that a matrix of the size on the file has room, and says where it goes. The size given
+// back is that of the first record, even when a later check fails; it stays 0 by 0 when the first record is
+// refused. The tally of the elements reached and each record are held in memory: the callers run this through
+// with_work_arrays, so that a lack of memory for them is the reader's own allocation failure, with its trace
+// line, and the size is still that of the first record. Each record's tag, counter, size and ranges, and on
+// the first record the room, are checked before any of its values is stored: a record refused by them stores
+// nothing, so the destination then holds what the records before it put there, and no range on the file can
+// address storage outside the caller's.
 template <class T, class StorageFor>
-MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& routine) {
+void read_matrix(int unit, const StorageFor& storage_for, MatrixSize& size, const Routine& routine) {
   const Checker check = Checker::of_file(routine);
   std::optional<Storage<T>> storage;
-  MatrixSize size;
   Coverage coverage;
   std::int64_t read = 0;
   bool uncountable = false;
@@ -181,7 +185,7 @@ MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& r
     const Block block{record.integer(), record.integer(), record.integer(), record.integer()};
     if (failed_with_short_report(unit, record, routine) || !check.blank(tag, "E 2 205") ||
         (storage && !check.equal(counter, krec - 1, "E 2 210")) || !block_is_valid(block, stated, check)) {
-      return size;
+      return;
     }
     if (!storage) {
       size = stated;
@@ -189,10 +193,10 @@ MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& r
     }
     if (!storage || !check.equal(stated.rows, size.rows, "E 3 330") ||
         !check.equal(stated.columns, size.columns, "E 3 340")) {
-      return size;
+      return;
     }
     transfer_block(record, *storage, block);
-    if (failed_with_short_report(unit, record, routine)) return size;
+    if (failed_with_short_report(unit, record, routine)) return;
     // The count of a block whose ranges run backwards is taken as it stands, not as none: in an empty matrix
     // such a block makes the count differ from 0, and the run is refused. A count beyond 64 bits matches no
     // matrix.
@@ -206,7 +210,6 @@ MatrixSize read_matrix(int unit, const StorageFor& storage_for, const Routine& r
   } while (krec > 1);
   if (uncountable) read = -1;
   (void)(check.equal(read, elements(size), "E 4 360") && check.equal(coverage.count(), read, "E 4 360"));
-  return size;
 }
 
 template <class T>
@@ -221,7 +224,9 @@ MatrixSize read_into_vector(int unit, std::span<T> values, int first, const Rout
     }
     return Storage<T>(values, first, size);
   };
-  return read_matrix<T>(unit, storage_for, routine);
+  MatrixSize size;
+  with_work_arrays(routine, [&] { read_matrix<T>(unit, storage_for, size, routine); });
+  return size;
 }
 
 template <class T>
@@ -239,7 +244,9 @@ MatrixSize read_into_array(int unit, std::span<T> values, const MatrixPlace& pla
     }
     return Storage<T>(values, place);
   };
-  return read_matrix<T>(unit, storage_for, routine);
+  MatrixSize size;
+  with_work_arrays(routine, [&] { read_matrix<T>(unit, storage_for, size, routine); });
+  return size;
 }
 
 }  // namespace

@@ -87,9 +87,6 @@ std::optional<int> read_sparse_head(int unit, const Routine& routine) {
     routine.say(R"( Wrong KIND_REAL = %i read from file.\n\x Real KIND should equal %i.)", kind_real,
                 machine::chprl);
     refuse_damaged_file("E - Wrong KIND_REAL on file", routine);
-  } else if (nonzeros < 0 || nonzeros > bytes_left(unit) / 8) {
-    // A count that the rest of the file cannot hold would only make room for values that never come.
-    routine.fail("E-Number of non-zero values is out of range");
   } else {
     return nonzeros;
   }

@@ -38,8 +38,7 @@ struct BlockRanges {
   [[nodiscard]] bool continues(const Dimensions7& sizes, std::int64_t done, const Routine& routine) const;
 };
 
-
-// Reads the record that opens the sparse form, and returns the number of nonzero values.
+// Reads the record that opens the sparse form, and returns the number of nonzero values as the file tells it.
 std::optional<int> read_sparse_head(int unit, const Routine& routine);
 
 // Whether the block fits its array, or the values fit a vector from position `start`.

@@ -126,6 +126,12 @@ struct Nonzeros {
 std::optional<Nonzeros> read_nonzeros(int unit, const Routine& routine) {
   const auto announced = read_sparse_head(unit, routine);
   if (!announced) return std::nullopt;
+  // Room is made here for the count of the head: a count that the rest of the file cannot hold would only
+  // make room for values that never come.
+  if (*announced < 0 || *announced > bytes_left(unit) / 8) {
+    routine.fail("E-Number of non-zero values is out of range");
+    return std::nullopt;
+  }
   const int room = std::max(*announced, 1);
   Nonzeros nonzeros;
   if (!make_work_vector(routine, nonzeros.positions, room) || !make_work_vector(routine, nonzeros.values, room)) {

@@ -565,6 +565,29 @@ TEST_F(DamagedRealArray, ReadThroughSubsets) {
   EXPECT_THAT(terminal(), HasSubstr("KREC=3"));
 }
 
+// The readers that make room for the nonzero values refuse a count of them that the rest of the file cannot hold
+// before they make it; the reader through subsets makes no such room and takes the count as it stands, so the
+// first run's total, which differs from it, is refused.
+TEST_F(DamagedRealArray, OnlyTheReadersThatMakeRoomForTheNonzeroValuesBoundTheirCount) {
+  const std::vector<float> values = write_array(sizes({12000}), 1.0f, false);
+  const Records good = records_of("a.har");
+  for (const int count : {2000000000, -1}) {
+    SCOPED_TRACE(count);
+    Records records = good;
+    records.at(2).replace(4, 4, words({count}));  // the count in the sparse head, after its tag
+    write_records("a.har", records);
+    for (const auto& [reader, reason] :
+         {std::pair{Reader::mapped, std::string_view("E-NTOT/NumNZThisHA problem")},
+          {Reader::block, std::string_view("E-Number of non-zero values is out of range")},
+          {Reader::vector, std::string_view("E-Number of non-zero values is out of range")}}) {
+      read(reader, shape);
+      EXPECT_EQ(status.text(), reason) << terminal();
+    }
+  }
+  write_records("a.har", good);
+  EXPECT_EQ(read(Reader::mapped, shape), values);
+}
+
 // The reader through subsets reads each record, as far as the values it will use, before it checks the record's
 // counts: a record that is short of those values fails as a read, even when its counts are wrong too.
 TEST_F(DamagedRealArray, ARecordShortOfItsValuesIsAReadErrorBeforeItsCountsAreChecked) {
@@ -680,6 +703,28 @@ TEST_F(RealArrayReader, SliceOfOneElement) {
   const std::vector<float> matrix = counting(sizes({3, 2}));
   with_file("new", [&](int unit) { putrv(unit, "ABCD", matrix, 1, {3, 2}, "", status); });
   EXPECT_EQ(slice_of("food", 1).message, " Header must be of type 'RE' with full set and element labelling");
+}
+
+// A slice of no values (another argument's set is empty) needs no room, but its start must still lie no further
+// than just after the vector's last place, as the start of any slice must lie before the end of its values.
+TEST_F(RealArrayReader, AnEmptySliceHasRoomUpToJustAfterTheVector) {
+  const ArrayLabels labels{.coefficient = "FLOW",
+                           .arguments = {{"REG", 'k', 0, 1}, {"NONE", 'k', 0, 4}},
+                           .stel = {"USA", "EU", "ROW"}};
+  write(sizes({3, 0}), {}, &labels);
+  ASSERT_TRUE(status.blank()) << terminal();
+  std::vector<float> vector(2, -1.0f);
+  for (const auto& [start, no_room] : {std::pair{1, false}, {3, false}, {4, true}, {0, false}}) {
+    SCOPED_TRACE(start);
+    HeaderSlice slice;
+    with_file("old", [&](int unit) { slice = gtrslc(unit, "ABCD", "eu", vector, start, status); });
+    ASSERT_TRUE(status.blank()) << terminal();
+    EXPECT_TRUE(slice.found);
+    EXPECT_EQ(slice.argument, 1);
+    EXPECT_EQ(slice.sizes, sizes({1, 0}));
+    EXPECT_EQ(slice.no_room, no_room);
+    EXPECT_EQ(vector, std::vector<float>(2, -1.0f));
+  }
 }
 
 }  // namespace

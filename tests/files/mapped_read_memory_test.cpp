@@ -1,0 +1,40 @@
+// The reader through subsets holds one record's values at a time, and the places of its block, in memory: a
+// refusal of that memory is its own allocation failure, reported with its trace line.
+// (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
+#include <new>
+
+#include "files/arrays/real_array_reader.h"
+#include "tests/files/real_array_fixture.h"
+#include "tests/support/refused_allocation_size.h"
+
+namespace yarv::test::real_arrays {
+namespace {
+
+using MappedReadMemory = RealArrayTest;
+
+TEST_F(MappedReadMemory, WithoutRoomForARecordsValuesTheReadFails) {
+  // 1237 values in one block, whose values the reader takes into room for 1237 reals.
+  const Dimensions7 shape = sizes({1237});
+  qvbas1::sparsehamaxfraction = 0.0f;
+  write(shape, counting(shape));
+  ASSERT_TRUE(status.blank()) << status.text();
+  take_terminal();
+  std::vector<float> values(1237, -1.0f);
+  const allocations::Refusal refusal = allocations::refuse_allocation(1237 * sizeof(float), [&] {
+    with_file("old", [&](int unit) { fgr7cess(unit, "ABCD", values, ArrayBlock::whole(shape), {}, {}, status); });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RD7RBSS)"), 1) << said;
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: FGR7CESS)"), 1) << said;
+
+  // With the memory, the same read is whole.
+  EXPECT_EQ(read(Reader::mapped, shape), counting(shape));
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
+}  // namespace
+}  // namespace yarv::test::real_arrays
