@@ -38,11 +38,13 @@ double size_of(std::span<const int> sets) {
 void count_variable(int vcno, Census& census, Status& status) {
   using namespace dqinc1;
   const std::span<const int> sets = vcstn.slice(vcstnp(vcno), vcnind(vcno));
-  for (int argument = 1; argument <= dqinc1::kMaxArguments; ++argument) {
-    vcdim(vcno, argument) = argument <= vcnind(vcno) ? dqinc5::ssz(sets[argument - 1]) : 1;
-  }
+  for (int argument = 1; argument <= vcnind(vcno); ++argument)
+    vcdim(vcno, argument) = dqinc5::ssz(sets[argument - 1]);
   const char state = vcstat(vcno);
   if (state == 'c' || state == 'b' || state == 'B') zgcvsiz(ArrayKind::variable, vcno, status);
+  if (status.failed()) return;
+  for (int argument = vcnind(vcno) + 1; argument <= dqinc1::kMaxArguments; ++argument)
+    vcdim(vcno, argument) = 1;
   const double size = size_of(sets);
   if (state == 'c') census.columns.add(size);
   if (state == 'b') census.backsolved.add(size);

@@ -161,6 +161,20 @@ TEST_F(ModelSizesTest, ACountTooLargeForItsTextStopsTheReport) {
   EXPECT_EQ(sizes.rows, 0);
 }
 
+// A variable too large for an integer stops the sizing at its own dimensions: those of its arguments are set,
+// and the places beyond them are left as they were.
+TEST_F(ModelSizesTest, AVariableTooLargeLeavesItsDimensionsBeyondItsArgumentsAsTheyWere) {
+  dqinc5::ssz(2) = 1000000000;
+  vcdim(1, 3) = 0;
+  vcdim(1, 7) = 0;
+  zgapr2(true, status);
+  EXPECT_TRUE(status.failed());
+  EXPECT_EQ(vcdim(1, 1), 3);
+  EXPECT_EQ(vcdim(1, 2), 1000000000);
+  EXPECT_EQ(vcdim(1, 3), 0);
+  EXPECT_EQ(vcdim(1, 7), 0);
+}
+
 TEST_F(ModelSizesTest, MoreRowsThanAnIntegerHoldsAreRefused) {
   dqinc5::ssz(1) = 46341;
   zgapr2(true, status);
