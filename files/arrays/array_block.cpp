@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+
+#include "frame/allocation.h"
 
 namespace yarv {
 namespace {
@@ -92,7 +95,15 @@ void BlockCursor::next_column() {
 std::optional<BlockCursor> checked_cursor(const ArrayBlock& block, std::size_t storage_size,
                                           const SubsetMaps& maps, const Routine& routine,
                                           const Dimensions7& shifts) {
-  auto cursor = BlockCursor::over(block, storage_size, maps, shifts);
+  // The places of the block are held in memory, one for each index of each dimension: a lack of memory for
+  // them is the caller's own allocation failure, reported under its name, and gives no cursor.
+  std::optional<BlockCursor> cursor;
+  try {
+    cursor = BlockCursor::over(block, storage_size, maps, shifts);
+  } catch (const std::bad_alloc&) {
+    fail_allocation(routine);
+    return std::nullopt;
+  }
   // A block that reaches outside the array's storage gives no cursor: it would read or write past the
   // array, and only a fault of the caller brings it.
   if (!cursor) routine.internal_error("E-Index outside the array");

@@ -8,6 +8,7 @@
 #include "files/header_array/header_sizes.h"
 #include "files/records/matrix_records.h"
 #include "files/records/real_data_readers.h"
+#include "frame/allocation.h"
 
 namespace yarv {
 namespace {
@@ -86,7 +87,9 @@ void read_values(int unit, const Description& found, std::span<float> array, con
   const bool in_place = found.sizes == block.counts && (found.type != "2R" || first_matrix);
   // Values that cannot go straight to their places are read flat into work space of this reader's own, sized to
   // the block, so no caller hands in a work array and no read runs short of one.
-  std::vector<float> packed(in_place ? 0 : static_cast<std::size_t>(cursor->size()));
+  // A lack of memory for it is this reader's allocation failure.
+  std::vector<float> packed;
+  if (!in_place && !make_work_vector(routine, packed, cursor->size())) return;
   const Dimensions7 sizes = in_place ? read_in_place(unit, found, array, block, routine.status())
                                      : read_packed(unit, found, packed, routine.status());
   if (routine.failed()) return;

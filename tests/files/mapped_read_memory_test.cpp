@@ -1,5 +1,5 @@
-// The reader through subsets holds one record's values at a time, and the places of its block, in memory: a
-// refusal of that memory is its own allocation failure, reported with its trace line.
+// The readers of real arrays hold records, values and the places of their block in memory: a refusal of that
+// memory is the reader's own allocation failure, reported with its trace line.
 // (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
 #include <new>
 
@@ -34,6 +34,28 @@ TEST_F(MappedReadMemory, WithoutRoomForARecordsValuesTheReadFails) {
   // With the memory, the same read is whole.
   EXPECT_EQ(read(Reader::mapped, shape), counting(shape));
   EXPECT_TRUE(status.blank()) << status.text();
+}
+
+// The block reader holds the places of its block in memory, one for each index of each dimension: a refusal of
+// them is its own allocation failure, with its trace line, and the array is left as it was.
+TEST_F(MappedReadMemory, WithoutRoomForThePlacesOfItsBlockTheBlockReadFails) {
+  const Dimensions7 shape = sizes({1237, 2});
+  qvbas1::sparsehamaxfraction = 0.0f;
+  write(shape, counting(shape));
+  ASSERT_TRUE(status.blank()) << status.text();
+  take_terminal();
+  std::vector<float> values(2474, -1.0f);
+  // The 1237 places of the first dimension are grown one at a time to room for 2048.
+  const allocations::Refusal refusal = allocations::refuse_allocation(2048 * sizeof(std::size_t), [&] {
+    with_file("old", [&](int unit) { fgr7ce(unit, "ABCD", values, ArrayBlock::whole(shape), {}, status); });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: FGR7CE)"), 1) << said;
+  EXPECT_EQ(values, std::vector<float>(2474, -1.0f));
 }
 
 }  // namespace
