@@ -27,6 +27,7 @@
 #include "frame/common/zgun1.h"
 #include "frame/common/zgpiv2lh2.h"
 #include "solve/internal/lu_controls.h"
+#include "solve/internal/lu_file_use.h"
 #include "solve/internal/pivot_modify.h"
 #include "solve/internal/step_lu.h"
 #include "solve/internal/step_lu28.h"
@@ -530,6 +531,60 @@ TEST_F(StepSolver, AnLuFileTooLargeForTheStoreIsReadAfterTheStoreGrew) {
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::cumcol(i, 1), first[i - 1]) << i;
   }
   reset_all_state();
+}
+
+// The factors of an LU file are tried on copies of the step's own left-hand side before they are used: when a
+// work vector of that trial cannot be had (the copy of the step's rows, the rows of the pivot structure that the
+// file's map is checked with, the products of the trial solve), that is the allocation failure of the step,
+// reported with its trace line, and nothing is thrown past it.
+TEST_F(StepSolver, CopiesOfTheLhsThatTheLuFileIsTriedOnThatCannotBeHadAreTheStepsAllocationFailure) {
+  struct Case {
+    const char* what;
+    std::size_t refused;  // bytes of the copy refused, for the seven entries of the system
+  };
+  const Case cases[] = {{"the rows of the step", 7 * sizeof(int)},
+                        {"the rows of the pivot structure", 2 * 7 * sizeof(int)},
+                        {"the products of the trial solve", 3 * sizeof(double)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_up();
+    {
+      const QuietOpenings quiet;
+      save_lu_file("copies.lu4");
+      solve_pass(1, 1, 100.0f);
+      ASSERT_FALSE(status.failed()) << status.text();
+    }
+    reset_all_state();
+    set_up();
+    read_lu_file("copies.lu4");
+    // The step stops once its left-hand side is prepared for the factors, before they are read.
+    zgdebg::debg(101) = true;
+    solve_pass(1, 1, 100.0f);
+    ASSERT_EQ(status.text(), "E-Need to fix up DEBG option 101 - open transparent");
+    status.clear();
+    zgdebg::debg(101) = false;
+    const int lhsnz = dqinc5::colptr(dqinc1::totrow + 1) - 1;
+    ASSERT_EQ(lhsnz, 7);
+    take_terminal();
+    bool loaded = true;
+    bool need_room = true;
+    bool refactorise = true;
+    const allocations::Refusal refusal = allocations::refuse_allocation(c.refused, [&] {
+      loaded = load_lu_factors(Routine("ZGSIM", status), dqinc1::totrow, lhsnz, 1, true, false, true, need_room,
+                               refactorise);
+    });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(need_room);
+    EXPECT_FALSE(refactorise);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    status.clear();
+    reset_all_state();
+  }
 }
 
 TEST_F(StepSolver, LaterEulerStepsReuseThePivots) {
