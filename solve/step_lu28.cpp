@@ -428,11 +428,15 @@ void load_first_step_factors28(const Routine& routine, int n, bool scaled) {
 void report_ma28_blocks(const Routine& routine, int n, int lhsnz) {
   if (!zgdebg::debg(kDebugLuBlocks)) return;
   Status& status = routine.status();
-  // The blocks end at the rows whose row permutation is negative (and at the last row).
+  // The blocks end at the rows whose row permutation is negative (and at the last row). The list grows on the
+  // heap: a lack of memory for it is the step's allocation failure.
   std::vector<int> ends;
-  for (int p = 1; p <= n; ++p) {
-    if (dqinc5::ikeep1(n + p) < 0 || p == n) ends.push_back(p);
-  }
+  with_work_arrays(routine, [&] {
+    for (int p = 1; p <= n; ++p) {
+      if (dqinc5::ikeep1(n + p) < 0 || p == n) ends.push_back(p);
+    }
+  });
+  if (routine.failed()) return;
   const int blocks = static_cast<int>(ends.size());
   tsteqi(blocks, mc23b.num, "E 1 163", status);
   if (routine.failed()) return;

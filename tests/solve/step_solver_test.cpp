@@ -26,6 +26,7 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
 #include "frame/common/zgpiv2lh2.h"
+#include "solve/internal/block_reports.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/lu_file_use.h"
 #include "solve/internal/pivot_modify.h"
@@ -849,6 +850,48 @@ TEST_F(StepSolver, TheBlocksOfTheAnalysisAreReportedUnderTheirDebugSwitches) {
 }
 
 // A pivot whose condensed variable the variable table does not hold cannot be named: a fault of the program.
+// The blocks of an analysis are reported from lists taken from the heap: when one cannot be had (the last rows
+// of the blocks, the rows of the pivots, or with MA28 the ends of its blocks), that is the allocation failure of
+// the step, reported with its trace line, and nothing is thrown past it.
+TEST_F(StepSolver, ListsOfTheBlockReportsThatCannotBeHadAreTheStepsAllocationFailure) {
+  struct Case {
+    const char* what;
+    bool ma48;
+    std::size_t refused;  // bytes of the list refused, for the two blocks of three rows
+  };
+  const Case cases[] = {{"the last rows of the blocks", true, 2 * sizeof(int)},
+                        {"the rows of the pivots", true, 4 * sizeof(int)},
+                        {"the ends of the MA28 blocks", false, 2 * sizeof(int)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_up();
+    left_out = {{2, 1}};
+    options.use_ma48 = c.ma48;
+    solve_pass(1, 1);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(dqinc1::totrow, 3);
+    zgdebg::debg(2) = zgdebg::debg(110) = true;
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(c.refused, [&] {
+      const Routine routine("ZGSIM", status);
+      if (c.ma48) {
+        report_analysis_blocks(routine, dqinc1::totrow, false);
+      } else {
+        report_ma28_blocks(routine, dqinc1::totrow, 6);
+      }
+    });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("[End of info about diagonal and off-diagonal blocks.]")));
+    status.clear();
+    reset_all_state();
+  }
+}
+
 TEST_F(StepSolver, APivotOfAVariableMissingFromTheVariableTableIsAnInternalError) {
   set_up();
   zgdebg::debg(110) = true;
