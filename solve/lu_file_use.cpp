@@ -389,7 +389,13 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
     if (reuse || with_factors) write_ma28_pivot_records(routine, true, n, with_factors, scale_equations);
     return !routine.failed();
   }
-  if (!reuse) return true;
+  // With automatic accuracy the factors read go on the PWK file beside the pivot information, as those of a
+  // factorisation would: a redone first subinterval takes its first step from there, since it does not build its
+  // left-hand side again and so has none to try the factors of the file on.
+  if (!reuse) {
+    if (with_factors) write_first_step_records(routine, n, lhsnz, scale_equations);
+    return !routine.failed();
+  }
   const int pwk = zgun1.pwkun;
   qvrew(pwk, routine.status());
   if (routine.failed()) return false;
@@ -399,7 +405,8 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
       if (!OutputRecord().text(header).write(pwk, routine)) return false;
     }
     zgpiv2lh2.piv2lh2valid = false;
-    return true;
+    if (with_factors) write_pivot_records(routine, "PIV1", n, lhsnz, true, scale_equations);
+    return !routine.failed();
   }
   // The pivot structure of this step and the pivot information from the file, as after an analysis.
   if (!OutputRecord().text("LH1 ").write(pwk, routine)) return false;
@@ -409,7 +416,7 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
   if (!OutputRecord().text("PIV1").write(pwk, routine)) return false;
   lhsath = "LH1 ";
   lhsnz_pivot = lhsnz;
-  write_pivot_records(routine, "PIV1", n, lhsnz, false, scale_equations);
+  write_pivot_records(routine, "PIV1", n, lhsnz, with_factors, scale_equations);
   return !routine.failed();
 }
 

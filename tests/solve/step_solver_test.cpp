@@ -1376,6 +1376,53 @@ TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
 
 // With MA28 the steps of an Euler run solve their systems whether or not the assembled entries are kept for
 // refinement and the residual check, and the later steps refactorise with the pivots of the first.
+// With automatic accuracy a first subinterval whose first step was read from an LU file and that is redone
+// takes the factors of that step back without factorising, with either package and whether or not pivots are
+// reused, and gives the first attempt's solution shortened to the new length.
+TEST_F(StepSolver, ARedoneFirstSubintervalTakesBackTheFactorsReadFromTheLuFile) {
+  for (const auto& [ma48, reuse] : {std::pair(true, true), std::pair(true, false), std::pair(false, true),
+                                    std::pair(false, false)}) {
+    SCOPED_TRACE(testing::Message() << (ma48 ? "MA48" : "MA28") << (reuse ? ", pivots reused" : ", no reuse"));
+    step = StepState{};
+    set_up();
+    options.use_ma48 = ma48;
+    {
+      const QuietOpenings quiet;
+      save_lu_file("redo.lu4");
+      solve_pass(1, 2);
+      ASSERT_FALSE(status.failed()) << status.text();
+    }
+    reset_all_state();
+    set_up();
+    options.use_ma48 = ma48;
+    zgpf1.reuse_pivots = reuse;
+    read_lu_file("redo.lu4");
+    zgrcw1.automatic_accuracy = true;
+    step.ewk.strhs = true;
+    step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
+    solve_pass(1, 2);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_THAT(terminal(), HasSubstr("(Old LU decomposition read.)"));
+    std::vector<float> first;
+    for (int i = 1; i <= 3; ++i) first.push_back(dqinc5::cumcol(i, 1));
+
+    step.reuse_first_step = step.ewk_written = true;
+    step.fractions.length = 0.5;
+    context.kattmp = 2;
+    dqinc1::docbc = false;
+    zgprs(context, step, status);
+    take_terminal();
+    zgeqb(context, step, options, setup, status);
+    const std::string output = terminal();
+    ASSERT_FALSE(status.failed()) << status.text() << output;
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(dqinc5::cumcol(i, 1), 0.5f * first[static_cast<std::size_t>(i - 1)], kTolerance) << i;
+    }
+    EXPECT_THAT(output, Not(HasSubstr("Calculating the LU decomposition")));
+    reset_all_state();
+  }
+}
+
 TEST_F(StepSolver, MA28StepsSolveAndReuseThePivotsWithAndWithoutTheKeptCopy) {
   struct Case {
     bool refinement, warnings;
