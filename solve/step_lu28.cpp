@@ -388,6 +388,8 @@ void load_first_step_factors28(const Routine& routine, int n, bool scaled) {
   if (routine.failed()) return;
   const int kept = rd1i1b(unit, dqinc5::ikeep1, 1, status);
   if (routine.failed()) return;
+  // An MA28 KEEP has one length, 5N: the check of its count against that length is the whole of what a second
+  // check of the count ("E 1 844" for MA48) would find.
   if (kept != 5 * n) return routine.internal_error("E-N1 problem");
   const int factors = r1r1bd(unit, "MMNZ1", zgmnz::eqcoef, 1, status);
   if (routine.failed()) return;
