@@ -109,7 +109,6 @@ namespace {
 
 constexpr int kDebugForceAllocation = 129;
 
-
 // Whether the factors read were computed from entries at the positions of the step's own (rows, columns): the
 // map sends each entry to its place in the permuted matrix, whose row and column restore_lhs gives back.
 // The work vectors are taken from the heap: a lack of memory for one is the step's allocation failure.
@@ -271,7 +270,8 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
     return false;
   }
   // The entries of the step, for the pivot structure that later steps compare theirs with, and to try the
-  // factors on. The copies are taken from the heap: a lack of memory for one is the step's allocation failure.
+  // factors on. The copies are taken from the heap: a lack of memory for one is the step's allocation
+  // failure.
   PreparedLhs prepared;
   if (!make_work_vector(routine, prepared.values, std::int64_t{lhsnz}) ||
       !make_work_vector(routine, prepared.rows, std::int64_t{lhsnz}) ||
@@ -390,8 +390,8 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
     return !routine.failed();
   }
   // With automatic accuracy the factors read go on the PWK file beside the pivot information, as those of a
-  // factorisation would: a redone first subinterval takes its first step from there, since it does not build its
-  // left-hand side again and so has none to try the factors of the file on.
+  // factorisation would: a redone first subinterval takes its first step from there, since it does not build
+  // its left-hand side again and so has none to try the factors of the file on.
   if (!reuse) {
     if (with_factors) write_first_step_records(routine, n, lhsnz, scale_equations);
     return !routine.failed();

@@ -75,9 +75,11 @@ void omit_listed_entries(int& lhsnz, bool use48, const Routine& routine) {
     routine.say(" The number of positions to omit, %i, is not between 0 and LHSNZ=%i.", count[0], lhsnz);
     return routine.fail("E-Omit count out of range");
   }
-  // The list grows on the heap as it is read: a lack of memory for it is the step's allocation failure, and the
-  // file is closed as after a failed read.
-  if (iostat == 0 && count[0] > 0) with_work_arrays(routine, [&] { iostat = read_list(unit, count[0], positions); });
+  // The list grows on the heap as it is read: a lack of memory for it is the step's allocation failure, and
+  // the file is closed as after a failed read.
+  if (iostat == 0 && count[0] > 0) {
+    with_work_arrays(routine, [&] { iostat = read_list(unit, count[0], positions); });
+  }
   if (routine.failed()) {
     close_and_free(unit, "keep", status);
     return;

@@ -155,10 +155,10 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   const int k = entries.count;
   const Keep layout{m};
   // ---- the new entries, and the counts per column ----
-  // The work arrays, by new entry and by column: a lack of memory for one is this routine's allocation failure.
-  // They are freed on every way out. The counts per column, and the place of each entry, are taken again here
-  // from the recorded entries (the comparison hands over only their total inside the blocks), with the same
-  // classification.
+  // The work arrays, by new entry and by column: a lack of memory for one is this routine's allocation
+  // failure. They are freed on every way out. The counts per column, and the place of each entry, are taken
+  // again here from the recorded entries (the comparison hands over only their total inside the blocks), with
+  // the same classification.
   const std::int64_t per_entry = std::int64_t{k} + 1;
   const std::int64_t per_column = std::int64_t{m} + 2;
   std::vector<float> value;
@@ -460,7 +460,8 @@ void zgsim3mi(const BlockMap& map, int ne, const RecordedEntries& recorded, int 
       const int b = map.block[static_cast<std::size_t>(pr)];
       // Only a triangular block changes kind, and only its flag is cleared: a non-triangular block's count of
       // rows in packed storage stays. As in the fast placing, the comparison lets an entry that spoils a
-      // triangular block through only under debug switch 169, so meeting one without it is a fault of the program.
+      // triangular block through only under debug switch 169, so meeting one without it is a fault of the
+      // program.
       if (keep(layout.mblock() + 3 * b) < 0) {
         if (!zgdebg::debg(kDebugTriangularEntries)) {
           return routine.internal_error("E-Should not get here unless DEBG 169 is set");
