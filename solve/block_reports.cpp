@@ -69,7 +69,9 @@ void list_pivots(const Routine& routine, int n, int blocks, bool transposed) {
   routine.say(" Are %i diagonal blocks of which %i are non-triangular.", blocks, general);
   routine.say(" Total size of non-triangular is %i. Largest is of size %i.", general_size, largest);
   routine.say(" Total size of triangular blocks is %i.", triangular_size);
-  std::vector<int> row_of_position(static_cast<std::size_t>(n) + 1, 0);
+  // Taken from the heap: a lack of memory for it is the step's allocation failure.
+  std::vector<int> row_of_position;
+  if (routine.failed() || !make_work_vector(routine, row_of_position, std::int64_t{n} + 1)) return;
   for (int i = 1; i <= n; ++i) row_of_position[static_cast<std::size_t>(keep(i))] = i;
   int first = 1;
   for (int b = 1; b <= blocks && !routine.failed(); ++b) {
@@ -109,11 +111,13 @@ void report_analysis_blocks(const Routine& routine, int n, bool transposed) {
   // The block count indexes the block table of KEEP: a count outside 1..n from the analysis would read past it,
   // so it is refused as a fault of the program before any block is reported.
   if (blocks < 1 || blocks > n) return routine.internal_error("E-NumDiagBlocks problem");
+  // Taken from the heap: a lack of memory for it is the step's allocation failure.
   std::vector<int> last_rows;
+  if (!make_work_vector(routine, last_rows, std::int64_t{blocks})) return;
   int current_end = 0;
   for (int b = 1; b <= blocks; ++b) {
     current_end += keep(6 * n + 3 * b);
-    last_rows.push_back(current_end);
+    last_rows[static_cast<std::size_t>(b - 1)] = current_end;
   }
   if (ends) {
     routine.say(R"( \n There are %i diagonal blocks.)", blocks);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -108,14 +109,18 @@ namespace {
 
 constexpr int kDebugForceAllocation = 129;
 
-
 // Whether the factors read were computed from entries at the positions of the step's own (rows, columns): the
 // map sends each entry to its place in the permuted matrix, whose row and column restore_lhs gives back.
+// The work vectors are taken from the heap: a lack of memory for one is the step's allocation failure.
 bool same_entries(const Routine& routine, int n, int lhsnz, const std::vector<int>& rows,
                   const std::vector<int>& columns) {
-  std::vector<int> stored_rows(2 * static_cast<std::size_t>(lhsnz));
-  std::vector<int> stored_columns(static_cast<std::size_t>(lhsnz));
-  std::vector<int> keep(dqinc5::ikeep1.begin(), dqinc5::ikeep1.end());
+  std::vector<int> stored_rows, stored_columns, keep;
+  if (!make_work_vector(routine, stored_rows, 2 * std::int64_t{lhsnz}) ||
+      !make_work_vector(routine, stored_columns, std::int64_t{lhsnz}) ||
+      !make_work_vector(routine, keep, static_cast<std::int64_t>(dqinc5::ikeep1.size()))) {
+    return false;
+  }
+  std::copy(dqinc5::ikeep1.begin(), dqinc5::ikeep1.end(), keep.begin());
   std::copy(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + lhsnz, stored_rows.begin());
   zgolhs(lhsnz, n, stored_rows, stored_columns, keep, routine.status());
   if (routine.failed()) return false;
@@ -264,15 +269,26 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
     routine.internal_error("E-Expect LUSE48=USE48");
     return false;
   }
-  // The entries of the step, for the pivot structure that later steps compare theirs with.
-  const std::vector<int> rows(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + lhsnz);
-  const std::vector<int> columns(zgmnz::eqcol.begin(), zgmnz::eqcol.begin() + lhsnz);
-  PreparedLhs prepared{std::vector<float>(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + lhsnz), rows, columns,
-                       {}, {}};
-  if (scale_equations) {
-    prepared.row_scales.assign(dqinc5::rscal.begin(), dqinc5::rscal.begin() + n);
-    prepared.column_scales.assign(dqinc5::cscal.begin(), dqinc5::cscal.begin() + n);
+  // The entries of the step, for the pivot structure that later steps compare theirs with, and to try the
+  // factors on. The copies are taken from the heap: a lack of memory for one is the step's allocation
+  // failure.
+  PreparedLhs prepared;
+  if (!make_work_vector(routine, prepared.values, std::int64_t{lhsnz}) ||
+      !make_work_vector(routine, prepared.rows, std::int64_t{lhsnz}) ||
+      !make_work_vector(routine, prepared.columns, std::int64_t{lhsnz}) ||
+      (scale_equations && (!make_work_vector(routine, prepared.row_scales, std::int64_t{n}) ||
+                           !make_work_vector(routine, prepared.column_scales, std::int64_t{n})))) {
+    return false;
   }
+  std::copy(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + lhsnz, prepared.values.begin());
+  std::copy(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + lhsnz, prepared.rows.begin());
+  std::copy(zgmnz::eqcol.begin(), zgmnz::eqcol.begin() + lhsnz, prepared.columns.begin());
+  if (scale_equations) {
+    std::copy(dqinc5::rscal.begin(), dqinc5::rscal.begin() + n, prepared.row_scales.begin());
+    std::copy(dqinc5::cscal.begin(), dqinc5::cscal.begin() + n, prepared.column_scales.begin());
+  }
+  const std::vector<int>& rows = prepared.rows;
+  const std::vector<int>& columns = prepared.columns;
   // The sizes the factors of the file need count in the advice at the end of the run, whether or not they fit.
   if (luse48) {
     fqnz2.minnz = std::max(fqnz2.minnz, stored);
@@ -348,7 +364,11 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
   // Factors that passed every check of their structure may still be those of another matrix (a damaged file,
   // or one of another database): they are tried on the run's own left-hand side before they are used.
   double largest_ratio = 0.0;
-  if (!factors_fit(n, prepared, scale_equations, largest_ratio)) {
+  bool fit = false;
+  // Its work vectors are taken from the heap: a lack of memory for one is the step's allocation failure.
+  with_work_arrays(routine, [&] { fit = factors_fit(n, prepared, scale_equations, largest_ratio); });
+  if (routine.failed()) return false;
+  if (!fit) {
     routine.say(R"(\n \%\%WARNING. The factors on the LU file '%t')", file_name_of(unit));
     routine.say("   do not solve the left-hand side of this run");
     routine.say("   (largest residual ratio %r),", largest_ratio);
@@ -369,7 +389,13 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
     if (reuse || with_factors) write_ma28_pivot_records(routine, true, n, with_factors, scale_equations);
     return !routine.failed();
   }
-  if (!reuse) return true;
+  // With automatic accuracy the factors read go on the PWK file beside the pivot information, as those of a
+  // factorisation would: a redone first subinterval takes its first step from there, since it does not build
+  // its left-hand side again and so has none to try the factors of the file on.
+  if (!reuse) {
+    if (with_factors) write_first_step_records(routine, n, lhsnz, scale_equations);
+    return !routine.failed();
+  }
   const int pwk = zgun1.pwkun;
   qvrew(pwk, routine.status());
   if (routine.failed()) return false;
@@ -379,7 +405,8 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
       if (!OutputRecord().text(header).write(pwk, routine)) return false;
     }
     zgpiv2lh2.piv2lh2valid = false;
-    return true;
+    if (with_factors) write_pivot_records(routine, "PIV1", n, lhsnz, true, scale_equations);
+    return !routine.failed();
   }
   // The pivot structure of this step and the pivot information from the file, as after an analysis.
   if (!OutputRecord().text("LH1 ").write(pwk, routine)) return false;
@@ -389,7 +416,7 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
   if (!OutputRecord().text("PIV1").write(pwk, routine)) return false;
   lhsath = "LH1 ";
   lhsnz_pivot = lhsnz;
-  write_pivot_records(routine, "PIV1", n, lhsnz, false, scale_equations);
+  write_pivot_records(routine, "PIV1", n, lhsnz, with_factors, scale_equations);
   return !routine.failed();
 }
 

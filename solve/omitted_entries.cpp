@@ -18,7 +18,9 @@ constexpr int kDebugAfterOmission = 20;
 }  // namespace
 
 void omit_entries_at(const std::vector<int>& positions, int& lhsnz, const Routine& routine) {
-  std::vector<bool> listed(static_cast<std::size_t>(lhsnz) + 1, false);
+  // Taken from the heap: a lack of memory for it is the step's allocation failure.
+  std::vector<bool> listed;
+  if (!make_work_vector(routine, listed, std::int64_t{lhsnz} + 1, false)) return;
   for (const int position : positions) {
     // Mends unsafe input: a listed position outside the LHS would be marked outside the entries.
     if (position < 1 || position > lhsnz) {
@@ -73,7 +75,15 @@ void omit_listed_entries(int& lhsnz, bool use48, const Routine& routine) {
     routine.say(" The number of positions to omit, %i, is not between 0 and LHSNZ=%i.", count[0], lhsnz);
     return routine.fail("E-Omit count out of range");
   }
-  if (iostat == 0 && count[0] > 0) iostat = read_list(unit, count[0], positions);
+  // The list grows on the heap as it is read: a lack of memory for it is the step's allocation failure, and
+  // the file is closed as after a failed read.
+  if (iostat == 0 && count[0] > 0) {
+    with_work_arrays(routine, [&] { iostat = read_list(unit, count[0], positions); });
+  }
+  if (routine.failed()) {
+    close_and_free(unit, "keep", status);
+    return;
+  }
   if (iostat != 0) {
     report_failed_read(unit, iostat, status);
     close_and_free(unit, "keep", status);

@@ -155,8 +155,10 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   const int k = entries.count;
   const Keep layout{m};
   // ---- the new entries, and the counts per column ----
-  // The work arrays, by new entry and by column: a lack of memory for one is this routine's allocation failure.
-  // They are freed on every way out.
+  // The work arrays, by new entry and by column: a lack of memory for one is this routine's allocation
+  // failure. They are freed on every way out. The counts per column, and the place of each entry, are taken
+  // again here from the recorded entries (the comparison hands over only their total inside the blocks), with
+  // the same classification.
   const std::int64_t per_entry = std::int64_t{k} + 1;
   const std::int64_t per_column = std::int64_t{m} + 2;
   std::vector<float> value;
@@ -356,6 +358,7 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
     const int pr = keep(row[ue]);
     const int pc = permuted_col[ue];
     if (map.place(pr, pc) == BlockPlace::inside) {
+      // The refusal that debug switch 152 asks for, not a fault of the program: a plain failure.
       if (pc == pr && zgdebg::debg(kDebugDiagonalEntry)) {
         routine.say("KNewEntry=%i, NewPermutedRow=%i", e, pr);
         routine.fail("E-new entry on diagonal in permuted matrix [2]");
@@ -455,6 +458,10 @@ void zgsim3mi(const BlockMap& map, int ne, const RecordedEntries& recorded, int 
     }
     if (inside && pc < pr) {
       const int b = map.block[static_cast<std::size_t>(pr)];
+      // Only a triangular block changes kind, and only its flag is cleared: a non-triangular block's count of
+      // rows in packed storage stays. As in the fast placing, the comparison lets an entry that spoils a
+      // triangular block through only under debug switch 169, so meeting one without it is a fault of the
+      // program.
       if (keep(layout.mblock() + 3 * b) < 0) {
         if (!zgdebg::debg(kDebugTriangularEntries)) {
           return routine.internal_error("E-Should not get here unless DEBG 169 is set");

@@ -720,6 +720,9 @@ namespace yarv {
 void load_first_step_factors(const Routine& routine, int n, int lhsnz, bool scaled) {
   Status& status = routine.status();
   int rows = 0;
+  // Read by the reader of every pivot section, which also checks the count of the map against the entries of
+  // the first step's pivot structure that was written with it ("E 1 843"). The count of the row indices is
+  // the factors' own, checked against the factors below; nothing of the step after this reads it.
   read_pivot_section(routine, "PIV1", n, lhsnz, false, &rows, "E-Expect IKP1 here");
   if (routine.failed()) return;
   const int unit = zgun1.pwkun;

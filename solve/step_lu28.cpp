@@ -388,6 +388,8 @@ void load_first_step_factors28(const Routine& routine, int n, bool scaled) {
   if (routine.failed()) return;
   const int kept = rd1i1b(unit, dqinc5::ikeep1, 1, status);
   if (routine.failed()) return;
+  // An MA28 KEEP has one length, 5N: the check of its count against that length is the whole of what a second
+  // check of the count ("E 1 844" for MA48) would find.
   if (kept != 5 * n) return routine.internal_error("E-N1 problem");
   const int factors = r1r1bd(unit, "MMNZ1", zgmnz::eqcoef, 1, status);
   if (routine.failed()) return;
@@ -428,11 +430,15 @@ void load_first_step_factors28(const Routine& routine, int n, bool scaled) {
 void report_ma28_blocks(const Routine& routine, int n, int lhsnz) {
   if (!zgdebg::debg(kDebugLuBlocks)) return;
   Status& status = routine.status();
-  // The blocks end at the rows whose row permutation is negative (and at the last row).
+  // The blocks end at the rows whose row permutation is negative (and at the last row). The list grows on the
+  // heap: a lack of memory for it is the step's allocation failure.
   std::vector<int> ends;
-  for (int p = 1; p <= n; ++p) {
-    if (dqinc5::ikeep1(n + p) < 0 || p == n) ends.push_back(p);
-  }
+  with_work_arrays(routine, [&] {
+    for (int p = 1; p <= n; ++p) {
+      if (dqinc5::ikeep1(n + p) < 0 || p == n) ends.push_back(p);
+    }
+  });
+  if (routine.failed()) return;
   const int blocks = static_cast<int>(ends.size());
   tsteqi(blocks, mc23b.num, "E 1 163", status);
   if (routine.failed()) return;

@@ -517,6 +517,9 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
 
   // ---- a redone subinterval takes its first step back: the entries of the shocked columns from the EWK
   // file for the right-hand sides, the factors from the PWK file ----
+  // Also while the LU file is still open for a redone first subinterval: the redo does not build its
+  // left-hand side again, so it takes the factors that its first attempt read from the file back from the PWK
+  // file.
   const bool load_from_pwk = request.redo_subinterval && context.kpass == 1 && zgpf1.kmstsl == 1;
   if (load_from_pwk) {
     // A redo follows only an attempt whose first pass kept the entries of its shocked columns.

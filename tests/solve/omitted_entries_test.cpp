@@ -1,6 +1,7 @@
 #include "frame/common/zgdebg.h"
 #include "solve/internal/omitted_entries.h"
 #include "tests/solve/small_system.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -35,6 +36,24 @@ TEST_F(OmittedEntries, ListedPositionsLeaveTheStoreAndThePointersFollow) {
 TEST_F(OmittedEntries, APositionOutsideTheStoreIsRefusedBeforeAnythingMoves) {
   omit_entries_at({1, 5}, lhsnz, Routine("ZGSIM", status));
   EXPECT_EQ(status.text(), "E-Omit position out of range");
+  EXPECT_EQ(lhsnz, 4);
+  EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}));
+}
+
+// The marks of the listed positions are taken from the heap: when they cannot be had, that is the allocation
+// failure of the step, reported with its trace line; nothing is thrown past it and nothing moves.
+TEST_F(OmittedEntries, MarksOfTheListedPositionsThatCannotBeHadAreTheStepsAllocationFailure) {
+  const std::vector<int> positions{2, 4};
+  // The marks of the four entries fill one word.
+  const allocations::Refusal refusal = allocations::refuse_allocation(sizeof(unsigned long), [&] {
+    omit_entries_at(positions, lhsnz, Routine("ZGSIM", status));
+  });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
   EXPECT_EQ(lhsnz, 4);
   EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}));
 }

@@ -26,7 +26,9 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
 #include "frame/common/zgpiv2lh2.h"
+#include "solve/internal/block_reports.h"
 #include "solve/internal/lu_controls.h"
+#include "solve/internal/lu_file_use.h"
 #include "solve/internal/pivot_modify.h"
 #include "solve/internal/step_lu.h"
 #include "solve/internal/step_lu28.h"
@@ -532,6 +534,60 @@ TEST_F(StepSolver, AnLuFileTooLargeForTheStoreIsReadAfterTheStoreGrew) {
   reset_all_state();
 }
 
+// The factors of an LU file are tried on copies of the step's own left-hand side before they are used: when a
+// work vector of that trial cannot be had (the copy of the step's rows, the rows of the pivot structure that the
+// file's map is checked with, the products of the trial solve), that is the allocation failure of the step,
+// reported with its trace line, and nothing is thrown past it.
+TEST_F(StepSolver, CopiesOfTheLhsThatTheLuFileIsTriedOnThatCannotBeHadAreTheStepsAllocationFailure) {
+  struct Case {
+    const char* what;
+    std::size_t refused;  // bytes of the copy refused, for the seven entries of the system
+  };
+  const Case cases[] = {{"the rows of the step", 7 * sizeof(int)},
+                        {"the rows of the pivot structure", 2 * 7 * sizeof(int)},
+                        {"the products of the trial solve", 3 * sizeof(double)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_up();
+    {
+      const QuietOpenings quiet;
+      save_lu_file("copies.lu4");
+      solve_pass(1, 1, 100.0f);
+      ASSERT_FALSE(status.failed()) << status.text();
+    }
+    reset_all_state();
+    set_up();
+    read_lu_file("copies.lu4");
+    // The step stops once its left-hand side is prepared for the factors, before they are read.
+    zgdebg::debg(101) = true;
+    solve_pass(1, 1, 100.0f);
+    ASSERT_EQ(status.text(), "E-Need to fix up DEBG option 101 - open transparent");
+    status.clear();
+    zgdebg::debg(101) = false;
+    const int lhsnz = dqinc5::colptr(dqinc1::totrow + 1) - 1;
+    ASSERT_EQ(lhsnz, 7);
+    take_terminal();
+    bool loaded = true;
+    bool need_room = true;
+    bool refactorise = true;
+    const allocations::Refusal refusal = allocations::refuse_allocation(c.refused, [&] {
+      loaded = load_lu_factors(Routine("ZGSIM", status), dqinc1::totrow, lhsnz, 1, true, false, true, need_room,
+                               refactorise);
+    });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(need_room);
+    EXPECT_FALSE(refactorise);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    status.clear();
+    reset_all_state();
+  }
+}
+
 TEST_F(StepSolver, LaterEulerStepsReuseThePivots) {
   set_up();
   for (int pass = 1; pass <= 4; ++pass) {
@@ -794,6 +850,48 @@ TEST_F(StepSolver, TheBlocksOfTheAnalysisAreReportedUnderTheirDebugSwitches) {
 }
 
 // A pivot whose condensed variable the variable table does not hold cannot be named: a fault of the program.
+// The blocks of an analysis are reported from lists taken from the heap: when one cannot be had (the last rows
+// of the blocks, the rows of the pivots, or with MA28 the ends of its blocks), that is the allocation failure of
+// the step, reported with its trace line, and nothing is thrown past it.
+TEST_F(StepSolver, ListsOfTheBlockReportsThatCannotBeHadAreTheStepsAllocationFailure) {
+  struct Case {
+    const char* what;
+    bool ma48;
+    std::size_t refused;  // bytes of the list refused, for the two blocks of three rows
+  };
+  const Case cases[] = {{"the last rows of the blocks", true, 2 * sizeof(int)},
+                        {"the rows of the pivots", true, 4 * sizeof(int)},
+                        {"the ends of the MA28 blocks", false, 2 * sizeof(int)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_up();
+    left_out = {{2, 1}};
+    options.use_ma48 = c.ma48;
+    solve_pass(1, 1);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(dqinc1::totrow, 3);
+    zgdebg::debg(2) = zgdebg::debg(110) = true;
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(c.refused, [&] {
+      const Routine routine("ZGSIM", status);
+      if (c.ma48) {
+        report_analysis_blocks(routine, dqinc1::totrow, false);
+      } else {
+        report_ma28_blocks(routine, dqinc1::totrow, 6);
+      }
+    });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("[End of info about diagonal and off-diagonal blocks.]")));
+    status.clear();
+    reset_all_state();
+  }
+}
+
 TEST_F(StepSolver, APivotOfAVariableMissingFromTheVariableTableIsAnInternalError) {
   set_up();
   zgdebg::debg(110) = true;
@@ -1278,6 +1376,53 @@ TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
 
 // With MA28 the steps of an Euler run solve their systems whether or not the assembled entries are kept for
 // refinement and the residual check, and the later steps refactorise with the pivots of the first.
+// With automatic accuracy a first subinterval whose first step was read from an LU file and that is redone
+// takes the factors of that step back without factorising, with either package and whether or not pivots are
+// reused, and gives the first attempt's solution shortened to the new length.
+TEST_F(StepSolver, ARedoneFirstSubintervalTakesBackTheFactorsReadFromTheLuFile) {
+  for (const auto& [ma48, reuse] : {std::pair(true, true), std::pair(true, false), std::pair(false, true),
+                                    std::pair(false, false)}) {
+    SCOPED_TRACE(testing::Message() << (ma48 ? "MA48" : "MA28") << (reuse ? ", pivots reused" : ", no reuse"));
+    step = StepState{};
+    set_up();
+    options.use_ma48 = ma48;
+    {
+      const QuietOpenings quiet;
+      save_lu_file("redo.lu4");
+      solve_pass(1, 2);
+      ASSERT_FALSE(status.failed()) << status.text();
+    }
+    reset_all_state();
+    set_up();
+    options.use_ma48 = ma48;
+    zgpf1.reuse_pivots = reuse;
+    read_lu_file("redo.lu4");
+    zgrcw1.automatic_accuracy = true;
+    step.ewk.strhs = true;
+    step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
+    solve_pass(1, 2);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_THAT(terminal(), HasSubstr("(Old LU decomposition read.)"));
+    std::vector<float> first;
+    for (int i = 1; i <= 3; ++i) first.push_back(dqinc5::cumcol(i, 1));
+
+    step.reuse_first_step = step.ewk_written = true;
+    step.fractions.length = 0.5;
+    context.kattmp = 2;
+    dqinc1::docbc = false;
+    zgprs(context, step, status);
+    take_terminal();
+    zgeqb(context, step, options, setup, status);
+    const std::string output = terminal();
+    ASSERT_FALSE(status.failed()) << status.text() << output;
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(dqinc5::cumcol(i, 1), 0.5f * first[static_cast<std::size_t>(i - 1)], kTolerance) << i;
+    }
+    EXPECT_THAT(output, Not(HasSubstr("Calculating the LU decomposition")));
+    reset_all_state();
+  }
+}
+
 TEST_F(StepSolver, MA28StepsSolveAndReuseThePivotsWithAndWithoutTheKeptCopy) {
   struct Case {
     bool refinement, warnings;
