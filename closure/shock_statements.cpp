@@ -13,6 +13,7 @@
 #include "closure/internal/statement_scan.h"
 #include "closure/pointer_lists.h"
 #include "cmdfile/cmdfile.h"
+#include "frame/allocation.h"
 #include "frame/common/sh0x.h"
 #include "frame/common/zganalpolclosure.h"
 #include "frame/common/zgclospluszeros.h"
@@ -393,37 +394,42 @@ void one_zero_shock(const Routine& routine) {
 void cmchsh(bool auto_shocks, int own_coefficients, Status& status) {
   const Routine routine("CMCHSH", status);
   Shocks shocks;
-  dqinc5::tshock = 0;
-  bool any = false;
-  std::array<bool, kKeywords.size()> headed{};
-  while (true) {
-    int statement = 0;
-    std::size_t k = 0;
-    for (; k < kKeywords.size() && statement == 0; ++k) statement = take_first_statement({kKeywords[k].word});
-    if (statement == 0) break;
-    const Keyword& keyword = kKeywords[k - 1];
-    if (!headed[k - 1] && !keyword.title.empty()) {
-      qvto1(concat(R"(\n )", keyword.title, R"(\n%s\n)"), " " + std::string(keyword.title.size(), '-'), 0,
-            status);
-      if (routine.failed()) break;
+  // The statements' components, values and marks are made as they are read, sized by the statements and the
+  // files they name: a lack of memory for them is this routine's allocation failure, and the shock file is
+  // still closed.
+  with_work_arrays(routine, [&] {
+    dqinc5::tshock = 0;
+    bool any = false;
+    std::array<bool, kKeywords.size()> headed{};
+    while (true) {
+      int statement = 0;
+      std::size_t k = 0;
+      for (; k < kKeywords.size() && statement == 0; ++k) statement = take_first_statement({kKeywords[k].word});
+      if (statement == 0) break;
+      const Keyword& keyword = kKeywords[k - 1];
+      if (!headed[k - 1] && !keyword.title.empty()) {
+        qvto1(concat(R"(\n )", keyword.title, R"(\n%s\n)"), " " + std::string(keyword.title.size(), '-'), 0,
+              status);
+        if (routine.failed()) break;
+      }
+      headed[k - 1] = true;
+      if (!any) start(shocks, auto_shocks, routine);
+      any = true;
+      if (!status.failed()) take_statement(shocks, keyword, statement, own_coefficients, routine);
+      if (status.failed()) break;
     }
-    headed[k - 1] = true;
-    if (!any) start(shocks, auto_shocks, routine);
-    any = true;
-    if (!status.failed()) take_statement(shocks, keyword, statement, own_coefficients, routine);
-    if (status.failed()) break;
-  }
-  if (!status.failed()) {
-    if (any) {
-      finish(shocks, routine);
-    } else if (zgclospluszeros.on || zganalpolclosure.on) {
-      one_zero_shock(routine);
-    } else {
-      routine.say(R"(\n \%\% There are no "shock" statements in the %s.)", "Command file");
-      routine.say(R"(\n At least one shock must be specified.)");
-      if (!status.failed()) routine.fail("E-No shock statements");
+    if (!status.failed()) {
+      if (any) {
+        finish(shocks, routine);
+      } else if (zgclospluszeros.on || zganalpolclosure.on) {
+        one_zero_shock(routine);
+      } else {
+        routine.say(R"(\n \%\% There are no "shock" statements in the %s.)", "Command file");
+        routine.say(R"(\n At least one shock must be specified.)");
+        if (!status.failed()) routine.fail("E-No shock statements");
+      }
     }
-  }
+  });
   // The trace line of a failure that no step above has traced (a message that could not be written), before
   // the shock file is closed; then that of a failure to close it.
   routine.trace();

@@ -23,5 +23,26 @@ TEST(ShockStatementsMemory, WithoutRoomForTheStatusListsTheShocksFailWithTheirTr
   EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"CMCHSH", "ZGSHK"})) << shown;
 }
 
+// The values of a statement are made as it is read, as many as the components it shocks: without room for them
+// the shocks fail with their trace, and the statement is not taken.
+TEST(ShockStatementsMemory, WithoutRoomForTheValuesOfAStatementTheShocksFailWithTheirTrace) {
+  ClosureRun run("exogenous y t w q(SUB,REG) v ; rest endogenous ;\nshock v = uniform 2 ;", 3001);
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  dqinc5::shock.release();
+  dqinc5::allsh(7000, run.status);
+  run.take_terminal();
+  PassContext context;
+  RunOptions options;
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(3001 * sizeof(float), [&] { zgshk(true, 0, context, options, run.status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"CMCHSH", "ZGSHK"})) << shown;
+}
+
 }  // namespace
 }  // namespace yarv::test
