@@ -29,6 +29,10 @@ std::string log_file_name(std::string name, char mode, StepwiseRoutine& routine)
 void read_log_file(RunOptions& options, const OptionContext& context, StepwiseRoutine& routine) {
   // The name of "log file" is the LOG file's name at once; that of "log only" once it is chosen.
   const std::optional<std::string> with_terminal = word_value("log file", routine.status);
+  // Two descriptions of the lookup disagree on what it leaves in the name when there is no statement: blanks,
+  // or the name as it was. We keep the name as it was, as for every absent statement, since it may be the
+  // command line's LOG. A refused statement (a repetition) leaves it as well: the run then stops, and nothing
+  // reads the name after these statements, since the command line's LOG, if any, was opened before them.
   if (with_terminal) qvbas1::logfil = *with_terminal;
   const std::optional<std::string> log_only = word_value("log only", routine.status);
   // A refused statement ends the group, in a servant too, whose own LOG file is then not taken up.

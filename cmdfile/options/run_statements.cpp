@@ -116,6 +116,9 @@ void read_servants(const OptionContext& context, StepwiseRoutine& routine) {
     become_master(*context.servants);
     return routine.say("[Will be master with %i servants (from command line)]", *context.servants);
   }
+  // One description of the statement also takes "y" for one servant. Only n, 1 and 2 are taken here: the
+  // statement's prototype allows no, 1 and 2 alone, so the check of the Command file has already refused any
+  // other value.
   const std::optional<char> choice = letter_value("servants", "n12", routine.status);
   if (choice == 'n') {
     mslave::ismaster = false;

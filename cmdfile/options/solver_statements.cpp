@@ -28,6 +28,8 @@ void read_solver_choice(RunOptions& options, StepwiseRoutine& routine) {
                   "Using MA48 routines (rather than MA28)", routine.status);
   yes_no("NWT", newtl.nwt_statement, "Using Newtons method", "Not using Newtons method", routine.status);
   // Taken up only when no statement so far has failed, whether the switch was set by the statement or before.
+  // One description of NWT has it set word 2 of newtl (the menu's option) too. It is left alone: word 2 is
+  // only ever read together with word 3, so setting it would change nothing.
   if (routine.ok() && newtl.nwt_statement) newtrptlog.at_start = newtl.ask_each_step = options.newton = true;
 }
 
