@@ -34,6 +34,9 @@ void zgopcf(RunOptions& options, const OptionContext& context, Status& status) {
   read_check_on_read(routine);
   read_duplicate_headers(routine);
   yes_no("randomize", options.randomize, "Randomizing at the start", "Not randomizing at the start", status);
+  // One summary of these statements has the letter t set the strict switch; the statement's own description and
+  // its prototype ("Zuvel|flexible") take z and f, which is followed: the check of the Command file refuses any
+  // other word before this routine runs.
   choose("set elements read style =", options.strict_element_names,
          {{'z', true, "(Will check set elements read using Zuvel style syntax.)"},
           {'f', false, "(Will check set elements read using flexible style syntax.)"}},
