@@ -13,7 +13,6 @@
 #include "closure/internal/statement_scan.h"
 #include "closure/pointer_lists.h"
 #include "cmdfile/cmdfile.h"
-#include "frame/allocation.h"
 #include "frame/common/sh0x.h"
 #include "frame/common/zganalpolclosure.h"
 #include "frame/common/zgclospluszeros.h"

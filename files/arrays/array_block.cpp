@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "frame/allocation.h"
-
 namespace yarv {
 namespace {
 

@@ -8,7 +8,6 @@
 #include "files/header_array/header_sizes.h"
 #include "files/records/matrix_records.h"
 #include "files/records/real_data_readers.h"
-#include "frame/allocation.h"
 
 namespace yarv {
 namespace {
