@@ -29,7 +29,8 @@ const mslave::ServantFiles& files_of(int kmstsl) { return mslave::slavefiles.at(
 void mslave::writeslaverunningfile(Status& status) {
   const Routine routine("WRITESLAVERUNNINGFILE", status);
   // The servant makes the file first of all, with only a unit or two of the pool in use: so only the open can
-  // fail here, and the unit's request has no report of its own.
+  // fail here, and the unit's request has no report of its own. Nor has its close: the master only tests that
+  // the file exists, which it does once it is opened, so a close that fails loses nothing the master uses.
   if (!write_one_line_file(thisslaverunningfile, kMarkerUnit, "Running", status, "new")) {
     return routine.fail("E-Could not open Servant Running file");
   }
