@@ -44,6 +44,9 @@ void mslave::writeslavefinishedfile(Status& status) {
   const bool created = write_one_line_file(thisslavefinishedfile, kMarkerUnit, "Finished", failing ? own : status,
                                            "new");
   if (created || failing) return;
+  // The error that it sets itself is traced (an error already in the status is left as it was, with no line):
+  // at a servant's good end the caller goes on without looking at the status, and a plain failure to open says
+  // nothing of itself, so the trace line is what shows in the servant's LOG that the file could not be made.
   Routine("WRITESLAVEFINISHEDFILE", status).fail("E-Could not open Servant Finished file");
 }
 
