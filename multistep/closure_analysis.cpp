@@ -170,6 +170,8 @@ BaseClosure read_base_closure(int unit, const Routine& routine) {
   getrmc(unit, "SHOC", base.shocks, {values, 1}, {values, 1}, status);
   if (routine.failed()) return {};
   base.shocks.resize(static_cast<std::size_t>(values));
+  // The status string is built while the file is still open, not after it is closed: the check of its shocks
+  // against it below names the file, and where on it they stand, when the two do not fit.
   closure.exogenous.list.resize(static_cast<std::size_t>(closure.exogenous.entries));
   base.status = component_status(std::span(closure.exogenous.counts).first(static_cast<std::size_t>(condensed)),
                                  closure.exogenous.list, shocked_counts, shocked_list, routine);

@@ -59,6 +59,9 @@ void mslave::masterslavefilenames(std::string_view solution_file, Status& status
         {&files.set, "servant-set.ms0"},      {&files.slc, "servant-slc.ms0"},
         {&files.output, kOutputStem},         {&files.job, "servant-job.ms0"},
         {&files.log, "servant-log.ms0"},      {&files.cmf, "servant-cmf.cmf"},
+        // The copies of the Auxiliary files are named without their suffixes, as the Auxiliary files always are:
+        // their suffixes are added where they are copied and opened, so the files are "servant-xs" and
+        // "servant-xt" with the Auxiliary suffixes all the same.
         {&files.xs, "servant-xs"},            {&files.xt, "servant-xt"},
         {&files.swk, short_names.swk},        {&files.pwk, short_names.pwk},
         {&files.sbt, short_names.sbt},        {&files.iwk, short_names.iwk},

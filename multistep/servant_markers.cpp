@@ -29,7 +29,8 @@ const mslave::ServantFiles& files_of(int kmstsl) { return mslave::slavefiles.at(
 void mslave::writeslaverunningfile(Status& status) {
   const Routine routine("WRITESLAVERUNNINGFILE", status);
   // The servant makes the file first of all, with only a unit or two of the pool in use: so only the open can
-  // fail here, and the unit's request has no report of its own.
+  // fail here, and the unit's request has no report of its own. Nor has its close: the master only tests that
+  // the file exists, which it does once it is opened, so a close that fails loses nothing the master uses.
   if (!write_one_line_file(thisslaverunningfile, kMarkerUnit, "Running", status, "new")) {
     return routine.fail("E-Could not open Servant Running file");
   }
@@ -43,6 +44,9 @@ void mslave::writeslavefinishedfile(Status& status) {
   const bool created = write_one_line_file(thisslavefinishedfile, kMarkerUnit, "Finished", failing ? own : status,
                                            "new");
   if (created || failing) return;
+  // The error that it sets itself is traced (an error already in the status is left as it was, with no line):
+  // at a servant's good end the caller goes on without looking at the status, and a plain failure to open says
+  // nothing of itself, so the trace line is what shows in the servant's LOG that the file could not be made.
   Routine("WRITESLAVEFINISHEDFILE", status).fail("E-Could not open Servant Finished file");
 }
 

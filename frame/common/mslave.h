@@ -25,7 +25,9 @@ struct ServantFiles {
       running, solution, checksums, inputs;
 };
 inline std::array<ServantFiles, 4> slavefiles{};
-// The process of each servant, 0 when none runs; the master reaps every one it starts.
+// The process of each servant, 0 when none runs; the master reaps every one it starts. Its process id stands
+// for the pair of handles that a job launch returns: one number is all that testing and ending the process
+// needs (multistep/internal/servant_processes.h).
 inline std::array<int, 4> slavepid{};
 // The wait status of each servant's process once reaped, -1 until then: its results count only after an exit
 // with code 0.

@@ -107,6 +107,8 @@ PointerList read_cnd_list(std::string_view header, int entries, std::string_view
 
 void write_cnd_file(const PointerList& retained, const PointerList* xac_retained, const Routine& routine) {
   Status& status = routine.status();
+  // Written without the echo of headers, as the top of the Solution file that it belongs to: the file is the
+  // run's own record of two lists, not activity to report header by header. Its opening is still echoed.
   const HeaderEchoOff echo_off(status);
   const int unit = open_cnd_file("new", routine);
   if (routine.failed()) return;
