@@ -94,15 +94,13 @@ int reach(const ColumnOfA& col, int k, From1<const int> irnf, From1<const int> i
   return count;
 }
 
-}  // namespace
-
-void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<const int> irna,
-            std::span<const int> iptra_span, std::span<const float> cntl, std::span<const int> icntl,
-            std::span<int> ip_span, std::span<const int> iq_span, int np, int lfact, std::span<float> fact,
-            std::span<int> irnf_span, std::span<int> iptrl_span, std::span<int> iptru_span, std::span<float> w_span,
-            std::span<int> iw, std::span<int> info, float& rinfo, std::span<const bool> debg, HoldInt50B& hold,
-            HoldReal50B& holdreal, Status& status) {
-  const Routine routine("MA50BG", status);
+void factorise_block(const Routine& routine, int m, int n, int ne, int job, std::span<const float> aa,
+                     std::span<const int> irna, std::span<const int> iptra_span, std::span<const float> cntl,
+                     std::span<const int> icntl, std::span<int> ip_span, std::span<const int> iq_span, int np,
+                     int lfact, std::span<float> fact, std::span<int> irnf_span, std::span<int> iptrl_span,
+                     std::span<int> iptru_span, std::span<float> w_span, std::span<int> iw, std::span<int> info,
+                     float& rinfo, std::span<const bool> debg, HoldInt50B& hold, HoldReal50B& holdreal,
+                     Status& status) {
   const From1<const int> iptra(iptra_span);
   const From1<int> ip(ip_span);
   const From1<const int> iq(iq_span);
@@ -642,6 +640,25 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
   info[6] = mf;
   rinfo += static_cast<float>(ops);
   if (info[4] < std::min(m, n)) info[0] = 1;
+}
+
+}  // namespace
+
+void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<const int> irna,
+            std::span<const int> iptra_span, std::span<const float> cntl, std::span<const int> icntl,
+            std::span<int> ip_span, std::span<const int> iq_span, int np, int lfact, std::span<float> fact,
+            std::span<int> irnf_span, std::span<int> iptrl_span, std::span<int> iptru_span, std::span<float> w_span,
+            std::span<int> iw, std::span<int> info, float& rinfo, std::span<const bool> debg, HoldInt50B& hold,
+            HoldReal50B& holdreal, Status& status) {
+  const Routine routine("MA50BG", status);
+  // The factorisation takes from the heap the record of the interchanges of its dense part, the earlier row
+  // order of JOB 3 and the operation counts of the threads of JOB 2: memory refused for any of them ends the
+  // block's factorisation as an allocation failure of this routine, reported with its trace, as every other
+  // failure of it is.
+  with_work_arrays(routine, [&] {
+    factorise_block(routine, m, n, ne, job, aa, irna, iptra_span, cntl, icntl, ip_span, iq_span, np, lfact, fact,
+                    irnf_span, iptrl_span, iptru_span, w_span, iw, info, rinfo, debg, hold, holdreal, status);
+  });
 }
 
 }  // namespace yarv
