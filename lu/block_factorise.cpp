@@ -355,8 +355,13 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
     } else {
       for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = -c;
     }
+    // The final row positions, as the first factorisation gave them: the pivot rows in the order of their
+    // steps, then the rows of the full part.
     npiv = 0;
-    for (int step = 1; step <= np; ++step) npiv += lend[step] > uend[step] ? 1 : 0;
+    for (int step = 1; step <= np; ++step) {
+      if (lend[step] > uend[step]) ip[r[uend[step] + 1]] = ++npiv;
+    }
+    for (int idx = 1; idx <= mf; ++idx) ip[r[dest + idx - 1]] = npiv + idx;
     info[4] = npiv + rank_full;
     info[3] = static_cast<int>(std::min(dest - 1 + full_size, lu::max_index));
     info[5] = 0;
