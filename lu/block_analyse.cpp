@@ -743,6 +743,9 @@ class PivotSearch {
     const int start = b_.iq_[c];
     const int len = w_.lenc[c];
     const float largest = b_.largest_in(c);
+    // A column whose largest entry is at most CNTL(4) is null here as in the search by counts: with CNTL(4) = 0,
+    // the value of the program's controls, a column of zeros would otherwise pass the threshold and give a
+    // zero pivot.
     if (!(largest > k_.small)) {
       b_.order_null_column(c);
       return Search::again;

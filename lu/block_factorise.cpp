@@ -551,6 +551,9 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
 
     if (k <= np) {
       // ---- the pivot: acceptable by the threshold, the row that the analyse put first ----
+      // A drop tolerance (CNTL(3) > 0) is applied to the entries of L once the pivot is chosen, and the entries
+      // of U are all kept, so an entry below it may still be the pivot. The program's controls never give one
+      // (it is 0 in the defaults and nothing changes it), so no run of the program drops an entry here.
       float largest = 0.0f;
       for (int q = 0; q < nl; ++q) largest = std::max(largest, std::fabs(w[r[lstart + q]]));
       const float threshold = u * largest;
