@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
 #include "lu/keep_layout.h"
 #include "lu/lu.h"
 #include "tests/support/refused_allocation_size.h"
@@ -113,6 +114,53 @@ TEST_F(LuWorkMemory, ThePublishedAnalyseReportsWorkMemoryItCannotHave) {
           zgdebg::debg, stats1, stats2, status);
   });
   expect_allocation_failure(refusal, "MA48A");
+}
+
+// The refactorise takes nothing from the heap but the lines of the listing that the units of its controls ask
+// for: memory refused for one of them is the routine's allocation failure too.
+TEST_F(LuWorkMemory, TheRefactoriseReportsMemoryForItsListingThatItCannotHave) {
+  constexpr int n = 3;
+  const std::vector<float> values{4.0f, 5.0f, 6.0f, 1.0f, 2.0f};
+  const std::vector<int> rows{1, 2, 3, 3, 1}, columns{1, 2, 3, 1, 3};
+  const int ne = static_cast<int>(values.size());
+  zgmnz::eqrow.allocate(4 * ne, status);
+  zgmnz::eqcol.allocate(4 * ne, status);
+  zgmnz::eqcoef.allocate(4 * ne, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  zgmnz::mmnz = zgmnz::mmnz1 = zgmnz::mmnz2 = 4 * ne;
+  for (int k = 1; k <= ne; ++k) {
+    zgmnz::eqrow(k) = rows[k - 1];
+    zgmnz::eqcol(k) = columns[k - 1];
+    zgmnz::eqcoef(k) = values[k - 1];
+  }
+  std::array<float, ma48_cntl_size> cntl{};
+  std::array<int, ma48_icntl_size> icntl{};
+  ma48i(cntl, icntl);
+  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
+  std::vector<float> w(n);
+  std::array<int, ma48_info_size> info{};
+  std::array<float, ma48_rinfo_size> rinfo{};
+  Zgma48a1 stats1;
+  Zgma48a2 stats2;
+  const StoreGrowth no_growth = [](std::string_view, std::string_view, int, std::int64_t, int&, Status&) {};
+  ma48ag(n, n, ne, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, no_growth,
+         ArithmeticCheck{}, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  for (int k = 1; k <= ne; ++k) zgmnz::eqcoef(k) = values[k - 1];
+  icntl[0] = icntl[1] = open_unit("listing.txt", "new");
+  icntl[2] = 3;
+  take_terminal();
+  int job = 1;
+  // The first line of the listing longer than a short text grows to 30 characters.
+  const allocations::Refusal refusal = allocations::refuse_allocation(31, [&] {
+    ma48bg(n, n, ne, job, std::span<const int>(zgmnz::eqcol.data(), static_cast<std::size_t>(ne)), keep, cntl, icntl,
+           w, iw, info, rinfo, zgdebg::debg, no_growth, status);
+  });
+  expect_allocation_failure(refusal, "MA48BG");
+  zgmnz::eqrow.release();
+  zgmnz::eqcol.release();
+  zgmnz::eqcoef.release();
 }
 
 }  // namespace
