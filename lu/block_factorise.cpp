@@ -269,6 +269,8 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
     };
     const auto column_a = [&](int col) { return column_of_a(iptra, irna, aa, ne, n, iq[1] > 0 ? iq[col] : col); };
     for (int col = 1; col <= np; ++col) {
+      // A stop signal ends a long refactorisation here, as it does the first one; the run leaves through its
+      // fatal exit.
       if (stop_signal_pending()) return stop_for_signal(routine);
       const ColumnOfA a = column_a(col);
       for (int e = 0; e < a.count; ++e) w[a.rows[e]] += a.values[e];
