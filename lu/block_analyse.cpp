@@ -743,6 +743,9 @@ class PivotSearch {
     const int start = b_.iq_[c];
     const int len = w_.lenc[c];
     const float largest = b_.largest_in(c);
+    // A column whose largest entry is at most CNTL(4) is null here as in the search by counts: with CNTL(4) = 0,
+    // the value of the program's controls, a column of zeros would otherwise pass the threshold and give a
+    // zero pivot.
     if (!(largest > k_.small)) {
       b_.order_null_column(c);
       return Search::again;
@@ -1062,13 +1065,11 @@ void finish_block(BlockAnalyse& b, std::span<int> iq, std::span<int> ip, int& np
   if (info[4] < std::min(m, n)) info[0] += 1;
 }
 
-}  // namespace
-
-void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq, std::span<const float> cntl,
-            std::span<const int> icntl, std::span<int> ip, int& np, std::span<int> info, float& rinfo,
-            std::span<const bool> debg, HoldInt50A& hold, HoldReal50A& holdreal, std::string_view compress_option,
-            int compress_turned_on, float& cpu_for_compressions, Status& status) {
-  const Routine routine("MA50AG", status);
+void analyse_block(const Routine& routine, int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
+                   std::span<const float> cntl, std::span<const int> icntl, std::span<int> ip, int& np,
+                   std::span<int> info, float& rinfo, std::span<const bool> debg, HoldInt50A& hold,
+                   HoldReal50A& holdreal, std::string_view compress_option, int compress_turned_on,
+                   float& cpu_for_compressions, Status& status) {
   if (lu::flag(debg, 136)) {
     qvto("Called MA50AG. C/R to continue", status);
     if (routine.failed()) return;
@@ -1164,6 +1165,22 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
     b.eliminate(r, c, rinfo);
   }
   finish_block(b, iq, ip, np, info, rinfo);
+}
+
+}  // namespace
+
+void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq, std::span<const float> cntl,
+            std::span<const int> icntl, std::span<int> ip, int& np, std::span<int> info, float& rinfo,
+            std::span<const bool> debg, HoldInt50A& hold, HoldReal50A& holdreal, std::string_view compress_option,
+            int compress_turned_on, float& cpu_for_compressions, Status& status) {
+  const Routine routine("MA50AG", status);
+  // The analyse takes from the heap the set of the rows of each pivot column, the fill of each step and the
+  // indexes and map of its long lines and dense part: memory refused for any of them ends the block's analyse
+  // as an allocation failure of this routine, reported with its trace, as every other failure of it is.
+  with_work_arrays(routine, [&] {
+    analyse_block(routine, m, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, debg, hold, holdreal,
+                  compress_option, compress_turned_on, cpu_for_compressions, status);
+  });
 }
 
 }  // namespace yarv

@@ -94,15 +94,13 @@ int reach(const ColumnOfA& col, int k, From1<const int> irnf, From1<const int> i
   return count;
 }
 
-}  // namespace
-
-void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<const int> irna,
-            std::span<const int> iptra_span, std::span<const float> cntl, std::span<const int> icntl,
-            std::span<int> ip_span, std::span<const int> iq_span, int np, int lfact, std::span<float> fact,
-            std::span<int> irnf_span, std::span<int> iptrl_span, std::span<int> iptru_span, std::span<float> w_span,
-            std::span<int> iw, std::span<int> info, float& rinfo, std::span<const bool> debg, HoldInt50B& hold,
-            HoldReal50B& holdreal, Status& status) {
-  const Routine routine("MA50BG", status);
+void factorise_block(const Routine& routine, int m, int n, int ne, int job, std::span<const float> aa,
+                     std::span<const int> irna, std::span<const int> iptra_span, std::span<const float> cntl,
+                     std::span<const int> icntl, std::span<int> ip_span, std::span<const int> iq_span, int np,
+                     int lfact, std::span<float> fact, std::span<int> irnf_span, std::span<int> iptrl_span,
+                     std::span<int> iptru_span, std::span<float> w_span, std::span<int> iw, std::span<int> info,
+                     float& rinfo, std::span<const bool> debg, HoldInt50B& hold, HoldReal50B& holdreal,
+                     Status& status) {
   const From1<const int> iptra(iptra_span);
   const From1<int> ip(ip_span);
   const From1<const int> iq(iq_span);
@@ -271,6 +269,8 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     };
     const auto column_a = [&](int col) { return column_of_a(iptra, irna, aa, ne, n, iq[1] > 0 ? iq[col] : col); };
     for (int col = 1; col <= np; ++col) {
+      // A stop signal ends a long refactorisation here, as it does the first one; the run leaves through its
+      // fatal exit.
       if (stop_signal_pending()) return stop_for_signal(routine);
       const ColumnOfA a = column_a(col);
       for (int e = 0; e < a.count; ++e) w[a.rows[e]] += a.values[e];
@@ -357,8 +357,13 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
     } else {
       for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = -c;
     }
+    // The final row positions, as the first factorisation gave them: the pivot rows in the order of their
+    // steps, then the rows of the full part.
     npiv = 0;
-    for (int step = 1; step <= np; ++step) npiv += lend[step] > uend[step] ? 1 : 0;
+    for (int step = 1; step <= np; ++step) {
+      if (lend[step] > uend[step]) ip[r[uend[step] + 1]] = ++npiv;
+    }
+    for (int idx = 1; idx <= mf; ++idx) ip[r[dest + idx - 1]] = npiv + idx;
     info[4] = npiv + rank_full;
     info[3] = static_cast<int>(std::min(dest - 1 + full_size, lu::max_index));
     info[5] = 0;
@@ -548,6 +553,9 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
 
     if (k <= np) {
       // ---- the pivot: acceptable by the threshold, the row that the analyse put first ----
+      // A drop tolerance (CNTL(3) > 0) is applied to the entries of L once the pivot is chosen, and the entries
+      // of U are all kept, so an entry below it may still be the pivot. The program's controls never give one
+      // (it is 0 in the defaults and nothing changes it), so no run of the program drops an entry here.
       float largest = 0.0f;
       for (int q = 0; q < nl; ++q) largest = std::max(largest, std::fabs(w[r[lstart + q]]));
       const float threshold = u * largest;
@@ -642,6 +650,25 @@ void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<
   info[6] = mf;
   rinfo += static_cast<float>(ops);
   if (info[4] < std::min(m, n)) info[0] = 1;
+}
+
+}  // namespace
+
+void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<const int> irna,
+            std::span<const int> iptra_span, std::span<const float> cntl, std::span<const int> icntl,
+            std::span<int> ip_span, std::span<const int> iq_span, int np, int lfact, std::span<float> fact,
+            std::span<int> irnf_span, std::span<int> iptrl_span, std::span<int> iptru_span, std::span<float> w_span,
+            std::span<int> iw, std::span<int> info, float& rinfo, std::span<const bool> debg, HoldInt50B& hold,
+            HoldReal50B& holdreal, Status& status) {
+  const Routine routine("MA50BG", status);
+  // The factorisation takes from the heap the record of the interchanges of its dense part, the earlier row
+  // order of JOB 3 and the operation counts of the threads of JOB 2: memory refused for any of them ends the
+  // block's factorisation as an allocation failure of this routine, reported with its trace, as every other
+  // failure of it is.
+  with_work_arrays(routine, [&] {
+    factorise_block(routine, m, n, ne, job, aa, irna, iptra_span, cntl, icntl, ip_span, iq_span, np, lfact, fact,
+                    irnf_span, iptrl_span, iptru_span, w_span, iw, info, rinfo, debg, hold, holdreal, status);
+  });
 }
 
 }  // namespace yarv

@@ -134,13 +134,10 @@ class GrowingArrays {
   lu::Arrays arrays_;
 };
 
-}  // namespace
-
-void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
-           std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
-           std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
-           Zgma48a2& stats2, Status& status) {
-  const Routine routine("MA48A", status);
+void analyse_published(const Routine& routine, int m, int n, int ne, int job, int la, std::span<float> a,
+                       std::span<int> irn, std::span<int> jcn, std::span<int> keep, std::span<const float> cntl,
+                       std::span<const int> icntl, std::span<int> iw, std::span<int> info, std::span<float> rinfo,
+                       std::span<const bool> debg, Zgma48a1& stats1, Zgma48a2& stats2, Status& status) {
   const lu::PublishedPrinting print(icntl);
   if (!arguments_accepted(print, "MA48A/AD", m, n, ne, job, la, 3, info)) return;
   // The arrays are indexed up to LA and NE, and KEEP by M and N: shorter ones from the caller would be
@@ -289,6 +286,22 @@ void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   if (duplicates > 0) print.count_message(duplicates, "duplicates found");
   if (out_of_range > 0) print.count_message(out_of_range, "out-of-range indices found");
   print.analyse_leaving(m, n, ne, keep, info, rinfo, irn, jcn, icntl[7] != 0);
+}
+
+}  // namespace
+
+void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
+           std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
+           std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
+           Zgma48a2& stats2, Status& status) {
+  const Routine routine("MA48A", status);
+  // The entries removed and summed, the copies that the analyse runs on and the arrays of the length search
+  // are taken from the heap: memory refused for any of them ends the call as an allocation failure of this
+  // routine, reported with its trace, as the faults of its guards are.
+  with_work_arrays(routine, [&] {
+    analyse_published(routine, m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, debg, stats1,
+                      stats2, status);
+  });
 }
 
 void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<const int> jcn,

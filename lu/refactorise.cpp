@@ -48,13 +48,10 @@ std::pair<int, int> input_row_and_column(int m, int n, From1<const int> keep, co
   return {row, column};
 }
 
-}  // namespace
-
-void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::span<int> keep_span,
-            std::span<const float> cntl, std::span<const int> icntl, std::span<float> w, std::span<int> iw,
-            std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, const StoreGrowth& grow,
-            Status& status) {
-  const Routine routine("MA48BG", status);
+void refactorise_blocks(const Routine& routine, int m, int n, int ne, int& job, std::span<const int> jcn_span,
+                        std::span<int> keep_span, std::span<const float> cntl, std::span<const int> icntl,
+                        std::span<float> w, std::span<int> iw, std::span<int> info, std::span<float> rinfo,
+                        std::span<const bool> debg, const StoreGrowth& grow, Status& status) {
   bool reuse = false;
   if (job == 81) {
     job = 1;
@@ -375,6 +372,23 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::
     print.refactorise_leaving(m, n, keep_span, info, rinfo, lu::store_values(), lu::store_rows(), icntl[7] != 0);
   }
   finish();
+}
+
+}  // namespace
+
+void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn_span, std::span<int> keep_span,
+            std::span<const float> cntl, std::span<const int> icntl, std::span<float> w, std::span<int> iw,
+            std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, const StoreGrowth& grow,
+            Status& status) {
+  const Routine routine("MA48BG", status);
+  // The refactorise itself takes from the heap only the lines of the listings and messages that the units of
+  // its controls ask for, and a growth of the arrays it works in may take more: memory refused for any of them
+  // that its taker does not report ends the call as an allocation failure of this routine, reported with its
+  // trace, as every other failure of it is.
+  with_work_arrays(routine, [&] {
+    refactorise_blocks(routine, m, n, ne, job, jcn_span, keep_span, cntl, icntl, w, iw, info, rinfo, debg, grow,
+                       status);
+  });
 }
 
 }  // namespace yarv

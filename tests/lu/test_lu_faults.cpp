@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -1188,6 +1189,25 @@ TEST_F(LuFaults, Flag27ReportsThePivotsTakenInOtherRows) {
   }
   EXPECT_GT(changed, 0);
   EXPECT_EQ(occurrences(text, "Recommended pivot number"), changed);
+}
+
+// The fast refactorisation leaves in IP the final row positions, as the first factorisation does: the same ones,
+// since it takes the rows that the first call pivoted, whatever order it is given.
+TEST_F(LuFaults, TheFastBlockRefactorisationGivesTheFinalRowPositions) {
+  BlockToFactorise block(400000);
+  block.cntl[1] = 1.0f;  // the largest entry of each column: often not the one on the diagonal
+  block.factorise(1, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(block.info[0], 0);
+  const std::vector<int> positions = block.ip;
+  std::vector<int> given(positions.size());
+  std::iota(given.begin(), given.end(), 1);
+  ASSERT_NE(positions, given);
+  block.ip = given;
+  block.factorise(2, 400000, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(block.info[0], 0);
+  EXPECT_EQ(block.ip, positions);
 }
 
 // The fast refactorisation finds its full part where the earlier call left it; when LFACT cannot take it, the

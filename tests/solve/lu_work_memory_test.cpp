@@ -1,0 +1,167 @@
+// The sparse LU routines that take work arrays from the heap as they go: memory refused for one of them is the
+// routine's own allocation failure, with its report and its trace, and nothing escapes from the call.
+#include <vector>
+
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
+#include "lu/keep_layout.h"
+#include "lu/lu.h"
+#include "tests/support/refused_allocation_size.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+class LuWorkMemory : public RunTest {
+ protected:
+  // The call must have made the refused allocation, and failed in order with the routine's trace.
+  void expect_allocation_failure(const allocations::Refusal& refusal, std::string_view trace_name) {
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = terminal();
+    EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_THAT(said, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", trace_name, ")")));
+  }
+};
+
+// A tridiagonal block of 2368 rows: the set of the rows of a pivot column takes one bit for each row, 38 words of
+// 8 bytes, a size that nothing else of the block analyse asks for.
+TEST_F(LuWorkMemory, TheBlockAnalyseReportsWorkMemoryItCannotHave) {
+  constexpr int n = 2368;
+  std::vector<float> a;
+  std::vector<int> irn, iq;
+  for (int j = 1; j <= n; ++j) {
+    iq.push_back(static_cast<int>(a.size()) + 1);
+    for (int i = std::max(1, j - 1); i <= std::min(n, j + 1); ++i) {
+      irn.push_back(i);
+      a.push_back(i == j ? 4.0f : 1.0f);
+    }
+  }
+  const int ne = static_cast<int>(a.size());
+  const int la = 4 * ne;
+  a.resize(la);
+  irn.resize(la);
+  std::vector<int> jcn(la), work(5 * n + 4 * n), ip(n);
+  const std::array<float, 4> cntl{0.4f, 0.1f, 0.0f, 0.0f};
+  const std::array<int, 7> icntl{0, 0, 0, 3, 32, 0, 0};
+  std::array<int, 7> info{};
+  HoldInt50A hold{};
+  HoldReal50A real{};
+  int np = -1;
+  float rinfo = 0.0f, cpu = 0.0f;
+  BlockAnalyseArrays arrays{la, a, irn, jcn, work};
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation((n / 64 + 1) * sizeof(std::uint64_t), [&] {
+    ma50ag(n, n, ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu, status);
+  });
+  expect_allocation_failure(refusal, "MA50AG");
+}
+
+// A full block of order 37, factorised densely: the dense factorisation counts the interchanges done to each of
+// its columns, 38 integers, a size that nothing else of the block factorisation asks for.
+TEST_F(LuWorkMemory, TheBlockFactorisationReportsWorkMemoryItCannotHave) {
+  constexpr int n = 37;
+  std::vector<float> aa;
+  std::vector<int> irna, iptra, ip, iq{0};
+  for (int j = 1; j <= n; ++j) {
+    iptra.push_back(static_cast<int>(aa.size()) + 1);
+    for (int i = 1; i <= n; ++i) {
+      irna.push_back(i);
+      aa.push_back(i == j ? 2.0f * n : 1.0f / static_cast<float>(i + j));
+    }
+    ip.push_back(j);
+  }
+  const int ne = static_cast<int>(aa.size());
+  const int lfact = 4 * ne;
+  std::vector<float> fact(lfact), w(n);
+  std::vector<int> irnf(lfact), iptrl(n), iptru(n), iw(7 * n);
+  const std::array<float, 4> cntl{0.4f, 0.1f, 0.0f, 0.0f};
+  const std::array<int, 7> icntl{0, 0, 0, 3, 32, 0, 0};
+  std::array<int, 7> info{};
+  float rinfo = 0.0f;
+  HoldInt50B hold{};
+  HoldReal50B real{};
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation((n + 1) * sizeof(int), [&] {
+    ma50bg(n, n, ne, 1, aa, irna, iptra, cntl, icntl, ip, iq, 0, lfact, fact, irnf, iptrl, iptru, w, iw, info, rinfo,
+           zgdebg::debg, hold, real, status);
+  });
+  expect_allocation_failure(refusal, "MA50BG");
+}
+
+// The published analyse gathers the columns of the entries given in a vector of LA integers; with LA = 1237 that
+// is a size that nothing else of the analyse asks for.
+TEST_F(LuWorkMemory, ThePublishedAnalyseReportsWorkMemoryItCannotHave) {
+  constexpr int n = 3, la = 1237;
+  std::vector<float> a(la);
+  std::vector<int> irn(la), jcn{1, 2, 3, 1, 3};
+  const std::vector<float> values{4.0f, 5.0f, 6.0f, 1.0f, 2.0f};
+  const std::vector<int> rows{1, 2, 3, 3, 1};
+  std::copy(values.begin(), values.end(), a.begin());
+  std::copy(rows.begin(), rows.end(), irn.begin());
+  std::array<float, ma48_cntl_size> cntl{};
+  std::array<int, ma48_icntl_size> icntl{};
+  ma48i(cntl, icntl);
+  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
+  std::array<int, ma48_info_size> info{};
+  std::array<float, ma48_rinfo_size> rinfo{};
+  Zgma48a1 stats1;
+  Zgma48a2 stats2;
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(la * sizeof(int), [&] {
+    ma48a(n, n, static_cast<int>(values.size()), 1, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo,
+          zgdebg::debg, stats1, stats2, status);
+  });
+  expect_allocation_failure(refusal, "MA48A");
+}
+
+// The refactorise takes nothing from the heap but the lines of the listing that the units of its controls ask
+// for: memory refused for one of them is the routine's allocation failure too.
+TEST_F(LuWorkMemory, TheRefactoriseReportsMemoryForItsListingThatItCannotHave) {
+  constexpr int n = 3;
+  const std::vector<float> values{4.0f, 5.0f, 6.0f, 1.0f, 2.0f};
+  const std::vector<int> rows{1, 2, 3, 3, 1}, columns{1, 2, 3, 1, 3};
+  const int ne = static_cast<int>(values.size());
+  zgmnz::eqrow.allocate(4 * ne, status);
+  zgmnz::eqcol.allocate(4 * ne, status);
+  zgmnz::eqcoef.allocate(4 * ne, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  zgmnz::mmnz = zgmnz::mmnz1 = zgmnz::mmnz2 = 4 * ne;
+  for (int k = 1; k <= ne; ++k) {
+    zgmnz::eqrow(k) = rows[k - 1];
+    zgmnz::eqcol(k) = columns[k - 1];
+    zgmnz::eqcoef(k) = values[k - 1];
+  }
+  std::array<float, ma48_cntl_size> cntl{};
+  std::array<int, ma48_icntl_size> icntl{};
+  ma48i(cntl, icntl);
+  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
+  std::vector<float> w(n);
+  std::array<int, ma48_info_size> info{};
+  std::array<float, ma48_rinfo_size> rinfo{};
+  Zgma48a1 stats1;
+  Zgma48a2 stats2;
+  const StoreGrowth no_growth = [](std::string_view, std::string_view, int, std::int64_t, int&, Status&) {};
+  ma48ag(n, n, ne, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, no_growth,
+         ArithmeticCheck{}, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  for (int k = 1; k <= ne; ++k) zgmnz::eqcoef(k) = values[k - 1];
+  icntl[0] = icntl[1] = open_unit("listing.txt", "new");
+  icntl[2] = 3;
+  take_terminal();
+  int job = 1;
+  // The first line of the listing longer than a short text grows to 30 characters.
+  const allocations::Refusal refusal = allocations::refuse_allocation(31, [&] {
+    ma48bg(n, n, ne, job, std::span<const int>(zgmnz::eqcol.data(), static_cast<std::size_t>(ne)), keep, cntl, icntl,
+           w, iw, info, rinfo, zgdebg::debg, no_growth, status);
+  });
+  expect_allocation_failure(refusal, "MA48BG");
+  zgmnz::eqrow.release();
+  zgmnz::eqcol.release();
+  zgmnz::eqcoef.release();
+}
+
+}  // namespace
+}  // namespace yarv::test
