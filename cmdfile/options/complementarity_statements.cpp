@@ -10,7 +10,9 @@ namespace yarv::option_statements {
 namespace {
 
 void read_approximate_steps(ComplementarityOptions& options, StepwiseRoutine& routine) {
-  // Read with its sign, so that a negative number is refused as fewer than 1 step, not as no integer.
+  // Two descriptions disagree here: this statement refuses every number below 1 as fewer than one step, while
+  // the reader of a statement's integer takes digits only and would refuse a negative number as no integer.
+  // We read the sign, so that every number below 1 gets the one refusal that says what is wrong with it.
   const std::optional<int> steps = signed_integer_value("complementarity steps_approx_run =", routine.status);
   if (!steps) return;
   if (*steps < 1) return routine.fail("E-Must be at least 1 Euler step in approx run");

@@ -61,6 +61,9 @@ void read_newton_shock(Setup& setup) {
 }
 
 void read_corrections_per_step(Setup& setup) {
+  // Two descriptions disagree here: the reader of a statement's integer takes digits only, so it would refuse
+  // a negative count as no integer, while this statement refuses a negative count as such. We read the sign,
+  // so that the refusal names what is wrong with the count.
   const std::optional<int> value = signed_integer_value("newton steps-per-euler =", setup.status);
   if (!value) {
     if (setup.result.newton)
@@ -80,6 +83,8 @@ void read_corrections_per_step(Setup& setup) {
 }
 
 void read_corrections_at_end(Setup& setup) {
+  // Read with its sign as well: a negative number is accepted here while its sum with the corrections after
+  // each step stays zero or more, and the reader of unsigned integers would refuse every negative number.
   const std::optional<int> value = signed_integer_value("newton extra-steps-at-end =", setup.status);
   if (!value) {
     if (setup.result.newton) {
