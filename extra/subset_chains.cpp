@@ -22,7 +22,9 @@ namespace {
 // list of fixed room checks its length there under the list's name. A path that grows past such a room on its
 // way to a dead end is no error: nothing of it is kept, and to find one the search would have to walk the
 // paths that it leaves out. The depth of the path is that of the recursion, not a level a caller hands in, so
-// it cannot be negative.
+// it cannot be negative. The search's memory is one entry for each set it reaches and one for each relation on
+// the path, no more than the set table holds; the search has no status, so were even that refused, the
+// std::bad_alloc would end the run as a lack of memory, past the callers' trace lines.
 struct ChainSearch {
   int small;
   int big;

@@ -49,6 +49,8 @@ void zgpest(ExtraRun& run, Status& status) {
   const int numig0 = numig;
   const int numss0 = numss;
   SetParse parse;
+  // The parser is handed no growth switch: the store of set expressions reads debug switch 211 where it grows
+  // (to twice the size needed unless the switch is set), which has the same effect.
   if (!zbsst(parse, status)) {
     if (!routine.failed()) routine.internal_error("E-EOF error");
     return;

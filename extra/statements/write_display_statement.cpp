@@ -897,7 +897,13 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
       zbcdst(run.exsun, {.setno = st, .postsim = flag, .source = 'f'}, status);
     } else if (igtp(added).view() == "ss") {
       sspostsim(++ss) = flag;
-      zbcdss(run.exsun, {.ssno = ss, .postsim = flag, .kind = 'e'}, status);
+      zbcdss(run.exsun,
+             {.ssno = ss,
+              .postsim = flag,
+              .kind = 'e',
+              .elfn = ssenfn(ss),
+              .elhd = std::string(ssenhd(ss).view())},
+             status);
     } else {
       return routine.internal_error("E - Unexpected IGTP");
     }

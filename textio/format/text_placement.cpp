@@ -7,6 +7,8 @@ namespace {
 std::string shortened(std::string_view text, std::size_t width, char cut) {
   if (cut != 'd') return concat(text.substr(0, width - 2), "..");
   const std::size_t point = text.find('.');
+  // Such a text is not cut at all: the field is left unwritten, and as the field is made anew by each call, an
+  // unwritten one is blank.
   if (point == std::string_view::npos || text.size() - point < 4) return padded("", width);
   const std::string_view ending = text.substr(point, width - 2);
   return concat(text.substr(0, width - 2 - ending.size()), "..", ending);

@@ -9,6 +9,10 @@
 namespace yarv {
 namespace {
 
+// An element beyond its set's size, or a set whose names lie outside the table of names, has no name of its
+// own: the name read there would be an element of another set, so such an element is shown by its number.
+// A vector is no longer than its set and its fixed element lies in its set, so only a fault of a caller could
+// ask for one.
 std::optional<std::string_view> label_name(const VectorLabels& labels, int set, int element) {
   return labels.element_names ? known_element_name(labels.tables, set, element) : std::nullopt;
 }

@@ -413,7 +413,10 @@ void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
 
   TableLayout layout(table, printer, routine);
   layout.start(body_limit);
-  layout.print(column_width, ncpage);
+  // The row totals of a pending run of identical rows are kept in a list as long as the table has rows: a lack
+  // of memory for it, or for a line, is this table's failure, reported under its name, and not an end of the
+  // run past its trace.
+  with_work_arrays(routine, [&] { layout.print(column_width, ncpage); });
   restore_form();
   printer.pages.lines_used = layout.lines_used();
   routine.trace();
