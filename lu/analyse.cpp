@@ -789,89 +789,94 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
             std::span<const bool> debg, Zgma48a1& stats1, Zgma48a2& stats2, const StoreGrowth& grow,
             const ArithmeticCheck& check, Status& status) {
   const Routine routine("MA48AG", status);
-  hold_for_tests();
-  AnalyseCall a;
-  a.m = m, a.n = n, a.ne = ne, a.job = job;
-  a.layout = lu::KeepLayout{m, n};
-  a.keep_span = keep_span;
-  a.iw_span = iw_span;
-  a.keep = From1<int>(keep_span);
-  a.iw = From1<int>(iw_span);
-  a.refresh();
-  CallTotals totals;
-  totals.report_compressions = lu::flag(debg, 113) && qvbas1::pgknowscputimes;
-  totals.report_enlargements = lu::flag(debg, 178) && qvbas1::pgknowscputimes;
-  const lu::PublishedPrinting print(icntl);
-  // The published analyse, running on its caller's arrays, lists what it was given and what it made itself.
-  const bool own_listing = lu::arrays_in_use == nullptr;
-  const auto finish = [&] { report_exit(routine, info, totals); };
+  // The analyse takes from the heap the entries by columns, the orders and firsts of the blocks, the flags of
+  // the columns held back and the row order: memory refused for any of them ends the analyse as an allocation
+  // failure of this routine, reported with its trace, as every other failure of it is.
+  with_work_arrays(routine, [&] {
+    hold_for_tests();
+    AnalyseCall a;
+    a.m = m, a.n = n, a.ne = ne, a.job = job;
+    a.layout = lu::KeepLayout{m, n};
+    a.keep_span = keep_span;
+    a.iw_span = iw_span;
+    a.keep = From1<int>(keep_span);
+    a.iw = From1<int>(iw_span);
+    a.refresh();
+    CallTotals totals;
+    totals.report_compressions = lu::flag(debg, 113) && qvbas1::pgknowscputimes;
+    totals.report_enlargements = lu::flag(debg, 178) && qvbas1::pgknowscputimes;
+    const lu::PublishedPrinting print(icntl);
+    // The published analyse, running on its caller's arrays, lists what it was given and what it made itself.
+    const bool own_listing = lu::arrays_in_use == nullptr;
+    const auto finish = [&] { report_exit(routine, info, totals); };
 
-  // ---- checks ----
-  if (!arguments_sound(routine, a)) return;
-  if (icntl[7] != 0) a.column_flags.assign(a.iw.at(1), a.iw.at(1) + n);
-  if (job == 2 && !permutations_given(a)) {
-    info[0] = -5;
-    print.error_return("MA48A/AD", -5, {});
-    return finish();
-  }
-  if (own_listing) {
-    print.analyse_entering(m, n, ne, job, a.la, cntl, icntl, a.keep_span, a.column_flags, lu::store_values(),
-                           lu::store_rows(), lu::store_columns());
-  }
-  for (int k = 0; k < 12; ++k) info[k] = 0;
-  info[2] = static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(ne), lu::max_index));
-  info[3] = ne;
-  info[9] = std::min(m, n);
-  rinfo[0] = 0.0f;
-  if (!entries_sound(routine, a, info)) return;
-
-  // ---- the entries by columns; the block triangular form; the columns held back ----
-  gather_columns(a);
-  const int nb = block_triangular(routine, a, icntl, info);
-  if (routine.failed()) return;
-  if (nb < 0) {
-    info[0] = -4;
-    print.error_return("MA48A/AD", -4, {n, info[9]});
-    return finish();
-  }
-  const std::vector<int> first_of_block = block_firsts(a, nb);
-  if (!a.column_flags.empty()) hold_back_columns(a, nb, first_of_block);
-
-  // ---- the copy of the blocks; their analysis; the factor room ----
-  const int copied = copy_blocks(a, nb, first_of_block, print, info);
-  triangular_rank(a, nb, first_of_block, std::max(cntl[3], 0.0f), info);
-  const CopyExtents extents = copy_extents(a, nb, first_of_block, copied);
-  FactorRoom rooms;
-  std::vector<int> row_order(static_cast<std::size_t>(m > n ? m : 0));
-  if (!analyse_blocks(routine, a, nb, first_of_block, extents, cntl, icntl, info, rinfo, debg, stats1, grow, check,
-                      totals, rooms, row_order)) {
-    return;
-  }
-  factor_room_needed(ne, nb, rooms, info);
-  if (info[0] == -3) {
-    // The published analyse says it once it knows the length that suffices.
-    if (own_listing) {
-      print.error_return("MA48A/AD", -3, {static_cast<int>(std::min<std::int64_t>(a.la, lu::max_index)), info[2]});
+    // ---- checks ----
+    if (!arguments_sound(routine, a)) return;
+    if (icntl[7] != 0) a.column_flags.assign(a.iw.at(1), a.iw.at(1) + n);
+    if (job == 2 && !permutations_given(a)) {
+      info[0] = -5;
+      print.error_return("MA48A/AD", -5, {});
+      return finish();
     }
-    return finish();
-  }
+    if (own_listing) {
+      print.analyse_entering(m, n, ne, job, a.la, cntl, icntl, a.keep_span, a.column_flags, lu::store_values(),
+                             lu::store_rows(), lu::store_columns());
+    }
+    for (int k = 0; k < 12; ++k) info[k] = 0;
+    info[2] = static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(ne), lu::max_index));
+    info[3] = ne;
+    info[9] = std::min(m, n);
+    rinfo[0] = 0.0f;
+    if (!entries_sound(routine, a, info)) return;
 
-  // ---- the final permutations and layout, the map; the statistics ----
-  final_permutations(a, nb, first_of_block, row_order);
-  final_layout(a);
-  if (info[10] > 0 || info[11] > 0) ++info[0];
-  if (info[10] > 0) print.count_message(info[10], "duplicates found");
-  if (info[11] > 0) print.count_message(info[11], "out-of-range indices found");
-  if (info[10] > 0) a.col[1] = -a.col[1];
-  if (info[9] < info[4]) {
-    info[4] = info[9];
-    if (info[0] != 2 && info[0] != 3 && info[0] < 6) info[0] += 2;
-  }
-  stats2 = block_statistics(a);
-  if (own_listing) {
-    print.analyse_leaving(m, n, ne, a.keep_span, info, rinfo, lu::store_rows(), lu::store_columns(), icntl[7] != 0);
-  }
-  finish();
+    // ---- the entries by columns; the block triangular form; the columns held back ----
+    gather_columns(a);
+    const int nb = block_triangular(routine, a, icntl, info);
+    if (routine.failed()) return;
+    if (nb < 0) {
+      info[0] = -4;
+      print.error_return("MA48A/AD", -4, {n, info[9]});
+      return finish();
+    }
+    const std::vector<int> first_of_block = block_firsts(a, nb);
+    if (!a.column_flags.empty()) hold_back_columns(a, nb, first_of_block);
+
+    // ---- the copy of the blocks; their analysis; the factor room ----
+    const int copied = copy_blocks(a, nb, first_of_block, print, info);
+    triangular_rank(a, nb, first_of_block, std::max(cntl[3], 0.0f), info);
+    const CopyExtents extents = copy_extents(a, nb, first_of_block, copied);
+    FactorRoom rooms;
+    std::vector<int> row_order(static_cast<std::size_t>(m > n ? m : 0));
+    if (!analyse_blocks(routine, a, nb, first_of_block, extents, cntl, icntl, info, rinfo, debg, stats1, grow, check,
+                        totals, rooms, row_order)) {
+      return;
+    }
+    factor_room_needed(ne, nb, rooms, info);
+    if (info[0] == -3) {
+      // The published analyse says it once it knows the length that suffices.
+      if (own_listing) {
+        print.error_return("MA48A/AD", -3, {static_cast<int>(std::min<std::int64_t>(a.la, lu::max_index)), info[2]});
+      }
+      return finish();
+    }
+
+    // ---- the final permutations and layout, the map; the statistics ----
+    final_permutations(a, nb, first_of_block, row_order);
+    final_layout(a);
+    if (info[10] > 0 || info[11] > 0) ++info[0];
+    if (info[10] > 0) print.count_message(info[10], "duplicates found");
+    if (info[11] > 0) print.count_message(info[11], "out-of-range indices found");
+    if (info[10] > 0) a.col[1] = -a.col[1];
+    if (info[9] < info[4]) {
+      info[4] = info[9];
+      if (info[0] != 2 && info[0] != 3 && info[0] < 6) info[0] += 2;
+    }
+    stats2 = block_statistics(a);
+    if (own_listing) {
+      print.analyse_leaving(m, n, ne, a.keep_span, info, rinfo, lu::store_rows(), lu::store_columns(), icntl[7] != 0);
+    }
+    finish();
+  });
 }
 
 }  // namespace yarv

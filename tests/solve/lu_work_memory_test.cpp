@@ -116,6 +116,39 @@ TEST_F(LuWorkMemory, ThePublishedAnalyseReportsWorkMemoryItCannotHave) {
   expect_allocation_failure(refusal, "MA48A");
 }
 
+// The analyse of the step's own store gathers the entries by columns in vectors sized by the order: for a
+// diagonal matrix of order 1237, room for one more integer than the order is a size that no other allocation of
+// the call asks for before it.
+TEST_F(LuWorkMemory, TheAnalyseOfTheStoreReportsWorkMemoryItCannotHave) {
+  constexpr int n = 1237;
+  Status own;
+  for (Array<int>* lines : {&zgmnz::eqrow, &zgmnz::eqcol}) lines->allocate(2 * n, own);
+  zgmnz::eqcoef.allocate(2 * n, own);
+  for (int k = 1; k <= n; ++k) {
+    zgmnz::eqrow(k) = k;
+    zgmnz::eqcol(k) = k;
+    zgmnz::eqcoef(k) = 2.0f;
+  }
+  zgmnz::mmnz = zgmnz::mmnz1 = zgmnz::mmnz2 = 2 * n;
+  ASSERT_TRUE(own.blank()) << own.text();
+  std::array<float, ma48_cntl_size> cntl{};
+  std::array<int, ma48_icntl_size> icntl{};
+  ma48i(cntl, icntl);
+  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
+  std::array<int, ma48_info_size> info{};
+  std::array<float, ma48_rinfo_size> rinfo{};
+  Zgma48a1 stats1;
+  Zgma48a2 stats2;
+  const StoreGrowth no_growth = [](std::string_view, std::string_view, int, std::int64_t, int&, Status&) {};
+  const ArithmeticCheck no_check = [](std::string_view, Status&) {};
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation((n + 1) * sizeof(int), [&] {
+    ma48ag(n, n, n, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, no_growth, no_check,
+           status);
+  });
+  expect_allocation_failure(refusal, "MA48AG");
+}
+
 // The refactorise takes nothing from the heap but the lines of the listing that the units of its controls ask
 // for: memory refused for one of them is the routine's allocation failure too.
 TEST_F(LuWorkMemory, TheRefactoriseReportsMemoryForItsListingThatItCannotHave) {
