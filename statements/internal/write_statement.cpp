@@ -50,6 +50,13 @@ void announce(const Transfer& transfer) {
   }
 }
 
+// A default long name is built only for a header: a text file or the terminal shows none.
+std::string long_name_for(const Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  return transfer.medium == Medium::header_array ? long_name_of_write(statement)
+                                                 : statement.long_name.value_or("");
+}
+
 void write_sets(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   const bool header = transfer.medium == Medium::header_array;
@@ -59,8 +66,8 @@ void write_sets(const Transfer& transfer) {
            {dqinc5::numst, dqinc5::stlb, dqinc5::stelhd, dqinc5::stpostsim}, transfer.status());
   } else {
     const char form = header || in_gams_form(transfer) ? statement.file_kind : 't';
-    zgwse(form, transfer.unit, -statement.number, run_set_tables(), transfer.header,
-          header ? long_name_of_write(statement) : statement.long_name.value_or(""), transfer.status());
+    zgwse(form, transfer.unit, -statement.number, run_set_tables(), transfer.header, long_name_for(transfer),
+          transfer.status());
   }
   transfer.routine.trace();
 }
@@ -95,7 +102,7 @@ void write_integers_as_reals(const Transfer& transfer) {
                                                               : WriteTo::txt,
           .unit = transfer.unit,
           .header = transfer.header,
-          .long_name = long_name_of_write(statement),
+          .long_name = long_name_for(transfer),
           .integers_as_reals = true},
          transfer.status());
   transfer.routine.trace();
@@ -172,6 +179,8 @@ void write_array(const Transfer& transfer, const ModelArray& array) {
            dqinc1::echo1, transfer.status());
     transfer.routine.trace();
   } else if (!array.integer) {
+    // The part is packed for the text writer whatever the ACTP, not for subsets only: the writer packs the part
+    // of an array handed to it whole in the same way before it writes, so the lines are the same.
     Array<float> packed;
     if (transfer.gather(array.reals, packed)) write_text(transfer, std::span<float>(packed));
   } else if (statement.narg() > 2) {
