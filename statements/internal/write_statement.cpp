@@ -200,7 +200,12 @@ void carry_out_write(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   // The long name of an update-mode write is looked up in the read table by the record's read number, so one
   // outside that table is refused before the file is opened.
-  if ((statement.updmod && bad_read_number(transfer)) || !transfer.open_file('w')) return;
+  if (statement.updmod && bad_read_number(transfer)) return;
+  // The array is looked up before its file is opened or anything is written for it.
+  const ModelArray array = statement.has_values()
+                               ? current_array(statement.array_kind, statement.number, false, transfer.routine)
+                               : ModelArray{};
+  if (transfer.status().failed() || !transfer.open_file('w')) return;
   announce(transfer);
   if (transfer.routine.failed()) return;
   if (!statement.has_values()) return write_sets(transfer);
@@ -213,17 +218,15 @@ void carry_out_write(const Transfer& transfer) {
   if ((statement.cstp == 'r' || updated_values) && transfer.medium == Medium::header_array) {
     return write_real_header(transfer);
   }
-  const ModelArray array = current_array(statement.array_kind, statement.number, false, transfer.routine);
-  if (!transfer.status().failed()) write_array(transfer, array);
+  write_array(transfer, array);
 }
 
 void carry_out_display(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
-  if (dqinc1::echo1 && !transfer.status().failed())
-    qvto1("Displaying '%t'", statement.cvname, 0, transfer.status());
-  if (transfer.routine.failed()) return;
   const ModelArray array = current_array(statement.array_kind, statement.number, false, transfer.routine);
   if (transfer.status().failed()) return;
+  if (dqinc1::echo1) qvto1("Displaying '%t'", statement.cvname, 0, transfer.status());
+  if (transfer.routine.failed()) return;
 
   NamedValues values = named_values(transfer, array, statement.cvname);
   DisplayedPart part{.starts = transfer.block.starts,
