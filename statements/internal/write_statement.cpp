@@ -201,23 +201,25 @@ void carry_out_write(const Transfer& transfer) {
   // The long name of an update-mode write is looked up in the read table by the record's read number, so one
   // outside that table is refused before the file is opened.
   if (statement.updmod && bad_read_number(transfer)) return;
-  // The array is looked up before its file is opened or anything is written for it.
-  const ModelArray array = statement.has_values()
-                               ? current_array(statement.array_kind, statement.number, false, transfer.routine)
-                               : ModelArray{};
-  if (transfer.status().failed() || !transfer.open_file('w')) return;
-  announce(transfer);
-  if (transfer.routine.failed()) return;
-  if (!statement.has_values()) return write_sets(transfer);
   // The writers take the values from the model array itself, never from a copy in the coefficient memory, so
   // that memory is neither grown nor filled for them, updated data and integer parameters included, and there
   // is no position in it to check first; displays take them the same way.
   // An updated coefficient in update mode always goes to the value writer for its updated values, which refuses
   // one that has none (one that is not real): its current values are not let pass as the updated ones.
   const bool updated_values = statement.updmod && statement.csiufm == 'y';
-  if ((statement.cstp == 'r' || updated_values) && transfer.medium == Medium::header_array) {
-    return write_real_header(transfer);
-  }
+  const bool to_value_writer =
+      (statement.cstp == 'r' || updated_values) && transfer.medium == Medium::header_array;
+  // The value writer looks up the array that it writes. Any other array is looked up here, before its file is
+  // opened or anything is written for it, where its values would be copied out of it.
+  const ModelArray array =
+      statement.has_values() && !to_value_writer
+          ? current_array(statement.array_kind, statement.number, false, transfer.routine)
+          : ModelArray{};
+  if (transfer.status().failed() || !transfer.open_file('w')) return;
+  announce(transfer);
+  if (transfer.routine.failed()) return;
+  if (!statement.has_values()) return write_sets(transfer);
+  if (to_value_writer) return write_real_header(transfer);
   write_array(transfer, array);
 }
 
