@@ -735,9 +735,10 @@ TEST_F(DataStatements, TheArrayIsLookedUpBeforeTheFileIsOpenedOrTheStatementEcho
   const std::pair<Statement, const char*> cases[] = {
       {{.igtype = "wr", .flno = TEXT, .file_kind = "t"}, "VAL"},
       {{.igtype = "wr", .csno = KIND, .sets = {COM}}, "KIND"},
+      {{.igtype = "wr", .csno = KIND, .sets = {COM}, .updmod = true}, "KIND"},
       {{.igtype = "ds"}, "VAL"}};
   for (const auto& [statement, name] : cases) {
-    SCOPED_TRACE(statement.igtype + statement.file_kind);
+    SCOPED_TRACE(statement.igtype + statement.file_kind + (statement.updmod ? " update" : ""));
     close_files();
     execute(statement);
     EXPECT_EQ(status.text(), concat("E-Array of ", name, " is not allocated"));
