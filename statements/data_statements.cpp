@@ -154,7 +154,7 @@ void carry_out(Transfer& transfer) {
   if (statement.kind == StatementKind::read) return carry_out_read(transfer);
   if (statement.kind == StatementKind::display) return carry_out_display(transfer);
   // A write is skipped before its array is looked up: a skipped write moves no value, so it needs no array, and
-  // the lookup could fail only through a fault of the program.
+  // the lookup could fail only through a fault of the program or of the model's tables.
   if (statement.updmod ? !update_is_skipped(transfer) : !write_is_skipped(transfer)) carry_out_write(transfer);
 }
 

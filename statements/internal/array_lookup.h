@@ -52,9 +52,17 @@ ModelArray allocated_array(ArrayKind kind, int number, bool updated, const Routi
 // The same, and its extents must be the current sizes of its sets.
 ModelArray current_array(ArrayKind kind, int number, bool updated, const Routine& routine);
 
-// Allocates a work array; false after a failure.
+// No work array may have more elements than a model array may.
+inline constexpr std::int64_t kMostWorkElements = 1073741823;
+
+// Allocates a work array; false after a failure. One of more than kMostWorkElements is refused as memory that
+// cannot be had, without asking for it.
 template <class T>
 [[nodiscard]] bool allocate_work(Array<T>& array, std::int64_t size, const Routine& routine) {
+  if (size > kMostWorkElements) {
+    fail_allocation(routine);
+    return false;
+  }
   array.allocate(size, routine.status());
   if (!array.allocated()) routine.fail_as_reported();
   return array.allocated();

@@ -37,6 +37,8 @@ std::string default_long_name(const DataStatement& statement) {
   }
   const std::string_view label = describe_array(statement.array_kind, statement.number).label;
   if (statement.actp == 's' && !is_blank(label)) return std::string(label);
+  // A statement has at most seven arguments, its record being refused as damaged when it is read otherwise
+  // ("E - MMIND problem"), so their number needs no check here.
   const std::size_t narg = statement.sets.size();
   // Two routines disagree here: the default long name of a write shows a fixed element by its bare name
   // (COM:REG), the writer of argument texts puts an element name between double quotes. We follow the writer of

@@ -50,6 +50,13 @@ void announce(const Transfer& transfer) {
   }
 }
 
+// A default long name is built only for a header: a text file or the terminal shows none.
+std::string long_name_for(const Transfer& transfer) {
+  const DataStatement& statement = transfer.statement;
+  return transfer.medium == Medium::header_array ? long_name_of_write(statement)
+                                                 : statement.long_name.value_or("");
+}
+
 void write_sets(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   const bool header = transfer.medium == Medium::header_array;
@@ -59,8 +66,8 @@ void write_sets(const Transfer& transfer) {
            {dqinc5::numst, dqinc5::stlb, dqinc5::stelhd, dqinc5::stpostsim}, transfer.status());
   } else {
     const char form = header || in_gams_form(transfer) ? statement.file_kind : 't';
-    zgwse(form, transfer.unit, -statement.number, run_set_tables(), transfer.header,
-          header ? long_name_of_write(statement) : statement.long_name.value_or(""), transfer.status());
+    zgwse(form, transfer.unit, -statement.number, run_set_tables(), transfer.header, long_name_for(transfer),
+          transfer.status());
   }
   transfer.routine.trace();
 }
@@ -95,7 +102,7 @@ void write_integers_as_reals(const Transfer& transfer) {
                                                               : WriteTo::txt,
           .unit = transfer.unit,
           .header = transfer.header,
-          .long_name = long_name_of_write(statement),
+          .long_name = long_name_for(transfer),
           .integers_as_reals = true},
          transfer.status());
   transfer.routine.trace();
@@ -172,6 +179,8 @@ void write_array(const Transfer& transfer, const ModelArray& array) {
            dqinc1::echo1, transfer.status());
     transfer.routine.trace();
   } else if (!array.integer) {
+    // The part is packed for the text writer whatever the ACTP, not for subsets only: the writer packs the part
+    // of an array handed to it whole in the same way before it writes, so the lines are the same.
     Array<float> packed;
     if (transfer.gather(array.reals, packed)) write_text(transfer, std::span<float>(packed));
   } else if (statement.narg() > 2) {
@@ -191,30 +200,35 @@ void carry_out_write(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   // The long name of an update-mode write is looked up in the read table by the record's read number, so one
   // outside that table is refused before the file is opened.
-  if ((statement.updmod && bad_read_number(transfer)) || !transfer.open_file('w')) return;
-  announce(transfer);
-  if (transfer.routine.failed()) return;
-  if (!statement.has_values()) return write_sets(transfer);
+  if (statement.updmod && bad_read_number(transfer)) return;
   // The writers take the values from the model array itself, never from a copy in the coefficient memory, so
   // that memory is neither grown nor filled for them, updated data and integer parameters included, and there
   // is no position in it to check first; displays take them the same way.
   // An updated coefficient in update mode always goes to the value writer for its updated values, which refuses
   // one that has none (one that is not real): its current values are not let pass as the updated ones.
   const bool updated_values = statement.updmod && statement.csiufm == 'y';
-  if ((statement.cstp == 'r' || updated_values) && transfer.medium == Medium::header_array) {
-    return write_real_header(transfer);
-  }
-  const ModelArray array = current_array(statement.array_kind, statement.number, false, transfer.routine);
-  if (!transfer.status().failed()) write_array(transfer, array);
+  const bool to_value_writer =
+      (statement.cstp == 'r' || updated_values) && transfer.medium == Medium::header_array;
+  // The value writer looks up the array that it writes. Any other array is looked up here, before its file is
+  // opened or anything is written for it, where its values would be copied out of it.
+  const ModelArray array =
+      statement.has_values() && !to_value_writer
+          ? current_array(statement.array_kind, statement.number, false, transfer.routine)
+          : ModelArray{};
+  if (transfer.status().failed() || !transfer.open_file('w')) return;
+  announce(transfer);
+  if (transfer.routine.failed()) return;
+  if (!statement.has_values()) return write_sets(transfer);
+  if (to_value_writer) return write_real_header(transfer);
+  write_array(transfer, array);
 }
 
 void carry_out_display(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
-  if (dqinc1::echo1 && !transfer.status().failed())
-    qvto1("Displaying '%t'", statement.cvname, 0, transfer.status());
-  if (transfer.routine.failed()) return;
   const ModelArray array = current_array(statement.array_kind, statement.number, false, transfer.routine);
   if (transfer.status().failed()) return;
+  if (dqinc1::echo1) qvto1("Displaying '%t'", statement.cvname, 0, transfer.status());
+  if (transfer.routine.failed()) return;
 
   NamedValues values = named_values(transfer, array, statement.cvname);
   DisplayedPart part{.starts = transfer.block.starts,

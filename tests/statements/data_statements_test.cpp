@@ -761,6 +761,32 @@ TEST_F(DataStatements, IntegersOfThreeDimensionsAreWrittenWholeAsRealsAndDisplay
 
 // With the echo on, a write of one set names the set's statement; a write of all sets has no line of its own,
 // only that of the writer of all sets.
+// The array of a display, or of a write whose values do not go to the value writer, is looked up before anything
+// is opened, echoed or written for it: one that is missing stops the statement with its file unopened, and no
+// echo or heading shown.
+TEST_F(DataStatements, TheArrayIsLookedUpBeforeTheFileIsOpenedOrTheStatementEchoed) {
+  dqinc1::echo1 = true;
+  coefficients.erase(VAL);
+  coefficients.erase(KIND);
+  const std::pair<Statement, const char*> cases[] = {
+      {{.igtype = "wr", .flno = TEXT, .file_kind = "t"}, "VAL"},
+      {{.igtype = "wr", .csno = KIND, .sets = {COM}}, "KIND"},
+      {{.igtype = "wr", .csno = KIND, .sets = {COM}, .updmod = true}, "KIND"},
+      {{.igtype = "ds"}, "VAL"}};
+  for (const auto& [statement, name] : cases) {
+    SCOPED_TRACE(statement.igtype + statement.file_kind + (statement.updmod ? " update" : ""));
+    close_files();
+    execute(statement);
+    EXPECT_EQ(status.text(), concat("E-Array of ", name, " is not allocated"));
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, Not(HasSubstr("Opened"))) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("Writing"))) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("Displaying"))) << shown;
+    EXPECT_EQ(context.files.lfnowr, 0);
+  }
+  EXPECT_EQ(read_file("data.txt"), "");
+}
+
 TEST_F(DataStatements, OnlyAWriteOfOneSetIsEchoed) {
   dqinc1::echo1 = true;
   run({.igtype = "wr", .cstp = "s", .csno = -REG, .sets = {}});

@@ -255,6 +255,22 @@ TEST_F(ValueWriter, ArgumentSetsAreLookedAtOnlyForWhatMayBeWritten) {
   EXPECT_THAT(out, ElementsAre(3, 1, 3, 4, 5, 6, -1));
 }
 
+// A work array may have at most 1073741823 elements: the part of a pooled integer coefficient over a set one
+// element larger is refused as memory that cannot be had, without asking for it.
+TEST_F(ValueWriter, AWorkArrayOfMoreThan1073741823ElementsIsRefused) {
+  dqinc4::allicm("p", 3, status);
+  dqinc1::cswkst(KIND) = 1;
+  dqinc5::ssz(COM) = 1073741824;
+  const Selection whole = select(COM, 0);
+  const int unit = open_header_file("large.har", "new");
+  zgwcvva({.number = KIND, .unit = unit, .header = "KIND", .selection = &whole, .pooled = true}, status);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGWCVVA)"), 1) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("internal program error"))) << shown;
+}
+
 // Integer values asked for in an array of reals arrive there converted, whether or not the conversion was asked for.
 TEST_F(ValueWriter, AnArrayOfRealsReceivesTheValuesOfAnIntegerCoefficient) {
   coefficients[KIND].integers = {7, 8, 9};
