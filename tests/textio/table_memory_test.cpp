@@ -1,6 +1,8 @@
-// The layout of a labelled table keeps each row's total while a run of identical rows is pending, in a list as
-// long as the table has rows. A refusal of the memory for that list is the table's own allocation failure,
-// reported under its name, and not an end of the run past its trace.
+// Work memory of the text writers: a labelled table keeps each row's total while a run of identical rows is
+// pending, and the array writers hold the part they move packed. A refusal of that memory is the routine's own
+// allocation failure, reported under its name, and not an end of the run past its trace.
+#include <functional>
+
 #include "tests/textio/text_fixture.h"
 
 #include "tests/support/refused_allocation.h"
@@ -31,6 +33,45 @@ TEST_F(TableMemory, WithoutRoomForTheRowTotalsTheTableFailsUnderItsName) {
   EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: WR2DMT)"), 1) << said;
   EXPECT_EQ(printer.form.code, 1);
   EXPECT_THAT(lines, Not(Contains(HasSubstr("TOTALS"))));
+}
+
+// The packed part of an array of 1237 values, reals or integers, is a size that nothing else of the write asks
+// for; no value of the array is written.
+TEST_F(TableMemory, WithoutRoomForThePackedPartAnArrayIsNotWritten) {
+  constexpr int count = 1237;
+  std::vector<float> reals = one_to<float>(count);
+  std::vector<int> integers = one_to<int>(count);
+  const struct {
+    const char* kind;
+    std::size_t refused;
+    std::function<bool(TextArrayRequest&)> write;
+    const char* trace;
+  } cases[] = {
+      {"reals", count * sizeof(float), [&](TextArrayRequest& r) { return rwr7tx(r, reals, status); }, "RWR7TX"},
+      {"integers", count * sizeof(int), [&](TextArrayRequest& r) { return rwi2tx(r, integers, status); }, "RWI2TX"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    status.clear();
+    TextArrayRequest request{.ndim = 1, .block = ArrayBlock::whole(shape_of({count})), .dftopt = "row"};
+    request.action = 'w';
+    allocations::Refusal refusal;
+    bool done = true;
+    const Lines lines = written_by([&](int unit) {
+      request.unit = unit;
+      take_terminal();
+      refusal = allocations::refuse_allocation(c.refused, [&] { done = c.write(request); });
+    });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = take_terminal();
+    EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")), 1) << said;
+    // Only the line that says how much data follows, and no value.
+    EXPECT_THAT(lines, Each(Not(HasSubstr("1.0"))));
+    EXPECT_LE(lines.size(), 2U);
+  }
 }
 
 }  // namespace

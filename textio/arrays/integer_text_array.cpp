@@ -89,7 +89,10 @@ bool rwi2tx(TextArrayRequest& request, std::span<int> array, Status& status) {
   if (!retained) return false;
   if (request.action == 'w' && !layout_is_valid(request, routine)) return false;
 
-  std::vector<int> packed(static_cast<std::size_t>(cursor->size()));
+  // The part moved is held packed in a vector of its own: a lack of memory for it is this routine's
+  // allocation failure.
+  std::vector<int> packed;
+  if (!make_work_vector(routine, packed, cursor->size())) return false;
   bool done = true;
   if (request.action == 'r') {
     // The values reach the array only when all of them were read: a read that gives up part way leaves the

@@ -74,7 +74,10 @@ bool rwr7tx(TextArrayRequest& request, std::span<float> array, Status& status) {
   }
   auto cursor = checked_cursor(request.block, array.size(), {}, routine);
   if (!cursor) return false;
-  std::vector<float> packed(static_cast<std::size_t>(cursor->size()));
+  // The part moved is held packed in a vector of its own: a lack of memory for it is this routine's
+  // allocation failure.
+  std::vector<float> packed;
+  if (!make_work_vector(routine, packed, cursor->size())) return false;
   if (request.action == 'w') cursor->gather<float>(array, packed);
   if (!transfer(request, *retained, packed, routine)) return false;
   if (request.action == 'r') cursor->scatter<float>(packed, array);
