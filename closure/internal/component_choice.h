@@ -31,6 +31,9 @@ struct ComponentChoice {
 
 struct ChoiceResult {
   bool done = false;
+  // All the components chosen, those that already had the new status among them, rather than only the newly
+  // chosen ones (chosen - already): the choice at the terminal tells a variable with nothing left to choose
+  // from a repeated choice by the two counts.
   int chosen = 0;
   int already = 0;  // chosen components that already had the new status
 };
