@@ -161,6 +161,7 @@ void fqvdcf(const MethodLine& method, Status& status) {
   int after_second = 0;
   cmgnwc(statement, 1, after_second, 1, status);
   if (routine.failed()) return;
+  // The "=" is a word of the store too, so the blank put before it stands between it and the second word.
   std::size_t equals = static_cast<std::size_t>(after_second - 1);
   while (equals < stored.size() && stored[equals] == ' ') ++equals;
   if (equals >= stored.size() || stored[equals] != '=') return routine.internal_error("E-expected =");
