@@ -52,11 +52,14 @@ bool fill_backsolved_table(const Routine& routine, std::vector<int>& exogenous) 
 // The model's variables in the order of the table of condensed and backsolved variables.
 bool in_table(int v) { return dqinc1::vcstat(v) == 'c' || dqinc1::vcstat(v) == 'b'; }
 
-// Puts a text into a blank field from a column (counted from 1).
-void place(std::string& field, int column, std::string_view text) {
+// The lines are built in a blank field of 200 characters and written without its trailing blanks, so that
+// making them takes no memory.
+using Field = FixedText<200>;
+
+// Puts a text into the field from a column (counted from 1); what would go beyond the field is dropped.
+void place(Field& field, int column, std::string_view text) {
   const std::size_t at = static_cast<std::size_t>(column - 1);
-  if (field.size() < at + text.size()) field.resize(at + text.size(), ' ');
-  field.replace(at, text.size(), text);
+  if (at < field.size()) std::ranges::copy(text.substr(0, field.size() - at), field.data() + at);
 }
 
 bool write_sets(int unit, const Routine& routine) {
@@ -64,13 +67,13 @@ bool write_sets(int unit, const Routine& routine) {
   if (!write_line(unit, "#SETS", routine) || !write_line(unit, edit_i(numst, 5), routine)) return false;
   for (int s = 1; s <= numst; ++s) {
     const int size = ssz(s) < 0 ? -1 : ssz(s);
-    std::string line(27, ' ');
+    Field line;
     place(line, 1, edit_i(s, 5));
-    place(line, 7, padded(stnm(s).view(), 12));
+    place(line, 7, stnm(s).view());
     place(line, 19, edit_i(size, 6));
     line[26] = stelst(s);
-    line += stlb(s).view();
-    if (!write_line(unit, trimmed(line), routine)) return false;
+    place(line, 28, stlb(s).view());
+    if (!write_line(unit, line.trimmed(), routine)) return false;
     if (stelst(s) != 'k' || size <= 0) continue;
     for (int e = 0; e < size; ++e) {
       if (!write_line(unit, dqinc3::stel(elad(s) + e).view(), routine)) return false;
@@ -86,11 +89,16 @@ bool write_exogenous_runs(int unit, std::span<const int> components, const Routi
   while (k < components.size()) {
     std::size_t end = k;
     while (end + 1 < components.size() && components[end + 1] == components[end] + 1) ++end;
-    if (!write_line(unit, concat(edit_i(components[k], 9), edit_i(components[end], 9)), routine))
-      return false;
+    Field run;
+    place(run, 1, edit_i(components[k], 9));
+    place(run, 10, edit_i(components[end], 9));
+    if (!write_line(unit, run.trimmed(), routine)) return false;
     k = end + 1;
   }
-  return write_line(unit, concat(edit_i(0, 9), edit_i(0, 9)), routine);
+  Field last;
+  place(last, 1, edit_i(0, 9));
+  place(last, 10, edit_i(0, 9));
+  return write_line(unit, last.trimmed(), routine);
 }
 
 bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, const Routine& routine) {
@@ -107,14 +115,14 @@ bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, 
     const int count = exogenous[at];
     char flag = '?';
     if (closure) flag = count == size ? 'X' : count == 0 ? 'N' : 'x';
-    std::string line(40, ' ');
+    Field line;
     place(line, 1, edit_i(i, 5));
-    place(line, 7, padded(bvcnam(i).view(), 15));
+    place(line, 7, bvcnam(i).view());
     place(line, 23, edit_i(size, 10));
     place(line, 34, edit_i(bvcnin(i), 5));
     line[39] = flag;
-    line += vclb(v).view();
-    if (!write_line(unit, trimmed(line), routine)) return false;
+    place(line, 41, vclb(v).view());
+    if (!write_line(unit, line.trimmed(), routine)) return false;
     if (bvcnin(i) > 0) {
       // The line holds seven sets (7I5): the sets of a variable with more do not fit it.
       if (bvcnin(i) > dqinc1::kMaxArguments) {
@@ -122,9 +130,9 @@ bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, 
         routine.fail_as_reported();
         return false;
       }
-      std::string sets;
-      for (int a = 0; a < bvcnin(i); ++a) sets += edit_i(bvcstn(++top), 5);
-      if (!write_line(unit, sets, routine)) return false;
+      Field sets;
+      for (int a = 0; a < bvcnin(i); ++a) place(sets, 1 + 5 * a, edit_i(bvcstn(++top), 5));
+      if (!write_line(unit, sets.trimmed(), routine)) return false;
     }
     // Only the closure's file reads the exogenous list: the other is written before the closure is chosen, when
     // the counts need not have a list to match them.
@@ -139,13 +147,14 @@ bool write_variables(int unit, bool closure, const std::vector<int>& exogenous, 
   // The statuses, then the types, of the variables of the table, 40 to a line.
   const auto write_forty = [&](std::string_view heading, auto character_of) {
     if (!write_line(unit, heading, routine)) return false;
-    std::string text;
+    FixedText<40> text;
+    std::size_t used = 0;
     for (int v = 1, i = 0; v <= numvc; ++v) {
       if (!in_table(v)) continue;
-      text += character_of(v, ++i);
-      if (text.size() < 40 && i < numbvc) continue;
-      if (!write_line(unit, text, routine)) return false;
-      text.clear();
+      text[used++] = character_of(v, ++i);
+      if (used < text.size() && i < numbvc) continue;
+      if (!write_line(unit, text.view().substr(0, used), routine)) return false;
+      used = 0;
     }
     return true;
   };
@@ -157,8 +166,11 @@ bool write_subsets(int unit, const Routine& routine) {
   using namespace dqinc5;
   if (!write_line(unit, "#SUBSETS", routine) || !write_line(unit, edit_i(numss, 6), routine)) return false;
   for (int k = 1; k <= numss; ++k) {
-    if (!write_line(unit, concat(edit_i(k, 6), edit_i(ssltsn(k), 6), edit_i(ssbgsn(k), 6)), routine))
-      return false;
+    Field line;
+    place(line, 1, edit_i(k, 6));
+    place(line, 7, edit_i(ssltsn(k), 6));
+    place(line, 13, edit_i(ssbgsn(k), 6));
+    if (!write_line(unit, line.trimmed(), routine)) return false;
   }
   return true;
 }

@@ -39,7 +39,8 @@ bool allocate_lines(int count, const Routine& routine) {
   return true;
 }
 
-void store_line(int line, std::string_view text) { desc(line) = padded(text, kLineWidth); }
+// Cuts or blank-pads the text into the line in place, so that storing a line takes no memory.
+void store_line(int line, std::string_view text) { desc(line) = FixedText<kLineWidth>(text); }
 
 // At the terminal a refused allocation, of a line of the list or of the lines of the module, has a report of
 // its own.
@@ -63,33 +64,49 @@ bool keep_typed_line(std::vector<std::string>& lines, std::string&& line) {
 
 void vbdsce(const MethodLine& method, Status& status) {
   const Routine routine("VBDSCE", status);
+  // The lines are built in fixed fields and in the lines themselves, so that making them takes no memory.
   if (numdes < mmdesc) {
-    std::string line = concat("[Solution method is ", trimmed(method.method), ". Steps = ");
+    FixedText<100> field;
+    std::size_t used = 0;
+    const auto put = [&](std::string_view piece) {
+      for (const char c : piece) {
+        if (used < field.size()) field[used++] = c;
+      }
+    };
+    put("[Solution method is ");
+    put(trimmed(method.method));
+    put(". Steps = ");
     for (std::size_t k = 0; k < method.steps.size(); ++k) {
-      if (k > 0) line += ',';
-      line += qvaitc(method.steps[k]);
+      if (k > 0) put(",");
+      put(qvpitc(method.steps[k], status));
+      if (routine.failed()) return;
     }
     if (method.automatic_accuracy) {
-      line += ". Automatic accuracy.]";
+      put(". Automatic accuracy.]");
     } else if (method.subintervals != 1) {
-      line += concat(". ", qvaitc(method.subintervals), " subintervals.]");
+      put(". ");
+      put(qvaitc(method.subintervals));
+      put(" subintervals.]");
     } else {
-      line += ".]";
+      put(".]");
     }
-    store_line(++numdes, line.substr(0, 100));
+    store_line(++numdes, field.view());
   }
   if (!qvcmdf()) return;
-  const std::string name(trimmed(qvbas1::cmdfil));
+  constexpr std::string_view prefix = "[CMF file: ";
+  const std::string_view name = trimmed(qvbas1::cmdfil);
   const std::size_t length = name.size();
   const int lines = static_cast<int>((length + 11) / kLineWidth + 1);
   if (numdes + lines > mmdesc) return;
-  std::string text = concat("[CMF file: ", name);
-  for (int k = 0; k < lines; ++k) {
-    const std::size_t from = static_cast<std::size_t>(k) * kLineWidth;
-    std::string piece = from < text.size() ? text.substr(from, kLineWidth) : std::string();
-    if (k == lines - 1) piece = std::string(trimmed(piece)) + "]";
-    store_line(++numdes, piece);
+  for (int k = 1; k <= lines; ++k) store_line(numdes + k, "");
+  const std::size_t width = static_cast<std::size_t>(kLineWidth);
+  for (std::size_t at = 0; at < prefix.size() + length; ++at) {
+    const char c = at < prefix.size() ? prefix[at] : name[at - prefix.size()];
+    desc(numdes + 1 + static_cast<int>(at / width))[at % width] = c;
   }
+  numdes += lines;
+  FixedText<kLineWidth>& last = desc(numdes);
+  last[last.trimmed().size()] = ']';
 }
 
 void vbdsc(const MethodLine& method, Status& status) {
@@ -109,9 +126,11 @@ void vbdsc(const MethodLine& method, Status& status) {
   if (routine.failed()) return;
   std::vector<std::string> lines;
   while (true) {
-    // A line is read as 79 characters, so what follows them does not count.
-    std::string line = qvincs(status).substr(0, kLineWidth);
+    // A line is read as 79 characters, so what follows them does not count. It is cut where it stands, which
+    // takes no memory: the only room that a kept line asks for is that of the list.
+    std::string line = qvincs(status);
     if (routine.failed()) return;
+    if (line.size() > static_cast<std::size_t>(kLineWidth)) line.resize(kLineWidth);
     if (icceq2(line, "**end")) break;
     if (!keep_typed_line(lines, std::move(line))) return fail_for_lack_of_memory(routine);
   }
@@ -122,6 +141,7 @@ void vbdsc(const MethodLine& method, Status& status) {
   // The count is taken as the lines are copied, so it is the number of lines kept and cannot differ from it.
   numdes = 0;
   for (const std::string& line : lines) store_line(++numdes, line);
+  std::vector<std::string>().swap(lines);
   vbdsce(method, status);
   routine.trace();
 }
@@ -141,6 +161,7 @@ void fqvdcf(const MethodLine& method, Status& status) {
   int after_second = 0;
   cmgnwc(statement, 1, after_second, 1, status);
   if (routine.failed()) return;
+  // The "=" is a word of the store too, so the blank put before it stands between it and the second word.
   std::size_t equals = static_cast<std::size_t>(after_second - 1);
   while (equals < stored.size() && stored[equals] == ' ') ++equals;
   if (equals >= stored.size() || stored[equals] != '=') return routine.internal_error("E-expected =");
@@ -149,18 +170,18 @@ void fqvdcf(const MethodLine& method, Status& status) {
 
   const int line_count = 1 + static_cast<int>(std::count(text.begin(), text.end(), line_break_mark));
   if (!allocate_lines(text.empty() ? 4 : line_count + 3, routine)) return;
+  // The characters go straight into the lines, which are blank as allocated.
   int line = 1;
-  std::string current;
+  std::size_t column = 0;
   for (const char c : text) {
     if (c == line_break_mark) {
-      store_line(line++, current);
-      current.clear();
+      ++line;
+      column = 0;
       if (line > mmdesc) return routine.internal_error("E-CURNUM,MMDES error");
-    } else if (current.size() < static_cast<std::size_t>(kLineWidth)) {
-      current += c;
+    } else if (column < static_cast<std::size_t>(kLineWidth)) {
+      desc(line)[column++] = c;
     }
   }
-  store_line(line, current);
   numdes = line;
   if (cmgnck("verbal") != 0) {
     routine.say(R"(\n Found at least two lots of verbal description.\n%s)", "  This is not allowed.");
@@ -169,9 +190,15 @@ void fqvdcf(const MethodLine& method, Status& status) {
   vbdsce(method, status);
   if (routine.failed()) return;
   routine.say(R"(\n VERBAL DESCRIPTION IS AS FOLLOWS:\n)");
+  if (routine.failed()) return;
+  // The lines are echoed from a copy, whose room is the routine's own allocation.
   std::vector<std::string> lines;
-  for (int k = 1; k <= numdes; ++k) lines.emplace_back(desc(k).trimmed());
-  if (!routine.failed()) qvtoac('t', 0, lines, 1, numdes, status);
+  with_work_arrays(routine, [&] {
+    lines.reserve(static_cast<std::size_t>(numdes));
+    for (int k = 1; k <= numdes; ++k) lines.emplace_back(desc(k).trimmed());
+  });
+  if (routine.failed()) return;
+  qvtoac('t', 0, lines, 1, numdes, status);
   routine.trace();
 }
 

@@ -16,7 +16,10 @@ struct ComponentChoice {
   char mark = '?';  // temporary mark; '?' with "shocked" and 'a'/'t' is the additional/target mode
   std::string_view required_text;  // the status that a component must have, such as "exogenous"
   std::string_view new_text;       // the status given, such as "shocked"
-  std::span<const char> allowed;   // empty: no check; else the allowed-status list over all components
+  // Empty: no check; else the allowed-status list over all components. A list over no components at all is
+  // taken as no check: no variable then has a component to check, and every component nominated is refused
+  // as out of range.
+  std::span<const char> allowed;
   char allowed_character = 'y';
   std::span<const int> allowed_counts;  // per variable: components with the allowed status
   std::span<char> status_list;          // over all components
@@ -31,6 +34,9 @@ struct ComponentChoice {
 
 struct ChoiceResult {
   bool done = false;
+  // All the components chosen, those that already had the new status among them, rather than only the newly
+  // chosen ones (chosen - already): the choice at the terminal tells a variable with nothing left to choose
+  // from a repeated choice by the two counts.
   int chosen = 0;
   int already = 0;  // chosen components that already had the new status
 };

@@ -169,5 +169,27 @@ TEST(InformationFiles, WithoutRoomForTheExogenousCountsTheWriterFailsWithItsOwnT
   EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGWCLI"}) << shown;
 }
 
+// The lines are built in a field of their own, so making them takes no memory: a refusal of the room of a text
+// as long as the fixed columns of a set's line (27 characters) or of a variable's line (40) changes nothing.
+TEST(InformationFiles, TheLinesAreMadeWithoutMemoryOfTheirOwn) {
+  std::vector<std::string> whole;
+  {
+    ClosureRun run(kClosure);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    whole = written(run, "cli");
+  }
+  for (const std::size_t refused : {28, 41}) {
+    SCOPED_TRACE(refused);
+    ClosureRun run(kClosure);
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    std::vector<std::string> lines;
+    const bool thrown = allocations::throws_when_refused(refused, [&] { lines = written(run, "cli"); });
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(lines, whole);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -1,7 +1,8 @@
-// The lines of a verbal description typed at the terminal are kept in a list that grows by one line each time:
-// a refusal of the memory for it is the terminal reader's own allocation failure, with its own report and
-// trace, not an exception out of the routine.
+// The memory of a verbal description. The lines typed at the terminal are kept in a list that grows by
+// one line each time: a refusal of the memory for it is the terminal reader's own allocation failure, with
+// its own report and trace, not an exception out of the routine. The lines themselves are made in place.
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,63 @@ TEST(VerbalDescriptionMemory, WithoutRoomForTheListOfTypedLinesTheReaderFailsWit
   EXPECT_THAT(shown, HasSubstr("\n  Unable to allocate sufficient memory.\n  (STAT is ")) << shown;
   EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"VBDSC"}) << shown;
   EXPECT_FALSE(verbal_description::desc.allocated());
+}
+
+// The lines of the description are made in place, in the lines allocated for them: making them takes no
+// memory of its own, so a refusal of the room of a text as long as one of them changes nothing. Here the room
+// of a text of 79 characters, and that of the text "[CMF file: " with a name of 146 characters.
+TEST(VerbalDescriptionMemory, MakesItsLinesWithoutMemoryOfTheirOwn) {
+  const std::vector<int> steps{2};
+  const std::string long_name = std::string(142, 'n') + ".cmf";
+  const struct {
+    bool typed;
+    std::size_t refused;
+    std::string name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {false, 80, "sim.cmf", {"one", "two", "[Solution method is euler. Steps = 2.]", "[CMF file: sim.cmf]"}},
+      {true, 80, "", {"one", "[Solution method is euler. Steps = 2.]"}},
+      {false,
+       11 + long_name.size() + 1,
+       long_name,
+       {"one", "two", "[Solution method is euler. Steps = 2.]", "[CMF file: " + long_name.substr(0, 68),
+        long_name.substr(68) + "]"}},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.refused);
+    std::optional<CommandRun> run;
+    if (expected.typed) {
+      run.emplace();
+      run->type("one\n**end\n");
+    } else {
+      run.emplace("verbal description =\none\ntwo ;", expected.name);
+    }
+    const bool thrown = allocations::throws_when_refused(expected.refused, [&] {
+      expected.typed ? vbdsc({"euler", steps}, run->status) : fqvdcf({"euler", steps}, run->status);
+    });
+    EXPECT_FALSE(thrown);
+    ASSERT_EQ(run->status.text(), "") << run->terminal();
+    std::vector<std::string> lines;
+    for (int k = 1; k <= verbal_description::numdes; ++k)
+      lines.emplace_back(verbal_description::desc(k).trimmed());
+    EXPECT_EQ(lines, expected.lines);
+  }
+}
+
+// The lines echoed after a description from the Command file are copied for the echo: a refusal of the room
+// for the copy is the reader's own allocation failure, with the standard report and its trace.
+TEST(VerbalDescriptionMemory, WithoutRoomForTheEchoTheCommandFileReaderFailsWithItsReport) {
+  const std::vector<int> steps{2};
+  // Six lines of text, the method line and the line of the Command file: eight lines to echo.
+  CommandRun run("verbal description =\none\ntwo\nthree\nfour\nfive\nsix ;");
+  const bool thrown = allocations::throws_when_refused(8 * sizeof(std::string),
+                                                       [&] { fqvdcf({"euler", steps}, run.status); });
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
+  EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"FQVDCF"}) << shown;
+  EXPECT_EQ(verbal_description::numdes, 8);
 }
 
 }  // namespace

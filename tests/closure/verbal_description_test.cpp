@@ -100,6 +100,16 @@ TEST(VerbalDescription, CutsALongMethodLine) {
   EXPECT_EQ(verbal_description::mmdesc, 4);
 }
 
+// The step counts are written as numbers of 0 or more: a negative one is a fault of the program.
+TEST(VerbalDescription, RefusesANegativeStepCount) {
+  const std::vector<int> negative{2, -4};
+  CommandRun run("verbal description = ;");
+  fqvdcf({"euler", negative}, run.status);
+  EXPECT_EQ(run.status.text(), "E-Negative integer not allowed here");
+  EXPECT_EQ(traced_routines(run.terminal()), (std::vector<std::string>{"QVPITC", "VBDSCE", "FQVDCF"}))
+      << run.terminal();
+}
+
 TEST(VerbalDescription, IsRequiredOnceInACommandFile) {
   CommandRun none("cpu = yes ;");
   fqvdcf({"euler", kSteps}, none.status);
