@@ -231,8 +231,8 @@ TEST_F(Loops, ModifiedEquationsGiveOneStepAndThenAnError) {
   EXPECT_EQ(errmes.text(), "E-LHS Structurally Singular");
 }
 
-// The one step of modified equations is the last of its calculation: it is shown as such, and its update writes
-// the final version of the updated data, not the version of a step with others after it.
+// The one step of modified equations is the last of its calculation: it is shown as such, and its update
+// writes the final version of the updated data, not the version of a step with others after it.
 TEST_F(Loops, ModifiedEquationsMakeTheirOneStepTheLast) {
   steps = {3};
   on["zgeqb"] = [] {
