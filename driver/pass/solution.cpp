@@ -46,6 +46,9 @@ void take_memory_back(Run& run, const LhsSizes& before_solve) {
 
 // Equations modified to get past a structural singularity are solved in one step, for diagnosis only.
 void reduce_to_one_step(Run& run) {
+  // The pass count of the messages and of the update's test for the last step goes to 1 as well: the one
+  // step is the calculation's last, and its update writes the final version of the updated data (2), not the
+  // version (3) of a step with others after it.
   run.context.npass = zgpf1.npass = 1;
   dqinc5::mstsl(2) = dqinc5::mstsl(3) = 0;
   run.plan.ncalc = 2;

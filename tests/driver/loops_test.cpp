@@ -231,6 +231,20 @@ TEST_F(Loops, ModifiedEquationsGiveOneStepAndThenAnError) {
   EXPECT_EQ(errmes.text(), "E-LHS Structurally Singular");
 }
 
+// The one step of modified equations is the last of its calculation: it is shown as such, and its update
+// writes the final version of the updated data, not the version of a step with others after it.
+TEST_F(Loops, ModifiedEquationsMakeTheirOneStepTheLast) {
+  steps = {3};
+  on["zgeqb"] = [] {
+    orsng.modified = true;
+    zgpf1.nmstsl = 1;
+  };
+  const auto& written = watch("m00029", [&] { return std::pair(run.context.kpass, run.context.files.wrfsno); });
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_THAT(written, ElementsAre(std::pair(1, 2)));
+  EXPECT_THAT(terminal(), HasSubstr("(Beginning the update after pass 1 of this 1-pass calculation.)"));
+}
+
 // Each calculation's steps write versions 3 and 4 in turn, and its last step the version kept for the
 // extrapolation: 4 plus the number of the calculation.
 TEST_F(Loops, TheLastStepOfEachExtrapolatedCalculationWritesItsOwnVersion) {
