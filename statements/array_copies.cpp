@@ -40,6 +40,8 @@ void copy_integers(std::span<const int> values, std::span<int> vector, int start
     qvto2("DimOutArray=%i and OutArrayStartPos=%i", R"(\x)", " ", " ", size, start, routine.status());
     if (!routine.status().failed())
       qvto1(" So not enough room for array of size %i.", " ", std::ssize(values), routine.status());
+    // A report that cannot be written ends the copy with the writer's error.
+    if (routine.failed()) return;
     return routine.internal_error("E-DimOutArray is too small");
   }
   std::ranges::copy(values, vector.subspan(static_cast<std::size_t>(start - 1)).begin());

@@ -84,7 +84,10 @@ class StepRunner {
     const ModelArray array = yarv_c3::ssctp(check.csno, status_);
     if (status_.failed()) return;
     if (!array.integer) return zgpcuv(context_, array.reals, status_);
-    const std::vector<float> values(array.integers.begin(), array.integers.end());
+    // Without memory for the values as reals the group fails with its own report and trace.
+    std::vector<float> values;
+    if (!make_work_vector(driver_, values, std::ssize(array.integers))) return;
+    std::ranges::copy(array.integers, values.begin());
     zgpcuv(context_, values, status_);
   }
 

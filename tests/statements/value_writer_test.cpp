@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "tests/statements/toy_model.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test {
 namespace {
@@ -401,6 +402,32 @@ INSTANTIATE_TEST_SUITE_P(RealAndInteger, RoomInTheVector,
                                            RoomForValues{VAL, 6, 1, true}, RoomForValues{VAL, 9, 0, false},
                                            RoomForValues{KIND, 4, 2, true},
                                            RoomForValues{KIND, 3, 2, false}));
+
+// A LOG that cannot take a line of the report of too little room for integers ends the copy with the LOG's own
+// error, traced once by the copier: no refusal of the room follows, and the vector keeps its values.
+class ReportOfRoomOnAFullLog : public Copies, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReportOfRoomOnAFullLog, EndsTheIntegerCopyWithTheWritersStatus) {
+  const char* line = GetParam();
+  std::vector<int> integers(2, -1);
+  const auto copy = [&] { zgcuvtv(ArrayKind::coefficient, KIND, false, {}, 1, integers, 1, status); };
+  const std::int64_t room = room_halfway_into(line, copy, status, "E-DimOutArray is too small");
+  ASSERT_GE(room, 0);
+  next_case();
+  {
+    const NearlyFullLog log(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    copy();
+  }
+  const std::string shown = terminal();
+  const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, line);
+  expect_traced_last_and_once(routines, "ZGCUVTV", shown);
+  EXPECT_THAT(integers, ElementsAre(-1, -1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ReportOfRoomOnAFullLog,
+                         ::testing::Values("DimOutArray=2 and OutArrayStartPos=1",
+                                           " So not enough room for array of size 3."));
 
 TEST_F(Copies, ACoefficientWithoutArgumentsIsOneValueBothWays) {
   std::vector<float> reals{-1.0f, -1.0f};
