@@ -40,6 +40,8 @@ void wr7rbss(const RealSelection& selection, const CopyDestination& destination,
           static_cast<std::int64_t>(destination.values.size()), destination.start, routine.status());
     if (!routine.status().failed())
       qvto1(" So not enough room for array of size %i.", " ", *room, routine.status());
+    // A report that cannot be written ends the copy with the writer's error.
+    if (routine.failed()) return;
     return routine.internal_error("E-DimOutArray is too small");
   }
 

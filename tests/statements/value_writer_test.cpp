@@ -403,15 +403,28 @@ INSTANTIATE_TEST_SUITE_P(RealAndInteger, RoomInTheVector,
                                            RoomForValues{KIND, 4, 2, true},
                                            RoomForValues{KIND, 3, 2, false}));
 
-// A LOG that cannot take a line of the report of too little room for integers ends the copy with the LOG's own
-// error, traced once by the copier: no refusal of the room follows, and the vector keeps its values.
-class ReportOfRoomOnAFullLog : public Copies, public ::testing::WithParamInterface<const char*> {};
+// A LOG that cannot take a line of the report of too little room ends the copy with the LOG's own error, traced
+// once by the copier: no refusal of the room follows, and the vector keeps its values. The integers are copied
+// by the copier itself, the reals (VAL's six) through the array writer.
+struct FullLogLine {
+  const char* line;
+  bool reals;
+};
 
-TEST_P(ReportOfRoomOnAFullLog, EndsTheIntegerCopyWithTheWritersStatus) {
-  const char* line = GetParam();
+class ReportOfRoomOnAFullLog : public Copies, public ::testing::WithParamInterface<FullLogLine> {};
+
+TEST_P(ReportOfRoomOnAFullLog, EndsTheCopyWithTheWritersStatus) {
+  const FullLogLine& given = GetParam();
   std::vector<int> integers(2, -1);
-  const auto copy = [&] { zgcuvtv(ArrayKind::coefficient, KIND, false, {}, 1, integers, 1, status); };
-  const std::int64_t room = room_halfway_into(line, copy, status, "E-DimOutArray is too small");
+  std::vector<float> reals(2, -1.0f);
+  const auto copy = [&] {
+    if (given.reals) {
+      zgcuvtv(ArrayKind::coefficient, VAL, false, reals, 1, {}, 1, status);
+    } else {
+      zgcuvtv(ArrayKind::coefficient, KIND, false, {}, 1, integers, 1, status);
+    }
+  };
+  const std::int64_t room = room_halfway_into(given.line, copy, status, "E-DimOutArray is too small");
   ASSERT_GE(room, 0);
   next_case();
   {
@@ -420,14 +433,17 @@ TEST_P(ReportOfRoomOnAFullLog, EndsTheIntegerCopyWithTheWritersStatus) {
     copy();
   }
   const std::string shown = terminal();
-  const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, line);
+  const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, given.line);
   expect_traced_last_and_once(routines, "ZGCUVTV", shown);
   EXPECT_THAT(integers, ElementsAre(-1, -1));
+  EXPECT_THAT(reals, ElementsAre(-1.0f, -1.0f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ReportOfRoomOnAFullLog,
-                         ::testing::Values("DimOutArray=2 and OutArrayStartPos=1",
-                                           " So not enough room for array of size 3."));
+                         ::testing::Values(FullLogLine{"DimOutArray=2 and OutArrayStartPos=1", false},
+                                           FullLogLine{" So not enough room for array of size 3.", false},
+                                           FullLogLine{"DimOutArray=2 and OutArrayStartPos=1", true},
+                                           FullLogLine{" So not enough room for array of size 6.", true}));
 
 TEST_F(Copies, ACoefficientWithoutArgumentsIsOneValueBothWays) {
   std::vector<float> reals{-1.0f, -1.0f};
