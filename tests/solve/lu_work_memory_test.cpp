@@ -116,6 +116,46 @@ TEST_F(LuWorkMemory, ThePublishedAnalyseReportsWorkMemoryItCannotHave) {
   expect_allocation_failure(refusal, "MA48A");
 }
 
+// The published refactorise moves the new values to their places in a vector of one float for each place: for a
+// tridiagonal matrix of order 400 without duplicates, 1198 places, a size that nothing else of the call asks for.
+TEST_F(LuWorkMemory, ThePublishedRefactoriseReportsWorkMemoryItCannotHave) {
+  constexpr int n = 400;
+  std::vector<float> values;
+  std::vector<int> rows, columns;
+  for (int j = 1; j <= n; ++j) {
+    for (int i = std::max(1, j - 1); i <= std::min(n, j + 1); ++i) {
+      rows.push_back(i);
+      columns.push_back(j);
+      values.push_back(i == j ? 4.0f : 1.0f);
+    }
+  }
+  const int ne = static_cast<int>(values.size());
+  const int la = 4 * ne;
+  std::vector<float> a(la);
+  std::vector<int> irn(la), jcn(columns);
+  std::copy(values.begin(), values.end(), a.begin());
+  std::copy(rows.begin(), rows.end(), irn.begin());
+  std::array<float, ma48_cntl_size> cntl{};
+  std::array<int, ma48_icntl_size> icntl{};
+  ma48i(cntl, icntl);
+  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
+  std::vector<float> w(n);
+  std::array<int, ma48_info_size> info{};
+  std::array<float, ma48_rinfo_size> rinfo{};
+  Zgma48a1 stats1;
+  Zgma48a2 stats2;
+  ma48a(n, n, ne, 1, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  std::copy(values.begin(), values.end(), a.begin());
+  take_terminal();
+  const std::size_t places_size = static_cast<std::size_t>(ne) * sizeof(float);
+  const allocations::Refusal refusal = allocations::refuse_allocation(places_size, [&] {
+    ma48b(n, n, ne, 1, la, a, irn, jcn, keep, cntl, icntl, w, iw, info, rinfo, zgdebg::debg, status);
+  });
+  expect_allocation_failure(refusal, "MA48B");
+}
+
 // The refactorise takes nothing from the heap but the lines of the listing that the units of its controls ask
 // for: memory refused for one of them is the routine's allocation failure too.
 TEST_F(LuWorkMemory, TheRefactoriseReportsMemoryForItsListingThatItCannotHave) {
