@@ -6,6 +6,7 @@
 #include "frame/common/zgmnz.h"
 #include "lu/keep_layout.h"
 #include "lu/lu.h"
+#include "lu/scaling.h"
 #include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
@@ -154,6 +155,39 @@ TEST_F(LuWorkMemory, ThePublishedRefactoriseReportsWorkMemoryItCannotHave) {
     ma48b(n, n, ne, 1, la, a, irn, jcn, keep, cntl, icntl, w, iw, info, rinfo, zgdebg::debg, status);
   });
   expect_allocation_failure(refusal, "MA48B");
+}
+
+// The scaling solves for the logarithms of the factors of the N rows and N columns in vectors of 2N doubles: for
+// a tridiagonal matrix of order 37, 592 bytes, a size that nothing else of the scaling asks for. Either routine
+// of the scaling (MC29A, or the Curtis-Reid scaling under debug flag 74) fails in order with its traces.
+TEST_F(LuWorkMemory, TheScalingReportsWorkMemoryItCannotHave) {
+  constexpr int n = 37;
+  std::vector<float> a;
+  std::vector<int> irn, icn;
+  for (int j = 1; j <= n; ++j) {
+    for (int i = std::max(1, j - 1); i <= std::min(n, j + 1); ++i) {
+      irn.push_back(i);
+      icn.push_back(j);
+      a.push_back(i == j ? 4.0f * j : 0.5f);
+    }
+  }
+  const int nz = static_cast<int>(a.size());
+  std::vector<float> rscal(n), cscal(n), w(5 * n);
+  const struct {
+    bool curtis_reid;
+    std::vector<std::string_view> traces;
+  } cases[] = {{false, {"ZGSIM2"}}, {true, {"MC19AX", "ZGSIM2"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.curtis_reid ? "Curtis-Reid" : "MC29A");
+    status.clear();
+    std::array<bool, 200> debg{};
+    debg[73] = c.curtis_reid;
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(2 * n * sizeof(double), [&] {
+      zgsim2(debg, n, nz, {}, rscal, cscal, a, irn, icn, w, ArithmeticCheck{}, status);
+    });
+    for (const std::string_view trace : c.traces) expect_allocation_failure(refusal, trace);
+  }
 }
 
 // The refactorise takes nothing from the heap but the lines of the listing that the units of its controls ask
