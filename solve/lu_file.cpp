@@ -379,11 +379,12 @@ void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
   routine.trace();
 }
 
-void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::span<float> a,
-           std::span<int> icn, std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq,
-           std::span<float> rscal, std::span<float> cscal, int nz, Status& status, int licn, bool* with_map) {
-  const Routine routine("FQRLU", status);
-  if (action != "all") return routine.internal_error("E-Unexpected action");
+namespace {
+
+void read_lu_file(const Routine& routine, int unit, int n, std::span<int> idisp, std::span<float> a,
+                  std::span<int> icn, std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq,
+                  std::span<float> rscal, std::span<float> cscal, int nz, int licn, bool* with_map) {
+  Status& status = routine.status();
   bool ha = true;
   if (!read_file_kind(unit, ha, luse48, routine)) return;
   bool map = false;
@@ -421,6 +422,21 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
   routine.say(R"(\n  (Old LU decomposition read.))");
   if (lscleq) routine.say("  (Equations are scaled.)");
   routine.trace();
+}
+
+}  // namespace
+
+void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::span<float> a,
+           std::span<int> icn, std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq,
+           std::span<float> rscal, std::span<float> cscal, int nz, Status& status, int licn, bool* with_map) {
+  const Routine routine("FQRLU", status);
+  if (action != "all") return routine.internal_error("E-Unexpected action");
+  // The checks of the factors read mark the rows and columns of their permutations in vectors of N entries on
+  // the heap: memory refused for them ends the read as an allocation failure of this routine, with its trace.
+  with_work_arrays(routine, [&] {
+    read_lu_file(routine, unit, n, idisp, a, icn, keep, luse48, irn, lscleq, rscal, cscal, nz, licn,
+                 with_map);
+  });
 }
 
 }  // namespace yarv
