@@ -405,6 +405,9 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
            std::span<int> iw, std::span<int> info, std::span<float> rinfo, std::span<const bool> debg,
            Status& status) {
   const Routine routine("MA48B", status);
+  // IQB: the refactorise that this one runs on hands each block its own, whose first entry 0 says that the
+  // block's columns are not permuted further, so no array of N entries is taken here and none can be refused.
+  // An order for which that array could not be addressed still stops the run, before any argument check.
   const lu::NoColumnPermutation iqb("MA48B", n);
   // The places of the entries, the integer work and the copies that the refactorise runs on, the arrays of
   // the length search and the lines of the listings are taken from the heap: memory refused for any of them
