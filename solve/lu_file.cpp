@@ -180,16 +180,20 @@ bool read_ma48_factors(int unit, bool ha, int n, int nz, std::span<int> idisp, s
   Status& status = routine.status();
   int lunz = 0;
   int nk = 0;
+  // The factors and their row indices go into the room that both arrays have, MMNZ48.
+  const std::size_t room = std::min(a.size(), irn.size());
+  const std::span<float> values_room = a.first(room);
+  const std::span<int> rows_room = irn.first(room);
   if (ha) {
     const FactorHeaders headers{"MA48", "IR48", "IK48", "KEEP"};
-    if (!read_factor_arrays(unit, headers, true, a, irn, keep, lunz, nk, routine)) return false;
+    if (!read_factor_arrays(unit, headers, true, values_room, rows_room, keep, lunz, nk, routine)) return false;
   } else {
     if (!read_blank_and_integer(unit, lunz, routine)) return false;
-    const int values = r1r1bd(unit, "MMNZ48", a, 1, status);
+    const int values = r1r1bd(unit, "MMNZ48", values_room, 1, status);
     if (routine.failed()) return false;
     file_tsteqi(values, lunz, "E 2 110", status);
     if (routine.failed()) return false;
-    const int rows = r1i1bd(unit, "MMNZ48", irn, 1, status);
+    const int rows = r1i1bd(unit, "MMNZ48", rows_room, 1, status);
     if (routine.failed()) return false;
     file_tsteqi(rows, lunz, "E 2 120", status);
     if (routine.failed()) return false;
