@@ -288,28 +288,11 @@ void analyse_published(const Routine& routine, int m, int n, int ne, int job, in
   print.analyse_leaving(m, n, ne, keep, info, rinfo, irn, jcn, icntl[7] != 0);
 }
 
-}  // namespace
-
-void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
-           std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
-           std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
-           Zgma48a2& stats2, Status& status) {
-  const Routine routine("MA48A", status);
-  // The entries removed and summed, the copies that the analyse runs on and the arrays of the length search
-  // are taken from the heap: memory refused for any of them ends the call as an allocation failure of this
-  // routine, reported with its trace, as the faults of its guards are.
-  with_work_arrays(routine, [&] {
-    analyse_published(routine, m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, debg, stats1,
-                      stats2, status);
-  });
-}
-
-void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<const int> jcn,
-           std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<float> w,
-           std::span<int> iw, std::span<int> info, std::span<float> rinfo, std::span<const bool> debg,
-           Status& status) {
-  const Routine routine("MA48B", status);
-  const lu::NoColumnPermutation iqb("MA48B", n);
+void refactorise_published(const Routine& routine, int m, int n, int ne, int job, int la, std::span<float> a,
+                           std::span<int> irn, std::span<const int> jcn, std::span<int> keep,
+                           std::span<const float> cntl, std::span<const int> icntl, std::span<float> w,
+                           std::span<int> iw, std::span<int> info, std::span<float> rinfo,
+                           std::span<const bool> debg, Status& status) {
   const lu::PublishedPrinting print(icntl);
   if (!arguments_accepted(print, "MA48B/BD", m, n, ne, job, la, 4, info)) return;
   // The arrays are indexed up to LA and NE, and KEEP by M and N: shorter ones from the caller would be
@@ -399,6 +382,41 @@ void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<
   info[3] = static_cast<int>(std::max<std::int64_t>(info[3], 2 * std::int64_t{ne}));
   if (info[0] == -3) print.error_return("MA48B/BD", -3, {la, info[3]});
   if (info[0] != -3 && info[0] >= 0) print.refactorise_leaving(m, n, keep, info, rinfo, a, irn, icntl[7] != 0);
+}
+
+}  // namespace
+
+void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
+           std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
+           std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,
+           Zgma48a2& stats2, Status& status) {
+  const Routine routine("MA48A", status);
+  // The entries removed and summed, the copies that the analyse runs on and the arrays of the length search
+  // are taken from the heap: memory refused for any of them ends the call as an allocation failure of this
+  // routine, reported with its trace, as the faults of its guards are.
+  with_work_arrays(routine, [&] {
+    analyse_published(routine, m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, debg, stats1,
+                      stats2, status);
+  });
+}
+
+void ma48b(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<const int> jcn,
+           std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<float> w,
+           std::span<int> iw, std::span<int> info, std::span<float> rinfo, std::span<const bool> debg,
+           Status& status) {
+  const Routine routine("MA48B", status);
+  // IQB: the refactorise that this one runs on hands each block its own, whose first entry 0 says that the
+  // block's columns are not permuted further, so no array of N entries is taken here and none can be refused.
+  // An order for which that array could not be addressed still stops the run, before any argument check.
+  const lu::NoColumnPermutation iqb("MA48B", n);
+  // The places of the entries, the integer work and the copies that the refactorise runs on, the arrays of
+  // the length search and the lines of the listings are taken from the heap: memory refused for any of them
+  // ends the call as an allocation failure of this routine, reported with its trace, as the faults of its
+  // guards are.
+  with_work_arrays(routine, [&] {
+    refactorise_published(routine, m, n, ne, job, la, a, irn, jcn, keep, cntl, icntl, w, iw, info, rinfo,
+                          debg, status);
+  });
 }
 
 }  // namespace yarv

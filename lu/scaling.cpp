@@ -134,9 +134,11 @@ void mc29a(int m, int n, int ne, std::span<const float> a, std::span<const int> 
   problem.store(problem.solve(std::max(100, 2 * (m + n)), 0.0, 1e-12), r, c);
 }
 
-void mc19ax(int n, int nz, std::span<const float> a, std::span<const int> irn, std::span<const int> icn,
-            std::span<float> r, std::span<float> c, std::span<float> w, Status& status) {
-  const Routine routine("MC19AX", status);
+namespace {
+
+void curtis_reid(const Routine& routine, int n, int nz, std::span<const float> a, std::span<const int> irn,
+                 std::span<const int> icn, std::span<float> r, std::span<float> c, std::span<float> w,
+                 Status& status) {
   if (n < 1) {
     mc19b.ifail = 1;
   } else {
@@ -177,11 +179,10 @@ void mc19ax(int n, int nz, std::span<const float> a, std::span<const int> irn, s
   }
 }
 
-void zgsim2(std::span<const bool> debg, int n, int nz, const ScalingPosition& position,
-            std::span<float> rscal, std::span<float> cscal, std::span<float> a, std::span<const int> irn,
-            std::span<const int> icn, std::span<float> w,
-            const ArithmeticCheck& check, Status& status) {
-  const Routine routine("ZGSIM2", status);
+void scale_lhs(const Routine& routine, std::span<const bool> debg, int n, int nz,
+               const ScalingPosition& position, std::span<float> rscal, std::span<float> cscal,
+               std::span<float> a, std::span<const int> irn, std::span<const int> icn, std::span<float> w,
+               const ArithmeticCheck& check, Status& status) {
   if (check) check("before scaling equations in ZGSIM2", status);
   if (routine.failed()) return;
   // An order below 1 or a negative count is the scaling routine's own failure (its flag), reported below like
@@ -233,6 +234,27 @@ void zgsim2(std::span<const bool> debg, int n, int nz, const ScalingPosition& po
   }
   if (check) check("after scaling the equations", status);
   routine.trace();
+}
+
+}  // namespace
+
+void mc19ax(int n, int nz, std::span<const float> a, std::span<const int> irn, std::span<const int> icn,
+            std::span<float> r, std::span<float> c, std::span<float> w, Status& status) {
+  const Routine routine("MC19AX", status);
+  // The iteration keeps its vectors, of the order of the entries and of N, on the heap: memory refused for
+  // any of them ends the call as an allocation failure of this routine, reported with its trace.
+  with_work_arrays(routine, [&] { curtis_reid(routine, n, nz, a, irn, icn, r, c, w, status); });
+}
+
+void zgsim2(std::span<const bool> debg, int n, int nz, const ScalingPosition& position,
+            std::span<float> rscal, std::span<float> cscal, std::span<float> a, std::span<const int> irn,
+            std::span<const int> icn, std::span<float> w, const ArithmeticCheck& check, Status& status) {
+  const Routine routine("ZGSIM2", status);
+  // MC29A keeps the vectors of its iteration on the heap and has no status of its own: memory refused for any
+  // of them ends the scaling as an allocation failure of this routine, reported with its trace.
+  with_work_arrays(routine, [&] {
+    scale_lhs(routine, debg, n, nz, position, rscal, cscal, a, irn, icn, w, check, status);
+  });
 }
 
 }  // namespace yarv

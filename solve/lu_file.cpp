@@ -180,16 +180,20 @@ bool read_ma48_factors(int unit, bool ha, int n, int nz, std::span<int> idisp, s
   Status& status = routine.status();
   int lunz = 0;
   int nk = 0;
+  // The factors and their row indices go into the room that both arrays have, MMNZ48.
+  const std::size_t room = std::min(a.size(), irn.size());
+  const std::span<float> values_room = a.first(room);
+  const std::span<int> rows_room = irn.first(room);
   if (ha) {
     const FactorHeaders headers{"MA48", "IR48", "IK48", "KEEP"};
-    if (!read_factor_arrays(unit, headers, true, a, irn, keep, lunz, nk, routine)) return false;
+    if (!read_factor_arrays(unit, headers, true, values_room, rows_room, keep, lunz, nk, routine)) return false;
   } else {
     if (!read_blank_and_integer(unit, lunz, routine)) return false;
-    const int values = r1r1bd(unit, "MMNZ48", a, 1, status);
+    const int values = r1r1bd(unit, "MMNZ48", values_room, 1, status);
     if (routine.failed()) return false;
     file_tsteqi(values, lunz, "E 2 110", status);
     if (routine.failed()) return false;
-    const int rows = r1i1bd(unit, "MMNZ48", irn, 1, status);
+    const int rows = r1i1bd(unit, "MMNZ48", rows_room, 1, status);
     if (routine.failed()) return false;
     file_tsteqi(rows, lunz, "E 2 120", status);
     if (routine.failed()) return false;
@@ -379,11 +383,12 @@ void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
   routine.trace();
 }
 
-void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::span<float> a,
-           std::span<int> icn, std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq,
-           std::span<float> rscal, std::span<float> cscal, int nz, Status& status, int licn, bool* with_map) {
-  const Routine routine("FQRLU", status);
-  if (action != "all") return routine.internal_error("E-Unexpected action");
+namespace {
+
+void read_lu_file(const Routine& routine, int unit, int n, std::span<int> idisp, std::span<float> a,
+                  std::span<int> icn, std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq,
+                  std::span<float> rscal, std::span<float> cscal, int nz, int licn, bool* with_map) {
+  Status& status = routine.status();
   bool ha = true;
   if (!read_file_kind(unit, ha, luse48, routine)) return;
   bool map = false;
@@ -421,6 +426,21 @@ void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::
   routine.say(R"(\n  (Old LU decomposition read.))");
   if (lscleq) routine.say("  (Equations are scaled.)");
   routine.trace();
+}
+
+}  // namespace
+
+void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::span<float> a,
+           std::span<int> icn, std::span<int> keep, bool& luse48, std::span<int> irn, bool& lscleq,
+           std::span<float> rscal, std::span<float> cscal, int nz, Status& status, int licn, bool* with_map) {
+  const Routine routine("FQRLU", status);
+  if (action != "all") return routine.internal_error("E-Unexpected action");
+  // The checks of the factors read mark the rows and columns of their permutations in vectors of N entries on
+  // the heap: memory refused for them ends the read as an allocation failure of this routine, with its trace.
+  with_work_arrays(routine, [&] {
+    read_lu_file(routine, unit, n, idisp, a, icn, keep, luse48, irn, lscleq, rscal, cscal, nz, licn,
+                 with_map);
+  });
 }
 
 }  // namespace yarv

@@ -32,10 +32,8 @@ std::string location_of(const UpdateStatement& statement) {
   return concat("at line ", qvaitc(statement.line), " in the ZUV file");
 }
 
-}  // namespace
-
-void update_coefficient(const Update& entry, PassContext& context, Status& status) {
-  const Routine routine(entry.routine, status);
+void compute_update(const Update& entry, PassContext& context, const Routine& routine) {
+  Status& status = routine.status();
   const std::string action = quoted("update of coefficient", entry.coefficient);
   const std::string before = concat(" before calculating ", action);
   qvaprw(before, " ", status);
@@ -85,6 +83,15 @@ void update_coefficient(const Update& entry, PassContext& context, Status& statu
   if (routine.failed()) return;
   qvaprw2(true, context.axsun, entry.csno, concat(" while completing ", action), " ", status);
   routine.trace();
+}
+
+}  // namespace
+
+void update_coefficient(const Update& entry, PassContext& context, Status& status) {
+  const Routine routine(entry.routine, status);
+  // The texts of the problem reports and of the context are joined on the heap, beside the work array: memory
+  // refused for them ends the update as an allocation failure of this routine, reported with its trace.
+  with_work_arrays(routine, [&] { compute_update(entry, context, routine); });
 }
 
 namespace {

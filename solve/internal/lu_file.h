@@ -19,9 +19,9 @@ void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std
 // FQRNLU: which package made the file (luse48) and how many factor entries it holds (lunz).
 void fqrnlu(int unit, bool& luse48, int& lunz, Status& status);
 
-// FQRLU: reads the factors, KEEP and the scale factors back (action "all"), with idisp[1] = LUNZ; MA28
-// factors into the first licn positions of a and icn (all of them when licn is negative), the MA48 map into
-// icn, with_map telling whether the file had one. Everything
+// FQRLU: reads the factors, KEEP and the scale factors back (action "all"), with idisp[1] = LUNZ; MA48
+// factors into the positions that a and irn both have, MA28 factors into the first licn positions of a and
+// icn (all of them when licn is negative), the MA48 map into icn, with_map telling whether the file had one. Everything
 // read is checked against the system of order n with nz LHS entries before anything uses it: a file that
 // does not fit (counts, permutations, pointers, block structure, indices of the factors) is the user's error.
 void fqrlu(int unit, std::string_view action, int n, std::span<int> idisp, std::span<float> a,

@@ -14,6 +14,7 @@
 #include "modelrun/solution_steps/solution_steps.h"
 #include "modelrun/storage/storage.h"
 #include "tests/generated/model_fixture.h"
+#include "tests/support/refused_allocation.h"
 
 namespace yarv::test {
 namespace {
@@ -608,6 +609,23 @@ TEST_F(SolutionGroups, DomesticGovernmentImportsMoveByTheirPriceWhereverItsMapsL
   ASSERT_TRUE(status.blank()) << terminal();
   EXPECT_EQ(yarv_u11::u00001(1), vernum);
   EXPECT_EQ(blocks_consumed(), 2);
+}
+
+// The texts of an update's context are made on the heap: memory refused for one of them (here the text of the
+// problems raised before VERNUM's update, which grows to room for 60 characters as its pieces are joined) is the
+// routine's allocation failure, with its trace, and nothing escapes from the call.
+TEST_F(SolutionGroups, AnUpdateWithoutMemoryForItsTextsFailsWithItsTrace) {
+  make_model();
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(61, [&] {
+    update_coefficient(update("S01209"), context, status);
+  });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = terminal();
+  EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: S01209)"), 1);
 }
 
 // Without producers the updates over them have no element to compute, and each still takes its one statement's

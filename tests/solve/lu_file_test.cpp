@@ -322,6 +322,30 @@ TEST_F(LuFile, LengthsThatDoNotFitTheFileFailTheirChecks) {
   }
 }
 
+// The factors and their row indices are read with the room that both of them have (MMNZ48, the smaller of the
+// two arrays): factors beyond it are refused before the first of them is read, whichever array is the shorter.
+TEST_F(LuFile, FactorsBeyondTheRoomOfEitherArrayAreRefusedBeforeAnyIsRead) {
+  const int lunz = lu->info_b[3];
+  for (const char* written_as : {"ha", "4b"}) {
+    type = written_as;
+    SCOPED_TRACE(type);
+    write(false);
+    std::fill(zgmnz::eqcoef.begin(), zgmnz::eqcoef.end(), -7.0f);
+    take_terminal();
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run.lu4", "old", "header", status));
+    const std::span<int> rows(zgmnz::eqrow.data(), static_cast<std::size_t>(lunz - 1));
+    fqrlu(unit, "all", a.n, idisp, zgmnz::eqcoef, zgmnz::eqcol, lu->keep, luse48, rows, lscleq, rscal, cscal,
+          a.entries(), status);
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    EXPECT_TRUE(status.failed());
+    EXPECT_EQ(zgmnz::eqcoef(1), -7.0f) << "factors were read beyond the room of their row indices";
+    EXPECT_THAT(terminal(), Not(HasSubstr("Header 'MA48'")));
+  }
+}
+
 TEST_F(LuFile, ATruncatedFileIsAnError) {
   for (const char* written_as : {"ha", "4b"}) {
     type = written_as;

@@ -3,9 +3,12 @@
 #include <vector>
 
 #include "frame/common/zgdebg.h"
+#include "files/files.h"
 #include "frame/common/zgmnz.h"
 #include "lu/keep_layout.h"
 #include "lu/lu.h"
+#include "lu/scaling.h"
+#include "solve/internal/lu_file.h"
 #include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
@@ -149,6 +152,79 @@ TEST_F(LuWorkMemory, TheAnalyseOfTheStoreReportsWorkMemoryItCannotHave) {
   expect_allocation_failure(refusal, "MA48AG");
 }
 
+// The published refactorise moves the new values to their places in a vector of one float for each place: for a
+// tridiagonal matrix of order 400 without duplicates, 1198 places, a size that nothing else of the call asks for.
+TEST_F(LuWorkMemory, ThePublishedRefactoriseReportsWorkMemoryItCannotHave) {
+  constexpr int n = 400;
+  std::vector<float> values;
+  std::vector<int> rows, columns;
+  for (int j = 1; j <= n; ++j) {
+    for (int i = std::max(1, j - 1); i <= std::min(n, j + 1); ++i) {
+      rows.push_back(i);
+      columns.push_back(j);
+      values.push_back(i == j ? 4.0f : 1.0f);
+    }
+  }
+  const int ne = static_cast<int>(values.size());
+  const int la = 4 * ne;
+  std::vector<float> a(la);
+  std::vector<int> irn(la), jcn(columns);
+  std::copy(values.begin(), values.end(), a.begin());
+  std::copy(rows.begin(), rows.end(), irn.begin());
+  std::array<float, ma48_cntl_size> cntl{};
+  std::array<int, ma48_icntl_size> icntl{};
+  ma48i(cntl, icntl);
+  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
+  std::vector<float> w(n);
+  std::array<int, ma48_info_size> info{};
+  std::array<float, ma48_rinfo_size> rinfo{};
+  Zgma48a1 stats1;
+  Zgma48a2 stats2;
+  ma48a(n, n, ne, 1, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  std::copy(values.begin(), values.end(), a.begin());
+  take_terminal();
+  const std::size_t places_size = static_cast<std::size_t>(ne) * sizeof(float);
+  const allocations::Refusal refusal = allocations::refuse_allocation(places_size, [&] {
+    ma48b(n, n, ne, 1, la, a, irn, jcn, keep, cntl, icntl, w, iw, info, rinfo, zgdebg::debg, status);
+  });
+  expect_allocation_failure(refusal, "MA48B");
+}
+
+// The scaling solves for the logarithms of the factors of the N rows and N columns in vectors of 2N doubles: for
+// a tridiagonal matrix of order 37, 592 bytes, a size that nothing else of the scaling asks for. Either routine
+// of the scaling (MC29A, or the Curtis-Reid scaling under debug flag 74) fails in order with its traces.
+TEST_F(LuWorkMemory, TheScalingReportsWorkMemoryItCannotHave) {
+  constexpr int n = 37;
+  std::vector<float> a;
+  std::vector<int> irn, icn;
+  for (int j = 1; j <= n; ++j) {
+    for (int i = std::max(1, j - 1); i <= std::min(n, j + 1); ++i) {
+      irn.push_back(i);
+      icn.push_back(j);
+      a.push_back(i == j ? 4.0f * j : 0.5f);
+    }
+  }
+  const int nz = static_cast<int>(a.size());
+  std::vector<float> rscal(n), cscal(n), w(5 * n);
+  const struct {
+    bool curtis_reid;
+    std::vector<std::string_view> traces;
+  } cases[] = {{false, {"ZGSIM2"}}, {true, {"MC19AX", "ZGSIM2"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.curtis_reid ? "Curtis-Reid" : "MC29A");
+    status.clear();
+    std::array<bool, 200> debg{};
+    debg[73] = c.curtis_reid;
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(2 * n * sizeof(double), [&] {
+      zgsim2(debg, n, nz, {}, rscal, cscal, a, irn, icn, w, ArithmeticCheck{}, status);
+    });
+    for (const std::string_view trace : c.traces) expect_allocation_failure(refusal, trace);
+  }
+}
+
 // The refactorise takes nothing from the heap but the lines of the listing that the units of its controls ask
 // for: memory refused for one of them is the routine's allocation failure too.
 TEST_F(LuWorkMemory, TheRefactoriseReportsMemoryForItsListingThatItCannotHave) {
@@ -191,6 +267,80 @@ TEST_F(LuWorkMemory, TheRefactoriseReportsMemoryForItsListingThatItCannotHave) {
            w, iw, info, rinfo, zgdebg::debg, no_growth, status);
   });
   expect_allocation_failure(refusal, "MA48BG");
+  zgmnz::eqrow.release();
+  zgmnz::eqcol.release();
+  zgmnz::eqcoef.release();
+}
+
+// The reader of the LU file checks that KEEP holds a permutation of the N rows with a mark for each of them: for
+// a tridiagonal matrix of order 1236, 1237 bytes, a size that nothing else of the reader asks for.
+TEST_F(LuWorkMemory, TheReaderOfTheLuFileReportsWorkMemoryItCannotHave) {
+  constexpr int n = 1236;
+  std::vector<float> values;
+  std::vector<int> rows, columns;
+  for (int j = 1; j <= n; ++j) {
+    for (int i = std::max(1, j - 1); i <= std::min(n, j + 1); ++i) {
+      rows.push_back(i);
+      columns.push_back(j);
+      values.push_back(i == j ? 4.0f : 1.0f);
+    }
+  }
+  const int ne = static_cast<int>(values.size());
+  for (Array<int>* indices : {&zgmnz::eqrow, &zgmnz::eqcol}) indices->allocate(4 * ne, status);
+  zgmnz::eqcoef.allocate(4 * ne, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  zgmnz::mmnz = zgmnz::mmnz1 = zgmnz::mmnz2 = 4 * ne;
+  for (int k = 1; k <= ne; ++k) {
+    zgmnz::eqrow(k) = rows[k - 1];
+    zgmnz::eqcol(k) = columns[k - 1];
+    zgmnz::eqcoef(k) = values[k - 1];
+  }
+  std::array<float, ma48_cntl_size> cntl{};
+  std::array<int, ma48_icntl_size> icntl{};
+  ma48i(cntl, icntl);
+  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
+  std::vector<float> w(n), rscal(n), cscal(n);
+  std::array<int, ma48_info_size> info{};
+  std::array<float, ma48_rinfo_size> rinfo{};
+  Zgma48a1 stats1;
+  Zgma48a2 stats2;
+  const StoreGrowth no_growth = [](std::string_view, std::string_view, int, std::int64_t, int&, Status&) {};
+  ma48ag(n, n, ne, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, no_growth,
+         ArithmeticCheck{}, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (int k = 1; k <= ne; ++k) zgmnz::eqcoef(k) = values[k - 1];
+  int job = 1;
+  ma48bg(n, n, ne, job, std::span<const int>(zgmnz::eqcol.data(), static_cast<std::size_t>(ne)), keep, cntl,
+         icntl, w, iw, info, rinfo, zgdebg::debg, no_growth, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_EQ(info[0], 0);
+  {
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "run.lu4", "new", "header", status));
+    FixedText<2> write_type = "ha";
+    qvflwt("wr", unit, write_type, status);
+    qvbas1::programenvfilewritetype = "ha";
+    const std::array<int, 2> idisp{0, info[3]};
+    fqwlu(unit, true, 0.1f, n, idisp, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, keep, false, rscal, cscal,
+          status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+  const QuietOpenings quiet;
+  const int unit = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(unit, "run.lu4", "old", "header", status));
+  std::array<int, 2> idisp{};
+  bool luse48 = false, lscleq = false;
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(n + 1, [&] {
+    fqrlu(unit, "all", n, idisp, zgmnz::eqcoef, zgmnz::eqcol, keep, luse48, zgmnz::eqrow, lscleq, rscal, cscal,
+          ne, status);
+  });
+  expect_allocation_failure(refusal, "FQRLU");
+  Status closing;
+  close_and_free(unit, "keep", closing);
   zgmnz::eqrow.release();
   zgmnz::eqcol.release();
   zgmnz::eqcoef.release();
