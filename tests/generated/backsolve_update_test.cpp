@@ -14,7 +14,7 @@
 #include "modelrun/solution_steps/solution_steps.h"
 #include "modelrun/storage/storage.h"
 #include "tests/generated/model_fixture.h"
-#include "tests/support/refused_allocation.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
