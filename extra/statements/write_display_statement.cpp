@@ -859,7 +859,10 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   // as the choice between a write and a display, so the parser has no other kind to refuse.
   const Routine rwd("ZBSRWD", status);
   WriteParser parser{rwd, parse, writing};
-  parser.parse();
+  // The statement's token records grow with the statement: a lack of memory for them, or for any other work
+  // of the parse, is the parser's own allocation failure, reported with its trace, not an exception that
+  // leaves past the reports of the extra statements.
+  with_work_arrays(rwd, [&parser] { parser.parse(); });
   rwd.trace();
   if (routine.failed()) return;
   if (parser.ended) return routine.internal_error("E-EOF encountered");
