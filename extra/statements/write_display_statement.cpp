@@ -457,6 +457,9 @@ struct WriteParser {
   bool read_argument_list() {
     // The object's kind needs no check against 'c' and 'v' here ("E-Unexpected value of WHICH"): `name`
     // sets a number above 0 only together with the kind that the name lookup found, which is one of the two.
+    // Nor is the pair stack of the expression rewriters (`zbstack::ncsk`) searched, as one description of this
+    // parser has it: nothing in this program pushes a pair, so that stack stays empty and a search of it could
+    // find nothing.
     coverage = 's';
     bool whole = true;  // the arguments so far address the whole object
     const Token open = peek();

@@ -15,8 +15,8 @@ namespace yarv::test {
 namespace {
 
 // The statement's tokens take 32 records: "BWRIT", the kind of write and its form, the name, the file, a
-// header of 2 records, a long name of 70 characters in 24 records, and "EWRIT". The record buffer grows to room
-// for 31 of them with the long name, then to room for 62 with the last token.
+// header of 2 records, a long name of 70 characters in 24 records, and "EWRIT". The record buffer grows to
+// room for 31 of them with the long name, then to room for 62 with the last token.
 constexpr std::string_view kStatements =
     "xfile (new) out1 ;\n"
     "xwrite VFA to file out1 header \"ABCD\" longname "
