@@ -93,7 +93,10 @@ std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start
                              Status& status) {
   const Routine routine("ZBNXPT2", status);
   // A position beyond MAXPOS is refused by the reader of the token's integer or characters, which sees it
-  // first; only a position outside the store itself is refused here.
+  // first. A start outside the store, or a MAXPOS beyond its end, would have the readers take records that do
+  // not exist: such a call, which only a fault of the program can make, is refused here before any record is
+  // read, with a line of the two positions and the status that the reader of an integer gives for a position
+  // that it may not read.
   if (start < 1 || start > std::ssize(records) || last > std::ssize(records)) {
     routine.say(R"(ZBNXPT2. STPOS=%i, MAXPOS=%i)", start, last);
     routine.internal_error("E-MAXPOS too small");

@@ -457,6 +457,9 @@ struct WriteParser {
   bool read_argument_list() {
     // The object's kind needs no check against 'c' and 'v' here ("E-Unexpected value of WHICH"): `name`
     // sets a number above 0 only together with the kind that the name lookup found, which is one of the two.
+    // Nor is the pair stack of the expression rewriters (`zbstack::ncsk`) searched, as one description of this
+    // parser has it: nothing in this program pushes a pair, so that stack stays empty and a search of it could
+    // find nothing.
     coverage = 's';
     bool whole = true;  // the arguments so far address the whole object
     const Token open = peek();
@@ -859,7 +862,10 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   // as the choice between a write and a display, so the parser has no other kind to refuse.
   const Routine rwd("ZBSRWD", status);
   WriteParser parser{rwd, parse, writing};
-  parser.parse();
+  // The statement's token records grow with the statement: a lack of memory for them, or for any other work
+  // of the parse, is the parser's own allocation failure, reported with its trace, not an exception that
+  // leaves past the reports of the extra statements.
+  with_work_arrays(rwd, [&parser] { parser.parse(); });
   rwd.trace();
   if (routine.failed()) return;
   if (parser.ended) return routine.internal_error("E-EOF encountered");
