@@ -19,12 +19,16 @@ struct Factor {
   std::vector<std::string> parts;  // what stands for each element in the joined names
 };
 
+// The set's names and their parts are lists of the routine's own: no memory for them is its allocation
+// failure.
 bool load(const Routine& routine, const ElementStore& store, const ProductFactor& set, Factor& factor) {
-  factor.names.resize(static_cast<std::size_t>(set.size));
-  if (!store.read(routine, set.elad, factor.names)) return false;
+  if (!make_work_vector(routine, factor.names, set.size) || !store.read(routine, set.elad, factor.names) ||
+      !make_work_vector(routine, factor.parts, set.size))
+    return false;
+  std::size_t at = 0;
   for (const ElementName& name : factor.names) {
     factor.longest = std::max(factor.longest, name.trimmed().size());
-    factor.parts.push_back(name.str());
+    factor.parts[at++] = name.str();
   }
   return true;
 }
@@ -47,14 +51,9 @@ bool shorten(const Routine& routine, Factor& factor, std::string_view set_name, 
   return true;
 }
 
-}  // namespace
-
-ProductOutcome zgelpr(int eltun, const ProductFactor& first, const ProductFactor& second, int elad,
-                      Status& status) {
-  const Routine routine("ZGELPR", status);
-  // A product with an empty set has no names to form: neither set's names are read then, not even from the
-  // element file.
-  if (first.size == 0 || second.size == 0) return {.ok = true};
+// Forms and writes the names once both sets are known to be non-empty.
+ProductOutcome form_names(const Routine& routine, int eltun, const ProductFactor& first,
+                          const ProductFactor& second, int elad) {
   const ElementStore store{eltun};
   Factor a;
   Factor b;
@@ -69,6 +68,9 @@ ProductOutcome zgelpr(int eltun, const ProductFactor& first, const ProductFactor
   // Whole names can clash too: x_y with z, and x with y_z. They are tested as well, not only names with a
   // shortened part; this mends a fault: two equal names in one set would leave the later element unreachable
   // by name, so that data read by element name would go to the wrong element.
+  // Each name is looked up among those formed before it, kept in memory in upper case, instead of being
+  // compared with every earlier name read back from where it was stored: the same first repeat is found, in
+  // time that grows with the product's size rather than with its square.
   ProductOutcome outcome;
   outcome.ok = true;
   std::unordered_set<std::string> seen;
@@ -81,6 +83,22 @@ ProductOutcome zgelpr(int eltun, const ProductFactor& first, const ProductFactor
       if (!store.write(routine, elad++, {&name, 1})) return {};
     }
   }
+  return outcome;
+}
+
+}  // namespace
+
+ProductOutcome zgelpr(int eltun, const ProductFactor& first, const ProductFactor& second, int elad,
+                      Status& status) {
+  const Routine routine("ZGELPR", status);
+  // A product with an empty set has no names to form: neither set's names are read then, not even from the
+  // element file.
+  if (first.size == 0 || second.size == 0) return {.ok = true};
+  // The texts of the parts and the names seen take memory as the names are formed: a lack of memory for any
+  // of them, as for the lists of names and parts, is the routine's allocation failure.
+  ProductOutcome outcome;
+  with_work_arrays(routine, [&] { outcome = form_names(routine, eltun, first, second, elad); });
+  if (status.failed()) return {};
   return outcome;
 }
 

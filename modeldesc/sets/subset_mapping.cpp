@@ -98,6 +98,8 @@ void check_positions(const Routine& routine, std::string_view header, std::span<
 
 void zgssel(int litsn, int bigsn, std::span<int> mapping, Status& status) {
   const Routine routine("ZGSSEL", status);
+  // Both sets' names are read from dqinc3::stel at their element addresses: a set without a size, or with an
+  // address outside that table, is refused before any name is read.
   if (!require_named_set(routine, litsn) || !require_named_set(routine, bigsn)) return;
   if (std::ssize(mapping) < ssz(litsn)) return routine.fail("E-DIMMAP is too small");
 

@@ -43,6 +43,8 @@ bool placed_on_this_pass(int ssno) {
 
 bool begin_statement(const Routine& routine, int ssno, const SetNames& names) {
   routine.say("'%t' as a subset of '%t'", names.small, names.big);
+  // The number indexes the subset tables (its sets, its start, its offset); one outside them would reach past
+  // their rows, so it is refused before any of them is read.
   return !routine.failed() && auxiliary_value_ok(routine, "a subset number", ssno, 1, numss);
 }
 
@@ -85,6 +87,8 @@ void refuse_gaps(const Routine& routine, const SetNames& names) {
 }
 
 void offset_from_names(const Routine& routine, int ssno, const SetNames& names) {
+  // Both sets' names are read from dqinc3::stel at their element addresses: a set with an address outside that
+  // table is refused before any name is read.
   if (!require_named_set(routine, ssltsn(ssno)) || !require_named_set(routine, ssbgsn(ssno))) return;
   // An empty small set has no first element to look for: it lies at offset 0.
   if (ssz(ssltsn(ssno)) == 0) {
@@ -110,6 +114,8 @@ std::optional<std::vector<int>> positions_left(const Routine& routine, int whole
   for (int element = 1; element <= ssz(removed); ++element) {
     int position = element;
     for (const int subset : chain) {
+      // Each link must be a subset with placed words and the position so far one of its small set's: else the
+      // lookup would read another subset's words, or words outside the mapping store.
       if (!auxiliary_value_ok(routine, "a subset number", subset, 1, numss) ||
           !mapping_is_placed(routine, subset) ||
           !auxiliary_value_ok(routine, "a position in a subset", position, 1, ssz(ssltsn(subset)))) {
