@@ -46,6 +46,10 @@ std::optional<OsVersion> qvosversion();
 
 // The current directory; nothing when it cannot be had or is longer than the caller's room for it.
 std::optional<std::string> qvgetcurrentdirectory(std::size_t room);
+// The full path of the running program, by which it can be started again; nothing when the system cannot tell
+// it. It comes whole, with no room of its own to cut it to (512 characters, say): a caller that keeps it in a
+// field tests its length, and the start of a servant takes it as it is, so a long path names the program as well
+// as a short one. The system gives it as a text without a NUL inside, so there is none to blank out.
 std::optional<std::string> qvgetprogrampathname();
 
 // True when something other than a directory has that name; false for a directory.

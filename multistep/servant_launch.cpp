@@ -50,7 +50,9 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
   const std::optional<std::string> program = qvjobs::qvgetprogrampathname();
   if (!program) return routine.internal_error("E-Expect relative name under Unix");
 
-  // The directory and every other word go to the servant as they are: no shell ever reads them.
+  // The directory and every other word go to the servant as they are: no shell ever reads them. Nor is the
+  // command held in a text of fixed room (2048 characters, and 1024 for the launch), so none of it is cut, however
+  // long the names of the program and the directory.
   std::vector<std::string> arguments{
       *program, concat("-servant", qvaitc(kmstsl), "=", trimmed(mslave::slaveworkdir[kmstsl]))};
   if (launch.automatic_accuracy) arguments.emplace_back("-aa");

@@ -213,6 +213,8 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
         Status own_status;
         zgaslf(b, own_status);
         mslave::doingkmstslbyslave[b] = false;
+        // The remark is set off from the sentence by two blanks, as in the message of a servant that has
+        // terminated abnormally.
         routine.say(R"(\n \%\% Sorry, it seems that the servant to run KMSTSL=%i %t\x\n    actually run.  %t)", b,
                     "did not", kRuntimeErrorRemark);
         if (!routine.failed()) routine.fail("E-Servant job did not actually run");
