@@ -44,6 +44,8 @@ void refuse_type(std::string_view header, std::string_view wanted, std::string_v
 std::optional<Description> find_data(int unit, std::string_view header, std::string_view type,
                                      const Routine& routine) {
   if (!find_needed_header(unit, header, routine)) return std::nullopt;
+  // Long headers are allowed: the name asked for is the header's full name, of whatever length, and is held in
+  // no field of four characters here, so a header longer than four characters is read when it is the one named.
   Description description = rdr2hav2(unit, header, {}, routine.status());
   if (routine.failed()) return std::nullopt;
   if (description.type == type) return description;

@@ -85,7 +85,13 @@ bool duphd(std::span<const std::string> headers, Status& status) {
 
 bool check_input_headers(int unit, Status& status) {
   const Routine routine("CHKIHD", status);
-  const std::vector<std::string> headers = lsthd2(unit, status);
+  std::vector<std::string> headers;
+  try {
+    headers = lsthd2(unit, status);
+  } catch (const std::bad_alloc&) {
+    fail_allocation(routine);
+    return false;
+  }
   if (routine.failed()) return false;
   const auto groups = duplicate_groups(headers);
   if (groups.empty()) return true;
