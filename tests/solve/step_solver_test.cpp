@@ -354,6 +354,35 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The time report of organising the equations that cannot be written ends the completion of the system there:
+// neither the Newton errors nor the step solver follow, and the one trace line is that of the completion.
+TEST_F(StepSolver, ATimeReportOfOrganisingTheEquationsThatCannotBeWrittenEndsThePassBeforeTheSolve) {
+  constexpr std::string_view line = "[CPU for organising equations is ";
+  const auto timed = [&] {
+    set_up();
+    zgpf1.report_cpu = true;
+    dqinc1::fmrhsc = false;
+  };
+  timed();
+  const std::int64_t room = room_halfway_into(line, [&] { solve_pass(1, 1); }, status);
+  ASSERT_GE(room, 0);
+  reset_all_state();
+  timed();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    solve_pass(1, 1);
+  }
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::size_t full_at = shown.find("Is the disk full?");
+  ASSERT_NE(full_at, std::string::npos) << shown;
+  EXPECT_LT(shown.find(line), full_at) << shown;
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGEQB)"), 1) << shown;
+  for (const std::string_view later : {"ZGSIM", "(Beginning a simulation.)"})
+    EXPECT_THAT(shown, Not(HasSubstr(later))) << shown;
+}
+
 // Scaled equations: the LHS is factorised with its rows and columns scaled, and the solution of the unscaled
 // system comes out.
 TEST_F(StepSolver, AStepWithScaledEquationsSolvesTheUnscaledSystem) {
