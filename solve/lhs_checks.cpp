@@ -190,7 +190,7 @@ MatrixStructure eqrcz2(int rows, int columns, std::string_view kind, Status& sta
   return found;
 }
 
-void fqflhm(std::string_view caller, int& lhsnz, Status& status) {
+void fqflhm(std::string_view caller, int& lhsnz, std::span<int> work, Status& status) {
   const Routine routine("FQFLHM", status);
   if (caller != "zg" && caller != "fq") return routine.internal_error("E-Unexpected CALLER");
 
@@ -199,12 +199,12 @@ void fqflhm(std::string_view caller, int& lhsnz, Status& status) {
   int new_column = 0;
   int offset = 0;
   int list_position = 0;
-  std::vector<int> ranks;
   for (int v = 1; v <= dqinc1::numcvc; ++v) {
     const int components = dqinc1::cvcncp(v);
     const int endogenous = dqinc1::endcmp(v);
     if (endogenous > 0) {
-      ranks.assign(static_cast<std::size_t>(components), 0);
+      // The work vector holds the components of the largest variable (MMCOMP), so every variable's fit.
+      const std::span<int> ranks = work.first(static_cast<std::size_t>(components));
       cntpos(components, endogenous, std::span<const int>(dqinc5::endlst), list_position, ranks);
       for (int i = 1; i <= components; ++i) {
         if (ranks[static_cast<std::size_t>(i - 1)] == 0) continue;

@@ -181,7 +181,9 @@ bool prepare_lhs(const Routine& routine, const PassContext& context, const StepR
     if (routine.failed()) return false;
     check_structure(routine);
   } else {
-    fqflhm("zg", lhsnz, routine.status());
+    std::vector<int> work;
+    if (!make_work_vector(routine, work, dqinc5::mmcomp)) return false;
+    fqflhm("zg", lhsnz, work, routine.status());
   }
   if (routine.failed()) return false;
   if (request.transpose) {

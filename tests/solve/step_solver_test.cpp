@@ -308,6 +308,34 @@ TEST_F(StepSolver, LevelsTextsThatCannotBeHadAreTheAllocationFailureOfTheStep) {
   EXPECT_THAT(shown, Not(HasSubstr("(Beginning a simulation.)")));
 }
 
+// Without the shocked columns sent to the right-hand side, the step takes a work vector of the components of the
+// largest variable for the reduction of its store to the endogenous columns: when it cannot be had, that is the
+// step solver's allocation failure, traced through it and the completion of the system, and nothing is
+// thrown past it or factorised.
+TEST_F(StepSolver, AWorkVectorOfTheReductionToTheEndogenousColumnsThatCannotBeHadIsTheStepsAllocationFailure) {
+  set_up();
+  dqinc1::fmrhsc = false;
+  dqinc5::mmcomp = 777;  // a bound on the components of a variable, of a size that nothing else asks for
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+  context.fstpas = true;
+  zgprs(context, step, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {2, 3, 1.0f}, {3, 2, 1.0f},
+        {3, 3, 4.0f}, {3, 4, -2.0f}},
+       0, &step.ewk);
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      static_cast<std::size_t>(dqinc5::mmcomp) * sizeof(int), [&] { zgeqb(context, step, options, setup, status); });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"ZGSIM", "ZGEQB"})) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("(Calculating the LU decomposition.)")));
+}
+
 // Without the shocked columns sent to the right-hand side by the entry writer, the step forms the right-hand side
 // from the store and keeps only the endogenous columns.
 TEST_F(StepSolver, TheStepFormsItsRightHandSideFromTheShockedColumnsOfTheStore) {
