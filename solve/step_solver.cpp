@@ -102,7 +102,7 @@ void name_pivot_records(const PassContext& context, const StepRequest& request, 
   } else {
     first_pair = request.redo_subinterval && !zgpiv2lh2.piv2lh2valid;
   }
-  if (!first_pair) return;
+  if (!first_pair || routine.failed()) return;
   pivath = "PIV1";
   lhsath = "LH1 ";
   if (request.use48) lhsnz_pivot = lhsnz1;
