@@ -308,6 +308,52 @@ TEST_F(StepSolver, LevelsTextsThatCannotBeHadAreTheAllocationFailureOfTheStep) {
   EXPECT_THAT(shown, Not(HasSubstr("(Beginning a simulation.)")));
 }
 
+// The work room of a step that is taken from the heap as the step goes: the sort of its entries into column
+// order, in the step solver or, when the shocked columns stayed in the store, in the completion of the system;
+// the counts of the check of its structure; and the step's entries that a refactorisation reusing the pivots
+// keeps for a new analysis should it fail.
+// When it cannot be had, that is an allocation failure, traced through the routines it passes, and nothing is
+// thrown past them or factorised.
+TEST_F(StepSolver, WorkRoomOfTheStepThatCannotBeHadIsItsAllocationFailure) {
+  constexpr int n = 37;  // a tridiagonal system of 3 n - 2 entries, of sizes that nothing else of the step asks for
+  const struct {
+    const char* name;
+    bool fmrhsc;
+    int pass;
+    std::size_t refused;
+    std::vector<std::string> traced;
+  } cases[] = {
+      {"the sort of the step", true, 1, (3 * n - 2) * sizeof(float), {"MC20A", "ZGSIM", "ZGEQB"}},
+      {"the sort of the completion", false, 1, (3 * n - 1) * sizeof(float), {"MC20A", "ZGEQB"}},
+      {"the counts of the check of the structure", true, 1, (n + 1) * sizeof(int), {"EQRCZ2", "ZGSIM", "ZGEQB"}},
+      {"the entries kept for a failed reuse", false, 2, (3 * n - 2) * sizeof(float), {"ZGSIM", "ZGEQB"}},
+  };
+  for (int i = 1; i <= n; ++i) {
+    base.push_back({i, i, 4.0f});
+    if (i > 1) base.push_back({i, i - 1, 1.0f});
+    if (i < n) base.push_back({i, i + 1, 1.0f});
+  }
+  base.push_back({n, n + 1, -1.0f});
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    set_up(std::string(n, 'n') + "s", 1000);
+    dqinc1::fmrhsc = each.fmrhsc;
+    for (int pass = 1; pass < each.pass; ++pass) solve_pass(pass, 2);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(each.refused, [&] { solve_pass(each.pass, 2, 1.1f); });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(traced_routines(shown), each.traced) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("[Calling MA48"))) << shown;
+    reset_all_state();
+    status.clear();
+  }
+}
+
 // Without the shocked columns sent to the right-hand side, the step takes a work vector of the components of the
 // largest variable for the reduction of its store to the endogenous columns: when it cannot be had, that is the
 // step solver's allocation failure, traced through it and the completion of the system, and nothing is
