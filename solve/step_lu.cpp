@@ -469,6 +469,7 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
   if (!report_growth(routine, step, before, false)) return outcome;
   if (zgdebg::debg(kDebugPretendReuseFailed) && info[0] == 0 && reusing) {
     routine.say(R"(\n DEBG(38). Pretending reuse in MA48B failed. %t.\n)", "Setting INFO(1)=-7");
+    if (routine.failed()) return outcome;
     info[0] = -7;
   }
   if (info[0] != 0) {
