@@ -206,6 +206,7 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
   }
   if (!dqinc1::fmrhsc && zgpf1.report_cpu) {
     routine.say("[CPU for organising equations is %r seconds.]", qvcpu() - start);
+    if (routine.failed()) return;
   }
   if (delnewtl.report_errors || (options.newton && !dqinc1::pgdsim)) {
     // A step whose kind was never set (blank) is a usual step.

@@ -156,41 +156,45 @@ MatrixStructure eqrcz2(int rows, int columns, std::string_view kind, Status& sta
   // room to check ("E 1 110").
   tstlei(std::int64_t{columns} + 1, dqinc5::colptr.size(), "E 1 120", status);
   if (routine.failed()) return {};
-  const bool whole_system = kind == "eqs";
-  LineUse row_use(rows);
-  LineUse column_use(columns);
-  for (int column = 1; column <= columns; ++column) {
-    for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) {
-      const int row = zgmnz::eqrow(k);
-      // The rows were placed by this run's equation blocks: one outside the system is a fault of the program,
-      // and would be counted outside the tables of rows.
-      if (row < 1 || row > rows) {
-        routine.internal_error(whole_system ? std::string("E-Row outside the equation system")
-                                            : "E-Row outside the " + std::string(kind) + " matrix");
-        return {};
-      }
-      row_use.add(row, zgmnz::eqcoef(k));
-      column_use.add(column, zgmnz::eqcoef(k));
-    }
-  }
   MatrixStructure found;
-  const std::vector<int> empty_rows = row_use.lines(true);
-  const std::vector<int> zero_rows = row_use.lines(false);
-  const std::vector<int> empty_columns = column_use.lines(true);
-  const std::vector<int> zero_columns = column_use.lines(false);
-  found.empty_rows = static_cast<int>(empty_rows.size());
-  found.zero_rows = static_cast<int>(zero_rows.size());
-  found.empty_columns = static_cast<int>(empty_columns.size());
-  found.zero_columns = static_cast<int>(zero_columns.size());
-  report_rows(empty_rows, true, whole_system, routine);
-  report_rows(zero_rows, false, whole_system, routine);
-  report_columns(empty_columns, true, whole_system, routine);
-  report_columns(zero_columns, false, whole_system, routine);
+  // The counts of the rows and columns, and the lists of those found empty or all zero, are taken from the heap:
+  // a lack of memory for them is this routine's allocation failure.
+  with_work_arrays(routine, [&] {
+    const bool whole_system = kind == "eqs";
+    LineUse row_use(rows);
+    LineUse column_use(columns);
+    for (int column = 1; column <= columns; ++column) {
+      for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) {
+        const int row = zgmnz::eqrow(k);
+        // The rows were placed by this run's equation blocks: one outside the system is a fault of the program,
+        // and would be counted outside the tables of rows.
+        if (row < 1 || row > rows) {
+          routine.internal_error(whole_system ? std::string("E-Row outside the equation system")
+                                              : "E-Row outside the " + std::string(kind) + " matrix");
+          return;
+        }
+        row_use.add(row, zgmnz::eqcoef(k));
+        column_use.add(column, zgmnz::eqcoef(k));
+      }
+    }
+    const std::vector<int> empty_rows = row_use.lines(true);
+    const std::vector<int> zero_rows = row_use.lines(false);
+    const std::vector<int> empty_columns = column_use.lines(true);
+    const std::vector<int> zero_columns = column_use.lines(false);
+    found.empty_rows = static_cast<int>(empty_rows.size());
+    found.zero_rows = static_cast<int>(zero_rows.size());
+    found.empty_columns = static_cast<int>(empty_columns.size());
+    found.zero_columns = static_cast<int>(zero_columns.size());
+    report_rows(empty_rows, true, whole_system, routine);
+    report_rows(zero_rows, false, whole_system, routine);
+    report_columns(empty_columns, true, whole_system, routine);
+    report_columns(zero_columns, false, whole_system, routine);
+  });
   routine.trace();
   return found;
 }
 
-void fqflhm(std::string_view caller, int& lhsnz, Status& status) {
+void fqflhm(std::string_view caller, int& lhsnz, std::span<int> work, Status& status) {
   const Routine routine("FQFLHM", status);
   if (caller != "zg" && caller != "fq") return routine.internal_error("E-Unexpected CALLER");
 
@@ -199,12 +203,12 @@ void fqflhm(std::string_view caller, int& lhsnz, Status& status) {
   int new_column = 0;
   int offset = 0;
   int list_position = 0;
-  std::vector<int> ranks;
   for (int v = 1; v <= dqinc1::numcvc; ++v) {
     const int components = dqinc1::cvcncp(v);
     const int endogenous = dqinc1::endcmp(v);
     if (endogenous > 0) {
-      ranks.assign(static_cast<std::size_t>(components), 0);
+      // The work vector holds the components of the largest variable (MMCOMP), so every variable's fit.
+      const std::span<int> ranks = work.first(static_cast<std::size_t>(components));
       cntpos(components, endogenous, std::span<const int>(dqinc5::endlst), list_position, ranks);
       for (int i = 1; i <= components; ++i) {
         if (ranks[static_cast<std::size_t>(i - 1)] == 0) continue;

@@ -60,9 +60,17 @@ bool allocate_with_headroom(const Routine& routine, const Sizes& wanted, bool& f
     }
     if (overflow) continue;
     say_try(routine, R"(%t. Trying MMNZ=%i, MMNZ1=%i, MMNZ2=%t)", probe);
+    if (routine.failed()) {
+      failed = true;
+      return false;
+    }
     if (!try_allocate(probe)) {
       release_store();
       routine.say("(%t - TRY %i did not work)", "ALLMNZ2", attempt);
+      if (routine.failed()) {
+        failed = true;
+        return false;
+      }
       continue;
     }
     release_store();
@@ -70,8 +78,16 @@ bool allocate_with_headroom(const Routine& routine, const Sizes& wanted, bool& f
     Sizes used{};
     for (int k = 0; k < 3; ++k) used[k] = static_cast<std::int64_t>(static_cast<float>(wanted[k]) * midpoint);
     say_try(routine, R"(%t. Trying (to be used) MMNZ=%i, MMNZ1=%i, MMNZ2=%t)", used);
+    if (routine.failed()) {
+      failed = true;
+      return false;
+    }
     if (!try_allocate(used)) {
       routine.say(R"(\n ** Reallocation failed.)");
+      if (routine.failed()) {
+        failed = true;
+        return false;
+      }
       qvaerr(iostat::allocation_failed, routine.status());
       routine.fail_as_reported();
       failed = true;
@@ -124,6 +140,7 @@ void zgmnz::allmnz2(std::string_view action, std::int64_t length, std::int64_t l
   if (failed) return;
   if (!probed) {
     say_try(routine, R"(%t. Trying MMNZ=%i, MMNZ1=%i, MMNZ2=%t)", wanted);
+    if (routine.failed()) return;
     // Arrays that are still there cannot be allocated again.
     const bool still_there = eqrow.allocated() || eqcoef.allocated() || eqcol.allocated();
     if (still_there || !try_allocate(wanted)) {
@@ -134,6 +151,7 @@ void zgmnz::allmnz2(std::string_view action, std::int64_t length, std::int64_t l
   }
   if (action != "p") {
     routine.say(R"((Reallocated MMNZ=%i, MMNZ1=%i, MMNZ2=%t))", mmnz, mmnz1, qvaitc(mmnz2));
+    if (routine.failed()) return;
   }
   eqcoef.fill(kUnusedMarker);
   routine.trace();

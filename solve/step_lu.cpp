@@ -84,11 +84,17 @@ struct KeptLhs {
   std::vector<int> pointers;
 
   // The rows are those of the store, or those listed in zgmnz::eqcol after row_list_start when it is positive.
-  void keep(int n, int lhsnz, int row_list_start = 0) {
-    values.assign(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + lhsnz);
+  // A lack of memory for the copy is the routine's allocation failure (false).
+  bool keep(const Routine& routine, int n, int lhsnz, int row_list_start = 0) {
+    if (!make_work_vector(routine, values, lhsnz) || !make_work_vector(routine, rows, lhsnz) ||
+        !make_work_vector(routine, pointers, std::int64_t{n} + 1)) {
+      return false;
+    }
+    std::copy(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + lhsnz, values.begin());
     const auto first_row = row_list_start > 0 ? zgmnz::eqcol.begin() + row_list_start : zgmnz::eqrow.begin();
-    rows.assign(first_row, first_row + lhsnz);
-    pointers.assign(dqinc5::colptr.begin(), dqinc5::colptr.begin() + n + 1);
+    std::copy(first_row, first_row + lhsnz, rows.begin());
+    std::copy(dqinc5::colptr.begin(), dqinc5::colptr.begin() + n + 1, pointers.begin());
+    return true;
   }
   void restore(int n) {
     std::copy(values.begin(), values.end(), zgmnz::eqcoef.begin());
@@ -120,10 +126,12 @@ bool read_lhs_dump(const Routine& routine, int n, KeptLhs& dumped) {
   // The dump holds the step's own entries, which can be more than the pivot structure's, so the room is that
   // of the store rather than one more than the structure's entries; the column pointers are one per column.
   const int room = std::max(zgmnz::mmnz1, zgmnz::mmnz);
-  dumped.values.assign(static_cast<std::size_t>(room), 0.0f);
-  dumped.rows.assign(static_cast<std::size_t>(room), 0);
-  dumped.pointers.assign(static_cast<std::size_t>(n) + 1, 0);
   Status& status = routine.status();
+  if (!make_work_vector(routine, dumped.values, room) || !make_work_vector(routine, dumped.rows, room) ||
+      !make_work_vector(routine, dumped.pointers, std::int64_t{n} + 1)) {
+    close_and_free(unit, "keep", status);
+    return false;
+  }
   const int values = r1r1bd(unit, "OLH values", dumped.values, 1, status);
   const int rows = routine.failed() ? 0 : rd1i1b(unit, dumped.rows, 1, status);
   if (!routine.failed()) tsteqi(rows, values, "E 1 121", status);
@@ -412,11 +420,11 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
   } else {
     if (!share_store(analysis, step.lhsnz, false)) return outcome;
     if (!decision.modify_pivot_info) {
-      if (step.reuse_pivots) kept.keep(n, step.lhsnz);
+      if (step.reuse_pivots && !kept.keep(routine, n, step.lhsnz)) return outcome;
       zgsim5a(pivath, n, step.lhsnz, false, status);
       if (analysis.failed()) return outcome;
-    } else if (step.reuse_pivots) {
-      kept.keep(n, step.lhsnz, decision.row_list_start);
+    } else if (step.reuse_pivots && !kept.keep(routine, n, step.lhsnz, decision.row_list_start)) {
+      return outcome;
     }
   }
 
@@ -461,6 +469,7 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
   if (!report_growth(routine, step, before, false)) return outcome;
   if (zgdebg::debg(kDebugPretendReuseFailed) && info[0] == 0 && reusing) {
     routine.say(R"(\n DEBG(38). Pretending reuse in MA48B failed. %t.\n)", "Setting INFO(1)=-7");
+    if (routine.failed()) return outcome;
     info[0] = -7;
   }
   if (info[0] != 0) {

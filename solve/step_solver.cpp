@@ -102,7 +102,7 @@ void name_pivot_records(const PassContext& context, const StepRequest& request, 
   } else {
     first_pair = request.redo_subinterval && !zgpiv2lh2.piv2lh2valid;
   }
-  if (!first_pair) return;
+  if (!first_pair || routine.failed()) return;
   pivath = "PIV1";
   lhsath = "LH1 ";
   if (request.use48) lhsnz_pivot = lhsnz1;
@@ -181,7 +181,9 @@ bool prepare_lhs(const Routine& routine, const PassContext& context, const StepR
     if (routine.failed()) return false;
     check_structure(routine);
   } else {
-    fqflhm("zg", lhsnz, routine.status());
+    std::vector<int> work;
+    if (!make_work_vector(routine, work, dqinc5::mmcomp)) return false;
+    fqflhm("zg", lhsnz, work, routine.status());
   }
   if (routine.failed()) return false;
   if (request.transpose) {

@@ -11,8 +11,9 @@ namespace yarv {
 
 // Reduces the store, sorted by the columns of all dqinc1::totcol components, to the endogenous columns
 // (renumbered without gaps, dqinc5::colptr set for them) and refuses a matrix with an empty row or column or
-// one that is not square. lhsnz is the number of entries before and after.
-void fqflhm(std::string_view caller, int& lhsnz, Status& status);
+// one that is not square. lhsnz is the number of entries before and after; work is the caller's work vector of
+// dqinc5::mmcomp integers.
+void fqflhm(std::string_view caller, int& lhsnz, std::span<int> work, Status& status);
 
 // The condensed variable component of an endogenous column, for messages.
 std::string endogenous_column_name(int column, Status& status);

@@ -15,7 +15,8 @@ class LhsChecks : public SmallSystem {
   int check_lhs() {
     sort_by_columns();
     int lhsnz = zgmnz::eqnz;
-    fqflhm("zg", lhsnz, status);
+    std::vector<int> work(static_cast<std::size_t>(dqinc5::mmcomp));
+    fqflhm("zg", lhsnz, work, status);
     return lhsnz;
   }
 };

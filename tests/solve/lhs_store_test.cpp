@@ -8,6 +8,7 @@
 #include "solve/internal/integer_sizes.h"
 #include "solve/solve.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -88,6 +89,44 @@ TEST_F(LhsStore, ProbesThatDoNotFitOrOverflowAreTriedNoFurther) {
     }
   }
   zgmnz::reset();
+}
+
+// A line of the tries that cannot be written ends the call there: nothing more is allocated, and the one trace
+// line is that of the allocation of the store.
+TEST_F(LhsStore, ALineOfTheTriesThatCannotBeWrittenEndsTheCallThere) {
+  const struct {
+    const char* action;
+    std::string line;
+  } cases[] = {
+      {"p", "ALLMNZ2. Trying MMNZ=1000, MMNZ1=1000, MMNZ2=1000"},
+      {"e", "ALLMNZ2. Trying MMNZ=1200, MMNZ1=1200, MMNZ2=1200"},
+      {"e", "ALLMNZ2. Trying (to be used) MMNZ=1100, MMNZ1=1100, MMNZ2=1100"},
+  };
+  for (const auto& each : cases) {
+    // "d" and "e" give back a store that is there.
+    const auto store_before = [&] {
+      if (std::string_view(each.action) != "p") zgmnz::allmnz2("p", 10, 10, 10, status);
+    };
+    store_before();
+    const std::int64_t room =
+        room_halfway_into(each.line, [&] { zgmnz::allmnz2(each.action, 1000, 1000, 1000, status); }, status);
+    ASSERT_GE(room, 0) << each.line;
+    reset_all_state();
+    store_before();
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      zgmnz::allmnz2(each.action, 1000, 1000, 1000, status);
+    }
+    const std::string shown = take_terminal();
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW") << each.line;
+    EXPECT_FALSE(zgmnz::eqrow.allocated() || zgmnz::eqcol.allocated() || zgmnz::eqcoef.allocated()) << each.line;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ALLMNZ2)"), 1) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("Reallocated"))) << shown;
+    reset_all_state();
+    status.clear();
+  }
 }
 
 TEST_F(LhsStore, ExactSizesAndTheSmallestAsCapacity) {

@@ -308,6 +308,80 @@ TEST_F(StepSolver, LevelsTextsThatCannotBeHadAreTheAllocationFailureOfTheStep) {
   EXPECT_THAT(shown, Not(HasSubstr("(Beginning a simulation.)")));
 }
 
+// The work room of a step that is taken from the heap as the step goes: the sort of its entries into column
+// order, in the step solver or, when the shocked columns stayed in the store, in the completion of the system;
+// the counts of the check of its structure; and the step's entries that a refactorisation reusing the pivots
+// keeps for a new analysis should it fail.
+// When it cannot be had, that is an allocation failure, traced through the routines it passes, and nothing is
+// thrown past them or factorised.
+TEST_F(StepSolver, WorkRoomOfTheStepThatCannotBeHadIsItsAllocationFailure) {
+  constexpr int n = 37;  // a tridiagonal system of 3 n - 2 entries, of sizes that nothing else of the step asks for
+  const struct {
+    const char* name;
+    bool fmrhsc;
+    int pass;
+    std::size_t refused;
+    std::vector<std::string> traced;
+  } cases[] = {
+      {"the sort of the step", true, 1, (3 * n - 2) * sizeof(float), {"MC20A", "ZGSIM", "ZGEQB"}},
+      {"the sort of the completion", false, 1, (3 * n - 1) * sizeof(float), {"MC20A", "ZGEQB"}},
+      {"the counts of the check of the structure", true, 1, (n + 1) * sizeof(int), {"EQRCZ2", "ZGSIM", "ZGEQB"}},
+      {"the entries kept for a failed reuse", false, 2, (3 * n - 2) * sizeof(float), {"ZGSIM", "ZGEQB"}},
+  };
+  for (int i = 1; i <= n; ++i) {
+    base.push_back({i, i, 4.0f});
+    if (i > 1) base.push_back({i, i - 1, 1.0f});
+    if (i < n) base.push_back({i, i + 1, 1.0f});
+  }
+  base.push_back({n, n + 1, -1.0f});
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    set_up(std::string(n, 'n') + "s", 1000);
+    dqinc1::fmrhsc = each.fmrhsc;
+    for (int pass = 1; pass < each.pass; ++pass) solve_pass(pass, 2);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(each.refused, [&] { solve_pass(each.pass, 2, 1.1f); });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(traced_routines(shown), each.traced) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("[Calling MA48"))) << shown;
+    reset_all_state();
+    status.clear();
+  }
+}
+
+// Without the shocked columns sent to the right-hand side, the step takes a work vector of the components of the
+// largest variable for the reduction of its store to the endogenous columns: when it cannot be had, that is the
+// step solver's allocation failure, traced through it and the completion of the system, and nothing is
+// thrown past it or factorised.
+TEST_F(StepSolver, AWorkVectorOfTheReductionToTheEndogenousColumnsThatCannotBeHadIsTheStepsAllocationFailure) {
+  set_up();
+  dqinc1::fmrhsc = false;
+  dqinc5::mmcomp = 777;  // a bound on the components of a variable, of a size that nothing else asks for
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+  context.fstpas = true;
+  zgprs(context, step, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {2, 3, 1.0f}, {3, 2, 1.0f},
+        {3, 3, 4.0f}, {3, 4, -2.0f}},
+       0, &step.ewk);
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      static_cast<std::size_t>(dqinc5::mmcomp) * sizeof(int), [&] { zgeqb(context, step, options, setup, status); });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"ZGSIM", "ZGEQB"})) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("(Calculating the LU decomposition.)")));
+}
+
 // Without the shocked columns sent to the right-hand side by the entry writer, the step forms the right-hand side
 // from the store and keeps only the endogenous columns.
 TEST_F(StepSolver, TheStepFormsItsRightHandSideFromTheShockedColumnsOfTheStore) {
@@ -353,6 +427,35 @@ INSTANTIATE_TEST_SUITE_P(
       std::ranges::replace(name, ' ', '_');
       return name;
     });
+
+// The time report of organising the equations that cannot be written ends the completion of the system there:
+// neither the Newton errors nor the step solver follow, and the one trace line is that of the completion.
+TEST_F(StepSolver, ATimeReportOfOrganisingTheEquationsThatCannotBeWrittenEndsThePassBeforeTheSolve) {
+  constexpr std::string_view line = "[CPU for organising equations is ";
+  const auto timed = [&] {
+    set_up();
+    zgpf1.report_cpu = true;
+    dqinc1::fmrhsc = false;
+  };
+  timed();
+  const std::int64_t room = room_halfway_into(line, [&] { solve_pass(1, 1); }, status);
+  ASSERT_GE(room, 0);
+  reset_all_state();
+  timed();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    solve_pass(1, 1);
+  }
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  const std::size_t full_at = shown.find("Is the disk full?");
+  ASSERT_NE(full_at, std::string::npos) << shown;
+  EXPECT_LT(shown.find(line), full_at) << shown;
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGEQB)"), 1) << shown;
+  for (const std::string_view later : {"ZGSIM", "(Beginning a simulation.)"})
+    EXPECT_THAT(shown, Not(HasSubstr(later))) << shown;
+}
 
 // Scaled equations: the LHS is factorised with its rows and columns scaled, and the solution of the unscaled
 // system comes out.
