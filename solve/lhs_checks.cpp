@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "frame/allocation.h"
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgsin1.h"
 #include "manref/manref.h"
@@ -157,35 +158,39 @@ MatrixStructure eqrcz2(int rows, int columns, std::string_view kind, Status& sta
   tstlei(std::int64_t{columns} + 1, dqinc5::colptr.size(), "E 1 120", status);
   if (routine.failed()) return {};
   const bool whole_system = kind == "eqs";
-  LineUse row_use(rows);
-  LineUse column_use(columns);
-  for (int column = 1; column <= columns; ++column) {
-    for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) {
-      const int row = zgmnz::eqrow(k);
-      // The rows were placed by this run's equation blocks: one outside the system is a fault of the program,
-      // and would be counted outside the tables of rows.
-      if (row < 1 || row > rows) {
-        routine.internal_error(whole_system ? std::string("E-Row outside the equation system")
-                                            : "E-Row outside the " + std::string(kind) + " matrix");
-        return {};
-      }
-      row_use.add(row, zgmnz::eqcoef(k));
-      column_use.add(column, zgmnz::eqcoef(k));
-    }
-  }
   MatrixStructure found;
-  const std::vector<int> empty_rows = row_use.lines(true);
-  const std::vector<int> zero_rows = row_use.lines(false);
-  const std::vector<int> empty_columns = column_use.lines(true);
-  const std::vector<int> zero_columns = column_use.lines(false);
-  found.empty_rows = static_cast<int>(empty_rows.size());
-  found.zero_rows = static_cast<int>(zero_rows.size());
-  found.empty_columns = static_cast<int>(empty_columns.size());
-  found.zero_columns = static_cast<int>(zero_columns.size());
-  report_rows(empty_rows, true, whole_system, routine);
-  report_rows(zero_rows, false, whole_system, routine);
-  report_columns(empty_columns, true, whole_system, routine);
-  report_columns(zero_columns, false, whole_system, routine);
+  // The counts of the rows and columns and the lists of those found are as long as the matrix: no memory for
+  // them is this routine's allocation failure.
+  with_work_arrays(routine, [&] {
+    LineUse row_use(rows);
+    LineUse column_use(columns);
+    for (int column = 1; column <= columns; ++column) {
+      for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) {
+        const int row = zgmnz::eqrow(k);
+        // The rows were placed by this run's equation blocks: one outside the system is a fault of the
+        // program, and would be counted outside the tables of rows.
+        if (row < 1 || row > rows) {
+          routine.internal_error(whole_system ? std::string("E-Row outside the equation system")
+                                              : "E-Row outside the " + std::string(kind) + " matrix");
+          return;
+        }
+        row_use.add(row, zgmnz::eqcoef(k));
+        column_use.add(column, zgmnz::eqcoef(k));
+      }
+    }
+    const std::vector<int> empty_rows = row_use.lines(true);
+    const std::vector<int> zero_rows = row_use.lines(false);
+    const std::vector<int> empty_columns = column_use.lines(true);
+    const std::vector<int> zero_columns = column_use.lines(false);
+    found.empty_rows = static_cast<int>(empty_rows.size());
+    found.zero_rows = static_cast<int>(zero_rows.size());
+    found.empty_columns = static_cast<int>(empty_columns.size());
+    found.zero_columns = static_cast<int>(zero_columns.size());
+    report_rows(empty_rows, true, whole_system, routine);
+    report_rows(zero_rows, false, whole_system, routine);
+    report_columns(empty_columns, true, whole_system, routine);
+    report_columns(zero_columns, false, whole_system, routine);
+  });
   routine.trace();
   return found;
 }
