@@ -1,6 +1,5 @@
 // The structure check of the whole equation system before it goes to the Equations file.
 #include "closure/equations_file.h"
-#include "frame/allocation.h"
 #include "frame/common/zgmnz.h"
 #include "modeldesc/modeldesc.h"
 #include "solve/solve.h"

@@ -3,7 +3,6 @@
 
 #include "closure/model_headers.h"
 #include "files/files.h"
-#include "frame/allocation.h"
 
 namespace yarv {
 namespace {

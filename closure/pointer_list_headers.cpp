@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "files/files.h"
-#include "frame/allocation.h"
 #include "modeldesc/modeldesc.h"
 
 namespace yarv {

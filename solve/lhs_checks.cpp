@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "frame/allocation.h"
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgsin1.h"
 #include "manref/manref.h"
