@@ -82,7 +82,8 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
   if (routine.failed()) return read;
   const int room = std::clamp(on_file, 0, std::max(capacity, 0));
   // The room is sized from the file: none to be had is this routine's allocation failure.
-  if (!make_work_vector(routine, read.names, room) || !make_work_vector(routine, read.sizes, std::max(room, 1))) {
+  if (!make_work_vector(routine, read.names, room) ||
+      !make_work_vector(routine, read.sizes, std::max(room, 1))) {
     return read;
   }
   int count = 0;
