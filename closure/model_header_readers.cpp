@@ -81,8 +81,11 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
   const int on_file = rhmdv2(unit, type, "VARS", false, status);
   if (routine.failed()) return read;
   const int room = std::clamp(on_file, 0, std::max(capacity, 0));
-  read.names.resize(static_cast<std::size_t>(room));
-  read.sizes.assign(static_cast<std::size_t>(std::max(room, 1)), 0);
+  // The room is sized from the file: none to be had is this routine's allocation failure.
+  if (!make_work_vector(routine, read.names, room) ||
+      !make_work_vector(routine, read.sizes, std::max(room, 1))) {
+    return read;
+  }
   int count = 0;
   if (type == "ha") {
     const StringsRead strings = getcvn(unit, "VARS", read.names, 1, status);

@@ -170,7 +170,11 @@ ModelInformationCounts rdneqsl(int unit, Status& status) {
   const bool ha = write_type == "ha";
   const int amount = rhmdv2(unit, write_type, "VARS", true, status);
   if (routine.failed()) return counts;
-  // The variables are read only to be counted; their number is bounded by what the file can hold.
+  // The variables are read only to be counted; their number is bounded by what the file holds from their
+  // header on. It is measured there, not where the count left the file: on a '4b' file that is past the
+  // names.
+  posfil(unit, "VARS", status);
+  if (routine.failed()) return counts;
   const std::int64_t left = std::max<std::int64_t>(bytes_left(unit), 0);
   const int bound = static_cast<int>(std::min<std::int64_t>(left / 15 + 1, std::numeric_limits<int>::max()));
   const int room = std::clamp(amount, 1, bound);

@@ -122,10 +122,13 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
       count_warning();
       status = "W-Components not in increasing order";
     }
-    // Out of order is only untidy, but a component named twice would be counted twice in the closure. The list
-    // would pass the checks above with only the warning; it is refused here, as a damaged file, so that a
-    // closure with a doubled component never reaches the solution.
-    std::vector<int> sorted(components.begin(), components.end());
+    // Out of order is only untidy, but a component named twice would be counted twice in the closure. The
+    // list would pass the checks above with only the warning; it is refused here, as a damaged file, so that
+    // a closure with a doubled component never reaches the solution. The copy is as long as the file says: no
+    // memory for it is this routine's allocation failure.
+    std::vector<int> sorted;
+    if (!make_work_vector(routine, sorted, counts[i])) return;
+    std::ranges::copy(components, sorted.begin());
     std::ranges::sort(sorted);
     if (const auto twice = std::ranges::adjacent_find(sorted); twice != sorted.end()) {
       const std::string variable = variable_name(variables, i);

@@ -90,8 +90,10 @@ std::optional<std::vector<float>> read_coefficient_values(const ValueRequest& re
         selection.elt_no[a] = element;
         coefficient_sets[a] = 0;
       }
-      routine.say("CoeffArgEltNo(%i)=%i", static_cast<std::int64_t>(a + 1), selection.elt_no[a]);
     }
+    // Told once every argument has passed its checks.
+    for (std::size_t a = 0; a < declared.size(); ++a)
+      routine.say("CoeffArgEltNo(%i)=%i", static_cast<std::int64_t>(a + 1), selection.elt_no[a]);
   }
   // The sets that must agree, with the elements and the sets of size 1 left out.
   std::vector<int> variable_sets;

@@ -74,6 +74,94 @@ TEST(EnvironmentFileMemory, WithoutRoomForTheNamesOfAllVariablesTheSolutionFileR
   }
 }
 
+// The variables at VARS are read into room of their own number too: a refusal of it is the reader's allocation
+// failure, with the trace of the reader of the variables and of this routine.
+TEST(EnvironmentFileMemory, WithoutRoomForTheNamesAtVarsTheSolutionFileReaderFailsWithItsTrace) {
+  constexpr int kVariables = 1243;
+  ClosureRun run("cpu = yes ;");
+  {
+    const WritingTestInputs writing;
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "wide.sl4", "new", "unformatted", run.status);
+    FixedText<2> type = "ha";
+    qvflwt("wr", unit, type, run.status);
+    std::vector<std::string> all;
+    std::vector<FixedText<15>> names;
+    for (int v = 1; v <= kVariables; ++v) {
+      all.push_back(concat("v", qvaitc(v)));
+      names.emplace_back(all.back());
+    }
+    put_strings(unit, "VCNM", all, 15, "All variables", run.status);
+    put_strings(unit, "VCS0", std::vector<std::string>(kVariables, "c"), 1, "Statuses", run.status);
+    wrvars(unit, "ha", 'b', names, std::vector<int>(kVariables, 1), run.status);
+    close_and_free(unit, "keep", run.status);
+  }
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  const int unit = new_unit("TEST", run.status);
+  opflpn(unit, "wide.sl4", "old", "unformatted", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  run.take_terminal();
+  FileClosure closure;
+  const bool thrown = allocations::throws_when_refused(
+      kVariables * sizeof(FixedText<15>),
+      [&] { (void)rdensl(unit, true, dqinc5::mmlist, false, closure, run.status); });
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"RDVARS", "RDENSL"})) << shown;
+
+  // With the memory, the same file gives its number of condensed variables.
+  run.status.clear();
+  Status rewinding;
+  qvrew(unit, rewinding);
+  EXPECT_EQ(rdensl(unit, true, dqinc5::mmlist, false, closure, run.status), kVariables);
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  Status closing;
+  close_and_free(unit, "keep", closing);
+}
+
+// The reader of a pointer list compares the components of each partly listed variable in a sorted copy: a
+// refusal of the memory for that copy is the reader's own allocation failure, with its trace.
+TEST(EnvironmentFileMemory, WithoutRoomForTheCopyOfAVariablesComponentsThePointerListReaderFailsWithItsTrace) {
+  // So many components listed that their copy has a size of its own.
+  constexpr int kListed = 1247;
+  const std::vector<int> sizes{kListed + 2};
+  const std::vector<int> counts{kListed};
+  std::vector<int> list(kListed);
+  for (int c = 1; c <= kListed; ++c) list[static_cast<std::size_t>(c - 1)] = c;
+  ClosureRun run("cpu = yes ;");
+  for (const std::string_view type : {"ha", "4b"}) {
+    SCOPED_TRACE(type);
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, concat("long.", type), "new", "unformatted", run.status);
+    wrptr(unit, "OREX", type, "Exogenous components", 1, counts, kListed, list, run.status);
+    qvrew(unit, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    run.take_terminal();
+    std::vector<int> read_counts(1);
+    std::vector<int> read_list(kListed + 3);
+    int entries = 0;
+    const bool thrown = allocations::throws_when_refused(kListed * sizeof(int), [&] {
+      rptrd(unit, "OREX", type, 1, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+    });
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+    EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"RPTRD"})) << shown;
+
+    // With the memory, the same list is read.
+    run.status.clear();
+    rptrd(unit, "OREX", type, 1, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(entries, kListed);
+    EXPECT_EQ(std::vector<int>(read_list.begin(), read_list.begin() + entries), list);
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 // The closure is saved from the run's own lists, so a save needs no memory for copies of them that could run out
 // halfway through the file: with the memory for a copy of the exogenous list refused, the save is whole.
 TEST(EnvironmentFileMemory, ASaveWritesTheListsOfTheRunWithoutCopyingThem) {

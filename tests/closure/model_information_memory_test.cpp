@@ -65,5 +65,49 @@ TEST(ModelInformationMemory, WithoutRoomForTheSetSizesTheSetReaderFailsWithItsTr
   close_and_free(reading, "keep", closing);
 }
 
+// The variables are read into scratch arrays of their own number: a refusal of the room for their names is the
+// reader's allocation failure, with the trace of the reader of the variables and of this routine.
+TEST(ModelInformationMemory, WithoutRoomForTheVariableNamesTheReaderFailsWithItsTrace) {
+  ClosureRun run("cpu = yes ;");
+  // So many variables that the room for their names has a size of its own.
+  constexpr int kVariables = 1241;
+  const int unit = new_unit("EQSUN", run.status);
+  opflpn(unit, "variables.eq4", "new", "unformatted", run.status);
+  FixedText<2> type = "4b";
+  qvflwt("wr", unit, type, run.status);
+  std::vector<FixedText<15>> names;
+  for (int v = 1; v <= kVariables; ++v) names.emplace_back(concat("v", qvaitc(v)));
+  wrvars(unit, "4b", 'c', names, std::vector<int>(kVariables, 1), run.status);
+  {
+    const Routine writer("TEST", run.status);
+    closure_internal::write_strings(unit, "4b", "STNM", "STNM", std::vector<std::string>{"SET1"}, 12, "names",
+                                    writer);
+  }
+  close_and_free(unit, "keep", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+
+  const int reading = new_unit("EQSUN", run.status);
+  opflpn(reading, "variables.eq4", "old", "unformatted", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  run.take_terminal();
+  const bool thrown = allocations::throws_when_refused(kVariables * sizeof(FixedText<15>),
+                                                       [&] { (void)rdneqsl(reading, run.status); });
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"RDVARS", "RDNEQSL"})) << shown;
+
+  // With the memory, the same file gives its variables.
+  run.status.clear();
+  const ModelInformationCounts counts = rdneqsl(reading, run.status);
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(counts.variables, kVariables);
+  EXPECT_EQ(counts.largest_variable, 1);
+  EXPECT_EQ(counts.sets, 1);
+  Status closing;
+  close_and_free(reading, "keep", closing);
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -2,6 +2,8 @@
 #include <filesystem>
 
 #include "closure/environment_file.h"
+#include "closure/equations_file.h"
+#include "closure/internal/header_writes.h"
 #include "closure/model_headers.h"
 #include "tests/closure/closure_run.h"
 #include "tests/support/auxiliary_writer.h"
@@ -257,6 +259,37 @@ TEST(ModelInformation, AFourByteFileCannotNameTheElementsOfSet1000) {
   EXPECT_THAT(names.trimmed_texts(), ElementsAre("c1", "c2", ""));  // the table's third and fourth names
   EXPECT_FALSE(ps4bfs(unit, "E002", run.status));
   EXPECT_EQ(run.status.text(), "") << run.terminal();
+}
+
+// The room for the variables is bounded by the bytes of the file from their header on: on a '4b' file, whose
+// names are passed over as they are counted, what follows the names is fewer bytes than the names themselves.
+TEST(ModelInformation, AFourByteFileOfManyVariablesGivesThemAllWhateverFollowsTheirNames) {
+  ClosureRun run("cpu = yes ;");
+  constexpr int kVariables = 1000;
+  const int unit = new_unit("EQSUN", run.status);
+  opflpn(unit, "variables.eq4", "new", "unformatted", run.status);
+  FixedText<2> type = "4b";
+  qvflwt("wr", unit, type, run.status);
+  std::vector<FixedText<15>> names;
+  for (int v = 1; v <= kVariables; ++v) names.emplace_back(concat("variable", qvaitc(v)));
+  wrvars(unit, "4b", 'c', names, std::vector<int>(kVariables, 1), run.status);
+  {
+    const Routine writer("TEST", run.status);
+    closure_internal::write_strings(unit, "4b", "STNM", "STNM", std::vector<std::string>{"SET1"}, 12, "names",
+                                    writer);
+  }
+  close_and_free(unit, "keep", run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+
+  const int reading = new_unit("EQSUN", run.status);
+  opflpn(reading, "variables.eq4", "old", "unformatted", run.status);
+  const ModelInformationCounts counts = rdneqsl(reading, run.status);
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(counts.variables, kVariables);
+  EXPECT_EQ(counts.largest_variable, 1);
+  EXPECT_EQ(counts.sets, 1);
+  Status closing;
+  close_and_free(reading, "keep", closing);
 }
 
 TEST(PointerListHeaders, ComeBackInBothWriteTypesAndAreChecked) {

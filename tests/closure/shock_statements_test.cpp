@@ -187,6 +187,42 @@ TEST(ShockStatements, RefuseACoefficientOverOtherSets) {
   EXPECT_THAT(terminal, Not(HasSubstr("\\n")));
 }
 
+// The element numbers of a coefficient's arguments are told once every argument has been checked: a refused
+// argument stops the statement before any of them is told.
+TEST(ShockStatements, TellTheCoefficientsElementNumbersOnceAllItsArgumentsAreChecked) {
+  struct Case {
+    std::string_view input;
+    std::string_view reason;
+    bool told;
+  };
+  const Case cases[] = {
+      {R"(shock q = select from coefficient CT("r2",COM) ;)", "E-Var and coeff args do not match", true},
+      {R"(shock q = select from coefficient CT(REG,"nope") ;)", "E-Element not in expected set", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ShockRun run(c.input);
+    using namespace dqinc1;
+    numcs = 1;
+    allcss(2, run.status);
+    csnam(1) = "CT";
+    cspostsim(1) = 'n';
+    csnind(1) = 2;
+    csstnp(1) = 1;
+    csstn(1) = 1;  // REG
+    csstn(2) = 2;  // COM
+    run.own_coefficients = 1;
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), c.reason);
+    const std::string terminal = run.terminal();
+    if (c.told) {
+      EXPECT_THAT(terminal, HasSubstr("CoeffArgEltNo(1)=2\n CoeffArgEltNo(2)=0")) << terminal;
+    } else {
+      EXPECT_THAT(terminal, Not(HasSubstr("CoeffArgEltNo"))) << terminal;
+    }
+  }
+}
+
 // What the choice of components lets through and the statement itself must refuse: a variable without
 // exogenous components when such statements are allowed (only a select-from statement may then shock
 // nothing), and an additional shock, added to a plain one, to a variable that is neither a change nor a

@@ -3,6 +3,7 @@
 #include "solve/internal/lhs_checks.h"
 #include "frame/common/zgsin1.h"
 #include "tests/solve/small_system.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -76,6 +77,37 @@ TEST_F(LhsChecks, MoreColumnsThanTheColumnPointersHoldAreRefused) {
   eqrcz2(2, columns, "lhs", status);
   EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 120");
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: EQRCZ2)"));
+}
+
+// The check counts the entries of each row and column in work lists of their own: a refusal of the memory for
+// them is the check's own allocation failure, with its trace, not an exception out of the routine.
+TEST_F(LhsChecks, WithoutRoomForTheCountsOfTheRowsTheCheckFailsWithItsTrace) {
+  // So many rows that the counts of their entries take a size of their own.
+  constexpr int kRows = 1237;
+  describe(kRows, std::vector<int>(kRows, 1), std::string(kRows, 'n'));
+  std::vector<SystemEntry> diagonal;
+  for (int r = 1; r <= kRows; ++r) diagonal.push_back({r, r, 1.0f});
+  fill(diagonal, kRows);
+  sort_by_columns();
+  take_terminal();
+  MatrixStructure found;
+  const bool thrown = allocations::throws_when_refused((kRows + 1) * sizeof(int), [&] {
+    found = eqrcz2(kRows, kRows, "lhs", status);
+  });
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: EQRCZ2)")) << shown;
+
+  // With the memory, the same matrix has nothing to report.
+  status.clear();
+  take_terminal();
+  found = eqrcz2(kRows, kRows, "lhs", status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(std::tuple(found.empty_rows, found.zero_rows, found.empty_columns, found.zero_columns),
+            std::tuple(0, 0, 0, 0));
+  EXPECT_EQ(terminal(), "");
 }
 
 // Entries that are all zero make the matrix numerically singular: reported, but left to the factorisation.
