@@ -1,5 +1,6 @@
 #include "solve/internal/column_sort.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "frame/common/zgmnz.h"
@@ -11,7 +12,16 @@ void mc20a(int columns, int count, Status& status) {
   const Routine routine("MC20A", status);
   // COLPTR is written for each column and one more: a shorter one would be written past.
   if (columns + 1 > dqinc5::colptr.size()) return routine.internal_error("E-COLPTR too short for the columns");
-  std::vector<int> starts(static_cast<std::size_t>(columns) + 2, 0);
+  // The sort works in vectors of its own, for the columns and for the entries: a lack of memory for any of
+  // them is its allocation failure, before anything in the store has moved.
+  std::vector<int> starts;
+  std::vector<float> values;
+  std::vector<int> rows;
+  if (!make_work_vector(routine, starts, std::int64_t{columns} + 2) ||
+      !make_work_vector(routine, values, std::int64_t{count}) ||
+      !make_work_vector(routine, rows, std::int64_t{count})) {
+    return;
+  }
   for (int k = 1; k <= count; ++k) {
     const int column = zgmnz::eqcol(k);
     // The columns were placed by this run's equation blocks: one outside the left-hand side is a fault of
@@ -23,9 +33,9 @@ void mc20a(int columns, int count, Status& status) {
   for (int column = 1; column <= columns; ++column) {
     starts[static_cast<std::size_t>(column) + 1] += starts[static_cast<std::size_t>(column)];
   }
-  std::vector<float> values(static_cast<std::size_t>(count));
-  std::vector<int> rows(static_cast<std::size_t>(count));
-  std::vector<int> next(starts.begin(), starts.end());
+  std::vector<int> next;
+  if (!make_work_vector(routine, next, static_cast<std::int64_t>(starts.size()))) return;
+  std::ranges::copy(starts, next.begin());
   for (int k = 1; k <= count; ++k) {
     const int place = next[static_cast<std::size_t>(zgmnz::eqcol(k))]++;
     values[static_cast<std::size_t>(place - 1)] = zgmnz::eqcoef(k);
