@@ -120,7 +120,9 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
   const bool trace_equations = zgdebg::debg(kDebugEquationTraces);
   const bool every_ratio = zgdebg::debg(kDebugEveryRatio) && reporting;
   for (int i = 1; i <= n; ++i) {
-    // The trace names the equation of a row only when it writes the row: the name serves nothing else.
+    // The trace names the equation of a row only when it writes the row: the name serves nothing else. The
+    // extra traces of a few equations singled out by fixed names are not made: no equation of this model has
+    // one of those names.
     if (trace_equations && std::fabs(at(r, i)) > (reporting ? 1e-5f : 0.001f)) {
       const std::string equation = qveqn1(i, status);
       if (routine.failed()) return ratios;
