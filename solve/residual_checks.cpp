@@ -164,8 +164,9 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
     if (routine.failed()) return ratios;
     qvmanref::manreftt("qvd3.12.6.1", "[See Section 12.6.1 of QVD-3.]", status);
     if (routine.failed()) return ratios;
-    // An equation without a name of its own is named by its number.
-    if (equation.size() > 7 && icceq2(std::string_view(equation).substr(0, 7), "number")) {
+    // An equation without a name of its own is named by its number: its first 7 characters are "number" and a
+    // blank.
+    if (equation.size() > 7 && iccheq(std::string_view(equation).substr(0, 7), "number ")) {
       routine.say(R"( (Look at Map produced by program Quelm to see which \n%s.))", "  equation this is");
       if (routine.failed()) return ratios;
     }
