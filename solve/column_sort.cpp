@@ -12,14 +12,14 @@ void mc20a(int columns, int count, Status& status) {
   const Routine routine("MC20A", status);
   // COLPTR is written for each column and one more: a shorter one would be written past.
   if (columns + 1 > dqinc5::colptr.size()) return routine.internal_error("E-COLPTR too short for the columns");
-  // The sort works in vectors of its own, for the columns and for the entries: a lack of memory for any of
-  // them is its allocation failure, before anything in the store has moved.
+  // The sort keeps the order of the entries within each column, through work vectors of the entries and of the
+  // columns: a lack of memory for them is this routine's allocation failure, reported before anything moves.
   std::vector<int> starts;
   std::vector<float> values;
   std::vector<int> rows;
-  if (!make_work_vector(routine, starts, std::int64_t{columns} + 2) ||
-      !make_work_vector(routine, values, std::int64_t{count}) ||
-      !make_work_vector(routine, rows, std::int64_t{count})) {
+  std::vector<int> next;
+  if (!make_work_vector(routine, starts, std::int64_t{columns} + 2) || !make_work_vector(routine, values, count) ||
+      !make_work_vector(routine, rows, count) || !make_work_vector(routine, next, std::int64_t{columns} + 2)) {
     return;
   }
   for (int k = 1; k <= count; ++k) {
@@ -33,8 +33,6 @@ void mc20a(int columns, int count, Status& status) {
   for (int column = 1; column <= columns; ++column) {
     starts[static_cast<std::size_t>(column) + 1] += starts[static_cast<std::size_t>(column)];
   }
-  std::vector<int> next;
-  if (!make_work_vector(routine, next, static_cast<std::int64_t>(starts.size()))) return;
   std::ranges::copy(starts, next.begin());
   for (int k = 1; k <= count; ++k) {
     const int place = next[static_cast<std::size_t>(zgmnz::eqcol(k))]++;
