@@ -18,12 +18,19 @@ constexpr int kTotal = 1;  // the column set of the simulation; subtotal t has 1
 
 std::span<const int> per_variable(const Array<int>& counts) { return counts.slice(1, dqinc1::numcvc); }
 
+// The two switches that the main program would hand over in its call for a step whose shocks are needed now,
+// taken from where it keeps them: the right-hand side formed while the equations run (fmrhsc), and the first
+// step of a redone subinterval that reuses the factors of the attempt before. The call for the column statuses
+// alone is the same call with both off; without either the step solver works the shocks out later.
 bool shocks_needed(const StepState& step) { return dqinc1::fmrhsc || step.reuse_first_step; }
 
 // A step whose kind was never set (the blank of a fresh step state) is a usual step.
 char step_kind(const StepState& step) { return step.newton.mode == ' ' ? 'u' : step.newton.mode; }
 
-// Sets every column of the set to 'n', then the exogenous ones to 'x'.
+// Sets every column of the set to 'n', then the exogenous ones to 'x', as the closure's ssltc sets a status
+// list from a pointer list; that routine belongs to a layer above the solver, so the walk is made here. Its
+// one check, of the columns against the room of the status column, is the check "E 1 123" that zgprs has
+// made, and the exogenous list is the closure's own, whose components lie within their variables.
 void mark_exogenous(int set) {
   for (int j = 1; j <= dqinc1::totcol; ++j) dqinc5::shenv(j, set) = 'n';
   walk_listed(per_variable(dqinc1::excmp), dqinc5::exlst, [&](int column, int) { dqinc5::shenv(column, set) = 'x'; });

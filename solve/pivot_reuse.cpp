@@ -227,9 +227,10 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   if (compare) {
     decision.kept_pivots = zgdebg::debg(kDebugKeptPivots);
     // The work arrays of the comparison, taken before anything moves: the step's column pointers, and for
-    // each row the column and the place of its entry in the pivot structure's current column. A lack of
-    // memory for any of them is this routine's allocation failure. Vectors give their memory back on every
-    // way out, so no freeing can fail.
+    // each row the column and the place of its entry in the pivot structure's current column. They are taken
+    // only here, once the checks that fall back without comparing have passed, so that a step that compares
+    // nothing needs no memory for them. A lack of memory for any of them is this routine's allocation
+    // failure. Vectors give their memory back on every way out, so no freeing can fail.
     std::vector<int> new_pointers;
     std::vector<int> row_column;
     std::vector<int> row_position;
@@ -270,7 +271,8 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
       return decision;
     }
     const bool permuted_order = (modify && classify) || zgdebg::debg(kDebugPermutedColumnOrder);
-    // Debug switch 153: the new entries of each block, one count per block, and whether one was counted.
+    // Debug switch 153: the new entries of each block, one count per block, and whether one was counted. Only
+    // its report reads the counts, so they are kept only under it.
     std::vector<int> new_in_block;
     if (with_blocks && zgdebg::debg(kDebugBlocksWithNewEntries) &&
         !make_work_vector(prepare, new_in_block, std::int64_t{map.blocks} + 1)) {
@@ -332,6 +334,8 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
             routine.trace();
             return decision;
           }
+          // The counts of new entries by column, which only the modification of the pivot information uses,
+          // are formed there from the recorded entries; here only the totals of the three places are kept.
           if (place == BlockPlace::inside && !new_in_block.empty()) {
             ++new_in_block[static_cast<std::size_t>(map.block[static_cast<std::size_t>(permuted_row)])];
             counted_in_block = true;

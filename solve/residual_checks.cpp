@@ -34,12 +34,17 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
   const auto at = [](auto& vector, int index) -> auto& { return vector[static_cast<std::size_t>(index - 1)]; };
   // The sums are this check's own vectors, not the step's work vectors dqinc5::itrfdr, itrfar and simrw:
   // nothing reads them after the check, and the refinement that calls it passes its solves their right-hand
-  // side and work room in those.
-  std::vector<double> d(static_cast<std::size_t>(n) + 1, 0.0);
+  // side and work room in those. A lack of memory for any of the check's vectors is its allocation failure.
+  ResidualRatios ratios;
+  const std::int64_t size = std::int64_t{n} + 1;
+  std::vector<double> d;
   // Only the row sums are carried in double precision; the sums of magnitudes and the largest solution
   // values are single, as are the solution and the entries they come from.
-  std::vector<float> s(static_cast<std::size_t>(n) + 1, 0.0f);
-  std::vector<float> m(static_cast<std::size_t>(n) + 1, 0.0f);
+  std::vector<float> s, m;
+  if (!make_work_vector(routine, d, size) || !make_work_vector(routine, s, size) ||
+      !make_work_vector(routine, m, size)) {
+    return ratios;
+  }
   const auto k = [&](std::int64_t position) { return keep[static_cast<std::size_t>(position - 1)]; };
 
   // ---- products ----
@@ -52,7 +57,8 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
       float magnitudes = 0.0f;
       float largest = 0.0f;
     };
-    std::vector<Sums> by_row(static_cast<std::size_t>(n) + 1);
+    std::vector<Sums> by_row;
+    if (!make_work_vector(routine, by_row, size)) return ratios;
     const float* solution = y.data() - 1;
     for_each_assembled_entry(n, keep, [&, column = 0, value = 0.0f, last = 0](float a, int row, int jj) mutable {
       if (jj != last) {
@@ -74,7 +80,8 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
       m[static_cast<std::size_t>(i)] = sums.largest;
     }
   } else if (!transposed) {
-    for_each_equation_entry(n, keep, [&](float a, int equation, int column) {
+    // The copy of MA28 names the equation of each entry itself.
+    for_each_equation_entry(n, keep, std::vector<int>{}, [&](float a, int equation, int column) {
       const auto i = static_cast<std::size_t>(equation);
       d[i] += static_cast<double>(a) * at(y, column);
       s[i] += std::fabs(a * at(y, column));
@@ -82,10 +89,14 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
     });
   } else {
     // The factorised store numbers its entries' rows as those of the permuted matrix: row KEEP(i) is equation i.
-    std::vector<int> inverse(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<int> inverse;
+    std::vector<double> dp;
+    std::vector<float> sp, mp;
+    if (!make_work_vector(routine, inverse, size) || !make_work_vector(routine, dp, size) ||
+        !make_work_vector(routine, sp, size) || !make_work_vector(routine, mp, size)) {
+      return ratios;
+    }
     for (int p = 1; p <= n; ++p) inverse[static_cast<std::size_t>(k(p))] = p;
-    std::vector<double> dp(d.size(), 0.0);
-    std::vector<float> sp(d.size(), 0.0f), mp(d.size(), 0.0f);
     for_each_assembled_entry(n, keep, [&](float a, int row, int jj) {
       const float value = at(y, inverse[static_cast<std::size_t>(row)]);
       dp[jj] += static_cast<double>(a) * value;
@@ -102,7 +113,6 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
   for (int i = 1; i <= n; ++i) at(r, i) = static_cast<float>(static_cast<double>(at(b, i)) - d[i]);
 
   // ---- ratios ----
-  ResidualRatios ratios;
   std::array<Group, 3> groups{Group{50.0f, &zgbas1::maxresidrat1wholesim},
                               Group{10.0f, &zgbas1::maxresidrat2wholesim},
                               Group{5.0f, &zgbas1::maxresidrat3wholesim}};
@@ -110,7 +120,9 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
   const bool trace_equations = zgdebg::debg(kDebugEquationTraces);
   const bool every_ratio = zgdebg::debg(kDebugEveryRatio) && reporting;
   for (int i = 1; i <= n; ++i) {
-    // The trace names the equation of a row only when it writes the row: the name serves nothing else.
+    // The trace names the equation of a row only when it writes the row: the name serves nothing else. The
+    // extra traces of a few equations singled out by fixed names are not made: no equation of this model has
+    // one of those names.
     if (trace_equations && std::fabs(at(r, i)) > (reporting ? 1e-5f : 0.001f)) {
       const std::string equation = qveqn1(i, status);
       if (routine.failed()) return ratios;
@@ -152,8 +164,9 @@ ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::
     if (routine.failed()) return ratios;
     qvmanref::manreftt("qvd3.12.6.1", "[See Section 12.6.1 of QVD-3.]", status);
     if (routine.failed()) return ratios;
-    // An equation without a name of its own is named by its number.
-    if (equation.size() > 7 && icceq2(std::string_view(equation).substr(0, 7), "number")) {
+    // An equation without a name of its own is named by its number: its first 7 characters are "number" and a
+    // blank.
+    if (equation.size() > 7 && iccheq(std::string_view(equation).substr(0, 7), "number ")) {
       routine.say(R"( (Look at Map produced by program Quelm to see which \n%s.))", "  equation this is");
       if (routine.failed()) return ratios;
     }

@@ -9,9 +9,12 @@ namespace yarv {
 void fqrsos(int n, std::span<float> b, std::span<const float> y, std::span<float> r, std::span<const int> keep,
             bool transposed, bool echo, Status& status) {
   const Routine routine("FQRSOS", status);
+  // Taken once, before any entry changes, for the scaling off and on again.
+  std::vector<int> equation_of_row;
+  if (!equation_of_store_rows(routine, n, keep, equation_of_row)) return;
   // The row scale factors belong to the equations, the column scale factors to the columns.
   const auto scale = [&](bool divide) {
-    for_each_equation_entry(n, keep, [&](float& a, int equation, int column) {
+    for_each_equation_entry(n, keep, equation_of_row, [&](float& a, int equation, int column) {
       const float factor = dqinc5::rscal(equation) * dqinc5::cscal(column);
       a = divide ? a / factor : a * factor;
     });

@@ -46,8 +46,11 @@ void for_each_assembled_entry(int n, std::span<const int> keep, Visit visit) {
 // The MA28 copy is only ever read from memory: the step solver keeps it at the top of the LU arrays whenever
 // refinement or the accuracy warnings need it, and never writes it to the SWK work file, so there is no copy
 // on that file (under its header "LIW ") to rewind, position and read back here.
+// `equation` gives the equation of each row of the factorised store (equation_of_store_rows); MA28 needs
+// none.
 template <class Visit>
-void for_each_equation_entry(int n, std::span<const int> keep, Visit visit) {
+void for_each_equation_entry(int n, std::span<const int> keep, const std::vector<int>& equation,
+                             Visit visit) {
   if (!zgsim_state::using48) {
     const int values = zgsim_state::copy_coef_start - 1, rows = zgsim_state::copy_row_start - 1;
     for (int k = 1; k <= zgsim_state::copy_count; ++k) {
@@ -55,12 +58,34 @@ void for_each_equation_entry(int n, std::span<const int> keep, Visit visit) {
     }
     return;
   }
-  // The factorised store numbers its entries' rows as those of the permuted matrix: row KEEP(i) is equation i.
-  std::vector<int> equation(static_cast<std::size_t>(n) + 1, 0);
-  for (int i = 1; i <= n; ++i) equation[static_cast<std::size_t>(keep[static_cast<std::size_t>(i - 1)])] = i;
   for_each_assembled_entry(n, keep, [&](float& a, int row, int jj) {
     visit(a, equation[static_cast<std::size_t>(row)], keep[static_cast<std::size_t>(n + jj - 1)]);
   });
+}
+
+// The factorised store numbers its entries' rows as those of the permuted matrix: row KEEP(i) is equation i.
+inline void fill_equations_of_store_rows(int n, std::span<const int> keep, std::vector<int>& equation) {
+  for (int i = 1; i <= n; ++i) equation[static_cast<std::size_t>(keep[static_cast<std::size_t>(i - 1)])] = i;
+}
+
+// The equation of each row of the factorised store, in a work vector of the routine: a lack of memory for it
+// is that routine's allocation failure. With MA28 the vector stays empty.
+inline bool equation_of_store_rows(const Routine& routine, int n, std::span<const int> keep,
+                                   std::vector<int>& equation) {
+  if (!zgsim_state::using48) return true;
+  if (!make_work_vector(routine, equation, std::int64_t{n} + 1)) return false;
+  fill_equations_of_store_rows(n, keep, equation);
+  return true;
+}
+
+template <class Visit>
+void for_each_equation_entry(int n, std::span<const int> keep, Visit visit) {
+  std::vector<int> equation;
+  if (zgsim_state::using48) {
+    equation.assign(static_cast<std::size_t>(n) + 1, 0);
+    fill_equations_of_store_rows(n, keep, equation);
+  }
+  for_each_equation_entry(n, keep, equation, visit);
 }
 
 ResidualRatios fqrsid(int n, bool reporting, std::string_view column_name, std::span<const float> b,

@@ -295,6 +295,33 @@ TEST_F(PivotReuse, WorkArraysThatCannotBeHadAreAnAllocationFailure) {
   }
 }
 
+// The sort of the union of the patterns into column order works in vectors of its own: one that cannot be had
+// is the sort's allocation failure, traced through the final decision and the comparison.
+TEST_F(PivotReuse, ASortOfTheUnionThatCannotHaveItsRoomIsAnAllocationFailure) {
+  step(1, pattern, true);
+  // Two new entries: the union has 6 entries, whose values the sort takes room for.
+  fill({{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 2, 9.0f}, {1, 3, 5.0f}, {3, 3, 4.0f}});
+  mc20a(3, zgmnz::eqnz, status);
+  lhsnz = zgmnz::eqnz;
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(6 * sizeof(float), [&] {
+    zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = true, .modify_option = "no"}, lhsnz,
+           lhsnz1, status);
+  });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  const std::size_t sort = shown.find("(ERROR RETURN FROM ROUTINE: MC20A)");
+  const std::size_t decision = shown.find("(ERROR RETURN FROM ROUTINE: ZGSIM3CL)");
+  const std::size_t comparison = shown.find("(ERROR RETURN FROM ROUTINE: ZGSIM3)");
+  ASSERT_NE(comparison, std::string::npos) << shown;
+  EXPECT_LT(sort, decision) << shown;
+  EXPECT_LT(decision, comparison) << shown;
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
+}
+
 // The preparation of the comparison reads the pivot structure back under its header; a work file without it
 // stops the step, traced through the preparation and then the comparison.
 TEST_F(PivotReuse, AStructureMissingFromTheWorkFileIsTracedThroughThePreparation) {

@@ -4,6 +4,7 @@
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/residuals.h"
 #include "tests/solve/small_system.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -295,6 +296,50 @@ TEST_F(ResidualChecks, TheUnscaledCheckUsesTheScaleFactorsOfEachEquationAndColum
   EXPECT_THAT(output, HasSubstr("sum of their absolute values is 1.95"));
   EXPECT_FLOAT_EQ(zgmnz::eqcoef(1), scaled11);
   EXPECT_FLOAT_EQ(zgmnz::eqcoef(2), scaled22);
+}
+
+// The check's own work vectors (the sums of the rows, by equation and by row of the store, and with scaling
+// the equation of each row of the store) that cannot be had are the check's allocation failure, reported and
+// traced by the routine that wanted them; the store is left as it was.
+TEST_F(ResidualChecks, WorkVectorsThatCannotBeHadAreAnAllocationFailure) {
+  struct Case {
+    const char* what;
+    std::size_t refused;  // bytes of the vector refused
+    bool unscaled;        // the check on the unscaled problem
+    const char* traced;
+  };
+  const std::vector<Case> cases{
+      {"the sums of the terms", 3 * sizeof(double), false, "FQRSID"},
+      {"the sums of the magnitudes", 3 * sizeof(float), false, "FQRSID"},
+      {"the sums by row of the store", 3 * (sizeof(double) + 2 * sizeof(float)), false, "FQRSID"},
+      {"the equations of the rows of the store", 3 * sizeof(int), true, "FQRSOS"},
+  };
+  dqinc5::all_scal(2, status);
+  for (int i = 1; i <= 2; ++i) dqinc5::rscal(i) = dqinc5::cscal(i) = 2.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    status.clear();
+    fill({{1, 1, 2.0f}, {2, 2, 1.0f}});
+    std::vector<float> rhs = b;
+    const std::vector<float> y{0.475f, 0.49f};
+    r.assign(2, 0.0f);
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(c.refused, [&] {
+      if (c.unscaled) {
+        fqrsos(2, rhs, y, r, keep, false, false, status);
+      } else {
+        fqrsid(2, true, "Cumulative solution", rhs, y, r, keep, false, false, status);
+      }
+    });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, std::string("(ERROR RETURN FROM ROUTINE: ") + c.traced + ")"), 1) << shown;
+    EXPECT_EQ(zgmnz::eqcoef(1), 2.0f);
+    EXPECT_EQ(zgmnz::eqcoef(2), 1.0f);
+  }
 }
 
 }  // namespace
