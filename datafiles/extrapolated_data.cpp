@@ -6,6 +6,7 @@
 #include "datafiles/internal/logical_files.h"
 #include "exprs/exprs.h"
 #include "files/files.h"
+#include "frame/allocation.h"
 #include "frame/common/psimmod1.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
@@ -330,7 +331,9 @@ void copy_set_information(Walk& walk, InputRecord& record, bool elements) {
     putcv(walk.output_unit, header, dqinc3::stel, dqinc5::elad(set), size, 12, long_name, status);
     return walk.routine.trace();
   }
-  std::vector<int> values(static_cast<std::size_t>(std::max(size, 1)));
+  // Work memory of the set's size: a lack of it is this routine's own allocation failure.
+  std::vector<int> values;
+  if (!make_work_vector(walk.routine, values, std::max(size, 1))) return;
   const MatrixRead read = getivn(from, header, values, 1, status);
   if (walk.routine.failed()) return;
   if (!(read.size == MatrixSize{size, 1}) && !(read.size == MatrixSize{1, size})) {
