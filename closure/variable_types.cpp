@@ -4,7 +4,6 @@
 
 #include "closure/equations_file.h"
 #include "files/files.h"
-#include "frame/allocation.h"
 
 namespace yarv {
 

@@ -6,7 +6,6 @@
 #include "datafiles/internal/logical_files.h"
 #include "exprs/exprs.h"
 #include "files/files.h"
-#include "frame/allocation.h"
 #include "frame/common/psimmod1.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
