@@ -59,6 +59,9 @@ bool takes_values_from_a_coefficient(std::string_view shock) {
   if (!word || !(word = next(word))) return false;
   if (icceq2(word->text, "coefficient")) return true;
   if (!icceq2(word->text, "select")) return false;
+  // A statement that ends before the second word after "select" ("= select ;") gives no values from a
+  // coefficient. It is not stopped here as a word missing from the stored text, which would blame the program
+  // for the user's slip: the shock reader shows it with its mark and says that "from" was expected.
   for (int skip = 0; skip < 2 && word; ++skip) word = next(word);
   return word && icceq2(word->text, "coefficient");
 }

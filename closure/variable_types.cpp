@@ -7,8 +7,11 @@
 
 namespace yarv {
 
-void wrvctp(int unit, std::string_view write_type, char which, std::span<const char> letters, Status& status) {
-  const Routine routine("WRVCTP", status);
+namespace {
+
+void write_types(int unit, std::string_view write_type, char which, std::span<const char> letters,
+                 const Routine& routine) {
+  Status& status = routine.status();
   const int n = static_cast<int>(letters.size());
   std::vector<std::string> texts;
   for (const char letter : letters) texts.emplace_back(1, letter);
@@ -38,6 +41,16 @@ void wrvctp(int unit, std::string_view write_type, char which, std::span<const c
     return routine.trace();
   }
   routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+}
+
+}  // namespace
+
+void wrvctp(int unit, std::string_view write_type, char which, std::span<const char> letters,
+            Status& status) {
+  const Routine routine("WRVCTP", status);
+  // The letters are copied as texts into work memory of this routine: a lack of it, for them or for the
+  // header's copy of them, is its own allocation failure.
+  with_work_arrays(routine, [&] { write_types(unit, write_type, which, letters, routine); });
 }
 
 }  // namespace yarv

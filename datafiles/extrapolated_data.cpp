@@ -330,7 +330,9 @@ void copy_set_information(Walk& walk, InputRecord& record, bool elements) {
     putcv(walk.output_unit, header, dqinc3::stel, dqinc5::elad(set), size, 12, long_name, status);
     return walk.routine.trace();
   }
-  std::vector<int> values(static_cast<std::size_t>(std::max(size, 1)));
+  // Work memory of the set's size: a lack of it is this routine's own allocation failure.
+  std::vector<int> values;
+  if (!make_work_vector(walk.routine, values, std::max(size, 1))) return;
   const MatrixRead read = getivn(from, header, values, 1, status);
   if (walk.routine.failed()) return;
   if (!(read.size == MatrixSize{size, 1}) && !(read.size == MatrixSize{1, size})) {

@@ -1,5 +1,6 @@
 // The header VCTP: one letter per variable, written without an echo whatever the run's echo setting.
 #include "tests/closure/closure_run.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -59,6 +60,29 @@ TEST_F(VariableTypes, RefusesAnUnknownChoiceOfVariablesOrWriteType) {
     qvbas1::qvinternalerroroccurred = false;
     Status closing;
     close_and_free(unit, "keep", closing);
+  }
+}
+
+// The letters are copied into work memory of the routine: a refusal of it is its own allocation failure, with
+// its trace line, not an exception out of it, under either write type.
+TEST_F(VariableTypes, WithoutRoomForTheLettersItFailsWithItsOwnTrace) {
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    status.clear();
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "types.har", "new", write_type == "ha" ? "header" : "unformatted", status))
+        << terminal();
+    take_terminal();
+    // The first of them is the room for the first letter.
+    const bool thrown = allocations::throws_when_refused(
+        sizeof(std::string), [&] { wrvctp(unit, write_type, 'b', std::vector<char>{'p', 'c', 'p'}, status); });
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"WRVCTP"}) << shown;
+    Status closing;
+    close_and_free(unit, "delete", closing);
   }
 }
 

@@ -784,6 +784,33 @@ TEST_F(UpdatedData, NoMemoryForTheValuesOfARecordIsTheUpdatesAllocationFailure) 
   EXPECT_THAT(said, Not(HasSubstr("ARRAY")));
 }
 
+// The integers of a set are read into work memory of the set's size. When there is no memory for them, the
+// update reports its own allocation failure, as it reports any other.
+TEST_F(UpdatedData, NoMemoryForTheIntegersOfASetIsTheUpdatesAllocationFailure) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  dqinc5::allst("d", 1, status);
+  dqinc5::numst = 1;
+  write_versions({2.0f, 3.0f});
+  open_section();
+  write(key("sf").integer(kData).integer(kData).text("h"));
+  write(key("sn").integer(1).text("CNT1", 4));
+  close_section();
+  take_terminal();
+  dqinc5::ssz(1) = 1 << 27;  // room for 2^27 integers: 512 MiB, more than the limit leaves
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    update();
+  }
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = terminal();
+  EXPECT_THAT(said, HasSubstr("%% Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGUDEX)"));
+  EXPECT_THAT(said, Not(HasSubstr("PUTIV")));
+}
+
 TEST_F(UpdatedData, AnExtrapolatedValueOutOfRangeEndsTheUpdate) {
   write_versions({-2.0f, 3.0f});
   write_section('y');
