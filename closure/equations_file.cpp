@@ -129,11 +129,9 @@ void zgoreq(Status& status) {
                 nonzeros);
     if (!inner.failed()) found = eqrcz2_equations(rows, columns, inner);
     if (!inner.failed()) wreq4(unit, write_type, rows, columns, nonzeros, inner);
-    if (!inner.failed()) {
-      std::vector<char> types;
-      for (int v = 1; v <= numcvc; ++v) types.push_back(cvctp(v));
-      wrvctp(unit, write_type, 'c', types, inner);
-    }
+    // The letters are written from the table itself, so that a lack of memory for a copy cannot end the
+    // writer past its report and the deletion of the unfinished file.
+    if (!inner.failed()) wrvctp(unit, write_type, 'c', cvctp.slice(1, numcvc), inner);
     // Last, so that a later run can tell a damaged file from a sound one.
     if (!inner.failed()) write_header_checksums(unit, inner);
     if (!inner.failed()) qviefn(0, unit, "Equations file is", inner);
