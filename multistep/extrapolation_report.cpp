@@ -99,7 +99,8 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
   if (nmstsl == 2 && !report.on_file()) return;
   const int machf = qvbnf1("machf", status);
   if (routine.failed()) return;
-  const int reqf = std::clamp(dqinc1::reqf, 0, machf);
+  dqinc1::reqf = std::clamp(dqinc1::reqf, 0, machf);
+  const int reqf = dqinc1::reqf;
   const std::string_view method = dqinc1::method.trimmed();
   const std::span<const int> steps = dqinc5::mstsl.slice(1, 3);
   std::array<std::string, kConvergenceCodes + 1> labels;
