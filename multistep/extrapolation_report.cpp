@@ -130,7 +130,11 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
 
   if (report.on_file()) {
     std::string heading = " ---> EXTRAPOLATION RESULTS.";
-    if (zgpf1.nsubint != 1) heading = concat(" ---> EXTRAPOLATION RESULTS for SUBINTERVAL number ", qvaitc(zgpf1.ksint), ".");
+    if (zgpf1.nsubint != 1) {
+      const std::string number = qvpitc(zgpf1.ksint, status);
+      if (routine.failed()) return;
+      heading = concat(" ---> EXTRAPOLATION RESULTS for SUBINTERVAL number ", number, ".");
+    }
     if (!report.line("")) return;
     if (zgpf1.ksint != 1) xac_cut::note(zgun1.slxun);
     if (!report.line(concat(" ", heading))) return;
