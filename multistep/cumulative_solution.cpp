@@ -295,12 +295,11 @@ Slot calculation_slot(int k, const std::vector<int>& flags, int nret, const Rout
   return slot;
 }
 
-}  // namespace
-
-// The work arrays are vectors sized as the slots are read, not named arrays allocated up front: a lack of memory
-// throws, and the run's fatal exit reports it with the allocation error of qvaerr.
-void zgcmst(char ssl, Status& status) {
-  const Routine routine("ZGCMST", status);
+// The work arrays are vectors sized as the slots are read, not named arrays allocated up front, so a lack of
+// memory has no array of its own to name: it is reported as the routine's allocation failure (qvaerr and the
+// routine's trace) by zgcmst below, without a line saying at which array the allocation failed.
+void write_cumulative_results(char ssl, const Routine& routine) {
+  Status& status = routine.status();
   // The length of a record of reals is the record writers' own limit (machine::mmrlr), so it is not looked up
   // here.
   if (ssl != 'a' && ssl != 'l' && ssl != 'n') return routine.fail(concat("E-Unexpected SSL: ", std::string(1, ssl)));
@@ -359,6 +358,13 @@ void zgcmst(char ssl, Status& status) {
   writer.write_total(total);
   if (routine.failed()) return;
   writer.write_descriptions();
+}
+
+}  // namespace
+
+void zgcmst(char ssl, Status& status) {
+  const Routine routine("ZGCMST", status);
+  with_work_arrays(routine, [&] { write_cumulative_results(ssl, routine); });
 }
 
 void wrvctp(Status& status) {

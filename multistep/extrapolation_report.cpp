@@ -99,7 +99,8 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
   if (nmstsl == 2 && !report.on_file()) return;
   const int machf = qvbnf1("machf", status);
   if (routine.failed()) return;
-  const int reqf = std::clamp(dqinc1::reqf, 0, machf);
+  dqinc1::reqf = std::clamp(dqinc1::reqf, 0, machf);
+  const int reqf = dqinc1::reqf;
   const std::string_view method = dqinc1::method.trimmed();
   const std::span<const int> steps = dqinc5::mstsl.slice(1, 3);
   std::array<std::string, kConvergenceCodes + 1> labels;
@@ -129,7 +130,11 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
 
   if (report.on_file()) {
     std::string heading = " ---> EXTRAPOLATION RESULTS.";
-    if (zgpf1.nsubint != 1) heading = concat(" ---> EXTRAPOLATION RESULTS for SUBINTERVAL number ", qvaitc(zgpf1.ksint), ".");
+    if (zgpf1.nsubint != 1) {
+      const std::string number = qvpitc(zgpf1.ksint, status);
+      if (routine.failed()) return;
+      heading = concat(" ---> EXTRAPOLATION RESULTS for SUBINTERVAL number ", number, ".");
+    }
     if (!report.line("")) return;
     if (zgpf1.ksint != 1) xac_cut::note(zgun1.slxun);
     if (!report.line(concat(" ", heading))) return;

@@ -2,6 +2,7 @@
 // shocks into the condensed variables before them, collected from all condensed and backsolved variables
 // after them.
 #include "files/files.h"
+#include "frame/frame.h"
 #include "frame/common/cpdbl1.h"
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog2.h"
@@ -198,7 +199,9 @@ void zgpbu(int column, const PassContext& context, const OptionalFile& step_subt
         if (routine.failed()) return;
       }
       for (int i = 1; i <= totcol; ++i) dqinc5::fulsol(i) = static_cast<float>(dqinc5::fulsol(i) * ratio);
-      std::vector<float> kept(static_cast<std::size_t>(tbcol + 1));
+      // Read into room of their own, so that a failed read leaves the column's running results as they were.
+      std::vector<float> kept;
+      if (!make_work_vector(routine, kept, std::int64_t{tbcol} + 1)) return;
       read_kept(unit, "MBNCOL", kept, tbcol, routine);
       if (routine.failed()) return;
       std::copy_n(kept.begin(), tbcol, running.begin());

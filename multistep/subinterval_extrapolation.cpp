@@ -159,6 +159,9 @@ void zgpext(int column, const PassContext&, const SimulationSetup&, Status& stat
 
 void zgpext_subtotals(int column, Status& status) {
   const Routine routine("ZGPEXT", status);
+  // The main program makes this test before its loop over the subtotal columns; the entry makes it too, so that
+  // no caller can compound the subtotals of a subinterval that is being extrapolated as if one approximate
+  // calculation gave them.
   if (dqinc1::isextp) return routine.fail("E-Do not expect ISEXPT to be true");
   extrapolate_column(column, true, routine);
 }

@@ -70,38 +70,9 @@ void store_summary(const std::vector<std::string>& lines, std::string_view type,
   routine.trace();
 }
 
-}  // namespace
-
-void ConvergenceTallies::reset(int machf) {
-  count.fill(0);
-  least_figures.fill(machf);
-  by_figures.fill(0);
-  by_levels_figures.fill(0);
-}
-
-void zgwexs(const SummaryRequest& request, int machf, const ConvergenceTallies& tallies,
-            std::array<std::string, kConvergenceCodes + 1>& labels, Status& status) {
-  const Routine routine("ZGWEXS", status);
-  // The number of codes is that of the tallies' type (checked when the program is built); a negative number
-  // of figures would index the counts below 0, so it is refused with a figure index beyond them.
-  if (machf < 0 || machf > kLastFigureIndex) return routine.internal_error("E-Dim error");
-  for (int code = 1; code <= kConvergenceCodes; ++code) labels[static_cast<std::size_t>(code)] = convergence_label(code);
-
-  // The table is written straight to a file: without one (unit 0, the terminal only) it has nowhere to go.
-  if (request.table && request.unit > 0) {
-    std::vector<std::string> table{"", "  CODE      MEANING", "  -----------------", "   "};
-    for (int code = 3; code <= kConvergenceCodes; ++code) {
-      table.push_back(concat("   ", convergence_label(code), "      ", pad(convergence_meaning(code), 47)));
-    }
-    for (const std::string& text : table) {
-      if (!write_line(request.unit, text, routine)) return;
-    }
-  }
-
-  // With 6 figures the kept lines are at most 40: 3 heading lines, 18 code lines, a blank line, 7 figure lines,
-  // a blank line, the 3 lines of the levels part and 7 figure lines. The store grows as they come instead of
-  // having a fixed room of 40, so no count of lines can overrun it; it is a few kilobytes, whose allocation is
-  // not reported as the model's large arrays are.
+// The summary and the levels part, each line to the destination and, when asked, into the kept summary.
+void write_summary(const SummaryRequest& request, int machf, const ConvergenceTallies& tallies,
+                   const Routine& routine) {
   SummaryWriter writer(request, routine);
   if (request.summary) {
     writer.line("");
@@ -134,6 +105,41 @@ void zgwexs(const SummaryRequest& request, int machf, const ConvergenceTallies& 
   }
   if (routine.failed()) return;
   if (request.keep) store_summary(writer.kept(), request.type, routine);
+}
+
+}  // namespace
+
+void ConvergenceTallies::reset(int machf) {
+  count.fill(0);
+  least_figures.fill(machf);
+  by_figures.fill(0);
+  by_levels_figures.fill(0);
+}
+
+void zgwexs(const SummaryRequest& request, int machf, const ConvergenceTallies& tallies,
+            std::array<std::string, kConvergenceCodes + 1>& labels, Status& status) {
+  const Routine routine("ZGWEXS", status);
+  // The number of codes is that of the tallies' type (checked when the program is built); a negative number
+  // of figures would index the counts below 0, so it is refused with a figure index beyond them.
+  if (machf < 0 || machf > kLastFigureIndex) return routine.internal_error("E-Dim error");
+  for (int code = 1; code <= kConvergenceCodes; ++code) labels[static_cast<std::size_t>(code)] = convergence_label(code);
+
+  // The table is written straight to a file: without one (unit 0, the terminal only) it has nowhere to go.
+  if (request.table && request.unit > 0) {
+    std::vector<std::string> table{"", "  CODE      MEANING", "  -----------------", "   "};
+    for (int code = 3; code <= kConvergenceCodes; ++code) {
+      table.push_back(concat("   ", convergence_label(code), "      ", pad(convergence_meaning(code), 47)));
+    }
+    for (const std::string& text : table) {
+      if (!write_line(request.unit, text, routine)) return;
+    }
+  }
+
+  // With 6 figures the kept lines are at most 40: 3 heading lines, 18 code lines, a blank line, 7 figure lines,
+  // a blank line, the 3 lines of the levels part and 7 figure lines. The store grows as they come instead of
+  // having a fixed room of 40, so no count of lines can overrun it; a lack of memory for it is the routine's
+  // allocation failure.
+  with_work_arrays(routine, [&] { write_summary(request, machf, tallies, routine); });
 }
 
 }  // namespace yarv

@@ -93,6 +93,25 @@ TEST_F(AccuracySummaries, AKeptSummaryReplacesItsKindAndTheOverallOneOfTheVariab
   }
 }
 
+// The lines of a summary that is kept are stored as they are written: without memory for one of them, the
+// summary fails as its writer's own lack of memory, traced under its name, and no summary is kept.
+TEST_F(AccuracySummaries, NoMemoryForAKeptSummaryLineIsItsWritersAllocationFailure) {
+  keep(true, 'x', {"old variables"});
+  ConvergenceTallies tallies;
+  tallies.reset(6);
+  std::array<std::string, kConvergenceCodes + 1> labels;
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      133, [&] { zgwexs({.summary = true, .keep = true, .type = "v"}, 6, tallies, labels, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(traced_routines(shown), ElementsAre("ZGWEXS"));
+  EXPECT_EQ(std::tuple(qvaccsum::numvarsumstrings, qvaccsum::varaccsumtype), std::tuple(1, 'x'));
+}
+
 TEST_F(AccuracySummaries, StartingClearsTheSummariesSoNothingIsWritten) {
   keep(true, '1', {"old summary"});
   qvwiacs("i", status);

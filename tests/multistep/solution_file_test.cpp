@@ -8,6 +8,7 @@
 #include "multistep/internal/pointer_lists.h"
 #include "multistep/internal/subtotal_files.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -119,6 +120,21 @@ TEST_F(SolutionFile, HoldsTheRetainedCumulativeResultsAndSubtotals) {
   const std::string said = take_terminal();
   EXPECT_THAT(said, HasSubstr("Subtotal 4 written to Solution file."));
   EXPECT_THAT(said, HasSubstr("(Final cumulative solution written to Solution file.)"));
+}
+
+// The room for a subtotal's results read back from ENSUN is taken as the subtotal is reached: without memory for
+// it, the writing of the results fails as the routine's own lack of memory, traced under its name.
+TEST_F(SolutionFile, NoMemoryForASubtotalsResultsIsTheRoutinesOwnFailure) {
+  take_terminal();
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation((kComponents + 1) * sizeof(float), [&] { zgcmst('n', status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(traced_routines(shown), ElementsAre("ZGCMST"));
+  EXPECT_THAT(shown, Not(HasSubstr("Subtotal 1 written")));
 }
 
 TEST_F(SolutionFile, WithoutSubtotalsHoldsTheTotalOnly) {

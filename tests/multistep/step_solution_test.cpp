@@ -5,6 +5,7 @@
 #include "frame/common/cplog5.h"
 #include "frame/common/zgdebg.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -226,6 +227,27 @@ TEST_F(RedoneStep, AKeptStepSolutionLongerThanTheColumnsOfTheSystemIsRefusedAsSu
   EXPECT_THAT(shown, HasSubstr("(Parameter problem with 'MMNCOL'.)"));
   EXPECT_THAT(shown, HasSubstr("(Current value is 4 but should be at least 5.)"));
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPBU)"));
+}
+
+// A redo reads the kept running results of a subtotal into room of their own before it puts them back: without
+// memory for that room, the redo fails as the step solution's own lack of memory and the column is not changed.
+TEST_F(RedoneStep, NoMemoryForTheKeptRunningResultsIsTheStepSolutionsOwnFailure) {
+  pass();
+  ASSERT_FALSE(status.failed()) << status.text();
+  set_running(2, {-1.0f, -2.0f, -3.0f, -4.0f});
+  cplog2.redo_step = true;
+  cpdbl1.step_ratio = 0.5;
+  qvrew(step_subtotals.unit, status);
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      (kComponents + 1) * sizeof(float), [&] { zgpbu(2, context, step_subtotals, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPBU)"));
+  EXPECT_THAT(running(2, 1), ElementsAre(-1.0f, -2.0f, -3.0f, -4.0f));
 }
 
 TEST_F(StepSolution, OnlyStoresOfItsTwoKindsExist) {

@@ -190,6 +190,21 @@ TEST_F(SubintervalExtrapolation, ThreeCalculationsReportTheirConvergence) {
   EXPECT_THAT(take_terminal(), HasSubstr("3 results are judged accurate to 6 figures."));
 }
 
+// The report holds the required figures of agreement within 0 and the figures of the machine, for the run.
+TEST_F(SubintervalExtrapolation, TheReportKeepsTheRequiredFiguresWithinThoseOfTheMachine) {
+  const int machf = qvbnf1("machf", status);
+  const struct {
+    int required, kept;
+  } cases[] = {{machf + 4, machf}, {-3, 0}, {1, 1}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.required);
+    calculations("euler", {2, 4, 6});
+    dqinc1::reqf = each.required;
+    extrapolate(1, {10.0f, 20.0f, 3.0f, 7.0f}, {4.0f, 5.0f, 1.0f, 2.0f});
+    EXPECT_EQ(dqinc1::reqf, each.kept);
+  }
+}
+
 // A result judged to be zero has no figures on its line, which still fills the 96 characters of the others.
 TEST_F(SubintervalExtrapolation, LinesOfResultsJudgedZeroKeepTheirWidth) {
   zgun1.slxun = open_unit("run.xac", "new");
