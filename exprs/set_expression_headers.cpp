@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kNameLength = 12;
 
+// The array's own length is passed as its dimension, rather than its capacity variable (dimntermssetexp for the
+// counts of terms): the two are equal after every allocation that succeeded, and the length is what keeps the
+// read inside the array.
 bool read_vector(const Routine& routine, int unit, std::string_view header, Array<int>& values, int count) {
   getimc(unit, header, values, {static_cast<int>(values.size()), 1}, {count, 1}, routine.status());
   return !routine.failed();
