@@ -190,11 +190,15 @@ class BlockRunner {
     const BlockSource& source = block.source;
     const Routine routine(source.routine, driver_.status());
     if (!fits_tables(routine, source.equation_number, source.variable_number)) return;
-    BlockRun run(source, context_.axsun, shock_file_, driver_.status());
-    run.merging = block.merging;
-    if (!run.begin(switches_.compute, dqinc1::smnd(source.variable_number))) return;
-    block.compute(run);
-    if (!driver_.status().failed()) run.finish();
+    // The texts of the block's context and of its reports are strings, built as the block runs: a lack of
+    // memory for one is the block's failure, reported under its name, and not an end of the run past its trace.
+    with_work_arrays(routine, [&] {
+      BlockRun run(source, context_.axsun, shock_file_, driver_.status());
+      run.merging = block.merging;
+      if (!run.begin(switches_.compute, dqinc1::smnd(source.variable_number))) return;
+      block.compute(run);
+      if (!driver_.status().failed()) run.finish();
+    });
   }
 
   // zgcsm2 takes no switches from the driver: it always adds to the store as it stands (a driver would always

@@ -16,6 +16,7 @@
 #include "modelrun/blocks/blocks.h"
 #include "generated/equations/equations.h"
 #include "tests/generated/equation_fixture.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/sandbox.h"
 
 namespace yarv::test {
@@ -267,6 +268,25 @@ TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
   EXPECT_FALSE(block(133, 5).empty());  // its rows were handed over
   EXPECT_TRUE(block(133, 8).empty());
   EXPECT_TRUE(block(134, 133).empty());
+}
+
+// A computed block builds the texts of its context as strings: a lack of memory for one is the block's failure,
+// reported under its name and then its group's, and not an end of the run past their trace lines.
+TEST_F(TradeAndWelfare, WithoutRoomForItsContextABlockFailsUnderItsName) {
+  const equation::Computed* computed = find_block("S00848");
+  ASSERT_NE(computed, nullptr);
+  const equation::Block blocks[] = {*computed};
+  const equation::Group group{"M00020", blocks};
+  // The context names the variable: "submatrix for variable "pxw"".
+  const std::string action = concat("submatrix for variable ", "\"pxw\"");
+  take_trace();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      action.capacity() + 1, [&] { equation::run_group(group, context, shock_file, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_EQ(take_trace(), (std::vector<std::string>{"S00848", "M00020"}));
+  EXPECT_TRUE(block(114, 147).empty());
 }
 
 // Group 20 with the echo on: each equation's line, then the lines of its own blocks, computed or generic, in the

@@ -35,6 +35,45 @@ TEST_F(TableMemory, WithoutRoomForTheRowTotalsTheTableFailsUnderItsName) {
   EXPECT_THAT(lines, Not(Contains(HasSubstr("TOTALS"))));
 }
 
+// The page is too short for the headings: the reason is also the caller's copy of the error text, whose
+// memory is the table's own.
+TEST_F(TableMemory, WithoutRoomForTheCopyOfItsErrorTheTableFailsUnderItsName) {
+  const std::vector<float> values = one_to<float>(4);
+  TablePrinter printer;
+  printer.tables = tables;
+  printer.pages.length = 15;
+  printer.headings.top.count = 5;   // 15 - 5 - 2 leaves 8 lines, less than 2 rows and the 8 part lines
+  printer.headings.part.count = 8;
+  const std::string_view reason = "E-Page length too small";
+  // What the copy asks for: the capacity that an empty text takes on for the reason, and its terminating null.
+  std::string copy;
+  copy = reason;
+  const std::size_t copy_size = copy.capacity() + 1;
+  allocations::Refusal refusal;
+  written_by([&](int unit) {
+    printer.unit = unit;
+    take_terminal();
+    refusal = allocations::refuse_allocation(copy_size, [&] {
+      wr2dmt({.reals = values, .dim1 = 2, .dim2 = 2, .nrows = 2, .ncols = 2}, printer, status);
+    });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: WR2DMT)"), 1) << said;
+  EXPECT_EQ(printer.form.code, 1);
+
+  // With the memory, both the status and the copy say why.
+  status.clear();
+  written_by([&](int unit) {
+    printer.unit = unit;
+    wr2dmt({.reals = values, .dim1 = 2, .dim2 = 2, .nrows = 2, .ncols = 2}, printer, status);
+  });
+  EXPECT_EQ(status.text(), reason);
+  EXPECT_EQ(printer.error_text, reason);
+}
+
 // The packed part of an array of 1237 values, reals or integers, is a size that nothing else of the write asks
 // for; no value of the array is written.
 TEST_F(TableMemory, WithoutRoomForThePackedPartAnArrayIsNotWritten) {

@@ -393,8 +393,11 @@ void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
   const Headings& headings = printer.headings;
   const int body_limit = printer.pages.length - headings.top.count - headings.bottom.count - 2;
   if (body_limit < printer.pages.min_rows + headings.part.count) {
-    printer.error_text = "E-Page length too small";
+    // The caller's copy of the reason is a text of the table's own: a lack of memory for it is this table's
+    // failure, reported under its name, and not an end of the run past its trace.
+    with_work_arrays(routine, [&] { printer.error_text = "E-Page length too small"; });
     restore_form();
+    if (status.failed()) return;
     return routine.fail("E-Page length too small");
   }
   const int code = printer.form.code;
