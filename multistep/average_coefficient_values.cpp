@@ -32,6 +32,9 @@ struct Shape {
 
 Shape shape_of(int csno) {
   Shape shape{.labels = {.coefficient = dqinc1::csnam(csno).str()}};
+  // The reader of the Table file holds a coefficient to seven arguments and sets' size bounds to at least 0,
+  // and a set not built yet has no elements: the bounds below only keep the seven dimensions and the count
+  // from being overrun or made negative by tables set some other way.
   const int arguments = std::min(dqinc1::csnind(csno), dqinc1::kMaxArguments);
   for (int k = 0; k < arguments; ++k) {
     const int set = dqinc1::csstn(dqinc1::csstnp(csno) + k);

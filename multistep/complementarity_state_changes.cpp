@@ -286,6 +286,8 @@ void Processing::step_fraction(int k, int pre, int post, const Values& before, c
     if (!(static_cast<float>(f) < static_cast<float>(used)))
       return routine_.internal_error("E-STFRA0 problem");
   }
+  // The step ratio takes the fraction used: for a component leaving its bound, the point just past the
+  // crossing, so that the redone step ends with the change made rather than on the bound itself.
   if (!cplog2.redo_step && (std::isnan(cpdbl1.step_ratio) || used < cpdbl1.step_ratio))
     cpdbl1.step_ratio = used;
   routine_.say(
@@ -545,7 +547,9 @@ void zgcps1(const Complementarity& c, StateCall& call, Status& status) {
   const Routine routine("ZGCPS1", status);
   const std::optional<Action> action = decode(call.action);
   if (!action) return routine.internal_error("E-Unexpected ACTION");
-  Processing(c, call, *action, routine).run();
+  // The information values, the new shocks of the accurate run and their merge are work memory of this
+  // routine, sized by the complementarity: a lack of memory for them is its own allocation failure.
+  with_work_arrays(routine, [&] { Processing(c, call, *action, routine).run(); });
   routine.trace();
 }
 

@@ -74,6 +74,8 @@ bool has_known_type(int row, const Routine& routine) {
 // refuse to create it under an input's name, with a message that names neither logical file. An input file is
 // checked once it is open.
 bool name_is_free_of_conflict(int row, const Naming& naming) {
+  // An input file by its name as given, not by that of a converted copy that stands for it: the copy's
+  // temporary name would let a new file take the input's own name and replace it.
   const auto name_of = [&](int r) {
     return naming.given_names(r).empty() ? dqinc5::afn(r, kOriginal).str() : naming.given_names(r);
   };

@@ -132,6 +132,7 @@ void name_model_file(int row, const Naming& naming) {
   const UpdatedFile file{row, dqinc5::fllnam(row).str(), dqinc5::flfm(row) == 'h',
                          dqinc5::afn(row, kUpdated).str()};
   say_heading("UPDATED VERSION OF", row, naming);
+  // A name from the Command file is a word of its statement, never blank: it needs no test for a blank name.
   if (!naming.command_file || !file.name.empty()) return take(file, naming);
   naming.routine.say(R"(\n \%\% No name has been given to \xupdated data file with logical name '%t'.)",
                      file.logical_name);

@@ -92,7 +92,7 @@ void wr7rm(int unit, std::string_view access, int record, const Dimensions7& dim
     return routine.internal_error("E-Array shorter than its declared sizes");
   }
   const Split split = split_of(sizes, capacity);
-  // The count-downs and record numbers are 32-bit words: a chain too long for them would write wrapped
+  // The count-downs are 32-bit words: a chain of more records than they can count would write wrapped
   // count-downs, so it is refused before its first record, with the status of a wrong count-down.
   if (split.blocks + 1 > std::numeric_limits<int>::max()) return routine.internal_error("E-Unexpected KREC");
 

@@ -12,6 +12,7 @@
 #include "frame/common/zgslc1.h"
 #include "multistep/internal/complementarity_values.h"
 #include "tests/multistep/complementarity_model.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -595,6 +596,21 @@ TEST_F(BothBounds, AnActionIsKnownByTheCharactersOfItsWord) {
     EXPECT_EQ(terminal().find(" Complementarity RANGE: Pre-step state is 2.") != std::string::npos, c.known)
         << terminal();
   }
+}
+
+// The information values of "end" are work memory of the routine: a refusal of them is its own allocation
+// failure, with its trace line, not an exception out of it.
+TEST_F(BothBounds, WithoutRoomForTheInformationValuesItFailsWithItsOwnTrace) {
+  multistep::StateCall call{.action = "end"};
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      2 * 10 * sizeof(float), [&] { multistep::zgcps1(complementarity(), call, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(traced_routines(shown), ElementsAre("ZGCPS1"));
 }
 
 TEST_F(BothBounds, TheDummyMustNotHaveBeenShocked) {
