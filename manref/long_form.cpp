@@ -80,6 +80,8 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
       layout, lead_in, title, write_topic_id ? concat("[TopicID:", id, "]").substr(0, topic_part_width) : "");
   if (!layout.fits(lines.first) || !layout.fits(lines.second)) {
     // As with the range fault above, the status ends with the fault of the lines, even after a failed write.
+    // The formatter refuses a call made once the status holds an error: when the first line's report could not
+    // be written, the second is not tried.
     qvto1(R"(lenManRefMess1=%i\nManRefMess1=%t)", lines.first, std::ssize(lines.first), status);
     if (!status.failed())
       qvto1(R"(lenManRefMess2=%i\nManRefMess2=%t)", lines.second, std::ssize(lines.second), status);

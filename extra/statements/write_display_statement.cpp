@@ -1,7 +1,6 @@
 // The WRITE and DISPLAY statements among the extra statements: their qualifiers, the name written or
 // displayed with its ALL quantifiers and argument list, the location of a write and the labelling information.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -294,9 +293,11 @@ struct WriteParser {
   // the word ALL and the comma after it are there; text such as "(AL, i, REG)" or "(ALL i, REG)" is taken for
   // the statement's qualifier list instead, and reported there. Nothing reads the quantifier's condition flag:
   // a ":" is refused as a semantic error, and the statement's parse goes on as after a ")".
+  // Its index and token records grow here: a lack of memory for them is this routine's own allocation failure.
   bool quantifier() {
     const Routine gq("ZBSGQ", status());
-    const bool read = read_quantifier();
+    bool read = false;
+    with_work_arrays(gq, [&] { read = read_quantifier(); });
     gq.trace();
     return read && ok();
   }
@@ -343,11 +344,17 @@ struct WriteParser {
     return ok();
   }
 
-  // The index of a quantifier: checked, pushed on the stack and entered in the table of index names.
+  // The index of a quantifier: checked, pushed on the stack and entered in the table of index names. The stack
+  // and the table grow here: a lack of memory for them is this routine's own allocation failure.
   void push_index(const Token& token) {
     const Routine mix("ZBSMIX", status());
+    with_work_arrays(mix, [&] { check_and_push(token, mix); });
+    mix.trace();
+  }
+
+  void check_and_push(const Token& token, const Routine& mix) {
     const std::string name = token.text.substr(0, 12);
-    if (!std::isalpha(static_cast<unsigned char>(token.text.front()))) {
+    if (!qvislt(token.text.front())) {
       zbsse2(token.position, status());
       if (ok()) say_both(routine, R"( Index names must begin with a letter.)");
     }
