@@ -124,8 +124,11 @@ std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::str
     search = {.may_continue = action == "all"};
     dallhst();
     if (!names.empty()) {
+      // The size is a default integer: a list too long for 3 slots a name gets the largest table, which
+      // still has a slot for every name that a position (a default integer too) can number.
       allhst("p", static_cast<int>(std::min<std::size_t>(slots_per_name * names.size(), INT_MAX)), status);
       if (routine.failed()) {
+        // The table of the old search is gone, so a "continue" after this failed start is refused.
         search = {};
         return std::nullopt;
       }

@@ -30,7 +30,8 @@ constexpr int min_int = -2147483647;
 constexpr float max_real = 3.39E38f;
 }  // namespace machine
 
-// The same constants by key, as an integer or as text.
+// The same constants by key, as an integer or as text. The text comes whole: its size is the length of the
+// value, and a caller that keeps it in a narrower field cuts it there.
 int qvbnf1(std::string_view key, Status& status);
 std::string qvbnfc(std::string_view key, Status& status);
 

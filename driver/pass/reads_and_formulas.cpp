@@ -137,6 +137,11 @@ void run_statement_groups(Run& run) {
 
 Phase reads_and_formulas(Run& run) {
   const PassContext& context = run.context;
+  // Two routines disagree on the order here: the extrapolation pass would show its opening line before the
+  // subtotal numbers are read back, while this phase reads them first, on every pass that reads them. We
+  // follow the phase, so that one step serves the complementarity runs and the combining passes alike;
+  // zgceps writes nothing, so the lines come out the same, and only a failure to read the numbers comes
+  // before the line.
   copy_subtotals(run);
   if (dqinc1::isextp) {
     say(run, R"(\n ---> Beginning the extrapolation.)");

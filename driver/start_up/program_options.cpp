@@ -160,7 +160,10 @@ bool read_servant_option(Run& run, const Option& option) {
   } else if (option.name.starts_with("servant")) {
     const int kmstsl = option.name.size() > 7 ? option.name[7] - '0' : 0;
     if (kmstsl < 1 || kmstsl > max_calculations) fail(run, "E-Unexpected -servantx on command line");
-    // The digit is followed at once by "=" and the directory.
+    // Two routines disagree here: the reading of the options takes any name that begins with "servant" and
+    // the digit, while the start of a servant wants the digit followed at once by "=" and the directory. We
+    // follow the start of a servant and refuse "-servant1x=dir": the master always writes the option that
+    // way, so a longer name is a mistyped word, which would otherwise make this run a servant.
     if (option.name.size() != 8 || !option.value)
       fail(run, R"(E-Expect "=" after -servantx on command line)");
     start_as_servant(run, kmstsl, *option.value);
