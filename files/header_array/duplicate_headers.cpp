@@ -68,8 +68,8 @@ void apply_duplicate_policy(int unit, Status& status) {
 
 bool duphd(std::span<const std::string> headers, Status& status) {
   const Routine routine("DUPHD", status);
-  // The headers are compared pairwise in place, taking no memory: a file with duplicates is reported in full or
-  // its report fails through its writer, never through a refused allocation.
+  // The headers are compared pairwise in place, taking no memory: a file with duplicates is reported in full
+  // or its report fails through its writer, never through a refused allocation.
   const auto same = [&](std::size_t a, std::size_t b) { return icceq2(headers[a], headers[b]); };
   const auto say_header = [&](std::size_t position) {
     routine.say("       %i                  %s", position + 1, padded(headers[position], max_header_length));
@@ -77,7 +77,8 @@ bool duphd(std::span<const std::string> headers, Status& status) {
   bool duplicates = false;
   for (std::size_t i = 0; i + 1 < headers.size(); ++i) {
     bool reported_already = false;
-    for (std::size_t earlier = 0; earlier < i && !reported_already; ++earlier) reported_already = same(earlier, i);
+    for (std::size_t earlier = 0; earlier < i && !reported_already; ++earlier)
+      reported_already = same(earlier, i);
     if (reported_already) continue;
     bool first_of_header = true;
     for (std::size_t j = i + 1; j < headers.size(); ++j) {
