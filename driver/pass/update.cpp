@@ -49,8 +49,9 @@ Phase update(Run& run) {
   set_header_echo(run, dqinc1::echo1);
   context.files.wrfsno = version_to_write(run);
   // The method "path" updates only at the end of the simulation, and there only when updates are made after
-  // the last step (the final-updates switch). No pass of that method reaches this test now: its run ends once
-  // the first pass has written the top of the Solution file (solve_step).
+  // the last step. The simulation set-up keeps no switch of its own for this, so the final-updates switch,
+  // which says whether the last step updates, decides. No pass of that method reaches this test now: its run
+  // ends once the first pass has written the top of the Solution file (solve_step).
   if (method_is("path") && zgrcw1.automatic_accuracy &&
       (!run.actions.final_updates || run.step.fractions.end < 1.0)) {
     return Phase::end_attempt;
@@ -59,6 +60,9 @@ Phase update(Run& run) {
   YARV_CALL(zgocuf(run.data_files, context.files, errmes));
   if (zgmemwf::udcshm && run.actions.updates) YARV_CALL(yarv_u3::ssaluc(errmes));
   YARV_CALL(posfil(zgun1.axsun, "BUPD", errmes));
+  // What the update groups' writes need: the updated values are written at the last step only, and not
+  // while a provisional approximate run goes on. That run is the only one whose writes test WTALLS, and it
+  // writes no updated values here, so the switch is off.
   context.wtupd = last_step(run) && !provisional_run();
   context.wtalls = false;
   context.range.contsi = true;

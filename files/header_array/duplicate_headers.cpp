@@ -68,19 +68,37 @@ void apply_duplicate_policy(int unit, Status& status) {
 
 bool duphd(std::span<const std::string> headers, Status& status) {
   const Routine routine("DUPHD", status);
-  const auto groups = duplicate_groups(headers);
-  if (groups.empty()) return true;
-  warn_about_duplicates(routine);
-  for (const auto& group : groups) {
-    routine.say(R"(\n\n **** Below are details %s)", "of two (or more) identical headers. ***");
-    routine.say(R"(\n   POSITION ON FILE        HEADER\n)");
-    for (const std::size_t position : group) {
-      routine.say("       %i                  %s", position + 1, padded(headers[position], max_header_length));
+  // The headers are compared pairwise in place, taking no memory: a file with duplicates is reported in full
+  // or its report fails through its writer, never through a refused allocation.
+  const auto same = [&](std::size_t a, std::size_t b) { return icceq2(headers[a], headers[b]); };
+  const auto say_header = [&](std::size_t position) {
+    routine.say("       %i                  %s", position + 1, padded(headers[position], max_header_length));
+  };
+  bool duplicates = false;
+  for (std::size_t i = 0; i + 1 < headers.size(); ++i) {
+    bool reported_already = false;
+    for (std::size_t earlier = 0; earlier < i && !reported_already; ++earlier)
+      reported_already = same(earlier, i);
+    if (reported_already) continue;
+    bool first_of_header = true;
+    for (std::size_t j = i + 1; j < headers.size(); ++j) {
+      if (!same(i, j)) continue;
+      if (!duplicates) {
+        duplicates = true;
+        warn_about_duplicates(routine);
+        if (!routine.failed()) status = "W-Duplicate headers";
+      }
+      if (first_of_header) {
+        first_of_header = false;
+        routine.say(R"(\n\n **** Below are details %s)", "of two (or more) identical headers. ***");
+        routine.say(R"(\n   POSITION ON FILE        HEADER\n)");
+        say_header(i);
+      }
+      say_header(j);
     }
   }
-  routine.say(R"(**** END OF WARNING about duplicate headers.  ********\n)");
-  if (!routine.failed()) status = "W-Duplicate headers";
-  return false;
+  if (duplicates) routine.say(R"(**** END OF WARNING about duplicate headers.  ********\n)");
+  return !duplicates;
 }
 
 bool check_input_headers(int unit, Status& status) {
