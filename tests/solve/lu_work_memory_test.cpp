@@ -1,5 +1,6 @@
 // The sparse LU routines that take work arrays from the heap as they go: memory refused for one of them is the
 // routine's own allocation failure, with its report and its trace, and nothing escapes from the call.
+#include <functional>
 #include <vector>
 
 #include "frame/common/zgdebg.h"
@@ -15,8 +16,67 @@
 namespace yarv::test {
 namespace {
 
+// The entries of a matrix, one by one.
+struct Entries {
+  std::vector<float> values;
+  std::vector<int> rows, columns;
+  int count() const { return static_cast<int>(values.size()); }
+};
+
+// A tridiagonal matrix of order n, column by column, with `diagonal(j)` on the diagonal and `off` beside it.
+Entries tridiagonal(int n, const std::function<float(int)>& diagonal, float off) {
+  Entries entries;
+  for (int j = 1; j <= n; ++j) {
+    for (int i = std::max(1, j - 1); i <= std::min(n, j + 1); ++i) {
+      entries.rows.push_back(i);
+      entries.columns.push_back(j);
+      entries.values.push_back(i == j ? diagonal(j) : off);
+    }
+  }
+  return entries;
+}
+
+Entries tridiagonal(int n) {
+  return tridiagonal(n, [](int) { return 4.0f; }, 1.0f);
+}
+
+// The controls, the permutations and work, and the statistics of an MA48 factorisation of order n.
+struct Ma48Arrays {
+  explicit Ma48Arrays(int n) : keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n)), w(n) { ma48i(cntl, icntl); }
+  std::array<float, ma48_cntl_size> cntl{};
+  std::array<int, ma48_icntl_size> icntl{};
+  std::vector<int> keep, iw;
+  std::vector<float> w;
+  std::array<int, ma48_info_size> info{};
+  std::array<float, ma48_rinfo_size> rinfo{};
+  Zgma48a1 stats1;
+  Zgma48a2 stats2;
+};
+
+const StoreGrowth no_growth = [](std::string_view, std::string_view, int, std::int64_t, int&, Status&) {};
+
 class LuWorkMemory : public RunTest {
  protected:
+  ~LuWorkMemory() override {
+    zgmnz::eqrow.release();
+    zgmnz::eqcol.release();
+    zgmnz::eqcoef.release();
+  }
+
+  // The entries in the step's store, which has room for `room` of them.
+  void place_in_store(const Entries& entries, int room) {
+    Status own;
+    for (Array<int>* indices : {&zgmnz::eqrow, &zgmnz::eqcol}) indices->allocate(room, own);
+    zgmnz::eqcoef.allocate(room, own);
+    ASSERT_TRUE(own.blank()) << own.text();
+    zgmnz::mmnz = zgmnz::mmnz1 = zgmnz::mmnz2 = room;
+    for (int k = 1; k <= entries.count(); ++k) {
+      zgmnz::eqrow(k) = entries.rows[k - 1];
+      zgmnz::eqcol(k) = entries.columns[k - 1];
+      zgmnz::eqcoef(k) = entries.values[k - 1];
+    }
+  }
+
   // The call must have made the refused allocation, and failed in order with the routine's trace.
   void expect_allocation_failure(const allocations::Refusal& refusal, std::string_view trace_name) {
     ASSERT_TRUE(refusal.used);
@@ -103,18 +163,11 @@ TEST_F(LuWorkMemory, ThePublishedAnalyseReportsWorkMemoryItCannotHave) {
   const std::vector<int> rows{1, 2, 3, 3, 1};
   std::copy(values.begin(), values.end(), a.begin());
   std::copy(rows.begin(), rows.end(), irn.begin());
-  std::array<float, ma48_cntl_size> cntl{};
-  std::array<int, ma48_icntl_size> icntl{};
-  ma48i(cntl, icntl);
-  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
-  std::array<int, ma48_info_size> info{};
-  std::array<float, ma48_rinfo_size> rinfo{};
-  Zgma48a1 stats1;
-  Zgma48a2 stats2;
+  Ma48Arrays lu(n);
   take_terminal();
   const allocations::Refusal refusal = allocations::refuse_allocation(la * sizeof(int), [&] {
-    ma48a(n, n, static_cast<int>(values.size()), 1, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo,
-          zgdebg::debg, stats1, stats2, status);
+    ma48a(n, n, static_cast<int>(values.size()), 1, la, a, irn, jcn, lu.keep, lu.cntl, lu.icntl, lu.iw, lu.info,
+          lu.rinfo, zgdebg::debg, lu.stats1, lu.stats2, status);
   });
   expect_allocation_failure(refusal, "MA48A");
 }
@@ -124,30 +177,19 @@ TEST_F(LuWorkMemory, ThePublishedAnalyseReportsWorkMemoryItCannotHave) {
 // the call asks for before it.
 TEST_F(LuWorkMemory, TheAnalyseOfTheStoreReportsWorkMemoryItCannotHave) {
   constexpr int n = 1237;
-  Status own;
-  for (Array<int>* lines : {&zgmnz::eqrow, &zgmnz::eqcol}) lines->allocate(2 * n, own);
-  zgmnz::eqcoef.allocate(2 * n, own);
+  Entries diagonal;
   for (int k = 1; k <= n; ++k) {
-    zgmnz::eqrow(k) = k;
-    zgmnz::eqcol(k) = k;
-    zgmnz::eqcoef(k) = 2.0f;
+    diagonal.rows.push_back(k);
+    diagonal.columns.push_back(k);
+    diagonal.values.push_back(2.0f);
   }
-  zgmnz::mmnz = zgmnz::mmnz1 = zgmnz::mmnz2 = 2 * n;
-  ASSERT_TRUE(own.blank()) << own.text();
-  std::array<float, ma48_cntl_size> cntl{};
-  std::array<int, ma48_icntl_size> icntl{};
-  ma48i(cntl, icntl);
-  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
-  std::array<int, ma48_info_size> info{};
-  std::array<float, ma48_rinfo_size> rinfo{};
-  Zgma48a1 stats1;
-  Zgma48a2 stats2;
-  const StoreGrowth no_growth = [](std::string_view, std::string_view, int, std::int64_t, int&, Status&) {};
+  place_in_store(diagonal, 2 * n);
+  Ma48Arrays lu(n);
   const ArithmeticCheck no_check = [](std::string_view, Status&) {};
   take_terminal();
   const allocations::Refusal refusal = allocations::refuse_allocation((n + 1) * sizeof(int), [&] {
-    ma48ag(n, n, n, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, no_growth, no_check,
-           status);
+    ma48ag(n, n, n, 1, lu.keep, lu.cntl, lu.icntl, lu.iw, lu.info, lu.rinfo, zgdebg::debg, lu.stats1, lu.stats2,
+           no_growth, no_check, status);
   });
   expect_allocation_failure(refusal, "MA48AG");
 }
@@ -156,38 +198,24 @@ TEST_F(LuWorkMemory, TheAnalyseOfTheStoreReportsWorkMemoryItCannotHave) {
 // tridiagonal matrix of order 400 without duplicates, 1198 places, a size that nothing else of the call asks for.
 TEST_F(LuWorkMemory, ThePublishedRefactoriseReportsWorkMemoryItCannotHave) {
   constexpr int n = 400;
-  std::vector<float> values;
-  std::vector<int> rows, columns;
-  for (int j = 1; j <= n; ++j) {
-    for (int i = std::max(1, j - 1); i <= std::min(n, j + 1); ++i) {
-      rows.push_back(i);
-      columns.push_back(j);
-      values.push_back(i == j ? 4.0f : 1.0f);
-    }
-  }
-  const int ne = static_cast<int>(values.size());
+  const Entries entries = tridiagonal(n);
+  const int ne = entries.count();
   const int la = 4 * ne;
   std::vector<float> a(la);
-  std::vector<int> irn(la), jcn(columns);
-  std::copy(values.begin(), values.end(), a.begin());
-  std::copy(rows.begin(), rows.end(), irn.begin());
-  std::array<float, ma48_cntl_size> cntl{};
-  std::array<int, ma48_icntl_size> icntl{};
-  ma48i(cntl, icntl);
-  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
-  std::vector<float> w(n);
-  std::array<int, ma48_info_size> info{};
-  std::array<float, ma48_rinfo_size> rinfo{};
-  Zgma48a1 stats1;
-  Zgma48a2 stats2;
-  ma48a(n, n, ne, 1, la, a, irn, jcn, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, status);
+  std::vector<int> irn(la), jcn(entries.columns);
+  std::copy(entries.values.begin(), entries.values.end(), a.begin());
+  std::copy(entries.rows.begin(), entries.rows.end(), irn.begin());
+  Ma48Arrays lu(n);
+  ma48a(n, n, ne, 1, la, a, irn, jcn, lu.keep, lu.cntl, lu.icntl, lu.iw, lu.info, lu.rinfo, zgdebg::debg, lu.stats1,
+        lu.stats2, status);
   ASSERT_FALSE(status.failed()) << status.text();
-  ASSERT_EQ(info[0], 0);
-  std::copy(values.begin(), values.end(), a.begin());
+  ASSERT_EQ(lu.info[0], 0);
+  std::copy(entries.values.begin(), entries.values.end(), a.begin());
   take_terminal();
   const std::size_t places_size = static_cast<std::size_t>(ne) * sizeof(float);
   const allocations::Refusal refusal = allocations::refuse_allocation(places_size, [&] {
-    ma48b(n, n, ne, 1, la, a, irn, jcn, keep, cntl, icntl, w, iw, info, rinfo, zgdebg::debg, status);
+    ma48b(n, n, ne, 1, la, a, irn, jcn, lu.keep, lu.cntl, lu.icntl, lu.w, lu.iw, lu.info, lu.rinfo, zgdebg::debg,
+          status);
   });
   expect_allocation_failure(refusal, "MA48B");
 }
@@ -197,16 +225,11 @@ TEST_F(LuWorkMemory, ThePublishedRefactoriseReportsWorkMemoryItCannotHave) {
 // of the scaling (MC29A, or the Curtis-Reid scaling under debug flag 74) fails in order with its traces.
 TEST_F(LuWorkMemory, TheScalingReportsWorkMemoryItCannotHave) {
   constexpr int n = 37;
-  std::vector<float> a;
-  std::vector<int> irn, icn;
-  for (int j = 1; j <= n; ++j) {
-    for (int i = std::max(1, j - 1); i <= std::min(n, j + 1); ++i) {
-      irn.push_back(i);
-      icn.push_back(j);
-      a.push_back(i == j ? 4.0f * j : 0.5f);
-    }
-  }
-  const int nz = static_cast<int>(a.size());
+  Entries entries = tridiagonal(n, [](int j) { return 4.0f * j; }, 0.5f);
+  std::vector<float>& a = entries.values;
+  std::vector<int>& irn = entries.rows;
+  std::vector<int>& icn = entries.columns;
+  const int nz = entries.count();
   std::vector<float> rscal(n), cscal(n), w(5 * n);
   const struct {
     bool curtis_reid;
@@ -229,91 +252,46 @@ TEST_F(LuWorkMemory, TheScalingReportsWorkMemoryItCannotHave) {
 // for: memory refused for one of them is the routine's allocation failure too.
 TEST_F(LuWorkMemory, TheRefactoriseReportsMemoryForItsListingThatItCannotHave) {
   constexpr int n = 3;
-  const std::vector<float> values{4.0f, 5.0f, 6.0f, 1.0f, 2.0f};
-  const std::vector<int> rows{1, 2, 3, 3, 1}, columns{1, 2, 3, 1, 3};
-  const int ne = static_cast<int>(values.size());
-  zgmnz::eqrow.allocate(4 * ne, status);
-  zgmnz::eqcol.allocate(4 * ne, status);
-  zgmnz::eqcoef.allocate(4 * ne, status);
+  const Entries entries{{4.0f, 5.0f, 6.0f, 1.0f, 2.0f}, {1, 2, 3, 3, 1}, {1, 2, 3, 1, 3}};
+  const int ne = entries.count();
+  place_in_store(entries, 4 * ne);
+  Ma48Arrays lu(n);
+  ma48ag(n, n, ne, 1, lu.keep, lu.cntl, lu.icntl, lu.iw, lu.info, lu.rinfo, zgdebg::debg, lu.stats1, lu.stats2,
+         no_growth, ArithmeticCheck{}, status);
   ASSERT_FALSE(status.failed()) << status.text();
-  zgmnz::mmnz = zgmnz::mmnz1 = zgmnz::mmnz2 = 4 * ne;
-  for (int k = 1; k <= ne; ++k) {
-    zgmnz::eqrow(k) = rows[k - 1];
-    zgmnz::eqcol(k) = columns[k - 1];
-    zgmnz::eqcoef(k) = values[k - 1];
-  }
-  std::array<float, ma48_cntl_size> cntl{};
-  std::array<int, ma48_icntl_size> icntl{};
-  ma48i(cntl, icntl);
-  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
-  std::vector<float> w(n);
-  std::array<int, ma48_info_size> info{};
-  std::array<float, ma48_rinfo_size> rinfo{};
-  Zgma48a1 stats1;
-  Zgma48a2 stats2;
-  const StoreGrowth no_growth = [](std::string_view, std::string_view, int, std::int64_t, int&, Status&) {};
-  ma48ag(n, n, ne, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, no_growth,
-         ArithmeticCheck{}, status);
-  ASSERT_FALSE(status.failed()) << status.text();
-  ASSERT_EQ(info[0], 0);
-  for (int k = 1; k <= ne; ++k) zgmnz::eqcoef(k) = values[k - 1];
-  icntl[0] = icntl[1] = open_unit("listing.txt", "new");
-  icntl[2] = 3;
+  ASSERT_EQ(lu.info[0], 0);
+  for (int k = 1; k <= ne; ++k) zgmnz::eqcoef(k) = entries.values[k - 1];
+  lu.icntl[0] = lu.icntl[1] = open_unit("listing.txt", "new");
+  lu.icntl[2] = 3;
   take_terminal();
   int job = 1;
   // The first line of the listing longer than a short text grows to 30 characters.
   const allocations::Refusal refusal = allocations::refuse_allocation(31, [&] {
-    ma48bg(n, n, ne, job, std::span<const int>(zgmnz::eqcol.data(), static_cast<std::size_t>(ne)), keep, cntl, icntl,
-           w, iw, info, rinfo, zgdebg::debg, no_growth, status);
+    ma48bg(n, n, ne, job, std::span<const int>(zgmnz::eqcol.data(), static_cast<std::size_t>(ne)), lu.keep, lu.cntl,
+           lu.icntl, lu.w, lu.iw, lu.info, lu.rinfo, zgdebg::debg, no_growth, status);
   });
   expect_allocation_failure(refusal, "MA48BG");
-  zgmnz::eqrow.release();
-  zgmnz::eqcol.release();
-  zgmnz::eqcoef.release();
 }
 
 // The reader of the LU file checks that KEEP holds a permutation of the N rows with a mark for each of them: for
 // a tridiagonal matrix of order 1236, 1237 bytes, a size that nothing else of the reader asks for.
 TEST_F(LuWorkMemory, TheReaderOfTheLuFileReportsWorkMemoryItCannotHave) {
   constexpr int n = 1236;
-  std::vector<float> values;
-  std::vector<int> rows, columns;
-  for (int j = 1; j <= n; ++j) {
-    for (int i = std::max(1, j - 1); i <= std::min(n, j + 1); ++i) {
-      rows.push_back(i);
-      columns.push_back(j);
-      values.push_back(i == j ? 4.0f : 1.0f);
-    }
-  }
-  const int ne = static_cast<int>(values.size());
-  for (Array<int>* indices : {&zgmnz::eqrow, &zgmnz::eqcol}) indices->allocate(4 * ne, status);
-  zgmnz::eqcoef.allocate(4 * ne, status);
+  const Entries entries = tridiagonal(n);
+  const int ne = entries.count();
+  place_in_store(entries, 4 * ne);
+  Ma48Arrays lu(n);
+  std::vector<int>& keep = lu.keep;
+  std::vector<float> rscal(n), cscal(n);
+  ma48ag(n, n, ne, 1, keep, lu.cntl, lu.icntl, lu.iw, lu.info, lu.rinfo, zgdebg::debg, lu.stats1, lu.stats2,
+         no_growth, ArithmeticCheck{}, status);
   ASSERT_FALSE(status.failed()) << status.text();
-  zgmnz::mmnz = zgmnz::mmnz1 = zgmnz::mmnz2 = 4 * ne;
-  for (int k = 1; k <= ne; ++k) {
-    zgmnz::eqrow(k) = rows[k - 1];
-    zgmnz::eqcol(k) = columns[k - 1];
-    zgmnz::eqcoef(k) = values[k - 1];
-  }
-  std::array<float, ma48_cntl_size> cntl{};
-  std::array<int, ma48_icntl_size> icntl{};
-  ma48i(cntl, icntl);
-  std::vector<int> keep(ma48_keep_size(n, n)), iw(ma48_iw_size(n, n));
-  std::vector<float> w(n), rscal(n), cscal(n);
-  std::array<int, ma48_info_size> info{};
-  std::array<float, ma48_rinfo_size> rinfo{};
-  Zgma48a1 stats1;
-  Zgma48a2 stats2;
-  const StoreGrowth no_growth = [](std::string_view, std::string_view, int, std::int64_t, int&, Status&) {};
-  ma48ag(n, n, ne, 1, keep, cntl, icntl, iw, info, rinfo, zgdebg::debg, stats1, stats2, no_growth,
-         ArithmeticCheck{}, status);
-  ASSERT_FALSE(status.failed()) << status.text();
-  for (int k = 1; k <= ne; ++k) zgmnz::eqcoef(k) = values[k - 1];
+  for (int k = 1; k <= ne; ++k) zgmnz::eqcoef(k) = entries.values[k - 1];
   int job = 1;
-  ma48bg(n, n, ne, job, std::span<const int>(zgmnz::eqcol.data(), static_cast<std::size_t>(ne)), keep, cntl,
-         icntl, w, iw, info, rinfo, zgdebg::debg, no_growth, status);
+  ma48bg(n, n, ne, job, std::span<const int>(zgmnz::eqcol.data(), static_cast<std::size_t>(ne)), keep, lu.cntl,
+         lu.icntl, lu.w, lu.iw, lu.info, lu.rinfo, zgdebg::debg, no_growth, status);
   ASSERT_FALSE(status.failed()) << status.text();
-  ASSERT_EQ(info[0], 0);
+  ASSERT_EQ(lu.info[0], 0);
   {
     const QuietOpenings quiet;
     const int unit = new_unit("TEST", status);
@@ -321,7 +299,7 @@ TEST_F(LuWorkMemory, TheReaderOfTheLuFileReportsWorkMemoryItCannotHave) {
     FixedText<2> write_type = "ha";
     qvflwt("wr", unit, write_type, status);
     qvbas1::programenvfilewritetype = "ha";
-    const std::array<int, 2> idisp{0, info[3]};
+    const std::array<int, 2> idisp{0, lu.info[3]};
     fqwlu(unit, true, 0.1f, n, idisp, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, keep, false, rscal, cscal,
           status);
     ASSERT_FALSE(status.failed()) << status.text();
@@ -341,9 +319,6 @@ TEST_F(LuWorkMemory, TheReaderOfTheLuFileReportsWorkMemoryItCannotHave) {
   expect_allocation_failure(refusal, "FQRLU");
   Status closing;
   close_and_free(unit, "keep", closing);
-  zgmnz::eqrow.release();
-  zgmnz::eqcol.release();
-  zgmnz::eqcoef.release();
 }
 
 }  // namespace
