@@ -4,12 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "exprs/exprs.h"
-#include "extra/extra.h"
-#include "modeldesc/modeldesc.h"
-#include "tests/cmdfile/command_run.h"
-#include "tests/extra/element_file.h"
-#include "tests/support/refused_allocation_size.h"
+#include "tests/extra/one_coefficient_model.h"
 
 namespace yarv::test {
 namespace {
@@ -23,29 +18,8 @@ constexpr std::string_view kStatements =
     "\"0123456789012345678901234567890123456789012345678901234567890123456789\" ;\n";
 constexpr std::size_t kLastGrowth = 62 * sizeof(TokenWord);
 
-// Checks the extra statements of a model with one coefficient, VFA, that has all its values; `refused`, when
-// not 0, is the size of the one allocation that is refused meanwhile.
 allocations::Refusal check_statements(CommandRun& run, std::size_t refused) {
-  Status& status = run.status;
-  dqinc5::allig(6, status);
-  dqinc5::allrig(6, status);
-  dqinc5::allst("p", 4, status);
-  zgbas1::zgantermnsing(4, status);
-  dqinc5::allss("p", 4, status);
-  dqinc5::allfl(2, status);
-  dqinc5::allwr(2, status);
-  dqinc5::alltr(2, status);
-  dqinc1::allcs(1, status);
-  dqinc1::allvc(1, status);
-  dqinc1::numcs = 1;
-  dqinc1::csnam(1) = "VFA";
-  dqinc1::csas(1) = 'a';
-  dqinc1::cspostsim(1) = 'n';
-  dqinc1::cstp(1) = 'r';
-  dqinc1::csnind(1) = 0;
-  const int eltun = open_element_file(status);
-  int displays = 0;
-  return allocations::refuse_allocation(refused, [&] { zgpeac(true, displays, eltun, status); });
+  return check_with_one_coefficient(run, "VFA", {}, refused);
 }
 
 TEST(WriteRecordMemory, WithoutRoomForTheTokenRecordsTheStatementFailsInOrder) {
