@@ -36,10 +36,7 @@ class Listing {
   const Routine& routine_;
 };
 
-}  // namespace
-
-void zgesl(int column, const PassContext& context, Status& status) {
-  const Routine routine("ZGESL", status);
+void list_step(int column, const PassContext& context, const Routine& routine) {
   if (!zgmemwf::iscndwkfil) return routine.internal_error("E-Expect ISCNDWKFIL to be true");
   if (!zgmemwf::slxoncndwk) return routine.internal_error("E-Expect SLXONCNDWK to be true");
   const multistep::PointerList xac =
@@ -105,6 +102,15 @@ void zgesl(int column, const PassContext& context, Status& status) {
     return true;
   };
   walk(running_values, "E-Expect N1=MBNCOL-1 [2]");
+}
+
+}  // namespace
+
+void zgesl(int column, const PassContext& context, Status& status) {
+  const Routine routine("ZGESL", status);
+  // The lines and the lists of chosen components are made on the heap: memory refused for them ends the listing
+  // as an allocation failure of this routine, reported with its trace.
+  with_work_arrays(routine, [&] { list_step(column, context, routine); });
 }
 
 }  // namespace yarv
