@@ -106,6 +106,9 @@ void list_step(int column, const PassContext& context, const Routine& routine) {
 
 }  // namespace
 
+// The unit of the Extrapolation Accuracy file (`zgun1.slxun`), the calculation's number (`zgpf1.kmstsl`) and the
+// pass with its count (`context.kpass`, `context.npass`, the KSTEP and NSTEP of the listing) are read where the
+// main program keeps them rather than passed; the count of calculations is not needed for the listing.
 void zgesl(int column, const PassContext& context, Status& status) {
   const Routine routine("ZGESL", status);
   // The lines and the lists of chosen components are made on the heap: memory refused for them ends the listing
