@@ -116,6 +116,9 @@ void extrapolate_column(int column, std::span<float> work, const Routine& routin
 
 }  // namespace
 
+// The results, the numbers of steps, the method and the tables that name a component in a report of a problem
+// are read from the modules where the main program keeps them; only the column and the room for its results are
+// passed.
 void zgrext(int column, std::span<float> work, Status& status) {
   const Routine routine("ZGREXT", status);
   // The texts of the progress message and of the problem reports are made on the heap: memory refused for them
