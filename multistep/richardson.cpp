@@ -67,8 +67,10 @@ void zgrex1(int nmstsl, std::span<const int> steps, double x1, double x2, double
   }
 }
 
-void zgrext(int column, std::span<float> work, Status& status) {
-  const Routine routine("ZGREXT", status);
+namespace {
+
+void extrapolate_column(int column, std::span<float> work, const Routine& routine) {
+  Status& status = routine.status();
   if (dqinc5::nsubto == 1) {
     qvto(R"(\n (Extrapolating.))", status);
   } else if (column == 1) {
@@ -110,6 +112,18 @@ void zgrext(int column, std::span<float> work, Status& status) {
   if (problem) return routine.fail("E-Arithmetic problem encountered during routine ZGREXT");
   qvaprw("while extrapolating in subroutine ZGREXT", " ", status);
   routine.trace();
+}
+
+}  // namespace
+
+// The results, the numbers of steps, the method and the tables that name a component in a report of a problem
+// are read from the modules where the main program keeps them; only the column and the room for its results are
+// passed.
+void zgrext(int column, std::span<float> work, Status& status) {
+  const Routine routine("ZGREXT", status);
+  // The texts of the progress message and of the problem reports are made on the heap: memory refused for them
+  // ends the extrapolation as an allocation failure of this routine, reported with its trace.
+  with_work_arrays(routine, [&] { extrapolate_column(column, work, routine); });
 }
 
 }  // namespace yarv

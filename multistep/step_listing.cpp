@@ -36,10 +36,7 @@ class Listing {
   const Routine& routine_;
 };
 
-}  // namespace
-
-void zgesl(int column, const PassContext& context, Status& status) {
-  const Routine routine("ZGESL", status);
+void list_step(int column, const PassContext& context, const Routine& routine) {
   if (!zgmemwf::iscndwkfil) return routine.internal_error("E-Expect ISCNDWKFIL to be true");
   if (!zgmemwf::slxoncndwk) return routine.internal_error("E-Expect SLXONCNDWK to be true");
   const multistep::PointerList xac =
@@ -105,6 +102,18 @@ void zgesl(int column, const PassContext& context, Status& status) {
     return true;
   };
   walk(running_values, "E-Expect N1=MBNCOL-1 [2]");
+}
+
+}  // namespace
+
+// The unit of the Extrapolation Accuracy file (`zgun1.slxun`), the calculation's number (`zgpf1.kmstsl`) and the
+// pass with its count (`context.kpass`, `context.npass`, the KSTEP and NSTEP of the listing) are read where the
+// main program keeps them rather than passed; the count of calculations is not needed for the listing.
+void zgesl(int column, const PassContext& context, Status& status) {
+  const Routine routine("ZGESL", status);
+  // The lines and the lists of chosen components are made on the heap: memory refused for them ends the listing
+  // as an allocation failure of this routine, reported with its trace.
+  with_work_arrays(routine, [&] { list_step(column, context, routine); });
 }
 
 }  // namespace yarv

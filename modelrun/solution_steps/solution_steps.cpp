@@ -16,7 +16,7 @@ std::string quoted(std::string_view words, std::string_view name) { return conca
 
 // ---- Backsolves -----------------------------------------------------------------------------------------------------
 
-void backsolve(const Backsolve& entry, PassContext& context, Status& status) {
+void compute_backsolve(const Backsolve& entry, PassContext& context, Status& status) {
   const std::string action = quoted("backsolve for variable", entry.variable);
   const std::string location = quoted(" using equation", entry.equation);
   StatementRun run({entry.routine, entry.statement, "bs", action, location}, context.axsun, status);
@@ -24,6 +24,13 @@ void backsolve(const Backsolve& entry, PassContext& context, Status& status) {
   // The computation calls nothing that can fail: a zero denominator is only recorded, and `finish` reports it.
   entry.compute(run);
   run.finish();
+}
+
+void backsolve(const Backsolve& entry, PassContext& context, Status& status) {
+  const Routine routine(entry.routine, status);
+  // The texts of the context and of the problem reports are joined on the heap: memory refused for them ends
+  // the backsolve as an allocation failure of this routine, reported with its trace, its records not consumed.
+  with_work_arrays(routine, [&] { compute_backsolve(entry, context, status); });
 }
 
 // ---- Updates --------------------------------------------------------------------------------------------------------

@@ -406,6 +406,26 @@ TEST_F(SolutionGroups, ABacksolveConsumesItsRecordsOnlyAfterASoundComputation) {
   qvbas1::arithmeticproblemfatal = true;
 }
 
+// The texts of a backsolve's context are made on the heap: memory refused for one of them (here the text of
+// what it computes, which grows to room for 30 characters as its pieces are joined) is the routine's allocation
+// failure, with its trace and its group's, and nothing escapes from the call.
+TEST_F(SolutionGroups, ABacksolveWithoutMemoryForItsTextsFailsWithItsTrace) {
+  make_model();
+  take_terminal();
+  const Backsolve& entry = backsolve("S01198");
+  const allocations::Refusal refusal = allocations::refuse_allocation(31, [&] {
+    solution_step::run_backsolves("M00027", std::span<const Backsolve>(&entry, 1), context, status);
+  });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = terminal();
+  EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: S01198)"), 1);
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: M00027)"), 1);
+  EXPECT_EQ(blocks_consumed(), 0);
+}
+
 TEST_F(SolutionGroups, BackSolveGroupsEchoTheirRoutinesAndConsumeOneChainEach) {
   make_model();
   for (const bool echo : {false, true}) {

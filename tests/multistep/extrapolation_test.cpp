@@ -3,6 +3,7 @@
 
 #include "frame/common/zgdebg.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -219,6 +220,31 @@ TEST_F(Extrapolation, AnOverflowIsReportedForItsComponentAndEndsTheColumnAfterTh
   EXPECT_FLOAT_EQ(work[0], 3.0f);
   EXPECT_FLOAT_EQ(work[2], 9.0f);
   EXPECT_FLOAT_EQ(work[3], 12.0f);
+}
+
+// The texts of the progress message and of the problem reports are made on the heap: memory refused for one of
+// them (here one of 18 bytes, taken on the way through the column whose second component overflows) is the
+// extrapolation's allocation failure, with its trace, and nothing escapes from the call.
+TEST_F(Extrapolation, AnExtrapolationWithoutMemoryForItsTextsFailsWithItsTrace) {
+  dqinc1::method = "euler";
+  zgpf1.nmstsl = 2;
+  dqinc5::mstsl(1) = 2;
+  dqinc5::mstsl(2) = 4;
+  for (int i = 1; i <= kComponents; ++i) {
+    dqinc5::mstsol(i, 1, 1) = static_cast<float>(i);
+    dqinc5::mstsol(i, 1, 2) = static_cast<float>(2 * i);
+  }
+  dqinc5::mstsol(2, 1, 1) = -3e38f;
+  dqinc5::mstsol(2, 1, 2) = 3e38f;
+  std::vector<float> work(kComponents + 1);
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(18, [&] { zgrext(1, work, status); });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string told = take_terminal();
+  EXPECT_THAT(told, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(occurrences(told, "(ERROR RETURN FROM ROUTINE: ZGREXT)"), 1);
 }
 
 TEST_F(Extrapolation, CompoundingIntoTheCumulativeResult) {

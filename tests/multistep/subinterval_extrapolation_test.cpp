@@ -9,6 +9,7 @@
 #include "multistep/internal/subtotal_files.h"
 #include "tests/multistep/results_fixture.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -359,6 +360,24 @@ TEST_F(SubintervalExtrapolation, AStepListingOfOtherComponentsThanTheResultsFail
   const std::string shown = take_terminal();
   EXPECT_THAT(shown, HasSubstr("N1=" + std::to_string(counted) + ", MBNCOL=" + std::to_string(counted + 2)));
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGESL)"));
+}
+
+// The lines of the listing are made on the heap: memory refused for one of them (here the step line, which grows
+// to room for 60 characters as its pieces are joined) is the routine's allocation failure, with its trace, and
+// nothing escapes from the call.
+TEST_F(SubintervalExtrapolation, AStepListingWithoutMemoryForItsLinesFailsWithItsTrace) {
+  zgun1.slxun = open_unit("run.xac", "new");
+  zglg1.xac_open = true;
+  context.kpass = 2;
+  context.npass = 3;
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(61, [&] { zgesl(2, context, status); });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGESL)"), 1);
 }
 
 // After the approximate run of a simulation with complementarities its subtotals are kept, compounded.
