@@ -135,8 +135,9 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
   std::vector<int> work;
   if (!make_work_vector(routine, flags, std::max<std::int64_t>(components, 1))) return {};
   if (!make_work_vector(routine, work, largest)) return {};
-  const std::vector<int> none{0};
-  const std::vector<int> list = pointers.list.empty() ? none : pointers.list;
+  // The list is passed as it stands, not copied, so that marking needs no memory beyond the two work vectors.
+  static constexpr std::array<int, 1> none{0};
+  const std::span<const int> list = pointers.list.empty() ? std::span<const int>(none) : pointers.list;
   const MembershipFlags marked = sbset(numbvc, sizes, sizes, none, pointers.counts, list, flags, work, status);
   if (routine.failed()) return {};
   if (marked.written != components || marked.ones != pointers.total()) {
