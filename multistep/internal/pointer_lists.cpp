@@ -76,6 +76,9 @@ PointerList read_pointer_list(int unit, std::string_view header, const Routine& 
 PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
                           const Routine& routine, int room) {
   Status& status = routine.status();
+  // The file is opened before the room for the counts and the list is taken: that room is taken by
+  // read_pointer_list, the reader of every pointer list, once its file is open. A lack of memory still ends as
+  // the caller's own allocation failure with the unit given back, as it would if the room came first.
   const int unit = open_cnd_file("old", routine);
   if (routine.failed()) return {};
   PointerList pointers;
