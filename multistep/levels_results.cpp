@@ -127,8 +127,11 @@ void wrlsl4(Status& status) {
     if (dqinc1::vclvc1(b) == 'y') expected += dqinc1::bvcncp(b);
   }
   if (expected != tlval) return routine.internal_error("E-LvalSkip problem");
+  // The marks are taken as a work vector, so that a lack of memory for them is this routine's own failure;
+  // each holds one letter and needs no more.
   std::vector<std::string> available;
-  for (int b = 1; b <= numbvc; ++b) available.emplace_back(1, dqinc1::vclvc1(b));
+  if (!make_work_vector(routine, available, numbvc)) return;
+  for (int b = 1; b <= numbvc; ++b) available[static_cast<std::size_t>(b - 1)].assign(1, dqinc1::vclvc1(b));
   const std::span<const float> before = tlval > 0 ? dqinc5::prelev.slice(1, tlval) : std::span<const float>();
   const std::span<const float> after = tlval > 0 ? dqinc5::pstlev.slice(1, tlval) : std::span<const float>();
   if (write_type == "ha") {

@@ -76,6 +76,9 @@ PointerList read_pointer_list(int unit, std::string_view header, const Routine& 
 PointerList read_cnd_list(std::string_view header, int entries, std::string_view count_failure,
                           const Routine& routine, int room) {
   Status& status = routine.status();
+  // The file is opened before the room for the counts and the list is taken: that room is taken by
+  // read_pointer_list, the reader of every pointer list, once its file is open. A lack of memory still ends as
+  // the caller's own allocation failure with the unit given back, as it would if the room came first.
   const int unit = open_cnd_file("old", routine);
   if (routine.failed()) return {};
   PointerList pointers;
@@ -135,8 +138,9 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
   std::vector<int> work;
   if (!make_work_vector(routine, flags, std::max<std::int64_t>(components, 1))) return {};
   if (!make_work_vector(routine, work, largest)) return {};
-  const std::vector<int> none{0};
-  const std::vector<int> list = pointers.list.empty() ? none : pointers.list;
+  // The list is passed as it stands, not copied, so that marking needs no memory beyond the two work vectors.
+  static constexpr std::array<int, 1> none{0};
+  const std::span<const int> list = pointers.list.empty() ? std::span<const int>(none) : pointers.list;
   const MembershipFlags marked = sbset(numbvc, sizes, sizes, none, pointers.counts, list, flags, work, status);
   if (routine.failed()) return {};
   if (marked.written != components || marked.ones != pointers.total()) {

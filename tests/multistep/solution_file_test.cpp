@@ -238,6 +238,26 @@ TEST_F(SolutionFile, HoldsTheLevelsResults) {
   EXPECT_THAT(independent_reals("run.sl4", "LEVA"), ElementsAre(11.0, 22.0, 33.0));
 }
 
+// The one-letter marks of the variables are taken as a work vector: without memory for them the levels results
+// fail as the writer's own lack of memory, traced under its name, before anything is written.
+TEST_F(SolutionFile, NoMemoryForTheLevelsMarksIsTheWritersAllocationFailure) {
+  for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'n';
+  dqinc5::alllva(1, 1, status);
+  dqinc5::tlval = 0;
+  take_terminal();
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(4 * sizeof(std::string), [&] { wrlsl4(status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(traced_routines(shown), ElementsAre("WRLSL4"));
+  status.clear();
+  close_solution_file();
+  EXPECT_THAT(independent_headers("run.sl4"), ::testing::IsEmpty());
+}
+
 // A Solution file that cannot be written: the first failed header ends the levels results, reported once.
 TEST_F(SolutionFile, AFailedWriteOfTheLevelsResultsIsReportedOnce) {
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'n';
