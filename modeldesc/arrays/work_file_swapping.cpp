@@ -80,9 +80,10 @@ bool resize_mstsol(const Routine& routine, int length) {
   return !routine.failed();
 }
 
-// The list holds `count` values of every column, counted in storage order. A second write without a restore in
-// between meets the array at first extent 1, holding fewer values than that: the list then stops at the array's
-// end rather than reading past it.
+// The list is as long as `count` values of every column would make, and takes them from the array's start in
+// storage order: with columns longer than `count`, what is listed for one column runs on into the next. A
+// second write without a restore in between meets the array at first extent 1, holding fewer values than that:
+// the list then stops at the array's end rather than reading past it.
 void show_mstsol(const Routine& routine, int count) {
   const std::int64_t values = std::min(std::int64_t{count} * (mmsbt + 1) * dmstsl, mstsol.size());
   qvtoar('t', 0, mstsol, 1, static_cast<int>(values), 1, routine.status());

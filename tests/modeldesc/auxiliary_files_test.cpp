@@ -461,6 +461,10 @@ TEST_F(AuxiliaryFiles, TheElementPositionsInUseAreCountedOnceTheNamesAreRead) {
     const int eltun = zgrfe(zgun1.axtun, status);
     EXPECT_EQ(status.text(), each.status);
     EXPECT_EQ(zgtpei.tpstel, each.positions);
+    // A failed copy leaves no element file behind; a good one leaves it for the sets.
+    const std::vector<std::string> files = list_directory();
+    EXPECT_EQ(std::ranges::count_if(files, [](const std::string& file) { return file.ends_with(".el2"); }),
+              eltun > 0 ? 1 : 0);
     if (eltun > 0) zgtem(eltun, status);
   }
 }
