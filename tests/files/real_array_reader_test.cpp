@@ -714,8 +714,9 @@ TEST_F(RealArrayReader, AnEmptySliceHasRoomUpToJustAfterTheVector) {
   write(sizes({3, 0}), {}, &labels);
   ASSERT_TRUE(status.blank()) << terminal();
   std::vector<float> vector(2, -1.0f);
-  for (const auto& [start, no_room] : {std::pair{1, false}, {3, false}, {4, true}, {0, false}}) {
-    SCOPED_TRACE(start);
+  for (const auto& [first, no_room] : {std::pair{1, false}, {3, false}, {4, true}, {0, false}}) {
+    SCOPED_TRACE(first);
+    const int start = first;
     HeaderSlice slice;
     with_file("old", [&](int unit) { slice = gtrslc(unit, "ABCD", "eu", vector, start, status); });
     ASSERT_TRUE(status.blank()) << terminal();
