@@ -81,6 +81,18 @@ TEST_F(LevelsValues, RefusesWhatCannotBeWorkedOut) {
   zgfnlv("change", false, status);
   EXPECT_EQ(status.text(), "E-Unexpected call to ZGFNLV");
   status.clear();
+  zgfnlv("pre", false, status);
+  EXPECT_EQ(status.text(), "E-Unexpected WHICH");
+  status.clear();
+  // LEVRES one short of the components of the results: only the second copy, which leaves it alone, is made.
+  dqinc5::mbncol = kComponents + 2;
+  zgorlv(1, false, status);
+  EXPECT_EQ(status.text(), "E-DLEVRES problem");
+  status.clear();
+  dqinc5::prelvi = Array<float>(3);
+  zgorlv(1, true, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  dqinc5::mbncol = kComponents + 1;
   // Without levels results nothing was recorded to work out.
   dolevl.wanted = false;
   zgfnlv("post", false, status);
