@@ -2,6 +2,7 @@
 // show them, save, finish or abort.
 #include <algorithm>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "closure/internal/closure_files.h"
@@ -12,6 +13,7 @@
 #include "closure/internal/environment_choice.h"
 #include "closure/internal/typed_arguments.h"
 #include "closure/pointer_lists.h"
+#include "frame/allocation.h"
 #include "files/files.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
@@ -121,7 +123,14 @@ void endec(char kind, std::string_view name, int v, Status& status) {
     routine.say(R"( All of the %i component(s) of '%t' are %t.\x)", cvcncp(v), name, word);
     return routine.trace();
   }
+  // The room for the whole list is taken before anything is shown, so that a refusal is this routine's own
+  // allocation failure rather than an exception out of the dialogue.
   std::vector<int> list;
+  try {
+    list.reserve(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return fail_allocation(routine);
+  }
   const std::span<char> own = own_characters(v);
   for (std::size_t c = 0; c < own.size(); ++c) {
     if (own[c] == kind) list.push_back(static_cast<int>(c) + 1);
