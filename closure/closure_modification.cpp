@@ -176,6 +176,8 @@ void save(const Routine& routine) {
   Status& status = routine.status();
   routine.say(R"(\nENVIRONMENT FILE TO BE SAVED\n%s)", "----------------------------");
   const std::string suffix = routine.failed() ? "" : qvsuf("env", status);
+  // The save unit is taken from the pool on first use, by whichever of the two savers of Environment files runs
+  // first; the other finds it and uses the same unit.
   if (zgun1.saveun == 0 && !status.failed()) zgun1.saveun = new_unit("SAVEUN", status);
   if (routine.failed()) return;
   // Opened as a result of the run ("res", frame/result_files.h): the file takes its name at the good end of the
