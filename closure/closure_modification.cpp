@@ -13,7 +13,7 @@
 #include "closure/internal/environment_choice.h"
 #include "closure/internal/typed_arguments.h"
 #include "closure/pointer_lists.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "files/files.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
