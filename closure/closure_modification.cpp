@@ -2,6 +2,7 @@
 // show them, save, finish or abort.
 #include <algorithm>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "closure/internal/closure_files.h"
@@ -12,6 +13,7 @@
 #include "closure/internal/environment_choice.h"
 #include "closure/internal/typed_arguments.h"
 #include "closure/pointer_lists.h"
+#include "frame/frame.h"
 #include "files/files.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
@@ -121,7 +123,14 @@ void endec(char kind, std::string_view name, int v, Status& status) {
     routine.say(R"( All of the %i component(s) of '%t' are %t.\x)", cvcncp(v), name, word);
     return routine.trace();
   }
+  // The room for the whole list is taken before anything is shown, so that a refusal is this routine's own
+  // allocation failure rather than an exception out of the dialogue.
   std::vector<int> list;
+  try {
+    list.reserve(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return fail_allocation(routine);
+  }
   const std::span<char> own = own_characters(v);
   for (std::size_t c = 0; c < own.size(); ++c) {
     if (own[c] == kind) list.push_back(static_cast<int>(c) + 1);
@@ -167,6 +176,8 @@ void save(const Routine& routine) {
   Status& status = routine.status();
   routine.say(R"(\nENVIRONMENT FILE TO BE SAVED\n%s)", "----------------------------");
   const std::string suffix = routine.failed() ? "" : qvsuf("env", status);
+  // The save unit is taken from the pool on first use, by whichever of the two savers of Environment files runs
+  // first; the other finds it and uses the same unit.
   if (zgun1.saveun == 0 && !status.failed()) zgun1.saveun = new_unit("SAVEUN", status);
   if (routine.failed()) return;
   // Opened as a result of the run ("res", frame/result_files.h): the file takes its name at the good end of the

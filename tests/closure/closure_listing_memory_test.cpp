@@ -62,5 +62,21 @@ TEST(ClosureListingMemory, WithoutRoomForTheValuesOnTheFileTheClosureStatementsF
   }
 }
 
+
+// The list of the components of one kind that "wx" and "wn" show takes room for all of them first: a refusal of
+// it is the report's own allocation failure, not an exception out of the dialogue.
+TEST(ClosureListingMemory, WithoutRoomForTheListOfComponentsShownTheDialogueFails) {
+  constexpr int kWide = 1237;  // components of v, so that the room for the list has a size of its own
+  TerminalRun run("n\n\nsxs v\n1\n5\nwn v\na\ng\n", kWide);
+  const bool thrown =
+      allocations::throws_when_refused((kWide - 1) * sizeof(int), [&] { run.read_closure(); });
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string said = run.terminal();
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ENDEC )"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ENWXN )"));
+  EXPECT_THAT(said, Not(HasSubstr("The following component(s) of 'v' are endogenous.")));
+}
+
 }  // namespace
 }  // namespace yarv::test
