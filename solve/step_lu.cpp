@@ -246,7 +246,10 @@ bool analyse(const Routine& routine, LuStep& step, bool kept_pivots, LuOutcome& 
   if (cd9077.can_grow && info[0] == -3) {
     nwnz.new_mmnz = nwnz.new_mmnz1 = info[2];
     if (info[2] > zgmnz::mmnz1 || info[2] > zgmnz::mmnz) {
-      if (zgdebg::debg(kDebugReallocation)) routine.say(" [ZGSIM5. Need to increase MMNZ etc found in MA48A.]");
+      if (zgdebg::debg(kDebugReallocation)) {
+        routine.say(" [ZGSIM5. Need to increase MMNZ etc found in MA48A.]");
+        if (routine.failed()) return false;
+      }
       outcome = LuOutcome::need_more_room;
       return false;
     }
