@@ -8,6 +8,7 @@
 #include "closure/equations_file.h"
 #include "closure/internal/header_writes.h"
 #include "tests/closure/closure_run.h"
+#include "tests/closure/four_byte_variables.h"
 
 #include "tests/support/refused_allocation_size.h"
 
@@ -71,19 +72,7 @@ TEST(ModelInformationMemory, WithoutRoomForTheVariableNamesTheReaderFailsWithIts
   ClosureRun run("cpu = yes ;");
   // So many variables that the room for their names has a size of its own.
   constexpr int kVariables = 1241;
-  const int unit = new_unit("EQSUN", run.status);
-  opflpn(unit, "variables.eq4", "new", "unformatted", run.status);
-  FixedText<2> type = "4b";
-  qvflwt("wr", unit, type, run.status);
-  std::vector<FixedText<15>> names;
-  for (int v = 1; v <= kVariables; ++v) names.emplace_back(concat("v", qvaitc(v)));
-  wrvars(unit, "4b", 'c', names, std::vector<int>(kVariables, 1), run.status);
-  {
-    const Routine writer("TEST", run.status);
-    closure_internal::write_strings(unit, "4b", "STNM", "STNM", std::vector<std::string>{"SET1"}, 12, "names",
-                                    writer);
-  }
-  close_and_free(unit, "keep", run.status);
+  write_four_byte_variables("variables.eq4", kVariables, "v", run.status);
   ASSERT_EQ(run.status.text(), "") << run.terminal();
 
   const int reading = new_unit("EQSUN", run.status);
