@@ -1,5 +1,5 @@
-// A '4b' Equations file that holds only its variables, each of one component and named `prefix` and its number,
-// and one set: the file that the readers of the model information take their variables from.
+// A '4b' Equations file that holds only its variables, each of one component and named `prefix` and its
+// number, and one set: the file that the readers of the model information take their variables from.
 #pragma once
 
 #include <string>
@@ -12,7 +12,8 @@
 
 namespace yarv::test {
 
-inline void write_four_byte_variables(std::string_view file, int variables, std::string_view prefix, Status& status) {
+inline void write_four_byte_variables(std::string_view file, int variables, std::string_view prefix,
+                                      Status& status) {
   const int unit = new_unit("EQSUN", status);
   opflpn(unit, file, "new", "unformatted", status);
   FixedText<2> type = "4b";
