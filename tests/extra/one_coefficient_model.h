@@ -1,5 +1,5 @@
-// A model for the checks of extra statements: six instruction records, four sets and subsets, two files, writes
-// and transfers, and one real coefficient that has all its values.
+// A model for the checks of extra statements: six instruction records, four sets and subsets, two files,
+// writes and transfers, and one real coefficient that has all its values.
 #pragma once
 
 #include <cstddef>
