@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -101,6 +102,15 @@ bool make_work_vector(const Routine& routine, std::vector<T>& vector, std::int64
   std::vector<T>().swap(vector);
   fail_allocation(routine);
   return false;
+}
+
+// A work vector that holds a copy of `values`. When there is no memory for it, that is the routine's
+// allocation failure; the vector is then empty.
+template <class T>
+bool make_work_copy(const Routine& routine, std::vector<T>& vector, std::span<const T> values) {
+  if (!make_work_vector(routine, vector, std::ssize(values))) return false;
+  std::ranges::copy(values, vector.begin());
+  return true;
 }
 
 // Runs `work`, whose work arrays grow as it goes: a lack of memory for any of them is the routine's allocation

@@ -117,10 +117,11 @@ bool same_entries(const Routine& routine, int n, int lhsnz, const std::vector<in
   std::vector<int> stored_rows, stored_columns, keep;
   if (!make_work_vector(routine, stored_rows, 2 * std::int64_t{lhsnz}) ||
       !make_work_vector(routine, stored_columns, std::int64_t{lhsnz}) ||
-      !make_work_vector(routine, keep, static_cast<std::int64_t>(dqinc5::ikeep1.size()))) {
+      !make_work_copy(
+          routine, keep,
+          std::span<const int>(dqinc5::ikeep1.data(), static_cast<std::size_t>(dqinc5::ikeep1.size())))) {
     return false;
   }
-  std::copy(dqinc5::ikeep1.begin(), dqinc5::ikeep1.end(), keep.begin());
   std::copy(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + lhsnz, stored_rows.begin());
   zgolhs(lhsnz, n, stored_rows, stored_columns, keep, routine.status());
   if (routine.failed()) return false;
@@ -273,19 +274,15 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
   // factors on. The copies are taken from the heap: a lack of memory for one is the step's allocation
   // failure.
   PreparedLhs prepared;
-  if (!make_work_vector(routine, prepared.values, std::int64_t{lhsnz}) ||
-      !make_work_vector(routine, prepared.rows, std::int64_t{lhsnz}) ||
-      !make_work_vector(routine, prepared.columns, std::int64_t{lhsnz}) ||
-      (scale_equations && (!make_work_vector(routine, prepared.row_scales, std::int64_t{n}) ||
-                           !make_work_vector(routine, prepared.column_scales, std::int64_t{n})))) {
+  const auto first = [](const auto& array, int count) {
+    return std::span(array.data(), static_cast<std::size_t>(count));
+  };
+  if (!make_work_copy(routine, prepared.values, first(zgmnz::eqcoef, lhsnz)) ||
+      !make_work_copy(routine, prepared.rows, first(zgmnz::eqrow, lhsnz)) ||
+      !make_work_copy(routine, prepared.columns, first(zgmnz::eqcol, lhsnz)) ||
+      (scale_equations && (!make_work_copy(routine, prepared.row_scales, first(dqinc5::rscal, n)) ||
+                           !make_work_copy(routine, prepared.column_scales, first(dqinc5::cscal, n))))) {
     return false;
-  }
-  std::copy(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + lhsnz, prepared.values.begin());
-  std::copy(zgmnz::eqrow.begin(), zgmnz::eqrow.begin() + lhsnz, prepared.rows.begin());
-  std::copy(zgmnz::eqcol.begin(), zgmnz::eqcol.begin() + lhsnz, prepared.columns.begin());
-  if (scale_equations) {
-    std::copy(dqinc5::rscal.begin(), dqinc5::rscal.begin() + n, prepared.row_scales.begin());
-    std::copy(dqinc5::cscal.begin(), dqinc5::cscal.begin() + n, prepared.column_scales.begin());
   }
   const std::vector<int>& rows = prepared.rows;
   const std::vector<int>& columns = prepared.columns;

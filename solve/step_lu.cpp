@@ -86,15 +86,12 @@ struct KeptLhs {
   // The rows are those of the store, or those listed in zgmnz::eqcol after row_list_start when it is positive.
   // A lack of memory for the copy is the routine's allocation failure (false).
   bool keep(const Routine& routine, int n, int lhsnz, int row_list_start = 0) {
-    if (!make_work_vector(routine, values, lhsnz) || !make_work_vector(routine, rows, lhsnz) ||
-        !make_work_vector(routine, pointers, std::int64_t{n} + 1)) {
-      return false;
-    }
-    std::copy(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + lhsnz, values.begin());
-    const auto first_row = row_list_start > 0 ? zgmnz::eqcol.begin() + row_list_start : zgmnz::eqrow.begin();
-    std::copy(first_row, first_row + lhsnz, rows.begin());
-    std::copy(dqinc5::colptr.begin(), dqinc5::colptr.begin() + n + 1, pointers.begin());
-    return true;
+    const int* first_row = row_list_start > 0 ? zgmnz::eqcol.data() + row_list_start : zgmnz::eqrow.data();
+    return make_work_copy(routine, values,
+                          std::span<const float>(zgmnz::eqcoef.data(), static_cast<std::size_t>(lhsnz))) &&
+           make_work_copy(routine, rows, std::span<const int>(first_row, static_cast<std::size_t>(lhsnz))) &&
+           make_work_copy(routine, pointers,
+                          std::span<const int>(dqinc5::colptr.data(), static_cast<std::size_t>(n) + 1));
   }
   void restore(int n) {
     std::copy(values.begin(), values.end(), zgmnz::eqcoef.begin());
