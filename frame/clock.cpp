@@ -30,13 +30,19 @@ std::optional<std::tm> local_now() {
   return local_fields(now);
 }
 
-std::string two_digits(int value) { return concat(value < 10 ? "0" : "", std::to_string(value)); }
+// The number with zeros in front up to the width: two for the day and the clock fields, four for a year.
+std::string with_zeros(int value, std::size_t width) {
+  const std::string digits = std::to_string(value);
+  return concat(std::string(width - std::min(width, digits.size()), '0'), digits);
+}
+
+std::string two_digits(int value) { return with_zeros(value, 2); }
 
 // Without a reading the texts keep the pictures they start as.
 std::string date_text(const std::optional<std::tm>& now) {
   if (!now) return "\?\?-\?\?\?-\?\?\?\?";
   return concat(two_digits(now->tm_mday), "-", month_names[now->tm_mon], "-",
-                std::to_string(1900 + now->tm_year));
+                with_zeros(1900 + now->tm_year, 4));
 }
 
 std::string time_text(const std::optional<std::tm>& now) {
@@ -72,7 +78,8 @@ std::string qvmnth(std::string_view month, Status& status) {
   for (int number = 1; number <= 12; ++number) {
     if (month == two_digits(number)) return std::string(month_names[number - 1]);
   }
-  if (!status.failed()) Routine("QVMNTH", status).internal_error("E-Unexpected MM");
+  // While the run stops, "???" without an error: its last reports still get their dates.
+  if (!status.failed() && !qvistp()) Routine("QVMNTH", status).internal_error("E-Unexpected MM");
   return "???";
 }
 

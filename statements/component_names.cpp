@@ -1,5 +1,7 @@
 #include "statements/component_names.h"
 
+#include <algorithm>
+#include <array>
 #include <numeric>
 
 #include "modeldesc/modeldesc.h"
@@ -39,10 +41,14 @@ std::string with_arguments(std::string_view name, std::size_t count, std::string
   return count == 1 ? concat(trimmed(name), "(", arguments, ")") : concat(trimmed(name), arguments);
 }
 
+// Room for one size more than an array has arguments: a longer list of sets reaches qvcnta as too long, and
+// it refuses it before it looks at the sizes.
 Dimensions7 positions_of(int component, std::span<const int> sets, Status& status) {
-  const Dimensions7 sizes = sizes_of_sets(sets);
+  std::array<int, kMaxArguments + 1> sizes{};
+  const std::size_t count = std::min(sets.size(), sizes.size());
+  for (std::size_t k = 0; k < count; ++k) sizes[k] = dqinc5::ssz(sets[k]);
   Dimensions7 positions{};
-  qvcnta(component, std::span(sizes).first(sets.size()), positions, status);
+  qvcnta(component, std::span(sizes).first(count), positions, status);
   return positions;
 }
 

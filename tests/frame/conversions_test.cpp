@@ -311,8 +311,8 @@ TEST_F(Conversions, TheTotalElapsedTimeGoesToTheReportFile) {
 }
 
 // The date and time of a moment in their pictures, read in local time (here a zone without summer time that
-// is UTC): two digits each, the month by its upper-case name. A moment that the platform cannot turn into a
-// date keeps the pictures that the texts start as.
+// is UTC): two digits each and four for the year, the month by its upper-case name. A moment that the platform
+// cannot turn into a date keeps the pictures that the texts start as.
 TEST_F(Conversions, ClockTextsOfAMoment) {
   const char* zone = std::getenv("TZ");
   const std::optional<std::string> previous = zone ? std::optional<std::string>(zone) : std::nullopt;
@@ -322,6 +322,8 @@ TEST_F(Conversions, ClockTextsOfAMoment) {
       {1709212496, "29-FEB-2024", "13:14:56"},
       {1614928089, "05-MAR-2021", "07:08:09"},
       {4107542400, "01-MAR-2100", "00:00:00"},
+      {-30636291111, "05-MAR-0999", "07:08:09"},
+      {-62135596800, "01-JAN-0001", "00:00:00"},
       {std::numeric_limits<std::time_t>::max(), "\?\?-\?\?\?-\?\?\?\?", "??:??:??"}};
   for (const auto& [moment, date, time] : cases) {
     const ClockTexts texts = clock_texts(moment);
@@ -344,6 +346,17 @@ TEST_F(Conversions, MonthNames) {
   EXPECT_THAT(take_terminal(), ::testing::HasSubstr("(ERROR RETURN FROM ROUTINE: QVMNTH)"));
   // Once the status holds an error, only the name.
   EXPECT_EQ(qvmnth("1", status), "???");
+  EXPECT_EQ(take_terminal(), "");
+}
+
+// While the run stops, a month that has no name gets "???" and no error, so that the last reports still get
+// their dates.
+TEST_F(Conversions, AMonthWithoutANameIsNoErrorWhileTheRunStops) {
+  qvsstp(true);
+  EXPECT_EQ(qvmnth("13", status), "???");
+  qvsstp(false);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   EXPECT_EQ(take_terminal(), "");
 }
 

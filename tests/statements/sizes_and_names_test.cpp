@@ -194,6 +194,16 @@ TEST_F(Names, AComponentWhoseElementsTakeMoreThan100CharactersIsRefused) {
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 }
 
+// An array has at most 7 arguments: a list of 8 sets is a fault of the program, found when the component is
+// turned into positions.
+TEST_F(Names, AComponentOfMoreThanSevenArgumentsIsAFaultOfTheProgram) {
+  const std::vector<int> sets(8, COM);
+  EXPECT_EQ(qvcta2("v", sets, 1, ",", true, status), "");
+  EXPECT_EQ(status.text(), "E-NARG too big");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(terminal(), HasSubstr("ROUTINE: QVCNTA)\n   (E-NARG too big)\n   (ERROR RETURN FROM ROUTINE: QVCTA2)"));
+}
+
 TEST_F(Names, RowsBelongToTheCondensedEquationsInOrder) {
   using namespace dqinc1;
   alleq(numeq = 3, status);
