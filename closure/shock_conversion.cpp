@@ -91,6 +91,10 @@ std::optional<Levels> levels_of(const Conversion& conversion, Form form, const R
     return std::nullopt;
   }
   levels.coefficient = k;
+  // The values are copied into buffers of this step's own, each as long as the variable has components, and
+  // not into the coefficient memory from its first place: an integer levels coefficient gives its values into
+  // the integer buffer, which must then be as long as the real one, and the coefficient memory is left as the
+  // formulas left it. (There is no caller code to choose another place: see cmchsh.)
   const std::size_t size = static_cast<std::size_t>(std::max(cvcncp(v), 1));
   levels.values.assign(size, 0.0f);
   std::vector<int> integers(size, 0);

@@ -21,6 +21,10 @@ void set_equal_fractions(SubintervalFractions& fractions) {
   const double count = zgpf1.nsubint;
   fractions.done = (zgpf1.ksint - 1) / count;
   fractions.length = 1.0 / count;
+  // Two descriptions of the loop disagree on the post-simulation job's turn, the only one with KSINT past
+  // NSUBINT: one gives it the end fraction KSINT/NSUBINT, above 1; the other leaves the end fraction as the last
+  // subinterval left it, exactly 1. We follow the second: the job works on the data at the end of the whole
+  // simulation, and no fraction of the simulation is past its end.
   if (zgpf1.ksint <= zgpf1.nsubint) fractions.end = zgpf1.ksint / count;
 }
 

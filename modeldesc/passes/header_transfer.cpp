@@ -129,7 +129,8 @@ bool copy_headers(const Routine& routine, const Transfer& transfer, int source, 
 
 void transfer_to_updated_file(const Routine& routine, const Transfer& transfer, int source, bool echo) {
   Status& status = routine.status();
-  const int unit = new_unit("TRANSF", status);
+  int unit = 0;
+  qvunit("new", unit, status);
   if (routine.failed()) return;
   const bool at_end = opflpn(unit, afn(transfer.from, kUpdatedVersion).trimmed(), "wro", "header", status) &&
                       endseq(unit, "header", status);

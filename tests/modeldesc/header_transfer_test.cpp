@@ -133,6 +133,29 @@ TEST_F(HeaderTransfer, AnUpdatedFileThatCannotBeOpenedStopsTheTransfer) {
   EXPECT_EQ(dqinc5::flntru(kInput), 0);
 }
 
+// The unit for the updated file comes from the pool through qvunit, whose trace line follows the pool's. The
+// source file is open already, from a first transfer.
+TEST_F(HeaderTransfer, NoUnitLeftForTheUpdatedFileIsTracedThroughThePool) {
+  ASSERT_EQ(transfer("FREE", kInput, kUpdated), "") << terminal();
+  ASSERT_EQ(files.lfnord, kInput);
+  SetContext context =
+      statements({aux::key_record("tr"), aux::Fields().text("FREE", 4).integers({kInput, kUpdated}).letter('n')});
+  context.fstpas = true;
+  std::vector<int> taken;
+  for (int unit = new_unit("", status); !status.failed(); unit = new_unit("", status)) taken.push_back(unit);
+  status.clear();
+  take_terminal();
+  zgtrhd("zg", context, switches, status);
+  EXPECT_EQ(status.text(), "E - No unit numbers left");
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVUNI2)\n   (E - No unit numbers left)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: QVUNIT)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: ZGTRHD)"));
+  EXPECT_EQ(dqinc5::flntru(kInput), 1);
+  Status own;
+  for (const int unit : taken) free_unit(unit, own);
+  EXPECT_FALSE(own.failed()) << own.text();
+}
+
 TEST_F(HeaderTransfer, BadFileNumbersAreRefused) {
   EXPECT_EQ(transfer("FREE", 3, kOutput), "E-FLN1 problem");
   EXPECT_EQ(transfer("FREE", kInput, 0), "E-FLN2 problem");
