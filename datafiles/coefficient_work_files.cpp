@@ -36,6 +36,8 @@ void move_integers(bool writing, int csno, int unit, Status& status) {
 void move_reals(bool writing, int csno, int unit, Status& status) {
   const ArrayBlock block = ArrayBlock::whole(sizes_of(csno));
   if (writing) {
+    // The writer's switch is its echo of the header written, which the echo of Header Array activity, off
+    // while the values move, would silence anyway.
     put7r(unit, numbered_header(csno), dqinc4::rcmem, block, dqinc1::csnam(csno), false, status);
   } else {
     fgtr7c(unit, numbered_header(csno), dqinc4::rcmem, block, false, status);
@@ -58,6 +60,7 @@ enum class Move { write, read, read_calculated };
 
 void move_coefficients(Move move, int unit, const Routine& routine) {
   Status& status = routine.status();
+  // Every file is rewound first; for a new Update Work file, still empty, that changes nothing.
   if (!status.failed()) qvrew(unit, status);
   for (int csno = 1; csno <= dqinc1::numcs && !status.failed(); ++csno) {
     if (dqinc1::csow(csno) || dqinc1::cspostsim(csno) == 'y') continue;

@@ -55,7 +55,8 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
     if (start < 1 || start > end || end > lhsnz + 1) return routine.internal_error("E-Unexpected COLPTR");
   }
   if (totrow >= 1 && colptr[0] != 1) return routine.internal_error("E-Unexpected COLPTR");
-  std::vector<char> altered(static_cast<std::size_t>(totrow) + 1, 0);
+  std::vector<char> altered;
+  if (!make_work_vector(routine, altered, std::int64_t{totrow} + 1, char{0})) return;
   // (As above: the altered rows and their paired columns.)
   for (int t = 0; t < count; ++t) {
     const int r = altrow[t];
@@ -86,7 +87,8 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
   if (print) {
     // Listed before the room is known, from columns of its own, so that the store stays as it was when there
     // is too little room.
-    std::vector<int> columns(static_cast<std::size_t>(lhsnz));
+    std::vector<int> columns;
+    if (!make_work_vector(routine, columns, lhsnz)) return;
     set_columns(columns);
     print_store(routine, "Original LHS:", eqcoef, eqrow, columns, lhsnz);
     if (status.failed()) return;

@@ -1,4 +1,5 @@
 #include "tests/exprs/statement_builder.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -248,6 +249,40 @@ TEST_F(FailingOperation, TheLocatorRunsOncePerRunAndOnlyChecks) {
   EXPECT_EQ(status.text(), "E-Insufficient memory");
   EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBAOPK)\n   (E-Insufficient memory)\n"
                                          "   (ERROR RETURN FROM ROUTINE: ZBRWOV2)"));
+}
+
+// No memory for the copies of the operands found, or for a value that a rewriter builds on the way, is the
+// locator's own failure, reported and traced by it, which the report then turns into a warning. The left operand
+// is a constant of two words and terms of two: 30 words are copied out only when found, while a group of 32
+// words is also built by the rewriters as the bracket closes.
+TEST_F(FailingOperation, NoMemoryForTheOperandsFoundIsTheLocatorsOwnFailure) {
+  for (const int terms : {15, 16}) {
+    SCOPED_TRACE(terms);
+    status.clear();
+    StatementBuilder statement = formula_of([&](StatementBuilder& built) {
+      built.op("(").constant("12345");
+      for (int term = 2; term <= terms; ++term) built.op("R+").coefficient(M::W);
+      built.op(")").op("/").coefficient(M::Z).op("EFM");
+    });
+    reset_all_state();
+    const std::optional<Operands> operands =
+        zbrwov2(statement.records(), "fm", "divz", 1, model.tables(), status);
+    ASSERT_TRUE(operands) << status.text();
+    ASSERT_EQ(operands->left.size(), 2 * terms);
+    reset_all_state();
+    take_terminal();
+    std::optional<Operands> refused;
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        operands->left.size() * sizeof(TokenWord),
+        [&] { refused = zbrwov2(statement.records(), "fm", "divz", 1, model.tables(), status); });
+    EXPECT_TRUE(refusal.used);
+    ASSERT_FALSE(refusal.thrown);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZBRWOV2)"), 1) << shown;
+  }
 }
 
 // The value elements are sized from the failing statement, ten places for each of its words, whatever its length;

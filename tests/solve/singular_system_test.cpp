@@ -6,6 +6,7 @@
 
 #include "files/files.h"
 #include "solve/internal/singular_system.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -29,8 +30,10 @@ class SingularSystemTest : public RunTest {
     ASSERT_TRUE(opflpn(unit, "sol.har", "new", "header", status));
     const TextArray equations(std::vector<std::string>{"E_two", "E_three", "E_five"}, 128);
     const TextArray variables(std::vector<std::string>{"v4", "v1", "v3"}, 128);
-    zgsing(coef, row, col, unit, 5, rhs, 0.0f, lhsnz, equations, variables, colptr,
-           static_cast<int>(altrow.size()), altrow, altcol, debg, status);
+    refusal = allocations::refuse_allocation(refused_bytes, [&] {
+      zgsing(coef, row, col, unit, 5, rhs, 0.0f, lhsnz, equations, variables, colptr,
+             static_cast<int>(altrow.size()), altrow, altcol, debg, status);
+    });
     Status closing;
     close_and_free(unit, "keep", closing);
   }
@@ -40,6 +43,8 @@ class SingularSystemTest : public RunTest {
   std::vector<int> altrow{2, 3, 5};
   std::vector<int> altcol{0, 4, 1, 0, 3};
   int lhsnz = 7;
+  std::size_t refused_bytes = 0;  // the size of the one allocation of zgsing refused; 0 for none
+  allocations::Refusal refusal;
 };
 
 TEST_F(SingularSystemTest, RemovesTheAlteredRowsAndAddsOneEntryForEach) {
@@ -152,6 +157,35 @@ TEST_F(SingularSystemTest, TooLittleRoomComesAfterTheHeadersAndTheListing) {
   EXPECT_THAT(get_strings(unit, "STSV", status).trimmed_texts(), ElementsAre("v4"));
   Status closing;
   close_and_free(unit, "keep", closing);
+}
+
+// No memory for the marks of the altered rows, or for the column numbers of the listing, is the routine's own
+// failure, reported and traced by it before the store changes.
+TEST_F(SingularSystemTest, NoMemoryForItsWorkArraysIsItsOwnFailure) {
+  const struct {
+    std::size_t bytes;
+    bool listed;
+  } cases[] = {{5 + 1, false}, {7 * sizeof(int), true}};
+  for (const auto& each : cases) {
+    SetUp();
+    status.clear();
+    take_terminal();
+    std::array<bool, 200> debg{};
+    debg[165] = each.listed;
+    lhsnz = 7;
+    refused_bytes = each.bytes;
+    run(debg);
+    const std::string label = std::to_string(each.bytes);
+    EXPECT_TRUE(refusal.used) << label;
+    ASSERT_FALSE(refusal.thrown) << label;
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << label;
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << label;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSING)"), 1) << label << shown;
+    EXPECT_EQ(lhsnz, 7) << label;
+    EXPECT_THAT(col, ElementsAre(0, 0, 0, 0, 0, 0, 0)) << label;
+    EXPECT_THAT(rhs, ElementsAre(10, 20, 30, 40, 50)) << label;
+  }
 }
 
 TEST_F(SingularSystemTest, PrintingThatFailsIsTracedOnce) {
