@@ -789,9 +789,13 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
             std::span<const bool> debg, Zgma48a1& stats1, Zgma48a2& stats2, const StoreGrowth& grow,
             const ArithmeticCheck& check, Status& status) {
   const Routine routine("MA48AG", status);
-  // The analyse takes from the heap the entries by columns, the orders and firsts of the blocks, the flags of
-  // the columns held back and the row order: memory refused for any of them ends the analyse as an allocation
-  // failure of this routine, reported with its trace, as every other failure of it is.
+  // Beside the store and IW, the analyse takes work arrays from the heap, each of a length of the order of NE,
+  // N or the number of blocks: the pattern by columns, which the library that finds the transversal and the
+  // blocks takes in its own numbering from 0 with work space of its own; the flags of the columns held back,
+  // for IW(1..N) holds the column starts by the time they are read; the row order of a block with more rows
+  // than KEEP(IPTRU+..) has room for; and the orders, firsts, extents and factor rooms of the blocks. Memory
+  // refused for any of them ends the analyse as an allocation failure of this routine, reported with its
+  // trace, as every other failure of it is.
   with_work_arrays(routine, [&] {
     hold_for_tests();
     AnalyseCall a;

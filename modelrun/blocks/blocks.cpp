@@ -190,8 +190,10 @@ class BlockRunner {
     const BlockSource& source = block.source;
     const Routine routine(source.routine, driver_.status());
     if (!fits_tables(routine, source.equation_number, source.variable_number)) return;
-    // The texts of the block's context and of its reports are strings, built as the block runs: a lack of
-    // memory for one is the block's failure, reported under its name, and not an end of the run past its trace.
+    // The texts of the block's context and of its reports are strings, made afresh at every call: a few short
+    // texts a block, which cost nothing beside the entries it computes, so no buffers are kept for them from
+    // call to call. A lack of memory for one is the block's failure, reported under its name, and not an end
+    // of the run past its trace.
     with_work_arrays(routine, [&] {
       BlockRun run(source, context_.axsun, shock_file_, driver_.status());
       run.merging = block.merging;
