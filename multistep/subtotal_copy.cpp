@@ -15,7 +15,8 @@ void copy_cumulative_results(int subinterval, const Routine& routine) {
   using namespace multistep;
   Status& status = routine.status();
   const int entries = dqinc5::nsubto + 1;
-  std::vector<float> values(static_cast<std::size_t>(std::max(dqinc5::mbncol, dqinc5::tbcol + 1)), 0.0f);
+  std::vector<float> values;
+  if (!make_work_vector(routine, values, std::max(dqinc5::mbncol, dqinc5::tbcol + 1), 0.0f)) return;
   const auto number_of = [&](int entry) { return entry <= dqinc5::nsubto ? entry : 0; };
   qvrew(zgun1.pnsun, status);
   qvrew(zgun1.ensun, status);
@@ -50,7 +51,8 @@ void zgceps(Status& status) {
   // reads them after the copy, for the extrapolation that follows reads both the previous results of each column
   // and the total's base back from PNSUN.
   const int entries = dqinc5::nsubto + 1;
-  std::vector<float> values(static_cast<std::size_t>(std::max(dqinc5::mbncol, dqinc5::tbcol + 1)), 0.0f);
+  std::vector<float> values;
+  if (!make_work_vector(routine, values, std::max(dqinc5::mbncol, dqinc5::tbcol + 1), 0.0f)) return;
   const auto number_of = [&](int entry) { return entry <= dqinc5::nsubto ? entry : 0; };
   if (zgpf1.ksint == 1) {
     qvrew(zgun1.pnsun, status);

@@ -545,6 +545,31 @@ TEST_F(SubintervalExtrapolation, PnsunEntriesAreMarkedWithTheSubintervalBefore) 
   }
 }
 
+// The copy to PNSUN moves each entry through a vector of every column: no memory for it is the copy's own
+// allocation failure, with its trace, at the first subinterval, at a later one and at the keeping of a
+// restart point alike.
+TEST_F(SubintervalExtrapolation, NoMemoryForTheCopiedEntriesIsTheCopysOwnFailure) {
+  calculations("euler", {2, 4});
+  const std::size_t bytes = static_cast<std::size_t>(std::max(dqinc5::mbncol, dqinc5::tbcol + 1)) * sizeof(float);
+  const struct {
+    int ksint;
+    void (*copy)(Status&);
+  } cases[] = {{1, zgceps}, {3, zgceps}, {3, keep_restart_point}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ksint);
+    zgpf1.ksint = c.ksint;
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(bytes, [&] { c.copy(status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCEPS)\n   (E-Insufficient memory)"));
+  }
+}
+
 TEST_F(SubintervalExtrapolation, EnsunOutOfOrderIsRefused) {
   calculations("euler", {2, 4});
   zgpf1.ksint = 2;
