@@ -85,9 +85,14 @@ void qvtd1fl(std::string_view name, std::string_view method, Status& status) {
   if (method == "opsys") {
     // No command processor is run: the name is removed as it stands, so that none of its characters is read
     // as part of a command, and a failure shows only in the file's being there still. A directory is no file
-    // and is left, as the delete command leaves it.
+    // and is left, as the delete command leaves it; a link is removed itself, as that command removes it,
+    // whatever it points to: a link to a folder or to nothing is not what qvflexst counts as a file, but a
+    // file made later under its name would be made where it points.
     std::error_code ignored;
-    if (qvflexst(name)) std::filesystem::remove(trimmed(name), ignored);
+    const std::filesystem::file_status facts = std::filesystem::symlink_status(trimmed(name), ignored);
+    if (std::filesystem::exists(facts) && !std::filesystem::is_directory(facts)) {
+      std::filesystem::remove(trimmed(name), ignored);
+    }
     return;
   }
   if (method != "unit") return routine.internal_error(concat("E-Unexpected MethodToUse ", method));

@@ -313,6 +313,23 @@ TEST_F(FileServices, CopyAndDeleteTakeNamesLiterally) {
   }
 }
 
+// A deletion removes a link as the link, whether what it points to is a file, a folder or nothing; the file or
+// folder that it points to stays, as does a folder deleted by its own name.
+TEST_F(FileServices, ADeletionRemovesALinkButNotWhatItPointsTo) {
+  namespace fs = std::filesystem;
+  write_file("target", "contents");
+  fs::create_directory("folder");
+  fs::create_symlink("target", "to file");
+  fs::create_symlink("folder", "to folder");
+  fs::create_symlink("nothing", "to nothing");
+  for (const std::string_view name : {"to file", "to folder", "to nothing", "folder"}) {
+    qvd1fl(name, true, status);
+    EXPECT_EQ(status.text(), "") << name;
+  }
+  EXPECT_THAT(list_directory(), ElementsAre("folder", "target"));
+  EXPECT_EQ(read_file("target"), "contents");
+}
+
 // A file that stays after every attempt is left quietly, or, when asked, reported once at the end.
 TEST_F(FileServices, AFileThatStaysIsReportedOnlyWhenAsked) {
   write_file("kept", "contents");
