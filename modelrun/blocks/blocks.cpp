@@ -48,6 +48,10 @@ BlockRun::BlockRun(const BlockSource& source, int axsun, ShockEntryFile& shock_f
 bool BlockRun::failed() const { return Routine(source_.routine, status_).failed(); }
 
 bool BlockRun::begin(bool compute, char pass_flag) {
+  // These texts, and the before- and while-texts of the reports, are strings of a few dozen characters,
+  // as module aritherror holds its texts for every statement routine. They are made once per call of the
+  // block, never per row or entry (the entries go through the shared row buffer), so they cost nothing
+  // beside the rows.
   aritherror::currentaction = action_of(source_);
   aritherror::currentaction2 = location_of(source_);
   aritherror::currentigno = source_.statement;
