@@ -48,6 +48,10 @@ BlockRun::BlockRun(const BlockSource& source, int axsun, ShockEntryFile& shock_f
 bool BlockRun::failed() const { return Routine(source_.routine, status_).failed(); }
 
 bool BlockRun::begin(bool compute, char pass_flag) {
+  // These texts, and the before- and while-texts of the reports, are strings of a few dozen characters,
+  // as module aritherror holds its texts for every statement routine. They are made afresh at every call of
+  // the block, never per row or entry (the entries go through the shared row buffer), so they cost nothing
+  // beside the rows and no buffers are kept for them from call to call.
   aritherror::currentaction = action_of(source_);
   aritherror::currentaction2 = location_of(source_);
   aritherror::currentigno = source_.statement;
@@ -190,10 +194,9 @@ class BlockRunner {
     const BlockSource& source = block.source;
     const Routine routine(source.routine, driver_.status());
     if (!fits_tables(routine, source.equation_number, source.variable_number)) return;
-    // The texts of the block's context and of its reports are strings, made afresh at every call: a few short
-    // texts a block, which cost nothing beside the entries it computes, so no buffers are kept for them from
-    // call to call. A lack of memory for one is the block's failure, reported under its name, and not an end
-    // of the run past its trace.
+    // The texts of the block's context and of its reports are strings, made afresh at every call (see
+    // BlockRun::begin): a lack of memory for one is the block's failure, reported under its name, and not an
+    // end of the run past its trace.
     with_work_arrays(routine, [&] {
       BlockRun run(source, context_.axsun, shock_file_, driver_.status());
       run.merging = block.merging;
