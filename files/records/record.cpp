@@ -4,6 +4,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace yarv {
 namespace {
@@ -35,7 +37,14 @@ OutputRecord OutputRecord::tagged() {
 }
 
 OutputRecord& OutputRecord::append(const void* source, std::size_t count) {
-  if (count > 0) bytes_.append(static_cast<const char*>(source), count);
+  if (count == 0 || refused_) return *this;
+  try {
+    bytes_.append(static_cast<const char*>(source), count);
+  } catch (const std::bad_alloc&) {
+    refused_ = true;
+  } catch (const std::length_error&) {
+    refused_ = true;
+  }
   return *this;
 }
 
@@ -45,7 +54,15 @@ OutputRecord& OutputRecord::logical(bool value) { return integer(value ? 1 : 0);
 OutputRecord& OutputRecord::text(std::string_view text) { return append(text.data(), text.size()); }
 
 OutputRecord& OutputRecord::text(std::string_view text, std::size_t width) {
-  return this->text(padded(text, width));
+  if (text.size() >= width) return this->text(text.substr(0, width));
+  this->text(text);
+  static constexpr std::string_view blanks = "                                                                ";
+  for (std::size_t left = width - text.size(); left > 0;) {
+    const std::size_t piece = std::min(left, blanks.size());
+    this->text(blanks.substr(0, piece));
+    left -= piece;
+  }
+  return *this;
 }
 
 OutputRecord& OutputRecord::integers(std::span<const int> values) {
@@ -57,6 +74,7 @@ OutputRecord& OutputRecord::reals(std::span<const float> values) {
 }
 
 int OutputRecord::write(int unit) const {
+  if (refused_) return iostat::allocation_failed;
   Connection* const file = connection(unit);
   if (const int problem = form_problem(file)) return problem;
   if (!file->writable()) return EBADF;
@@ -73,6 +91,10 @@ int OutputRecord::write(int unit) const {
 }
 
 bool OutputRecord::write(int unit, const Routine& routine) const {
+  if (refused_) {
+    fail_allocation(routine);
+    return false;
+  }
   const int result = write(unit);
   if (result == iostat::ok) return true;
   qvwerr(unit, result, routine.status());

@@ -30,16 +30,21 @@ class OutputRecord {
 
   std::string_view bytes() const { return bytes_; }
 
-  // Makes this the file's last record, at the current position. Returns a status value.
+  // Makes this the file's last record, at the current position. Returns a status value; a record that had no
+  // memory to grow in is not written, and gives iostat::allocation_failed.
   [[nodiscard]] int write(int unit) const;
 
-  // The same; a failure is reported through qvwerr with the routine's trace line, and gives false.
+  // The same; a failure is reported through qvwerr with the routine's trace line, and gives false. A record
+  // that had no memory to grow in is the routine's allocation failure instead.
   [[nodiscard]] bool write(int unit, const Routine& routine) const;
 
  private:
   OutputRecord& append(const void* source, std::size_t count);
 
   std::string bytes_;
+  // Set when memory was refused for a field: the fields after it are not added, and the record is not written,
+  // so that a writer's lack of memory is its own failure, reported with its trace, and no short record is left.
+  bool refused_ = false;
 };
 
 // The next record of a unit, taken apart field by field. After a failure (of the read, or of a field that

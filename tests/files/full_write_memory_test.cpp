@@ -40,5 +40,28 @@ TEST_F(FullWriteMemory, WithoutRoomForItsBlocksNothingIsWritten) {
   }
 }
 
+// A record is put together in memory before it is written: when there is no memory for the values record of
+// a block, that is the write's own allocation failure too, and no part of that record reaches the file.
+TEST_F(FullWriteMemory, WithoutRoomForAValuesRecordItIsNotWritten) {
+  const Dimensions7 shape = sizes({7, 3});
+  const std::vector<float> values = counting(shape);
+  const RealSelection selection{values, ArrayBlock::whole(shape)};
+  take_terminal();
+  // The record's tag and count (8 bytes), then 21 values, in one growth of the record's text.
+  const std::size_t record_text = 4 + 4 + 21 * sizeof(float) + 1;
+  allocations::Refusal refusal;
+  with_file("new", [&](int unit) {
+    refusal = allocations::refuse_allocation(record_text, [&] { write_full_data(unit, selection, status); });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: WR7RBSS)"));
+  // The dimensions and the ranges of the block, and nothing after them.
+  EXPECT_EQ(records_of("a.har").size(), 2u);
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays
