@@ -236,6 +236,7 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
   // the formatter breaks its lines, and callers that keep it ask record_length_used.
   if (formatted && requested_record_length > 0) {
     qvunit(concat("w", std::to_string(record_length_used(requested_record_length))), unit, status);
+    if (routine.failed()) return false;
   }
 
   connect(unit, nullptr);
