@@ -236,8 +236,12 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
   // the formatter breaks its lines, and callers that keep it ask record_length_used.
   if (formatted && requested_record_length > 0) {
     qvunit(concat("w", std::to_string(record_length_used(requested_record_length))), unit, status);
+    if (routine.failed()) return false;
   }
 
+  // A file that the unit still holds is closed, and kept, before anything is tried, as an opening of a unit
+  // closes the file connected to it: a unit whose opening fails then holds no file that would stay in use
+  // until the end of the run, and a file that the unit itself holds can be replaced through it.
   connect(unit, nullptr);
   const std::string file_name(trimmed(name));
   const bool replacing = *opening == Opening::replacing || *opening == Opening::result;

@@ -163,7 +163,10 @@ bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::
   if (routine.failed()) return false;
   qvcvnm = {converted ? 'y' : 'n', opened_name, std::string(name)};
 
-  if (!opseq(unit, opened_name, status_word, type.form, requested_record_length, status)) {
+  // A blank name, which the trimming above left empty, is opened as one blank: opseq2 refuses an empty name
+  // at once, whereas a blank one is tried and found to name no file, which the report below then says.
+  const std::string_view name_to_open = opened_name.empty() ? std::string_view(" ") : opened_name;
+  if (!opseq(unit, name_to_open, status_word, type.form, requested_record_length, status)) {
     if (!routine.failed()) explain_failure(qvcvnm.cvgiven, is_new, routine);
     routine.trace();
     return false;

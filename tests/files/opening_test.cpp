@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -25,6 +26,22 @@ TEST_F(Opening, AFailureIsExplainedButIsNoError) {
   EXPECT_FALSE(opflpn(unit, "no/such/directory", "new", "print", status));
   EXPECT_THAT(terminal(), HasSubstr("UNABLE TO CREATE NEW FILE 'no/such/directory'."));
   EXPECT_EQ(status.text(), "");
+}
+
+// A blank or empty name is tried like any other and names no file: an existing file of that name does not
+// exist, and a new one cannot be made, with the system's reason.
+TEST_F(Opening, ABlankNameIsTriedAndNamesNoFile) {
+  for (const char* name : {"", "   "}) {
+    SCOPED_TRACE(testing::Message() << '"' << name << '"');
+    EXPECT_FALSE(opflpn(unit, name, "old", "header", status));
+    EXPECT_EQ(take_terminal(),
+              "  \n  %% UNABLE TO OPEN EXISTING FILE ''.\n   It seems that the file does not exist.\n");
+    EXPECT_FALSE(opflpn(unit, name, "new", "formatted", status));
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("UNABLE TO CREATE NEW FILE ''."));
+    EXPECT_THAT(shown, HasSubstr(concat("[IOSTAT value is ", std::to_string(ENOENT), ".]")));
+    EXPECT_EQ(status.text(), "");
+  }
 }
 
 // What of a file of the run's own is gone, after its opener has failed: the file, its folder, or neither.
