@@ -34,25 +34,30 @@ class StepRunner {
 
   void operator()(const Formula& formula) {
     if (!is_due(formula.source, formula.when, " Formula for '%t'", formula.target)) return;
-    in_frame(formula.source, "fm", formula_action("coefficient", formula.target), formula.compute);
+    in_frame(
+        formula.source, "fm", [&] { return formula_action("coefficient", formula.target); }, formula.compute);
   }
 
   void operator()(const Assertion& assertion) {
     const Source& source = assertion.source;
     if (!is_due(source, When::first_passes, " Assertion at line number %i", source.line)) return;
-    in_frame(source, "as", "assertion", [&](StatementRun& run) { run.check_assertion(assertion.holds()); });
+    in_frame(
+        source, "as", [] { return std::string("assertion"); },
+        [&](StatementRun& run) { run.check_assertion(assertion.holds()); });
   }
 
   void operator()(const SetFormula& formula) {
     if (!is_due(formula.source, When::every_pass, " Formula for set '%t'", formula.name)) return;
-    in_frame(formula.source, "st", formula_action("set", formula.name), [&](StatementRun& run) {
-      reserve_flags(formula);
-      if (run.failed()) return;
-      const int start = dqinc5::ssmpst(formula.subset);
-      for (int i = 1; i <= dqinc5::ssz(formula.big_set); ++i) {
-        dqinc6::ssmp(start + i - 1) = formula.is_member(i) ? 1 : 0;
-      }
-    });
+    in_frame(
+        formula.source, "st", [&] { return formula_action("set", formula.name); },
+        [&](StatementRun& run) {
+          reserve_flags(formula);
+          if (run.failed()) return;
+          const int start = dqinc5::ssmpst(formula.subset);
+          for (int i = 1; i <= dqinc5::ssz(formula.big_set); ++i) {
+            dqinc6::ssmp(start + i - 1) = formula.is_member(i) ? 1 : 0;
+          }
+        });
   }
 
   void operator()(const Allocate& allocate) {
@@ -122,14 +127,19 @@ class StepRunner {
     return !status_.failed();
   }
 
-  // A computation that fails has written the statement's trace line itself.
-  template <class Computation>
-  void in_frame(const Source& source, std::string_view type, const std::string& action, Computation compute) {
-    const std::string location = location_of(source);
-    StatementRun run({source.routine, source.statement, type, action, location}, context_.axsun, status_);
-    if (!run.begin(dqinc5::doig(source.statement))) return;
-    compute(run);
-    if (!status_.failed()) run.finish();
+  // A computation that fails has written the statement's trace line itself. The texts of the statement's
+  // context and of its problem reports are joined on the heap: memory refused for them ends the statement as
+  // an allocation failure of its routine, reported with its trace.
+  template <class Action, class Computation>
+  void in_frame(const Source& source, std::string_view type, Action make_action, Computation compute) {
+    with_work_arrays(Routine(source.routine, status_), [&] {
+      const std::string action = make_action();
+      const std::string location = location_of(source);
+      StatementRun run({source.routine, source.statement, type, action, location}, context_.axsun, status_);
+      if (!run.begin(dqinc5::doig(source.statement))) return;
+      compute(run);
+      if (!status_.failed()) run.finish();
+    });
   }
 
   // The flags go to the free end of the subset maps. The set statement claims what the members need.

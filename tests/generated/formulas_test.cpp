@@ -11,6 +11,7 @@
 #include "frame/common/zgtpsi.h"
 #include "modelrun/steps/steps.h"
 #include "tests/generated/model_fixture.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -1114,6 +1115,30 @@ TEST_F(Formulas, AGroupStopsAtTheFirstStatementThatFails) {
   EXPECT_EQ(aritherror::currentaction2, "introduced during condensation");
   EXPECT_EQ(aritherror::currentigno, 1301);
   EXPECT_EQ(C00373(1, 1), 9);
+}
+
+// The texts of a formula's context and of its problem reports are made on the heap: memory refused for one of
+// them (the text of what it computes, at each of the two sizes it grows to as its pieces are joined, and its
+// copy in the context of arithmetic errors) is the formula routine's allocation failure, with its trace and
+// its group's, and nothing escapes from the call. The statement's records are not consumed.
+TEST_F(Formulas, AFormulaWithoutMemoryForItsTextsFailsWithItsTrace) {
+  make_model({});
+  for (const std::size_t size : {31, 61, 33}) {
+    SCOPED_TRACE(size);
+    status.clear();
+    take_terminal();
+    const Step steps[] = {formula(899)};
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+      run_group({"M00006", steps}, context, status);
+    });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
+    EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"S00156", "M00006"})) << shown;
+    EXPECT_EQ(blocks_consumed(), 0);
+  }
 }
 
 // A statement that the pass skips is stepped over by its group, and its routine does not run: a failure of the
