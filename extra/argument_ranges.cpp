@@ -29,10 +29,8 @@ const WalkedArguments::Index* active_index(const WalkedArguments& walked, int in
   return found == walked.active.end() ? nullptr : &*found;
 }
 
-}  // namespace
-
-void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Status& status) {
-  const Routine routine("ZBCD3T", status);
+void work_out_ranges(InstructionDescription& s, WalkedArguments& walked, const Routine& routine) {
+  Status& status = routine.status();
   if (s.array < 1) return;
   const int arguments = s.variable ? entry(dqinc1::vcnind, s.array) : entry(dqinc1::csnind, s.array);
   if (arguments > kMostArguments) return routine.internal_error("E-Cannot handle more than 7 arguments");
@@ -78,7 +76,7 @@ void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Sta
   for (std::size_t argument = 0; argument < declared.size(); ++argument) {
     const WalkedArguments::Argument& each = walked.arguments[argument];
     if (each.kind == 'e') continue;
-    if (each.kind != 'i') return routine.internal_error(concat("E-Unexpected value of INEL(I)"));
+    if (each.kind != 'i') return routine.internal_error("E-Unexpected value of INEL(I)");
     const WalkedArguments::Index* active = active_index(walked, each.integer);
     if (active == nullptr) return routine.internal_error("E-Index not active");
     if (active->set != declared[argument]) s.form = 'S';
@@ -106,6 +104,16 @@ void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Sta
     s.subset_map_counts[argument] = type == 'n' ? length : -length;
     s.subset_maps.insert(s.subset_maps.end(), chain->begin(), chain->end());
   }
+}
+
+}  // namespace
+
+void set_argument_ranges(InstructionDescription& s, WalkedArguments& walked, Status& status) {
+  const Routine routine("ZBCD3T", status);
+  // The lists (the declared sets, the index stack, the chains and the statement's maps) grow as the arguments
+  // are worked out: a lack of memory for them is this routine's allocation failure, reported under its name,
+  // not an exception that leaves past the reports of the extra statements.
+  with_work_arrays(routine, [&] { work_out_ranges(s, walked, routine); });
 }
 
 }  // namespace yarv

@@ -1,6 +1,7 @@
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
 #include "modeldesc/modeldesc.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -182,6 +183,35 @@ TEST_F(ArgumentRanges, TheChainOfAOneElementSetHasRoomForTwoHundredRelations) {
     EXPECT_THAT(terminal, HasSubstr(list));
     EXPECT_THAT(terminal, HasSubstr(values));
     EXPECT_THAT(terminal, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBCD3T)"));
+    status.clear();
+  }
+}
+
+// The lists of the routine grow as it works the arguments out: the declared sets (room for one int, then two)
+// and the index stack, which grows from two entries to room for four when an element of a one-element set
+// becomes an index. A refusal of that memory is the routine's own allocation failure, traced under its name,
+// not an exception out of it.
+TEST_F(ArgumentRanges, WithoutMemoryForItsListsTheRoutineFailsUnderItsName) {
+  const struct {
+    WalkedArguments walked;
+    std::size_t refused;
+  } cases[] = {
+      {{{{1, 3}, {2, 5}}, {{'i', 1, 0}, {'i', 2, 0}}}, sizeof(int)},
+      {{{{1, 3}, {2, 5}}, {{'i', 1, 0}, {'i', 2, 0}}}, 2 * sizeof(int)},
+      {{{{1, 5}, {3, 5}}, {{'e', 1, 4}, {'i', 1, 0}}}, 4 * sizeof(WalkedArguments::Index)},
+  };
+  for (auto each : cases) {
+    SCOPED_TRACE(each.refused);
+    InstructionDescription described{.type = "ds", .array = 1, .form = 'c'};
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        each.refused, [&] { set_argument_ranges(described, each.walked, status); });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string terminal = take_terminal();
+    EXPECT_THAT(terminal, HasSubstr("Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)"));
+    EXPECT_THAT(terminal, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBCD3T)"));
     status.clear();
   }
 }
