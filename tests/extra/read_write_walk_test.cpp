@@ -6,6 +6,7 @@
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
 #include "modeldesc/modeldesc.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -126,6 +127,32 @@ TEST_F(ReadWriteWalk, AWriteOfAWholeCoefficientToAHeaderArrayFile) {
   EXPECT_EQ(record.substr(21, 9), "hABCDABCD");
   EXPECT_EQ(integer_at(record, 30), 11);
   EXPECT_EQ(records_written[3], "    Scale used.");
+}
+
+// The walk, the argument ranges and the records written hold their lists and texts on the heap: whichever of
+// their allocations is refused, that is this routine's allocation failure, under its name, and nothing comes
+// out of it past that report.
+TEST_F(ReadWriteWalk, ALackOfMemoryAnywhereInTheStatementIsItsOwnFailure) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  op("BWRIT").op("rv").op("in").token("ar", 5).token("ln", 3).token("hd", 0, "ABCD");
+  token("lg", 0, "Scale used.").op("EWRIT");
+  ASSERT_EQ(status.text(), "");
+  const StoredReadWrite write = stored("wr");
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zbcd3t(write, unit, status); });
+    EXPECT_FALSE(refusal.thrown);
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBCD3T)"));
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(ReadWriteWalk, AReadWithAnAllQuantifierAndADisplayOfAVariable) {
