@@ -237,10 +237,15 @@ void run_group(const Group& group, PassContext& context, ShockEntryFile& shock_f
                GroupSwitches switches) {
   const Routine driver(group.driver, status);
   const BlockRunner runner(context, shock_file, switches, driver);
-  for (const Block& block : group.blocks) {
-    std::visit(runner, block);
-    if (driver.failed()) return;
-  }
+  // The echo of an equation and the call of a generic block make strings and work vectors of their own: a
+  // lack of memory for one is the driver's failure, reported under its name, and not an end of the run past
+  // its trace. A computed block reports its own under its name first.
+  with_work_arrays(driver, [&] {
+    for (const Block& block : group.blocks) {
+      std::visit(runner, block);
+      if (driver.failed()) return;
+    }
+  });
 }
 
 }  // namespace yarv::equation

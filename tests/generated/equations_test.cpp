@@ -19,6 +19,7 @@
 #include "frame/common/zgmnz.h"
 #include "modelrun/blocks/blocks.h"
 #include "tests/generated/equation_fixture.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/sandbox.h"
 
 namespace yarv::test {
@@ -1109,6 +1110,54 @@ TEST_F(Group16, WithoutRegionsEveryBlockReportsNoEntries) {
   EXPECT_EQ(zgmnz::eqnz, 0);
   run_described_groups(false, 6);
   EXPECT_TRUE(at_section_after_equations());
+}
+
+// The drivers' own work, the echo of an equation and the call of a generic block, makes strings and work vectors:
+// a lack of memory for one is the driver's failure, reported under its name, and not an end of the run past its
+// trace. The first allocation of the size refused falls in the group's first equation.
+TEST_F(Group16, WithoutRoomForItsEchoOrAGenericBlockTheDriverFailsUnderItsName) {
+  const auto echo_line = [](std::string_view equation) {
+    std::string line = " Equation '";
+    line += equation;  // as the echo's line grows when the name is added to it
+    return line.capacity() + 1;
+  };
+  struct Case {
+    std::string_view driver;
+    bool echo;
+    std::size_t refused;
+  };
+  const Case cases[] = {
+      {"M00016", true, echo_line("DPARAV")},
+      {"M00017", true, echo_line("MKTCLIMP")},
+      {"M00016", false, sizeof(int)},  // a list of the indices that the first generic block reads from its record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(concat(c.driver, c.echo ? " echoing" : ""));
+    status.clear();
+    restart_equations();
+    const equation::Group* driven = nullptr;
+    for (const equation::Group* group : equation::described_groups()) {
+      if (group->driver == c.driver) {
+        driven = group;
+        break;
+      }
+      equation::run_group(*group, context, shock_file, status, {.compute = false});
+    }
+    ASSERT_NE(driven, nullptr);
+    ASSERT_FALSE(status.failed()) << status.text();
+    dqinc1::echo1 = c.echo;
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        c.refused, [&] { equation::run_group(*driven, context, shock_file, status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    const std::vector<std::string> trace = traced_routines(shown);
+    EXPECT_EQ(trace.empty() ? "" : trace.back(), c.driver);
+    EXPECT_EQ(zgmnz::eqnz, 0);
+  }
 }
 
 // The transport blocks and the factor-income prices, each built alone on two margins. Margin m is supply m + 3
