@@ -103,10 +103,9 @@ std::vector<std::string> manual_directories() {
   return directories;
 }
 
-}  // namespace
-
-std::optional<TopicTable> qvreadhtmmanrefs(Status& status) {
-  const Routine routine("QVReadHTMManRefs", status);
+// The work of qvreadhtmmanrefs, under its routine.
+std::optional<TopicTable> read_local_manual(const Routine& routine) {
+  Status& status = routine.status();
   fullnameqvhtmmanfile = "???";
   const int unit = new_unit("MREFUN", status);
   if (routine.failed()) return std::nullopt;
@@ -137,6 +136,17 @@ std::optional<TopicTable> qvreadhtmmanrefs(Status& status) {
   free_unit(unit, status);
   routine.trace();
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TopicTable> qvreadhtmmanrefs(Status& status) {
+  const Routine routine("QVReadHTMManRefs", status);
+  // Each line of the file is held whole before it is cut, however long it is, and so are the names and the
+  // rows taken: a lack of memory for any of them is the reader's allocation failure, with its trace.
+  std::optional<TopicTable> table;
+  with_work_arrays(routine, [&] { table = read_local_manual(routine); });
+  return table;
 }
 
 namespace {

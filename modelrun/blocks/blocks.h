@@ -70,11 +70,16 @@ class BlockRun {
 
   // The natural logarithm, number `logarithm` of the equation's expression. False when the argument is zero (of
   // either sign) or negative: the routine must then return at once, for the failure has been reported. A NaN
-  // argument is neither, so it is no failure: its logarithm is a NaN, which the row keeps like any other NaN
+  // argument is neither, so it is no failure. The descriptions of the blocks disagree on a NaN: their common form
+  // fails any argument that is not above zero, the blocks that take logarithms only one that is zero or negative.
+  // We follow the blocks that take them: the logarithm of a NaN is a NaN, which the row keeps like any other NaN
   // entry, as a NaN denominator is divided by.
   bool loge(float argument, float& result, int logarithm, ActiveIndices indices);
 
-  // Integer arithmetic between integer coefficients and constants, checked for overflow.
+  // Integer arithmetic between integer coefficients and constants, checked for overflow. Both operands are
+  // tested against the range of a direct operation, the constant too, as a formula tests them: the one constant
+  // that the equations take in such an operation is 1, within the range, so the outcome is that of testing the
+  // coefficient alone.
   static int subtract(int a, int b) { return checked_subtract(a, b); }
   // A negation is not checked; the one value whose negation does not fit stays as it is.
   static int negate(int a) { return static_cast<int>(-std::int64_t{a}); }
