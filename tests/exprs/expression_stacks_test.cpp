@@ -530,6 +530,22 @@ TEST_F(Rewriters, AUnaryOperatorNeedsNoMemoryBeyondTheValueElements) {
   }
 }
 
+// Written past the capacity of the value elements, a unary operator regrows them first, to twice the top that
+// it needs: B1 and C1 lie there, and RN with two records and its brackets adds four.
+TEST_F(Rewriters, AUnaryOperatorWrittenPastTheCapacityOfTheValueWordsRegrowsThemFirst) {
+  value('r', 't', "B1");
+  value('r', 'w', "C1");
+  zbstack::opsk.at(++zbstack::tpopsk) = "RN";
+  const std::vector<TokenWord> store(2, TokenWord("ORN"));
+  zbpsop(store, 1, 3, status);
+  ASSERT_EQ(zbstack::mmvesk, 4);
+  zbrwou("RN", status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(zbstack::mmvesk, 12);
+  EXPECT_EQ(top(), "rt: ORN ORN O( C1 O) ");
+  EXPECT_EQ(zbstack::vesk.at(1).str(), "B1");
+}
+
 // The lines shown before a real operator is refused for its value's type go through their writers: a LOG
 // that cannot take them is passed up with the trace, without the dump or the internal error.
 TEST_F(Rewriters, UnaryValueTypesThatCannotBeShownAreTracedThroughTheirWriter) {
