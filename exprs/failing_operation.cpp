@@ -307,7 +307,7 @@ bool Walk::part_in_state_1() {
   }
   if (kind != "rv" && kind != "vv" && kind != "$p") return fail("E-Invalid token type", false);
   // The report keeps every variable, so a variable is typed real like a coefficient, a constant or $POS.
-  if (!push_words() || !push_value('r', 't', next_ - pos_)) return false;
+  if (!push_value('r', 't', next_ - pos_) || !push_words()) return false;
   if (left_side_) {
     left_side_ = false;
     assignment_ = true;
@@ -348,11 +348,11 @@ bool Walk::part_in_state_2() {
     if (word != ":=") return fail("E-Expected :=");
     assignment_ = false;
   }
-  const int incoming = zbprec(word, status());
-  if (routine_.failed()) return false;
   while (true) {
     if (zbstack::tpopsk == 0) return fail("E- No operators in stack", false);
     const OperatorCode top_op = zbstack::opsk.at(zbstack::tpopsk);
+    const int incoming = zbprec(word, status());
+    if (routine_.failed()) return false;
     const int top = zbprec(top_op, status());
     if (routine_.failed()) return false;
     if (incoming < top) break;
