@@ -251,6 +251,8 @@ bool Walk::part_in_state_1() {
     if (part_.condition) state_ = 16;
     if (op == "VSUM") {
       ++open_vsums_;
+      // The indexes searched are those that the walk has stored, all within the index stack, so the search
+      // cannot run past its end.
       const int last = kSkip + quantifiers_ + open_vsums_ - 1;
       for (int at = kSkip + 1; at <= last; ++at) {
         if (zbstack::innisk.at(at) != part_.index) continue;
@@ -282,6 +284,8 @@ bool Walk::part_in_state_1() {
     return true;
   }
   if (kind == "ie") {
+    // A BCOND read in state 16 always stands on the mode of the construct it conditions; the count of modes
+    // only keeps the look below the top within the stack.
     if (previous_state_ != 16 || zbstack::tpmosk < 2 || zbstack::mosk.at(zbstack::tpmosk - 1) != 'e') {
       return fail("E-IE not allowed here");
     }
