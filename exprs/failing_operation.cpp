@@ -251,6 +251,8 @@ bool Walk::part_in_state_1() {
     if (part_.condition) state_ = 16;
     if (op == "VSUM") {
       ++open_vsums_;
+      // The indexes searched are those that the walk has stored, all within the index stack, so the search
+      // cannot run past its end.
       const int last = kSkip + quantifiers_ + open_vsums_ - 1;
       for (int at = kSkip + 1; at <= last; ++at) {
         if (zbstack::innisk.at(at) != part_.index) continue;
@@ -282,6 +284,8 @@ bool Walk::part_in_state_1() {
     return true;
   }
   if (kind == "ie") {
+    // A BCOND read in state 16 always stands on the mode of the construct it conditions; the count of modes
+    // only keeps the look below the top within the stack.
     if (previous_state_ != 16 || zbstack::tpmosk < 2 || zbstack::mosk.at(zbstack::tpmosk - 1) != 'e') {
       return fail("E-IE not allowed here");
     }
@@ -307,7 +311,7 @@ bool Walk::part_in_state_1() {
   }
   if (kind != "rv" && kind != "vv" && kind != "$p") return fail("E-Invalid token type", false);
   // The report keeps every variable, so a variable is typed real like a coefficient, a constant or $POS.
-  if (!push_words() || !push_value('r', 't', next_ - pos_)) return false;
+  if (!push_value('r', 't', next_ - pos_) || !push_words()) return false;
   if (left_side_) {
     left_side_ = false;
     assignment_ = true;
@@ -348,11 +352,11 @@ bool Walk::part_in_state_2() {
     if (word != ":=") return fail("E-Expected :=");
     assignment_ = false;
   }
-  const int incoming = zbprec(word, status());
-  if (routine_.failed()) return false;
   while (true) {
     if (zbstack::tpopsk == 0) return fail("E- No operators in stack", false);
     const OperatorCode top_op = zbstack::opsk.at(zbstack::tpopsk);
+    const int incoming = zbprec(word, status());
+    if (routine_.failed()) return false;
     const int top = zbprec(top_op, status());
     if (routine_.failed()) return false;
     if (incoming < top) break;

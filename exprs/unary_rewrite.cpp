@@ -53,22 +53,37 @@ void zbrwou(const OperatorCode& op, Status& status) {
 
   const bool dropped = type == 'z' || one_of(op, {"RP", "VP"}) || (op == "RN" && type == '0');
   if (!dropped) {
-    const int first = zbstack::tpvesk - value_words + 1;
-    std::vector<TokenWord> words;
+    // A negated product takes one RN record in front, whatever records its VN has; a sum gets brackets.
+    const bool negated_product = op == "VN" && ec == 's';
     const bool brackets = ec == 'w' && op != "NOT";
-    if (op == "VN" && ec == 's') {
-      words.push_back(stack_values::single("op", "RN"));
-    } else {
-      words = stack_values::operator_words(operator_words);
-      if (brackets) words.push_back(stack_values::single("op", "("));
+    const int shift = negated_product ? 1 : brackets ? operator_words + 1 : operator_words;
+    const int added = negated_product ? 1 : brackets ? operator_words + 2 : operator_words;
+    const int needed = zbstack::tpvesk + added;
+    if (needed > zbstack::mmvesk) {
+      zbstack::zbavek("d", 2 * needed, needed, status);
+      if (routine.failed()) return;
     }
-    const std::vector<TokenWord> value = stack_values::words(first, zbstack::tpvesk);
-    words.insert(words.end(), value.begin(), value.end());
-    if (brackets && !(op == "VN" && ec == 's')) words.push_back(stack_values::single("op", ")"));
-    if (!stack_values::place(first, words, routine)) return;
-    zbstack::velsk.at(top) = static_cast<int>(words.size());
+    // The value moves up within the value elements and the records go in front of it there: the rewriter
+    // needs no memory of its own, whose lack would not be reported as the rewriter's.
+    const int first = zbstack::tpvesk - value_words + 1;
+    for (int position = zbstack::tpvesk; position >= first; --position) {
+      zbstack::vesk.at(position + shift) = zbstack::vesk.at(position);
+    }
+    if (negated_product) {
+      zbstack::vesk.at(first) = stack_values::single("op", "RN");
+    } else {
+      for (int k = 1; k <= operator_words; ++k) {
+        zbstack::vesk.at(first + k - 1) = zbstack::oesk.at(zbstack::tpoesk - operator_words + k);
+      }
+      if (brackets) {
+        zbstack::vesk.at(first + operator_words) = stack_values::single("op", "(");
+        zbstack::vesk.at(zbstack::tpvesk + shift + 1) = stack_values::single("op", ")");
+      }
+    }
+    zbstack::tpvesk += added;
+    zbstack::velsk.at(top) += added;
     if (op == "NOT" && ec != 't') return dump_and_fail("E-NOT only applies to t", routine);
-    if (brackets && !(op == "VN" && ec == 's')) zbstack::ecsk.at(top) = 't';
+    if (brackets) zbstack::ecsk.at(top) = 't';
     if (op == "RN") type = 'r';
     if (op == "VN") type = 'v';
   }

@@ -1,4 +1,5 @@
 #include "exprs/exprs.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -496,6 +497,53 @@ TEST_F(Rewriters, UnaryOperatorsAreDroppedOrWrittenInFrontOfTheirValue) {
     EXPECT_EQ(zbstack::tpopsk, 0);
     EXPECT_EQ(zbstack::tpoesk, 0);
   }
+}
+
+// A unary operator is written in front of its value within the value elements themselves, the value moved up
+// to make room: it takes no memory beyond the value elements, so whatever allocation would be refused
+// meanwhile, the operator is applied and nothing is thrown past the rewriter.
+TEST_F(Rewriters, AUnaryOperatorNeedsNoMemoryBeyondTheValueElements) {
+  constexpr int kWords = 40;
+  std::string words;
+  for (int k = 1; k <= kWords; ++k) words += concat("W", std::to_string(k), " ");
+  for (std::size_t refused = sizeof(TokenWord); refused <= 128 * sizeof(TokenWord);
+       refused += sizeof(TokenWord)) {
+    SCOPED_TRACE(refused);
+    reset_all_state();
+    allocate();
+    zbstack::zbavek("d", 2 * kWords + 4, 2 * kWords + 4, status);
+    value('r', 't', "B1");  // a value below, which stays as it is
+    value('r', 'w', "W1");
+    for (int k = 2; k <= kWords; ++k) zbstack::vesk.at(++zbstack::tpvesk) = concat("W", std::to_string(k));
+    zbstack::velsk.at(zbstack::tpvtsk) = kWords;
+    operator_("RN");
+    ASSERT_EQ(status.text(), "");
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(refused, [&] { zbrwou("RN", status); });
+    EXPECT_FALSE(refusal.thrown);
+    ASSERT_EQ(status.text(), "");
+    EXPECT_EQ(top(), concat("rt: ORN O( ", words, "O) "));
+    EXPECT_EQ(zbstack::vesk.at(1).str(), "B1");
+    EXPECT_EQ(zbstack::tpvesk, 1 + kWords + 3);
+    EXPECT_EQ(zbstack::tpopsk, 0);
+    EXPECT_EQ(zbstack::tpoesk, 0);
+  }
+}
+
+// Written past the capacity of the value elements, a unary operator regrows them first, to twice the top that
+// it needs: B1 and C1 lie there, and RN with two records and its brackets adds four.
+TEST_F(Rewriters, AUnaryOperatorWrittenPastTheCapacityOfTheValueWordsRegrowsThemFirst) {
+  value('r', 't', "B1");
+  value('r', 'w', "C1");
+  zbstack::opsk.at(++zbstack::tpopsk) = "RN";
+  const std::vector<TokenWord> store(2, TokenWord("ORN"));
+  zbpsop(store, 1, 3, status);
+  ASSERT_EQ(zbstack::mmvesk, 4);
+  zbrwou("RN", status);
+  ASSERT_EQ(status.text(), "");
+  EXPECT_EQ(zbstack::mmvesk, 12);
+  EXPECT_EQ(top(), "rt: ORN ORN O( C1 O) ");
+  EXPECT_EQ(zbstack::vesk.at(1).str(), "B1");
 }
 
 // The lines shown before a real operator is refused for its value's type go through their writers: a LOG

@@ -319,6 +319,34 @@ TEST_F(FailingOperation, BracketsDeeperThanTheFirstStacksRegrowThem) {
   EXPECT_EQ(zbstack::mmopsk, 20000);
 }
 
+// The names of open calls have room for 10000 on the locator's stack and for 100 on the function rewriter's
+// at first. Calls nested deeper regrow the first to twice its top and 2 more, the second to three times its
+// capacity and 3 more, each keeping the names it holds, so that the innermost call is still found as it
+// closes.
+TEST_F(FailingOperation, CallsNestedDeeperThanTheFirstFunctionStacksRegrowThem) {
+  const struct {
+    int depth;
+    int names, rewriter_names;  // capacities afterwards
+  } cases[] = {{1, 10000, 100}, {10001, 20002, 24663}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.depth);
+    StatementBuilder statement = formula_of([&](StatementBuilder& built) {
+      for (int depth = 1; depth <= each.depth; ++depth) built.function("LOGE").op("(").op("BFARG");
+      built.coefficient(M::C);
+      for (int depth = 1; depth <= each.depth; ++depth) built.op("EFARG").op(")");
+      built.op("EFM");
+    });
+    const std::optional<Found> found = locate(statement, "loge", 1);
+    ASSERT_TRUE(found) << status.text();
+    EXPECT_EQ(found->right, "C");
+    EXPECT_EQ(zbdqim::mmfsk, each.names);
+    EXPECT_EQ(zbdqim::mmfskzbrwof, each.rewriter_names);
+    EXPECT_EQ(zbdqim::fnsk.at(1), "LOGE");
+    EXPECT_EQ(zbdqim::fnskzbrwof.at(1), "LOGE");
+    EXPECT_EQ(zbdqim::fnskzbrwof.at(each.depth), "LOGE");
+  }
+}
+
 // The lines before the refusal of a repeated VSUM index list every index on the stack with its set.
 TEST_F(FailingOperation, ARepeatedSumIndexIsReportedWithTheIndexStack) {
   s.op("BFM").group("ALL", M::r, M::REG).coefficient(M::Z).op(":=").group("VSUM", M::c, M::COM);
