@@ -180,8 +180,11 @@ class BlockRunner {
   BlockRunner(PassContext& context, ShockEntryFile& shock_file, GroupSwitches switches, const Routine& driver)
       : context_(context), shock_file_(shock_file), switches_(switches), driver_(driver) {}
 
+  // The echo's line is made as a string: a lack of memory for it is the driver's failure, reported under its
+  // name, and not an end of the run past its trace.
   void operator()(const EquationStart& start) const {
-    if (switches_.compute && dqinc1::echo1) qvto1(R"(\n Equation '%t')", start.name, 0, driver_.status());
+    if (!switches_.compute || !dqinc1::echo1) return;
+    with_work_arrays(driver_, [&] { qvto1(R"(\n Equation '%t')", start.name, 0, driver_.status()); });
   }
 
   // A driver sets the Newton-error switch of a computed block to off before every call, so the rows are handed

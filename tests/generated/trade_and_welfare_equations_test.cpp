@@ -289,6 +289,25 @@ TEST_F(TradeAndWelfare, WithoutRoomForItsContextABlockFailsUnderItsName) {
   EXPECT_TRUE(block(114, 147).empty());
 }
 
+// The driver writes the echo of each equation as a string: a lack of memory for it is the driver's failure,
+// reported under its name before any block of the equation runs, and not an end of the run past its trace.
+TEST_F(TradeAndWelfare, WithoutRoomForAnEquationsEchoTheDriverFailsUnderItsName) {
+  const auto is_20 = [](const equation::Group& group) { return group.driver == "M00020"; };
+  run_groups([](const equation::Group&) { return false; }, is_20);
+  ASSERT_FALSE(status.failed()) << status.text();
+  dqinc1::echo1 = true;
+  // The echo's line, without its line break: " Equation 'QWLDOUT'".
+  const std::string line = concat(" Equation '", "QWLDOUT", "'");
+  take_trace();
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(line.size() + 1, [&] { m00021(context, shock_file, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_EQ(take_trace(), (std::vector<std::string>{"M00021"}));
+  EXPECT_TRUE(block(132, 14).empty());
+}
+
 // Group 20 with the echo on: each equation's line, then the lines of its own blocks, computed or generic, in the
 // order of their variables; the equations come in their numbers' order. Without the echo none of it is written.
 TEST_F(TradeAndWelfare, GroupTwentyEchoesEachEquationBeforeItsBlocks) {
