@@ -308,6 +308,32 @@ TEST_F(TradeAndWelfare, WithoutRoomForAnEquationsEchoTheDriverFailsUnderItsName)
   EXPECT_TRUE(block(132, 14).empty());
 }
 
+// Whichever allocation of a group-21 pass is refused, the echo's, a computed block's or a generic block's, it is
+// a failure traced through the driver, never an exception that leaves the driver.
+TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroup21IsTracedThroughItsDriver) {
+  const auto is_20 = [](const equation::Group& group) { return group.driver == "M00020"; };
+  dqinc1::echo1 = true;
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    restart_equations();
+    run_groups([](const equation::Group&) { return false; }, is_20);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_trace();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { m00021(context, shock_file, status); });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(concat("refused size ", std::to_string(size)));
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    const std::vector<std::string> trace = take_trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "M00021");
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // Group 20 with the echo on: each equation's line, then the lines of its own blocks, computed or generic, in the
 // order of their variables; the equations come in their numbers' order. Without the echo none of it is written.
 TEST_F(TradeAndWelfare, GroupTwentyEchoesEachEquationBeforeItsBlocks) {
