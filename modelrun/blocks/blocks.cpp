@@ -192,12 +192,12 @@ class BlockRunner {
   void operator()(const Computed& block) const {
     const BlockSource& source = block.source;
     const Routine routine(source.routine, driver_.status());
-    if (!fits_tables(routine, source.equation_number, source.variable_number)) return;
     // The texts of the block's context and of its reports are strings, made afresh at every call: a few short
     // texts a block, which cost nothing beside the entries it computes, so no buffers are kept for them from
-    // call to call. A lack of memory for one is the block's failure, reported under its name, and not an end
-    // of the run past its trace.
+    // call to call. A lack of memory for one, or for the report of a block that the tables do not hold, is the
+    // block's failure, reported under its name, and not an end of the run past its trace.
     with_work_arrays(routine, [&] {
+      if (!fits_tables(routine, source.equation_number, source.variable_number)) return;
       BlockRun run(source, context_.axsun, shock_file_, driver_.status());
       run.merging = block.merging;
       if (!run.begin(switches_.compute, dqinc1::smnd(source.variable_number))) return;
@@ -212,9 +212,12 @@ class BlockRunner {
   // its group runs, so the value is the same either way.
   //
   // The tables and the coefficient are the driver's to check and to fetch, before zgcsm2 is called: a failure
-  // there is traced through the driver, not through zgcsm2, which has not run.
+  // there is traced through the driver, not through zgcsm2, which has not run; so is a lack of memory for the
+  // report of a block that the tables do not hold, rather than an end of the run past the driver's trace.
   void operator()(const Generic& block) const {
-    if (!fits_tables(driver_, block.equation_number, block.variable_number)) return;
+    bool ready = false;
+    with_work_arrays(driver_, [&] { ready = fits_tables(driver_, block.equation_number, block.variable_number); });
+    if (!ready) return;
     GenericBlock generic{context_.axsun, switches_.compute, dqinc1::smnd(block.variable_number),
                          {dqinc1::rowbf(block.equation_number), dqinc1::colbf(block.variable_number)}, {}};
     if (block.csno != 0) {
