@@ -219,26 +219,31 @@ void zgcsm2(const GenericBlock& block, ShockEntryFile& shock_file, Status& statu
   // sets it together with the equations switch is refused at start-up as damaged (check_program_switches), while
   // without the equations switch no block is ever built. So the switch is always off here, and neither
   // "E-STRHS/NDEWK problem" nor "E-Expect NDEWK false" can arise.
-  const bool timed = dqinc1::echo1 && zgdebg::debg(kDebugTimeSubmatrices);
-  const float start = timed ? qvcpu() : 0.0f;
-  BlockDescription description;
-  read_description(block.axsun, description, routine);
-  if (status.failed() || !block.compute || block.pass_flag == 'n') return;
 
-  if (dqinc1::echo1) qvto1("    Submatrix for variable '%t'", description.variable_name, 0, status);
-  if (routine.failed()) return;
-  BlockCounts counts;
-  EntryPlacer placer(EntryPlacer::Source::generic_block, counts, shock_file, routine);
-  BlockBuilder(description, block, routine).build(placer);
-  if (status.failed() || !dqinc1::echo1) return;
+  // The block's description, its loops and its texts are built as it is read: a lack of memory for any of them is
+  // this routine's failure, reported under its name, and not an end of the run past its trace and its driver's.
+  with_work_arrays(routine, [&] {
+    const bool timed = dqinc1::echo1 && zgdebg::debg(kDebugTimeSubmatrices);
+    const float start = timed ? qvcpu() : 0.0f;
+    BlockDescription description;
+    read_description(block.axsun, description, routine);
+    if (status.failed() || !block.compute || block.pass_flag == 'n') return;
 
-  if (dqinc1::fmrhsc) {
-    zgenz2(counts.lhs, counts.shocks, status);
-  } else {
-    zbecnz(counts.lhs, status);
-  }
-  if (timed) routine.say(" [CPU time is %r seconds.]", qvcpu() - start);
-  routine.trace();
+    if (dqinc1::echo1) qvto1("    Submatrix for variable '%t'", description.variable_name, 0, status);
+    if (routine.failed()) return;
+    BlockCounts counts;
+    EntryPlacer placer(EntryPlacer::Source::generic_block, counts, shock_file, routine);
+    BlockBuilder(description, block, routine).build(placer);
+    if (status.failed() || !dqinc1::echo1) return;
+
+    if (dqinc1::fmrhsc) {
+      zgenz2(counts.lhs, counts.shocks, status);
+    } else {
+      zbecnz(counts.lhs, status);
+    }
+    if (timed) routine.say(" [CPU time is %r seconds.]", qvcpu() - start);
+    routine.trace();
+  });
 }
 
 }  // namespace yarv

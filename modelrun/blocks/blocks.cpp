@@ -184,6 +184,7 @@ class BlockRunner {
   BlockRunner(PassContext& context, ShockEntryFile& shock_file, GroupSwitches switches, const Routine& driver)
       : context_(context), shock_file_(shock_file), switches_(switches), driver_(driver) {}
 
+  // The echo's line is made as a string: a lack of memory for it is the driver's failure (see run_group).
   void operator()(const EquationStart& start) const {
     if (switches_.compute && dqinc1::echo1) qvto1(R"(\n Equation '%t')", start.name, 0, driver_.status());
   }
@@ -193,11 +194,11 @@ class BlockRunner {
   void operator()(const Computed& block) const {
     const BlockSource& source = block.source;
     const Routine routine(source.routine, driver_.status());
-    if (!fits_tables(routine, source.equation_number, source.variable_number)) return;
     // The texts of the block's context and of its reports are strings, made afresh at every call (see
-    // BlockRun::begin): a lack of memory for one is the block's failure, reported under its name, and not an
-    // end of the run past its trace.
+    // BlockRun::begin): a lack of memory for one, or for the report of a block that the tables do not hold, is
+    // the block's failure, reported under its name, and not an end of the run past its trace.
     with_work_arrays(routine, [&] {
+      if (!fits_tables(routine, source.equation_number, source.variable_number)) return;
       BlockRun run(source, context_.axsun, shock_file_, driver_.status());
       run.merging = block.merging;
       if (!run.begin(switches_.compute, dqinc1::smnd(source.variable_number))) return;
@@ -212,7 +213,8 @@ class BlockRunner {
   // its group runs, so the value is the same either way.
   //
   // The tables and the coefficient are the driver's to check and to fetch, before zgcsm2 is called: a failure
-  // there is traced through the driver, not through zgcsm2, which has not run.
+  // there is traced through the driver, not through zgcsm2, which has not run; so is a lack of memory for the
+  // report of a block that the tables do not hold (see run_group).
   void operator()(const Generic& block) const {
     if (!fits_tables(driver_, block.equation_number, block.variable_number)) return;
     GenericBlock generic{context_.axsun, switches_.compute, dqinc1::smnd(block.variable_number),

@@ -289,6 +289,95 @@ TEST_F(TradeAndWelfare, WithoutRoomForItsContextABlockFailsUnderItsName) {
   EXPECT_TRUE(block(114, 147).empty());
 }
 
+// The driver writes the echo of each equation as a string: a lack of memory for it is the driver's failure,
+// reported under its name before any block of the equation runs, and not an end of the run past its trace.
+TEST_F(TradeAndWelfare, WithoutRoomForAnEquationsEchoTheDriverFailsUnderItsName) {
+  const auto is_20 = [](const equation::Group& group) { return group.driver == "M00020"; };
+  run_groups([](const equation::Group&) { return false; }, is_20);
+  ASSERT_FALSE(status.failed()) << status.text();
+  dqinc1::echo1 = true;
+  // The echo's line, without its line break: " Equation 'QWLDOUT'".
+  const std::string line = concat(" Equation '", "QWLDOUT", "'");
+  take_trace();
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(line.size() + 1, [&] { m00021(context, shock_file, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_EQ(take_trace(), (std::vector<std::string>{"M00021"}));
+  EXPECT_TRUE(block(132, 14).empty());
+}
+
+// Whichever allocation of a group-21 pass is refused, the echo's, a computed block's or a generic block's, it is
+// a failure traced through the driver, never an exception that leaves the driver.
+TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroup21IsTracedThroughItsDriver) {
+  const auto is_20 = [](const equation::Group& group) { return group.driver == "M00020"; };
+  dqinc1::echo1 = true;
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    restart_equations();
+    run_groups([](const equation::Group&) { return false; }, is_20);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_trace();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { m00021(context, shock_file, status); });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(concat("refused size ", std::to_string(size)));
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    const std::vector<std::string> trace = take_trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "M00021");
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// A block that lies outside the tables is refused as damaged files, by the computed block itself or, for a generic
+// block, by its driver. Whichever allocation of that pass is refused, those of the refusal's report included, it
+// is a failure traced through the driver, never an exception that leaves the driver.
+TEST_F(TradeAndWelfare, ALackOfMemoryWhileRefusingABlockOutsideTheTablesIsTracedAsTheRefusal) {
+  struct Case {
+    int equations;  // in the tables
+    int variables;
+    std::vector<std::string> trace;
+  };
+  const int numeq = dqinc1::numeq, numvc = dqinc1::numvc;
+  // s00895 is in equation 132; s00896, the generic block after it, is of variable 168.
+  const Case cases[] = {{131, numvc, {"S00895", "M00021"}}, {numeq, 167, {"M00021"}}};
+  const auto is_20 = [](const equation::Group& group) { return group.driver == "M00020"; };
+  int refused = 0;
+  for (const Case& c : cases) {
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(concat(c.trace.front(), " refused size ", std::to_string(size)));
+      status.clear();
+      restart_equations();
+      run_groups([](const equation::Group&) { return false; }, is_20);
+      ASSERT_FALSE(status.failed()) << status.text();
+      take_trace();
+      dqinc1::numeq = c.equations;
+      dqinc1::numvc = c.variables;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { m00021(context, shock_file, status); });
+      dqinc1::numeq = numeq;
+      dqinc1::numvc = numvc;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      const std::vector<std::string> trace = take_trace();
+      if (refusal.used) {
+        ++refused;
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), "M00021");
+      } else {
+        EXPECT_EQ(status.text(), "E-Tables have fewer equations or variables than the blocks");
+        EXPECT_EQ(trace, c.trace);
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // Group 20 with the echo on: each equation's line, then the lines of its own blocks, computed or generic, in the
 // order of their variables; the equations come in their numbers' order. Without the echo none of it is written.
 TEST_F(TradeAndWelfare, GroupTwentyEchoesEachEquationBeforeItsBlocks) {
