@@ -30,6 +30,10 @@ void start_frame(Run& run) {
   results_held_until_the_end = true;
   qvbas1::pgmaxotherwordscommandline = max_program_words;
   install_model_storage(model_storage());
+  // Two descriptions of start-up disagree on the run's first call: the run frame's start (qvstrt), or the
+  // clearing of the run's switches (zgipfl). The clearing comes first, as the run driver's own order has it: it
+  // only sets zglg1 false, and neither reads nor writes anything of the frame, so the frame still starts before
+  // anything that uses it.
   YARV_CALL(zgipfl());
   YARV_CALL(
       qvstrt(program_identification, false, trace_name, program_version, basic_options_handler(), errmes));
