@@ -33,10 +33,13 @@ std::span<const bool> as_flags(const std::vector<char>& flags) {
   return {reinterpret_cast<const bool*>(flags.data()), flags.size()};
 }
 
-// The arrays are never enlarged: a request to grow them is a program error.
+// The arrays are never enlarged: a request to grow them is a program error (the block routines behave as
+// published, so they give -3 instead of pausing), reported as such; the trace follows from the routine that asked.
 StoreGrowth no_growth() {
   return [](std::string_view, std::string_view, int, std::int64_t, int&, Status& status) {
-    if (!status.failed()) status = "E-Published MA48 routine asked to enlarge its arrays";
+    if (status.failed()) return;
+    qvpger(0);
+    status = "E-Published MA48 routine asked to enlarge its arrays";
   };
 }
 
