@@ -303,7 +303,9 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
     // A column of the dense block reads only the L columns of the sparse pivots and writes only its own U entries
     // and its own column of the dense block, so that the threads of the team take these columns in pieces, each
     // with a work vector of its own, and do to each column just what one thread would. The operations counted are
-    // whole numbers, so their sum does not depend on the order either.
+    // whole numbers, so their sum does not depend on the order either. This replay is most of the work of a fast
+    // refactorisation whose full part is large, and it is shared only for speed: when the work is small one
+    // thread does it, and for any number of threads the factors, the codes and the counts are those of one.
     if (nf > 0) {
       constexpr int columns_per_piece = 16;
       const double work = static_cast<double>(uend[n] - u_first(np + 1) + 1) + static_cast<double>(mf) * nf;
@@ -352,6 +354,7 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
     }
     for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = c;
     int rank_full = 0;
+    // The block size ICNTL(5) as in the first factorisation (see its end below).
     if (mf > 0 && nf > 0) {
       rank_full = lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], ops);
     } else {
@@ -629,6 +632,10 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
     std::memmove(r.at(dest), r.at(if2), static_cast<std::size_t>(mf + nf) * sizeof(int));
   }
   int rank_full = 0;
+  // ICNTL(5) is the block size of the dense elimination: above 1 the blocked form with that size. One elimination
+  // serves every size, and at 1 or below it goes column by column, in place of separate kernels for those sizes
+  // that would do the same elimination with other BLAS levels. The step solver always passes 32, so no run asks
+  // for them.
   if (mf > 0 && nf > 0) {
     rank_full = lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], ops);
   } else {

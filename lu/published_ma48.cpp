@@ -33,10 +33,13 @@ std::span<const bool> as_flags(const std::vector<char>& flags) {
   return {reinterpret_cast<const bool*>(flags.data()), flags.size()};
 }
 
-// The arrays are never enlarged: a request to grow them is a program error.
+// The arrays are never enlarged: a request to grow them is a program error (the block routines behave as
+// published, so they give -3 instead of pausing), reported as such; the trace follows from the routine that asked.
 StoreGrowth no_growth() {
   return [](std::string_view, std::string_view, int, std::int64_t, int&, Status& status) {
-    if (!status.failed()) status = "E-Published MA48 routine asked to enlarge its arrays";
+    if (status.failed()) return;
+    qvpger(0);
+    status = "E-Published MA48 routine asked to enlarge its arrays";
   };
 }
 
@@ -313,7 +316,21 @@ void refactorise_published(const Routine& routine, int m, int n, int ne, int job
   // for the search below. These are of the order of the matrix and its entries, not of the arrays.
   // A map without duplicates (JCN(1) > 0) moves each value to its place, a negative zero included; with
   // duplicates (JCN(1) < 0) the values that share a place are summed.
-  const bool summed = jcn[0] < 0;
+  bool summed = jcn[0] < 0;
+  if (jcn[0] == 0) {
+    // The analyse removed the first entry as out of range, and its place 0 cannot carry the sign that says
+    // duplicates were summed: whether two entries share a place is read from the map itself, since assigning
+    // the values of shared places would keep only the last of them and factorise another matrix. (A place
+    // outside the permuted matrix is refused below.)
+    std::vector<char> taken(static_cast<std::size_t>(places), 0);
+    for (int k = 1; k < ne && !summed; ++k) {
+      const std::int64_t place = jcn[static_cast<std::size_t>(k)];
+      if (place < 1 || place > places) continue;
+      char& seen = taken[static_cast<std::size_t>(place - 1)];
+      summed = seen != 0;
+      seen = 1;
+    }
+  }
   std::vector<float> placed(static_cast<std::size_t>(places), 0.0f);
   for (int k = 0; k < ne; ++k) {
     const std::int64_t place = k == 0 ? std::llabs(jcn[0]) : jcn[static_cast<std::size_t>(k)];

@@ -120,7 +120,7 @@ void write_ma28(int unit, bool ha, int n, std::span<const int> idisp, std::span<
   if (lunz < 1 || static_cast<std::size_t>(lunz) > std::min(a.size(), icn.size())) {
     return routine.internal_error("E-LUNZ,DimA,DimICN error");
   }
-  // The file's KEEP is read into the first 5N entries: a shorter KEEP from the caller would be written past.
+  // The file takes the first 5N entries of IKEEP: a shorter array from the caller would be read past its end.
   if (keep.size() < 5 * static_cast<std::size_t>(n)) return routine.internal_error("E-DKEEP1 too small");
   if (!ha) {
     if (!OutputRecord().text("MA28").write(unit, routine)) return;
@@ -155,6 +155,9 @@ void write_ma48(int unit, bool ha, int n, std::span<const int> idisp, std::span<
   // The map of the entries of the factorised left-hand side into the factors, for refactorising later steps.
   // Header JC48 mends a loss: without the map a run that used the file could not refactorise its later steps.
   const lu::KeepLayout layout{n, n};
+  // Its length is the number of entries of the permuted matrix, which KEEP gives: a KEEP from this run's
+  // analyse gives at least one and no more than the map array holds, so anything else is a fault of the
+  // program, refused before the map would be read past its end.
   const int ne = keep[static_cast<std::size_t>(layout.iptro() + n)] - 1;
   if (ne < 1 || static_cast<std::size_t>(ne) > jcn.size()) return routine.internal_error("E-NE,DimJCN error");
   if (!ha) {

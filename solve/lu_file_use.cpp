@@ -419,6 +419,9 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
 
 void save_lu_file(const Routine& routine, int n, bool use48, bool scale_equations) {
   const int unit = zgun1.saveun;
+  // The count of factors goes to the writer in the second word: for MA48 INFO(4) of the last factorisation, in a
+  // pair of its own rather than in IDISP of ma28g, which belongs to the MA28 routines: a run that compares the
+  // packages under a debug flag calls them as well, and their counts are not those of the MA48 factors.
   const std::array<int, 2> idisp = use48 ? std::array<int, 2>{0, info[3]}
                                          : std::array<int, 2>{ma28g.idisp[0], ma28g.idisp[1]};
   fqwlu(unit, use48, use48 ? cntl[1] : zgpf1.harwell_u, n, idisp, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow,

@@ -224,6 +224,33 @@ TEST_F(PublishedMa48, EntriesOutOfRangeAreRemovedAndDuplicatesSummed) {
   EXPECT_LT(relative_error(solve(clean.n, b), reference_solve(changed, b, false)), 2e-3);
 }
 
+// JCN(1) is 0 when the first entry was removed, so its sign cannot say that duplicates were summed: the
+// refactorise still sums them, by JOB 1 and by JOB 2, so that the factors are those of the matrix analysed.
+TEST_F(PublishedMa48, DuplicatesAreSummedWhenTheFirstEntryWasRemoved) {
+  SparseMatrix given;  // diag(3, 3, 4), the first entry out of range and entry (1,1) given in two parts
+  given.n = 3;
+  given.add(4, 1, 9.0f);
+  given.add(1, 1, 2.0f);
+  given.add(2, 2, 3.0f);
+  given.add(3, 3, 4.0f);
+  given.add(1, 1, 1.0f);
+  const int ne = given.entries();
+  load(given, 4 * ne);
+  analyse(given.n, given.n, ne);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(info[10], 1);
+  EXPECT_EQ(info[11], 1);
+  EXPECT_EQ(jcn[0], 0);
+  EXPECT_EQ(solve(3, {3.0f, 6.0f, 4.0f}), (std::vector<float>{1.0f, 2.0f, 1.0f}));
+  for (const int job : {1, 2}) {
+    SCOPED_TRACE(job);
+    factorise(given.n, ne, job, given.values);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(info_b[0], 0);
+    EXPECT_EQ(solve(3, {3.0f, 6.0f, 4.0f}), (std::vector<float>{1.0f, 2.0f, 1.0f}));
+  }
+}
+
 // The entries removed and summed are counted in INFO(11) and INFO(12) whatever ends the analyse, and the lengths
 // it asks for are never below 2 NE, which the refactorise requires of LA for the entries as given.
 TEST_F(PublishedMa48, EntriesRemovedAndSummedAreCountedWhateverTheOutcome) {
