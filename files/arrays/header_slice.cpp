@@ -6,6 +6,8 @@
 namespace yarv {
 namespace {
 
+constexpr std::size_t kElementNameLength = 12;
+
 // Narrows the block to the element, or leaves in the slice's message why that cannot be done.
 void find_element(std::string_view header, std::string_view element, const ArrayLabels& labels,
                   ArrayBlock& block, HeaderSlice& slice) {
@@ -22,7 +24,9 @@ void find_element(std::string_view header, std::string_view element, const Array
     const auto names =
         labels.names_of(argument, argument.stelst == 'e' ? std::min(block.dims[k], 1) : block.dims[k]);
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (!icceq2(names[i], element)) continue;
+      // The element is a name of the run, of at most 12 characters: a longer name of a version-2 header is
+      // compared by its first 12, so that it is found by them and two names that share them are found twice.
+      if (!icceq2(std::string_view(names[i]).substr(0, kElementNameLength), element)) continue;
       if (slice.argument != 0) {
         slice.message = " Found two slice elements in header.";
         return;
@@ -81,13 +85,16 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
   if (details.type != "RE") {
     slice.message = " Header must be of type 'RE' with full set and element labelling";
   } else if (!details.labels.trailing_ones) {
-    // The flag comes from the file, so a false one is a damaged file, reported as such and not as a fault of
-    // the program.
+    // The flag comes from the file, not from the program: this program sets it on every array that it labels
+    // itself (a copied header keeps its source's), so a clear one marks a file from elsewhere whose labels
+    // leave dimensions unnamed. That is refused as the file's fault (with the line that says it may be
+    // damaged), not reported as a fault of the program.
     say_file_is_damaged(status);
     routine.fail("E-ACDMKN is false");
   } else if (value_count(std::span(details.sizes).subspan(details.labels.arguments.size())) != 1) {
-    // The writer gives a labelled array size 1 after its labelled arguments; other sizes belong to a damaged
-    // file, whose values would not match a slice taken over the labelled arguments.
+    // A slice runs over the labelled arguments, each size after them taken as 1. The writer refuses a size
+    // above 1 there, so such a size is a damaged file; a size of 0 there, which the writer lets through,
+    // leaves the array without the slice's values. Either is refused, before room is made for the array.
     routine.say(" Amount of data at header '%s' is not as expected.", header);
     routine.fail("E-Unexpected amount of data");
   } else if (!file_holds_data(unit, details, routine)) {

@@ -705,6 +705,41 @@ TEST_F(RealArrayReader, SliceOfOneElement) {
   EXPECT_EQ(slice_of("food", 1).message, " Header must be of type 'RE' with full set and element labelling");
 }
 
+// The element named for a slice has at most 12 characters, as every element of the run: the longer names of a
+// version-2 header are compared by their first 12, so that such a name is found by them and two names that
+// share them are two slice elements.
+TEST_F(RealArrayReader, ASliceComparesLongElementNamesByTheirFirstTwelveCharacters) {
+  qvbas1::writehav2char = 'a';
+  const ArrayLabels labels{
+      .coefficient = "TRADE",
+      .arguments = {{"REG", 'k', 0, 1}, {"COM", 'k', 0, 4}},
+      .stel = {"USA", "EU", "ROW", "agriculture_and_food", "manufactures_light", "manufactures_heavy"}};
+  const Dimensions7 shape = sizes({3, 3});
+  write(shape, counting(shape), &labels);
+  ASSERT_TRUE(status.blank()) << terminal();
+  const struct {
+    std::string_view element;
+    bool found;
+    std::string_view message;
+  } cases[] = {{"Agriculture_", true, ""},
+               {"agriculture", false, " Slice element not found in header \"ABCD\"."},
+               {"manufactures", false, " Found two slice elements in header."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    std::vector<float> vector(3, -1.0f);
+    HeaderSlice slice;
+    with_file("old", [&](int unit) { slice = gtrslc(unit, "ABCD", c.element, vector, 1, status); });
+    ASSERT_TRUE(status.blank()) << terminal();
+    EXPECT_EQ(slice.found, c.found);
+    EXPECT_EQ(slice.message, c.message);
+    if (c.found) {
+      EXPECT_EQ(slice.argument, 2);
+      EXPECT_EQ(slice.sizes, sizes({3, 1}));
+      EXPECT_THAT(vector, ElementsAre(1, 2, 3));
+    }
+  }
+}
+
 // A slice of no values (another argument's set is empty) needs no room, but its start must still lie no further
 // than just after the vector's last place, as the start of any slice must lie before the end of its values.
 TEST_F(RealArrayReader, AnEmptySliceHasRoomUpToJustAfterTheVector) {
