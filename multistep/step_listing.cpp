@@ -68,7 +68,10 @@ void list_step(int column, const PassContext& context, const Routine& routine) {
     }
     if (counted != dqinc5::mbncol - 1) {
       qvto2(R"(\x)", "N1=%i, MBNCOL=%i", " ", " ", counted, dqinc5::mbncol, routine.status());
-      routine.fail(failure);
+      if (routine.failed()) return false;
+      // MBNCOL - 1 is the count of these variables' components taken when the results were laid out, so
+      // another count is a fault of the program.
+      routine.internal_error(failure);
       return false;
     }
     return true;
