@@ -68,6 +68,7 @@ void list_step(int column, const PassContext& context, const Routine& routine) {
     }
     if (counted != dqinc5::mbncol - 1) {
       qvto2(R"(\x)", "N1=%i, MBNCOL=%i", " ", " ", counted, dqinc5::mbncol, routine.status());
+      if (routine.failed()) return false;
       routine.fail(failure);
       return false;
     }

@@ -14,6 +14,10 @@ namespace yarv::solution_step {
 struct Backsolve {
   void (*compute)(StatementRun&);
   std::string_view routine;  // its name in the error trace
+  // Two descriptions disagree here: one has each routine named after its statement's number, the other gives
+  // each routine's statement a number of its own (S01198 computes statement 302). We keep both as the model
+  // description lists them ("backsolve 302 s01198 ao ..."): the number is what the context of a failure
+  // names, and the name is only the routine's, for its trace.
   int statement;
   std::string_view variable;
   std::string_view equation;

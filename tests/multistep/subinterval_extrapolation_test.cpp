@@ -347,7 +347,7 @@ TEST_F(SubintervalExtrapolation, StepsAreListedForTheReportedComponents) {
 }
 
 // The components listed must be those of the results: when they number other than MBNCOL - 1 the listing fails
-// after it has shown both counts.
+// after it has shown both counts, as an error of the listing itself.
 TEST_F(SubintervalExtrapolation, AStepListingOfOtherComponentsThanTheResultsFails) {
   zgun1.slxun = open_unit("run.xac", "new");
   zglg1.xac_open = true;
@@ -357,9 +357,14 @@ TEST_F(SubintervalExtrapolation, AStepListingOfOtherComponentsThanTheResultsFail
   zgesl(1, context, status);
   dqinc5::mbncol -= 1;
   EXPECT_EQ(status.text(), "E-Expect N1=MBNCOL-1 [1]");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   const std::string shown = take_terminal();
-  EXPECT_THAT(shown, HasSubstr("N1=" + std::to_string(counted) + ", MBNCOL=" + std::to_string(counted + 2)));
-  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGESL)"));
+  const std::string counts = "N1=" + std::to_string(counted) + ", MBNCOL=" + std::to_string(counted + 2);
+  const std::size_t shown_counts = shown.find(counts);
+  ASSERT_NE(shown_counts, std::string::npos) << shown;
+  const std::size_t trace = shown.find("(ERROR RETURN FROM ROUTINE: ZGESL)\n   (E-Expect N1=MBNCOL-1 [1])");
+  ASSERT_NE(trace, std::string::npos) << shown;
+  EXPECT_LT(shown_counts, trace);
 }
 
 // The lines of the listing are made on the heap: memory refused for one of them (here the step line, which grows
