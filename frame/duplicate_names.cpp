@@ -7,6 +7,7 @@
 #include "frame/names.h"
 #include "frame/qvdup1.h"
 #include "frame/routine.h"
+#include "frame/text.h"
 
 namespace yarv {
 namespace qvdup1 {
@@ -27,10 +28,14 @@ struct Search {
 Search search;
 const StateReset state_reset{[] { search = {}; }};
 
-std::size_t qvelfhsh(std::string_view name, std::size_t table_size) {
+// The hash of the name as the working text of the lookup holds it: upper-cased when case is ignored. The
+// letters are turned as they are taken, so that a lookup makes no copy of the name and needs no memory beyond
+// the table.
+std::size_t qvelfhsh(std::string_view name, bool ignore_case, std::size_t table_size) {
   std::uint32_t hash = 0;
   for (auto character = name.rbegin(); character != name.rend(); ++character) {
-    hash = hash * 16 + static_cast<unsigned char>(*character);
+    const char taken = ignore_case && *character >= 'a' && *character <= 'z' ? chcs1(*character) : *character;
+    hash = hash * 16 + static_cast<unsigned char>(taken);
     const std::uint32_t top = hash & 0xF0000000u;
     hash = (hash ^ (top >> 24)) & ~top;
   }
@@ -48,8 +53,7 @@ int* qvhashpr(std::string_view name, std::span<const std::string_view> names, bo
   name = trimmed(name);
   if (name.empty()) name = " ";
   // The home slot is the hash modulo the table's size, so it always lies in the table.
-  const std::size_t home =
-      ignore_case ? qvelfhsh(upper_case(name), table.size()) : qvelfhsh(name, table.size());
+  const std::size_t home = qvelfhsh(name, ignore_case, table.size());
   std::size_t slot = home;
   while (table[slot] != empty_slot) {
     const int entry = table[slot];

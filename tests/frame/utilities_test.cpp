@@ -10,6 +10,7 @@
 #include "frame/internal/memory_estimate.h"
 #include "frame/qvdup1.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 #include "tests/support/time_limits.h"
 
@@ -347,6 +348,23 @@ TEST_F(Utilities, DuplicateSearchHashesABlankNameAsOneBlank) {
   const std::vector<std::string_view> names{"  ", "B "};
   EXPECT_FALSE(qvcda("first", names, false, status));
   EXPECT_THAT(terminal(), HasSubstr("[QVCDA. SKIPS=0]"));
+}
+
+// A search that ignores case hashes each name upper-cased as it stands, without a copy of it: names longer
+// than a short text need no memory beyond the table, so no allocation of a lookup can fail past the search's
+// trace.
+TEST_F(Utilities, ADuplicateSearchIgnoringCaseMakesNoCopyOfALongName) {
+  const std::string first(40, 'n');
+  const std::string later(40, 'N');
+  const std::vector<std::string_view> names{first, "other", later};
+  std::optional<Duplicate> found;
+  // The room of a 40-character copy and its end.
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(first.size() + 1, [&] { found = qvcda("first", names, true, status); });
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_FALSE(status.failed()) << status.text();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(std::pair(found->first_position, found->duplicate_position), std::pair(1, 3));
 }
 
 // The line of probes that debug switch 185 asks for is part of the search: a LOG that cannot take it fails the
