@@ -4,10 +4,11 @@
 #include "statements/statements.h"
 
 namespace yarv {
+namespace {
 
-void zgcbs2(int ksint, std::span<const float> work, std::span<float> endsol, std::span<const float> pndsol,
-            Status& status) {
-  const Routine routine("ZGCBS2", status);
+void combine(int ksint, std::span<const float> work, std::span<float> endsol, std::span<const float> pndsol,
+             const Routine& routine) {
+  Status& status = routine.status();
   qvaprw("before combining subtotal solutions", " in subroutine ZGCBS2", status);
   if (routine.failed()) return;
   const auto tbcol = static_cast<std::size_t>(dqinc5::tbcol);
@@ -45,6 +46,16 @@ void zgcbs2(int ksint, std::span<const float> work, std::span<float> endsol, std
   }
   qvaprw("while combining solutions in subroutine ZGCBS2", " ", status);
   routine.trace();
+}
+
+}  // namespace
+
+void zgcbs2(int ksint, std::span<const float> work, std::span<float> endsol, std::span<const float> pndsol,
+            Status& status) {
+  const Routine routine("ZGCBS2", status);
+  // The reports of arithmetic problems make their texts and the names of the components on the heap: memory
+  // refused for them ends the combination as this routine's allocation failure, reported with its trace.
+  with_work_arrays(routine, [&] { combine(ksint, work, endsol, pndsol, routine); });
 }
 
 }  // namespace yarv

@@ -288,6 +288,9 @@ Slot calculation_slot(int k, const std::vector<int>& flags, int nret, const Rout
   }
   slot.retained = pack(values, flags, nret, routine);
   slot.description = concat("Results from the ", qvaitc(dqinc5::mstsl(k)), "-step solution");
+  // The shock counts are one per condensed variable, and a COMP column holds one per condensed or backsolved
+  // variable, 0 for a backsolved one: they are spread as a subtotal's are, for copied as they stand they
+  // would be set against other variables wherever a backsolved variable comes before a condensed one.
   std::vector<int> condensed(static_cast<std::size_t>(dqinc1::numcvc));
   for (int c = 1; c <= dqinc1::numcvc; ++c) condensed[static_cast<std::size_t>(c - 1)] = dqinc1::shcomp(c);
   slot.counts = spread_counts(condensed, routine);

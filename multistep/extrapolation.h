@@ -50,8 +50,8 @@ ConvergenceJudgement zgtds(int nsol, std::span<const int> steps, float v1, float
 // The extrapolation of one result from two or three solutions; x is left alone for another count.
 void zgrex1(int nmstsl, std::span<const int> steps, double x1, double x2, double x3, double& x, Status& status);
 
-// The steps of the calculations must grow, for they divide by their differences. A failure is traced under
-// the name of the routine that extrapolates.
+// Refuses steps of the calculations that do not grow from at least one. A failure is traced under the name of
+// the routine that extrapolates.
 void check_step_numbers(int nmstsl, std::span<const int> steps, Status& status,
                         std::string_view trace_name = "ZGREXT");
 

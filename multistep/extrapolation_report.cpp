@@ -88,12 +88,8 @@ class Report {
   bool on_file_ = false;
 };
 
-}  // namespace
-
-int combine_convergence_codes(int code, int combined) { return combined_code(code, combined); }
-
-void zgexsl(int column, std::span<const float> work, const PointerList& xac, Status& status) {
-  const Routine routine("ZGEXSL", status);
+void report_column(int column, std::span<const float> work, const PointerList& xac, const Routine& routine) {
+  Status& status = routine.status();
   const int nmstsl = zgpf1.nmstsl;
   const Report report(column, routine);
   if (nmstsl == 2 && !report.on_file()) return;
@@ -272,6 +268,17 @@ void zgexsl(int column, std::span<const float> work, const PointerList& xac, Sta
       subinterval_accuracy::by_figures[static_cast<std::size_t>(j)] = tallies.by_levels_figures[static_cast<std::size_t>(j)];
     }
   }
+}
+
+}  // namespace
+
+int combine_convergence_codes(int code, int combined) { return combined_code(code, combined); }
+
+void zgexsl(int column, std::span<const float> work, const PointerList& xac, Status& status) {
+  const Routine routine("ZGEXSL", status);
+  // The headings, the names of the components and the lines of the report are made on the heap: memory
+  // refused for them ends the report as this routine's allocation failure, reported with its trace.
+  with_work_arrays(routine, [&] { report_column(column, work, xac, routine); });
 }
 
 }  // namespace yarv::multistep

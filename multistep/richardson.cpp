@@ -22,6 +22,9 @@ void check_step_numbers(int nmstsl, std::span<const int> steps, Status& status, 
   if (nmstsl < 2 || nmstsl > 3 || steps.size() < static_cast<std::size_t>(nmstsl)) {
     return routine.fail("E-not implemented");
   }
+  // The set-up takes only calculations of at least one step whose steps grow, so other steps are a fault of the
+  // program: the formulas divide by the differences of the steps, and the judgement of convergence takes the
+  // solutions in the order of growing steps.
   for (int k = 0; k < nmstsl; ++k) {
     if (steps[k] < 1 || (k > 0 && steps[k] <= steps[k - 1])) {
       return routine.internal_error("E-Step numbers not in increasing order");

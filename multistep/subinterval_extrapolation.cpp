@@ -154,7 +154,9 @@ void zgpext(int column, const PassContext&, const SimulationSetup&, Status& stat
   // The main program hands over the columns of every pass that follows the calculations; they are combined
   // only in the pass that extrapolates them or that follows a single calculation.
   if (!dqinc1::isextp && !(zgpf1.nmstsl == 1 && zgpf1.kmstsl == 2)) return;
-  extrapolate_column(column, false, routine);
+  // The opening of the CND Work file and the messages of the column make texts on the heap: memory refused
+  // for them ends the column as this routine's allocation failure, reported with its trace.
+  with_work_arrays(routine, [&] { extrapolate_column(column, false, routine); });
 }
 
 void zgpext_subtotals(int column, Status& status) {
@@ -163,7 +165,7 @@ void zgpext_subtotals(int column, Status& status) {
   // no caller can compound the subtotals of a subinterval that is being extrapolated as if one approximate
   // calculation gave them.
   if (dqinc1::isextp) return routine.fail("E-Do not expect ISEXPT to be true");
-  extrapolate_column(column, true, routine);
+  with_work_arrays(routine, [&] { extrapolate_column(column, true, routine); });
 }
 
 }  // namespace yarv

@@ -1,3 +1,4 @@
+#include <cfenv>
 #include <sstream>
 
 #include "files/files.h"
@@ -320,6 +321,51 @@ TEST_F(SubintervalExtrapolation, NoMemoryForTheSubintervalsResultIsItsAllocation
   EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPEXT)\n   (E-Insufficient memory)"));
   EXPECT_EQ(cumulative(), before);
+}
+
+// The extrapolation of a column makes its texts, its lines on the Extrapolation Accuracy file and the names in
+// its reports of arithmetic problems on the heap: whichever of those allocations is refused, in the report of a
+// sound column or in the combination of one whose cumulative result overflows, it is a failure traced through
+// ZGPEXT (and through the report or the combination when it came from there), never an exception out of it.
+TEST_F(SubintervalExtrapolation, ALackOfMemoryAnywhereInAColumnsExtrapolationIsItsOwnFailure) {
+  zgun1.slxun = open_unit("run.xac", "new");
+  zglg1.xac_open = true;
+  zglg1.ens_open = zglg1.pns_open = false;
+  dqinc5::nsubto = 0;
+  zgpf1.nsubint = 2;
+  calculations("euler", {2, 4, 6});
+  const struct {
+    std::string_view what;
+    float change, cumulative_change;  // the subinterval's and the cumulative result of "ch"
+    std::string_view trace;
+  } cases[] = {{"a sound column", 3.0f, 1.0f, "(ERROR RETURN FROM ROUTINE: ZGEXSL)"},
+               {"an overflowing combination", 2e38f, 3e38f, "(ERROR RETURN FROM ROUTINE: ZGCBS2)"}};
+  for (const auto& c : cases) {
+    int refused = 0;
+    bool traced_inside = false;
+    for (std::size_t size = 1; size <= 2048; ++size) {
+      SCOPED_TRACE(concat(c.what, ", refused size ", std::to_string(size)));
+      status.clear();
+      zgpf1.ksint = 2;
+      zgpf1.kmstsl = 4;
+      dqinc1::isextp = true;
+      results(1, {10.0f, 20.0f, c.change, 7.0f});
+      for (int i = 1; i <= kComponents; ++i) dqinc5::endsol(i) = i == 3 ? c.cumulative_change : 1.0f;
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgpext(1, context, setup, status); });
+      std::feclearexcept(FE_ALL_EXCEPT);
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGPEXT)"), 1);
+      if (shown.find(c.trace) != std::string::npos) traced_inside = true;
+    }
+    EXPECT_GT(refused, 0) << c.what;
+    EXPECT_TRUE(traced_inside) << c.what;
+  }
 }
 
 TEST_F(SubintervalExtrapolation, StepsAreListedForTheReportedComponents) {
