@@ -136,8 +136,9 @@ void clnwhf(int unit, std::string_view disposition, Status& status) {
     return fail_allocation(routine);
   }
   if (!status.failed() && !duphd(headers, status) && !status.failed()) apply_duplicate_policy(unit, status);
-  // Closing also clears the unit's Header-Array mark, here and when the policy closes the file above; a closed
-  // file holds no headers, and every opening by file type sets the mark afresh.
+  // Closing also clears the unit's Header-Array mark, here, when the policy closes the file above and when the
+  // file is deleted unlisted at the start; a closed file holds no headers, and every opening by file type sets
+  // the mark afresh.
   if (!status.failed()) clseq(unit, disposition, status);
   routine.trace();
 }
