@@ -68,8 +68,8 @@ void apply_duplicate_policy(int unit, Status& status) {
 
 bool duphd(std::span<const std::string> headers, Status& status) {
   const Routine routine("DUPHD", status);
-  // The headers are compared pairwise in place, taking no memory: a file with duplicates is reported in full
-  // or its report fails through its writer, never through a refused allocation.
+  // The headers are compared pairwise in place: finding the duplicates takes no memory, however many headers
+  // the file has. Only the lines of the report take some, as every message does while it is written.
   const auto same = [&](std::size_t a, std::size_t b) { return icceq2(headers[a], headers[b]); };
   const auto say_header = [&](std::size_t position) {
     routine.say("       %i                  %s", position + 1, padded(headers[position], max_header_length));
@@ -98,6 +98,7 @@ bool duphd(std::span<const std::string> headers, Status& status) {
     }
   }
   if (duplicates) routine.say(R"(**** END OF WARNING about duplicate headers.  ********\n)");
+  routine.trace();
   return !duplicates;
 }
 
@@ -135,8 +136,9 @@ void clnwhf(int unit, std::string_view disposition, Status& status) {
     return fail_allocation(routine);
   }
   if (!status.failed() && !duphd(headers, status) && !status.failed()) apply_duplicate_policy(unit, status);
-  // Closing also clears the unit's Header-Array mark, here and when the policy closes the file above; a closed
-  // file holds no headers, and every opening by file type sets the mark afresh.
+  // Closing also clears the unit's Header-Array mark, here, when the policy closes the file above and when the
+  // file is deleted unlisted at the start; a closed file holds no headers, and every opening by file type sets
+  // the mark afresh.
   if (!status.failed()) clseq(unit, disposition, status);
   routine.trace();
 }

@@ -34,7 +34,9 @@ class MappedReader {
   }
 
   // The ranges of a block must also end where its values end and lie within the array, and so must those of
-  // each matrix record: values would otherwise land at places other than the ranges tell.
+  // each matrix record: values would otherwise land at places other than the ranges tell. That is made sure
+  // of just before the values are stored, after the checks of the block's start and of its two records, so
+  // that a record that fails one of those is refused for it.
   bool read_full(BlockCursor& cursor) {
     do {
       InputRecord record = next_record();
@@ -42,18 +44,17 @@ class MappedReader {
       BlockRanges ranges;
       ranges.read(record);
       if (record.failed(routine_)) return false;
-      const bool empty = ranges.count() == 0;
-      if (empty && !ranges.starts_after(sizes_, done_)) {
+      if (!ranges.starts_after(sizes_, done_)) {
         return refuse(done_ == 0 ? "E-Start pos problem" : "E-Start/end pos problem");
       }
-      if (!empty && !ranges.continues(sizes_, done_, routine_)) return false;
       if (krec != --krec_) return refuse("E-NREC not as expected");
       if (!tag_is_blank()) return false;
       InputRecord values = next_record();
       const int values_krec = values.integer();
       const std::vector<float> buffer = first_values(values, ranges.count());
       if (values.failed(routine_) || !check_record(values_krec, ranges.count())) return false;
-      if (empty) return refuse("E-Expect some to be unused");
+      if (ranges.count() == 0) return refuse("E-Expect some to be unused");
+      if (!ranges.continues(sizes_, done_, routine_)) return false;
       store(buffer, cursor);
     } while (done_ < cursor.size());
     return ended();

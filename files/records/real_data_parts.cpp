@@ -50,11 +50,13 @@ std::int64_t BlockRanges::count() const {
   return value_count(lengths);
 }
 
+// The position of the first index is worked out whatever the indices, an index beyond its size counting on
+// into the next column, as positions are defined; with sizes that multiply to at most an int, it needs more
+// than 64 bits only for indices outside the sizes.
 bool BlockRanges::starts_after(const Dimensions7& sizes, std::int64_t done) const {
-  for (std::size_t d = 0; d < 7; ++d) {
-    if (first[d] < 1 || first[d] > std::max(sizes[d], 1)) return false;
-  }
-  return values_before(first, sizes) == done;
+  __int128 offset = 0;
+  for (std::size_t d = 7; d-- > 0;) offset = offset * sizes[d] + first[d] - 1;
+  return offset == done;
 }
 
 // Ranges outside the sizes, or blocks out of their order, would have values stored outside the block read.

@@ -1,5 +1,5 @@
-// The check of a new file's headers for duplicates takes no memory of its own, so a refused allocation cannot
-// cut its report short or escape past its trace.
+// The check of a new file's headers for duplicates keeps no lists of its own: a refused allocation of the size
+// that such lists would take cannot cut its report short or escape past its trace.
 // (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
 #include <vector>
 

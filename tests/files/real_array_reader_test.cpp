@@ -321,17 +321,19 @@ TEST_F(RealArrayReader, AMatrixGoesIntoTheVectorFromItsStart) {
 
 class DamagedRealArray : public RealArrayTest {
  protected:
-  // Every reader must refuse the records once word `word` (0 is the tag) of one of them has the value.
+  // Every reader (or each of those named) must refuse the records once word `word` (0 is the tag) of one of
+  // them has the value.
   void expect_refused(Records records, std::size_t record, std::size_t word, int value,
-                      std::string_view reason = "E") {
+                      std::string_view reason = "E", std::span<const Reader> readers = kReaders) {
     SCOPED_TRACE(::testing::PrintToString(std::tuple(record, word, value)));
     records.at(record).replace(4 * word, 4, words({value}));
-    expect_refused(records, reason);
+    expect_refused(records, reason, readers);
   }
 
-  void expect_refused(const Records& records, std::string_view reason) {
+  void expect_refused(const Records& records, std::string_view reason,
+                      std::span<const Reader> readers = kReaders) {
     write_records("a.har", records);
-    for (const Reader reader : kReaders) {
+    for (const Reader reader : readers) {
       read(reader, shape);
       EXPECT_THAT(std::string(status.text()), ::testing::StartsWith(std::string(reason)));
     }
@@ -363,9 +365,11 @@ TEST_F(DamagedRealArray, FullForm) {
   expect_refused(good, 2, 2, 3, "E-Unexpected value of DIM");
   expect_refused(good, 2, 3, 7996);
   expect_refused(good, 3, 2, 2, "E-Start pos problem");
-  expect_refused(good, 3, 2, -2147483647, "E-Block ranges lie outside the array");
+  // The reader through subsets checks a block's start and its records first (see the test that follows).
+  constexpr std::array kReadersOfTheDataPart{Reader::block, Reader::vector};
+  expect_refused(good, 3, 2, -2147483647, "E-Block ranges lie outside the array", kReadersOfTheDataPart);
   expect_refused(good, 5, 2, 7996, "E-Start/end pos problem");
-  expect_refused(good, 5, 3, 7998, "E-Block ranges lie outside the array");
+  expect_refused(good, 5, 3, 7998, "E-Block ranges lie outside the array", kReadersOfTheDataPart);
   expect_refused(good, 6, 1, 2, "E-NREC not as expected");
 
   // The last values record short of its one value, and with one value more: every reader takes the values of
@@ -391,6 +395,41 @@ TEST_F(DamagedRealArray, FullForm) {
   expect_refused(first_block_only, "E");
 }
 
+// The reader through subsets checks where a block of the full form starts before the counter of its ranges
+// record, and makes sure that the block also ends within the array only once its values record has been read
+// and checked: a block that starts wrongly is refused for its start, and a record that fails a check of its
+// own is refused for that, even when the block's ranges reach beyond the array.
+TEST_F(DamagedRealArray, TheReaderThroughSubsetsChecksWhereABlockStartsFirstAndWhereItEndsLast) {
+  const Records good = write(shape, counting(shape));
+  struct Change {
+    std::size_t record, word;
+    int value;
+  };
+  const struct {
+    std::vector<Change> changes;
+    std::string_view reason;
+  } cases[] = {
+      // The first block, starting far before the array.
+      {{{3, 2, -2147483647}}, "E-Start pos problem"},
+      // The last block, ending beyond the array: its values record is short of the two values counted.
+      {{{5, 3, 7998}}, "E-Read error"},
+      // The same block, with the counter of its ranges record wrong too.
+      {{{5, 3, 7998}, {5, 1, 7}}, "E-NREC not as expected"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Records records = good;
+    for (const Change& change : c.changes) {
+      records.at(change.record).replace(4 * change.word, 4, words({change.value}));
+    }
+    write_records("a.har", records);
+    read(Reader::mapped, shape);
+    EXPECT_EQ(status.text(), c.reason) << terminal();
+  }
+  write_records("a.har", good);
+  EXPECT_EQ(read(Reader::mapped, shape), counting(shape)) << terminal();
+}
+
 TEST_F(DamagedRealArray, SparseForm) {
   shape = sizes({10});
   const Records good = write(shape, {0, 5, 6, 0, 0, 0, 0, 0, 0, 0});
@@ -413,12 +452,16 @@ TEST_F(DamagedRealArray, PlacesOutsideTheArrayNameTheFile) {
     Dimensions7 shape;
     std::size_t record, word;
     int value;
+    // A values record that is given one value more, so that it holds as many as the changed ranges count.
+    std::optional<std::size_t> lengthened = std::nullopt;
   };
-  for (const Case& c : {Case{&full_records, full, 3, 2, -2147483647}, Case{&full_records, full, 5, 3, 7998},
-                        Case{&sparse_records, sparse, 3, 5, 0}, Case{&sparse_records, sparse, 3, 5, 11}}) {
+  for (const Case& c :
+       {Case{&full_records, full, 3, 2, -2147483647}, Case{&full_records, full, 5, 3, 7998, 6},
+        Case{&sparse_records, sparse, 3, 5, 0}, Case{&sparse_records, sparse, 3, 5, 11}}) {
     SCOPED_TRACE(::testing::PrintToString(std::tuple(c.record, c.word, c.value)));
     Records records = *c.records;
     records.at(c.record).replace(4 * c.word, 4, words({c.value}));
+    if (c.lengthened) records.at(*c.lengthened) += words({bits(1.0f)});
     write_records("a.har", records);
     for (const Reader reader : kReaders) {
       take_terminal();

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "tests/files/header_file_test.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test::header_files {
 namespace {
@@ -305,6 +306,30 @@ TEST_F(DuplicateHeaders, AWarningThatCannotBeWrittenIsTracedThroughItsWriter) {
   const std::vector<std::string> traced = traced_routines(take_terminal());
   EXPECT_EQ(traced, (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "DUPHD"}));
   EXPECT_EQ(qvwrn("hm"), warnings);
+}
+
+// A report of duplicates that stops at a full LOG after its first lines ends with the write error, traced
+// through the comparison once, wherever the line that could not be written falls.
+TEST_F(DuplicateHeaders, AReportStoppedLaterByAFullLogIsTracedThroughTheComparison) {
+  const std::vector<std::string> headers{"ABCD", "abcd", "WXYZ", "wxyz"};
+  for (const std::string_view line :
+       {"        3                  WXYZ", "        4                  wxyz", "**** END OF WARNING"}) {
+    SCOPED_TRACE(line);
+    status.clear();
+    const auto compare = [&] { (void)duphd(headers, status); };
+    const std::int64_t room = room_halfway_into(line, compare, status, "W-Duplicate headers");
+    ASSERT_GE(room, 0);
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      compare();
+    }
+    const std::string shown = take_terminal();
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, line);
+    expect_traced_last_and_once(routines, "DUPHD", shown);
+    reset_all_state();
+  }
 }
 
 TEST_F(DuplicateHeaders, ThePolicyDecidesWhatBecomesOfTheFile) {
