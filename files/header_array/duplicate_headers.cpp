@@ -112,7 +112,11 @@ bool check_input_headers(int unit, Status& status) {
     return false;
   }
   if (routine.failed()) return false;
-  const auto groups = duplicate_groups(headers);
+  // The grouping keeps the headers in a map and lists of its own: no memory for them is the check's own
+  // allocation failure too.
+  std::vector<std::vector<std::size_t>> groups;
+  with_work_arrays(routine, [&] { groups = duplicate_groups(headers); });
+  if (routine.failed()) return false;
   if (groups.empty()) return true;
   const std::vector<std::size_t>& first = groups.front();
   routine.say(R"(\n \%\% The header '%t' occurs %i times (at positions %i and %i)\x\n   on the file '%t'.)",

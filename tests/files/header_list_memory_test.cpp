@@ -30,5 +30,34 @@ TEST_F(HeaderListMemory, WithoutRoomForTheListTheCheckFailsUnderItsName) {
   EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: CHKIHD)"), 1) << said;
 }
 
+// The headers are then grouped to find those that repeat, in a map and lists of their own: whichever of the
+// check's allocations is refused, that is its own allocation failure too, and nothing is thrown past it.
+TEST_F(HeaderListMemory, WithoutRoomAnywhereInTheCheckItFailsUnderItsName) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  with_file("new", [&](int unit) {
+    for (int number = 1; number <= 3; ++number) put_number(unit, concat("H", std::to_string(number)), number);
+  });
+  ASSERT_EQ(status.text(), "") << terminal();
+  const int unit = open_binary("a.har", "old");
+  int refused = 0;
+  for (std::size_t size = 1; size <= 256; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    take_terminal();
+    bool checked = true;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { checked = check_input_headers(unit, status); });
+    EXPECT_FALSE(refusal.thrown);
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(checked);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_EQ(occurrences(take_terminal(), "(ERROR RETURN FROM ROUTINE: CHKIHD)"), 1);
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test::header_files
