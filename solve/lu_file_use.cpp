@@ -35,8 +35,8 @@ using namespace zgsim_state;
 
 namespace {
 
-// Whether the LU file comes from the package in use; the advice and the refusal when it does not. A file of
-// neither package is a fault of the program when `package_needed`, else left to the first step.
+// Whether the LU file comes from the package in use; the advice and the refusal when it does not. A file that
+// holds the factors of neither package is refused when `package_needed`, else left to the first step.
 bool lu_package_fits(const Routine& routine, bool use48, bool package_needed = true) {
   const int unit = zgun1.envun;
   qvrew(unit, routine.status());
@@ -49,8 +49,9 @@ bool lu_package_fits(const Routine& routine, bool use48, bool package_needed = t
     const bool from28 = psfils(unit, "MA28", routine.status());
     if (routine.failed()) return false;
     if (!from28) {
-      if (package_needed) routine.internal_error("E-LU file problem");
-      return !package_needed;
+      if (!package_needed) return true;
+      refuse_lu_file(routine, "it holds the factors of neither MA48 nor MA28");
+      return false;
     }
   }
   if (!from48 && use48) {

@@ -551,6 +551,30 @@ TEST_F(StepSolver, AnLuFileInARunWithoutAnExistingEquationsFileIsAnInternalError
   reset_all_state();
 }
 
+// An LU file that holds the factors of neither sparse package (one that an older program wrote without the
+// checksums that would show its damage) is refused as the file's fault before anything is read from it: the
+// run's own files are sound, so it is no internal error of the program.
+TEST_F(StepSolver, AnLuFileWithTheFactorsOfNeitherPackageIsRefused) {
+  set_up();
+  {
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "neither.lu4", "new", "header", status));
+    putrv(unit, "UVAL", std::vector<float>{0.1f}, 1, {1, 1}, "Pivot threshold", status);
+    close_and_free(unit, "keep", status);
+    ASSERT_FALSE(status.failed()) << status.text();
+  }
+  read_lu_file("neither.lu4");
+  solve_pass(1, 1);
+  EXPECT_EQ(status.text(), "E-LU file does not fit");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("Cannot use this LU file"));
+  EXPECT_THAT(output, HasSubstr("it holds the factors of neither MA48 nor MA28."));
+  EXPECT_EQ(occurrences(output, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << output;
+  EXPECT_THAT(output, Not(HasSubstr("(Old LU decomposition read.)")));
+}
+
 // An existing Equations file gives the system of the run's first step only, read from its start wherever the
 // file was left; the later steps build their own.
 TEST_F(StepSolver, TheEquationsFileIsReadFromItsStartAtTheFirstStepAlone) {
