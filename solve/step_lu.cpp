@@ -568,8 +568,8 @@ void write_records_after_header(const Routine& routine, std::string_view header,
   wr1i1b(unit, dqinc5::ikeep1, 1, keep_length, status);
   if (routine.failed()) return;
   if (with_factors) {
-    // As many factors as row indices (see write_pivot_records): INFO(4) may count more room than the arrays hold.
-    wr1r1b(unit, zgmnz::eqcoef, 1, std::min(info[3], zgmnz::mmnz1), status);
+    // As many factors as row indices (see write_pivot_records), as the reader of the section expects.
+    wr1r1b(unit, zgmnz::eqcoef, 1, rows, status);
     if (!routine.failed() && scaled) wr1r1b(unit, dqinc5::rscal, 1, n, status);
     if (!routine.failed() && scaled) wr1r1b(unit, dqinc5::cscal, 1, n, status);
     if (routine.failed()) return;
@@ -630,14 +630,14 @@ bool diagonal_blocks_fit(const Routine& routine, int n) {
 
 }  // namespace
 
-// The factor part written is INFO(4) long, but no longer than the arrays: INFO(4) is the room a later
-// refactorisation needs without compressions, which after a factorisation that compressed (or from the published
-// routines, which ask for at least twice the entries) can be more than the arrays hold, while the factors
-// themselves lie within them.
+// The factor part written is INFO(4) long. A factorisation that succeeded keeps INFO(4) within the length it
+// worked in, the smaller of MMNZ and MMNZ1, and factors read from an LU file were given arrays of their
+// length; the count is held to that length all the same, so that no record is written from beyond the arrays,
+// and the row indices and the factors are held alike, so that they stay as many as each other.
 void write_pivot_records(const Routine& routine, std::string_view header, int n, int lhsnz, bool with_factors,
                          bool scaled) {
   if (!diagonal_blocks_fit(routine, n)) return;
-  write_section(routine, header, n, lhsnz, with_factors, scaled, std::min(info[3], zgmnz::mmnz));
+  write_section(routine, header, n, lhsnz, with_factors, scaled, std::min(info[3], zgmnz::mmnz48));
 }
 
 void write_pivot_image_records(const Routine& routine, std::string_view header, int n, int lhsnz) {
@@ -651,7 +651,7 @@ void write_first_step_records(const Routine& routine, int n, int lhsnz, bool sca
   qvrew(zgun1.pwkun, routine.status());
   if (routine.failed()) return;
   if (!OutputRecord().text("PIV1").write(zgun1.pwkun, routine)) return;
-  write_records_after_header(routine, "PIV1", n, lhsnz, true, scaled, std::min(info[3], zgmnz::mmnz));
+  write_records_after_header(routine, "PIV1", n, lhsnz, true, scaled, std::min(info[3], zgmnz::mmnz48));
 }
 
 namespace {
