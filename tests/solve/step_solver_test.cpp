@@ -529,6 +529,34 @@ TEST_F(StepSolver, TheScalingOfAnLuFileHoldsForTheLaterSteps) {
   }
 }
 
+// Whether the factors of an LU file were scaled is told by the header of its write type: RSCL in an "ha" file,
+// as the reader of the factors takes it. An "ha" file of unscaled factors that carries a header named SCAL
+// among the opener's headers is read as unscaled, and solves the step as the run that wrote it.
+TEST_F(StepSolver, AnLuFileOfUnscaledFactorsWithAHeaderNamedScalIsReadAsUnscaled) {
+  set_up();
+  std::vector<float> first(3);
+  {
+    const QuietOpenings quiet;
+    save_lu_file("scal.lu4");
+    putrv(zgun1.saveun, "SCAL", std::vector<float>{1.0f}, 1, {1, 1}, "Not a scale factor", status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    solve_pass(1, 1, 100.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    for (int i = 1; i <= 3; ++i) first[i - 1] = dqinc5::cumcol(i, 1);
+  }
+  reset_all_state();
+  set_up();
+  read_lu_file("scal.lu4");
+  solve_pass(1, 1, 100.0f);
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("(Old LU decomposition read.)"));
+  EXPECT_THAT(output, Not(HasSubstr("Will scale the equations")));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::cumcol(i, 1), first[i - 1]) << i;
+  reset_all_state();
+}
+
 // The closure takes an LU file only from a run that uses an existing Equations file: factors to be read in a
 // run without one are a fault of the program, reported before the file is read.
 TEST_F(StepSolver, AnLuFileInARunWithoutAnExistingEquationsFileIsAnInternalError) {
