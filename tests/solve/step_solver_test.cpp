@@ -1529,6 +1529,34 @@ TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
 }
 
 
+// Under debug switch 53 the analysis writes its own pivot section only when pivots are reused; without reuse the
+// step solver keeps the first step's factors for a redo as ever, and the redone subinterval takes them back.
+TEST_F(StepSolver, ARedoneSubintervalWithoutReuseTakesItsFirstStepBackUnderTheAnalysisPivotSectionSwitch) {
+  set_up();
+  zgpf1.reuse_pivots = false;
+  zgdebg::debg(53) = true;
+  zgrcw1.automatic_accuracy = true;
+  step.ewk.strhs = true;
+  step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::vector<float> first;
+  for (int i = 1; i <= 3; ++i) first.push_back(dqinc5::cumcol(i, 1));
+
+  step.reuse_first_step = step.ewk_written = true;
+  step.fractions.length = 0.5;
+  context.kattmp = 2;
+  dqinc1::docbc = false;
+  zgprs(context, step, status);
+  take_terminal();
+  zgeqb(context, step, options, setup, status);
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(dqinc5::cumcol(i, 1), 0.5f * first[static_cast<std::size_t>(i - 1)], kTolerance);
+  EXPECT_THAT(terminal(), HasSubstr("(Read LU decomposition from PWK file.)"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("Calculating the LU decomposition")));
+}
+
 // With MA28 the steps of an Euler run solve their systems whether or not the assembled entries are kept for
 // refinement and the residual check, and the later steps refactorise with the pivots of the first.
 // With automatic accuracy a first subinterval whose first step was read from an LU file and that is redone
