@@ -656,9 +656,11 @@ void write_first_step_records(const Routine& routine, int n, int lhsnz, bool sca
 
 namespace {
 
-// The pivot section named by the header, read for the routine that asks for it.
+// The pivot section named by the header, read for the routine that asks for it: for a refactorisation with
+// its pivots (zgsim5a), or, not `for_refactorise`, for the first step's factors that a redone subinterval
+// takes back.
 void read_pivot_section(const Routine& routine, std::string_view header, int n, int ne, bool keep_only,
-                        int* image_length, std::string_view wrong_keep_mark, bool image_of_analysis = true) {
+                        int* image_length, std::string_view wrong_keep_mark, bool for_refactorise = true) {
   Status& status = routine.status();
   const float start = qvcpu();
   const int unit = zgun1.pwkun;
@@ -701,11 +703,11 @@ void read_pivot_section(const Routine& routine, std::string_view header, int n, 
   const int nb = dqinc5::ikeep1(6 * n + 5);
   tsteqi(count, 6 * n + 2 + 3 * nb, "E 1 844", status);
   if (routine.failed()) return;
-  if (!keep_only && image_of_analysis && analysis_writes_pivot_section()) {
+  if (!keep_only && for_refactorise && analysis_writes_pivot_section()) {
     tsteqi(image_rows, dqinc5::ikeep1(6 * n + 2) - 1, "E 1 842", status);
     if (routine.failed()) return;
   }
-  if (zgdebg::debg(kDebugPivotInfo)) {
+  if (for_refactorise && zgdebg::debg(kDebugPivotInfo)) {
     routine.say(R"(\n (Pivot info read from '%s', ready for MA48B.))", header);
     if (zgpf1.report_cpu) {
       routine.say(R"(\n  [CPU time for reading %s MA48B is %r seconds.])", "pivot info for", qvcpu() - start);
@@ -731,9 +733,10 @@ void load_first_step_factors(const Routine& routine, int n, int lhsnz, bool scal
   int rows = 0;
   // Read by the reader of every pivot section, which also checks the count of the map against the entries of
   // the first step's pivot structure that was written with it ("E 1 843"). The count of the row indices is
-  // the factors' own, checked against the factors below; nothing of the step after this reads it. So it is
-  // not checked against the image of the permuted matrix, as a section that the analysis writes under its
-  // debug switch is: the first step's factors are written by the step solver, with their rows, also under it.
+  // the factors' own, checked against the factors below; nothing of the step after this reads it. The section
+  // is not read for a refactorisation: its rows are not checked against the image of the permuted matrix, as
+  // a section that the analysis writes under its debug switch is (the first step's factors are written by the
+  // step solver, with their rows, also under it), and no pivot information is said to be ready for MA48B.
   read_pivot_section(routine, "PIV1", n, lhsnz, false, &rows, "E-Expect IKP1 here", false);
   if (routine.failed()) return;
   const int unit = zgun1.pwkun;

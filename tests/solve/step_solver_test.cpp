@@ -1557,6 +1557,32 @@ TEST_F(StepSolver, ARedoneSubintervalWithoutReuseTakesItsFirstStepBackUnderTheAn
   EXPECT_THAT(terminal(), Not(HasSubstr("Calculating the LU decomposition")));
 }
 
+// A redone subinterval reads its first step's factors back for the solve, not pivots for a refactorisation:
+// under debug switch 3, which tells when pivot information is read ready for MA48B, it says only that it read
+// the LU decomposition.
+TEST_F(StepSolver, ARedoneSubintervalThatTakesItsFirstStepBackReadsNoPivotInformationForARefactorisation) {
+  set_up();
+  zgdebg::debg(3) = true;
+  zgpf1.report_cpu = true;
+  zgrcw1.automatic_accuracy = true;
+  step.ewk.strhs = true;
+  step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  step.reuse_first_step = step.ewk_written = true;
+  step.fractions.length = 0.5;
+  context.kattmp = 2;
+  dqinc1::docbc = false;
+  zgprs(context, step, status);
+  take_terminal();
+  zgeqb(context, step, options, setup, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("(Read LU decomposition from PWK file.)"));
+  EXPECT_THAT(output, Not(HasSubstr("Pivot info read from")));
+  EXPECT_THAT(output, Not(HasSubstr("reading pivot info for MA48B")));
+}
+
 // With MA28 the steps of an Euler run solve their systems whether or not the assembled entries are kept for
 // refinement and the residual check, and the later steps refactorise with the pivots of the first.
 // With automatic accuracy a first subinterval whose first step was read from an LU file and that is redone
