@@ -1095,6 +1095,8 @@ void analyse_block(const Routine& routine, int m, int n, int ne, BlockAnalyseArr
   k.small = cntl[3];
   k.pivoting = icntl[6];
   k.search_limit = icntl[3] > 0 ? icntl[3] : n;
+  // The compiler code is that of the build, the same at every density test, so it is taken once per call
+  // rather than each time the active submatrix is dense enough.
   const std::string_view compiler = qvccmp();
   k.row_limit = compiler == "IF64" || compiler == "GF64" ? 45000 : 10000;
   k.density = std::min(cntl[0], 1.0f);

@@ -18,7 +18,8 @@ using lu::From1;
 namespace {
 
 // KEEP(KBLOCK+3) holds the number of blocks, except while block 1 is being factorised; it is put back on
-// every way out.
+// every way out, a failure included, so that KEEP never leaves this routine with the start of block 1's
+// factors where the analyse's count of blocks belongs: whatever reads KEEP next finds the analyse whole.
 class BlockCountKept {
  public:
   BlockCountKept(int& entry, int blocks) : entry_(entry), blocks_(blocks) {}

@@ -35,8 +35,8 @@ using namespace zgsim_state;
 
 namespace {
 
-// Whether the LU file comes from the package in use; the advice and the refusal when it does not. A file of
-// neither package is a fault of the program when `package_needed`, else left to the first step.
+// Whether the LU file comes from the package in use; the advice and the refusal when it does not. A file that
+// holds the factors of neither package is refused when `package_needed`, else left to the first step.
 bool lu_package_fits(const Routine& routine, bool use48, bool package_needed = true) {
   const int unit = zgun1.envun;
   qvrew(unit, routine.status());
@@ -49,8 +49,9 @@ bool lu_package_fits(const Routine& routine, bool use48, bool package_needed = t
     const bool from28 = psfils(unit, "MA28", routine.status());
     if (routine.failed()) return false;
     if (!from28) {
-      if (package_needed) routine.internal_error("E-LU file problem");
-      return !package_needed;
+      if (!package_needed) return true;
+      refuse_lu_file(routine, "it holds the factors of neither MA48 nor MA28");
+      return false;
     }
   }
   if (!from48 && use48) {
@@ -86,15 +87,16 @@ bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations) {
   const int unit = zgun1.envun;
   qvrew(unit, routine.status());
   if (routine.failed()) return false;
-  // An 'ha' file marks scaled factors by RSCL, a '4b' file by SCAL.
-  bool scaled = psfils(unit, "RSCL", routine.status());
+  // The header that marks scaled factors is that of the file's write type, as the reader of the factors takes
+  // it: RSCL in an 'ha' file, the header record SCAL in a '4b' one. A header of the other name that a file
+  // carries marks nothing, so the scaling chosen here is always the one with which the factors are read.
+  FixedText<2> write_type;
+  qvflwt("rd", unit, write_type, routine.status());
   if (routine.failed()) return false;
-  if (!scaled) {
-    qvrew(unit, routine.status());
-    if (routine.failed()) return false;
-    scaled = psfils(unit, "SCAL", routine.status());
-    if (routine.failed()) return false;
-  }
+  qvrew(unit, routine.status());
+  if (routine.failed()) return false;
+  const bool scaled = psfils(unit, write_type == "4b" ? "SCAL" : "RSCL", routine.status());
+  if (routine.failed()) return false;
   if (scaled && !scale_equations) {
     routine.say(R"(\n (Will scale the equations since %s.)\n)", "this was done when producing the LU file");
   } else if (!scaled && scale_equations) {

@@ -65,8 +65,16 @@ void omit_listed_entries(int& lhsnz, bool use48, const Routine& routine) {
     free_unit(unit, status);
     return routine.fail("E-OmitUnit not opened");
   }
-  std::vector<int> count(1, 0);
-  int iostat = read_list(unit, 1, count);
+  // The first line of the file gives the number of positions; it may be of any length, and it and the number
+  // are taken from the heap: a lack of memory for them is the step's allocation failure, and the file is
+  // closed as after a failed read.
+  std::vector<int> count;
+  int iostat = 0;
+  with_work_arrays(routine, [&] { iostat = read_list(unit, 1, count); });
+  if (routine.failed()) {
+    close_and_free(unit, "keep", status);
+    return;
+  }
   std::vector<int> positions;
   // Mends unsafe input: a count read from the file sizes the list that is read next; no more positions
   // than entries can be omitted.

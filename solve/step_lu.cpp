@@ -568,8 +568,8 @@ void write_records_after_header(const Routine& routine, std::string_view header,
   wr1i1b(unit, dqinc5::ikeep1, 1, keep_length, status);
   if (routine.failed()) return;
   if (with_factors) {
-    // As many factors as row indices (see write_pivot_records): INFO(4) may count more room than the arrays hold.
-    wr1r1b(unit, zgmnz::eqcoef, 1, std::min(info[3], zgmnz::mmnz1), status);
+    // As many factors as row indices (see write_pivot_records), as the reader of the section expects.
+    wr1r1b(unit, zgmnz::eqcoef, 1, rows, status);
     if (!routine.failed() && scaled) wr1r1b(unit, dqinc5::rscal, 1, n, status);
     if (!routine.failed() && scaled) wr1r1b(unit, dqinc5::cscal, 1, n, status);
     if (routine.failed()) return;
@@ -630,14 +630,14 @@ bool diagonal_blocks_fit(const Routine& routine, int n) {
 
 }  // namespace
 
-// The factor part written is INFO(4) long, but no longer than the arrays: INFO(4) is the room a later
-// refactorisation needs without compressions, which after a factorisation that compressed (or from the published
-// routines, which ask for at least twice the entries) can be more than the arrays hold, while the factors
-// themselves lie within them.
+// The factor part written is INFO(4) long. A factorisation that succeeded keeps INFO(4) within the length it
+// worked in, the smaller of MMNZ and MMNZ1, and factors read from an LU file were given arrays of their
+// length; the count is held to that length all the same, so that no record is written from beyond the arrays,
+// and the row indices and the factors are held alike, so that they stay as many as each other.
 void write_pivot_records(const Routine& routine, std::string_view header, int n, int lhsnz, bool with_factors,
                          bool scaled) {
   if (!diagonal_blocks_fit(routine, n)) return;
-  write_section(routine, header, n, lhsnz, with_factors, scaled, std::min(info[3], zgmnz::mmnz));
+  write_section(routine, header, n, lhsnz, with_factors, scaled, std::min(info[3], zgmnz::mmnz48));
 }
 
 void write_pivot_image_records(const Routine& routine, std::string_view header, int n, int lhsnz) {
@@ -651,14 +651,16 @@ void write_first_step_records(const Routine& routine, int n, int lhsnz, bool sca
   qvrew(zgun1.pwkun, routine.status());
   if (routine.failed()) return;
   if (!OutputRecord().text("PIV1").write(zgun1.pwkun, routine)) return;
-  write_records_after_header(routine, "PIV1", n, lhsnz, true, scaled, std::min(info[3], zgmnz::mmnz));
+  write_records_after_header(routine, "PIV1", n, lhsnz, true, scaled, std::min(info[3], zgmnz::mmnz48));
 }
 
 namespace {
 
-// The pivot section named by the header, read for the routine that asks for it.
+// The pivot section named by the header, read for the routine that asks for it: for a refactorisation with
+// its pivots (zgsim5a), or, not `for_refactorise`, for the first step's factors that a redone subinterval
+// takes back.
 void read_pivot_section(const Routine& routine, std::string_view header, int n, int ne, bool keep_only,
-                        int* image_length, std::string_view wrong_keep_mark) {
+                        int* image_length, std::string_view wrong_keep_mark, bool for_refactorise = true) {
   Status& status = routine.status();
   const float start = qvcpu();
   const int unit = zgun1.pwkun;
@@ -701,11 +703,11 @@ void read_pivot_section(const Routine& routine, std::string_view header, int n, 
   const int nb = dqinc5::ikeep1(6 * n + 5);
   tsteqi(count, 6 * n + 2 + 3 * nb, "E 1 844", status);
   if (routine.failed()) return;
-  if (!keep_only && analysis_writes_pivot_section()) {
+  if (!keep_only && for_refactorise && analysis_writes_pivot_section()) {
     tsteqi(image_rows, dqinc5::ikeep1(6 * n + 2) - 1, "E 1 842", status);
     if (routine.failed()) return;
   }
-  if (zgdebg::debg(kDebugPivotInfo)) {
+  if (for_refactorise && zgdebg::debg(kDebugPivotInfo)) {
     routine.say(R"(\n (Pivot info read from '%s', ready for MA48B.))", header);
     if (zgpf1.report_cpu) {
       routine.say(R"(\n  [CPU time for reading %s MA48B is %r seconds.])", "pivot info for", qvcpu() - start);
@@ -731,8 +733,11 @@ void load_first_step_factors(const Routine& routine, int n, int lhsnz, bool scal
   int rows = 0;
   // Read by the reader of every pivot section, which also checks the count of the map against the entries of
   // the first step's pivot structure that was written with it ("E 1 843"). The count of the row indices is
-  // the factors' own, checked against the factors below; nothing of the step after this reads it.
-  read_pivot_section(routine, "PIV1", n, lhsnz, false, &rows, "E-Expect IKP1 here");
+  // the factors' own, checked against the factors below; nothing of the step after this reads it. The section
+  // is not read for a refactorisation: its rows are not checked against the image of the permuted matrix, as
+  // a section that the analysis writes under its debug switch is (the first step's factors are written by the
+  // step solver, with their rows, also under it), and no pivot information is said to be ready for MA48B.
+  read_pivot_section(routine, "PIV1", n, lhsnz, false, &rows, "E-Expect IKP1 here", false);
   if (routine.failed()) return;
   const int unit = zgun1.pwkun;
   // The factors are as many as their row indices.

@@ -646,6 +646,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
     } else if (reuse) {
       write_pivot_records(routine, pivath, dqinc1::totrow, lhsnz, with_factors, request.scale_equations);
     } else if (with_factors) {
+      // Also under the debug switch that has the analysis write its pivot section: it writes one only when
+      // pivots are reused, so without reuse a redone subinterval would find the first step's factors nowhere.
       write_first_step_records(routine, dqinc1::totrow, lhsnz, request.scale_equations);
       lhsnz1 = lhsnz;
     }

@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include "frame/common/zgdebg.h"
 #include "solve/internal/omitted_entries.h"
 #include "tests/solve/small_system.h"
@@ -55,6 +57,30 @@ TEST_F(OmittedEntries, MarksOfTheListedPositionsThatCannotBeHadAreTheStepsAlloca
   EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
   EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
   EXPECT_EQ(lhsnz, 4);
+  EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}));
+}
+
+// The number of positions is read from the first line of the omit-data file, which comes from outside and may
+// be of any length: when the memory for that line cannot be had, that is the allocation failure of the step,
+// reported with its trace line, and nothing is thrown past it. (The LHS is of the size the switch applies to in
+// count only: nothing of it is reached once the read fails.)
+TEST_F(OmittedEntries, AFirstLineOfTheOmitDataThatCannotBeHeldIsTheStepsAllocationFailure) {
+  zgdebg::debg(39) = true;
+  qvbas1::cmdfil = "omit.cmf";
+  constexpr std::size_t kLine = 6000;
+  std::ofstream("omit.omt") << std::string(kLine - 1, ' ') << "0\n";
+  int size = kOmissionLhsSize;
+  // The first line read into an empty text takes one allocation of its length and the ending zero.
+  const allocations::Refusal refusal = allocations::refuse_allocation(kLine + 1, [&] {
+    omit_listed_entries(size, true, Routine("ZGSIM", status));
+  });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+  EXPECT_EQ(size, kOmissionLhsSize);
   EXPECT_EQ(store(), (Entries{{1, 1, 2.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}}));
 }
 

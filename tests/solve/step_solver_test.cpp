@@ -529,6 +529,34 @@ TEST_F(StepSolver, TheScalingOfAnLuFileHoldsForTheLaterSteps) {
   }
 }
 
+// Whether the factors of an LU file were scaled is told by the header of its write type: RSCL in an "ha" file,
+// as the reader of the factors takes it. An "ha" file of unscaled factors that carries a header named SCAL
+// among the opener's headers is read as unscaled, and solves the step as the run that wrote it.
+TEST_F(StepSolver, AnLuFileOfUnscaledFactorsWithAHeaderNamedScalIsReadAsUnscaled) {
+  set_up();
+  std::vector<float> first(3);
+  {
+    const QuietOpenings quiet;
+    save_lu_file("scal.lu4");
+    putrv(zgun1.saveun, "SCAL", std::vector<float>{1.0f}, 1, {1, 1}, "Not a scale factor", status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    solve_pass(1, 1, 100.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    for (int i = 1; i <= 3; ++i) first[i - 1] = dqinc5::cumcol(i, 1);
+  }
+  reset_all_state();
+  set_up();
+  read_lu_file("scal.lu4");
+  solve_pass(1, 1, 100.0f);
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("(Old LU decomposition read.)"));
+  EXPECT_THAT(output, Not(HasSubstr("Will scale the equations")));
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::cumcol(i, 1), first[i - 1]) << i;
+  reset_all_state();
+}
+
 // The closure takes an LU file only from a run that uses an existing Equations file: factors to be read in a
 // run without one are a fault of the program, reported before the file is read.
 TEST_F(StepSolver, AnLuFileInARunWithoutAnExistingEquationsFileIsAnInternalError) {
@@ -549,6 +577,30 @@ TEST_F(StepSolver, AnLuFileInARunWithoutAnExistingEquationsFileIsAnInternalError
   EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSIM)"));
   EXPECT_THAT(output, Not(HasSubstr("(Old LU decomposition read.)")));
   reset_all_state();
+}
+
+// An LU file that holds the factors of neither sparse package (one that an older program wrote without the
+// checksums that would show its damage) is refused as the file's fault before anything is read from it: the
+// run's own files are sound, so it is no internal error of the program.
+TEST_F(StepSolver, AnLuFileWithTheFactorsOfNeitherPackageIsRefused) {
+  set_up();
+  {
+    const QuietOpenings quiet;
+    const int unit = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(unit, "neither.lu4", "new", "header", status));
+    putrv(unit, "UVAL", std::vector<float>{0.1f}, 1, {1, 1}, "Pivot threshold", status);
+    close_and_free(unit, "keep", status);
+    ASSERT_FALSE(status.failed()) << status.text();
+  }
+  read_lu_file("neither.lu4");
+  solve_pass(1, 1);
+  EXPECT_EQ(status.text(), "E-LU file does not fit");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("Cannot use this LU file"));
+  EXPECT_THAT(output, HasSubstr("it holds the factors of neither MA48 nor MA28."));
+  EXPECT_EQ(occurrences(output, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << output;
+  EXPECT_THAT(output, Not(HasSubstr("(Old LU decomposition read.)")));
 }
 
 // An existing Equations file gives the system of the run's first step only, read from its start wherever the
@@ -1476,6 +1528,60 @@ TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
   EXPECT_THAT(terminal(), Not(HasSubstr("Calculating the LU decomposition")));
 }
 
+
+// Under debug switch 53 the analysis writes its own pivot section only when pivots are reused; without reuse the
+// step solver keeps the first step's factors for a redo as ever, and the redone subinterval takes them back.
+TEST_F(StepSolver, ARedoneSubintervalWithoutReuseTakesItsFirstStepBackUnderTheAnalysisPivotSectionSwitch) {
+  set_up();
+  zgpf1.reuse_pivots = false;
+  zgdebg::debg(53) = true;
+  zgrcw1.automatic_accuracy = true;
+  step.ewk.strhs = true;
+  step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::vector<float> first;
+  for (int i = 1; i <= 3; ++i) first.push_back(dqinc5::cumcol(i, 1));
+
+  step.reuse_first_step = step.ewk_written = true;
+  step.fractions.length = 0.5;
+  context.kattmp = 2;
+  dqinc1::docbc = false;
+  zgprs(context, step, status);
+  take_terminal();
+  zgeqb(context, step, options, setup, status);
+  ASSERT_FALSE(status.failed()) << status.text() << terminal();
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(dqinc5::cumcol(i, 1), 0.5f * first[static_cast<std::size_t>(i - 1)], kTolerance);
+  EXPECT_THAT(terminal(), HasSubstr("(Read LU decomposition from PWK file.)"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("Calculating the LU decomposition")));
+}
+
+// A redone subinterval reads its first step's factors back for the solve, not pivots for a refactorisation:
+// under debug switch 3, which tells when pivot information is read ready for MA48B, it says only that it read
+// the LU decomposition.
+TEST_F(StepSolver, ARedoneSubintervalThatTakesItsFirstStepBackReadsNoPivotInformationForARefactorisation) {
+  set_up();
+  zgdebg::debg(3) = true;
+  zgpf1.report_cpu = true;
+  zgrcw1.automatic_accuracy = true;
+  step.ewk.strhs = true;
+  step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  step.reuse_first_step = step.ewk_written = true;
+  step.fractions.length = 0.5;
+  context.kattmp = 2;
+  dqinc1::docbc = false;
+  zgprs(context, step, status);
+  take_terminal();
+  zgeqb(context, step, options, setup, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const std::string output = terminal();
+  EXPECT_THAT(output, HasSubstr("(Read LU decomposition from PWK file.)"));
+  EXPECT_THAT(output, Not(HasSubstr("Pivot info read from")));
+  EXPECT_THAT(output, Not(HasSubstr("reading pivot info for MA48B")));
+}
 
 // With MA28 the steps of an Euler run solve their systems whether or not the assembled entries are kept for
 // refinement and the residual check, and the later steps refactorise with the pivots of the first.
