@@ -130,7 +130,8 @@ void allsrw(int length, Status& status);
 // The levels values: zeros in all four when `clear` is nonzero, otherwise contents the caller does not rely on.
 void alllva(int length, int clear, Status& status);
 
-// Release routines; arrays that do not exist are left alone.
+// Release routines. The first three do nothing when the first array of their group does not exist, and report
+// a later one that does not; the others leave an array that does not exist alone.
 void dall_sol1(Status& status);
 void dallbnc(Status& status);
 void dallmv(Status& status);

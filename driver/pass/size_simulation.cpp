@@ -54,6 +54,9 @@ ArrayDemand size_model(Run& run, const CoefficientTotals& totals) {
   if (simulating()) YARV_CALL(zgvcwkst(errmes));
   dqinc5::tlval = 0;
   if (simulating() && dolevl.wanted) YARV_CALL(zglevc(errmes));
+  // Two descriptions of when the Newton errors get a row each disagree: one says under Newton's method, the
+  // other wherever the model has the Newton variable. We follow the second: their report, which reads one
+  // term for each row of the system, is also asked for by the Command file under the other methods.
   dqinc5::newterr_dim = length_if(run, delnewtl.present, std::int64_t{sizes.rows} + 2);
   return {.equations = run.actions.equations,
           .shock_statements = run.model.statements.shocks,

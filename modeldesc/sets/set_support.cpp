@@ -57,6 +57,8 @@ int position_among(std::span<const ElementName> names, const ElementName& name) 
 }
 
 bool open_for_reading(const Routine& routine, DataFileUnits& files, int file) {
+  // The number comes from a statement record and indexes the file table, so one outside that table is refused
+  // before the file's name is looked up in it.
   if (!auxiliary_value_ok(routine, "a file number", file, 1, numfl)) return false;
   if (files.lfnord == file) return true;
   Status& status = routine.status();

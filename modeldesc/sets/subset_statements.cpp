@@ -231,7 +231,8 @@ void zgssc(std::string_view caller, const SetContext& context, int ssno, int lit
       !begin_statement(routine, ssno, names))
     return;
 
-  // The words are written from the subset's start, so a start not yet placed would put them before the array.
+  // The numbers of A and B come from the record and index the set tables, so both sets are checked first; and
+  // the words are written from the subset's start, so a start not yet placed would put them before the array.
   if (!require_sets_of(routine, ssno, litsn, whole) || !require_built_set(routine, removed) ||
       !mapping_fits(routine, ssno, litsn) || !mapping_is_placed(routine, ssno))
     return;
