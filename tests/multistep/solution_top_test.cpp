@@ -276,6 +276,36 @@ TEST(SolutionTop, APolicyClosureWithoutItsBaseFileStopsAtOnce) {
   }
 }
 
+// A base file that is not there: outside recovery mode the opener stops the run with its own status; in it, the
+// opener only reports the file not open, and the analysis stops with its own. The unit goes back either way.
+TEST(SolutionTop, APolicyClosureWhoseBaseFileCannotBeOpenedStops) {
+  struct Case {
+    bool recovery;
+    std::string_view error;
+  };
+  for (const Case& c : {Case{false, "E-Unable to open existing file"},
+                        Case{true, "E-Cannot open Base analyse-closure file"}}) {
+    SCOPED_TRACE(c.error);
+    SolutionTop run("base analyse-closure file = missing ;\n");
+    Status& status = run.status;
+    zganalpolclosure.on = true;
+    qvsrec(c.recovery);
+    // The lowest free unit, which the analysis takes for the base file.
+    Status probing;
+    const int lowest = new_unit("PROBE", probing);
+    free_unit(lowest, probing);
+    PassContext context;
+    zgssim("all", 'n', context, {}, status);
+    EXPECT_EQ(status.text(), c.error);
+    const std::string shown = run.take_terminal();
+    EXPECT_THAT(shown, HasSubstr("missing.sl4")) << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSSIM)"), 1) << shown;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    EXPECT_EQ(new_unit("PROBE", probing), lowest);
+    EXPECT_FALSE(probing.failed());
+  }
+}
+
 TEST(SolutionTop, IsWrittenOnceAndLeavesTheSetsForLater) {
   SolutionTop run;
   Status& status = run.status;
