@@ -74,8 +74,8 @@ std::string other_variables(const VariablesRead& on_file) {
 
 int open_base_file(const Routine& routine) {
   Status& status = routine.status();
-  // The statement is looked for before a unit is taken and the suffix is asked for, so that a run without it
-  // stops with no unit to give back.
+  // The statement is looked for, and its "<cmf>" replaced, before a unit is taken and the suffix is asked for,
+  // so that a run without it, or with a name that cannot be formed, stops with no unit to give back.
   CommandValue statement;
   if (qvcmdf()) statement = cmpsc("base analyse-closure file =", 'c', 5, status);
   if (routine.failed()) return 0;
@@ -87,6 +87,7 @@ int open_base_file(const Routine& routine) {
   }
   std::string name = statement.text;
   zgecmf(name, status);
+  if (routine.failed()) return 0;
   const std::string suffix = qvsuf("sln", status);
   const int unit = new_unit("BASSLU", status);
   if (routine.failed()) return 0;
