@@ -74,8 +74,8 @@ std::string other_variables(const VariablesRead& on_file) {
 
 int open_base_file(const Routine& routine) {
   Status& status = routine.status();
-  // The statement is looked for before a unit is taken and the suffix is asked for, so that a run without it
-  // stops with no unit to give back.
+  // The statement is looked for, and its "<cmf>" replaced, before a unit is taken and the suffix is asked for,
+  // so that a run without it, or with a name that cannot be formed, stops with no unit to give back.
   CommandValue statement;
   if (qvcmdf()) statement = cmpsc("base analyse-closure file =", 'c', 5, status);
   if (routine.failed()) return 0;
@@ -87,9 +87,13 @@ int open_base_file(const Routine& routine) {
   }
   std::string name = statement.text;
   zgecmf(name, status);
+  if (routine.failed()) return 0;
   const std::string suffix = qvsuf("sln", status);
   const int unit = new_unit("BASSLU", status);
   if (routine.failed()) return 0;
+  // Outside recovery mode the opener itself stops the run when the file cannot be opened, with its own
+  // message and status; the status below is for a run in recovery mode, where the opener only reports that
+  // the file is not open.
   const OpenResult opened = opflps(unit, "old", "unformatted", name, suffix, status);
   if (routine.failed() || !opened.opened) {
     free_unit(unit, status);
@@ -216,8 +220,11 @@ void rebuild_policy_closure_shocks(const Routine& routine) {
       float value = 0.0f;
       bool is_shocked = false;
       if (now == 's') {
-        // A component shocked in both closures is marked whatever its two shocks are, so that a policy
-        // closure equal to its base shows the marker at each of its shocked components.
+        // Two descriptions of this rebuild disagree: by one, a policy closure equal to its base, with the same
+        // shocks, keeps its shocks unmarked; by the rule for each component, one shocked in both closures is
+        // marked whatever its two shocks are. We follow the rule, which the other cases agree with: the marker
+        // is what tells the reader of the file that the base shocked the component too, so a policy closure
+        // equal to its base shows it at each of its shocked components.
         is_shocked = true;
         const float own = dqinc5::shock(static_cast<std::int64_t>(++next_current));
         value = before == 'n' ? kShockedButEndogenousInBase : before == 's' ? kShockedInBoth : own;

@@ -1,4 +1,6 @@
 // The levels values of the levels variables on the Solution file.
+#include <array>
+
 #include "files/files.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
@@ -18,13 +20,13 @@ void write_levels_ha(int unit, std::span<const float> before, std::span<const fl
                      const std::vector<std::string>& available, const Routine& routine) {
   Status& status = routine.status();
   const int tlval = static_cast<int>(before.size());
-  const std::vector<int> nothing{0};
+  static constexpr std::array<int, 1> nothing{0};
   putiv(unit, "LV61", nothing, 1, {0, 0}, "No data here. Just a marker on the file.", status);
   if (status.failed()) return;
   put_strings(unit, "LVOK", available, 1,
               "VCLVC1(NUMBVC) - which var [header VARS] have levels results available", status);
   if (status.failed()) return;
-  const std::vector<float> none{0.0f};
+  static constexpr std::array<float, 1> none{0.0f};
   putrv(unit, "LEVB", tlval > 0 ? before : none, 1, {tlval, 1},
         "Pre-sim levels results for all levels variables (cond+backs, inc exog)", status);
   if (status.failed()) return;
@@ -104,10 +106,8 @@ void write_levels_4b(int unit, std::span<const float> before, std::span<const fl
   }
 }
 
-}  // namespace
-
-void wrlsl4(Status& status) {
-  const Routine routine("WRLSL4", status);
+// The work of wrlsl4, whose trace line is the routine's.
+void write_levels(const Routine& routine) {
   const std::string_view write_type = qvbas1::programslfilewritetype;
   if (write_type != "ha" && write_type != "4b") {
     return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
@@ -140,6 +140,15 @@ void wrlsl4(Status& status) {
     write_levels_4b(unit, before, after, available, routine);
   }
   routine.trace();
+}
+
+}  // namespace
+
+void wrlsl4(Status& status) {
+  const Routine routine("WRLSL4", status);
+  // The marks are copied for their header, and the writers of the headers and records take memory of their
+  // own: a lack of it anywhere in the writing is this routine's own allocation failure.
+  with_work_arrays(routine, [&] { write_levels(routine); });
 }
 
 }  // namespace yarv

@@ -258,6 +258,31 @@ TEST_F(SolutionFile, NoMemoryForTheLevelsMarksIsTheWritersAllocationFailure) {
   EXPECT_THAT(independent_headers("run.sl4"), ::testing::IsEmpty());
 }
 
+// The writers of the headers and records take memory of their own, here four bytes for the first record of
+// the marker header: without it the levels results fail as the levels writer's own lack of memory, traced
+// under its name, under either write type.
+TEST_F(SolutionFile, NoMemoryInTheWritersOfTheLevelsHeadersIsTheLevelsWritersAllocationFailure) {
+  for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'n';
+  dqinc5::alllva(1, 1, status);
+  dqinc5::tlval = 0;
+  for (const char* write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    qvbas1::programslfilewritetype = write_type;
+    status.clear();
+    const std::string name = concat("levels-", write_type, ".sl4");
+    zgun1.slnun = open_unit(name, "new", "unformatted");
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(4, [&] { wrlsl4(status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_THAT(traced_routines(shown), ElementsAre("WRLSL4"));
+  }
+}
+
 // A Solution file that cannot be written: the first failed header ends the levels results, reported once.
 TEST_F(SolutionFile, AFailedWriteOfTheLevelsResultsIsReportedOnce) {
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'n';

@@ -276,6 +276,43 @@ TEST(SolutionTop, APolicyClosureWithoutItsBaseFileStopsAtOnce) {
   }
 }
 
+// A base file that cannot be opened or named: outside recovery mode the opener stops the run with its own
+// status; in it, the opener only reports the file not open, and the analysis stops with its own. A name whose
+// "<cmf>" cannot be replaced stops the run before the file is looked for. No unit stays taken.
+TEST(SolutionTop, APolicyClosureWhoseBaseFileCannotBeOpenedStops) {
+  struct Case {
+    std::string_view name;
+    std::string_view command_file;
+    bool recovery;
+    std::string_view error;
+    std::string_view shown;
+  };
+  for (const Case& c : {Case{"missing", "sim.cmf", false, "E-Unable to open existing file", "missing.sl4"},
+                        Case{"missing", "sim.cmf", true, "E-Cannot open Base analyse-closure file", "missing.sl4"},
+                        Case{"<cmf>-base", "sim.txt", false, "E-<cmf> replacement not allowed here",
+                             R"(You are not allowed to use "<cmf>")"}}) {
+    SCOPED_TRACE(c.error);
+    SolutionTop run(concat("base analyse-closure file = ", c.name, " ;\n"));
+    Status& status = run.status;
+    zganalpolclosure.on = true;
+    qvbas1::cmdfil = c.command_file;
+    qvsrec(c.recovery);
+    // The lowest free unit, which the analysis takes for the base file.
+    Status probing;
+    const int lowest = new_unit("PROBE", probing);
+    free_unit(lowest, probing);
+    PassContext context;
+    zgssim("all", 'n', context, {}, status);
+    EXPECT_EQ(status.text(), c.error);
+    const std::string shown = run.take_terminal();
+    EXPECT_THAT(shown, HasSubstr(std::string(c.shown))) << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSSIM)"), 1) << shown;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    EXPECT_EQ(new_unit("PROBE", probing), lowest);
+    EXPECT_FALSE(probing.failed());
+  }
+}
+
 TEST(SolutionTop, IsWrittenOnceAndLeavesTheSetsForLater) {
   SolutionTop run;
   Status& status = run.status;
