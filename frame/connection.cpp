@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "frame/status.h"
 
@@ -92,7 +93,14 @@ int Connection::load(std::string_view& bytes) {
   if (position_ < buffer_start_ || position_ >= buffer_start_ + std::ssize(buffer_)) {
     if (const int result = flush(); result != iostat::ok) return result;
     buffer_start_ = position_ - position_ % static_cast<std::int64_t>(buffer_capacity);
-    buffer_.resize(std::min(buffer_capacity, static_cast<std::size_t>(size_ - buffer_start_)));
+    // No memory for the buffer is a failure of the read, as the caller reports any other: the buffer is left
+    // empty, so that nothing is taken from it for the bytes at its new start.
+    try {
+      buffer_.resize(std::min(buffer_capacity, static_cast<std::size_t>(size_ - buffer_start_)));
+    } catch (const std::bad_alloc&) {
+      buffer_.clear();
+      return iostat::allocation_failed;
+    }
     const ssize_t count = pread(descriptor_, buffer_.data(), buffer_.size(), buffer_start_);
     buffer_.resize(static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
     if (count < 0) return errno;
@@ -133,7 +141,13 @@ int Connection::write(const void* source, std::size_t count) {
     if (const int result = write_all(descriptor_, bytes, count, position_); result != iostat::ok)
       return result;
   } else {
-    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    // No memory for the buffer to grow in is a failure of the write, as the caller reports any other; the
+    // bytes are then not added.
+    try {
+      buffer_.insert(buffer_.end(), bytes, bytes + count);
+    } catch (const std::bad_alloc&) {
+      return iostat::allocation_failed;
+    }
     dirty_ = true;
   }
   position_ += static_cast<std::int64_t>(count);

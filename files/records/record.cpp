@@ -91,12 +91,12 @@ int OutputRecord::write(int unit) const {
 }
 
 bool OutputRecord::write(int unit, const Routine& routine) const {
-  if (refused_) {
+  const int result = refused_ ? iostat::allocation_failed : write(unit);
+  if (result == iostat::ok) return true;
+  if (result == iostat::allocation_failed) {
     fail_allocation(routine);
     return false;
   }
-  const int result = write(unit);
-  if (result == iostat::ok) return true;
   qvwerr(unit, result, routine.status());
   routine.fail_as_reported();
   return false;

@@ -35,7 +35,8 @@ class OutputRecord {
   [[nodiscard]] int write(int unit) const;
 
   // The same; a failure is reported through qvwerr with the routine's trace line, and gives false. A record
-  // that had no memory to grow in is the routine's allocation failure instead.
+  // that had no memory to grow in, or a file whose buffer had none, is the routine's allocation failure
+  // instead.
   [[nodiscard]] bool write(int unit, const Routine& routine) const;
 
  private:

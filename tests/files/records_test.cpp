@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "tests/files/header_file_test.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test::header_files {
 namespace {
@@ -51,6 +52,47 @@ TEST_F(RecordLayer, AWriteEndsTheFileThere) {
   EXPECT_THAT(records_of("a.har"), ElementsAre("first", "x"));
   with_file("old", [](int unit) { EXPECT_NE(OutputRecord().text("y").write(unit), iostat::ok); });
   EXPECT_EQ(records_of("a.har").size(), 2u);
+}
+
+// A file keeps the bytes written in a buffer that grows with them: when it has no memory to grow in, the write
+// is the writer's allocation failure, with its trace, and the next write goes on from where the file stood.
+// Reading a record back takes a buffer too: without its memory the read fails, and a later read gives the
+// record whole.
+TEST_F(RecordLayer, AFileBufferWithoutMemoryFailsTheWriteOrTheRead) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  with_file("new", [&](int unit) {
+    take_terminal();
+    bool written = true;
+    // The buffer's first growth holds the record's leading length.
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        4, [&] { written = OutputRecord::tagged().integer(7).write(unit, Routine("WRITER", status)); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = take_terminal();
+    EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: WRITER)"));
+    status.clear();
+    EXPECT_TRUE(OutputRecord::tagged().integer(8).write(unit, Routine("WRITER", status)));
+  });
+  ASSERT_EQ(status.text(), "");
+  const Records records = records_of("a.har");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], std::string("    \x08\0\0\0", 8));
+  with_file("old", [&](int unit) {
+    int read = 0;
+    const allocations::Refusal refusal = allocations::refuse_allocation(16, [&] { read = InputRecord(unit).status_value(); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(read, iostat::allocation_failed);
+    qvrew(unit, status);
+    InputRecord again(unit);
+    EXPECT_EQ(again.status_value(), iostat::ok);
+  });
+  EXPECT_EQ(status.text(), "");
 }
 
 TEST_F(RecordLayer, NothingIsReadBeyondARecordOrFromABrokenOne) {

@@ -279,7 +279,11 @@ TEST_F(SolutionFile, NoMemoryInTheWritersOfTheLevelsHeadersIsTheLevelsWritersAll
     EXPECT_EQ(status.text(), "E-Insufficient memory");
     const std::string shown = take_terminal();
     EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
-    EXPECT_THAT(traced_routines(shown), ElementsAre("WRLSL4"));
+    // The writer that asked for the memory reports it, with the trace of each routine up to the levels writer.
+    const auto traced = traced_routines(shown);
+    ASSERT_FALSE(traced.empty()) << shown;
+    EXPECT_EQ(traced.back(), "WRLSL4");
+    EXPECT_EQ(std::ranges::count(traced, std::string("WRLSL4")), 1);
   }
 }
 

@@ -68,7 +68,8 @@ TEST_F(OmittedEntries, AFirstLineOfTheOmitDataThatCannotBeHeldIsTheStepsAllocati
   zgdebg::debg(39) = true;
   qvbas1::cmdfil = "omit.cmf";
   constexpr std::size_t kLine = 6000;
-  std::ofstream("omit.omt") << std::string(kLine - 1, ' ') << "0\n";
+  // A second, empty line makes the file's buffer one byte longer than the first line's text.
+  std::ofstream("omit.omt") << std::string(kLine - 1, ' ') << "0\n\n";
   int size = kOmissionLhsSize;
   // The first line read into an empty text takes one allocation of its length and the ending zero.
   const allocations::Refusal refusal = allocations::refuse_allocation(kLine + 1, [&] {
