@@ -272,7 +272,8 @@ void zgcshs(std::string_view action, const SubintervalFractions& fractions, Stat
           routine.say("%t. %t, component %i. SHVAL=%r, SOLVAL=%r", "ZGCSHS", name, component, shval, solval);
         }
         bool failed = false;
-        if (name != "$del_Newton") {
+        // Compared without regard to case, as every variable name is: the run finds the Newton variable so.
+        if (!icceq2(name, "$del_Newton")) {
           if (std::fabs(shval) >= 0.0002f) {
             const float relative = std::fabs(1.0f - solval / shval);
             largest = std::max(largest, relative);

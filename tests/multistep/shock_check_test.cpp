@@ -123,6 +123,24 @@ TEST_F(ShockCheck, TheEndOverwritesTheShockedResultsWithTheirShocks) {
   EXPECT_THAT(dqinc5::endsol.slice(1, 5), ElementsAre(0.7f, 10.0f, 0.0f, 9.0f, 4.0f));
 }
 
+// The Newton variable is never compared with its shocks, whatever the case in which its name is written; any other
+// shocked variable is.
+TEST_F(ShockCheck, TheNewtonVariableIsNeverComparedWhateverTheCaseOfItsName) {
+  struct Case {
+    std::string_view name;
+    bool compared;
+  } cases[] = {{"$del_Newton", false}, {"$DEL_NEWTON", false}, {"x1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shsolcheck1 = {};
+    dqinc1::cvcnam(1) = c.name;
+    cumulative_results({0.7f, 3.0f, 0.0f, 9.0f, 4.0f});  // x1(2) far from its shock of 10
+    zgcshs("endint", {.done = 0.75, .length = 0.25, .end = 1.0}, status);
+    EXPECT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(shsolcheck1.found, c.compared);
+  }
+}
+
 TEST_F(ShockCheck, SmallShocksAreTestedByDifference) {
   struct Case {
     float result;
