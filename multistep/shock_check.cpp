@@ -156,10 +156,10 @@ void record(const Problem& problem, std::string_view when, int kmstsl, int ksint
   }
 }
 
-}  // namespace
-
-void zgcshs(std::string_view action, const SubintervalFractions& fractions, Status& status) {
-  const Routine routine("ZGCSHS", status);
+// The work of zgcshs, whose trace line is the routine's.
+void check_against_shocks(std::string_view action, const SubintervalFractions& fractions,
+                          const Routine& routine) {
+  Status& status = routine.status();
   const multistep::ShockTolerances tolerance = multistep::shock_tolerances(zgdebg::debg(198));
   const bool calculation = action == "endmstsl";
   bool complete = false;
@@ -272,7 +272,8 @@ void zgcshs(std::string_view action, const SubintervalFractions& fractions, Stat
           routine.say("%t. %t, component %i. SHVAL=%r, SOLVAL=%r", "ZGCSHS", name, component, shval, solval);
         }
         bool failed = false;
-        if (name != "$del_Newton") {
+        // Compared without regard to case, as every variable name is: the run finds the Newton variable so.
+        if (!icceq2(name, "$del_Newton")) {
           if (std::fabs(shval) >= 0.0002f) {
             const float relative = std::fabs(1.0f - solval / shval);
             largest = std::max(largest, relative);
@@ -327,6 +328,15 @@ void zgcshs(std::string_view action, const SubintervalFractions& fractions, Stat
                 found, "ZGCSHS", action, kmstsl);
   }
   routine.trace();
+}
+
+}  // namespace
+
+void zgcshs(std::string_view action, const SubintervalFractions& fractions, Status& status) {
+  const Routine routine("ZGCSHS", status);
+  // The lists, the marks, the shocks, the description of a problem and the messages are built in memory
+  // of this routine: a lack of it is its own allocation failure.
+  with_work_arrays(routine, [&] { check_against_shocks(action, fractions, routine); });
 }
 
 }  // namespace yarv

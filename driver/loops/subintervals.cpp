@@ -38,6 +38,10 @@ void free_updated_value_copies() {
   dqinc7::ucmemud5.release();
   dqinc7::ucmemud6.release();
   dqinc7::ucmemud7.release();
+  // Two descriptions disagree: the extrapolation of the updated values has the extrapolated values freed
+  // at the start of every attempt, the main program's order not in the post-simulation job. The main
+  // program's is followed: the complementarity summary of the whole simulation, made after that job, reads
+  // the extrapolated values of the last subinterval, which the job's own attempt would otherwise free.
   if (!zgpostsim1.postsim) dqinc7::ucmemextrap.release();
 }
 

@@ -11,6 +11,7 @@
 #include "multistep/multistep.h"
 #include "tests/solve/small_system.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -123,6 +124,24 @@ TEST_F(ShockCheck, TheEndOverwritesTheShockedResultsWithTheirShocks) {
   EXPECT_THAT(dqinc5::endsol.slice(1, 5), ElementsAre(0.7f, 10.0f, 0.0f, 9.0f, 4.0f));
 }
 
+// The Newton variable is never compared with its shocks, whatever the case in which its name is written;
+// any other shocked variable is.
+TEST_F(ShockCheck, TheNewtonVariableIsNeverComparedWhateverTheCaseOfItsName) {
+  struct Case {
+    std::string_view name;
+    bool compared;
+  } cases[] = {{"$del_Newton", false}, {"$DEL_NEWTON", false}, {"x1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shsolcheck1 = {};
+    dqinc1::cvcnam(1) = c.name;
+    cumulative_results({0.7f, 3.0f, 0.0f, 9.0f, 4.0f});  // x1(2) far from its shock of 10
+    zgcshs("endint", {.done = 0.75, .length = 0.25, .end = 1.0}, status);
+    EXPECT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(shsolcheck1.found, c.compared);
+  }
+}
+
 TEST_F(ShockCheck, SmallShocksAreTestedByDifference) {
   struct Case {
     float result;
@@ -221,6 +240,33 @@ TEST_F(ShockCheck, NoMemoryForTheListsIsTheChecksAllocationFailure) {
   const std::string shown = take_terminal();
   EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCSHS)\n   (E-Insufficient memory)"));
+}
+
+// The check builds the description of a problem, and its messages, in memory of its own: whichever
+// allocation is refused, the lack of memory is the check's own failure, traced under its name, and nothing
+// is thrown past it.
+TEST_F(ShockCheck, ALackOfMemoryAnywhereInTheCheckIsItsOwnFailure) {
+  zgdebg::debg(197) = true;  // every problem is described and shown
+  zgdebg::debg(199) = true;  // and every overwrite
+  bool reported = false;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    shsolcheck1 = {};
+    status.clear();
+    // The work file afresh: a read that was cut short leaves it part-read.
+    qvrew(zgun1.swkun, status);
+    write_shock_work_file(zgun1.swkun, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    cumulative_results({0.7f, 10.5f, 1.0f, 9.0f, 4.0f});  // x1(2) and x1(3) fail
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgcshs("end", {}, status); });
+    EXPECT_FALSE(refusal.thrown) << size;
+    if (status.failed()) {
+      EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCSHS)")) << size << status.text();
+    }
+    if (status.text() == "E-Insufficient memory") reported = true;
+  }
+  EXPECT_TRUE(reported);
 }
 
 // The lists of the SWK file are written with the echo of headers off; the echo comes back after them, and a list
