@@ -51,13 +51,13 @@ void wrvars(int unit, std::string_view write_type, char kind, std::span<const Fi
     if (!status.failed()) wr1i1b(unit, components, 1, count, status);
     return routine.trace();
   }
-  std::vector<std::string> texts;
-  for (const FixedText<15>& name : names) texts.emplace_back(name.view());
-  put_strings(unit, "VARS", texts, 15, concat("Names of the variables ", qualifier), status);
+  // The names and sizes are written from the caller's tables, not from copies: their number is the model's, and
+  // memory for copies of them could run out halfway through the file.
+  putcv(unit, "VARS", ConstTexts(names), 1, count, 15, concat("Names of the variables ", qualifier), status);
   if (routine.failed()) return;
-  const std::vector<int> padded = components.empty() ? std::vector<int>{0}
-                                                     : std::vector<int>(components.begin(), components.end());
-  putiv(unit, "VNCP", padded, 1, {count, 1}, "Number of components of variables at header VARS", status);
+  static constexpr int kNoSizes[] = {0};
+  const std::span<const int> values = components.empty() ? std::span<const int>(kNoSizes) : components;
+  putiv(unit, "VNCP", values, 1, {count, 1}, "Number of components of variables at header VARS", status);
   routine.trace();
 }
 

@@ -177,5 +177,47 @@ TEST(EnvironmentFileMemory, ASaveWritesTheListsOfTheRunWithoutCopyingThem) {
   EXPECT_TRUE(file_exists("saved.en4"));
 }
 
+// The names and sizes of the variables are written from the caller's own tables: an Environment file of many
+// variables needs no copies of them, whose memory could run out halfway through the file.
+TEST(EnvironmentFileMemory, TheVariablesAreWrittenWithoutCopyingThem) {
+  // A power of two, so that a copy of the names grown one by one would come to exactly their number.
+  constexpr int kVariables = 1024;
+  std::vector<FixedText<15>> names;
+  for (int v = 1; v <= kVariables; ++v) names.emplace_back(concat("v", qvaitc(v)));
+  std::vector<int> sizes(kVariables, 2);
+  std::vector<int> exogenous(kVariables, 2);
+  exogenous[0] = 1;
+  std::vector<int> endogenous(kVariables, 0);
+  endogenous[0] = 1;
+  const struct {
+    const char* copy;
+    std::size_t bytes;
+  } copies[] = {{"the names", kVariables * sizeof(std::string)}, {"the sizes", kVariables * sizeof(int)}};
+  for (const auto& copy : copies) {
+    SCOPED_TRACE(copy.copy);
+    ClosureRun run("cpu = yes ;");
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "many.en4", "new", "unformatted", run.status);
+    FixedText<2> type = "ha";
+    qvflwt("wr", unit, type, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(copy.bytes, [&] {
+      wren4(unit, {"MOD", 3, "an identifier"}, names, sizes, exogenous, 1, std::vector<int>{2}, endogenous, 1,
+            std::vector<int>{1}, run.status);
+    });
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    qvrew(unit, run.status);
+    const FileClosure closure = rden4(unit, kVariables, dqinc5::mmlist, false, run.status);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(closure.variables.names, names);
+    EXPECT_EQ(closure.variables.sizes, sizes);
+    EXPECT_EQ(closure.exogenous.list, (std::vector<int>{2}));
+    EXPECT_EQ(closure.endogenous.list, (std::vector<int>{1}));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
