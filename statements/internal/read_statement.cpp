@@ -41,7 +41,9 @@ class VisiblePrompts {
   ModeAndUnit previous_{'n', 0};
 };
 
-// After the first pass of a subinterval the data come from the update statements, not from the files.
+// After the first pass of a subinterval the data come from the update statements, not from the files. No array
+// is looked up for them here: their values do not pass through this routine, and the coefficient's number was
+// checked against its table when the statement's record was read.
 void take_updated_values(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   if (dqinc1::echo1 && !transfer.status().failed())
@@ -175,6 +177,11 @@ void carry_out_read(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   const Routine& routine = transfer.routine;
   if (!zgprei.prelim && !transfer.context.frstcl && !in_postsim_pass()) return take_updated_values(transfer);
+  // The array is looked up before the file is opened, its header looked for or the statement echoed. The values
+  // are read into the model array itself, not into a copy in the coefficient memory, so nothing is copied back
+  // from that memory when the statement ends, and its length is not checked for it.
+  const ModelArray array = current_array(ArrayKind::coefficient, statement.number, false, routine);
+  if (transfer.status().failed()) return;
   // A read keeps the long name or the layout of what it read in the read table, from a Header Array file too,
   // so a read number outside that table is refused before the file is opened or the user is asked for values.
   if (bad_read_number(transfer) || !transfer.open_file('r')) return;
@@ -187,10 +194,6 @@ void carry_out_read(const Transfer& transfer) {
   if (routine.failed()) return;
   if (from_header && statement.only_if_header_exists && header_is_missing(transfer)) return;
 
-  // The values are read into the model array itself, not into a copy in the coefficient memory, so nothing is
-  // copied back from that memory when the statement ends, and its length is not checked for it.
-  const ModelArray array = current_array(ArrayKind::coefficient, statement.number, false, routine);
-  if (transfer.status().failed()) return;
   if (!array.integer) {
     // The note grows with the values that are not numbers, whose count comes from the data: without room for
     // it the read is not made, and that is this routine's lack of memory.
