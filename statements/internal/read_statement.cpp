@@ -153,6 +153,11 @@ void read_text(const Transfer& transfer, std::span<T> values, VisiblePrompts& pr
   if (layout != "row" && layout != "col" && layout != "sso") {
     return transfer.routine.internal_error("E-Unexpected TXOO");
   }
+  // Two descriptions disagree on what a text read leaves in the read table: one has it set the read's
+  // `rddrls` as well, the other only the layout here and, for Header Array reads, the long name. We follow the
+  // second, since neither says what value `rddrls` would take: it keeps 0, so the table preparation, which
+  // gives a file the larger of its own record figure and the `rddrls` of each read of it by spreadsheet layout,
+  // keeps the file's own figure.
   dqinc1::rdtxor(statement.readno) = layout.front();
   if (!transfer.move_part('t', packed, values)) return;
   prompts.end();
