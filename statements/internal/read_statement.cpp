@@ -42,8 +42,8 @@ class VisiblePrompts {
 };
 
 // After the first pass of a subinterval the data come from the update statements, not from the files. No array
-// is looked up for them here: their values do not pass through this routine, and the coefficient's number was
-// checked against its table when the statement's record was read.
+// is looked up for them here: zgutca looks up and checks the model array that it fills itself, a read that takes
+// no values needs none, and the coefficient's number was checked against its table when the record was read.
 void take_updated_values(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   if (dqinc1::echo1 && !transfer.status().failed())
