@@ -9,7 +9,10 @@
 
 namespace yarv::dqinc5 {
 
-// The multi-step solutions; `debug` prints them whether or not the work file is in use.
+// The multi-step solutions; `debug` prints them whether or not the work file is in use. Two descriptions
+// disagree here: one has both routines do nothing without the work file. We follow the other, which lists the
+// values for debug switch 123 either way, since that switch asks to see the multi-step solutions wherever they
+// are kept.
 void zgwdmstsol(int count, bool debug, Status& status);
 void zgarmstsol(bool read_back, int count, bool debug, Status& status);
 

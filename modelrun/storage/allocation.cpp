@@ -47,6 +47,9 @@ void yarv_c0::ssalac(bool doalloc, Status& status) {
   }
 }
 
+// Only the allocating half's trace name is padded to 10 characters ("SSALUC1   "): two descriptions disagree,
+// one padding the names of all the store's routines, the other only that of the half. We follow the second,
+// which names these routines one by one.
 void yarv_u3::ssaluc(Status& status) {
   const Routine routine("SSALUC", status);
   allocate_update_arrays(status);

@@ -30,6 +30,9 @@ ModelArray yarv_c3::ssctp(int csno, Status& status) {
   return look_up(coefficient_arrays, csno, Routine("SSCTP     ", status), kUnexpectedCsno);
 }
 
+// Two descriptions disagree on these trace names: one pads the names of all the store's routines to 10
+// characters, the other gives the update lookup and its halves theirs unpadded. We follow the second, which
+// names these routines one by one, so the trace shows "SSUTP1" or "SSUTP2" and then "SSUTP".
 ModelArray yarv_u2::ssutp(int csno, Status& status) {
   const Routine routine("SSUTP", status);
   if (!find_array(coefficient_arrays, csno)) {

@@ -87,8 +87,9 @@ void ssaluc(Status& status);
 }  // namespace yarv_u3
 
 namespace yarv_u4 {
-// Frees all update arrays, passing over those that are not allocated. Freeing cannot fail, so the routine takes
-// no status and never writes an error-return trace line.
+// Frees all update arrays, passing over those that are not allocated. Freeing cannot fail, and no caller comes
+// with an error in its status (the main program ends the run at a call's first failure), so the routine takes no
+// status and never writes an error-return trace line.
 void ssdauc();
 }  // namespace yarv_u4
 

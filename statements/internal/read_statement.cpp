@@ -41,7 +41,9 @@ class VisiblePrompts {
   ModeAndUnit previous_{'n', 0};
 };
 
-// After the first pass of a subinterval the data come from the update statements, not from the files.
+// After the first pass of a subinterval the data come from the update statements, not from the files. No array
+// is looked up for them here: zgutca looks up and checks the model array that it fills itself, a read that takes
+// no values needs none, and the coefficient's number was checked against its table when the record was read.
 void take_updated_values(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   if (dqinc1::echo1 && !transfer.status().failed())
@@ -151,6 +153,11 @@ void read_text(const Transfer& transfer, std::span<T> values, VisiblePrompts& pr
   if (layout != "row" && layout != "col" && layout != "sso") {
     return transfer.routine.internal_error("E-Unexpected TXOO");
   }
+  // Two descriptions disagree on what a text read leaves in the read table: one has it set the read's
+  // `rddrls` as well, the other only the layout here and, for Header Array reads, the long name. We follow the
+  // second, since neither says what value `rddrls` would take: it keeps 0, so the table preparation, which
+  // gives a file the larger of its own record figure and the `rddrls` of each read of it by spreadsheet layout,
+  // keeps the file's own figure.
   dqinc1::rdtxor(statement.readno) = layout.front();
   if (!transfer.move_part('t', packed, values)) return;
   prompts.end();
@@ -175,6 +182,11 @@ void carry_out_read(const Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   const Routine& routine = transfer.routine;
   if (!zgprei.prelim && !transfer.context.frstcl && !in_postsim_pass()) return take_updated_values(transfer);
+  // The array is looked up before the file is opened, its header looked for or the statement echoed. The values
+  // are read into the model array itself, not into a copy in the coefficient memory, so nothing is copied back
+  // from that memory when the statement ends, and its length is not checked for it.
+  const ModelArray array = current_array(ArrayKind::coefficient, statement.number, false, routine);
+  if (transfer.status().failed()) return;
   // A read keeps the long name or the layout of what it read in the read table, from a Header Array file too,
   // so a read number outside that table is refused before the file is opened or the user is asked for values.
   if (bad_read_number(transfer) || !transfer.open_file('r')) return;
@@ -187,10 +199,6 @@ void carry_out_read(const Transfer& transfer) {
   if (routine.failed()) return;
   if (from_header && statement.only_if_header_exists && header_is_missing(transfer)) return;
 
-  // The values are read into the model array itself, not into a copy in the coefficient memory, so nothing is
-  // copied back from that memory when the statement ends, and its length is not checked for it.
-  const ModelArray array = current_array(ArrayKind::coefficient, statement.number, false, routine);
-  if (transfer.status().failed()) return;
   if (!array.integer) {
     // The note grows with the values that are not numbers, whose count comes from the data: without room for
     // it the read is not made, and that is this routine's lack of memory.

@@ -787,6 +787,30 @@ TEST_F(DataStatements, TheArrayIsLookedUpBeforeTheFileIsOpenedOrTheStatementEcho
   EXPECT_EQ(read_file("data.txt"), "");
 }
 
+// So is the array of a read: one that is missing stops the read before its file is opened, its header is looked
+// for or the statement is echoed.
+TEST_F(DataStatements, TheArrayOfAReadIsLookedUpBeforeItsFileIsOpenedOrTheStatementEchoed) {
+  dqinc1::echo1 = true;
+  coefficients.erase(VAL);
+  coefficients.erase(SCALE);
+  const std::pair<Statement, const char*> cases[] = {
+      {{}, "VAL"},
+      {{.header_check = "y"}, "VAL"},
+      {{.flno = TEXT, .file_kind = "t"}, "VAL"},
+      {{.csno = SCALE, .sets = {}, .flno = TERMINAL, .file_kind = "t"}, "SCALE"}};
+  for (const auto& [statement, name] : cases) {
+    SCOPED_TRACE(concat(name, " ", statement.file_kind, statement.header_check));
+    close_files();
+    execute(statement);
+    EXPECT_EQ(status.text(), concat("E-Array of ", name, " is not allocated"));
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, Not(HasSubstr("Opened"))) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("Reading"))) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("does not exist"))) << shown;
+    EXPECT_EQ(context.files.lfnord, 0);
+  }
+}
+
 TEST_F(DataStatements, OnlyAWriteOfOneSetIsEchoed) {
   dqinc1::echo1 = true;
   run({.igtype = "wr", .cstp = "s", .csno = -REG, .sets = {}});
