@@ -309,7 +309,8 @@ class ValueWriter {
 // for, and need no refusal. The record limits are the machine's constants (machine::mmrlr, which the Header
 // Array writer applies itself, and machine::mxrecl, passed to the text writers), so there is no asking for them
 // that could fail. No work arrays are allocated for the text and display writers: they take the values as spans
-// that carry their lengths and find their own room, so no work array can be too small or fail to be had.
+// that carry their lengths and make their own room, so no work array can be too small. A lack of memory for that
+// room is the writer's own allocation failure, reported under its name before this routine's trace line.
 void zgwcvva(const ValueWrite& request, Status& status) {
   const Routine routine("ZGWCVVA", status);
   if (check_number(request.kind, request.number, routine)) ValueWriter(request, routine).run();

@@ -40,10 +40,10 @@ std::string default_long_name(const DataStatement& statement) {
   // A statement has at most seven arguments, its record being refused as damaged when it is read otherwise
   // ("E - MMIND problem"), so their number needs no check here.
   const std::size_t narg = statement.sets.size();
-  // Two routines disagree here: the default long name of a write shows a fixed element by its bare name
-  // (COM:REG), the writer of argument texts puts an element name between double quotes. We follow the writer of
-  // argument texts, which makes the text: an element then reads apart from a set of the same name, as in
-  // every other heading of the program.
+  // Two routines disagree here: the default long name of a write shows a fixed element by its bare name,
+  // X(COM:e1), the writer of argument texts puts an element name between double quotes, X(COM:"e1"). We
+  // follow the writer of argument texts, which makes the text: an element then reads apart from a set of the
+  // same name, as in every other heading of the program.
   const std::string arguments =
       narg == 0 ? ""
                 : qvses2(std::span(statement.range_sets).first(narg),

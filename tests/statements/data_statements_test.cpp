@@ -811,6 +811,25 @@ TEST_F(DataStatements, TheArrayOfAReadIsLookedUpBeforeItsFileIsOpenedOrTheStatem
   }
 }
 
+// A display copies each table of the coefficient into a work array of the table's size, here the six reals of
+// VAL(COM,REG). Without that room the display fails under the printing routine's name, and the trace goes on
+// through the display writer to this statement's routine.
+TEST_F(DataStatements, ADisplayWithoutRoomForItsTableFailsThroughItsTrace) {
+  next_case();
+  add_records({.igtype = "ds"});
+  rewind();
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(6 * sizeof(float), [&] { zgscrs(context, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)")) << said;
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: WR7DMT)\n   (E-Insufficient memory)\n"
+                              "   (ERROR RETURN FROM ROUTINE: ZGDSP)\n   (ERROR RETURN FROM ROUTINE: ZGSCRS)\n"))
+      << said;
+}
+
 TEST_F(DataStatements, OnlyAWriteOfOneSetIsEchoed) {
   dqinc1::echo1 = true;
   run({.igtype = "wr", .cstp = "s", .csno = -REG, .sets = {}});

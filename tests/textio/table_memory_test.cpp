@@ -113,5 +113,44 @@ TEST_F(TableMemory, WithoutRoomForThePackedPartAnArrayIsNotWritten) {
   }
 }
 
+// Each table of a printed array is copied into a work array of its size, reals or integers: a table of 1237 rows
+// and 3 columns is a size that nothing else of the printing asks for. Without that room no table is printed.
+TEST_F(TableMemory, WithoutRoomForTheCopyOfATableThePrintedArrayFailsUnderItsName) {
+  constexpr int rows = 1237, cols = 3;
+  const std::vector<float> reals = one_to<float>(rows * cols);
+  const std::vector<int> integers = one_to<int>(rows * cols);
+  const struct {
+    char type;
+    std::size_t refused;
+  } cases[] = {{'r', rows * cols * sizeof(float)}, {'i', rows * cols * sizeof(int)}};
+  for (const auto& [type, refused] : cases) {
+    SCOPED_TRACE(type);
+    status.clear();
+    TablePrinter printer;
+    printer.use_labels = false;
+    allocations::Refusal refusal;
+    const Lines lines = written_by([&](int unit) {
+      printer.unit = unit;
+      take_terminal();
+      refusal = allocations::refuse_allocation(refused, [&] {
+        wr7dmt({.type = type,
+                .reals = reals,
+                .integers = integers,
+                .dims = shape_of({rows, cols}),
+                .sizes = shape_of({rows, cols}),
+                .name = "BIG"},
+               printer, status);
+      });
+    });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = take_terminal();
+    EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)")) << said;
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: WR7DMT)"), 1) << said;
+    EXPECT_THAT(lines, Each(Not(HasSubstr("1237"))));
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

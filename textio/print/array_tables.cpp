@@ -106,9 +106,13 @@ class ArrayPrinter {
     const std::size_t rows = static_cast<std::size_t>(shape_.sizes[0]);
     const std::size_t cols = static_cast<std::size_t>(shape_.sizes[1]);
     // Every table is copied into work arrays made to its size, so there is no capacity that a table could
-    // exceed and no printing in place that would need the whole array.
-    work_reals_.resize(part_.type == 'r' ? rows * cols : 0);
-    work_integers_.resize(part_.type == 'i' ? rows * cols : 0);
+    // exceed and no printing in place that would need the whole array. A lack of memory for them is this
+    // routine's allocation failure.
+    const auto table_size = static_cast<std::int64_t>(rows * cols);
+    if (!make_work_vector(routine_, work_reals_, part_.type == 'r' ? table_size : 0) ||
+        !make_work_vector(routine_, work_integers_, part_.type == 'i' ? table_size : 0)) {
+      return;
+    }
 
     std::int64_t tables = 1;
     for (std::size_t m = 2; m < 7; ++m) tables *= shape_.sizes[m];
