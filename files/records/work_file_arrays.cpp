@@ -5,7 +5,6 @@
 
 #include "files/records/real_data_readers.h"
 #include "files/records/record.h"
-#include "frame/allocation.h"
 
 namespace yarv {
 namespace {
