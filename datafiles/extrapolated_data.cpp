@@ -216,7 +216,10 @@ void start_file(Walk& walk, InputRecord& record) {
 void prepare_extra_file(Walk& walk) {
   Status& status = walk.routine.status();
   const bool between_subintervals = walk.nmstsl > 1 && !walk.last_subinterval();
-  if (!walk.settings.termrd || !(between_subintervals || psimmod1::dopostsimpass1)) return;
+  // The extra file carries data when they are read from the terminal, and also when a data file is a text
+  // file: between subintervals that file's values go into it, and the naming gave it its versions then.
+  const bool extra_file_used = walk.settings.termrd || logical_files::first_text_input() != 0;
+  if (!extra_file_used || !(between_subintervals || psimmod1::dopostsimpass1)) return;
   const int extra = walk.extra_row();
   const int version = start_version(walk.ksint);
   const char done = zgdebg::debg(6) ? 'k' : 'd';

@@ -187,7 +187,14 @@ std::int64_t bytes_left(int unit) {
 int write_direct(int unit, int record_number, std::string_view bytes) {
   Connection* const file = connection(unit);
   if (const int problem = seek_direct(file, record_number, bytes.size())) return problem;
-  const std::string record = padded(bytes, static_cast<std::size_t>(file->record_length));
+  // The record is padded to the file's record length in memory; without memory for that, the record is not
+  // written, and the lack of memory is the write's status, for the caller to report with its own trace.
+  std::string record;
+  try {
+    record = padded(bytes, static_cast<std::size_t>(file->record_length));
+  } catch (const std::bad_alloc&) {
+    return iostat::allocation_failed;
+  }
   return file->write(record.data(), record.size());
 }
 

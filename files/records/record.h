@@ -29,6 +29,8 @@ class OutputRecord {
   OutputRecord& reals(std::span<const float> values);
 
   std::string_view bytes() const { return bytes_; }
+  // True when memory was refused for a field, so that bytes() is short of the record put together.
+  bool refused() const { return refused_; }
 
   // Makes this the file's last record, at the current position. Returns a status value; a record that had no
   // memory to grow in is not written, and gives iostat::allocation_failed.

@@ -51,6 +51,12 @@ class ChainWriter {
   ChainWriter(int unit, int record, const Routine& routine) : unit_(unit), record_(record), routine_(routine) {}
 
   bool write(const OutputRecord& output) {
+    // A record that had no memory to grow in is short of its fields: it is not written, and the lack of
+    // memory is this routine's own failure.
+    if (output.refused()) {
+      fail_allocation(routine_);
+      return false;
+    }
     const int status_value = write_direct(unit_, record_, output.bytes());
     if (status_value != iostat::ok) {
       routine_.say(" Writing to record number %i.", record_);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -205,6 +206,47 @@ TEST_F(WorkFileArrays, ReportsTheRecordThatCouldNotBeWritten) {
   EXPECT_LT(shown.find("Writing to record number 8."), shown.find("WR7RM")) << shown;
   // The header, for two blocks of up to 380 values, went to the file before the first block failed.
   EXPECT_THAT(words(7, 3), ElementsAre(3, 7, 400));
+}
+
+// A block record is put together in memory before it is written: when there is no memory for it to grow in,
+// that is the write's own allocation failure, and neither that record nor a part of it reaches the file.
+TEST_F(WorkFileArrays, WithoutRoomForABlockRecordItIsNotWritten) {
+  const Dimensions7 sizes{10, 18, 1, 1, 1, 1, 1};
+  const std::vector<float> values = counting(180);
+  wr7rm(unit, "dir", 1, sizes, values, kOnes7, {1, 1, 1, 1, 1, 1, 1}, kRecordWords, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  // The block's count-down and its first three range numbers fill the record's text of 15 characters; the
+  // next growth (to 30) still holds the fourteen range numbers, and the one after it (to 60) is refused.
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      61, [&] { wr7rm(unit, "dir", 1, sizes, values, kOnes7, sizes, kRecordWords, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: WR7RM)"));
+  // The header went to record 1; record 2 still holds the block of the one-value chain written before.
+  EXPECT_THAT(words(1, 4), ElementsAre(2, 7, 10, 18));
+  EXPECT_THAT(words(2, 2), ElementsAre(1, 1));
+  EXPECT_EQ(std::bit_cast<float>(words(2, 16)[15]), 1.0f);
+}
+
+// The record is padded to the file's record length in memory: without memory for that, the write of that
+// record fails, and the report names it.
+TEST_F(WorkFileArrays, WithoutRoomToPadARecordItsWriteFails) {
+  const Dimensions7 sizes{10, 18, 1, 1, 1, 1, 1};
+  const std::vector<float> values = counting(180);
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      4 * kRecordWords + 1, [&] { wr7rm(unit, "dir", 3, sizes, values, kOnes7, sizes, kRecordWords, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_TRUE(status.failed());
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr(" Writing to record number 3.\n"));
+  EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: WR7RM)"));
 }
 
 }  // namespace

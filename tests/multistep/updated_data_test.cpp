@@ -665,6 +665,32 @@ TEST_F(UpdatedData, OneCalculationPassesATextFileOverBetweenSubintervals) {
   EXPECT_EQ(dqinc5::afs(2, 8), 'n');
 }
 
+// Between subintervals a text data file's values go to the extra file's version for the next subinterval,
+// also in a run that reads no data from the terminal: that version is made at the start of the section.
+TEST_F(UpdatedData, ATextDataFileIsCarriedToTheNextSubintervalWithoutTerminalData) {
+  zgpf1.nsubint = 2;
+  dqinc1::allrd(1, status);
+  dqinc5::flsm(kData) = true;
+  dqinc5::fltyp(kData) = "old";
+  dqinc5::flfm(kData) = 't';
+  settings.termrd = false;
+  write_versions({2.0f, 3.0f});
+  std::filesystem::remove("extra.v8");
+  open_section();
+  write(key("st"));
+  write(key("sf").integer(kData).integer(kData).text("t"));
+  write(key("wr"));
+  write_form("s", kData, "VAL1", "r", "VALUE", "y", "y");
+  close_section();
+  dqinc1::rdtxor(1) = 'r';
+  dqinc1::rdlnm(1) = "Values of the data";
+  update();
+  ASSERT_EQ(status.text(), "") << terminal();
+  const std::string carried = independent("VAL1", "extra.v8");
+  EXPECT_NEAR(std::stod(carried.substr(0, carried.find(','))), 2.0, 1e-5);
+  EXPECT_EQ(dqinc5::afs(kData, 8), 'k');
+}
+
 // The rows of a data file come from the Auxiliary Statement file: one outside the table is refused before use.
 TEST_F(UpdatedData, AFileRowOutsideTheTableIsRefused) {
   for (const auto& [rdfn, wrfn] : {std::pair{3, 1}, std::pair{1, -1}, std::pair{-5, 0}, std::pair{1, 40}}) {
