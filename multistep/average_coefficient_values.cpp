@@ -141,7 +141,9 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   // again here because the coefficient tables end there, whatever count a caller passes.
   for (int csno = 1; csno <= std::min(nucs, dqinc1::numcs); ++csno) {
     if (dqinc1::csow(csno) || dqinc1::cspostsim(csno) == 'y') continue;
-    average_one(csno, slc, udc, setup.avc.unit, routine);
+    // Besides its work vector, a coefficient's labels take a copy of the run's element names: a lack of
+    // memory for that is this routine's allocation failure too, reported rather than thrown past it.
+    with_work_arrays(routine, [&] { average_one(csno, slc, udc, setup.avc.unit, routine); });
     if (status.failed()) return finish();
     // qvapw2 answers whether the problem was fatal, not whether it reported one: a problem that the run takes
     // as a warning ("arithmetic problems = warn") has its warning counted and its "W-" status, and does not

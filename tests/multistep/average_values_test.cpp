@@ -218,6 +218,28 @@ TEST_F(AverageValues, ReportsALackOfMemoryForTheValuesOfACoefficient) {
   }
 }
 
+// The labels of a coefficient on the AVC file take a copy of the run's element names: no memory for it is the
+// routine's own lack of memory, reported and traced, not thrown past it.
+TEST_F(AverageValues, ReportsALackOfMemoryForTheElementNamesOfTheLabels) {
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  write_values("run.udc", {4, 5, 3.5f}, 4, {9, 9, 9});
+  constexpr int kNames = 41;  // room for more names than COM has, so that the copy has a size of its own
+  dqinc3::allel("d", kNames, status);
+  ASSERT_EQ(status.text(), "");
+  dqinc3::stel(1) = "food";
+  dqinc3::stel(2) = "cars";
+  dqinc3::stel(3) = "gas";
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      kNames * sizeof(std::string), [&] { zgwavc(setup, kNucs, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(traced_routines(shown), ElementsAre("ZGWAVC"));
+}
+
 // The two units come first: without them nothing is said about writing the averages.
 TEST_F(AverageValues, TakesItsUnitsBeforeItSaysWhatItWrites) {
   write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
