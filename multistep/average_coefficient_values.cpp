@@ -58,11 +58,13 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
       padded(concat(dqinc1::csnam(csno).view(), "  (Average values)            "), 70);
   const Shape shape = shape_of(csno);
   const std::size_t n = static_cast<std::size_t>(shape.count);
+  // The work vectors below are freed on the way out, which cannot fail: there is no failed release to report.
   if (dqinc1::cstp(csno) == 'r') {
     // The readers' own messages name the header and its sizes, not the array read into, so this work array
-    // needs no description of its own.
+    // needs no description of its own. It has room for the two copies and no more: a coefficient over an
+    // empty set has none, and a header that holds values for it does not fit.
     std::vector<float> values;
-    if (!make_work_vector(routine, values, 2 * std::max<std::int64_t>(shape.count, 1))) return;
+    if (!make_work_vector(routine, values, 2 * shape.count)) return;
     for (const auto& [unit, start] : {std::pair{slc, 1}, {udc, static_cast<int>(n) + 1}}) {
       const RealHeader read = gtrvad(unit, header, values, start, false, status);
       if (routine.failed()) return;
@@ -81,7 +83,7 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
     // The average of an integer coefficient is its value at the start.
     const MatrixSize size{shape.sizes[0], shape.sizes[1]};
     std::vector<int> values;
-    if (!make_work_vector(routine, values, std::max<std::int64_t>(shape.count, 1))) return;
+    if (!make_work_vector(routine, values, shape.count)) return;
     getisc(slc, header, values, {.declared = size}, size, status);
     if (!status.failed())
       putim(avc, header, std::span<const int>(values).first(n), size, size, long_name, status);
@@ -139,8 +141,13 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   // again here because the coefficient tables end there, whatever count a caller passes.
   for (int csno = 1; csno <= std::min(nucs, dqinc1::numcs); ++csno) {
     if (dqinc1::csow(csno) || dqinc1::cspostsim(csno) == 'y') continue;
-    average_one(csno, slc, udc, setup.avc.unit, routine);
+    // Besides its work vector, a coefficient's labels take a copy of the run's element names: a lack of
+    // memory for that is this routine's allocation failure too, reported rather than thrown past it.
+    with_work_arrays(routine, [&] { average_one(csno, slc, udc, setup.avc.unit, routine); });
     if (status.failed()) return finish();
+    // qvapw2 answers whether the problem was fatal, not whether it reported one: a problem that the run takes
+    // as a warning ("arithmetic problems = warn") has its warning counted and its "W-" status, and does not
+    // fail this routine at the end, which would make it fatal after all.
     if (qvapw2(" The problem occurred while extrapolating",
                concat(R"(\n  to find updated values of coefficient ")", dqinc1::csnam(csno).trimmed(), "\"."),
                false, status)) {

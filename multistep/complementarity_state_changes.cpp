@@ -156,6 +156,9 @@ void Processing::run() {
     call_.information.assign(static_cast<std::size_t>(c_.ncomp) * columns, 0.0f);
   }
   for (int k = 1; k <= c_.ncomp && ok(); ++k) component(k);
+  // The new shocks of "acc" join the shock list once every component is done (insert_new_shocks). A component
+  // that fails leaves out of the list the shocks of those before it, whose flags and counts it already shows:
+  // the run ends on that failure, and the list is neither written to the work file nor read again.
   if (!ok()) return;
   if (action_ == Action::acc) insert_new_shocks();
   if (!ok()) return;

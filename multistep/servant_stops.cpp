@@ -29,6 +29,9 @@ constexpr int kSecondsToEndAfterFinishing = 30;
 
 const mslave::ServantFiles& files_of(int k) { return mslave::slavefiles.at(static_cast<std::size_t>(k)); }
 
+// The limit may be given in whole seconds (at least 1) in the environment variable
+// YARV_SERVANT_SILENCE_LIMIT, so that a test of a servant that hangs need not wait half an hour; any other
+// text keeps the default.
 int silence_limit() {
   const std::string given = qvgetenv("YARV_SERVANT_SILENCE_LIMIT");
   if (given.empty() || given.size() > 6 || given.find_first_not_of("0123456789") != std::string::npos) {

@@ -55,7 +55,8 @@ class AverageValues : public RunTest {
     Dimensions7 dims = kOnes7;
     dims[0] = static_cast<int>(vfa.size());
     put7r(unit, "0001", vfa, ArrayBlock::whole(dims), "VFA", false, status);
-    putim(unit, "0002", kind, {3, 1}, {3, 1}, "KIND", status);
+    const MatrixSize kind_size{static_cast<int>(kind.size()), 1};
+    putim(unit, "0002", kind, kind_size, kind_size, "KIND", status);
     for (const std::string_view header : {"0003", "0004", "0006"}) {
       put7r(unit, header, vfa, ArrayBlock::whole(dims), "other", false, status);
     }
@@ -158,6 +159,40 @@ TEST_F(AverageValues, RefusesMissingFilesAndHeadersOfOtherSizes) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// Coefficients over an empty set have no values, and their work arrays no room: a header that holds values for
+// one all the same does not fit, and is refused by the reader as the file's damage, not taken as the program's
+// fault.
+TEST_F(AverageValues, HaveNoRoomForValuesOfACoefficientOverAnEmptySet) {
+  dqinc5::ssz(1) = dqinc5::szub(1) = 0;
+  const struct {
+    std::vector<float> start_values;
+    std::string reason;
+  } cases[] = {{{}, ""}, {{7}, "E-Insufficient room allocated in memory"}};
+  for (const auto& [start_values, reason] : cases) {
+    SCOPED_TRACE(reason);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    if (&start_values != &cases[0].start_values) setup.avc.unit = open_header("run.avc", "new");
+    write_values("run.slc", start_values, 2, {});
+    write_values("run.udc", {}, 4, {});
+    take_terminal();
+    zgwavc(setup, kNucs, status);
+    EXPECT_EQ(status.text(), reason);
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    if (!reason.empty()) {
+      EXPECT_THAT(take_terminal(), HasSubstr("There is not enough room allocated in memory."));
+      continue;
+    }
+    const int unit = open_header("run.avc", "old");
+    EXPECT_THAT(lsthd2(unit, status), ElementsAre("0001", "0002", "0005"));
+    std::vector<float> reals(1, -1.0f);
+    const RealHeader vfa = grvade(unit, "0001", reals, 1, {}, status);
+    EXPECT_EQ(vfa.sizes, (Dimensions7{0, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(status.text(), "");
+    close_and_free(unit, "keep", status);
+  }
+}
+
 // No memory for the values of a coefficient, real or integer: the lack is reported, the routine names itself in
 // the trace and nothing is thrown past it.
 TEST_F(AverageValues, ReportsALackOfMemoryForTheValuesOfACoefficient) {
@@ -181,6 +216,28 @@ TEST_F(AverageValues, ReportsALackOfMemoryForTheValuesOfACoefficient) {
     EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
     EXPECT_THAT(traced_routines(shown), ElementsAre("ZGWAVC"));
   }
+}
+
+// The labels of a coefficient on the AVC file take a copy of the run's element names: no memory for it is the
+// routine's own lack of memory, reported and traced, not thrown past it.
+TEST_F(AverageValues, ReportsALackOfMemoryForTheElementNamesOfTheLabels) {
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  write_values("run.udc", {4, 5, 3.5f}, 4, {9, 9, 9});
+  constexpr int kNames = 41;  // room for more names than COM has, so that the copy has a size of its own
+  dqinc3::allel("d", kNames, status);
+  ASSERT_EQ(status.text(), "");
+  dqinc3::stel(1) = "food";
+  dqinc3::stel(2) = "cars";
+  dqinc3::stel(3) = "gas";
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      kNames * sizeof(std::string), [&] { zgwavc(setup, kNucs, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(traced_routines(shown), ElementsAre("ZGWAVC"));
 }
 
 // The two units come first: without them nothing is said about writing the averages.
