@@ -25,8 +25,10 @@ int allowed_count(std::span<const char> allowed, int v) {
 
 }  // namespace
 
-void whichc(std::string_view from, std::span<const char> allowed, Status& status) {
-  const Routine routine("WHICHC", status);
+namespace {
+
+void list_choosable(std::string_view from, std::span<const char> allowed, const Routine& routine) {
+  Status& status = routine.status();
   const std::int64_t total = std::count(allowed.begin(), allowed.end(), 'y');
   routine.say(R"(\n  TOTAL NUMBER OF %t VARIABLES IS %i.\x\n    THEY ARE AS FOLLOWS:\n\x)", from, total);
   for (int v = 1; v <= variable_count() && !routine.failed(); ++v) {
@@ -48,6 +50,15 @@ void whichc(std::string_view from, std::span<const char> allowed, Status& status
     }
     prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
   }
+}
+
+}  // namespace
+
+void whichc(std::string_view from, std::span<const char> allowed, Status& status) {
+  const Routine routine("WHICHC", status);
+  // The numbers of the components of a variable that may be chosen in part are listed as they are found: a
+  // lack of memory for them is this routine's allocation failure.
+  with_work_arrays(routine, [&] { list_choosable(from, allowed, routine); });
   routine.trace();
 }
 
@@ -55,8 +66,8 @@ namespace {
 
 // chfew: all components of one or a few variables named one by one. The names are texts of their own length,
 // with no declared length that a name could exceed ("E 1 110").
-bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Status& status) {
-  const Routine routine("CHFEW", status);
+bool name_few(const MenuChoice& choice, bool just_one, std::span<char> chosen, const Routine& routine) {
+  Status& status = routine.status();
   int choosable = 0;
   std::vector<int> allowed_counts;
   for (int v = 1; v <= variable_count(); ++v) {
@@ -133,6 +144,15 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Stat
     }
   }
   return !routine.failed();
+}
+
+bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Status& status) {
+  const Routine routine("CHFEW", status);
+  // The counts of the variables' components are this routine's work: a lack of memory for them is its
+  // allocation failure.
+  bool done = false;
+  with_work_arrays(routine, [&] { done = name_few(choice, just_one, chosen, routine); });
+  return done && !routine.failed();
 }
 
 void show_menu(const MenuChoice& choice, bool lists, const Routine& routine) {
