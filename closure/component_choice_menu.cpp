@@ -201,23 +201,11 @@ void show_menu(const MenuChoice& choice, bool lists, const Routine& routine) {
   routine.say("%t", line);
 }
 
-}  // namespace
-
-bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
-  const Routine routine("CHSS", status);
-  // No letters at all would leave the menu without a way of choosing and the answer without a letter to be:
-  // the caller's fault, refused as an unknown letter is.
-  if (choice.letters.empty() || choice.letters.find_first_not_of("amn1fsLw") != std::string_view::npos) {
-    routine.internal_error("E--UNEXPECTED CHOICE IN GLOBANSCHOICE");
-    return false;
-  }
-  const bool verbose = choice.letters.size() > 1 || choice.letters.find_first_of("1fs") != std::string_view::npos;
-  const bool lists = choice.letters.find('L') != std::string_view::npos;
-  // The answers are the letters in their order, and a blank (for L) when lists are offered.
-  const std::string answers = concat(choice.letters, lists ? " " : "");
-  constexpr int most_answers = 20;
-  tstlei(std::ssize(answers), most_answers, "E 1 133", status);
-  if (routine.failed()) return false;
+// The menu, shown again after "which", after a choice of none where one is needed, and after a choice that
+// failed in recovery mode.
+bool offer_menu(const MenuChoice& choice, bool verbose, bool lists, const std::string& answers,
+                std::span<char> chosen, const Routine& routine) {
+  Status& status = routine.status();
   while (true) {
     if (verbose)
       routine.say(R"(\n   CHOICE OF WHICH %t VARIABLES YOU WANT\x\n                TO BE %t.)", choice.from,
@@ -282,6 +270,30 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
       return false;
     }
   }
+}
+
+}  // namespace
+
+bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
+  const Routine routine("CHSS", status);
+  // No letters at all would leave the menu without a way of choosing and the answer without a letter to be:
+  // the caller's fault, refused as an unknown letter is.
+  if (choice.letters.empty() || choice.letters.find_first_not_of("amn1fsLw") != std::string_view::npos) {
+    routine.internal_error("E--UNEXPECTED CHOICE IN GLOBANSCHOICE");
+    return false;
+  }
+  const bool verbose = choice.letters.size() > 1 || choice.letters.find_first_of("1fs") != std::string_view::npos;
+  const bool lists = choice.letters.find('L') != std::string_view::npos;
+  // The answers are the letters in their order, and a blank (for L) when lists are offered.
+  const std::string answers = concat(choice.letters, lists ? " " : "");
+  constexpr int most_answers = 20;
+  tstlei(std::ssize(answers), most_answers, "E 1 133", status);
+  if (routine.failed()) return false;
+  // The lines of the menu are built as they are shown: a lack of memory for them is this routine's allocation
+  // failure.
+  bool done = false;
+  with_work_arrays(routine, [&] { done = offer_menu(choice, verbose, lists, answers, chosen, routine); });
+  return done && !routine.failed();
 }
 
 }  // namespace yarv::closure_internal

@@ -19,9 +19,11 @@ struct Refused {
 
 // The menu with the given letters and answers, with one allocation of `size` bytes refused. Every component
 // may be chosen but the last, so that the last variable may be chosen only in part.
-Refused menu_with_refusal(ClosureRun& run, std::string_view letters, std::string_view answers, std::size_t size) {
+Refused menu_with_refusal(ClosureRun& run, std::string_view letters, std::string_view answers, std::size_t size,
+                          bool full_prompts) {
   qvscmf(false);
   qvsrec(false);
+  qvsfpr(full_prompts);
   run.type(answers);
   std::string allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
   allowed.back() = 'n';
@@ -42,7 +44,10 @@ TEST(ComponentMenuMemory, WithoutRoomForItsWorkEachWayOfChoosingFailsWithItsTrac
     std::string_view letters, answers;
     std::size_t size;
     std::vector<std::string> traced;
+    bool full_prompts = true;
   } cases[] = {
+      // The brief line of the menu, which outgrows a text of 60 characters.
+      {"amn1fsLw", "n\n", 121, {"CHSS"}, false},
       // The counts of the variables, the first of them one integer.
       {"1", "p\n", sizeof(int), {"CHFEW", "CHSS"}},
       {"s", "n\n", sizeof(int), {"CHSOME", "CHSS"}},
@@ -53,7 +58,7 @@ TEST(ComponentMenuMemory, WithoutRoomForItsWorkEachWayOfChoosingFailsWithItsTrac
   for (const auto& each : cases) {
     SCOPED_TRACE(concat(each.letters, " ", each.answers));
     ClosureRun run("cpu = yes ;", kWide);
-    const Refused refused = menu_with_refusal(run, each.letters, each.answers, each.size);
+    const Refused refused = menu_with_refusal(run, each.letters, each.answers, each.size, each.full_prompts);
     EXPECT_TRUE(refused.refusal.used);
     EXPECT_FALSE(refused.refusal.thrown);
     EXPECT_FALSE(refused.done);
