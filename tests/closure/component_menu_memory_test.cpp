@@ -1,6 +1,6 @@
-// The menu of the component choice counts, for each variable, the components that may be chosen, and lists
-// those of a variable that may be chosen in part: a refusal of that memory is the routine's own allocation
-// failure, with its trace, not an exception out of it.
+// The menu of the component choice builds its lines, counts for each variable the components that may be
+// chosen, and lists those of a variable that may be chosen in part: a refusal of that memory is the routine's
+// own allocation failure, with its trace, not an exception out of it.
 #include <new>
 #include <string>
 
@@ -19,8 +19,8 @@ struct Refused {
 
 // The menu with the given letters and answers, with one allocation of `size` bytes refused. Every component
 // may be chosen but the last, so that the last variable may be chosen only in part.
-Refused menu_with_refusal(ClosureRun& run, std::string_view letters, std::string_view answers, std::size_t size,
-                          bool full_prompts) {
+Refused menu_with_refusal(ClosureRun& run, std::string_view letters, std::string_view answers,
+                          std::size_t size, bool full_prompts) {
   qvscmf(false);
   qvsrec(false);
   qvsfpr(full_prompts);
@@ -28,10 +28,11 @@ Refused menu_with_refusal(ClosureRun& run, std::string_view letters, std::string
   std::string allowed(static_cast<std::size_t>(dqinc1::totcol), 'y');
   allowed.back() = 'n';
   std::string chosen(allowed.size(), 'n');
-  const closure_internal::MenuChoice choice{.from = "all", .to = "chosen", .letters = letters, .allowed = allowed};
+  const closure_internal::MenuChoice choice{
+      .from = "all", .to = "chosen", .letters = letters, .allowed = allowed};
   Refused refused;
-  refused.refusal =
-      allocations::refuse_allocation(size, [&] { refused.done = closure_internal::chss(choice, chosen, run.status); });
+  refused.refusal = allocations::refuse_allocation(
+      size, [&] { refused.done = closure_internal::chss(choice, chosen, run.status); });
   return refused;
 }
 
