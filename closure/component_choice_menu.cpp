@@ -25,8 +25,10 @@ int allowed_count(std::span<const char> allowed, int v) {
 
 }  // namespace
 
-void whichc(std::string_view from, std::span<const char> allowed, Status& status) {
-  const Routine routine("WHICHC", status);
+namespace {
+
+void list_choosable(std::string_view from, std::span<const char> allowed, const Routine& routine) {
+  Status& status = routine.status();
   const std::int64_t total = std::count(allowed.begin(), allowed.end(), 'y');
   routine.say(R"(\n  TOTAL NUMBER OF %t VARIABLES IS %i.\x\n    THEY ARE AS FOLLOWS:\n\x)", from, total);
   for (int v = 1; v <= variable_count() && !routine.failed(); ++v) {
@@ -48,6 +50,15 @@ void whichc(std::string_view from, std::span<const char> allowed, Status& status
     }
     prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
   }
+}
+
+}  // namespace
+
+void whichc(std::string_view from, std::span<const char> allowed, Status& status) {
+  const Routine routine("WHICHC", status);
+  // The numbers of the components of a variable that may be chosen in part are listed as they are found: a
+  // lack of memory for them is this routine's allocation failure.
+  with_work_arrays(routine, [&] { list_choosable(from, allowed, routine); });
   routine.trace();
 }
 
@@ -55,8 +66,8 @@ namespace {
 
 // chfew: all components of one or a few variables named one by one. The names are texts of their own length,
 // with no declared length that a name could exceed ("E 1 110").
-bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Status& status) {
-  const Routine routine("CHFEW", status);
+bool name_few(const MenuChoice& choice, bool just_one, std::span<char> chosen, const Routine& routine) {
+  Status& status = routine.status();
   int choosable = 0;
   std::vector<int> allowed_counts;
   for (int v = 1; v <= variable_count(); ++v) {
@@ -135,6 +146,15 @@ bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Stat
   return !routine.failed();
 }
 
+bool chfew(const MenuChoice& choice, bool just_one, std::span<char> chosen, Status& status) {
+  const Routine routine("CHFEW", status);
+  // The counts of the variables' components are this routine's work: a lack of memory for them is its
+  // allocation failure.
+  bool done = false;
+  with_work_arrays(routine, [&] { done = name_few(choice, just_one, chosen, routine); });
+  return done && !routine.failed();
+}
+
 void show_menu(const MenuChoice& choice, bool lists, const Routine& routine) {
   routine.say(" Make ONE of the following choices:");
   if (qvfprt()) {
@@ -181,23 +201,11 @@ void show_menu(const MenuChoice& choice, bool lists, const Routine& routine) {
   routine.say("%t", line);
 }
 
-}  // namespace
-
-bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
-  const Routine routine("CHSS", status);
-  // No letters at all would leave the menu without a way of choosing and the answer without a letter to be:
-  // the caller's fault, refused as an unknown letter is.
-  if (choice.letters.empty() || choice.letters.find_first_not_of("amn1fsLw") != std::string_view::npos) {
-    routine.internal_error("E--UNEXPECTED CHOICE IN GLOBANSCHOICE");
-    return false;
-  }
-  const bool verbose = choice.letters.size() > 1 || choice.letters.find_first_of("1fs") != std::string_view::npos;
-  const bool lists = choice.letters.find('L') != std::string_view::npos;
-  // The answers are the letters in their order, and a blank (for L) when lists are offered.
-  const std::string answers = concat(choice.letters, lists ? " " : "");
-  constexpr int most_answers = 20;
-  tstlei(std::ssize(answers), most_answers, "E 1 133", status);
-  if (routine.failed()) return false;
+// The menu, shown again after "which", after a choice of none where one is needed, and after a choice that
+// failed in recovery mode.
+bool offer_menu(const MenuChoice& choice, bool verbose, bool lists, const std::string& answers,
+                std::span<char> chosen, const Routine& routine) {
+  Status& status = routine.status();
   while (true) {
     if (verbose)
       routine.say(R"(\n   CHOICE OF WHICH %t VARIABLES YOU WANT\x\n                TO BE %t.)", choice.from,
@@ -262,6 +270,30 @@ bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
       return false;
     }
   }
+}
+
+}  // namespace
+
+bool chss(const MenuChoice& choice, std::span<char> chosen, Status& status) {
+  const Routine routine("CHSS", status);
+  // No letters at all would leave the menu without a way of choosing and the answer without a letter to be:
+  // the caller's fault, refused as an unknown letter is.
+  if (choice.letters.empty() || choice.letters.find_first_not_of("amn1fsLw") != std::string_view::npos) {
+    routine.internal_error("E--UNEXPECTED CHOICE IN GLOBANSCHOICE");
+    return false;
+  }
+  const bool verbose = choice.letters.size() > 1 || choice.letters.find_first_of("1fs") != std::string_view::npos;
+  const bool lists = choice.letters.find('L') != std::string_view::npos;
+  // The answers are the letters in their order, and a blank (for L) when lists are offered.
+  const std::string answers = concat(choice.letters, lists ? " " : "");
+  constexpr int most_answers = 20;
+  tstlei(std::ssize(answers), most_answers, "E 1 133", status);
+  if (routine.failed()) return false;
+  // The lines of the menu are built as they are shown: a lack of memory for them is this routine's allocation
+  // failure.
+  bool done = false;
+  with_work_arrays(routine, [&] { done = offer_menu(choice, verbose, lists, answers, chosen, routine); });
+  return done && !routine.failed();
 }
 
 }  // namespace yarv::closure_internal

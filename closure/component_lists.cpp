@@ -100,6 +100,9 @@ void take_listed(char letter, std::string_view line, int position, const ListCho
     const std::size_t bracket = letter == 'a' ? text.find('(') : std::string::npos;
     if (bracket != std::string::npos) {
       const bool set_form = bracket == 0;
+      // One switch stands for the two things that these forms need, the argument sets of the variables and
+      // the tables of sets and subsets: every choice that reaches a command has both or neither (the
+      // closure's own choice has neither, and it asks variable by variable, never by commands).
       if (!lists.arguments_known) {
         routine.say(set_form ? R"(Cannot process '%t'.\x\n Set name and/or variable argument info is not available.)"
                              : R"(Cannot process '%t'.\x\n Set,subset and/or variable argument info is not available.)",

@@ -155,9 +155,12 @@ std::optional<std::vector<int>> ask_components(std::string_view name, int choosa
   return components;
 }
 
-bool chsome(std::string_view from, std::string_view to, char chosen, char other, std::span<char> status_list,
-            Status& status, std::span<const char> allowed, bool arguments_known) {
-  const Routine routine("CHSOME", status);
+namespace {
+
+bool ask_each_variable(std::string_view from, std::string_view to, char chosen, char other,
+                       std::span<char> status_list, std::span<const char> allowed, bool arguments_known,
+                       const Routine& routine) {
+  Status& status = routine.status();
   routine.say(R"(\n What follows is a list of all the %t variables.)", from);
   if (qvfprt()) {
     routine.say(R"(\n In each case type:     a, s or n     and RETURN\n%s)",
@@ -208,12 +211,16 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
         } else {
           listing.say(R"(\n Just %i of the %i components of variable '%t' are\x\n   %t. These are components numbered:)",
                       choosable, size, name, from);
-          std::vector<int> list;
-          for (int c = 1; c <= size; ++c) {
-            if (may_choose(c)) list.push_back(c);
-          }
-          if (!listing.status().failed())
-            prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
+          // The numbers are listed as they are found: a lack of memory for them is this listing's allocation
+          // failure.
+          with_work_arrays(listing, [&] {
+            std::vector<int> list;
+            for (int c = 1; c <= size; ++c) {
+              if (may_choose(c)) list.push_back(c);
+            }
+            if (!listing.status().failed())
+              prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
+          });
           listing.say(" ");
         }
         listing.trace();
@@ -264,8 +271,22 @@ bool chsome(std::string_view from, std::string_view to, char chosen, char other,
       routine.say(" Begin by entering again the %s", "response (a/s/n/w) for this variable.");
     }
   }
-  routine.trace();
   return true;
+}
+
+}  // namespace
+
+bool chsome(std::string_view from, std::string_view to, char chosen, char other, std::span<char> status_list,
+            Status& status, std::span<const char> allowed, bool arguments_known) {
+  const Routine routine("CHSOME", status);
+  // The counts of the variables' components are this routine's work: a lack of memory for them is its
+  // allocation failure.
+  bool done = false;
+  with_work_arrays(routine, [&] {
+    done = ask_each_variable(from, to, chosen, other, status_list, allowed, arguments_known, routine);
+  });
+  routine.trace();
+  return done && !routine.failed();
 }
 
 }  // namespace yarv::closure_internal

@@ -112,6 +112,9 @@ void report_columns(const std::vector<int>& found, bool empty, bool whole_system
                 "   the only coefficients shown are zero.");
   }
   if (whole_system) {
+    // Written in lines of the terminal's 79 columns rather than the 80 that the list's line could hold:
+    // with its leading blank a line of 80 would be broken again by the formatter, leaving its last number
+    // alone.
     RangeList list;
     for (const int column : found) {
       if (routine.failed()) return;
@@ -126,9 +129,12 @@ void report_columns(const std::vector<int>& found, bool empty, bool whole_system
         R"(\n   which variables these numbers correspond to.)");
     return;
   }
+  // The columns are the endogenous components, in the order of the variables; one past them lies in no
+  // variable, a fault of the program that the naming reports.
   for (const int column : found) {
     if (routine.failed()) return;
-    const std::string name = endogenous_column_name(column, status);
+    const std::string name = eqdvlh(column, dqinc1::endcmp.slice(1, dqinc1::numcvc),
+                                    dqinc5::endlst.slice(1, dqinc5::tndlst), true, status);
     routine.say("   %t", name);
   }
   if (empty) {

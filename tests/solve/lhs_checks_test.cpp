@@ -79,6 +79,20 @@ TEST_F(LhsChecks, MoreColumnsThanTheColumnPointersHoldAreRefused) {
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: EQRCZ2)"));
 }
 
+// The columns of a left-hand side are its endogenous components, named by their variables: a column past them
+// lies in no variable, which only a fault of the program can give.
+TEST_F(LhsChecks, AColumnPastTheEndogenousComponentsIsAFaultOfTheProgram) {
+  // x3 is exogenous, so the left-hand side has two columns; the third asked for is empty.
+  describe(2, {1, 1, 1}, "nnx");
+  fill({{1, 1, 1.0f}, {2, 2, 2.0f}});
+  sort_by_columns();
+  eqrcz2(2, 3, "lhs", status);
+  EXPECT_EQ(status.text(), "E-variable number not found");
+  const std::string output = terminal();
+  EXPECT_THAT(output, Not(HasSubstr("column 3")));
+  EXPECT_EQ(traced_routines(output), (std::vector<std::string>{"EQDVLH", "EQRCZ2"})) << output;
+}
+
 // The check counts the entries of each row and column in work lists of their own: a refusal of the memory for
 // them is the check's own allocation failure, with its trace, not an exception out of the routine.
 TEST_F(LhsChecks, WithoutRoomForTheCountsOfTheRowsTheCheckFailsWithItsTrace) {
