@@ -145,8 +145,9 @@ int zgrtb1(int unit, int nstf, Status& status) {
     return 0;
   }
   read_set_tables(unit, nstf, status);
-  const int statuses = total_of(unit, "ELST", status);
   if (routine.failed() || !subsets_are_sound(nstf, routine)) return 0;
+  const int statuses = total_of(unit, "ELST", status);
+  if (routine.failed()) return 0;
   if (statuses != nstf) {
     refuse_damaged_file("E-N1/NUMSTF problem", routine);
     return 0;

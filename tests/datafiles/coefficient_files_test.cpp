@@ -443,6 +443,24 @@ TEST_F(CoefficientFiles, ASubsetMappingThatLeavesItsSetIsRefused) {
   EXPECT_EQ(status.text(), "E-Incompatible BCV file");
 }
 
+// The subsets are checked as soon as they are read, before the element statuses are looked for: a file whose
+// subset leaves its set is refused as incompatible even when it lacks its element statuses too.
+TEST_F(CoefficientFiles, ASubsetThatLeavesItsSetIsRefusedBeforeTheElementStatusesAreSought) {
+  dqinc6::ssmp(1) = 4;
+  const int unit = old_slc_file();
+  const int copy = open_header_file("b.slc", "new");
+  FixedText<2> write_type = "ha";
+  qvflwt("wr", copy, write_type, status);
+  for (const std::string& header : lsthd2(unit, status)) {
+    if (header != "ELST" && header != "XXWT") qvtrhd(unit, header, copy, status);
+  }
+  clnwhf(copy, "keep", status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  take_sets(open_header_file("b.slc", "old"));
+  EXPECT_EQ(status.text(), "E-Incompatible BCV file");
+  EXPECT_THAT(terminal(), HasSubstr("Its subset number 1 does not fit its sets."));
+}
+
 TEST_F(CoefficientFiles, AnElementListIsUsedOnlyWhenItHasTheSizeOfItsSet) {
   dqinc5::numst = 2;
   for (const int regions : {2, 3}) {
