@@ -479,8 +479,8 @@ TEST_F(CoefficientFiles, AnElementListIsUsedOnlyWhenItHasTheSizeOfItsSet) {
   }
 }
 
-// Counts on an old '4b' SLC file that do not fit the model, or element addresses that pass the largest integer,
-// are the file's fault: it is refused as damaged, each check with its own code, and no internal error is reported.
+// Counts on an old '4b' SLC file that do not fit the model, element addresses that pass the largest integer, or
+// a set's own address below the first name, are the file's fault: it is refused as damaged, each check with its own code, and no internal error is reported.
 TEST_F(CoefficientFiles, CountsOfAnOldFileThatDoNotFitRefuseTheFileAsDamaged) {
   struct Case {
     std::string name;
@@ -493,7 +493,8 @@ TEST_F(CoefficientFiles, CountsOfAnOldFileThatDoNotFitRefuseTheFileAsDamaged) {
   const Case cases[] = {{"statuses", {'k'}, {}, 2, 3, "E 1 110"},
                         {"addresses", {'k', 'k'}, {1}, 2, 3, "E 1 130"},
                         {"names", {'k', 'k'}, {}, 3, 3, "E 1 210"},
-                        {"overflow", {'k', 'k'}, {}, 2, machine::max_int, "E 1 120"}};
+                        {"overflow", {'k', 'k'}, {}, 2, machine::max_int, "E 1 120"},
+                        {"address below one", {'k', 'k'}, {0, 4}, 2, 3, "E 1 220"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     status.clear();
