@@ -157,9 +157,9 @@ int zgrtb1(int unit, int nstf, Status& status) {
 
   // The caller allocates that many names, so the file has to be long enough for them. A set of negative size
   // holds no names and adds nothing: its size would lower the count below the names of the other sets, which
-  // rdste2 expects and reads, and the table made from the count would be too short for them. A table holds at
-  // most kMaxNames names, the spare place among them: a larger count could not be taken in anyway, and is refused
-  // here with the counts that the file is too short to hold.
+  // rdste2 expects and reads, and the table made from the count would be too short for them. A table holds
+  // at most kMaxNames names, the spare place among them: a larger count could not be taken in anyway, and is
+  // refused here with the counts that the file is too short to hold.
   const std::int64_t names = named_element_count(nstf);
   const std::int64_t room = connection(unit)->size() / static_cast<std::int64_t>(ElementName::size());
   if (names > std::min<std::int64_t>(room, dqinc3::kMaxNames - 1)) {

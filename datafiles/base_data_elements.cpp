@@ -124,8 +124,8 @@ bool read_names_of_set(int set, const BaseFile& file) {
   }
   if (!file.has("E" + numbered_header(set).substr(1))) return false;
   const Checker check = Checker::of_file(file.routine);
-  // The file's own addresses are taken as they stand, and the names of a set go from its address on: one below
-  // the first name would send them before the table, which the reader refuses as a fault of the program.
+  // The file's own addresses are taken as they stand, and the names of a set go from its address on: one
+  // below the first name would send them before the table, which the reader refuses as a program fault.
   if (ssz(set) > 0 && !check.at_most(1, elad(set), "E 1 220")) return false;
   const std::int64_t last = std::int64_t{elad(set)} + ssz(set) - 1;
   incpar(last, dqinc3::mmel, "MMEL", status);

@@ -479,8 +479,9 @@ TEST_F(CoefficientFiles, AnElementListIsUsedOnlyWhenItHasTheSizeOfItsSet) {
   }
 }
 
-// Counts on an old '4b' SLC file that do not fit the model, element addresses that pass the largest integer, or
-// a set's own address below the first name, are the file's fault: it is refused as damaged, each check with its own code, and no internal error is reported.
+// Counts on an old '4b' SLC file that do not fit the model, element addresses that pass the largest integer,
+// or a set's own address below the first name, are the file's fault: it is refused as damaged, each check
+// with its own code, and no internal error is reported.
 TEST_F(CoefficientFiles, CountsOfAnOldFileThatDoNotFitRefuseTheFileAsDamaged) {
   struct Case {
     std::string name;
