@@ -145,8 +145,9 @@ int zgrtb1(int unit, int nstf, Status& status) {
     return 0;
   }
   read_set_tables(unit, nstf, status);
-  const int statuses = total_of(unit, "ELST", status);
   if (routine.failed() || !subsets_are_sound(nstf, routine)) return 0;
+  const int statuses = total_of(unit, "ELST", status);
+  if (routine.failed()) return 0;
   if (statuses != nstf) {
     refuse_damaged_file("E-N1/NUMSTF problem", routine);
     return 0;
@@ -154,7 +155,11 @@ int zgrtb1(int unit, int nstf, Status& status) {
   read_column(unit, "ELST", dqinc5::stelst, nstf, status);
   if (routine.failed()) return 0;
 
-  // The caller allocates that many names, so the file has to be long enough for them.
+  // The caller allocates that many names, so the file has to be long enough for them. A set of negative size
+  // holds no names and adds nothing: its size would lower the count below the names of the other sets, which
+  // rdste2 expects and reads, and the table made from the count would be too short for them. A table holds
+  // at most kMaxNames names, the spare place among them: a larger count could not be taken in anyway, and is
+  // refused here with the counts that the file is too short to hold.
   const std::int64_t names = named_element_count(nstf);
   const std::int64_t room = connection(unit)->size() / static_cast<std::int64_t>(ElementName::size());
   if (names > std::min<std::int64_t>(room, dqinc3::kMaxNames - 1)) {

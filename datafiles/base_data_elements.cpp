@@ -123,10 +123,13 @@ bool read_names_of_set(int set, const BaseFile& file) {
     return false;
   }
   if (!file.has("E" + numbered_header(set).substr(1))) return false;
+  const Checker check = Checker::of_file(file.routine);
+  // The file's own addresses are taken as they stand, and the names of a set go from its address on: one
+  // below the first name would send them before the table, which the reader refuses as a program fault.
+  if (ssz(set) > 0 && !check.at_most(1, elad(set), "E 1 220")) return false;
   const std::int64_t last = std::int64_t{elad(set)} + ssz(set) - 1;
   incpar(last, dqinc3::mmel, "MMEL", status);
   const int count = status.failed() ? 0 : rhmd1v2(file.unit, true, true, status);
-  const Checker check = Checker::of_file(file.routine);
   if (file.routine.failed() || !check.equal(count, ssz(set), "E 1 210")) return false;
   // An empty set reads no names: its first position may lie just past a table of names that holds no more than
   // the names in use, where the reader would refuse to start.

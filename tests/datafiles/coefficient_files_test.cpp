@@ -443,6 +443,24 @@ TEST_F(CoefficientFiles, ASubsetMappingThatLeavesItsSetIsRefused) {
   EXPECT_EQ(status.text(), "E-Incompatible BCV file");
 }
 
+// The subsets are checked as soon as they are read, before the element statuses are looked for: a file whose
+// subset leaves its set is refused as incompatible even when it lacks its element statuses too.
+TEST_F(CoefficientFiles, ASubsetThatLeavesItsSetIsRefusedBeforeTheElementStatusesAreSought) {
+  dqinc6::ssmp(1) = 4;
+  const int unit = old_slc_file();
+  const int copy = open_header_file("b.slc", "new");
+  FixedText<2> write_type = "ha";
+  qvflwt("wr", copy, write_type, status);
+  for (const std::string& header : lsthd2(unit, status)) {
+    if (header != "ELST" && header != "XXWT") qvtrhd(unit, header, copy, status);
+  }
+  clnwhf(copy, "keep", status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  take_sets(open_header_file("b.slc", "old"));
+  EXPECT_EQ(status.text(), "E-Incompatible BCV file");
+  EXPECT_THAT(terminal(), HasSubstr("Its subset number 1 does not fit its sets."));
+}
+
 TEST_F(CoefficientFiles, AnElementListIsUsedOnlyWhenItHasTheSizeOfItsSet) {
   dqinc5::numst = 2;
   for (const int regions : {2, 3}) {
@@ -461,8 +479,9 @@ TEST_F(CoefficientFiles, AnElementListIsUsedOnlyWhenItHasTheSizeOfItsSet) {
   }
 }
 
-// Counts on an old '4b' SLC file that do not fit the model, or element addresses that pass the largest integer,
-// are the file's fault: it is refused as damaged, each check with its own code, and no internal error is reported.
+// Counts on an old '4b' SLC file that do not fit the model, element addresses that pass the largest integer,
+// or a set's own address below the first name, are the file's fault: it is refused as damaged, each check
+// with its own code, and no internal error is reported.
 TEST_F(CoefficientFiles, CountsOfAnOldFileThatDoNotFitRefuseTheFileAsDamaged) {
   struct Case {
     std::string name;
@@ -475,7 +494,8 @@ TEST_F(CoefficientFiles, CountsOfAnOldFileThatDoNotFitRefuseTheFileAsDamaged) {
   const Case cases[] = {{"statuses", {'k'}, {}, 2, 3, "E 1 110"},
                         {"addresses", {'k', 'k'}, {1}, 2, 3, "E 1 130"},
                         {"names", {'k', 'k'}, {}, 3, 3, "E 1 210"},
-                        {"overflow", {'k', 'k'}, {}, 2, machine::max_int, "E 1 120"}};
+                        {"overflow", {'k', 'k'}, {}, 2, machine::max_int, "E 1 120"},
+                        {"address below one", {'k', 'k'}, {0, 4}, 2, 3, "E 1 220"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     status.clear();
