@@ -191,7 +191,8 @@ void fqvdcf(const MethodLine& method, Status& status) {
   if (routine.failed()) return;
   routine.say(R"(\n VERBAL DESCRIPTION IS AS FOLLOWS:\n)");
   if (routine.failed()) return;
-  // The lines are echoed from a copy, whose room is the routine's own allocation.
+  // qvtoac writes texts of their own, not the fixed lines of the module, so the lines are echoed from a copy.
+  // The copy is the one room that the echo takes: a lack of it is this routine's own allocation failure.
   std::vector<std::string> lines;
   with_work_arrays(routine, [&] {
     lines.reserve(static_cast<std::size_t>(numdes));
