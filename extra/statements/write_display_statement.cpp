@@ -897,8 +897,7 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   incpar(run.csrig_fill + 1, dcsrig, "DCSRIG", status);
   if (routine.failed()) return;
   ncsrig(ig) = 1;
-  csrig(++run.csrig_fill) = parse.number;
-  nssbfi = numss;
+  ++run.csrig_fill;
   // The one-element sets and relations that the parser added, in the order of their groups.
   const char flag = igpostsim(ig);
   int st = numst0, ss = numss0;
@@ -922,6 +921,8 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
     }
     if (routine.failed()) return;
   }
+  csrig(run.csrig_fill) = parse.number;
+  nssbfi = numss;
   if (numig > ig && ss != numss) return routine.internal_error("E-expect NUMSS=KSS here");
   // The instruction is written from the statement's tokens. Two descriptions disagree on what the code writer
   // is given: this processor's also hands it the statement's numbers among the WRITE and among the DISPLAY

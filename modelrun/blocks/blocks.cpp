@@ -219,6 +219,9 @@ class BlockRunner {
     if (!fits_tables(driver_, block.equation_number, block.variable_number)) return;
     GenericBlock generic{context_.axsun, switches_.compute, dqinc1::smnd(block.variable_number),
                          {dqinc1::rowbf(block.equation_number), dqinc1::colbf(block.variable_number)}, {}};
+    // The sizes of the coefficient's index sets are not passed beside it: its view carries them as its
+    // extents, as it was allocated from those sets, with 1 beyond its dimensions; a constant block's empty
+    // view has all seven at 1.
     if (block.csno != 0) {
       generic.coefficient = yarv_c3::ssctp(block.csno, driver_.status());
       if (driver_.failed()) return;

@@ -152,5 +152,61 @@ TEST_F(TableMemory, WithoutRoomForTheCopyOfATableThePrintedArrayFailsUnderItsNam
   }
 }
 
+// The writers of lines of values, headings, size texts and placed texts make their texts as strings. Every
+// allocation that one of them makes is refused in turn: each refusal is the writer's own allocation failure,
+// traced under its name, and no std::bad_alloc leaves the writer.
+TEST_F(TableMemory, EveryAllocationOfTheLineWritersIsTheirOwnFailure) {
+  const std::vector<float> values = one_to<float>(12);
+  const VectorLabels labels{
+      .first = true, .fixed_digit = '2', .running_digit = '1', .fixed_set = kReg, .fixed_index = 2,
+      .running_set = kUnnamed, .tables = tables};
+  const Dimensions7 big_sizes{1000000, 2000000, 3000000, 4000000, 5000000, 6000000, 7000000};
+  struct Case {
+    std::string_view routine;
+    std::function<void(int)> call;  // the unit of a file it may write to
+  };
+  const Case cases[] = {
+      {"QVOARE", [&](int) { qvoare('t', 0, values, {.start = 1, .count = 12}, &labels, status); }},
+      {"QVOARE", [&](int unit) { qvoare('f', unit, values, {.start = 1, .count = 12}, nullptr, status); }},
+      {"TXSMHD",
+       [&](int unit) {
+         txsmhd(true, unit,
+                {.ndim = 3,
+                 .element_names = true,
+                 .name = "VIMS",
+                 .sets = {kCom, kReg, kReg, 0, 0, 0, 0},
+                 .indices = {0, 0, 2, 0, 0, 0, 0},
+                 .retained = {.count = 3, .sizes = {2, 3, 3, 1, 1, 1, 1}, .map = {1, 2, 3, 0, 0, 0, 0}},
+                 .tables = tables},
+                status);
+       }},
+      {"QVCXSZ", [&](int) { qvcxsz(7, big_sizes, status); }},
+      {"QVPTCS2", [&](int) { qvptcs2('l', "manufactures", 40, 'r', status); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      allocations::Refusal refusal;
+      written_by([&](int unit) {
+        take_terminal();
+        refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
+      });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    // Each of these calls makes texts longer than a string holds in place.
+    EXPECT_GT(refused, 0);
+    // With the memory, the call succeeds.
+    written_by([&](int unit) { c.call(unit); });
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

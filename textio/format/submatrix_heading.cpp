@@ -59,14 +59,20 @@ std::string txsmhd(bool write, int unit, const Submatrix& matrix, Status& status
     routine.internal_error("E-ACDIM is out of range");
     return {};
   }
-  if (!matrix.element_names) {
-    if (write) write_numbered(unit, matrix, routine);
-    return {};
-  }
-  if (write) write_named(unit, matrix, routine);
-  // The element text is returned as a string made to its length, so there is no caller's field that could be
-  // too short for it ("E-CSEXP too short").
-  return element_text(matrix, 0);
+  // The heading and the element text are strings made here: a lack of memory for one is the heading's own
+  // allocation failure, reported under its name, and not an end of the run past its trace.
+  std::string text;
+  with_work_arrays(routine, [&] {
+    if (!matrix.element_names) {
+      if (write) write_numbered(unit, matrix, routine);
+      return;
+    }
+    if (write) write_named(unit, matrix, routine);
+    // The element text is returned as a string made to its length, so there is no caller's field that could
+    // be too short for it ("E-CSEXP too short").
+    text = element_text(matrix, 0);
+  });
+  return text;
 }
 
 }  // namespace yarv

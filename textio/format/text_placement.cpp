@@ -14,6 +14,18 @@ std::string shortened(std::string_view text, std::size_t width, char cut) {
   return concat(text.substr(0, width - 2 - ending.size()), "..", ending);
 }
 
+// A text without trailing blanks, placed in a field of `columns`.
+std::string placed(char position, std::string_view text, std::size_t columns, char cut,
+                   const Routine& routine) {
+  if (text.size() > columns) return shortened(text, columns, cut);
+  switch (position) {
+    case 'l': return padded(text, columns);
+    case 'c': return padded(right_aligned(text, text.size() + (columns - text.size()) / 2), columns);
+    case 'r': return right_aligned(text, columns);
+    default: routine.internal_error("E-Unexpected POSCH"); return {};
+  }
+}
+
 }  // namespace
 
 std::string qvptcs2(char position, std::string_view text, int width, char cut, Status& status) {
@@ -22,15 +34,12 @@ std::string qvptcs2(char position, std::string_view text, int width, char cut, S
     routine.internal_error("E-WIDTH too small");
     return {};
   }
+  // The field is a string made here: a lack of memory for it is the placement's own allocation failure,
+  // reported under its name, and not an end of the run past its trace.
+  std::string field;
   const auto columns = static_cast<std::size_t>(width);
-  text = trimmed(text);
-  if (text.size() > columns) return shortened(text, columns, cut);
-  switch (position) {
-    case 'l': return padded(text, columns);
-    case 'c': return padded(right_aligned(text, text.size() + (columns - text.size()) / 2), columns);
-    case 'r': return right_aligned(text, columns);
-    default: routine.internal_error("E-Unexpected POSCH"); return {};
-  }
+  with_work_arrays(routine, [&] { field = placed(position, trimmed(text), columns, cut, routine); });
+  return field;
 }
 
 std::string qvptcs(char position, std::string_view text, int width, Status& status) {

@@ -112,14 +112,20 @@ bool Stride::within(std::size_t size) const {
 
 std::string text_data_real(float value) { return edit_g(value, 15, 8, 1); }
 
+// The lines of a vector are strings made as it is written: a lack of memory for one is the writer's own
+// allocation failure, reported under its name, and not an end of the run past its trace.
 void qvoare(char destination, int unit, std::span<const float> values, const Stride& vector,
             const VectorLabels* labels, Status& status) {
-  write_vector<RealStyle>(destination, unit, values, vector, labels, Routine("QVOARE", status));
+  const Routine routine("QVOARE", status);
+  with_work_arrays(routine,
+                   [&] { write_vector<RealStyle>(destination, unit, values, vector, labels, routine); });
 }
 
 void qvoaie(char destination, int unit, std::span<const int> values, const Stride& vector,
             const VectorLabels* labels, Status& status) {
-  write_vector<IntegerStyle>(destination, unit, values, vector, labels, Routine("QVOAIE", status));
+  const Routine routine("QVOAIE", status);
+  with_work_arrays(routine,
+                   [&] { write_vector<IntegerStyle>(destination, unit, values, vector, labels, routine); });
 }
 
 void qvtoai(char destination, int unit, std::span<const int> values, const Stride& vector, Status& status) {

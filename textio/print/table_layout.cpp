@@ -344,7 +344,9 @@ class TableLayout {
 };
 
 // The declared size of the array of the table's type fits the span that holds it, and the table fits the
-// array.
+// array. The first is needed because the values come as a span, apart from the declared sizes: a declared
+// size beyond the span would have the table read past the values passed, so it is refused with the message of
+// end positions outside the array.
 bool check_table(const TableValues& table, const Routine& routine) {
   const bool real = table.type == 'r';
   // A table comes with the array of its own type and that array's declared sizes alone: there is no array of
