@@ -85,6 +85,9 @@ void write_vector(char destination, int unit, std::span<const typename Style::Va
   if (!vector.within(values.size())) return routine.internal_error("E-Index outside the array");
   const int per_line = Style::per_line(labels != nullptr);
   const bool label_lines = labels && labels->running_set > 0 && (vector.count > per_line || labels->first);
+  // A vector takes (N - 1) / per_line + 1 lines, every one full but the last. One description of the labelled
+  // form also speaks of four lines of 4 for 12 values, which that count and the values themselves (three
+  // lines of 4) do not bear out; the count is followed.
   int done = 0;
   do {
     const int count = std::min(per_line, vector.count - done);
