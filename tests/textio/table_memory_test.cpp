@@ -123,8 +123,8 @@ TEST_F(TableMemory, WithoutRoomForTheCopyOfATableThePrintedArrayFailsUnderItsNam
     char type;
     std::size_t refused;
   } cases[] = {{'r', rows * cols * sizeof(float)}, {'i', rows * cols * sizeof(int)}};
-  for (const auto& [type, refused] : cases) {
-    SCOPED_TRACE(type);
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.type);
     status.clear();
     TablePrinter printer;
     printer.use_labels = false;
@@ -132,8 +132,8 @@ TEST_F(TableMemory, WithoutRoomForTheCopyOfATableThePrintedArrayFailsUnderItsNam
     const Lines lines = written_by([&](int unit) {
       printer.unit = unit;
       take_terminal();
-      refusal = allocations::refuse_allocation(refused, [&] {
-        wr7dmt({.type = type,
+      refusal = allocations::refuse_allocation(each.refused, [&] {
+        wr7dmt({.type = each.type,
                 .reals = reals,
                 .integers = integers,
                 .dims = shape_of({rows, cols}),
