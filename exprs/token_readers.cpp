@@ -119,7 +119,9 @@ std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start
     token.integer = *value;
     if (first[0] == 'J' || first[0] == 'j' || first[0] == 'n') {
       // The record behind the token is looked at for its tag even beyond MAXPOS: an offset token there is
-      // refused by the reader of its integer, as any token beyond MAXPOS is.
+      // refused by the reader of its integer, as any token beyond MAXPOS is. Where the record array ends with
+      // the token there is no record behind it, and so no offset token: that is refused as a record behind it
+      // that is not an offset is, rather than read from beyond the array.
       if (start + used > std::ssize(records) || at(records, start + used)[0] != 'o') {
         routine.internal_error("E-Expected offset");
         return std::nullopt;

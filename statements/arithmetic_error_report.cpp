@@ -198,6 +198,10 @@ std::vector<int> objects_of_statement(TokenRecords statement, const Routine& rou
     return {};
   zbtoix(*tokens, "rv", coefficients, status);
   if (!status.failed()) zbtoix(*tokens, "mp", coefficients, status);
+  // Two descriptions of this report disagree on the variables of a submatrix: one marks the variables of every
+  // statement, the other only of a statement that is not a submatrix. We follow the second: the variables of a
+  // submatrix are the unknowns of its equation, not values that it computes with, so they take no part in the
+  // arithmetic that failed.
   if (!status.failed() && !submatrix) zbtoix(*tokens, "vv", variables, status);
   if (routine.failed()) return {};
   std::vector<int> objects;
