@@ -406,9 +406,10 @@ struct WriteParser {
   // intertemporal kinds and, for intertemporal sets, their kinds of elements must agree. The argument checked
   // is always an index, so the check takes no argument type and has no unknown type to refuse
   // ("E-Unexpected IndexExpType: ").
+  // The search through the subset relations takes memory: a lack of it is this routine's allocation failure.
   void check_index_range(int position, std::string_view name, int actual, int expected) {
     const Routine itch("ZBSITCH", status());
-    compare_index_range(position, name, actual, expected);
+    with_work_arrays(itch, [&] { compare_index_range(position, name, actual, expected); });
     itch.trace();
   }
 
@@ -454,9 +455,12 @@ struct WriteParser {
   }
 
   // zbsga: the optional argument list after the name. Returns false when a syntax error ended the statement.
+  // The list of arguments and the token records grow here: a lack of memory for them is this routine's own
+  // allocation failure.
   bool argument_list() {
     const Routine ga("ZBSGA", status());
-    const bool read = read_argument_list();
+    bool read = false;
+    with_work_arrays(ga, [&] { read = read_argument_list(); });
     ga.trace();
     return read && ok();
   }
