@@ -268,7 +268,7 @@ struct WriteParser {
   // After the argument list, while the statement has no error: at most 7 arguments can be written or displayed.
   void check_argument_count() {
     const int number = result.object;
-    if (!zbsdec::qvok || number <= 0 || result.type == 's') return;
+    if (!zbsdec::qvok || number <= 0) return;  // a set written has no number here (0)
     const int arguments = result.found_kind == 'v' ? dqinc1::vcnind(number) : dqinc1::csnind(number);
     if (arguments > 7) semantic(zbsdec::rdcpos, R"( Cannot %t coefficients with more than 7 arguments.)", verb());
   }
@@ -470,7 +470,8 @@ struct WriteParser {
     // sets a number above 0 only together with the kind that the name lookup found, which is one of the two.
     // Nor is the pair stack of the expression rewriters (`zbstack::ncsk`) searched, as one description of this
     // parser has it: nothing in this program pushes a pair, so that stack stays empty and a search of it could
-    // find nothing.
+    // find nothing. Nor does it use a direct-access work file of its own, which one description of the statement
+    // reader gives it: the arguments are kept in memory.
     coverage = 's';
     bool whole = true;  // the arguments so far address the whole object
     const Token open = peek();
