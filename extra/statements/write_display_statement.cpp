@@ -268,7 +268,7 @@ struct WriteParser {
   // After the argument list, while the statement has no error: at most 7 arguments can be written or displayed.
   void check_argument_count() {
     const int number = result.object;
-    if (!zbsdec::qvok || number <= 0 || result.type == 's') return;
+    if (!zbsdec::qvok || number <= 0) return;  // a set written has no number here (0)
     const int arguments = result.found_kind == 'v' ? dqinc1::vcnind(number) : dqinc1::csnind(number);
     if (arguments > 7) semantic(zbsdec::rdcpos, R"( Cannot %t coefficients with more than 7 arguments.)", verb());
   }
@@ -406,9 +406,10 @@ struct WriteParser {
   // intertemporal kinds and, for intertemporal sets, their kinds of elements must agree. The argument checked
   // is always an index, so the check takes no argument type and has no unknown type to refuse
   // ("E-Unexpected IndexExpType: ").
+  // The search through the subset relations takes memory: a lack of it is this routine's allocation failure.
   void check_index_range(int position, std::string_view name, int actual, int expected) {
     const Routine itch("ZBSITCH", status());
-    compare_index_range(position, name, actual, expected);
+    with_work_arrays(itch, [&] { compare_index_range(position, name, actual, expected); });
     itch.trace();
   }
 
@@ -454,9 +455,12 @@ struct WriteParser {
   }
 
   // zbsga: the optional argument list after the name. Returns false when a syntax error ended the statement.
+  // The list of arguments and the token records grow here: a lack of memory for them is this routine's own
+  // allocation failure.
   bool argument_list() {
     const Routine ga("ZBSGA", status());
-    const bool read = read_argument_list();
+    bool read = false;
+    with_work_arrays(ga, [&] { read = read_argument_list(); });
     ga.trace();
     return read && ok();
   }
@@ -466,7 +470,8 @@ struct WriteParser {
     // sets a number above 0 only together with the kind that the name lookup found, which is one of the two.
     // Nor is the pair stack of the expression rewriters (`zbstack::ncsk`) searched, as one description of this
     // parser has it: nothing in this program pushes a pair, so that stack stays empty and a search of it could
-    // find nothing.
+    // find nothing. Nor does it use a direct-access work file of its own, which one description of the statement
+    // reader gives it: the arguments are kept in memory.
     coverage = 's';
     bool whole = true;  // the arguments so far address the whole object
     const Token open = peek();
