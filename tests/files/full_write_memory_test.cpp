@@ -63,5 +63,22 @@ TEST_F(FullWriteMemory, WithoutRoomForAValuesRecordItIsNotWritten) {
   EXPECT_EQ(records_of("a.har").size(), 2u);
 }
 
+// The labels of an array are measured and written from the caller's element store as it stands: a long name
+// of a single element is not copied, so its length asks for no memory that could be refused.
+TEST_F(FullWriteMemory, ALongSingleElementNameIsWrittenWithoutACopyOfIt) {
+  qvbas1::writehav2char = 'y';
+  const std::string name(99, 'n');  // a copy of it would take 100 bytes
+  const ArrayLabels labels{.coefficient = "X", .arguments = {{"R", 'e', 1, 1}}, .stel = {name}};
+  const Dimensions7 shape = sizes({1});
+  Records records;
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(name.size() + 1, [&] { records = write(shape, {1}, &labels); });
+  EXPECT_FALSE(refusal.thrown);
+  ASSERT_TRUE(status.blank()) << status.text();
+  // The labelling record holds the name cut to the 40 characters that a version-2 name keeps.
+  EXPECT_THAT(records, testing::Contains(HasSubstr(name.substr(0, 40))));
+  EXPECT_THAT(records, testing::Not(testing::Contains(HasSubstr(name.substr(0, 41)))));
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays
