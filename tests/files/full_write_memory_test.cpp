@@ -80,5 +80,34 @@ TEST_F(FullWriteMemory, ALongSingleElementNameIsWrittenWithoutACopyOfIt) {
   EXPECT_THAT(records, testing::Not(testing::Contains(HasSubstr(name.substr(0, 41)))));
 }
 
+// A header's long name is held with its description before any record is written: without the memory for it,
+// the writer reports its own allocation failure and the file holds nothing of the header.
+TEST_F(FullWriteMemory, WithoutRoomForTheLongNameNothingIsWritten) {
+  qvbas1::writehav2char = 'y';
+  const std::string long_name(99, 'L');
+  const std::vector<float> values{1, 2};
+  const ArrayBlock block = ArrayBlock::whole(sizes({2}));
+  take_terminal();
+  allocations::Refusal refusal;
+  with_file("new", [&](int unit) {
+    refusal = allocations::refuse_allocation(long_name.size() + 1, [&] {
+      put7re(unit, "ABCD", values, block, nullptr, long_name, false, status);
+    });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: PUT7RESS)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: PUT7RE)"));
+  EXPECT_THAT(records_of("a.har"), testing::IsEmpty());
+
+  // With the memory, the same header is written whole.
+  with_file("new", [&](int unit) { put7re(unit, "ABCD", values, block, nullptr, long_name, false, status); });
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(read(Reader::vector, sizes({2})), ElementsAre(1, 2));
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays
