@@ -1,5 +1,7 @@
 #include "files/arrays/real_array_writer.h"
 
+#include <new>
+
 #include "files/header_array/description.h"
 #include "files/header_array/header_echo.h"
 #include "files/records/labelling_records.h"
@@ -76,14 +78,17 @@ void put7ress(int unit, std::string_view header, const RealSelection& selection,
   if (routine.failed()) return;
   const bool sparse = qvbas1::writesparseha && sparse_enough(nonzeros, sizes);
 
-  const Description description{
-      .type = labels ? "RE" : "RL",
-      .storage = sparse ? "SPSE" : "FULL",
-      .long_name = std::string(long_name),
-      .ndim = 7,
-      .sizes = sizes,
-      .extra = measure_labels(header, sizes, labels ? *labels : kNoLabels, status)};
+  Description description{
+      .type = labels ? "RE" : "RL", .storage = sparse ? "SPSE" : "FULL", .ndim = 7, .sizes = sizes};
+  description.extra = measure_labels(header, sizes, labels ? *labels : kNoLabels, status);
   if (routine.failed()) return;
+  // The description holds its own copy of the long name, had before the first record is written: without the
+  // memory for it, nothing of the header reaches the file.
+  try {
+    description.long_name = long_name;
+  } catch (const std::bad_alloc&) {
+    return fail_allocation(routine);
+  }
   const int version = writer2ha7(unit, header, description, status);
   if (routine.failed()) return;
   if (labels) writeseteltinfo(unit, header, version, sizes, *labels, status);

@@ -39,8 +39,8 @@ enum class CopyStyle {
 };
 
 struct CopyDestination {
-  std::span<float> values;
-  int start = 1;  // position in `values` at which the copy begins
+  std::span<float> values;  // its size is the room offered, DimOutArray in the copy's messages
+  int start = 1;            // OutArrayStartPos: the position in `values` at which the copy begins
   CopyStyle style = CopyStyle::nogaps;
   Dimensions7 outad = kOnes7;
 };

@@ -89,12 +89,14 @@ class LabelCheck {
   const Routine& routine_;
 };
 
-std::vector<std::string> single_elements(const ArrayLabels& labels) {
-  std::vector<std::string> names;
+// The name of each argument fixed to one element, in argument order, as it stands in the element store: the
+// names are measured and written from there, not copied, so they take no memory that could be refused.
+template <class Visit>
+void for_single_elements(const ArrayLabels& labels, const Visit& visit) {
+  if (!labels.element_information) return;
   for (const ArgumentLabel& argument : labels.arguments) {
-    if (labels.element_information && argument.stelst == 'e') names.push_back(labels.names_of(argument, 1)[0]);
+    if (argument.stelst == 'e') visit(labels.names_of(argument, 1)[0]);
   }
-  return names;
 }
 
 OutputRecord labelling_record(const ArrayLabels& labels, int nsets, const HaExtraInfo& widths) {
@@ -104,9 +106,10 @@ OutputRecord labelling_record(const ArrayLabels& labels, int nsets, const HaExtr
   for (const auto& argument : labels.arguments) record.text(argument.stname, widths.set_name_length);
   for (const auto& argument : labels.arguments) record.text({&argument.stelst, 1});
   for (const auto& argument : labels.arguments) record.integer(argument.element);
-  const std::vector<std::string> singles = single_elements(labels);
-  record.integer(static_cast<int>(singles.size()));
-  for (const auto& name : singles) record.text(name, widths.element_name_length);
+  int neltrd = 0;
+  for_single_elements(labels, [&](std::string_view) { ++neltrd; });
+  record.integer(neltrd);
+  for_single_elements(labels, [&](std::string_view name) { record.text(name, widths.element_name_length); });
   return record;
 }
 
@@ -124,10 +127,10 @@ HaExtraInfo measure_labels(std::string_view header, const Dimensions7& sizes, co
   // 40 characters of it that the labelling record keeps and a reader takes: a longer name is cut to them.
   measures.coefficient_name_length = 0;
   widen(measures.coefficient_name_length, labels.coefficient);
-  for (const std::string& name : single_elements(labels)) {
+  for_single_elements(labels, [&](std::string_view name) {
     widen(measures.element_name_length, name);
     ++measures.number_of_elements;
-  }
+  });
   for (std::size_t i = 0; i < labels.arguments.size(); ++i) {
     // Every set name widens the set-name length, also that of an argument whose elements are unknown or fixed
     // to one element and those of an array without element information: measured by the block-opening sets

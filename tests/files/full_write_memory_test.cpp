@@ -63,5 +63,51 @@ TEST_F(FullWriteMemory, WithoutRoomForAValuesRecordItIsNotWritten) {
   EXPECT_EQ(records_of("a.har").size(), 2u);
 }
 
+// The labels of an array are measured and written from the caller's element store as it stands: a long name
+// of a single element is not copied, so its length asks for no memory that could be refused.
+TEST_F(FullWriteMemory, ALongSingleElementNameIsWrittenWithoutACopyOfIt) {
+  qvbas1::writehav2char = 'y';
+  const std::string name(99, 'n');  // a copy of it would take 100 bytes
+  const ArrayLabels labels{.coefficient = "X", .arguments = {{"R", 'e', 1, 1}}, .stel = {name}};
+  const Dimensions7 shape = sizes({1});
+  Records records;
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(name.size() + 1, [&] { records = write(shape, {1}, &labels); });
+  EXPECT_FALSE(refusal.thrown);
+  ASSERT_TRUE(status.blank()) << status.text();
+  // The labelling record holds the name cut to the 40 characters that a version-2 name keeps.
+  EXPECT_THAT(records, testing::Contains(HasSubstr(name.substr(0, 40))));
+  EXPECT_THAT(records, testing::Not(testing::Contains(HasSubstr(name.substr(0, 41)))));
+}
+
+// A header's long name is held with its description before any record is written: without the memory for it,
+// the writer reports its own allocation failure and the file holds nothing of the header.
+TEST_F(FullWriteMemory, WithoutRoomForTheLongNameNothingIsWritten) {
+  qvbas1::writehav2char = 'y';
+  const std::string long_name(99, 'L');
+  const std::vector<float> values{1, 2};
+  const ArrayBlock block = ArrayBlock::whole(sizes({2}));
+  take_terminal();
+  allocations::Refusal refusal;
+  with_file("new", [&](int unit) {
+    refusal = allocations::refuse_allocation(long_name.size() + 1, [&] {
+      put7re(unit, "ABCD", values, block, nullptr, long_name, false, status);
+    });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: PUT7RESS)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: PUT7RE)"));
+  EXPECT_THAT(records_of("a.har"), testing::IsEmpty());
+
+  // With the memory, the same header is written whole.
+  with_file("new", [&](int unit) { put7re(unit, "ABCD", values, block, nullptr, long_name, false, status); });
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(read(Reader::vector, sizes({2})), ElementsAre(1, 2));
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays
