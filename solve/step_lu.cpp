@@ -683,6 +683,10 @@ void read_pivot_section(const Routine& routine, std::string_view header, int n, 
     if (routine.failed()) return;
     const int columns = rd1i1b(unit, zgmnz::eqcol, 1, status);
     if (routine.failed()) return;
+    // Two routines' descriptions disagree on how a failed check of the section ends the reader: with the
+    // reader's trace line and the status again, or with its trace line alone. We follow the second, as after
+    // any callee's error: the check writes the internal-error box and the reason under its own trace line, and
+    // repeating the reason would print it twice. So with "E 1 844" and "E 1 842" below.
     tsteqi(columns, ne, "E 1 843", status);
     if (routine.failed()) return;
     InputRecord record(unit);
