@@ -436,7 +436,8 @@ TEST_F(PivotReuse, ALineOfTheComparisonItselfThatCannotBeWrittenEndsItUnderItsOw
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const auto second_step = [&] {
-      zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = true, .modify_option = c.modify_option},
+      zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = true,
+              .modify_option = c.modify_option},
              lhsnz, lhsnz1, status);
     };
     reset_all_state();

@@ -2467,8 +2467,8 @@ TEST_F(StepSolver, AColumnArrayTooShortForTheRowListIsAllocatedAgainAtTwiceTheEn
 }
 
 
-// A line of the modification that cannot be written (here the name of the slow routine, under debug switch 90)
-// ends the modification there: the structure, its column pointers and KEEP are as the comparison left them,
+// A line of the modification that cannot be written (here the name of the slow routine, under debug switch
+// 90) ends the modification there: the structure, its column pointers and KEEP are as the comparison left them,
 // and the count of the structure's entries is unchanged.
 TEST_F(StepSolver, ALineOfTheModificationThatCannotBeWrittenEndsItBeforeAnythingMoves) {
   BlockMap map;
