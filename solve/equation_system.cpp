@@ -165,6 +165,8 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
     dqinc5::zgwdsimwk(dqinc1::totcol, false, status);
     if (routine.failed()) return;
   }
+  // As for the Equations file, an attempt count of 0 is a run that has begun no subinterval yet, whose pass is
+  // the first of the run.
   const bool first_of_run = std::max(context.kattmp, 1) == 1 && context.kpass == 1 && nwnz.allocations == 1 &&
                             !cplog2.redo_step;
   // The accurate run that follows an approximate complementarity run starts afresh, but the approximate

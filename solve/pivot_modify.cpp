@@ -246,6 +246,7 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
       const int first = zgmnz::eqrow(keep(layout.iptrd() + j));
       if (first != j) routine.say(" ?? First entry of col %i is in permuted row %i", j, first);
     }
+    if (routine.failed()) return 0;
   }
 
   // ---- the factorisation data after the image is kept when only the off-diagonal part changes ----
@@ -279,6 +280,7 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   // Debug switch 90 names the slow routine but leaves the placing to the fast one: placing nothing would drop
   // this step's new entries from the factorised LHS and give a wrong solution.
   if (zgdebg::debg(kDebugSlowInsertionOnly)) routine.say("ZGSIM3MI. LhsnzPivot=%i", lhsnz_pivot);
+  if (routine.failed()) return 0;
 
   // ---- shifts, by permuted column ----
   std::vector<int> diag_shift, off_shift, prev_new, next_free, where_diag, where_off;
@@ -371,8 +373,10 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
           return 0;
         }
         routine.say("Block number %i no longer triangular [2]", b);
+        if (routine.failed()) return 0;
         keep(layout.mblock() + 3 * b) = keep(layout.nblock() + 3 * b);
         routine.say(" [Setting number rows in packed storage to %i.]", keep(layout.nblock() + 3 * b));
+        if (routine.failed()) return 0;
       }
       const int at = where_diag[static_cast<std::size_t>(pc)]++;
       zgmnz::eqcol(slot) = at;
@@ -441,6 +445,7 @@ void zgsim3mi(const BlockMap& map, int ne, const RecordedEntries& recorded, int 
   const Keep layout{m};
   const int k = static_cast<int>(recorded.value.size()) - 1;
   routine.say("ZGSIM3MI. LhsnzPivot=%i", ne);
+  if (routine.failed()) return;
   for (int e = 1; e <= k; ++e) {
     const auto ue = static_cast<std::size_t>(e);
     const int current = ne + e - 1;  // entries of the structure and of the image before this one
@@ -468,6 +473,7 @@ void zgsim3mi(const BlockMap& map, int ne, const RecordedEntries& recorded, int 
         }
         keep(layout.mblock() + 3 * b) = 0;
         routine.say("Block number %i no longer triangular [1]", b);
+        if (routine.failed()) return;
       }
     }
     // The image: room at the end of the entry's segment.

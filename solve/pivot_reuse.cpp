@@ -181,6 +181,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     routine.say(above_only ? R"( [Release 10 reuse of pivots idea - call MA48B if all\x\n  "new" entries are above (but not IN) diagonal of \n%t)"
                            : R"( [Release 10 reuse of pivots idea - call MA48B if all\x\n  "new" entries are in or above diagonal of \n%t)",
                 "   permuted matrix - now in force.]");
+    if (routine.failed()) return decision;
   }
 
   // ---- whether to compare at all ----
@@ -385,11 +386,13 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
         // The entry is counted, and uncounted again when it does not fit.
         const std::int64_t place = std::int64_t{lhsnz_pivot} + lhsnz + recorded + 1;
         if (traced) routine.say("Increasing NumberNewEntries to %i", recorded + 1);
+        if (routine.failed()) return decision;
         if (place > room) {
           stored_ok = false;
           if (traced) {
             routine.say("SingleEntry. %t. ThisEqCoefPos=%i, MaxEqCoefPosUse=%i.", "Setting StoredNewEntriesOk false",
                         place, room);
+            if (routine.failed()) return decision;
           }
           continue;
         }
@@ -398,6 +401,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
         zgmnz::eqrow(place) = row;
         zgmnz::eqcol(place) = c;
         if (traced) routine.say("[Added single entry %r, row=%i, col=%i.]", zgmnz::eqcoef(place), row, c);
+        if (routine.failed()) return decision;
       }
       if (!all_old && !keep_adding && !classify) break;
     }
@@ -440,8 +444,11 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
             map, {.recorded_at = lhsnz_pivot + lhsnz, .count = recorded, .inside = inside, .all_above = inside == 0},
             status);
         if (passed_up(close)) return decision;
-        decision = {.full_analysis = false, .modify_pivot_info = true, .all_above = inside == 0,
-                    .row_list_start = row_list_start};
+        // The flag of debug switch 180, raised when the comparison began, stays raised.
+        decision.full_analysis = false;
+        decision.modify_pivot_info = true;
+        decision.all_above = inside == 0;
+        decision.row_list_start = row_list_start;
         lhsnz = lhsnz_pivot;
         modified = true;
       }
@@ -492,6 +499,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     }
   }
   if (!fall_back_reason.empty() && decision.full_analysis) routine.say("%t", fall_back_reason);
+  if (routine.failed()) return decision;
 
   // ---- exit work ----
   if (prepared && lhsnz > n && decision.full_analysis) {
@@ -501,6 +509,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     routine.say(R"( (Increased number of entries on left hand side\x\n    from %i to %i as part of modifying pivots for reuse.))",
                 n, lhsnz);
   }
+  if (routine.failed()) return decision;
   if (force_analysis) decision.full_analysis = true;
   const std::int64_t need = 2 * std::int64_t{lhsnz} + (zgmemwf::nzshm ? 0 : m);
   if (need > zgmnz::minmmnz) {

@@ -400,6 +400,67 @@ TEST_F(PivotReuse, ALineOfAPartOfTheComparisonThatCannotBeWrittenIsTracedThrough
   }
 }
 
+// A line that the comparison writes itself (the scheme in force under switch 47, the recording of a new entry
+// under switch 147) and that cannot be written ends the comparison there: no part of it is begun after the
+// line, so its trace is that of ZGSIM3 alone.
+TEST_F(PivotReuse, ALineOfTheComparisonItselfThatCannotBeWrittenEndsItUnderItsOwnTrace) {
+  struct Case {
+    std::string_view line;
+    int debug_switch;
+    int room;  // of the store: 9 holds the two patterns, 10 also the new entry
+    std::string_view modify_option;
+  };
+  const std::vector<Case> cases{
+      {" [Release 10 reuse of pivots idea - call MA48B if all", 47, 9, ""},
+      {"Increasing NumberNewEntries to 1", 147, 9, ""},
+      {"SingleEntry. Setting StoredNewEntriesOk false.", 147, 9, ""},
+      {"[Added single entry 5.0000000, row=1, col=1.]", 147, 10, "no"},
+  };
+  const std::vector<SystemEntry> first{{1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
+  const std::vector<SystemEntry> later{{1, 1, 5.0f}, {1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
+  const auto first_step = [&](const Case& c) {
+    describe(3, {1, 1, 1}, "nnn");
+    zgun1.pwkun = open_unit("pivots.pwk", "new", "unformatted");
+    zgpf1.reuse_pivots = true;
+    zgpf1.kmstsl = 1;
+    zgpf1.ksint = 1;
+    two_blocks = true;
+    step(1, first, true, "");
+    zgmnz::allmnz2("d", c.room, c.room, c.room, status);
+    zgdebg::debg(c.debug_switch) = true;
+    fill(later);
+    mc20a(3, zgmnz::eqnz, status);
+    lhsnz = zgmnz::eqnz;
+    take_terminal();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto second_step = [&] {
+      zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = true,
+              .modify_option = c.modify_option},
+             lhsnz, lhsnz1, status);
+    };
+    reset_all_state();
+    first_step(c);
+    const std::int64_t room = room_halfway_into(c.line, second_step, status);
+    ASSERT_GE(room, 0);
+    reset_all_state();
+    first_step(c);
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      second_step();
+    }
+    const std::string shown = terminal();
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, c.line);
+    expect_traced_last_and_once(routines, "ZGSIM3", shown);
+    for (const std::string_view part : {"ZGSIM3PR", "ZGSIM3PM1", "ZGSIM3CL", "ZGSIM3M"}) {
+      EXPECT_EQ(std::count(routines.begin(), routines.end(), part), 0) << shown;
+    }
+    status.clear();
+  }
+}
+
 TEST_F(PivotReuse, NothingIsComparedWithoutReuse) {
   step(1, pattern);
   fill(pattern);

@@ -2467,6 +2467,44 @@ TEST_F(StepSolver, AColumnArrayTooShortForTheRowListIsAllocatedAgainAtTwiceTheEn
 }
 
 
+// A line of the modification that cannot be written (here the name of the slow routine, under debug switch
+// 90) ends the modification there: the structure, its column pointers and KEEP are as the comparison left them,
+// and the count of the structure's entries is unchanged.
+TEST_F(StepSolver, ALineOfTheModificationThatCannotBeWrittenEndsItBeforeAnythingMoves) {
+  BlockMap map;
+  const auto [row, column] = split_into_blocks(map, BlockPlace::above);
+  ASSERT_NE(row, 0) << "the blocks of the system leave no position above them";
+  const int ne = zgsim_state::lhsnz_pivot;
+  record_new_entry(ne + 1, row, column);
+  const int m = dqinc1::totrow;
+  const std::vector<int> pointers(dqinc5::colptr.begin(), dqinc5::colptr.begin() + m + 1);
+  const std::vector<float> values(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + ne);
+  zgdebg::debg(90) = true;
+  terminal();
+  int row_list_start = -1;
+  std::vector<int> keep;
+  {
+    const NearlyFullLog full(0, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    // KEEP as the modification reads it back, before anything of it moves.
+    zgsim5a(zgsim_state::pivath, m, ne, true, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    keep.assign(dqinc5::ikeep1.begin(), dqinc5::ikeep1.end());
+    row_list_start = zgsim3m(map, {.recorded_at = ne, .count = 1, .inside = 0, .all_above = true}, status);
+  }
+  const std::string shown = terminal();
+  EXPECT_EQ(row_list_start, 0);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_THAT(shown, HasSubstr("ZGSIM3MI. LhsnzPivot="));
+  EXPECT_EQ(zgsim_state::lhsnz_pivot, ne);
+  EXPECT_EQ(std::vector<int>(dqinc5::colptr.begin(), dqinc5::colptr.begin() + m + 1), pointers);
+  EXPECT_EQ(std::vector<float>(zgmnz::eqcoef.begin(), zgmnz::eqcoef.begin() + ne), values);
+  EXPECT_EQ(std::vector<int>(dqinc5::ikeep1.begin(), dqinc5::ikeep1.end()), keep);
+  status.clear();
+  reset_all_state();
+}
+
+
 // The work arrays of the modification are taken from the heap: when one cannot be had, by new entry or by
 // column, that is the routine's allocation failure, reported with its trace line, and nothing is thrown past it.
 TEST_F(StepSolver, WorkArraysOfTheModificationThatCannotBeHadAreItsAllocationFailure) {
