@@ -1,5 +1,7 @@
 #include "extra/mapping_reads.h"
 
+#include <span>
+
 #include "files/files.h"
 #include "modeldesc/modeldesc.h"
 
@@ -21,7 +23,7 @@ void write_mapping_read(const MappingRead& read, const InstructionDescription& s
   int range_set = domain;
   char range_kind = ' ';
   FixedText<12> range_name;
-  std::vector<int> maps;
+  std::span<const int> maps;  // the statement's own list, not a copy, which would need memory of its own
   if (s.form == 'S') {
     range_set = s.range_sets[0];
     range_kind = entry(dqinc5::sttp, range_set);
