@@ -1,5 +1,7 @@
 #include "extra/mapping_reads.h"
 
+#include <span>
+
 #include "files/files.h"
 #include "modeldesc/modeldesc.h"
 
@@ -21,19 +23,19 @@ void write_mapping_read(const MappingRead& read, const InstructionDescription& s
   int range_set = domain;
   char range_kind = ' ';
   FixedText<12> range_name;
-  std::vector<int> maps;
+  std::span<const int> maps;  // the statement's own list, not a copy, which would need memory of its own
   if (s.form == 'S') {
     range_set = s.range_sets[0];
     range_kind = entry(dqinc5::sttp, range_set);
     range_name = entry(dqinc5::stnm, range_set);
     maps = s.subset_maps;
     if (std::ssize(maps) > kMostMappingSubsetMaps) {
-      routine.say(R"(\n At present subset nesting level when reading a mapping\x\n  BY_ELEMENTS is at most %i. )"
-                  R"(Read of values of %t for)",
-                  kMostMappingSubsetMaps, entry(dqinc1::csnam, read.coefficient).view());
-      routine.say(R"(   argument values in the set %t requires %i subset maps.\x\n  Cannot read this - suggest )"
-                  R"(adding subset statements \n%s)",
-                  range_name.view(), maps.size(), "to reduce number of subset maps.");
+      qvto2(R"(\n At present subset nesting level when reading a mapping)",
+            R"(\n  BY_ELEMENTS is at most %i. Read of values of %t for)", entry(dqinc1::csnam, read.coefficient).view(),
+            " ", kMostMappingSubsetMaps, 0, status);
+      qvto2(R"(   argument values in the set %t requires %i subset maps.)",
+            R"(\n  Cannot read this - suggest adding subset statements \n%s)", range_name.view(),
+            "to reduce number of subset maps.", std::ssize(maps), 0, status);
       return routine.fail("E-Too many set mappings");
     }
   } else if (s.form == 'c') {

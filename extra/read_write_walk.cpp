@@ -266,13 +266,19 @@ void zbcd3t(const StoredReadWrite& stored, int unit, Status& status) {
     return routine.internal_error("E-Unexpected type");
   }
   Walk walk(stored, routine);
-  if (!walk.run()) return;
+  // The walk's index stack and argument list grow as the parts are read, and the texts of its refusals are
+  // put together on the heap: a lack of memory for any of them is this routine's own allocation failure, not an
+  // exception that leaves past its trace line and the reports of the extra statements.
+  bool walked = false;
+  with_work_arrays(routine, [&] { walked = walk.run(); });
+  if (!walked) return;
   // The steps below belong to this routine too and write its trace line themselves.
   set_argument_ranges(walk.description(), walk.arguments(), status);
   if (status.failed()) return;
   if (stored.type == "rd" && stored.by_elements == 'e') {
     const MappingRead read{stored.mapping, stored.read_file, stored.read_header, walk.element_name()};
-    write_mapping_read(read, walk.description(), walk.arguments(), unit, status);
+    // The same holds for the texts of the mapping read's refusals.
+    with_work_arrays(routine, [&] { write_mapping_read(read, walk.description(), walk.arguments(), unit, status); });
   } else {
     write_read_write_instruction(walk.description(), unit, status);
   }

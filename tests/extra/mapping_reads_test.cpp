@@ -104,5 +104,27 @@ TEST_F(MappingReads, TooManySubsetMapsAndFaultsOfTheParser) {
   }
 }
 
+
+// The refusal's two messages are written as messages of two pieces each: a message that cannot be written (to a
+// LOG file that cannot take it) is traced through their writer, and the run stops at the next one.
+TEST_F(MappingReads, AMessageOfTheRefusalThatCannotBeWrittenIsTracedThroughItsWriter) {
+  InstructionDescription deep{.type = "rd", .array = 1, .form = 'S'};
+  deep.range_sets[0] = 3;
+  deep.subset_maps = {1, 2, 3, 4, 5, 6, 7};
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);
+  bool stopped = false;
+  try {
+    written(deep, {});
+  } catch (const OrderlyStop&) {
+    stopped = true;
+  }
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: QVTOG)\n   (ERROR RETURN FROM ROUTINE: QVTO2)\n"));
+  // The second message, written while the first one's write error stands, stops the run with that error.
+  EXPECT_TRUE(stopped);
+  EXPECT_THAT(shown,
+              HasSubstr(" (Stopping because QVTOG called in a fatal error situation.)\n E-WRITE ERROR in QVTOW\n"));
+}
 }  // namespace
 }  // namespace yarv::test

@@ -488,5 +488,50 @@ TEST_F(ReadWriteWalk, AFileInPlaceOfTheArrayIsNamed) {
   EXPECT_LT(shown.find(R"(TKTP="ln")"), shown.find("(ERROR RETURN FROM ROUTINE: ZBCD3T)"));
 }
 
+
+// The walk's index stack and arguments, and the subset maps of a mapping read, are lists on the heap too: a READ
+// under an ALL quantifier over a subset, as a coefficient and as a set mapping BY_ELEMENTS, whichever of their
+// allocations is refused, fails as this routine's own lack of memory, under its name.
+TEST_F(ReadWriteWalk, ALackOfMemoryUnderAnAllQuantifierIsItsOwnFailure) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  dqinc5::numst = 4;
+  dqinc5::stnm = Array<FixedText<12>>(4);
+  dqinc5::stelst = Array<char>(4);
+  dqinc5::szub = Array<int>(4);
+  dqinc5::sttp = Array<char>(4);
+  dqinc5::sttp.fill('n');
+  dqinc5::numss = dqinc5::mmnss = 2;
+  dqinc5::ssltsn = Array<int>(2);
+  dqinc5::ssbgsn = Array<int>(2);
+  dqinc5::sspostsim = Array<char>(2);
+  dqinc5::sspostsim.fill('n');
+  dqinc5::ssltsn(1) = 3, dqinc5::ssbgsn(1) = 4;
+  dqinc5::ssltsn(2) = 4, dqinc5::ssbgsn(2) = 2;
+  nssbfi = 2;
+  dqinc1::csmpdm(1) = 2, dqinc1::csmpcd(1) = 1;
+  op("BREAD").op("ALL").index(1).token("st", 3).token("rv", 1).index(1).op("EALL").token("ln", 5).op("EREAD");
+  ASSERT_EQ(status.text(), "");
+  StoredReadWrite read = stored("rd");
+  for (const char by_elements : {'n', 'e'}) {
+    SCOPED_TRACE(by_elements);
+    read.by_elements = by_elements;
+    read.mapping = by_elements == 'e' ? 1 : 0;
+    int refused = 0;
+    for (std::size_t size = 1; size <= 256; ++size) {
+      SCOPED_TRACE(size);
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zbcd3t(read, unit, status); });
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBCD3T)"));
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
 }  // namespace
 }  // namespace yarv::test
