@@ -21,6 +21,8 @@ bool is_comment(std::string_view line) { return line.starts_with('!') || line.st
 // Gathers the items of a message into lines of one destination. Comment lines stay comments when wrapped.
 // Pieces, items and the line being filled are strings that take any length, not texts of a fixed size: a text
 // argument longer than such a size is shown whole, split into lines, rather than cut where the size ends.
+// When the memory for them is refused, std::bad_alloc goes up to the run driver, which ends the run as a lack
+// of memory, rather than through this routine's own status and trace line.
 class LineFiller {
  public:
   LineFiller(char choice, int unit, int width, Status& status)

@@ -23,6 +23,9 @@
 namespace yarv {
 namespace {
 
+// The line as written is a string of its own. Should even that memory be refused, std::bad_alloc goes up to
+// the run driver, which ends the run as a lack of memory: a writer that cannot fail would need a buffer of a
+// fixed size, which lines of every length do not fit.
 std::string laid_out(char layout, std::string_view line) {
   return concat(layout == 'x' ? " " : "", is_blank(line) ? " " : trimmed(line));
 }

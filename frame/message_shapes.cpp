@@ -8,6 +8,9 @@ namespace {
 
 using Pieces = std::initializer_list<std::string_view>;
 
+// The piece that adds nothing, in the places of a shape that has no piece of its own.
+constexpr std::string_view nothing = R"(\x)";
+
 // A directive for which a shape has no argument shows a blank or a zero.
 void write_shape(std::string_view name, Pieces pieces, std::string_view text1, std::string_view text2,
                  std::int64_t integer1, std::int64_t integer2, float real1, float real2, Status& status) {
@@ -46,16 +49,16 @@ void write_values(char choice, int unit, std::span<const float> values, int firs
 }  // namespace
 
 void qvto(std::string_view piece, Status& status) {
-  write_shape("QVTO", {piece}, " ", " ", 0, 0, 0, 0, status);
+  write_shape("QVTO", {piece, nothing, nothing}, " ", " ", 0, 0, 0, 0, status);
 }
 
 void qvto1(std::string_view piece, std::string_view text, std::int64_t integer, Status& status) {
-  write_shape("QVTO1", {piece}, text, " ", integer, 0, 0, 0, status);
+  write_shape("QVTO1", {piece, nothing, nothing}, text, " ", integer, 0, 0, 0, status);
 }
 
 void qvto2(std::string_view piece1, std::string_view piece2, std::string_view text1, std::string_view text2,
            std::int64_t integer1, std::int64_t integer2, Status& status) {
-  write_shape("QVTO2", {piece1, piece2}, text1, text2, integer1, integer2, 0, 0, status);
+  write_shape("QVTO2", {piece1, piece2, nothing}, text1, text2, integer1, integer2, 0, 0, status);
 }
 
 // These two are qvto2 with some arguments left blank or 0, so a failure is traced through both.
@@ -73,7 +76,7 @@ void qvto2c(std::string_view piece1, std::string_view piece2, std::string_view t
 
 void qvto2r(std::string_view piece1, std::string_view piece2, std::string_view text1, std::string_view text2,
             float real1, float real2, Status& status) {
-  write_shape("QVTO2R", {piece1, piece2}, text1, text2, 0, 0, real1, real2, status);
+  write_shape("QVTO2R", {piece1, piece2, nothing}, text1, text2, 0, 0, real1, real2, status);
 }
 
 void qvto2rb(std::string_view piece1, std::string_view piece2, float real1, float real2, Status& status) {
@@ -91,8 +94,10 @@ void qvtoac(char choice, int unit, std::span<const std::string> texts, int first
   if (!status.failed()) tstlei(1, first, "E 1 120", status);
   if (!status.failed()) tstlei(std::int64_t{first} + count - 1, std::ssize(texts), "E 1 130", status);
   if (routine.failed()) return;
-  for (const std::string& text : texts.subspan(first - 1, count)) routine.say_to(choice, unit, "%t", text);
-  routine.trace();
+  for (const std::string& text : texts.subspan(first - 1, count)) {
+    qvtog(choice, unit, {"%t", nothing, nothing}, {text}, status);
+    if (routine.failed()) return;
+  }
 }
 
 void qvtoar(char choice, int unit, std::span<const float> values, int first, int count, int step,

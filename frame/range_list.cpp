@@ -3,6 +3,14 @@
 #include "frame/routine.h"
 
 namespace yarv {
+namespace {
+
+// Writes one line of the list, as a message of its own, to the list's unit (0: terminal output).
+void write_list_line(const RangeList& list, std::string_view line, Status& status) {
+  qvtog('u', list.unit, {"%t", R"(\x)", R"(\x)"}, {line}, status);
+}
+
+}  // namespace
 
 void qvlspr(RangeList& list, int first, int last, bool final, Status& status) {
   const Routine routine("QVLSPR", status);
@@ -13,11 +21,13 @@ void qvlspr(RangeList& list, int first, int last, bool final, Status& status) {
   if (std::ssize(list.line) + 1 + std::ssize(range) < list.width - 1) {
     list.line += concat(list.line.empty() ? " " : ", ", range);
   } else {
-    routine.say_to('u', list.unit, "%t", concat(list.line, ","));
+    write_list_line(list, concat(list.line, ","), status);
+    if (routine.failed()) return;
     list.line = range;
   }
   if (final) {
-    routine.say_to('u', list.unit, "%t", list.line);
+    write_list_line(list, list.line, status);
+    if (routine.failed()) return;
     list.line.clear();
   }
   routine.trace();

@@ -138,10 +138,14 @@ void qvssti(char mode, int unit, Status& status) {
 }
 
 // The LOG mode is 'n' from the start and only qvslog changes it, to 'l', 'b' or 'n': no other letter can be
-// found here, so there is nothing to refuse (and the line writers need not ask what to do with one).
+// found here, so there is nothing to refuse (and the line writers need not ask what to do with one). The unit
+// comes back in every mode: in 'n' it is the one last stored, which qvslog keeps when the LOG goes off, and
+// the callers that only change the mode hand it back to qvslog as it is.
 ModeAndUnit qvlog() { return {letter(log_mode), integer(log_unit)}; }
 
 void qvslog(bool on, int unit, char mode, Status& status) {
+  // Besides the mode and unit, the stop-signal watchdog is told which file is the LOG now (none when it is
+  // off), since it writes its last message there when a signal ends the run.
   if (!on) {
     letter(log_mode) = 'n';
     note_log_file("");

@@ -21,6 +21,8 @@ bool write_if_it_fits(std::string_view line, std::string_view writer) {
   return fits;
 }
 
+// Built as a string, so it cannot fail as a write into a fixed text can, except for want of memory, which
+// goes up as std::bad_alloc to the run driver's report of a lack of memory.
 std::string trace_line(std::string_view routine_name) {
   return concat("  (ERROR RETURN FROM ROUTINE: ", routine_name, ")");
 }
