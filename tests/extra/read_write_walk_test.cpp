@@ -106,6 +106,25 @@ class ReadWriteWalk : public RunTest {
   }
   static constexpr std::size_t kStatementRecord = 14 + 18;  // after the start and action records
 
+  // Walks the statement once for each allocation size up to `largest`, with the first allocation of that size
+  // refused: nothing is thrown, and every refusal is this routine's own lack of memory, traced under its name.
+  void expect_every_refusal_to_be_its_own_failure(const StoredReadWrite& statement, std::size_t largest) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= largest; ++size) {
+      SCOPED_TRACE(size);
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zbcd3t(statement, unit, status); });
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBCD3T)"));
+    }
+    EXPECT_GT(refused, 0);
+  }
+
   std::vector<TokenWord> records;
   int at = 1;
   int unit = 0;
@@ -133,26 +152,10 @@ TEST_F(ReadWriteWalk, AWriteOfAWholeCoefficientToAHeaderArrayFile) {
 // their allocations is refused, that is this routine's allocation failure, under its name, and nothing comes
 // out of it past that report.
 TEST_F(ReadWriteWalk, ALackOfMemoryAnywhereInTheStatementIsItsOwnFailure) {
-#ifdef YARV_UNDER_ADDRESS_SANITIZER
-  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
-#endif
   op("BWRIT").op("rv").op("in").token("ar", 5).token("ln", 3).token("hd", 0, "ABCD");
   token("lg", 0, "Scale used.").op("EWRIT");
   ASSERT_EQ(status.text(), "");
-  const StoredReadWrite write = stored("wr");
-  int refused = 0;
-  for (std::size_t size = 1; size <= 1024; ++size) {
-    SCOPED_TRACE(size);
-    status.clear();
-    take_terminal();
-    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zbcd3t(write, unit, status); });
-    EXPECT_FALSE(refusal.thrown);
-    if (!refusal.used) continue;
-    ++refused;
-    EXPECT_EQ(status.text(), "E-Insufficient memory");
-    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBCD3T)"));
-  }
-  EXPECT_GT(refused, 0);
+  expect_every_refusal_to_be_its_own_failure(stored("wr"), 1024);
 }
 
 TEST_F(ReadWriteWalk, AReadWithAnAllQuantifierAndADisplayOfAVariable) {
@@ -493,9 +496,6 @@ TEST_F(ReadWriteWalk, AFileInPlaceOfTheArrayIsNamed) {
 // under an ALL quantifier over a subset, as a coefficient and as a set mapping BY_ELEMENTS, whichever of their
 // allocations is refused, fails as this routine's own lack of memory, under its name.
 TEST_F(ReadWriteWalk, ALackOfMemoryUnderAnAllQuantifierIsItsOwnFailure) {
-#ifdef YARV_UNDER_ADDRESS_SANITIZER
-  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
-#endif
   dqinc5::numst = 4;
   dqinc5::stnm = Array<FixedText<12>>(4);
   dqinc5::stelst = Array<char>(4);
@@ -518,20 +518,9 @@ TEST_F(ReadWriteWalk, ALackOfMemoryUnderAnAllQuantifierIsItsOwnFailure) {
     SCOPED_TRACE(by_elements);
     read.by_elements = by_elements;
     read.mapping = by_elements == 'e' ? 1 : 0;
-    int refused = 0;
-    for (std::size_t size = 1; size <= 256; ++size) {
-      SCOPED_TRACE(size);
-      status.clear();
-      take_terminal();
-      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zbcd3t(read, unit, status); });
-      EXPECT_FALSE(refusal.thrown);
-      if (!refusal.used) continue;
-      ++refused;
-      EXPECT_EQ(status.text(), "E-Insufficient memory");
-      EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBCD3T)"));
-    }
-    EXPECT_GT(refused, 0);
+    expect_every_refusal_to_be_its_own_failure(read, 256);
   }
 }
+
 }  // namespace
 }  // namespace yarv::test

@@ -33,9 +33,6 @@ TEST_F(HeaderListMemory, WithoutRoomForTheListTheCheckFailsUnderItsName) {
 // The headers are then grouped to find those that repeat, in a map and lists of their own: whichever of the
 // check's allocations is refused, that is its own allocation failure too, and nothing is thrown past it.
 TEST_F(HeaderListMemory, WithoutRoomAnywhereInTheCheckItFailsUnderItsName) {
-#ifdef YARV_UNDER_ADDRESS_SANITIZER
-  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
-#endif
   with_file("new", [&](int unit) {
     for (int number = 1; number <= 3; ++number) put_number(unit, concat("H", std::to_string(number)), number);
   });

@@ -59,9 +59,6 @@ TEST_F(RecordLayer, AWriteEndsTheFileThere) {
 // Reading a record back takes a buffer too: without its memory the read fails, and a later read gives the
 // record whole.
 TEST_F(RecordLayer, AFileBufferWithoutMemoryFailsTheWriteOrTheRead) {
-#ifdef YARV_UNDER_ADDRESS_SANITIZER
-  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
-#endif
   with_file("new", [&](int unit) {
     take_terminal();
     bool written = true;
