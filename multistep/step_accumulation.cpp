@@ -117,6 +117,8 @@ void combine_later_pass(int column, int kmstsl, int kpass, bool euler, bool redo
     if (type != 'p' && type != 'c') {
       if (components < 1) continue;
       ++i;
+      // The component's step and running values are read before its type is looked at, as for every other
+      // component, so that a position outside the results stops the run here as it would there.
       static_cast<void>(fulsol(i));
       static_cast<void>(mstsol(i, column, kmstsl));
       qvto1(R"(\n Combining solutions for variables of\n%s)", "  unspecified type is not yet implemented.", 0,
