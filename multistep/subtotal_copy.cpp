@@ -16,7 +16,7 @@ void copy_cumulative_results(int subinterval, const Routine& routine) {
   Status& status = routine.status();
   const int entries = dqinc5::nsubto + 1;
   std::vector<float> values;
-  if (!make_work_vector(routine, values, std::max(dqinc5::mbncol, dqinc5::tbcol + 1), 0.0f)) return;
+  if (!make_work_vector(routine, values, dqinc5::mbncol, 0.0f)) return;
   const auto number_of = [&](int entry) { return entry <= dqinc5::nsubto ? entry : 0; };
   qvrew(zgun1.pnsun, status);
   qvrew(zgun1.ensun, status);
@@ -35,7 +35,11 @@ void copy_cumulative_results(int subinterval, const Routine& routine) {
 }  // namespace
 
 // After automatic accuracy has accepted a subinterval: its end becomes the restart point whatever the switch
-// of cplog4, for with that switch on zgceps itself copies nothing.
+// of cplog4, for with that switch on zgceps itself copies nothing. Two descriptions of the copy disagree
+// here: one has it never started afresh and copying nothing under automatic accuracy, the other has the
+// acceptance call it for the accepted subinterval. We follow the second: the next subinterval, and every redo
+// of it, must start from the end of the accepted one, so its entries are marked with that subinterval (KSINT,
+// where the copy before a subinterval's extrapolation marks KSINT - 1).
 void keep_restart_point(Status& status) {
   const Routine routine("ZGCEPS", status);
   if (!zglg1.ens_open || !zglg1.pns_open) return routine.fail("E - ENSUN,PNSUN not open");
@@ -50,11 +54,11 @@ void zgceps(Status& status) {
   // the run's own record limit. The values pass through a vector of this routine's own, not a caller's: nothing
   // reads them after the copy, for the extrapolation that follows reads both the previous results of each column
   // and the total's base back from PNSUN.
-  const int entries = dqinc5::nsubto + 1;
-  std::vector<float> values;
-  if (!make_work_vector(routine, values, std::max(dqinc5::mbncol, dqinc5::tbcol + 1), 0.0f)) return;
-  const auto number_of = [&](int entry) { return entry <= dqinc5::nsubto ? entry : 0; };
   if (zgpf1.ksint == 1) {
+    const int entries = dqinc5::nsubto + 1;
+    std::vector<float> values;
+    if (!make_work_vector(routine, values, dqinc5::mbncol, 0.0f)) return;
+    const auto number_of = [&](int entry) { return entry <= dqinc5::nsubto ? entry : 0; };
     qvrew(zgun1.pnsun, status);
     for (int entry = 1; entry <= entries && !status.failed(); ++entry) {
       write_entry(zgun1.pnsun, number_of(entry), 0, values, routine);

@@ -1,7 +1,10 @@
+#include <cfenv>
 #include <cmath>
+#include <string>
 
 #include "frame/common/cplog2.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -159,6 +162,39 @@ TEST_F(StepAccumulation, ProblemsAndWarningsOfOneRunComeOnceInTheOrderOfTheCompo
   EXPECT_LT(warning, second);
   EXPECT_EQ(occurrences(said, "[Warning generated from results for pc("), 1) << said;
   EXPECT_TRUE(qvaprb(false).empty());
+}
+
+// The reports of a step's accumulation make their texts on the heap: the name of a component whose combination
+// raised a problem, and the warning of zgwnch with its component and its status. Whichever of those allocations
+// is refused, it is a failure traced through ZGCBSL (and through ZGWNCH when it came from there), never an
+// exception out of it.
+TEST_F(StepAccumulation, ALackOfMemoryInItsReportsIsItsOwnFailure) {
+  qvbas1::arithmeticproblemfatal = false;
+  int refused = 0;
+  bool traced_in_warning = false;
+  for (std::size_t size = 1; size <= 2048; ++size) {
+    SCOPED_TRACE(concat("refused size ", std::to_string(size)));
+    status = Status();
+    use_method("euler", 2);
+    pass(1, 1, {{100.0f, 30000.0f, 3.0e38f, 2.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    // An overflow in "ch" after the warning for the second component of "pc".
+    zgpf1.kpass = context.kpass = 2;
+    for (int i = 1; i <= kComponents; ++i) dqinc5::fulsol(i) = std::vector{1.0f, 30000.0f, 3.0e38f, 5.0f}[i - 1];
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgcbsl(1, context, status); });
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const std::string shown = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed()) << status.text();
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGCBSL)"), 1) << shown;
+    if (shown.find("(ERROR RETURN FROM ROUTINE: ZGWNCH)") != std::string::npos) traced_in_warning = true;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_TRUE(traced_in_warning);
 }
 
 TEST_F(StepAccumulation, ReachingMinusOneHundredIsRemembered) {

@@ -621,6 +621,25 @@ TEST_F(SubintervalExtrapolation, NoMemoryForTheCopiedEntriesIsTheCopysOwnFailure
   }
 }
 
+// Under automatic accuracy a later subinterval's copy copies nothing, PNSUN keeping the restart point: it needs
+// no vector, so no lack of memory can stop it.
+TEST_F(SubintervalExtrapolation, ACopyThatCopiesNothingTakesNoMemory) {
+  calculations("euler", {2, 4});
+  zgpf1.ksint = 1;
+  zgceps(status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  cplog4.automatic_accuracy = true;
+  zgpf1.ksint = 3;
+  const std::size_t bytes = static_cast<std::size_t>(dqinc5::mbncol) * sizeof(float);
+  const allocations::Refusal refusal = allocations::refuse_allocation(bytes, [&] { zgceps(status); });
+  EXPECT_FALSE(refusal.used);
+  EXPECT_EQ(status.text(), "");
+  qvrew(zgun1.pnsun, status);
+  const multistep::EntryKey key = multistep::read_entry_key(zgun1.pnsun, true, Routine("TEST", status));
+  EXPECT_EQ(key.number, 1);
+  EXPECT_EQ(key.subinterval, 0);
+}
+
 TEST_F(SubintervalExtrapolation, EnsunOutOfOrderIsRefused) {
   calculations("euler", {2, 4});
   zgpf1.ksint = 2;
