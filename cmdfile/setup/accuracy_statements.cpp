@@ -116,7 +116,13 @@ void read_accuracy(Setup& setup) {
     yes_no("automatic accuracy", zgrcw1.automatic_accuracy, "Automatic accuracy testing will be done",
            "Automatic accuracy testing will not be done", setup.status);
   }
-  if (!setup.ok() || !zgrcw1.automatic_accuracy) return;
+  if (!setup.ok()) return;
+  if (!zgrcw1.automatic_accuracy) {
+    // Without automatic accuracy its statements are not read, and values that leave their ranges only warn
+    // unless a range test of updated values says otherwise.
+    zgrcw2.updated = 'w';
+    return;
+  }
 
   AccuracySettings& accuracy = setup.result.accuracy;
   read_figures(accuracy.figures, setup);
@@ -130,7 +136,6 @@ void read_range_test_of_updated_values(Setup& setup) {
   if (!setup.ok()) return;
   const std::optional<std::string> given = word_value("range test updated values =", setup.status);
   if (!given && !zgrcw1.automatic_accuracy) {
-    zgrcw2.updated = 'w';
     return setup.say("(Range test of updated or extrapolated values will %s.)", "produce warnings");
   }
   if (!choose_word(given.value_or("both"), zgrcw2.updated,
@@ -149,6 +154,8 @@ void read_range_test_of_updated_values(Setup& setup) {
 
 void read_range_test_of_initial_values(Setup& setup) {
   if (!setup.ok()) return;
+  // Without automatic accuracy the default is to warn; it is taken before the statement is read.
+  if (!zgrcw1.automatic_accuracy) zgrcw2.initial = 'w';
   const std::optional<std::string> given = word_value("range test initial values =", setup.status);
   if (!choose_word(given.value_or(zgrcw1.automatic_accuracy ? "yes" : "warn"), zgrcw2.initial,
                    {{"yes", "(Will range test initial values.)"},

@@ -212,6 +212,27 @@ TEST(SetupAccuracy, ARefusalLeavesTheLaterSettingsAsTheyStart) {
 
 // Each setting is confirmed in its own words, in the order in which the settings are taken; without automatic
 // accuracy its statements are not read at all.
+// Without automatic accuracy both range tests default to warnings before their statements are read, so a
+// refused value leaves the warning letter.
+TEST(SetupAccuracy, WithoutAutomaticAccuracyTheRangeTestsDefaultToWarningsBeforeTheirStatements) {
+  const struct {
+    std::string statements;
+    std::string_view reason;
+    char initial, updated;
+  } cases[] = {
+      {"range test updated values = yes ;", "E-Unexpected range test upd values", 'y', 'w'},
+      {"steps = 2 ; range test initial values = both ;", "E-Unexpected range test initial values", 'w', 'w'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    SetupRun run(c.statements);
+    run.set_up();
+    EXPECT_EQ(run.status.text(), c.reason) << run.terminal();
+    EXPECT_EQ(zgrcw2.initial, c.initial);
+    EXPECT_EQ(zgrcw2.updated, c.updated);
+  }
+}
+
 TEST(SetupAccuracy, EverySettingIsConfirmedInItsOwnWords) {
   const std::string automatic = "steps = 2 4 6 ; automatic accuracy = yes ; ";
   const struct {
