@@ -131,6 +131,11 @@ Phase backsolve(Run& run) {
       run.context.npass);
   if (zgpf1.nsubint > 1) say(run, " (Subinterval number %i.)", zgpf1.ksint);
   stamp_time(run, "BACKSOLVE");
+  // The combining pass above never allocates the variables. Two descriptions word its test differently: the
+  // extrapolation pass or KMSTSL > NMSTSL here, the extrapolation pass or NMSTSL 1 with KMSTSL 2 at the
+  // allocation. They pick the same passes: KMSTSL passes NMSTSL only in the last calculation, NMSTSL + 1, and
+  // with NMSTSL above 1 that calculation comes only in runs that extrapolate (the approximate complementarity
+  // run and the post-simulation job set NMSTSL to 1, and a run solved in one step stops at the second).
   if (zgmemwf::vcshm) YARV_CALL(yarv_v3::ssalvc(errmes));
   for_each_column(run, [&](int column) { backsolve_column(run, column, timer); });
   if (zgpf1.report_cpu) {
