@@ -47,7 +47,7 @@ class Display {
   bool operator_text(const StatementPart& part, std::string& text);
   bool grouped(const StatementPart& part, std::string_view word, std::string& text);
   bool push_mode(char mode);
-  void ignored(const StatementPart& part, int position);
+  bool ignored(const StatementPart& part, int position);
   bool fail(std::string_view reason) {
     routine_.internal_error(reason);
     return false;
@@ -120,13 +120,16 @@ bool Display::push_mode(char mode) {
   return true;
 }
 
-void Display::ignored(const StatementPart& part, int position) {
-  count_warning();
+// The skipped part is reported first; a failure of that report passes up as it stands, with no warning counted.
+bool Display::ignored(const StatementPart& part, int position) {
   const char choice = mode_ == "TER" ? 't' : 'b';
   routine_.say_to(choice, unit_, R"(\n \%\%W Record number %i ignored. TKTP is '%t'.)", position,
                   part.token.kind);
   if (part.token.kind == "op") routine_.say_to(choice, unit_, R"(  [TKOP="%t"])", part.token.op.view());
+  if (routine_.failed()) return false;
+  count_warning();
   routine_.status() = "W-Unexpected token encountered in ZBCNDM2";
+  return true;
 }
 
 bool Display::grouped(const StatementPart& part, std::string_view word, std::string& text) {
@@ -232,12 +235,10 @@ bool Display::simple(const StatementPart& part, int position) {
   } else if (kind == "op") {
     if (!operator_text(part, text)) {
       if (routine_.status().failed()) return false;
-      ignored(part, position);
-      return true;
+      return ignored(part, position);
     }
   } else {
-    ignored(part, position);
-    return true;
+    return ignored(part, position);
   }
   return text.empty() || place(text);
 }
