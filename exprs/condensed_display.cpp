@@ -23,6 +23,8 @@ std::string name_in(std::span<const T> table, int number) {
   return table[static_cast<std::size_t>(number - 1)].str();
 }
 
+// An index pointer in two digits with a leading zero. A number of three digits or more is shown whole rather
+// than as two stars, so that the line still says which pointer it was.
 std::string two_digits(int number) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%02d", number);
@@ -282,6 +284,8 @@ bool Display::object(const StatementPart& part) {
     if (entry.type == 'i') {
       text += name_in(tables_.innam, entry.integer);
     } else if (entry.type == 'e') {
+      // The scanner has bounded the set by the sets in use; a set beyond the table of first positions is taken
+      // as starting at 0 and so refused below, rather than read past that table.
       const auto set = static_cast<std::size_t>(entry.set - 1);
       const std::int64_t at =
           static_cast<std::int64_t>(set < tables_.elad.size() ? tables_.elad[set] : 0) + entry.integer - 1;
