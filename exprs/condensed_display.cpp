@@ -23,6 +23,8 @@ std::string name_in(std::span<const T> table, int number) {
   return table[static_cast<std::size_t>(number - 1)].str();
 }
 
+// An index pointer in two digits with a leading zero. A number of three digits or more is shown whole rather
+// than as two stars, so that the line still says which pointer it was.
 std::string two_digits(int number) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%02d", number);
@@ -47,7 +49,7 @@ class Display {
   bool operator_text(const StatementPart& part, std::string& text);
   bool grouped(const StatementPart& part, std::string_view word, std::string& text);
   bool push_mode(char mode);
-  void ignored(const StatementPart& part, int position);
+  bool ignored(const StatementPart& part, int position);
   bool fail(std::string_view reason) {
     routine_.internal_error(reason);
     return false;
@@ -120,13 +122,16 @@ bool Display::push_mode(char mode) {
   return true;
 }
 
-void Display::ignored(const StatementPart& part, int position) {
-  count_warning();
+// The skipped part is reported first; a failure of that report passes up as it stands, with no warning counted.
+bool Display::ignored(const StatementPart& part, int position) {
   const char choice = mode_ == "TER" ? 't' : 'b';
   routine_.say_to(choice, unit_, R"(\n \%\%W Record number %i ignored. TKTP is '%t'.)", position,
                   part.token.kind);
   if (part.token.kind == "op") routine_.say_to(choice, unit_, R"(  [TKOP="%t"])", part.token.op.view());
+  if (routine_.failed()) return false;
+  count_warning();
   routine_.status() = "W-Unexpected token encountered in ZBCNDM2";
+  return true;
 }
 
 bool Display::grouped(const StatementPart& part, std::string_view word, std::string& text) {
@@ -232,12 +237,10 @@ bool Display::simple(const StatementPart& part, int position) {
   } else if (kind == "op") {
     if (!operator_text(part, text)) {
       if (routine_.status().failed()) return false;
-      ignored(part, position);
-      return true;
+      return ignored(part, position);
     }
   } else {
-    ignored(part, position);
-    return true;
+    return ignored(part, position);
   }
   return text.empty() || place(text);
 }
@@ -281,6 +284,8 @@ bool Display::object(const StatementPart& part) {
     if (entry.type == 'i') {
       text += name_in(tables_.innam, entry.integer);
     } else if (entry.type == 'e') {
+      // The scanner has bounded the set by the sets in use; a set beyond the table of first positions is taken
+      // as starting at 0 and so refused below, rather than read past that table.
       const auto set = static_cast<std::size_t>(entry.set - 1);
       const std::int64_t at =
           static_cast<std::int64_t>(set < tables_.elad.size() ? tables_.elad[set] : 0) + entry.integer - 1;

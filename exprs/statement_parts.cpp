@@ -125,9 +125,9 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
     if (!token) return std::nullopt;
     while (token->kind == "mp") {
       ++entry.mappings;
-      part.mappings.push_back({token->integer, token->offset});
-      incpar(std::ssize(part.mappings), mapping_room, mapping_room_name, status);
+      incpar(std::ssize(part.mappings) + 1, mapping_room, mapping_room_name, status);
       if (routine.failed()) return std::nullopt;
+      part.mappings.push_back({token->integer, token->offset});
       token = read(token->next);
       if (!token) return std::nullopt;
     }

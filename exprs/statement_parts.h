@@ -53,7 +53,8 @@ struct StatementPart {
 
 // Caller "zuvel" (the writer of extra statements) or "zgdq" (the report of an arithmetic error). Sets of
 // element arguments must have fixed ('f') or known ('k') elements, by caller. At most `mapping_room` mappings;
-// character tokens of at most `buffer` characters.
+// character tokens of at most `buffer` characters. A failed scan returns no part at all, so no caller can
+// take the results of the arguments read before the failure.
 std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const TokenWord> records, int start,
                                     int last, int mapping_room, std::string_view mapping_room_name,
                                     const ExpressionTables& tables, int buffer, Status& status);

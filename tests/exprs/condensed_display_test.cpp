@@ -128,6 +128,19 @@ TEST_F(CondensedDisplay, AssertionsAndUnknownTokens) {
   EXPECT_EQ(status.text(), "E-unexpected currentIGTP with tkint<0");
 }
 
+// A token that is skipped is reported on the INF file; when that report cannot be written, its failure is the
+// status, not the warning of the skipped token, and no warning is counted.
+TEST_F(CondensedDisplay, AFailedReportOfASkippedTokenIsNotTurnedIntoAWarning) {
+  s.op("BFM").token("ar", 3, "").op("EFM");
+  const std::vector<TokenWord>& records = s.records();
+  units1.infun = 77;  // no file is open on it
+  take_terminal();
+  zbcndm2("zgdq", records, 1, static_cast<int>(records.size()), "INF", 0, model.tables(), "fm", status);
+  EXPECT_TRUE(status.failed()) << status.text();
+  EXPECT_NE(status.text(), "W-Unexpected token encountered in ZBCNDM2");
+  EXPECT_THAT(take_terminal(), HasSubstr("ZBCNDM2"));
+}
+
 TEST_F(CondensedDisplay, ACoefficientNumberBelowOneWithoutArgumentsIsTheStatementReported) {
   s.op("BFM").coefficient(0).op(":=").coefficient(M::Z).op("EFM");  // 0: no arguments
   ASSERT_EQ(status.text(), "");
