@@ -504,6 +504,17 @@ TEST_F(PrintedTables, AnArrayWithAZeroDimensionHasNoTables) {
   EXPECT_FALSE(status.failed()) << status.text();
 }
 
+// An integer array may be declared with a size of 0 and shows the same notice; a real one may not.
+TEST_F(PrintedTables, AnIntegerArrayDeclaredWithASizeOfZeroHasNoTables) {
+  const std::vector<int> integers(3);
+  EXPECT_EQ(array({.type = 'i', .integers = integers, .dims = shape_of({3, 0}), .sizes = shape_of({3, 0})}),
+            Lines({" ", " ", " This array has a zero dimension and hence contains no data.", " "}));
+  EXPECT_FALSE(status.failed()) << status.text();
+  const std::vector<float> reals(3);
+  EXPECT_THAT(array({.reals = reals, .dims = shape_of({3, 0}), .sizes = shape_of({3, 0})}), ::testing::IsEmpty());
+  EXPECT_EQ(status.text(), "E-Check failure on inputs");
+}
+
 TEST_F(PrintedTables, AStopAtAPauseEndsTheArray) {
   printer.use_labels = false;
   printer.form.code = 2;

@@ -41,14 +41,18 @@ Compressed compress(const ArrayPart& part) {
 
 bool inputs_are_sound(const ArrayPart& part) {
   const bool real = part.type == 'r';
+  // Only the printed array's sizes are given. A real array's sizes are at least 1; an integer array may be
+  // declared with a size of 0, and then holds nothing and gets the notice of a zero dimension.
+  const int least = real ? 1 : 0;
   std::int64_t declared = 1;
   for (std::size_t k = 0; k < 7; ++k) {
     const int dim = part.dims[k];
-    if (dim < 1 || part.sizes[k] < 0 || part.starts[k] < 1 ||
+    if (dim < least || part.sizes[k] < 0 || part.starts[k] < 1 ||
         std::int64_t{part.starts[k]} + part.sizes[k] - 1 > dim) {
       return false;
     }
     declared *= dim;
+    // The count of declared elements stops at a size that no array of values reaches, so it cannot overflow.
     if (declared > (std::int64_t{1} << 40)) return false;
   }
   // Mends reads beyond the values: declared sizes that the values given do not fill are refused as well.
@@ -85,6 +89,7 @@ class ArrayPrinter {
 
   void print() {
     const bool labels = printer_.use_labels;
+    // An array part that names no dimension has no heading line and so no subscript of set names to show.
     if (labels && shape_.ndims >= 1) {
       set_names_ = qvsesz(shape_.ndims, part_.sets, {}, printer_.tables, routine_.status());
       if (routine_.failed()) return;
