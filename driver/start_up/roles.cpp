@@ -99,6 +99,8 @@ void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
   thisslavecmffile = in_directory("servant-cmf.cmf");
   thisslavexsfile = in_directory("servant-xs");
   thisslavextfile = in_directory("servant-xt");
+  // No BCV work file is named: a BCV file is only ever an existing one read by a run that starts from existing
+  // Equations files, and such a run is refused as a master, so a servant never has one.
   thisslaveswkfile = in_directory(names.swk);
   thisslavepwkfile = in_directory(names.pwk);
   thisslavesbtfile = in_directory(names.sbt);
@@ -111,6 +113,9 @@ void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
   // A servant that its watchdog ends at once tells its master why, as its orderly fatal exit does.
   note_last_word_file(thisslavemasterstopfile);
   thisslavefinishedfile = in_directory("servant-finished.ms0");
+  // The Running file's name was formed above, before it was written; it is the same name, so it is not
+  // formed again. The servant's Checksums file tells its master what the servant wrote, and its Inputs file
+  // lists what the master wrote for it, so that each side can check the other's files.
   thisslavechecksumsfile = in_directory("servant-checksums.ms0");
   thisslaveinputsfile = in_directory("servant-inputs.ms0");
   // Before anything of the job is read: each file that the master wrote for it must be as the master wrote it.

@@ -149,6 +149,9 @@ void read_command_file(Run& run) {
     count_warning();
     errmes = "W-NEWCMF= on command line ignored";
   }
+  // Whether a report file is in use (qvrpt) is not kept here for the end of the run: the end asks it again.
+  // Only the basic option RPT opens or closes one, taken at the frame's start and on the options screen, both
+  // over by now, so both answers are the same.
   YARV_CALL(qvcm::qvalcm("p", 1, 1, errmes));
   if (run.options.command_file_used) {
     // The end of a run names the Command file by its full name: a name too long for that is refused before
