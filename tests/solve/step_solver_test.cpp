@@ -175,6 +175,26 @@ class StepSolver : public SmallSystem {
     step.read_equations_file = [](int, Status&) {};
   }
 
+  // Under automatic accuracy, the first pass of a subinterval with its entries kept, then the subinterval redone
+  // at half its length from the first step kept. Gives the first attempt's results of the total column.
+  std::vector<float> redo_first_subinterval_at_half_length() {
+    zgrcw1.automatic_accuracy = true;
+    step.ewk.strhs = true;
+    step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
+    solve_pass(1, 2);
+    EXPECT_FALSE(status.failed()) << status.text();
+    std::vector<float> first;
+    for (int i = 1; i <= 3; ++i) first.push_back(dqinc5::cumcol(i, 1));
+    step.reuse_first_step = step.ewk_written = true;
+    step.fractions.length = 0.5;
+    context.kattmp = 2;
+    dqinc1::docbc = false;
+    zgprs(context, step, status);
+    take_terminal();
+    zgeqb(context, step, options, setup, status);
+    return first;
+  }
+
   // One pass of a calculation of `passes` steps; `scale` changes the values from pass to pass.
   void solve_pass(int pass, int passes, float scale = 1.0f, std::vector<SystemEntry> extra = {}) {
     zgpf1.kpass = context.kpass = pass;
@@ -1508,21 +1528,7 @@ TEST_F(StepSolver, TheColumnsOfTheSubtotalsAreSolvedInTurnUnderOneTimeReport) {
 // factors and the entries of the shocked columns kept by the first attempt.
 TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
   set_up();
-  zgrcw1.automatic_accuracy = true;
-  step.ewk.strhs = true;
-  step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
-  solve_pass(1, 2);
-  ASSERT_FALSE(status.failed()) << status.text();
-  std::vector<float> first;
-  for (int i = 1; i <= 3; ++i) first.push_back(dqinc5::cumcol(i, 1));
-
-  step.reuse_first_step = step.ewk_written = true;
-  step.fractions.length = 0.5;
-  context.kattmp = 2;
-  dqinc1::docbc = false;
-  zgprs(context, step, status);
-  take_terminal();
-  zgeqb(context, step, options, setup, status);
+  const std::vector<float> first = redo_first_subinterval_at_half_length();
   ASSERT_FALSE(status.failed()) << status.text();
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(dqinc5::cumcol(i, 1), 0.5f * first[static_cast<std::size_t>(i - 1)], kTolerance);
   EXPECT_THAT(terminal(), Not(HasSubstr("Calculating the LU decomposition")));
@@ -1535,21 +1541,7 @@ TEST_F(StepSolver, ARedoneSubintervalWithoutReuseTakesItsFirstStepBackUnderTheAn
   set_up();
   zgpf1.reuse_pivots = false;
   zgdebg::debg(53) = true;
-  zgrcw1.automatic_accuracy = true;
-  step.ewk.strhs = true;
-  step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
-  solve_pass(1, 2);
-  ASSERT_FALSE(status.failed()) << status.text();
-  std::vector<float> first;
-  for (int i = 1; i <= 3; ++i) first.push_back(dqinc5::cumcol(i, 1));
-
-  step.reuse_first_step = step.ewk_written = true;
-  step.fractions.length = 0.5;
-  context.kattmp = 2;
-  dqinc1::docbc = false;
-  zgprs(context, step, status);
-  take_terminal();
-  zgeqb(context, step, options, setup, status);
+  const std::vector<float> first = redo_first_subinterval_at_half_length();
   ASSERT_FALSE(status.failed()) << status.text() << terminal();
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(dqinc5::cumcol(i, 1), 0.5f * first[static_cast<std::size_t>(i - 1)], kTolerance);
@@ -1564,18 +1556,7 @@ TEST_F(StepSolver, ARedoneSubintervalThatTakesItsFirstStepBackReadsNoPivotInform
   set_up();
   zgdebg::debg(3) = true;
   zgpf1.report_cpu = true;
-  zgrcw1.automatic_accuracy = true;
-  step.ewk.strhs = true;
-  step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
-  solve_pass(1, 2);
-  ASSERT_FALSE(status.failed()) << status.text();
-  step.reuse_first_step = step.ewk_written = true;
-  step.fractions.length = 0.5;
-  context.kattmp = 2;
-  dqinc1::docbc = false;
-  zgprs(context, step, status);
-  take_terminal();
-  zgeqb(context, step, options, setup, status);
+  redo_first_subinterval_at_half_length();
   ASSERT_FALSE(status.failed()) << status.text();
   const std::string output = terminal();
   EXPECT_THAT(output, HasSubstr("(Read LU decomposition from PWK file.)"));
