@@ -175,9 +175,9 @@ class StepSolver : public SmallSystem {
     step.read_equations_file = [](int, Status&) {};
   }
 
-  // Under automatic accuracy, the first pass of a subinterval with its entries kept, then the subinterval redone
-  // at half its length from the first step kept. Gives the first attempt's results of the total column.
-  std::vector<float> redo_first_subinterval_at_half_length() {
+  // Under automatic accuracy, the first pass of a subinterval with its entries kept. Gives its results of the
+  // total column.
+  std::vector<float> first_attempt_kept_for_a_redo() {
     zgrcw1.automatic_accuracy = true;
     step.ewk.strhs = true;
     step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
@@ -185,6 +185,11 @@ class StepSolver : public SmallSystem {
     EXPECT_FALSE(status.failed()) << status.text();
     std::vector<float> first;
     for (int i = 1; i <= 3; ++i) first.push_back(dqinc5::cumcol(i, 1));
+    return first;
+  }
+
+  // The subinterval redone at half its length from the first step kept; the terminal holds only the redo's lines.
+  void redo_at_half_length() {
     step.reuse_first_step = step.ewk_written = true;
     step.fractions.length = 0.5;
     context.kattmp = 2;
@@ -192,6 +197,12 @@ class StepSolver : public SmallSystem {
     zgprs(context, step, status);
     take_terminal();
     zgeqb(context, step, options, setup, status);
+  }
+
+  // Both: gives the first attempt's results of the total column.
+  std::vector<float> redo_first_subinterval_at_half_length() {
+    std::vector<float> first = first_attempt_kept_for_a_redo();
+    redo_at_half_length();
     return first;
   }
 
@@ -1587,22 +1598,10 @@ TEST_F(StepSolver, ARedoneFirstSubintervalTakesBackTheFactorsReadFromTheLuFile) 
     options.use_ma48 = ma48;
     zgpf1.reuse_pivots = reuse;
     read_lu_file("redo.lu4");
-    zgrcw1.automatic_accuracy = true;
-    step.ewk.strhs = true;
-    step.ewk.unit = open_unit("entries.ewk", "new", "unformatted");
-    solve_pass(1, 2);
+    const std::vector<float> first = first_attempt_kept_for_a_redo();
     ASSERT_FALSE(status.failed()) << status.text();
     ASSERT_THAT(terminal(), HasSubstr("(Old LU decomposition read.)"));
-    std::vector<float> first;
-    for (int i = 1; i <= 3; ++i) first.push_back(dqinc5::cumcol(i, 1));
-
-    step.reuse_first_step = step.ewk_written = true;
-    step.fractions.length = 0.5;
-    context.kattmp = 2;
-    dqinc1::docbc = false;
-    zgprs(context, step, status);
-    take_terminal();
-    zgeqb(context, step, options, setup, status);
+    redo_at_half_length();
     const std::string output = terminal();
     ASSERT_FALSE(status.failed()) << status.text() << output;
     for (int i = 1; i <= 3; ++i) {
