@@ -1,6 +1,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "exprs/exprs.h"
 #include "extra/extra.h"
@@ -105,6 +107,26 @@ class ReadWriteWalk : public RunTest {
     return status.failed() || bytes.size() <= kStatementRecord + 4 + 158 ? std::string() : bytes;
   }
   static constexpr std::size_t kStatementRecord = 14 + 18;  // after the start and action records
+
+  // Four sets, and the subset relations given as (subset, big set), none of them post-simulation.
+  static void four_sets_with_subsets(const std::vector<std::pair<int, int>>& relations) {
+    dqinc5::numst = 4;
+    dqinc5::stnm = Array<FixedText<12>>(4);
+    dqinc5::stelst = Array<char>(4);
+    dqinc5::szub = Array<int>(4);
+    dqinc5::sttp = Array<char>(4);
+    dqinc5::sttp.fill('n');
+    const int count = static_cast<int>(relations.size());
+    dqinc5::numss = dqinc5::mmnss = count;
+    dqinc5::ssltsn = Array<int>(count);
+    dqinc5::ssbgsn = Array<int>(count);
+    dqinc5::sspostsim = Array<char>(count);
+    dqinc5::sspostsim.fill('n');
+    for (int r = 1; r <= count; ++r) {
+      dqinc5::ssltsn(r) = relations[static_cast<std::size_t>(r - 1)].first;
+      dqinc5::ssbgsn(r) = relations[static_cast<std::size_t>(r - 1)].second;
+    }
+  }
 
   // Walks the statement once for each allocation size up to `largest`, with the first allocation of that size
   // refused: nothing is thrown, and every refusal is this routine's own lack of memory, traced under its name.
@@ -408,20 +430,7 @@ TEST_F(ReadWriteWalk, ADisplayUnderAnAllQuantifier) {
 // set 3 in 4 (relation 1), 3 in 2 (relation 2) and 4 in 2 (relation 3), all three give the chain 1, 3; the
 // first two give relation 2 alone.
 TEST_F(ReadWriteWalk, TheSubsetChainsAreSearchedAmongTheRelationsTheCallerCounts) {
-  dqinc5::numst = 4;
-  dqinc5::stnm = Array<FixedText<12>>(4);
-  dqinc5::stelst = Array<char>(4);
-  dqinc5::szub = Array<int>(4);
-  dqinc5::sttp = Array<char>(4);
-  dqinc5::sttp.fill('n');
-  dqinc5::numss = dqinc5::mmnss = 3;
-  dqinc5::ssltsn = Array<int>(3);
-  dqinc5::ssbgsn = Array<int>(3);
-  dqinc5::sspostsim = Array<char>(3);
-  dqinc5::sspostsim.fill('n');
-  dqinc5::ssltsn(1) = 3, dqinc5::ssbgsn(1) = 4;
-  dqinc5::ssltsn(2) = 3, dqinc5::ssbgsn(2) = 2;
-  dqinc5::ssltsn(3) = 4, dqinc5::ssbgsn(3) = 2;
+  four_sets_with_subsets({{3, 4}, {3, 2}, {4, 2}});
   const struct {
     int counted;
     std::vector<int> maps;
@@ -496,19 +505,7 @@ TEST_F(ReadWriteWalk, AFileInPlaceOfTheArrayIsNamed) {
 // under an ALL quantifier over a subset, as a coefficient and as a set mapping BY_ELEMENTS, whichever of their
 // allocations is refused, fails as this routine's own lack of memory, under its name.
 TEST_F(ReadWriteWalk, ALackOfMemoryUnderAnAllQuantifierIsItsOwnFailure) {
-  dqinc5::numst = 4;
-  dqinc5::stnm = Array<FixedText<12>>(4);
-  dqinc5::stelst = Array<char>(4);
-  dqinc5::szub = Array<int>(4);
-  dqinc5::sttp = Array<char>(4);
-  dqinc5::sttp.fill('n');
-  dqinc5::numss = dqinc5::mmnss = 2;
-  dqinc5::ssltsn = Array<int>(2);
-  dqinc5::ssbgsn = Array<int>(2);
-  dqinc5::sspostsim = Array<char>(2);
-  dqinc5::sspostsim.fill('n');
-  dqinc5::ssltsn(1) = 3, dqinc5::ssbgsn(1) = 4;
-  dqinc5::ssltsn(2) = 4, dqinc5::ssbgsn(2) = 2;
+  four_sets_with_subsets({{3, 4}, {4, 2}});
   nssbfi = 2;
   dqinc1::csmpdm(1) = 2, dqinc1::csmpcd(1) = 1;
   op("BREAD").op("ALL").index(1).token("st", 3).token("rv", 1).index(1).op("EALL").token("ln", 5).op("EREAD");
