@@ -26,17 +26,7 @@ allocations::Refusal check_statements(CommandRun& run, std::size_t refused) {
 TEST(ArgumentListMemory, WithoutRoomForTheArgumentsTheArgumentListFailsInOrder) {
   {
     CommandRun run(kStatements);
-    const allocations::Refusal refusal = check_statements(run, kLastGrowth);
-    ASSERT_TRUE(refusal.used);
-    EXPECT_FALSE(refusal.thrown);
-    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
-    const std::string said = run.terminal();
-    EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
-    const std::vector<std::string> names = traced_routines(said);
-    ASSERT_GE(names.size(), 3u) << said;
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
-              (std::vector<std::string>{"ZBSGA", "ZBSRWD", "ZGPE3T"}))
-        << said;
+    expect_lack_of_memory_traced(run, "V3", {1, 1, 1}, kLastGrowth, {"ZBSGA", "ZBSRWD", "ZGPE3T"});
   }
   // With the memory, the same statement is entered.
   CommandRun run(kStatements);

@@ -4,13 +4,19 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "exprs/exprs.h"
 #include "extra/extra.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
 #include "tests/extra/element_file.h"
+#include "tests/support/sandbox.h"
 #include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
@@ -45,6 +51,23 @@ inline allocations::Refusal check_with_one_coefficient(CommandRun& run, std::str
   const int eltun = open_element_file(status);
   int displays = 0;
   return allocations::refuse_allocation(refused, [&] { zgpeac(true, displays, eltun, status); });
+}
+
+// The run's statements, checked with the allocation of `refused` bytes refused: they fail as a lack of memory,
+// reported once, whose trace begins with `first_traces`.
+inline void expect_lack_of_memory_traced(CommandRun& run, std::string_view name, std::initializer_list<int> sets,
+                                         std::size_t refused, const std::vector<std::string>& first_traces) {
+  const allocations::Refusal refusal = check_with_one_coefficient(run, name, sets, refused);
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string said = run.terminal();
+  EXPECT_THAT(said, ::testing::HasSubstr("Unable to allocate sufficient memory."));
+  const std::vector<std::string> names = traced_routines(said);
+  ASSERT_GE(names.size(), first_traces.size()) << said;
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(first_traces.size())),
+            first_traces)
+      << said;
 }
 
 }  // namespace yarv::test

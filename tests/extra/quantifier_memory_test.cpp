@@ -31,17 +31,7 @@ allocations::Refusal check_statements(CommandRun& run, std::size_t refused) {
 TEST(QuantifierMemory, WithoutRoomOnTheIndexStackTheQuantifierFailsInOrder) {
   {
     CommandRun run(kStatements);
-    const allocations::Refusal refusal = check_statements(run, kLastGrowth);
-    ASSERT_TRUE(refusal.used);
-    EXPECT_FALSE(refusal.thrown);
-    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
-    const std::string said = run.terminal();
-    EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
-    const std::vector<std::string> names = traced_routines(said);
-    ASSERT_GE(names.size(), 4u) << said;
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
-              (std::vector<std::string>{"ZBSMIX", "ZBSGQ", "ZBSRWD", "ZGPE3T"}))
-        << said;
+    expect_lack_of_memory_traced(run, "V5", {1, 1, 1, 1, 1}, kLastGrowth, {"ZBSMIX", "ZBSGQ", "ZBSRWD", "ZGPE3T"});
   }
   // With the memory, the same statement is entered.
   CommandRun run(kStatements);
