@@ -198,8 +198,8 @@ void zgdsp(int unit, const NamedValues& values, const DisplayedPart& part, const
            Status& status) {
   const Routine routine("ZGDSP", status);
   // The heading lines, the page and rule texts and the heading blocks handed to the printer are strings: a
-  // lack of memory for one is this routine's allocation failure, reported under its name, and not an exception
-  // past its trace.
+  // lack of memory for one is this routine's allocation failure, reported under its name, and not an
+  // exception past its trace.
   with_work_arrays(routine, [&] { display(unit, values, part, tables, routine); });
 }
 
