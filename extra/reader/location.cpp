@@ -77,11 +77,12 @@ bool zbsxw(const Token& token, std::string_view keyword, Status& status) {
   return false;
 }
 
-LocationStep zbsloc(Location& location, const Token& token, Status& status) {
-  const Routine routine("ZBSLOC", status);
+namespace {
+
+// One token of the clause, of the kind 'r' or 'w'; `only_file` for a write whose clause ends after its file.
+LocationStep take_token(Location& location, const Token& token, bool only_file, const Routine& routine) {
+  Status& status = routine.status();
   LocationStep step;
-  const bool only_file = location.kind == 'S';
-  if (only_file) location.kind = 'w';
   if (location.kind != 'r' && location.kind != 'w') {
     routine.internal_error("E-Unexpected type");
     return step;
@@ -168,10 +169,24 @@ LocationStep zbsloc(Location& location, const Token& token, Status& status) {
       break;
     default: routine.internal_error("E-Unexpected substate"); return step;
   }
+  if (!step.consumed) step.complete = true;
+  return step;
+}
+
+}  // namespace
+
+LocationStep zbsloc(Location& location, const Token& token, Status& status) {
+  const Routine routine("ZBSLOC", status);
+  LocationStep step;
+  const bool only_file = location.kind == 'S';
+  if (only_file) location.kind = 'w';
+  // The header and the long name are kept as strings, and the messages are made as strings: a lack of memory
+  // for one is this routine's allocation failure, reported under its name, and the token is refused, so that
+  // the caller stops the statement.
+  with_work_arrays(routine, [&] { step = take_token(location, token, only_file, routine); });
   // The caller's kind is 'w' for this call only: it keeps 'S' in its Location for the calls that follow, as it
   // would hand over 'S' afresh for each of them, so that the clause still ends after the file name.
   if (only_file) location.kind = 'S';
-  if (!step.consumed) step.complete = true;
   routine.trace();
   return step;
 }

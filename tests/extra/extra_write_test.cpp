@@ -7,6 +7,7 @@
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
 #include "tests/extra/element_file.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -229,6 +230,25 @@ TEST(ExtraWrites, TheLocationStoresABlankLongNameAsSuchAndRefusesAnUnknownKindOr
     EXPECT_EQ(step.complete, each.reason.empty());
     EXPECT_EQ(step.error, !each.reason.empty());
   }
+}
+
+// The long name of a write is kept as a string: a lack of memory for it is the clause's own allocation
+// failure, reported under its name, and the caller stops the statement.
+TEST(ExtraWrites, WithoutMemoryForItsLongNameTheLocationFailsUnderItsName) {
+  WriteRun run("");
+  Location location{.kind = 'w', .state = 7};
+  const Token token{.kind = 'q', .position = 1, .text = std::string(40, 'v')};
+  run.take_terminal();
+  LocationStep step;
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(41, [&] { step = zbsloc(location, token, run.status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string said = run.take_terminal();
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZBSLOC)"), 1) << said;
+  EXPECT_TRUE(step.error);
+  EXPECT_FALSE(step.complete);
 }
 
 // Where a clause ends: a read at its header, so that a LONGNAME after it is the caller's; a write of all sets

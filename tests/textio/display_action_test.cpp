@@ -1,5 +1,6 @@
 #include "frame/common/zgdspi.h"
 #include "frame/common/zgdspl.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/textio/text_fixture.h"
 
 namespace yarv::test {
@@ -162,6 +163,26 @@ TEST_F(DisplayAction, TheNoticeOfAnEmptySetStopsAtAPageBreakThatCannotBeWritten)
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGDSP"));
   EXPECT_THAT(shown, Not(HasSubstr("WRPARL"))) << shown;
   EXPECT_EQ(zgdspi.page, 3);
+}
+
+// The notice of an empty set that cannot be written ends the display under its name. The Display file is the
+// terminal here, whose copy in the LOG has room for the part heading but not for the notice.
+TEST_F(DisplayAction, TheNoticeOfAnEmptySetThatCannotBeWrittenIsTracedThroughTheDisplay) {
+  DisplayedPart empty = whole;
+  empty.counts = shape_of({3, 0});
+  const std::string_view notice = "  (There is no data to show since one of the sets is empty.)";
+  const Zgdspi settings = zgdspi;
+  const std::int64_t room = room_halfway_into(notice, [&] { zgdsp(0, x, empty, tables, status); }, status);
+  ASSERT_GE(room, 0);
+  zgdspi = settings;
+  take_terminal();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgdsp(0, x, empty, tables, status);
+  }
+  const std::string shown = take_terminal();
+  expect_traced_last_and_once(routines_traced_at_full_log(shown, status, notice), "ZGDSP", shown);
 }
 
 TEST_F(DisplayAction, SettingsAreCheckedAndCorrected) {

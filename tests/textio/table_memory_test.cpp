@@ -3,6 +3,8 @@
 // allocation failure, reported under its name, and not an end of the run past its trace.
 #include <functional>
 
+#include "frame/common/zgdspi.h"
+#include "frame/common/zgdspl.h"
 #include "tests/textio/text_fixture.h"
 
 #include "tests/support/refused_allocation.h"
@@ -33,6 +35,30 @@ TEST_F(TableMemory, WithoutRoomForTheRowTotalsTheTableFailsUnderItsName) {
   EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: WR2DMT)"), 1) << said;
   EXPECT_EQ(printer.form.code, 1);
   EXPECT_THAT(lines, Not(Contains(HasSubstr("TOTALS"))));
+}
+
+// The headings of a display are made as strings: a refusal of memory for one is the display's own allocation
+// failure, and nothing is written.
+TEST_F(TableMemory, WithoutRoomForItsHeadingsTheDisplayFailsUnderItsName) {
+  zgdspi = {.width = 80, .length = 58, .decimals = 1, .page = 3, .lines_used = 10};
+  const std::vector<float> values = one_to<float>(6);
+  const NamedValues x{
+      .reals = values, .dims = shape_of({3, 2}), .name = "X", .narg = 2, .sets = shape_of({kReg, kCom})};
+  const DisplayedPart whole{
+      .counts = shape_of({3, 2}), .full_sizes = shape_of({3, 2}), .range_sets = shape_of({kReg, kCom})};
+  allocations::Refusal refusal;
+  const Lines lines = written_by([&](int unit) {
+    take_terminal();
+    // The rule of 200 plus signs that opens the part heading.
+    refusal = allocations::refuse_allocation(201, [&] { zgdsp(unit, x, whole, tables, status); });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGDSP)"), 1) << said;
+  EXPECT_THAT(lines, ElementsAre());
+  EXPECT_EQ(zgdspi.lines_used, 10);
 }
 
 // The page is too short for the headings: the reason is also the caller's copy of the error text, whose

@@ -115,6 +115,7 @@ void empty_set_notice(int unit, const TablePrinter& printer, bool new_page, cons
   }
   if (routine.failed()) return;
   routine.say_to('u', unit, R"(\n\n  (There is no data to show since one of the %s.)\n\n)", "sets is empty");
+  if (routine.failed()) return;
   lines += 5;
   if (new_page) {
     if (unit != 0) {
@@ -129,11 +130,9 @@ void empty_set_notice(int unit, const TablePrinter& printer, bool new_page, cons
   zgdspi.lines_used = lines;
 }
 
-}  // namespace
-
-void zgdsp(int unit, const NamedValues& values, const DisplayedPart& part, const SetTablesView& tables,
-           Status& status) {
-  const Routine routine("ZGDSP", status);
+void display(int unit, const NamedValues& values, const DisplayedPart& part, const SetTablesView& tables,
+             const Routine& routine) {
+  Status& status = routine.status();
   if (zgdspi.width < 70 || zgdspi.width > 200 || zgdspi.length < 20) {
     return routine.internal_error("E-DSPWID or DSPLPG not as expected");
   }
@@ -191,6 +190,17 @@ void zgdsp(int unit, const NamedValues& values, const DisplayedPart& part, const
     zgdspi.page = printer.pages.page;
     zgdspi.lines_used = printer.pages.lines_used;
   }
+}
+
+}  // namespace
+
+void zgdsp(int unit, const NamedValues& values, const DisplayedPart& part, const SetTablesView& tables,
+           Status& status) {
+  const Routine routine("ZGDSP", status);
+  // The heading lines, the page and rule texts and the heading blocks handed to the printer are strings: a
+  // lack of memory for one is this routine's allocation failure, reported under its name, and not an
+  // exception past its trace.
+  with_work_arrays(routine, [&] { display(unit, values, part, tables, routine); });
 }
 
 }  // namespace yarv
