@@ -1,7 +1,10 @@
 #include "frame/sorting.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,23 +14,36 @@
 namespace yarv {
 namespace {
 
-// Ranges still to be sorted, by first and last offset. They are disjoint, so their order does not matter, and
-// a list of them cannot overflow the stack as recursion on equal keys would.
-using Ranges = std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>;
+// A range still to be sorted, by first and last offset.
+using Range = std::pair<std::ptrdiff_t, std::ptrdiff_t>;
 
-template <class SortRange>
-void sort_ranges(std::span<int> index, SortRange sort_range) {
+// Sorts the whole index range, splitting each range into two that are sorted apart. The ranges of a split are
+// disjoint, so their order does not matter: the smaller is sorted first, so that a range waits only while a
+// range at most half its parent's size is sorted, and the ranges waiting fit in a fixed room of a few per bit
+// of a size. So neither sort takes memory that could be refused (the key sort cannot fail, and the name sort
+// has no lack of memory to report beyond its working copies), and no run of equal keys can overflow the stack
+// as recursion could.
+template <class SplitRange>
+void sort_ranges(std::span<int> index, SplitRange split_range) {
   std::iota(index.begin(), index.end(), 1);
-  Ranges pending{{0, std::ssize(index) - 1}};
-  while (!pending.empty()) {
-    const auto [first, last] = pending.back();
-    pending.pop_back();
-    if (first < last) sort_range(first, last, pending);
+  std::array<Range, 2 * std::numeric_limits<std::size_t>::digits> pending;
+  std::size_t waiting = 0;
+  pending[waiting++] = {0, std::ssize(index) - 1};
+  while (waiting > 0) {
+    const auto [first, last] = pending[--waiting];
+    if (first >= last) continue;
+    const std::optional<std::pair<Range, Range>> parts = split_range(first, last);
+    if (!parts) continue;
+    const auto size_of = [](const Range& range) { return range.second - range.first; };
+    const bool first_smaller = size_of(parts->first) < size_of(parts->second);
+    pending[waiting++] = first_smaller ? parts->second : parts->first;
+    pending[waiting++] = first_smaller ? parts->first : parts->second;
   }
 }
 
-void quick_sort(std::span<float> keys, std::span<int> index, std::ptrdiff_t left, std::ptrdiff_t right,
-                Ranges& pending) {
+// Nothing when the range is sorted in place by exchanges; otherwise the two ranges of the partition.
+std::optional<std::pair<Range, Range>> quick_sort(std::span<float> keys, std::span<int> index,
+                                                  std::ptrdiff_t left, std::ptrdiff_t right) {
   const auto exchange = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
     std::swap(keys[i], keys[j]);
     std::swap(index[i], index[j]);
@@ -38,7 +54,7 @@ void quick_sort(std::span<float> keys, std::span<int> index, std::ptrdiff_t left
         if (keys[j] < keys[i]) exchange(i, j);
       }
     }
-    return;
+    return std::nullopt;
   }
 
   const float pivot = keys[(left + right) / 2];
@@ -52,16 +68,14 @@ void quick_sort(std::span<float> keys, std::span<int> index, std::ptrdiff_t left
     if (j <= i) break;
     exchange(i, j);
   }
-  pending.emplace_back(left, j);
-  pending.emplace_back(i == j ? i + 1 : i, right);
+  return std::pair(Range(left, j), Range(i == j ? i + 1 : i, right));
 }
 
 }  // namespace
 
 void qvqsort(bool descending, std::span<float> keys, std::span<int> index) {
   index = index.first(keys.size());
-  sort_ranges(index,
-              [&](auto left, auto right, Ranges& pending) { quick_sort(keys, index, left, right, pending); });
+  sort_ranges(index, [&](auto left, auto right) { return quick_sort(keys, index, left, right); });
   if (!descending) return;
   std::reverse(keys.begin(), keys.end());
   std::reverse(index.begin(), index.end());
@@ -100,15 +114,14 @@ void lexicalsort::sortchar(std::span<std::string> texts, std::span<int> index, b
                             compared_width);
   };
 
-  sort_ranges(index, [&](auto first, auto last, Ranges& pending) {
+  sort_ranges(index, [&](auto first, auto last) {
     std::swap(index[first], index[(first + last) / 2]);
     auto last_small = first;
     for (auto i = first + 1; i <= last; ++i) {
       if (copy_at(index[i]) < copy_at(index[first])) std::swap(index[++last_small], index[i]);
     }
     std::swap(index[first], index[last_small]);
-    pending.emplace_back(first, last_small - 1);
-    pending.emplace_back(last_small + 1, last);
+    return std::optional(std::pair(Range(first, last_small - 1), Range(last_small + 1, last)));
   });
 
   // The texts go back whole, so they are put in order through a second store rather than from the working

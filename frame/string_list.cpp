@@ -40,7 +40,10 @@ int offset_of(const List& list, int position, std::string_view message, int beyo
 
 }  // namespace
 
-// A table or entry that cannot be had throws std::bad_alloc, which ends the run as a lack of memory.
+// A table or entry that cannot be had throws std::bad_alloc, which ends the run as every lack of memory does,
+// through its fatal exit with "Unable to allocate sufficient memory." and exit code 1, so that its files are
+// still put in order and a servant still tells its master; a bare message of the language's run-time at once
+// would leave them as they were.
 List create_list_str(int capacity, std::string_view name) {
   List list{.name = name, .count = 0, .table = std::vector<Entry>()};
   list.table->reserve(static_cast<std::size_t>(std::max(capacity, 0)));
@@ -57,6 +60,8 @@ void list_str_append(List& list, std::string_view text) {
 void change_volume(List& list, int capacity) {
   std::vector<Entry>& entries = table_of(list);
   std::vector<Entry> grown;
+  // A capacity below the count would leave entries without a slot in the new table: it is then made just
+  // large enough for them, and a negative one is none.
   grown.reserve(static_cast<std::size_t>(std::max({capacity, list.count, 0})));
   grown.assign(entries.begin(), entries.end());
   entries.swap(grown);

@@ -271,6 +271,26 @@ TEST_F(Utilities, TheNameSortReportsALackOfMemory) {
   EXPECT_EQ(texts.back(), "a");
 }
 
+// Neither sort takes memory for the ranges it has still to sort: with the room of one such range refused, the
+// keys and the names still end in order, and no lack of memory is thrown past the sorts (nor past the name
+// sort's own report of one).
+TEST_F(Utilities, SortsTakeNoMemoryForTheRangesStillToBeSorted) {
+  constexpr std::size_t one_range = 2 * sizeof(std::ptrdiff_t);
+  std::vector<float> keys(1000);
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<float>(i * 7919 % 1000);
+  std::vector<int> index(keys.size());
+  EXPECT_FALSE(allocations::throws_when_refused(one_range, [&] { qvqsort(false, keys, index); }));
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+
+  std::vector<std::string> texts{"d", "b", "a", "c", "f", "e", "h", "g"};
+  std::vector<int> order(texts.size());
+  EXPECT_FALSE(allocations::throws_when_refused(one_range,
+                                                [&] { lexicalsort::sortchar(texts, order, false, status); }));
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(texts, ElementsAre("a", "b", "c", "d", "e", "f", "g", "h"));
+  EXPECT_THAT(order, ElementsAre(3, 2, 4, 1, 6, 5, 8, 7));
+}
+
 TEST_F(Utilities, QuickSortReturnsItsPermutation) {
   for (const int distinct : {1, 3, 1000}) {
     std::vector<float> keys(200);
