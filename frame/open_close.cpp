@@ -243,6 +243,9 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
   // closes the file connected to it: a unit whose opening fails then holds no file that would stay in use
   // until the end of the run, and a file that the unit itself holds can be replaced through it.
   connect(unit, nullptr);
+  // The name is used up to its last non-blank, so a blank name is tried as the empty name, which names no
+  // file: "old" finds it missing and no file can be made under it. It is not taken as the name of one blank,
+  // under which "new" would make a file that a listing of the folder shows as nothing.
   const std::string file_name(trimmed(name));
   const bool replacing = *opening == Opening::replacing || *opening == Opening::result;
   if (replacing && refuse_input_file(file_name, routine)) return false;
