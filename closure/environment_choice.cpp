@@ -216,6 +216,9 @@ ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
 ClosureSource enini(bool lu_allowed, Status& status) {
   const Routine routine("ENINI ", status);
   using namespace dqinc1;
+  // No LU decomposition is to be read until a source of the closure asks for it: a closure from the closure
+  // statements alone leaves the flag clear.
+  zglg1.uselu = false;
   const std::int64_t total = total_components();
   tstlei(total, dqinc5::mmncol, "E 1 110", status);
   if (routine.failed()) return {};
