@@ -376,6 +376,9 @@ void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   zgcpbc(status);
   if (routine.failed()) return;
   const bool lu_allowed = zgpf1.useeqf && !options.transpose;
+  // No work lists of MMCOMP places are taken here for the whole choice: each way of choosing that works on
+  // component lists (the choice by prompts, the closure statements, the modification at the terminal) makes
+  // the lists it needs itself, of the length it needs, so that a closure taken whole from a file needs none.
   const ClosureSource source = enini(lu_allowed, status);
   if (routine.failed()) return;
   // An LU file made by the other sparse package than the run's is refused as soon as the closure has taken it,
