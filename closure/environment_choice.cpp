@@ -67,7 +67,9 @@ void complete_variable_tables(const Routine& routine) {
   if (listed != numbvc) return refuse_damaged_files(routine, "E - NUMBVC incorrect");
 }
 
-// Every component exogenous ('x') or every one endogenous ('n'); both lists then have no entries.
+// Every component exogenous ('x') or every one endogenous ('n'); both lists then have no entries. The closure
+// status list is set to match, as every other source of the closure leaves it in step with the counts, so that
+// it never holds the statuses of an earlier source (or the complementarity presets) beside these counts.
 void set_all(char status_character) {
   using namespace dqinc1;
   for (int v = 1; v <= numcvc; ++v) {
