@@ -67,7 +67,9 @@ void complete_variable_tables(const Routine& routine) {
   if (listed != numbvc) return refuse_damaged_files(routine, "E - NUMBVC incorrect");
 }
 
-// Every component exogenous ('x') or every one endogenous ('n'); both lists then have no entries.
+// Every component exogenous ('x') or every one endogenous ('n'); both lists then have no entries. The closure
+// status list is set to match, as every other source of the closure leaves it in step with the counts, so that
+// it never holds the statuses of an earlier source (or the complementarity presets) beside these counts.
 void set_all(char status_character) {
   using namespace dqinc1;
   for (int v = 1; v <= numcvc; ++v) {
@@ -216,6 +218,9 @@ ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
 ClosureSource enini(bool lu_allowed, Status& status) {
   const Routine routine("ENINI ", status);
   using namespace dqinc1;
+  // No LU decomposition is to be read until a source of the closure asks for it: a closure from the closure
+  // statements alone leaves the flag clear.
+  zglg1.uselu = false;
   const std::int64_t total = total_components();
   tstlei(total, dqinc5::mmncol, "E 1 110", status);
   if (routine.failed()) return {};
@@ -373,6 +378,9 @@ void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   zgcpbc(status);
   if (routine.failed()) return;
   const bool lu_allowed = zgpf1.useeqf && !options.transpose;
+  // No work lists of MMCOMP places are taken here for the whole choice: each way of choosing that works on
+  // component lists (the choice by prompts, the closure statements, the modification at the terminal) makes
+  // the lists it needs itself, of the length it needs, so that a closure taken whole from a file needs none.
   const ClosureSource source = enini(lu_allowed, status);
   if (routine.failed()) return;
   // An LU file made by the other sparse package than the run's is refused as soon as the closure has taken it,

@@ -2,6 +2,8 @@
 // estimate of the forward error.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "frame/frame.h"
@@ -25,6 +27,26 @@ struct ResidualSums {
 };
 // Kept from one solve to the next, since a step solves again and again at one order.
 thread_local std::vector<ResidualSums> residual_sums;
+
+// The places of one equation's three sums, in the buffer above or in W.
+struct SumPlaces {
+  float& residual;
+  float& magnitudes;
+  float& entries;
+};
+
+// Room in the buffer for the sums of `count` equations. The solve takes nothing from the heap but IQB, and
+// its sums have their own places in W: when the buffer cannot grow, they are formed in those places instead,
+// term by term in the same order, so the sums are the same and a lack of memory never comes out of the solve.
+bool residual_sums_room(std::size_t count) {
+  try {
+    residual_sums.resize(count);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -112,41 +134,54 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
         block_solve(sub(w_span, 1, neq), sub(w_span, neq + 1, nvar), w_span.subspan(static_cast<std::size_t>(m + n)),
                     trans);
         for (int j = 1; j <= nvar; ++j) x[j] += w[neq + j];
+        const float* values = a.data() - 1;
+        const int* rows = irn.data() - 1;
+        const auto residual_loop = [&](auto sums_of) {
+          for (int j = 1; j <= n; ++j) {
+            for (int part = 0; part < 2; ++part) {
+              const int first = part == 0 ? keep[layout.iptrd() + j] : keep[layout.iptro() + j];
+              const int end = part == 0 ? keep[layout.iptrd() + j + 1] : keep[layout.iptro() + j + 1];
+              // The loop below reads the store unchecked. KEEP's pointers come from this run's analyse or
+              // from an LU file whose factors were checked when it was read, so one outside the store is a
+              // fault of the program: the run stops with an internal error rather than read past the arrays.
+              if (end > first &&
+                  (first < 1 || end - 1 > static_cast<std::int64_t>(std::min(a.size(), irn.size())))) {
+                stop_on_bad_index(first < 1 ? first : end - 1,
+                                  static_cast<std::int64_t>(std::min(a.size(), irn.size())));
+              }
+              for (int p = first; p < end; ++p) {
+                const int i = rows[p];
+                const float av = values[p];
+                const int equation = trans ? j : i;
+                const int variable = trans ? i : j;
+                const SumPlaces sum = sums_of(equation);
+                sum.residual -= av * x[variable];
+                sum.magnitudes += std::fabs(av * x[variable]);
+                sum.entries += std::fabs(av);
+              }
+            }
+          }
+        };
         // Each equation's three sums are kept side by side while the entries are scattered over them, so
         // that an entry meets one line of the cache rather than three; each sum takes its terms in the order
         // of the entries as before, and the sums go to W after.
-        residual_sums.resize(static_cast<std::size_t>(neq) + 1);
-        for (int i = 1; i <= neq; ++i) residual_sums[static_cast<std::size_t>(i)] = {rhs[i], 0.0f, 0.0f};
-        ResidualSums* sums = residual_sums.data();
-        const float* values = a.data() - 1;
-        const int* rows = irn.data() - 1;
-        for (int j = 1; j <= n; ++j) {
-          for (int part = 0; part < 2; ++part) {
-            const int first = part == 0 ? keep[layout.iptrd() + j] : keep[layout.iptro() + j];
-            const int end = part == 0 ? keep[layout.iptrd() + j + 1] : keep[layout.iptro() + j + 1];
-            // The loop below reads the store unchecked. KEEP's pointers come from this run's analyse or from an
-            // LU file whose factors were checked when it was read, so one outside the store is a fault of the
-            // program: the run stops with an internal error rather than read past the arrays.
-            if (end > first && (first < 1 || end - 1 > static_cast<std::int64_t>(std::min(a.size(), irn.size())))) {
-              stop_on_bad_index(first < 1 ? first : end - 1, static_cast<std::int64_t>(std::min(a.size(), irn.size())));
-            }
-            for (int p = first; p < end; ++p) {
-              const int i = rows[p];
-              const float av = values[p];
-              const int equation = trans ? j : i;
-              const int variable = trans ? i : j;
-              ResidualSums& sum = sums[equation];
-              sum.residual -= av * x[variable];
-              sum.magnitudes += std::fabs(av * x[variable]);
-              sum.entries += std::fabs(av);
-            }
+        if (residual_sums_room(static_cast<std::size_t>(neq) + 1)) {
+          ResidualSums* sums = residual_sums.data();
+          for (int i = 1; i <= neq; ++i) sums[i] = {rhs[i], 0.0f, 0.0f};
+          residual_loop([sums](int e) {
+            return SumPlaces{sums[e].residual, sums[e].magnitudes, sums[e].entries};
+          });
+          for (int i = 1; i <= neq; ++i) {
+            w[i] = sums[i].residual;
+            w[neq + i] = sums[i].magnitudes;
+            w[2 * neq + i] = sums[i].entries;
           }
-        }
-        for (int i = 1; i <= neq; ++i) {
-          const ResidualSums& sum = residual_sums[static_cast<std::size_t>(i)];
-          w[i] = sum.residual;
-          w[neq + i] = sum.magnitudes;
-          w[2 * neq + i] = sum.entries;
+        } else {
+          for (int i = 1; i <= neq; ++i) {
+            w[i] = rhs[i];
+            w[neq + i] = w[2 * neq + i] = 0.0f;
+          }
+          residual_loop([w, neq](int e) { return SumPlaces{w[e], w[neq + e], w[2 * neq + e]}; });
         }
         // ---- the backward errors ----
         dxmax = 0.0f;

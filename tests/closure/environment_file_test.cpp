@@ -514,6 +514,18 @@ TEST(EnvironmentChoice, TheUnitForSavingIsTakenOnceTheClosureIsSettled) {
   EXPECT_EQ(zgun1.saveun, 0);
 }
 
+// The choice starts with no LU decomposition to read: a closure of the closure statements alone takes its
+// Harwell parameter from the Command file, whatever the flag held before.
+TEST(EnvironmentChoice, AClosureOfTheStatementsAloneReadsNoLuDecomposition) {
+  ClosureRun run(concat(kClosure, "harwell parameter = 0.5 ;"));
+  zglg1.uselu = true;
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_FALSE(zglg1.uselu);
+  EXPECT_FLOAT_EQ(zgpf1.harwell_u, 0.5f);
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("Value of U from old LU file")));
+}
+
 TEST(EnvironmentChoice, AtTheTerminalAClosureIsSavedOnRequest) {
   // All endogenous would need 8 components more... start again, take the file, use it, save it as copy.
   const auto [bytes, saved] = saved_environment(kClosure);

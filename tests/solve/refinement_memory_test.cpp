@@ -1,0 +1,71 @@
+// The solve with the factors when memory is short: besides IQB it takes nothing from the heap that it cannot
+// do without, so a refused allocation never comes out of it.
+#include <thread>
+
+#include "tests/lu/lu_matrices.h"
+#include "tests/support/refused_allocation_size.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+struct Solved {
+  std::vector<float> x;
+  std::array<float, 3> error{};
+  int info1 = 99;
+  allocations::Refusal refusal;
+};
+
+class RefinementMemory : public RunTest {
+ protected:
+  // Each solve runs in a thread of its own, whose buffer of the residual sums (three reals for each equation
+  // and one place more) is still to be made; the allocation of that buffer is refused when `refused` is set.
+  Solved solve(const Factorisation& lu, const std::vector<float>& b, int job, bool trans, bool refused) {
+    Solved solved;
+    const std::size_t buffer = 3 * sizeof(float) * (static_cast<std::size_t>(lu.n) + 1);
+    std::thread([&] {
+      solved.refusal = allocations::refuse_allocation(refused ? buffer : 0, [&] {
+        solved.x = lu.solve(b, job, trans, solved.error, solved.info1);
+      });
+    }).join();
+    return solved;
+  }
+};
+
+// The refinement and the forward-error estimate give the same results, to the bit, when the buffer of their
+// residual sums cannot be had: the sums are then formed in the work array.
+TEST_F(RefinementMemory, TheResidualSumsNeedNoMemoryOfTheirOwn) {
+  const struct {
+    const char* what;
+    SparseMatrix matrix;
+  } matrices[] = {{"one block", random_matrix(20, 3, 11)},
+                  {"blocks", planted_matrix({1, 6, 1, 8, 2, 2}, 2, 0.3, 5)}};
+  for (const auto& entry : matrices) {
+    const SparseMatrix& matrix = entry.matrix;
+    load_store(matrix, 40 * matrix.entries());
+    Factorisation lu(matrix);
+    lu.analyse(1, status);
+    lu.factorise(1, status);
+    ASSERT_TRUE(status.blank()) << status.text();
+    take_terminal();
+    std::vector<float> b(static_cast<std::size_t>(matrix.n));
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = 1.0f + 0.25f * static_cast<float>(i % 7);
+    for (const int job : {2, 3, 4}) {
+      for (const bool trans : {false, true}) {
+        SCOPED_TRACE(testing::Message() << entry.what << ", JOB " << job << (trans ? ", transposed" : ""));
+        const Solved with_memory = solve(lu, b, job, trans, false);
+        const std::string said = take_terminal();
+        const Solved without = solve(lu, b, job, trans, true);
+        EXPECT_TRUE(without.refusal.used);
+        ASSERT_FALSE(without.refusal.thrown);
+        EXPECT_EQ(without.info1, with_memory.info1);
+        EXPECT_EQ(without.x, with_memory.x);
+        EXPECT_EQ(without.error, with_memory.error);
+        EXPECT_EQ(take_terminal(), said);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
