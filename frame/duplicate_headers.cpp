@@ -8,7 +8,8 @@
 namespace yarv {
 namespace {
 
-// The first file found with duplicate headers since the policy was last set.
+// The first file found with duplicate headers since the policy was last set, by its whole name however long:
+// a name cut to a fixed length would make the warning name another file.
 std::string dupfil;
 const StateReset state_reset{[] { dupfil.clear(); }};
 

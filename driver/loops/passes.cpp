@@ -105,7 +105,7 @@ void explain_postsim_pass(Run& run) {
 
 void report_approximate_progress(Run& run) {
   PassContext& context = run.context;
-  if (!cplog2.variable_steps || context.kpass <= 1) return;
+  if (zgpostsim1.postsim || !cplog2.variable_steps || context.kpass <= 1) return;
   say(run,
       R"(\n Have completed %r of the approximate run so far.\x\n If do not redo this next step, will have done)"
       R"(\x\n  %r by the end of this next step.)",

@@ -1,4 +1,6 @@
 // Filling the run's tables from the Auxiliary files and from the extra statements of the Command file.
+#include <exception>
+
 #include "driver/internal/position.h"
 #include "driver/internal/shared_steps.h"
 #include "extra/extra.h"
@@ -73,12 +75,14 @@ void mark_added_files(int model_files) {
 }
 
 // The temporary element file lives from zgrfe to zgtem; the way out does not know it, so a run that stops in
-// between (an error, or a stop signal) deletes it first.
+// between (an error, a stop signal, or a lack of memory, which comes as an exception) deletes it first.
+void delete_element_file(Run& run, int eltun) {
+  Status scratch;
+  YARV_TRY(clfile(eltun, "delete", scratch));
+}
+
 void check_with_element_file(Run& run, int eltun) {
-  if (errmes.failed() || stop_signal_pending()) {
-    Status scratch;
-    YARV_TRY(clfile(eltun, "delete", scratch));
-  }
+  if (errmes.failed() || stop_signal_pending()) delete_element_file(run, eltun);
   check(run);
 }
 
@@ -95,10 +99,11 @@ int add_extra_statements(Run& run, int eltun) {
   mark_added_files(axs.numfl);
   if (debg(81)) {
     using namespace dqinc5;
-    say(run,
-        R"(\n [NUMST=%i, MMNST=%i] [NUMSS=%i, MMNSS=%i] [NUMIG=%i, MMNIG=%i])"
-        R"( [NUMFL=%i, MMNFL=%i] [NUMWR=%i, MMNWR=%i] [NUMTR=%i, MMNTR=%i]\n)",
-        numst, mmnst, numss, mmnss, numig, mmnig, numfl, mmnfl, numwr, mmnwr, numtr, mmntr);
+    Routine(trace_name, errmes)
+        .say(R"(\n [NUMST=%i, MMNST=%i] [NUMSS=%i, MMNSS=%i] [NUMIG=%i, MMNIG=%i])"
+             R"( [NUMFL=%i, MMNFL=%i] [NUMWR=%i, MMNWR=%i] [NUMTR=%i, MMNTR=%i]\n)",
+             numst, mmnst, numss, mmnss, numig, mmnig, numfl, mmnfl, numwr, mmnwr, numtr, mmntr);
+    check_with_element_file(run, eltun);
   }
   return numds;
 }
@@ -130,10 +135,18 @@ void read_model_description(Run& run) {
   YARV_TRY(eltun = zgrfe(zgun1.axtun, errmes));
   if (errmes.failed()) check(run);  // no element file was made
   check_with_element_file(run, eltun);
-  set_header_echo(run, true);
-  // Nor is the real coefficient memory tested against each coefficient's size and start (incpar, "DRCMEM"):
-  // the preliminary pass (zgprei.dopre, set at start-up in every run) sizes that memory (allrcm).
-  const int numds = add_extra_statements(run, eltun);
+  int numds = 0;
+  try {
+    qvseha("on", errmes);
+    check_with_element_file(run, eltun);
+    // Nor is the real coefficient memory tested against each coefficient's size and start (incpar, "DRCMEM"):
+    // the preliminary pass (zgprei.dopre, set at start-up in every run) sizes that memory (allrcm).
+    numds = add_extra_statements(run, eltun);
+  } catch (const std::exception&) {
+    // With the status clean the way out has not begun, and so has not deleted the file already.
+    if (!errmes.failed()) delete_element_file(run, eltun);
+    throw;
+  }
   YARV_CALL(zgtem(eltun, errmes));
 
   YARV_CALL(run.actions = zgpop(run.model.axs, run.options, numds, run.approximate_run, errmes));

@@ -95,6 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                    .shown = "Unable to allocate sufficient memory",
                    .first_call = "m00003",
                    .calls = "m00003 zgcdfe zgcmf "},
+        // The temporary element file, which the way out does not know, is deleted on the way.
+        OwnFailure{.name = "LackOfMemoryWhileTheElementFileIsOpen",
+                   .arrange = [](FatalExit& t) { t.on["zgpeac"] = [] { throw std::bad_alloc(); }; },
+                   .shown = "Unable to allocate sufficient memory",
+                   .first_call = "zgpeac",
+                   .calls = "zgpeac clfile:delete qvlfrp zgcmf "},
         OwnFailure{.name = "InitialValueOutOfRangeStopsAfterTheCoefficientFile",
                    .arrange =
                        [](FatalExit& t) {
