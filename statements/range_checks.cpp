@@ -108,8 +108,8 @@ struct RangeCheckRecord {
 };
 
 // A record that does not fit the model is the Auxiliary file's fault, not the program's: it is refused as a
-// damaged file (exit code 1) rather than as an internal error, and the argument count and the coefficient
-// number are checked before they index anything.
+// damaged file (exit code 1) rather than as an internal error, and the argument count is checked before it
+// sizes the list of sets.
 void read_range_check(int unit, RangeCheckRecord& check, const Routine& routine) {
   InputRecord key(unit);
   key.skip(4);
@@ -130,15 +130,18 @@ void read_range_check(int unit, RangeCheckRecord& check, const Routine& routine)
   check.name = record.text(12);
   check.no_initial_test = record.logical();
   if (record.failed(routine)) return;
-  if (check.csno < 1 || check.csno > dqinc1::numcs) {
-    return refuse_damaged_files(routine, "E - csno out of range");
-  }
   if (check.when != 's' && check.when != 'u') refuse_damaged_files(routine, "E-Unexpected WHEN");
 }
 
 bool check_applies(const RangeCheckRecord& check, const PassContext& context, const Routine& routine) {
   if (check.when == 'u') return zgrcw2.updated != 'n';
   if (zgrcw2.initial == 'n' || check.no_initial_test) return false;
+  // The record's number serves only here, to look up the post-simulation flag: it is checked before it
+  // indexes that table. The coefficient itself is found by its name.
+  if (check.csno < 1 || check.csno > dqinc1::numcs) {
+    refuse_damaged_files(routine, "E - csno out of range");
+    return false;
+  }
   const char postsim = dqinc1::cspostsim(check.csno);
   if (postsim == 'n') return context.kpass == 1 && zgpf1.kmstsl == 1 && context.kattmp == 1;
   if (postsim == 'y') return zgpostsim1.postsimpass3;
@@ -171,12 +174,18 @@ void zgirwa() {
 }
 
 // Only the statement groups call it, and they hand over no caller code, so "E-Unexpected CALLER" cannot arise.
+// Two routines' descriptions disagree on where the tested values lie: the range check's own has the group hand
+// over the coefficient's array, the coefficient memory pools' own counts the range checks among the users of
+// the post-simulation pools. We follow the range check's: the values are tested in the array that holds them,
+// post-simulation coefficient or not, so no pool is needed.
 void zgpcuv(PassContext& context, std::span<const float> values, Status& status) {
   const Routine routine("ZGPCUV", status);
   RangeCheckRecord check;
   read_range_check(context.axsun, check, routine);
   if (status.failed()) return;
-  if (!check_applies(check, context, routine)) {
+  const bool applies = check_applies(check, context, routine);
+  if (status.failed()) return;
+  if (!applies) {
     context.range.contsi = true;
     return;
   }
@@ -203,7 +212,7 @@ void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,
   const Routine routine("ZGCUV", status);
   // The bound and the relation come from the Auxiliary Statement file: one that no check can have is refused
   // as a damaged file, not as an internal error.
-  const std::optional<float> bound = qvchtr(stripped(test.bound));
+  const std::optional<float> bound = qvchtr(test.bound);
   if (!bound) return refuse_damaged_files(routine, "E-Not a real");
   const OutOfRange out_of_range = failing_comparison(test.relation);
   if (out_of_range == nullptr) return refuse_damaged_files(routine, concat("E-Unexpected OP:", test.relation));

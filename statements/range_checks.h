@@ -21,7 +21,7 @@ struct RangeTest {
   TestedValues kind = TestedValues::initial;
 };
 
-// Sets up the counters of range-check and assertion warnings.
+// Sets up the counters of range-check and assertion warnings. It cannot fail, so it takes no status.
 void zgirwa();
 
 // Consumes the next range check on `context.axsun` and makes it on `values`, the array of the

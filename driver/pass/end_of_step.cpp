@@ -133,9 +133,11 @@ Phase end_step(Run& run) {
 }
 
 void fail_on_updated_value(Run& run) {
-  // The pointer to the earlier "test that updated value" messages comes before the verdict, in one call of the
-  // writer of two texts, as the end of a step has always written it; the endings for initial and for extrapolated
-  // values, written elsewhere, put their verdict first. Kept so: a LOG searched for this pair finds it unchanged.
+  // Two routines' descriptions disagree on the order of these two texts: the end of a step's own writes the
+  // pointer to the earlier "test that updated value" messages first and the verdict after it, in one call of the
+  // writer of two texts; the range checks' own puts the verdict first, as the endings for initial and for
+  // extrapolated values, written elsewhere, do. We follow the end of a step's, which gives the call itself: a
+  // LOG searched for this pair finds it unchanged.
   qvto2(R"(\n (See the earlier message(s) referring to %s.))",
         R"(\n Updated values of at least one coefficient are \n%s.)", R"("test that updated value")",
         "  not in the required range", 0, 0, errmes);

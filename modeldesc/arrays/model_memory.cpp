@@ -9,15 +9,21 @@
 namespace yarv {
 namespace {
 
-// Truncated toward zero; a value beyond the integers gives the nearest of them.
+// Truncated toward zero. The value comes from the Command file and need not fit an integer: one beyond the
+// integers gives the nearest of them, where a plain conversion would be undefined.
 int initial_integer() {
   return static_cast<int>(std::clamp<double>(zgincf.value, machine::min_int, machine::max_int));
 }
 
+// Every allocator here runs the helpers of the convention through with_work_arrays: the list of a group's
+// arrays that they take is a little memory of its own, and without it the allocator fails as it would without
+// the arrays, with its report and its trace, not by an exception out of it.
 template <class T>
 void steer_coefficient_pool(const Routine& routine, std::string_view action, Array<T>& pool, int length,
                             int& length_variable, T initial) {
-  if (steer_pool(routine, action, pool, length, length_variable) && zgincf.initialise) pool.fill(initial);
+  with_work_arrays(routine, [&] {
+    if (steer_pool(routine, action, pool, length, length_variable) && zgincf.initialise) pool.fill(initial);
+  });
 }
 
 ArrayGroup complementarity_table(std::int64_t rows) {
@@ -55,16 +61,21 @@ void grow(const Routine& routine, const Growth& growth, Array<T>& memory, int si
 
 void dqinc3::allel(std::string_view action, int length, Status& status) {
   const Routine routine("ALLEL", status);
-  // More names than the limit are memory that cannot be had: the action and the length are taken first.
-  GroupMember names(stel);
-  names.allocate = [allocate = names.allocate](std::int64_t names_wanted) {
-    return names_wanted <= kMaxNames && allocate(names_wanted);
-  };
-  steer_group(routine, action, {names}, std::max(length, 1), mmel);
+  with_work_arrays(routine, [&] {
+    // The names of all sets are held to the limit of the program's other lists of names, whose bytes stay
+    // within a 32-bit count: more are memory that cannot be had, refused once the action and the length have
+    // been taken.
+    GroupMember names(stel);
+    names.allocate = [allocate = names.allocate](std::int64_t names_wanted) {
+      return names_wanted <= kMaxNames && allocate(names_wanted);
+    };
+    steer_group(routine, action, {names}, std::max(length, 1), mmel);
+  });
 }
 
 void dqinc6::allssm(std::string_view action, int length, Status& status) {
-  steer_group(Routine("ALLSSM", status), action, {ssmp}, length, dssmp);
+  const Routine routine("ALLSSM", status);
+  with_work_arrays(routine, [&] { steer_group(routine, action, {ssmp}, length, dssmp); });
 }
 
 void dqinc4::allrcm(std::string_view action, int length, Status& status) {
@@ -84,18 +95,22 @@ void psimmod2::allicmps(std::string_view action, int length, Status& status) {
 }
 
 void dqinc7::allucm(std::string_view action, int length, Status& status) {
-  steer_pool(Routine("ALLUCM", status), action, ucmem, length, ducmem);
+  const Routine routine("ALLUCM", status);
+  with_work_arrays(routine, [&] { steer_pool(routine, action, ucmem, length, ducmem); });
 }
 
 // Only the coefficient memory pools and the updated-coefficient memory may be kept when they are long enough ("?").
 // This work vector, though sized like the real coefficient memory, takes only "p" and "d", as the other steered
 // allocators do; nothing asks it for "?".
 void dqinc8::allcow(std::string_view action, int length, Status& status) {
-  steer_group(Routine("ALLCOW", status), action, {rcow}, length, drcow);
+  const Routine routine("ALLCOW", status);
+  with_work_arrays(routine, [&] { steer_group(routine, action, {rcow}, length, drcow); });
 }
 
 void dqcomp::zgalcp(std::string_view action, int capacity, Status& status) {
-  steer_group(Routine("ZGALCP", status), action, complementarity_table(capacity), capacity, mmncp);
+  const Routine routine("ZGALCP", status);
+  with_work_arrays(routine,
+                   [&] { steer_group(routine, action, complementarity_table(capacity), capacity, mmncp); });
 }
 
 void zgincp(std::int64_t needed, int current, std::string_view name, Status& status) {

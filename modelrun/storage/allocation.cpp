@@ -30,6 +30,10 @@ void allocate_update_arrays(Status& status) {
 
 }  // namespace
 
+// Two descriptions disagree on these trace names: one pads the names of all the store's routines to 10
+// characters, the other pads only those of the halves ("SSAL1C1   ", "SSAL1C2   ") and gives the allocation of
+// one coefficient and that of all of them theirs unpadded ("SSAL1C", "SSALAC"). We follow the second, which
+// names these routines one by one.
 void yarv_c5::ssal1c(bool doalloc, bool doinit, int csno, Status& status) {
   const Routine routine("SSAL1C", status);
   const StoredArray* array = find_array(coefficient_arrays, csno);

@@ -7,6 +7,7 @@
 #include "frame/common/zgincf.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -167,6 +168,34 @@ TEST_F(Allocation, AWorkMemoryThatCannotGrowPassesUpItsAllocatorsFailure) {
   EXPECT_EQ(take_status(), "E-Insufficient memory");
   EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGINCP)"));
   EXPECT_FALSE(stel.allocated());
+}
+
+// The list of a group's arrays is a little memory of its own: without it an allocator of the model-wide arrays
+// fails as it would without the arrays, with its report and its trace, and nothing is allocated.
+TEST_F(Allocation, AnAllocatorWithoutMemoryForTheListOfItsArraysReportsItsOwnFailure) {
+  const struct {
+    std::string_view trace;
+    std::size_t arrays;
+    void (*allocate)(std::string_view, int, Status&);
+  } cases[] = {{"ALLEL", 1, dqinc3::allel},         {"ALLSSM", 1, dqinc6::allssm},
+               {"ALLRCM", 1, dqinc4::allrcm},       {"ALLICM", 1, dqinc4::allicm},
+               {"ALLRCMPS", 1, psimmod2::allrcmps}, {"ALLICMPS", 1, psimmod2::allicmps},
+               {"ALLUCM", 1, dqinc7::allucm},       {"ALLCOW", 1, dqinc8::allcow},
+               {"ZGALCP", 4, dqcomp::zgalcp}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    take_terminal();
+    const bool escaped = allocations::throws_when_refused(c.arrays * sizeof(GroupMember),
+                                                          [&] { c.allocate("p", 3, status); });
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(take_status(), "E-Insufficient memory");
+    const std::string told = take_terminal();
+    EXPECT_THAT(told, HasSubstr("%% Unable to allocate sufficient memory."));
+    EXPECT_THAT(told, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")\n   (E-Insufficient memory)")));
+    // Nothing was allocated, so the arrays may still be allocated afresh.
+    c.allocate("p", 3, status);
+    EXPECT_EQ(take_status(), "");
+  }
 }
 
 // Each number memory grows to the larger of the request and half as much again, from its own size.

@@ -25,7 +25,7 @@ class RangeChecks : public ToyModel {
             .text({&when, 1})
             .text(relation)
             .text(bound, 20)
-            .integer(VAL)
+            .integer(record_csno)
             .integer(static_cast<int>(sets.size()))
             .integers(sets)
             .text(name, 12)
@@ -34,6 +34,8 @@ class RangeChecks : public ToyModel {
     zgpcuv(context, val(), status);
     EXPECT_TRUE(all_records_consumed());
   }
+
+  int record_csno = VAL;  // the coefficient number written in the check's record
 };
 
 TEST_F(RangeChecks, EachRelationCountsItsOwnFailuresAndPassesNotANumber) {
@@ -150,12 +152,31 @@ TEST_F(RangeChecks, FaultyRecordsAreRefused) {
   EXPECT_EQ(status.text(), "E-Unexpected WHEN");
   check('s', "EQ", "0");
   EXPECT_EQ(status.text(), "E-Unexpected OP:EQ");
-  check('s', "GE", "zero");
-  EXPECT_EQ(status.text(), "E-Not a real");
+  // A bound is read as a number from its first character: one after blanks is none.
+  for (const char* bound : {"zero", " 0"}) {
+    check('s', "GE", bound);
+    EXPECT_EQ(status.text(), "E-Not a real") << bound;
+  }
   check('s', "GE", "0", "OTHER");
   EXPECT_EQ(status.text(), "E-Unknown coefficient OTHER");
   check('s', "GE", "0", "VAL", {COM, 99});
   EXPECT_EQ(status.text(), "E-Range check has other sets than VAL");
+}
+
+// The coefficient is found by its name; the record's number only tells whether an initial-values check is of a
+// post-simulation coefficient, so it is looked at only there.
+TEST_F(RangeChecks, TheRecordsNumberCountsOnlyWhereInitialValuesAreTested) {
+  record_csno = 0;
+  check('u', "GT", "10");
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(zgrcw1.updated_warnings, 1);
+  EXPECT_THAT(terminal(), HasSubstr("%% Test that updated values of val GT 10 fails since"));
+  zgrcw2.initial = 'n';
+  check('s', "GT", "10");
+  EXPECT_FALSE(status.failed()) << status.text();
+  zgrcw2.initial = 'y';
+  check('s', "GT", "10");
+  EXPECT_EQ(status.text(), "E - csno out of range");
 }
 
 TEST_F(RangeChecks, ExtrapolatedValuesAreErrorsUnlessOnlyUpdatedOnesAreTested) {
