@@ -8,7 +8,9 @@
 
 namespace yarv {
 
-// Thrown by qvstop and caught in main: the only exception of the program.
+// Thrown by qvstop and caught in main, which returns its exit code; the only exception that the program throws
+// itself. The sparse solves' plain stop, on a work vector beyond what they can address, throws it too: that run
+// ends at once, without qvstop.
 struct OrderlyStop {
   int exit_code;
 };

@@ -183,7 +183,7 @@ void qvtun(int unit) {
   }
   if (!connection(unit)) return;
   // Two routines disagree here: the reports of failed reads and writes show "  File is:  " with two blanks
-  // before the name, this routine " File is: " with one. We follow this routine, which writes the line for all
+  // before the name, this routine "  File is: " with one. We follow this routine, which writes the line for all
   // of them, so the line reads the same under every report.
   terminal_line(concat("  File is: ", file_name_of(unit)));
   terminal_line("");

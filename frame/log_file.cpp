@@ -31,6 +31,9 @@ bool open_under_free_name(int unit, const std::string& directory, std::string_vi
     if (directory.empty()) {
       name = qvtmn2(suffix, name);
     } else {
+      // qvtmn2 looks for a free name in the current directory only. Here the numbers are tried in turn and the
+      // opening itself tells a name that is taken; each try has a name of its own, so past 99 the pattern goes
+      // on rather than falling back on the stem.
       const int number = tries + 1;
       name = (std::filesystem::path(directory) /
               concat(number < 10 ? "qvxx" : "qvx", std::to_string(number), suffix)).string();
@@ -142,7 +145,10 @@ void qvtlog(std::string_view program, Status& status) {
     terminal_line(unknown ? concat("   (whose name cannot be found): ", reason, ".")
                           : concat("   '", directory.string(), "': ", reason, "."));
     terminal_line("   (The program writes its files there: run it in a directory you can write to.)");
-    return routine.fail("E-Unable to open temporary log file");
+    routine.fail("E-Unable to open temporary log file");
+    // The echo goes back on as after a LOG that was made: only the LOG mode and its heading need the file.
+    qvsefo(true);
+    return;
   }
   qvsefo(true);
   qvslog(true, unit, 'b', status);

@@ -103,6 +103,9 @@ void write_summary(Status& status) {
       terminal_line(concat("  '", warning, "')").substr(0, summary_width));
     }
   }
+  // Two routines' descriptions differ on the report file here: the stop's account has nothing between the
+  // lines of the end of the run and its closing lines, while this elapsed-time report also writes the seconds
+  // there ("TotalElapsedSeconds = "). We keep that line: it is the report's one figure of the run's length.
   qvrelaps({" Total elapsed time is:"}, qvbas1::runstart, status);
   terminal_line("");
 }

@@ -280,6 +280,17 @@ TEST_F(StartAndStop, UnusableDirectoryFailsAtOnce) {
   EXPECT_EQ(status.text(), "E-Unable to open temporary log file");
 }
 
+// The echo of file openings, off while the temporary LOG is being made, is on again when it cannot be made.
+TEST_F(StartAndStop, TemporaryLogThatCannotBeMadeLeavesOpeningsEchoed) {
+  std::filesystem::remove(directory());
+  take_terminal();
+  qvtlog("program", status);
+  EXPECT_EQ(status.text(), "E-Unable to open temporary log file");
+  EXPECT_TRUE(qvefo());
+  EXPECT_EQ(qvlog().mode, 'n');
+  EXPECT_EQ(occurrences(take_terminal(), "(ERROR RETURN FROM ROUTINE: QVTLOG)"), 1);
+}
+
 TEST_F(StartAndStop, NamedLogReceivesEverythingFromTheStart) {
   start({});
   const std::string banner = terminal();
