@@ -70,7 +70,6 @@ TEST_F(ServantStopsMemory, EachRefusedAllocationIsTheFailureOfTheRoutineThatNeed
     std::ofstream(finished) << "Finished\n";
     mslave::slavepid[3] = multistep::start_process(std::vector<std::string>{"/bin/sh", "-c", "exit 0"});
   };
-  const MasterJump no_jump;
   const std::vector<Case> cases{
       {"ZGCMSF", "", as_servant, [&] { zgcmsf("outrange", status); }},
       {"ZGCMSF", "E-Earlier", as_servant, [&] { zgcmsf("fatal", status); }},
