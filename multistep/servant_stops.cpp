@@ -113,6 +113,20 @@ void say_whether_stopped(int k, bool& stopped, const Routine& routine) {
   }
 }
 
+// The stop files are made of strings (their names, their line) and a unit of the pool, which take memory. The
+// routines that make them run also while the run is failing: a lack of memory then leaves the run's error as
+// it is and the file is simply not written, as when it cannot be created; in a run without an error it is the
+// routine's own allocation failure, under its name.
+template <class Work>
+void making_a_stop_file(std::string_view routine, Status& status, Work work) {
+  const bool failing = status.failed();
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    if (!failing && !status.failed()) fail_allocation(Routine(routine, status));
+  }
+}
+
 void tell_working_servants_to_stop(const Routine& routine) {
   for (int j = 1; j <= 3; ++j) {
     if (!mslave::doingkmstslbyslave[j]) continue;
@@ -121,10 +135,8 @@ void tell_working_servants_to_stop(const Routine& routine) {
   }
 }
 
-}  // namespace
-
-void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
-  const Routine routine("ZGMSSE", status);
+void look_for_stopped_servants(MasterJump& jump, RangeFlags& range, const Routine& routine) {
+  Status& status = routine.status();
   if (!mslave::ismaster) return routine.internal_error("E-Non-master should not call this routine");
   bool fatal = false;
   for (int i = 1; i <= 3; ++i) {
@@ -174,8 +186,8 @@ void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
   jump.masterjumpsto = jump_to_end_of_step;
 }
 
-void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& status) {
-  const Routine routine("ZGMWSF", status);
+void wait_for_servants(bool report_elapsed, MasterJump& jump, RangeFlags& range, const Routine& routine) {
+  Status& status = routine.status();
   const int limit = silence_limit();
   // A subinterval has at most three calculations; the bound keeps the servants' marks in range all the same.
   for (int b = 1; b <= zgpf1.nmstsl && b <= 3; ++b) {
@@ -266,45 +278,66 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
   }
 }
 
+}  // namespace
+
+// The names of the files looked at, the line of a stop file, the words of the messages and the appended LOG
+// take memory: a lack of it is the allocation failure of the routine that needed it, under its name.
+void zgmsse(MasterJump& jump, RangeFlags& range, Status& status) {
+  const Routine routine("ZGMSSE", status);
+  with_work_arrays(routine, [&] { look_for_stopped_servants(jump, range, routine); });
+}
+
+void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& status) {
+  const Routine routine("ZGMWSF", status);
+  with_work_arrays(routine, [&] { wait_for_servants(report_elapsed, jump, range, routine); });
+}
+
 bool zgslst(Status& status) {
   const Routine routine("ZGSLST", status);
   if (!mslave::isslave) {
     routine.internal_error("E-Non-servant should not call this routine");
     return false;
   }
-  if (!qvflexst(mslave::thisslavestopfile)) return false;
-  qvd1fl(mslave::thisslavestopfile, false, status);
-  if (routine.failed()) return true;
-  routine.say(" [Servant running KMSTSL=%i has been told to stop by %t", mslave::thisslavekmstsl,
-              "the master program.]");
-  routine.trace();
-  return true;
+  bool told = false;
+  with_work_arrays(routine, [&] {
+    if (!qvflexst(mslave::thisslavestopfile)) return;
+    told = true;
+    qvd1fl(mslave::thisslavestopfile, false, status);
+    if (routine.failed()) return;
+    routine.say(" [Servant running KMSTSL=%i has been told to stop by %t", mslave::thisslavekmstsl,
+                "the master program.]");
+    routine.trace();
+  });
+  return told;
 }
 
 void zgcssf(int kmstsl, Status& status) {
-  const Routine routine("ZGCSSF", status);
   const bool failing = status.failed();
-  write_one_line_file(files_of(kmstsl).slavestop, "SLAVSF", "slave-stop", status, "new");
-  // A failed write has been reported into the status by the writer.
-  if (!failing && status.failed()) routine.fail_as_reported();
+  making_a_stop_file("ZGCSSF", status, [&] {
+    write_one_line_file(files_of(kmstsl).slavestop, "SLAVSF", "slave-stop", status, "new");
+    // A failed write has been reported into the status by the writer.
+    if (!failing && status.failed()) Routine("ZGCSSF", status).fail_as_reported();
+  });
 }
 
 // The reason is checked before the file is made: an empty Master Stop file would be read by the master as a
 // failed read, not as this routine's error. A Master Stop file that is there already is left as it is: the first
 // word a servant gives is the one its master reads, and it never sees the file change or half written.
 void zgcmsf(std::string_view reason, Status& status) {
-  std::string line;
-  if (reason == kFatal) {
-    line = padded(status.text(), 70);
-  } else if (reason == kOutOfRange) {
-    line = kOutOfRange;
-  } else {
-    if (!status.failed()) Routine("ZGCMSF", status).internal_error(concat("E-Unexpected StopReason: ", reason));
-    return;
-  }
   const bool failing = status.failed();
-  publish_one_line_file(mslave::thisslavemasterstopfile, "MASTSF", line, status);
-  if (!failing && status.failed()) Routine("ZGCMSF", status).fail_as_reported();
+  making_a_stop_file("ZGCMSF", status, [&] {
+    std::string line;
+    if (reason == kFatal) {
+      line = padded(status.text(), 70);
+    } else if (reason == kOutOfRange) {
+      line = kOutOfRange;
+    } else {
+      if (!failing) Routine("ZGCMSF", status).internal_error(concat("E-Unexpected StopReason: ", reason));
+      return;
+    }
+    publish_one_line_file(mslave::thisslavemasterstopfile, "MASTSF", line, status);
+    if (!failing && status.failed()) Routine("ZGCMSF", status).fail_as_reported();
+  });
 }
 
 namespace {
@@ -325,11 +358,8 @@ std::vector<std::string> temporary_logs_of(int kmstsl) {
   return found;
 }
 
-}  // namespace
-
-void zgaslf(int kmstsl, Status& status) {
-  const Routine routine("ZGASLF", status);
-  if (!mslave::ismaster) return routine.internal_error("E-Non-master should not call this routine");
+void append_servant_log(int kmstsl, const Routine& routine) {
+  Status& status = routine.status();
   const ModeAndUnit log = qvlog();
   if (log.mode == 'n') return;
   routine.say("Appending servant log from KMSTSL=%i to master log file", kmstsl);
@@ -347,6 +377,16 @@ void zgaslf(int kmstsl, Status& status) {
   routine.say(R"(\n &&& SERVANT LOG && End of servant log file for %t %i.\n)", "multi-step calculation number",
               kmstsl);
   routine.trace();
+}
+
+}  // namespace
+
+void zgaslf(int kmstsl, Status& status) {
+  const Routine routine("ZGASLF", status);
+  if (!mslave::ismaster) return routine.internal_error("E-Non-master should not call this routine");
+  // The LOG's lines, the names of the files and the words of the messages take memory: a lack of it is this
+  // routine's allocation failure, under its name.
+  with_work_arrays(routine, [&] { append_servant_log(kmstsl, routine); });
 }
 
 }  // namespace yarv

@@ -105,6 +105,10 @@ void choose_statements(Run& run) {
 void find_markers(Run& run) {
   if (!run.actions.equations && !run.model.statements.closure) return;
   YARV_CALL(run.jobs.closure_marker = zglssw(run.model.axs.numig, false));
+  // Two routines' descriptions disagree on the flag of the second search: always set, or set only when a
+  // shock needs the data (levels or coefficient values). We follow the pass, which passes that switch. The
+  // run is the same either way: the flag changes the position only when no extra statement writes a new file,
+  // and then the shocks are read in this pass before the extra statements, at whatever position.
   YARV_CALL(run.jobs.shock_marker = zglssw(run.model.axs.numig, run.model.statements.shocks_need_data));
 }
 
