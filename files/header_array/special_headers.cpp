@@ -119,6 +119,7 @@ void wrtmdt(int unit, std::string_view file_type, std::string_view stamp, std::s
   if (write_line(unit, header, routine)) (void)write_line(unit, padded(stamp, 40), routine);
 }
 
+// The stamp read is held in 40 characters by its type, so it needs no check of its length.
 TimeStamp rdtmdt(int unit, std::string_view file_type, std::string_view header, Status& status) {
   const Routine routine("RDTMDT", status);
   if (!is_stamped_type(file_type, routine)) return {};
