@@ -126,11 +126,16 @@ void show(const Creation& creation, const Routine& routine) {
 
 void wrcref(int unit, std::string_view program, std::string_view file_type, Status& status) {
   const Routine routine("WRCREF", status);
+  const bool header = iccheq(file_type, "header");
+  const bool unformatted = iccheq(file_type, "unformatted");
+  const bool formatted = iccheq(file_type, "formatted");
+  if (!header && !unformatted && !formatted && !iccheq(file_type, "print")) {
+    return routine.internal_error("E-UNEXPECTED FILE TYPE");
+  }
   const Creation creation{program, relinf(), qvtdc()};
-  if (iccheq(file_type, "header")) return write_headers(unit, creation, routine);
-  if (iccheq(file_type, "unformatted")) return write_records(unit, creation, routine);
-  if (iccheq(file_type, "formatted")) return write_lines(unit, creation, routine);
-  if (!iccheq(file_type, "print")) return routine.internal_error("E-UNEXPECTED FILE TYPE");
+  if (header) return write_headers(unit, creation, routine);
+  if (unformatted) return write_records(unit, creation, routine);
+  if (formatted) return write_lines(unit, creation, routine);
   routine.say_to(
       'f', unit,
       R"(\n ! This file was created %t by the program\x)"
@@ -157,6 +162,8 @@ void rcrepw(int unit, std::string_view file_type, bool echo, Status& status) {
   }
   if (status.failed()) return;
   if (!creation) {
+    // Rewound whether or not the absence is shown: the first record or line, read to look for the creation
+    // information, is then the reader's.
     qvrew(unit, status);
     if (echo) routine.say(R"(\n !  (There is no CREATION information on this file.)\n)");
   } else if (echo) {

@@ -179,8 +179,10 @@ class DescriptionReader {
            at_most(strings ? 1 : 0, d.sizes[1], strings ? "E 3 250" : "E 3 350");
   }
 
-  // Sizes whose product is negative or beyond an int cannot be allocated or indexed: such a file is refused
-  // here rather than by whatever reader would trust them.
+  // A number of values (the product of the sizes) that is negative or beyond an int cannot be allocated or
+  // indexed: such a file is refused here rather than by whatever reader would trust it. The number of a "1C"
+  // array is that of its strings, which the checks above hold to an int; its characters are counted in 64
+  // bits, so their number needs no such test.
   bool sizes_are_possible() {
     const std::int64_t total = description_.total();
     return (total >= 0 && total <= machine::max_int) || refuse("E-UNEXPECTED SIZE OF DATA");

@@ -9,14 +9,21 @@
 namespace yarv {
 namespace {
 
+// An action word is known by its first two characters.
+bool is_action(std::string_view action, std::string_view word) { return action.substr(0, 2) == word; }
+
 bool is_known_action(std::string_view action, const Routine& routine) {
-  if (action == "wr" || action == "rd") return true;
+  if (is_action(action, "wr") || is_action(action, "rd")) return true;
   routine.internal_error(concat("E-Unexpected ACTION: ", action));
   return false;
 }
 
+// The type of a stamped file is known by its first 11 or 9 characters.
+bool is_unformatted(std::string_view file_type) { return file_type.substr(0, 11) == "unformatted"; }
+bool is_formatted(std::string_view file_type) { return file_type.substr(0, 9) == "formatted"; }
+
 bool is_stamped_type(std::string_view file_type, const Routine& routine) {
-  if (same_text(file_type, "unformatted") || same_text(file_type, "formatted")) return true;
+  if (is_unformatted(file_type) || is_formatted(file_type)) return true;
   routine.internal_error("E-Unexpected FILTYP");
   return false;
 }
@@ -61,17 +68,17 @@ TimeStamp read_stamp_lines(int unit, std::string_view header, const Routine& rou
 void qvflwt(std::string_view action, int unit, FixedText<2>& write_type, Status& status) {
   const Routine routine("QVFLWT", status);
   if (!is_known_action(action, routine)) return;
-  if (action == "rd") write_type = read_write_type(unit, routine);
+  if (is_action(action, "rd")) write_type = read_write_type(unit, routine);
   if (status.failed()) return;
   if (write_type != "4b" && write_type != "ha") {
     // Refused before it is written, so that no file says it is written in a way that no reader knows.
-    if (action == "wr") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+    if (is_action(action, "wr")) return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
     // A write type read from a file is the file's.
     const std::string shown = printable(write_type.view());
     return refuse_damaged_file(routine, unit, "", {at_header(unit, "XXWT"), concat("Its write type is '", shown, "', not 'ha' or '4b'.")},
                                concat("E-Unexpected WriteType:", shown));
   }
-  if (action == "rd") {
+  if (is_action(action, "rd")) {
     qvrew(unit, status);
   } else {
     put_string(unit, "XXWT", write_type, 2, "How this file is written - ha or 4b", status);
@@ -82,7 +89,7 @@ void qvflwt(std::string_view action, int unit, FixedText<2>& write_type, Status&
 void qvflnb(std::string_view action, int unit, int& blanks, Status& status) {
   const Routine routine("QVFLNB", status);
   if (!is_known_action(action, routine)) return;
-  if (action == "wr") {
+  if (is_action(action, "wr")) {
     putiv(unit, "XXNB", {&blanks, 1}, 1, {1, 1}, "How many blanks before each non-header record on this file",
           status);
   } else {
@@ -105,17 +112,18 @@ void wrtmdt(int unit, std::string_view file_type, std::string_view stamp, std::s
   // end there and so no longer match its companion's, is the caller's fault.
   if (stamp.size() > 40) return routine.internal_error("E-Unexpected TMDATE length");
   if (!is_stamped_type(file_type, routine)) return;
-  if (same_text(file_type, "unformatted")) {
+  if (is_unformatted(file_type)) {
     put_string(unit, header, stamp, 40, long_name, status);
     return routine.trace();
   }
   if (write_line(unit, header, routine)) (void)write_line(unit, padded(stamp, 40), routine);
 }
 
+// The stamp read is held in 40 characters by its type, so it needs no check of its length.
 TimeStamp rdtmdt(int unit, std::string_view file_type, std::string_view header, Status& status) {
   const Routine routine("RDTMDT", status);
   if (!is_stamped_type(file_type, routine)) return {};
-  if (same_text(file_type, "formatted")) {
+  if (is_formatted(file_type)) {
     // The header is compared with lines of 80 characters.
     if (header.size() >= 80) {
       routine.internal_error("E-TEMPLN too short");

@@ -247,9 +247,11 @@ int qvlahtbf(std::string_view name, Status& status) {
 // The converted name is returned as a text of its own length, so it always holds the name and needs no check of
 // its room ("E-CONVNM not long enough").
 std::string qvcvbf(std::string_view name, bool& converted, Status& status) {
-  const ConversionSetting setting = qvclf();
   std::optional<std::string> copy;
-  if (setting.convert && foreign_format(qvccmp())) copy = qvlahcvb(name, setting.report, status);
+  if (foreign_format(qvccmp())) {
+    const ConversionSetting setting = qvclf();
+    if (setting.convert) copy = qvlahcvb(name, setting.report, status);
+  }
   Routine("QVCVBF", status).trace();
   converted = copy.has_value();
   return copy.value_or(std::string(name));

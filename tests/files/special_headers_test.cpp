@@ -147,6 +147,51 @@ TEST_F(SpecialHeaders, AbsentOnesHaveDefaults) {
   }
 }
 
+// An action word is known by its first two characters, and a stamped file's type by its first 11 ("unformatted")
+// or 9 ("formatted"), case and all.
+TEST_F(SpecialHeaders, WordsAreKnownByTheirFirstCharacters) {
+  with_file("new", [&](int unit) {
+    FixedText<2> type = "ha";
+    qvflwt("write", unit, type, status);
+    int blanks = 6;
+    qvflnb("wr ", unit, blanks, status);
+    type = "??";
+    qvflwt("rdx", unit, type, status);
+    EXPECT_EQ(type, "ha");
+    blanks = 0;
+    qvflnb("rd2", unit, blanks, status);
+    EXPECT_EQ(blanks, 6);
+  });
+  EXPECT_EQ(status.text(), "");
+  for (const std::string_view type : {"unformatted file", "formatted file"}) {
+    const int unit = open_binary(type, "new", type.substr(0, type.find(' ')));
+    wrtmdt(unit, type, "at noon", "XXTD", "when", status);
+    const TimeStamp read = rdtmdt(unit, type, "XXTD", status);
+    EXPECT_EQ(status.text(), "") << type;
+    EXPECT_TRUE(read.found) << type;
+    EXPECT_EQ(read.stamp, "at noon") << type;
+    close_and_free(unit, "delete", status);
+  }
+  // Fewer characters, or another case, are no such word.
+  for (const std::string_view action : {"w", "WR", "Rd"}) {
+    with_file("new", [&](int unit) {
+      int blanks = 4;
+      qvflnb(action, unit, blanks, status);
+      EXPECT_EQ(status.text(), concat("E-Unexpected ACTION: ", action));
+    });
+  }
+  for (const std::string_view type : {"formatte", "Formatted", "unformatte"}) {
+    status.clear();
+    const int unit = open_binary("stamp.txt", "new", "formatted");
+    wrtmdt(unit, type, "at noon", "XXTD", "when", status);
+    EXPECT_EQ(status.text(), "E-Unexpected FILTYP") << type;
+    status.clear();
+    close_and_free(unit, "delete", status);
+  }
+  status.clear();
+  qvbas1::qvinternalerroroccurred = false;
+}
+
 TEST_F(SpecialHeaders, StampsReadBack) {
   for (const std::string_view type : {"unformatted", "formatted"}) {
     const int unit = open_binary(type, "new", type);
