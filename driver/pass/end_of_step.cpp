@@ -97,6 +97,8 @@ bool start_newton_correction(Run& run) {
   }
   if (newton.corrections == 0) return false;
   newton.mode = 'n';
+  // The pass of corrections needs no count of its own set back to 0: zgnewt, which settles the corrections
+  // of a step, is not asked again until this step's corrections are all made (settle_newton_correction).
   newton.euler_step = false;
   say(run, R"(\n  ---> Beginning %t %i after %i Euler steps.)", "Newton correction step number",
       run.step.newton_corrections_made + 1, zgpf1.kpass);
