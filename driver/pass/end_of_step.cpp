@@ -27,6 +27,9 @@ void drop_unwanted_slc_file(Run& run) {
   const bool served = run.actions.equations && !cplog1.approx_run && zgpf1.ksint == 1 &&
                       run.context.kpass == 1 && zgpf1.kmstsl == zgpf1.nmstsl && !mslave::ismaster &&
                       !zgrcw1.automatic_accuracy;
+  // Two descriptions of zgslc2 disagree: the end of a step reads it as "an SLC file is produced", every other
+  // one as "the user asked for no SLC file". We follow the others: read the first way, the end of the first
+  // step would delete the SLC file that the user asked for.
   if (!served || !zgslc1.open || !zgslc2.unwanted) return;
   if (debg(zgdebg::keep_work_files)) {
     YARV_CALL(clseq(zgslc1.unit, "keep", errmes));
