@@ -1,4 +1,7 @@
 // The one way out of a run that has failed.
+#include <exception>
+#include <new>
+
 #include "driver/internal/shared_steps.h"
 #include "frame/common/dolevl.h"
 #include "frame/common/mslave.h"
@@ -6,15 +9,32 @@
 namespace yarv::driver {
 namespace {
 
+// A step that throws leaves its error in the status, as a failed step leaves its own, and the steps after it
+// are still taken. Caught by the run's handlers instead, the error would start the way out again from its
+// first step, with a second trace line of the program, or, thrown once more, end the run without the rest.
+template <class Step>
+void take_step(Step step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    Status own;
+    qvaerr(iostat::allocation_failed, own);
+    errmes = own.text();
+  } catch (const std::exception& error) {
+    qvpger(0);
+    errmes = concat("E-", error.what());
+  }
+}
+
 // Each step is taken whatever became of the one before.
 [[noreturn]] void clean_up_and_stop(Run& run) {
   // No servant outlives its master: they are stopped and reaped before the files are put in order.
-  if (mslave::ismaster) YARV_TRY(mslave::endslavejobs(errmes));
-  if (run.data_files_named) YARV_TRY(zgcdfe(run.data_files, run.context.files, errmes));
-  keep_or_delete_run_files(run);
+  if (mslave::ismaster) take_step([&] { YARV_TRY(mslave::endslavejobs(errmes)); });
+  if (run.data_files_named) take_step([&] { YARV_TRY(zgcdfe(run.data_files, run.context.files, errmes)); });
+  take_step([&] { keep_or_delete_run_files(run); });
   if (mslave::isslave) {
-    YARV_TRY(zgcmsf("fatal", errmes));
-    YARV_TRY(mslave::writeslavefinishedfile(errmes));
+    take_step([&] { YARV_TRY(zgcmsf("fatal", errmes)); });
+    take_step([&] { YARV_TRY(mslave::writeslavefinishedfile(errmes)); });
   }
   qvstop(errmes);
 }

@@ -103,6 +103,8 @@ void backsolve_column(Run& run, int column, Timer& timer) {
     YARV_CALL(zgrwcv('r', 'b', zgslc1.unit, run.setup.slc.name, errmes));
   }
   YARV_CALL(posfil(zgun1.axsun, "BBSL", errmes));
+  // The groups are not told which column this is: they work on the results that zgpbu has just put in the
+  // variables' arrays, and nothing they do depends on the column but their echo, which the loop switches.
   YARV_CALL(m00026(context, errmes));
   YARV_CALL(m00027(context, errmes));
   YARV_CALL(m00028(context, errmes));
@@ -138,8 +140,9 @@ Phase backsolve(Run& run) {
   // run and the post-simulation job set NMSTSL to 1, and a run solved in one step stops at the second).
   if (zgmemwf::vcshm) YARV_CALL(yarv_v3::ssalvc(errmes));
   for_each_column(run, [&](int column) { backsolve_column(run, column, timer); });
+  const float now = qvcpu();
   if (zgpf1.report_cpu) {
-    say(run, " [CPU for backsolve is %r seconds.]", timer.cpu_seconds());
+    say(run, " [CPU for backsolve is %r seconds.]", now - timer.cpu);
     report_elapsed(run, " Elapsed time for backsolve is:", timer);
   }
   return Phase::update;

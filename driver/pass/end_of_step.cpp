@@ -27,6 +27,9 @@ void drop_unwanted_slc_file(Run& run) {
   const bool served = run.actions.equations && !cplog1.approx_run && zgpf1.ksint == 1 &&
                       run.context.kpass == 1 && zgpf1.kmstsl == zgpf1.nmstsl && !mslave::ismaster &&
                       !zgrcw1.automatic_accuracy;
+  // Two descriptions of zgslc2 disagree: the end of a step reads it as "an SLC file is produced", every other
+  // one as "the user asked for no SLC file". We follow the others: read the first way, the end of the first
+  // step would delete the SLC file that the user asked for.
   if (!served || !zgslc1.open || !zgslc2.unwanted) return;
   if (debg(zgdebg::keep_work_files)) {
     YARV_CALL(clseq(zgslc1.unit, "keep", errmes));
@@ -97,6 +100,8 @@ bool start_newton_correction(Run& run) {
   }
   if (newton.corrections == 0) return false;
   newton.mode = 'n';
+  // The pass of corrections needs no count of its own set back to 0: zgnewt, which settles the corrections
+  // of a step, is not asked again until this step's corrections are all made (settle_newton_correction).
   newton.euler_step = false;
   say(run, R"(\n  ---> Beginning %t %i after %i Euler steps.)", "Newton correction step number",
       run.step.newton_corrections_made + 1, zgpf1.kpass);

@@ -2,6 +2,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "frame/common/orsng.h"
 #include "frame/common/shsolcheck1.h"
@@ -212,6 +213,42 @@ TEST_F(FatalExit, ShockCheckProblemCanBeLetPass) {
   EXPECT_EQ(carry_out(), 0);
   EXPECT_EQ(zgbas1::maxresidratwholesim, 5.0f);
 }
+
+// A step of the way out that throws leaves its error in the status, and the steps after it still run, each of
+// them once, after the one trace line of the program.
+struct ThrowingStep {
+  std::string name;
+  std::string routine;
+  std::function<void()> thrown;
+  int exit_code;
+  std::string status;
+};
+
+class ThrowingSteps : public FatalExit, public ::testing::WithParamInterface<ThrowingStep> {};
+
+TEST_P(ThrowingSteps, LeaveTheRestOfTheWayOutAsItIs) {
+  const ThrowingStep& step = GetParam();
+  on["m00003"] = [] { errmes = "E-No luck"; };
+  on[step.routine] = step.thrown;
+  EXPECT_EQ(carry_out(), step.exit_code);
+  EXPECT_EQ(errmes.text(), step.status);
+  EXPECT_EQ(calls_from("m00003"), "m00003 zgcdfe zgcmf ");
+  const std::string shown = terminal();
+  const std::string trace = "(ERROR RETURN FROM ROUTINE: ZGPROG)";
+  ASSERT_NE(shown.find(trace), std::string::npos);
+  EXPECT_EQ(shown.find(trace, shown.find(trace) + 1), std::string::npos);
+  EXPECT_THAT(shown, HasSubstr("(The program terminated with an error.)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfMemoryOrOtherwise, ThrowingSteps,
+    ::testing::Values(ThrowingStep{"DataFilesOutOfMemory", "zgcdfe", [] { throw std::bad_alloc(); }, 1,
+                                   "E-Insufficient memory"},
+                      ThrowingStep{"RunFilesOutOfMemory", "zgcmf", [] { throw std::bad_alloc(); }, 1,
+                                   "E-Insufficient memory"},
+                      ThrowingStep{"RunFilesOtherwise", "zgcmf",
+                                   [] { throw std::length_error("names too long"); }, 4, "E-names too long"}),
+    [](const ::testing::TestParamInfo<ThrowingStep>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace yarv::test
