@@ -25,6 +25,7 @@ std::string little_endian(std::uint64_t value, std::size_t count) {
 
 // A Lahey length field has the number of its further bytes in its two lowest bits. The fields are made
 // whole, in place of writing them a byte at a time (wr_lse): leading_field for 's', trailing_field for 'e'.
+// With a function for each of the two kinds, no other kind can be asked for ("E-Unexpected ACTION").
 std::string leading_field(Format format, std::int64_t length) {
   const auto value = static_cast<std::uint64_t>(length);
   if (format == Format::fujitsu) return little_endian(value, 4);
@@ -140,7 +141,9 @@ class Converter {
   }
 
   // A file that ends inside the field is damaged, or, for a mere test, just not of the format. For either
-  // layout, in place of a reader of the Lahey leading field alone (get_rl).
+  // layout, in place of a reader of the Lahey leading field alone (get_rl). A Fujitsu length is taken without
+  // its sign: a negative one, which no record has, becomes a length that runs past the end of the file, whose
+  // read then reports the damage.
   std::optional<std::int64_t> read_length(bool testing) const {
     std::string first;
     std::string rest;

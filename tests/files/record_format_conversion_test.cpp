@@ -114,6 +114,14 @@ TEST_F(RecordFormat, ADamagedFileLeavesNoCopy) {
   }
 }
 
+// A negative length, which no record has, is taken as one that runs past the end of the file: the file is damaged.
+TEST_F(RecordFormat, ANegativeFujitsuLengthIsDamage) {
+  write_file("own", "\xFF\xFF\xFF\xFF" "ABCD" "\xFF\xFF\xFF\xFF");
+  EXPECT_FALSE(qvtclf("fuj", "own", "lah", "other", true, status));
+  EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
+  EXPECT_THAT(list_directory(), ElementsAre("own"));
+}
+
 // The buffer through which a record is copied is refused: that is the conversion's lack of memory, reported and
 // traced by it, with the hint of a Lahey file when the input, read as a Fujitsu one, begins with the Lahey mark.
 TEST_F(RecordFormat, ARefusedRecordBufferIsTheConversionsOwnFailure) {
