@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "files/units/name_parts.h"
 
@@ -11,6 +13,7 @@ namespace {
 constexpr unsigned char kLaheyMark = 0xFD;
 constexpr std::int64_t kLongestLaheyRecord = (std::int64_t{1} << 30) - 5;
 constexpr int kConversionTries = 30;
+constexpr std::int64_t kPiece = 65536;
 
 enum class Format { lahey, fujitsu };
 
@@ -22,6 +25,7 @@ std::string little_endian(std::uint64_t value, std::size_t count) {
 
 // A Lahey length field has the number of its further bytes in its two lowest bits. The fields are made
 // whole, in place of writing them a byte at a time (wr_lse): leading_field for 's', trailing_field for 'e'.
+// With a function for each of the two kinds, no other kind can be asked for ("E-Unexpected ACTION").
 std::string leading_field(Format format, std::int64_t length) {
   const auto value = static_cast<std::uint64_t>(length);
   if (format == Format::fujitsu) return little_endian(value, 4);
@@ -97,13 +101,17 @@ class Converter {
   }
 
  private:
-  bool read(std::int64_t count, std::string& bytes) const {
-    bytes.resize(static_cast<std::size_t>(count));
-    const int status_value = input_.file()->read(bytes.data(), bytes.size());
+  bool read(char* destination, std::size_t count) const {
+    const int status_value = input_.file()->read(destination, count);
     if (status_value == iostat::ok) return true;
     report_failed_read(input_.unit(), status_value, routine_.status());
     routine_.fail_as_reported();
     return false;
+  }
+  // For the mark and the length fields, of at most four bytes.
+  bool read(std::int64_t count, std::string& bytes) const {
+    bytes.resize(static_cast<std::size_t>(count));
+    return read(bytes.data(), bytes.size());
   }
 
   bool written(int status_value, const Routine& routine) const {
@@ -133,7 +141,9 @@ class Converter {
   }
 
   // A file that ends inside the field is damaged, or, for a mere test, just not of the format. For either
-  // layout, in place of a reader of the Lahey leading field alone (get_rl).
+  // layout, in place of a reader of the Lahey leading field alone (get_rl). A Fujitsu length is taken without
+  // its sign: a negative one, which no record has, becomes a length that runs past the end of the file, whose
+  // read then reports the damage.
   std::optional<std::int64_t> read_length(bool testing) const {
     std::string first;
     std::string rest;
@@ -146,24 +156,41 @@ class Converter {
     return from_ == Format::lahey ? value >> 2 : value;
   }
 
-  bool copy_record(std::int64_t length, std::size_t leading_size) const {
-    // Records are copied in pieces, so no buffer of a record's length is ever refused; the hint goes instead with
-    // a length that runs past the end of the file, which is what a Lahey file read as a Fujitsu one gives.
-    if (length > input_.left() && from_ == Format::fujitsu && begins_with_mark_ && !quiet_) {
-      for (const char* line : {" ", " ?? Is the file being read in fact a Lahey file",
-                               "  rather than a Fujitsu file ??", " "}) {
-        terminal_line(line);
-      }
+  // The length of a Lahey file read as a Fujitsu one is made of the mark and the bytes after it.
+  void hint_at_lahey_file() const {
+    if (from_ != Format::fujitsu || !begins_with_mark_ || quiet_) return;
+    for (const char* line :
+         {" ", " ?? Is the file being read in fact a Lahey file", "  rather than a Fujitsu file ??", " "}) {
+      terminal_line(line);
     }
+  }
+
+  bool copy_record(std::int64_t length, std::size_t leading_size) const {
+    // Records are copied in pieces of at most kPiece bytes, so the length read from the file never sizes a
+    // buffer. The buffer of a piece may still be refused: that is this routine's lack of memory. The hint
+    // goes with it, and also with a length that runs past the end of the file, which is what a Lahey file
+    // read as a Fujitsu one gives.
+    std::vector<char> piece;
+    try {
+      piece.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 1, kPiece)));
+    } catch (const std::bad_alloc&) {
+      qvaerr(iostat::allocation_failed, routine_.status());
+      hint_at_lahey_file();
+      routine_.fail_as_reported();
+      return false;
+    }
+    if (length > input_.left()) hint_at_lahey_file();
     // A length field of the Lahey format holds less than 2^30 with its own bytes counted: a longer record is
     // no record of these files, and could not be written in that format.
     if (length > kLongestLaheyRecord && length <= input_.left()) return not_of_format();
     const std::string leading = leading_field(to_, length);
     if (!write_length(leading)) return false;
-    std::string bytes;
-    for (std::int64_t left = length; left > 0; left -= std::ssize(bytes)) {
-      if (!read(std::min<std::int64_t>(left, 65536), bytes) || !write(bytes)) return false;
+    for (std::int64_t left = length; left > 0;) {
+      const auto count = static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(piece)));
+      if (!read(piece.data(), count) || !write(std::string_view(piece.data(), count))) return false;
+      left -= static_cast<std::int64_t>(count);
     }
+    std::string bytes;
     const std::string expected = trailing_field(from_, length, leading_size);
     if (!read(std::ssize(expected), bytes)) return false;
     if (bytes != expected) return not_of_format();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tests/files/real_array_fixture.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test::real_arrays {
 namespace {
@@ -110,6 +111,50 @@ TEST_F(RecordFormat, ADamagedFileLeavesNoCopy) {
     EXPECT_FALSE(qvlahcvb("other", true, status));
     EXPECT_EQ(status.text(), reason);
     EXPECT_THAT(list_directory(), ElementsAre("other"));
+  }
+}
+
+// A negative length, which no record has, is taken as one that runs past the end of the file: the file is damaged.
+TEST_F(RecordFormat, ANegativeFujitsuLengthIsDamage) {
+  write_file("own", "\xFF\xFF\xFF\xFF" "ABCD" "\xFF\xFF\xFF\xFF");
+  EXPECT_FALSE(qvtclf("fuj", "own", "lah", "other", true, status));
+  EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
+  EXPECT_THAT(list_directory(), ElementsAre("own"));
+}
+
+// The buffer through which a record is copied is refused: that is the conversion's lack of memory, reported and
+// traced by it, with the hint of a Lahey file when the input, read as a Fujitsu one, begins with the Lahey mark.
+TEST_F(RecordFormat, ARefusedRecordBufferIsTheConversionsOwnFailure) {
+  const struct {
+    const char* what;
+    std::string record;
+    bool hint;
+  } cases[] = {{"a plain record", std::string(12345, 'a'), false},
+               // Its length 0x30FD begins the file with the byte 0xFD.
+               {"a file that begins with the mark", std::string(0x30FD, 'b'), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_records("own", {c.record});
+    status.clear();
+    take_terminal();
+    bool converted = true;
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        c.record.size(), [&] { converted = qvtclf("fuj", "own", "lah", "other", false, status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_THAT(terminal(), HasSubstr("Unable to allocate sufficient memory"));
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVTCLF)\n   (E-Insufficient memory)"));
+    // The report, then the hint, then the trace.
+    const std::size_t hint =
+        terminal().find("?? Is the file being read in fact a Lahey file\n   rather than a Fujitsu file ??");
+    EXPECT_EQ(hint != std::string::npos, c.hint);
+    EXPECT_LT(terminal().find("Unable to allocate"), c.hint ? hint : terminal().find("ROUTINE: QVTCLF"));
+    if (c.hint) {
+      EXPECT_LT(hint, terminal().find("ROUTINE: QVTCLF"));
+    }
+    EXPECT_THAT(list_directory(), ElementsAre("own"));
   }
 }
 
