@@ -73,14 +73,19 @@ StatementPosition carry_out_instruction(Run& run, std::string_view code) {
 }  // namespace
 
 bool carry_out_extra_statements(Run& run) {
-  if (!do_jobs_due_at(run, StatementPosition())) return false;
-  if (zgpf1.useeqf || !run.model.extra_instructions) return true;
-  YARV_CALL(qvrew(zgun1.exsun, errmes));
-  for (std::string code = read_instruction_code(run); code != "dn"; code = read_instruction_code(run)) {
-    run.context.axsun = zgun1.exsun;
-    const StatementPosition position = carry_out_instruction(run, code);
-    run.context.axsun = zgun1.axsun;
+  const bool instructions = run.model.extra_instructions;
+  if (instructions) YARV_CALL(qvrew(zgun1.exsun, errmes));
+  for (StatementPosition position;;) {
     if (!do_jobs_due_at(run, position)) return false;
+    // With an old Equations file the pass goes straight on to the coefficient files. Without instructions the
+    // loop ends here, and the checks below are still made: they belong to the end of every first pass.
+    if (zgpf1.useeqf) return true;
+    if (!instructions) break;
+    const std::string code = read_instruction_code(run);
+    if (code == "dn") break;
+    run.context.axsun = zgun1.exsun;
+    position = carry_out_instruction(run, code);
+    run.context.axsun = zgun1.axsun;
   }
   if (run.actions.equations && run.context.fstpas) {
     if (!run.jobs.szendn) internal_error(run, "E-Expect SZENDN  true");

@@ -82,6 +82,11 @@ void choose_statements(Run& run) {
   const bool fstpas = run.context.fstpas;
   const bool updated_file_pass = run.extra_pass && run.setup.udc.produced;
   const bool ordinary_pass = !zgprei.prelim && !fstpas;
+  // Two descriptions disagree on how often the statement switches are worked out: the switches' own says on
+  // every pass, the pass only until a regular pass has settled them. We follow the pass: between the points
+  // where they are worked out again (the first pass of a complementarity run, the post-simulation passes, the
+  // extra pass with a UDC file) nothing they depend on changes, so each pass would get the same ones. (The
+  // columns wanted of a Newton variable could change from pass to pass, but this model has none.)
   if (ordinary_pass ? run.doig_settled && !zgpostsim1.postsim && !updated_file_pass : fstpas && zgpf1.useeqf)
     return;
 

@@ -24,6 +24,9 @@ LhsSizes larger_of(const LhsSizes& a, const LhsSizes& b) {
   return {std::max(a.mmnz, b.mmnz), std::max(a.mmnz1, b.mmnz1), std::max(a.mmnz2, b.mmnz2)};
 }
 
+// The sizes of the Command file's "start with" statements, all -1 when it has none. Two descriptions of that
+// value disagree (the other has 0); here they replace sizes only when the first is above 0, and otherwise
+// each only bounds from below a size that is never below 0, so both give the same sizes.
 LhsSizes start_sizes_from_command_file() { return {zgstmnz.mmnz, zgstmnz.mmnz1, zgstmnz.mmnz2}; }
 
 // A failure is explained by the estimate for the sizes that were tried.
@@ -71,18 +74,27 @@ void allocate_lhs_store(Run& run) {
 void allocate_lhs_store_for_equations_file(Run& run, int nonzeros) {
   // A factorisation needs room for the factors beside the entries.
   const std::int64_t length = simulating() ? std::int64_t{2} * nonzeros : nonzeros;
+  // The size tried goes only into the estimate: zgmnz::mmnz keeps the size of the store that is there,
+  // since the store's sizes must never claim room that was not allocated.
+  const auto explain_failure = [&] {
+    const std::int64_t tried = std::max(std::int64_t{2} * nonzeros, std::int64_t{zgstmnz.mmnz});
+    estimate_memory(run, {tried, tried, tried}, {tried, tried, tried});
+  };
+  // A store longer than the largest integer could not be indexed, so it cannot be had: as in the sizing of
+  // the other arrays, the run stops for lack of memory, and the estimate explains it as for a failed
+  // allocation.
+  if (length > machine::max_int) {
+    qvaerr(iostat::allocation_failed, errmes);
+    explain_failure();
+    fail(run, std::string(errmes.text()));
+  }
   if (simulating()) {
     const LhsSizes sizes = larger_of({length, length, length}, start_sizes_from_command_file());
     YARV_TRY(zgmnz::allmnz2("p", sizes.mmnz, sizes.mmnz1, sizes.mmnz2, errmes));
   } else {
     YARV_TRY(zgmnz::allmnz("p", length, length, errmes));
   }
-  if (errmes.failed()) {
-    // The size tried goes only into the estimate: zgmnz::mmnz keeps the size of the store that is there,
-    // since the store's sizes must never claim room that was not allocated.
-    const std::int64_t tried = std::max(std::int64_t{2} * nonzeros, std::int64_t{zgstmnz.mmnz});
-    estimate_memory(run, {tried, tried, tried}, {tried, tried, tried});
-  }
+  if (errmes.failed()) explain_failure();
   check(run);
   fqnz2.minnz = std::max(fqnz2.minnz, static_cast<int>(length));
   fqnz2.minnz1 = std::max(fqnz2.minnz1, static_cast<int>(length));

@@ -1,4 +1,6 @@
 // The exact order in which the main program calls the other subsystems.
+#include "driver/internal/shared_steps.h"
+#include "frame/common/fqnz2.h"
 #include "frame/common/zgprei.h"
 #include "tests/driver/faked_run.h"
 
@@ -141,6 +143,25 @@ TEST_F(CallSequence, FailedStoreForAnEquationsFileIsExplainedByAnEstimate) {
   EXPECT_EQ(carry_out(), 1);
   EXPECT_THAT(calls_from("rdneq"), ::testing::StartsWith("rdneq allmnz2 zgtmem "));
   EXPECT_EQ(count("ssalvc"), 0);
+}
+
+// Twice the file's nonzeros is more than a store can index: the store cannot be had, which is a lack of memory
+// explained by the estimate, not a fault of the program.
+TEST_F(CallSequence, StoreTooLongForAnEquationsFileIsALackOfMemory) {
+  dqinc1::pgdsim = true;
+  const auto stop_code = [this] {
+    try {
+      driver::allocate_lhs_store_for_equations_file(run, 1'500'000'000);
+    } catch (const OrderlyStop& stop) {
+      return stop.exit_code;
+    }
+    return 0;
+  };
+  EXPECT_EQ(stop_code(), 1);
+  EXPECT_EQ(count("allmnz2"), 0);
+  EXPECT_EQ(count("zgtmem"), 1);
+  EXPECT_THAT(terminal(), HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(fqnz2.minnz, 1);
 }
 
 }  // namespace

@@ -755,6 +755,16 @@ TEST_F(ExtraInstructions, EndingTheFirstPassWithoutTheClosureIsAnInternalError) 
   EXPECT_THAT(calls_from("zgdeac"), HasSubstr(" qvrew zgdeac zgcdfe "));
 }
 
+// Without instructions the loop ends at once, and the end of the instructions still checks the first pass:
+// here the closure waits for a write that no instruction is there to reach.
+TEST_F(ExtraInstructions, AbsentStillEndTheFirstPassWithTheirChecks) {
+  on["zglssw"] = [this] { run.jobs.closure_marker = run.jobs.shock_marker = {{"wr", 7}, false}; };
+  EXPECT_EQ(carry_out(), 4);
+  EXPECT_EQ(errmes.text(), "E-Expect SZENDN  true");
+  EXPECT_EQ(count("zgpreq"), 0);
+  EXPECT_THAT(calls_from("m00010"), HasSubstr("m00010 zgcdfe "));
+}
+
 // A file of no instructions but its end record is read once, and the pass goes on.
 TEST_F(ExtraInstructions, WithOnlyTheirEndRecordEndAtOnce) {
   use_instructions({"dn"});
