@@ -174,8 +174,8 @@ void write_file_name_line(int output_unit, std::string_view name, std::string_vi
 }
 
 void qvtun(int unit) {
-  // The lines are strings made here and written through the line writer. Without the memory for one, the details
-  // stop there: this routine has no failure of its own, and the report that it completes goes on.
+  // The lines are strings made here and written through the line writer. Without the memory for one, the
+  // details stop there: this routine has no failure of its own, and the report that it completes goes on.
   try {
     // Only a unit number of the pool has a description. The pool refuses any other with a trace line of its
     // own, which would stand in this report of a unit's details, so such a unit is not asked about.
@@ -188,8 +188,8 @@ void qvtun(int unit) {
     if (!connection(unit)) return;
     // Two accounts of this routine disagree here: that of the reports of failed reads and writes, which call
     // it, shows "  File is:  " with two blanks before the name, this routine's own "  File is: " with one. We
-    // follow this routine's own, which writes the line for all of them, so the line reads the same under every
-    // report.
+    // follow this routine's own, which writes the line for all of them, so the line reads the same under
+    // every report.
     terminal_line(concat("  File is: ", file_name_of(unit)));
     terminal_line("");
   } catch (const std::bad_alloc&) {
