@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "files/header_array/size_texts.h"
-#include "files/records/checker.h"
 
 namespace yarv {
 
@@ -20,7 +19,9 @@ void rprwhs(char action, char type, std::span<const int> sizes, std::string_view
   if ((action != 'r' && action != 'w') || (type != 'r' && type != 'i')) {
     return routine.internal_error("E-ACT or TYPE incorrect");
   }
-  if (!Checker(routine).at_most(std::ssize(sizes), 7, "E 1 110")) return;
+  // The check writes its own report and trace with the status; this routine adds only its trace line.
+  tstlei(std::ssize(sizes), 7, "E 1 110", status);
+  if (routine.failed()) return;
   Dimensions7 all_sizes{1, 1, 1, 1, 1, 1, 1};
   std::copy(sizes.begin(), sizes.end(), all_sizes.begin());
   // The echo is a string made here and written through the formatter: a lack of memory for either is this
