@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "frame/allocation.h"
 #include "frame/connection.h"
 #include "frame/number_edits.h"
 #include "frame/routine.h"
@@ -173,33 +174,47 @@ void write_file_name_line(int output_unit, std::string_view name, std::string_vi
 }
 
 void qvtun(int unit) {
-  // Only a unit number of the pool has a description. The pool refuses any other with a trace line of its own,
-  // which would stand in this report of a unit's details, so such a unit is not asked about.
-  if (unit >= first_unit && unit <= last_unit) {
-    Status own;
-    std::string description;
-    qvuni2("desc", unit, description, own);
-    if (!is_blank(description)) terminal_line(concat("  [Unit is ", description, "]"));
+  // The lines are strings made here and written through the line writer. Without the memory for one, the
+  // details stop there: this routine has no failure of its own, and the report that it completes goes on.
+  try {
+    // Only a unit number of the pool has a description. The pool refuses any other with a trace line of its
+    // own, which would stand in this report of a unit's details, so such a unit is not asked about.
+    if (unit >= first_unit && unit <= last_unit) {
+      Status own;
+      std::string description;
+      qvuni2("desc", unit, description, own);
+      if (!is_blank(description)) terminal_line(concat("  [Unit is ", description, "]"));
+    }
+    if (!connection(unit)) return;
+    // Two accounts of this routine disagree here: that of the reports of failed reads and writes, which call
+    // it, shows "  File is:  " with two blanks before the name, this routine's own "  File is: " with one. We
+    // follow this routine's own, which writes the line for all of them, so the line reads the same under
+    // every report.
+    terminal_line(concat("  File is: ", file_name_of(unit)));
+    terminal_line("");
+  } catch (const std::bad_alloc&) {
   }
-  if (!connection(unit)) return;
-  // Two routines disagree here: the reports of failed reads and writes show "  File is:  " with two blanks
-  // before the name, this routine "  File is: " with one. We follow this routine, which writes the line for all
-  // of them, so the line reads the same under every report.
-  terminal_line(concat("  File is: ", file_name_of(unit)));
-  terminal_line("");
 }
 
 bool qvflatun(int unit, bool report, std::string_view kind, Status& status) {
   if (connection(unit)) return true;
   if (!report) return false;
+  const Routine routine("QVFLATUN", status);
   const bool cleaning_up = status.failed() || qvistp();
-  if (!cleaning_up) terminal_line("");
-  terminal_line(concat(cleaning_up ? " [QVFLATUN. " : " [ ", "%% There is no file connected to unit ",
-                       edit_i(unit, 6), "]"));
+  // The lines are strings made here: a lack of memory for them is this routine's own allocation failure,
+  // reported under its name, and not an end of the run past its trace. In clean-up the first error stays.
+  try {
+    if (!cleaning_up) terminal_line("");
+    terminal_line(concat(cleaning_up ? " [QVFLATUN. " : " [ ", "%% There is no file connected to unit ",
+                         edit_i(unit, 6), "]"));
+  } catch (const std::bad_alloc&) {
+    if (!cleaning_up) fail_allocation(routine);
+    return false;
+  }
   qvtun(unit);
   if (cleaning_up) return false;
   if (!same_text(kind, "fatal")) qvpger(0);
-  Routine("QVFLATUN", status).fail("E-No file connected to unit");
+  routine.fail("E-No file connected to unit");
   return false;
 }
 

@@ -104,11 +104,17 @@ void read_values(int unit, const Description& found, std::span<float> array, con
 RealHeader fgr7ce(int unit, std::string_view header, std::span<float> array, const ArrayBlock& block,
                   ReadOptions options, Status& status) {
   const Routine routine("FGR7CE", status);
-  RealHeader found = open_header(unit, header, block, options.labels_wanted, routine);
-  if (status.failed()) return found;
-  read_values(unit, found, array, block, routine);
-  if (status.failed()) return found;
-  if (options.echo) rprwhs('r', 'r', found.sizes, header, kEchoWidth, status);
+  // The description, the labels and the messages on the way are held in memory: a lack of memory for any of
+  // them is this reader's own allocation failure, reported under its name, and not an end of the run past its
+  // trace.
+  RealHeader found;
+  with_work_arrays(routine, [&] {
+    found = open_header(unit, header, block, options.labels_wanted, routine);
+    if (status.failed()) return;
+    read_values(unit, found, array, block, routine);
+    if (status.failed()) return;
+    if (options.echo) rprwhs('r', 'r', found.sizes, header, kEchoWidth, status);
+  });
   routine.trace();
   return found;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "files/header_array/size_texts.h"
-#include "files/records/checker.h"
 
 namespace yarv {
 
@@ -20,19 +19,26 @@ void rprwhs(char action, char type, std::span<const int> sizes, std::string_view
   if ((action != 'r' && action != 'w') || (type != 'r' && type != 'i')) {
     return routine.internal_error("E-ACT or TYPE incorrect");
   }
-  if (!Checker(routine).at_most(std::ssize(sizes), 7, "E 1 110")) return;
+  // The check writes its own report and trace with the status; this routine adds only its trace line.
+  tstlei(std::ssize(sizes), 7, "E 1 110", status);
+  if (routine.failed()) return;
   Dimensions7 all_sizes{1, 1, 1, 1, 1, 1, 1};
   std::copy(sizes.begin(), sizes.end(), all_sizes.begin());
-  int ndim = -1;
-  std::string text = concat(action == 'r' ? "(Read " : "(Written ", type == 'r' ? "real" : "integer",
-                            " array, size ", qvcxsz2(ndim, all_sizes));
-  // The text has no fixed room of 200 characters to be cut to: without a header it stays far below that, and
-  // with one the line-width check holds it near the width, which every caller gives as 78.
-  if (!header.empty()) {
-    if (line_width <= std::ssize(text) + 1 + zbsll(header)) return routine.internal_error("E-LINWID too small");
-    text += concat(", header \"", trimmed(header), "\"");
-  }
-  qvto1("%t", text + ".)", 0, status);
+  // The echo is a string made here and written through the formatter: a lack of memory for either is this
+  // routine's own allocation failure, reported under its name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] {
+    int ndim = -1;
+    std::string text = concat(action == 'r' ? "(Read " : "(Written ", type == 'r' ? "real" : "integer",
+                              " array, size ", qvcxsz2(ndim, all_sizes));
+    // The text has no fixed room of 200 characters to be cut to: without a header it stays far below that,
+    // and with one the line-width check holds it near the width, which every caller gives as 78.
+    if (!header.empty()) {
+      if (line_width <= std::ssize(text) + 1 + zbsll(header))
+        return routine.internal_error("E-LINWID too small");
+      text += concat(", header \"", trimmed(header), "\"");
+    }
+    qvto1("%t", text + ".)", 0, status);
+  });
   routine.trace();
 }
 

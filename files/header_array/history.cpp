@@ -53,28 +53,33 @@ void wrhist(int unit, std::span<const FixedText<60>> lines, Status& status) {
 void zgwhs(int unit, std::string_view file_type, std::string_view program, std::span<const int> steps,
            std::string_view method, Status& status) {
   const Routine routine("ZGWHS", status);
-  file_type = trimmed(file_type);
-  const std::string_view kind = kind_of_file(file_type);
-  if (kind.empty()) return routine.internal_error(concat("E-Unexpected FTYPE: ", file_type));
-  History lines{concat("This ", kind, " file was created"), concat(" ", trimmed(qvtdc()), " by the program"),
-                concat("  ", trimmed(program), ".")};
-  if (file_type != "eq4" && file_type != "slc") {
-    lines.emplace_back(method_line(steps, trimmed(method)));
-    if (lines.back().blank()) return routine.internal_error("E-Unexpected METHOD");
-  }
-  if (qvcmdf()) add_command_file(lines);
-  // The count is checked once, when all the lines are built, rather than before each line of a long Command
-  // file name: that name has at most 512 characters, so there are at most 14 lines and the check never fails.
-  incpar(std::ssize(lines), mmhist, "MMHIST in ZGWHS", status);
-  if (routine.failed()) return;
+  // The lines are strings and a list made here: a lack of memory for them, or for their writing, is this
+  // routine's own allocation failure, reported under its name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] {
+    file_type = trimmed(file_type);
+    const std::string_view kind = kind_of_file(file_type);
+    if (kind.empty()) return routine.internal_error(concat("E-Unexpected FTYPE: ", file_type));
+    History lines{concat("This ", kind, " file was created"),
+                  concat(" ", trimmed(qvtdc()), " by the program"), concat("  ", trimmed(program), ".")};
+    if (file_type != "eq4" && file_type != "slc") {
+      lines.emplace_back(method_line(steps, trimmed(method)));
+      if (lines.back().blank()) return routine.internal_error("E-Unexpected METHOD");
+    }
+    if (qvcmdf()) add_command_file(lines);
+    // The count is checked once, when all the lines are built, rather than before each line of a long Command
+    // file name: that name has at most 512 characters, so there are at most 14 lines and the check never
+    // fails.
+    incpar(std::ssize(lines), mmhist, "MMHIST in ZGWHS", status);
+    if (routine.failed()) return;
 
-  if (file_type == "text") {
-    routine.say_to('f', unit, " ");
-    for (const auto& line : lines) routine.say_to('f', unit, " ! %t", line);
-    routine.say_to('f', unit, " ");
-  } else {
-    wrhist(unit, lines, status);
-  }
+    if (file_type == "text") {
+      routine.say_to('f', unit, " ");
+      for (const auto& line : lines) routine.say_to('f', unit, " ! %t", line);
+      routine.say_to('f', unit, " ");
+    } else {
+      wrhist(unit, lines, status);
+    }
+  });
   routine.trace();
 }
 

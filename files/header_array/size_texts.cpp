@@ -56,22 +56,27 @@ std::string qvcpsz(int ndim, const Dimensions7& firsts, const Dimensions7& sizes
   // first indices and sizes are given, so a count above seven names those seven. The last index of an item is
   // worked out in 64 bits: first index and size are each 32-bit, and their sum can pass the 32-bit range.
   std::string text;
-  int free_dimensions = 0;
-  for (int dimension = 0; dimension < std::min(ndim, 7); ++dimension) {
-    const std::int64_t first = firsts[dimension];
-    const int size = sizes[dimension];
-    text += dimension == 0 ? "(" : ", ";
-    if (first < 0) {
-      text += concat("%", qvaitc(++free_dimensions));
-    } else if (size < 0) {
-      routine.fail("E-Unexpected N value");
-      return {};
-    } else {
-      text += qvaitc(size == 0 ? 0 : first);
-      if (size >= 2) text += concat("-", qvaitc(first + size - 1));
+  // A lack of memory for the text is this routine's own allocation failure, reported under its name, and not an
+  // end of the run past its trace.
+  with_work_arrays(routine, [&] {
+    int free_dimensions = 0;
+    for (int dimension = 0; dimension < std::min(ndim, 7); ++dimension) {
+      const std::int64_t first = firsts[dimension];
+      const int size = sizes[dimension];
+      text += dimension == 0 ? "(" : ", ";
+      if (first < 0) {
+        text += concat("%", qvaitc(++free_dimensions));
+      } else if (size < 0) {
+        return routine.fail("E-Unexpected N value");
+      } else {
+        text += qvaitc(size == 0 ? 0 : first);
+        if (size >= 2) text += concat("-", qvaitc(first + size - 1));
+      }
     }
-  }
-  return text + ")";
+    text += ")";
+  });
+  if (status.failed()) return {};
+  return text;
 }
 
 }  // namespace yarv

@@ -179,9 +179,18 @@ TextTransferResult qvdt4b(const TextTransfer& transfer, Status& status) {
     routine.internal_error("E-MMLINE is too small");
   } else if (transfer.header.size() != 4) {
     routine.internal_error("E-HEADER problem");
-  } else if (const auto text = read_source(transfer, routine)) {
-    write_destination(transfer, *text, routine);
-    return {true, static_cast<int>(text->lines.size())};
+  } else {
+    // The lines are held in memory between the reading and the writing: a lack of memory for them, or for
+    // anything else on the way, is this routine's own allocation failure, reported under its name, and not an
+    // end of the run past its trace.
+    TextTransferResult result;
+    with_work_arrays(routine, [&] {
+      if (const auto text = read_source(transfer, routine)) {
+        write_destination(transfer, *text, routine);
+        result = {true, static_cast<int>(text->lines.size())};
+      }
+    });
+    return result;
   }
   return {};
 }

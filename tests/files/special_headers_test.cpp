@@ -310,6 +310,23 @@ TEST_F(SpecialHeaders, HeaderEchoNamesTheSizesUpToTheLastThatIsNotOne) {
   EXPECT_EQ(terminal(), "");
 }
 
+// More than seven sizes fail the check of their count, whose own report and trace carry its status: the echo
+// adds only its trace line, without the status again, and writes no echo.
+TEST_F(SpecialHeaders, AHeaderEchoOfMoreThanSevenSizesEndsWithTheChecksReport) {
+  qvseha("on", status);
+  take_terminal();
+  rprwhs('r', 'r', std::vector{1, 2, 3, 4, 5, 6, 7, 8}, "ABCD", 78, status);
+  const std::string said = take_terminal();
+  EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 110");
+  EXPECT_THAT(said, HasSubstr("One integer with value 8"));
+  EXPECT_THAT(said, Not(HasSubstr("(Read real array")));
+  EXPECT_TRUE(said.ends_with(concat("(ERROR RETURN FROM ROUTINE: TSTLEI)\n   (", status.text(),
+                                    ")\n   (ERROR RETURN FROM ROUTINE: RPRWHS)\n")))
+      << said;
+  status.clear();
+  qvbas1::qvinternalerroroccurred = false;
+}
+
 // A header echo that the LOG does not take fails the routine through the echo's own writer.
 TEST_F(SpecialHeaders, AHeaderEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
   const std::array<std::string, 2> names{"abcd", "efgh"};

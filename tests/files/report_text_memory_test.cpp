@@ -1,0 +1,95 @@
+// The routines that put file facts into messages, echo headers, write history lines, hold texts as headers and
+// read real headers make their texts and lists in memory. Every allocation that one of them makes is refused in
+// turn: each refusal is the routine's own allocation failure, traced under its name, and no std::bad_alloc
+// leaves it. (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
+#include <functional>
+
+#include "tests/files/real_array_fixture.h"
+#include "tests/support/refused_allocation_size.h"
+
+namespace yarv::test::real_arrays {
+namespace {
+
+using ReportTextMemory = RealArrayTest;
+
+TEST_F(ReportTextMemory, EveryAllocationIsTheRoutinesOwnFailure) {
+  const Dimensions7 shape = sizes({3, 1, 4});
+  std::vector<float> target(12, -1.0f);
+  const std::vector<int> echoed_sizes{3, 4, 5, 6, 7};
+  const std::vector<int> steps{2, 4, 6};
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "a line of more than fifteen characters\n";
+  write_file("in", lines);
+  struct Case {
+    std::string_view routine;
+    std::function<void()> prepare;
+    std::function<void()> call;
+    std::function<void()> finish;
+  };
+  int text_unit = 0;
+  int binary_unit = 0;
+  int unit = 0;
+  const auto open_text_and_binary = [&] {
+    text_unit = open_binary("in", "old", "formatted");
+    binary_unit = open_binary("binary", "new", "unformatted");
+  };
+  const auto close_text_and_binary = [&] {
+    Status closing;
+    close_and_free(text_unit, "keep", closing);
+    close_and_free(binary_unit, "keep", closing);
+  };
+  const auto open_har = [&](std::string_view name, std::string_view word) {
+    return [&, name, word] { unit = open_binary(name, word); };
+  };
+  const auto close_har = [&] {
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  };
+  const Case cases[] = {
+      {"RPRWHS", [] {}, [&] { rprwhs('r', 'r', echoed_sizes, "ABCD", 78, status); }, [] {}},
+      {"ZGWHS", open_har("history.har", "new"), [&] { zgwhs(unit, "sl4", "yarv", steps, "gragg", status); },
+       close_har},
+      {"QVCPSZ", [] {},
+       [&] {
+         qvcpsz(7, {1000000, -1, 2000000, 3000000, 4, 5, 6}, {3000000, 5, 4000000, 1, 0, 2, 3}, status);
+       },
+       [] {}},
+      {"QVDT4B", open_text_and_binary, [&] { qvdt4b({"tto4b", text_unit, binary_unit, "CMDF"}, status); },
+       close_text_and_binary},
+      {"FGR7CE", open_har("a.har", "old"),
+       [&] { fgr7ce(unit, "ABCD", target, ArrayBlock::whole(sizes({3, 4})), {.echo = true}, status); },
+       close_har},
+  };
+  qvseha("on", status);
+  qvscmf(true);
+  qvbas1::cmdfil = std::string(100, 'c');
+  write(shape, counting(shape));
+  ASSERT_TRUE(status.blank()) << status.text();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      c.prepare();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string said = take_terminal();
+      c.finish();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+    status.clear();
+    c.prepare();
+    c.call();
+    c.finish();
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test::real_arrays
