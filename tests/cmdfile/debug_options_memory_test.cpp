@@ -1,6 +1,6 @@
-// The debug switches are set without memory of their own: the statement's numbers are taken one at a time from
-// the statement store, and the dialogue reads its numbers into a list of fixed room. So no refused allocation
-// sized by the numbers can end either of them past its trace.
+// The debug switches are set without memory of their own: the statement's numbers are taken one at a time
+// from the statement store, and the dialogue reads its numbers into a list of fixed room. So no refused
+// allocation sized by the numbers can end either of them past its trace.
 #include <string>
 
 #include "cmdfile/menus/menu_dialogue.h"
