@@ -75,6 +75,7 @@ bool read_names(const SetBuild& set) {
     return false;
   }
   std::ranges::fill(names, ElementName{});
+  // The block of an empty set may start just past the end of STEL; no name is read into it.
   const int count = getcvn(set.context.files.rdun, set.record.elhd, dqinc3::stel,
                            std::min(dqinc5::elad(set.record.setno), dqinc3::mmel), status)
                         .count;
