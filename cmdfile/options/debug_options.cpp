@@ -10,7 +10,6 @@
 #include "cmdfile/statement_access.h"
 #include "cmdfile/statement_store.h"
 #include "frame/common/zgdebg.h"
-#include "frame/words.h"
 
 namespace yarv {
 
