@@ -26,10 +26,4 @@ struct Duplicate {
 std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::string_view> names,
                                bool ignore_case, Status& status);
 
-// Views of the texts of any container, for qvcda.
-template <class Texts>
-std::vector<std::string_view> views_of(const Texts& texts) {
-  return {std::begin(texts), std::end(texts)};
-}
-
 }  // namespace yarv

@@ -1,10 +1,14 @@
 // Setting the numbered debug switches from the Command file and from the options menu.
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
 
 #include "cmdfile/command_file.h"
 #include "cmdfile/menus/menu_dialogue.h"
 #include "cmdfile/reader/option_values.h"
 #include "cmdfile/statement_access.h"
+#include "cmdfile/statement_store.h"
 #include "frame/common/zgdebg.h"
 
 namespace yarv {
@@ -19,10 +23,16 @@ void cmdbop(Status& status) {
     routine.refuse(reason, message, zgdebg::switch_count);
   };
 
-  const std::vector<std::string_view> words = values_of(statement);
-  if (words.empty()) return refuse("E-No debug options listed", R"( \%\% No debug options listed.)");
-  for (const std::string_view word : words) {
-    const int number = qvctip(word).value_or(0);
+  // The words after the "=" are taken one at a time from the stored statement, up to its ";". No list of them
+  // is made: a statement of any length needs no memory beyond the store's.
+  const std::string_view text = statement_text(statement);
+  const auto after = [text](const Word& word) { return qvgnw3(text, word.end + 1, "", true); };
+  std::optional<Word> word = qvgnw3(text, 1, "", true);
+  while (word && word->text != "=") word = after(*word);
+  int count = 0;
+  for (word = word ? after(*word) : word; word && word->text != ";"; word = after(*word)) {
+    ++count;
+    const int number = qvctip(word->text).value_or(0);
     if (number < 1) {
       return refuse("E-integer debug options expected",
                     R"( \%\% Positive integer debug options expected but not found.)");
@@ -32,7 +42,8 @@ void cmdbop(Status& status) {
     }
     zgdebg::debg(number) = true;
   }
-  routine.say("(%i debug options set.)", words.size());
+  if (count == 0) return refuse("E-No debug options listed", R"( \%\% No debug options listed.)");
+  routine.say("(%i debug options set.)", count);
   if (cmgnck(phrase) != 0) {
     routine.refuse("E-Two 'DEBUG OPTIONS =' statements",
                    R"(\n \%\% Only one "debug options = ... ;" statement is %s)",
@@ -53,9 +64,10 @@ void qvdbsl(Status& status) {
   const int count = routine.call(qvbet, 0, std::min(zgdebg::switch_count, most_numbers_asked));
   routine.say(R"(\n Enter the list of DEBUG numbers:)");
   if (!routine.ok() || count == 0) return;
-  std::vector<int> numbers(count);
+  // Read into a list of the dialogue's own, with room for the most numbers it takes.
+  std::array<int, most_numbers_asked> numbers{};
   qvinia(numbers, 1, count, 1, status);
-  for (const int number : numbers) {
+  for (const int number : std::span(numbers).first(static_cast<std::size_t>(count))) {
     if (!routine.ok()) return;
     if (number >= 1 && number <= zgdebg::switch_count) {
       zgdebg::debg(number) = true;

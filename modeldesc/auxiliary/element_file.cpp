@@ -108,6 +108,7 @@ void zgtem(int eltun, Status& status) {
   for (int position = 1; position <= zgtpei.tpstel && !status.failed(); ++position) {
     zbgtrc(eltun, position, {dqinc3::stel(position).data(), ElementName::size()}, status);
   }
+  // Deleted after a failed read too: the run stops on that failure, and no one after it knows the file.
   delete_element_file(eltun, status);
   routine.trace();
 }
@@ -116,6 +117,7 @@ void zgrtb2(int unit, const std::function<bool(int unit, Status&)>& rdste2, Stat
   const Routine routine("ZGRTB2", status);
   qvseha("off", status);
   const bool found = rdste2(unit, status);
+  // After a failure the echo is left off: the run ends with that failure.
   if (routine.failed()) return;
   if (!found) return routine.fail("E-RDSTE2:Elements not on BCV file");
   qvseha(dqinc1::echo1 ? "on" : "off", status);

@@ -1,5 +1,6 @@
 // Element names that come from a data file, and the rules they must follow.
 #include <algorithm>
+#include <vector>
 
 #include "manref/manref.h"
 #include "modeldesc/internal/set_statement.h"
@@ -43,7 +44,11 @@ void check_name(const Routine& routine, int number, const ElementName& name, boo
 }
 
 void check_distinct(const Routine& routine, std::span<const ElementName> names) {
-  const std::vector<std::string_view> views = views_of(names);
+  // The list of the names is the statement's own: without memory for it, the statement fails as it fails
+  // for any other lack of memory, with its trace.
+  std::vector<std::string_view> views;
+  if (!make_work_vector(routine, views, std::ssize(names))) return;
+  std::ranges::transform(names, views.begin(), [](const ElementName& name) { return name.view(); });
   const std::optional<Duplicate> duplicate = qvcda("first", views, true, routine.status());
   if (routine.failed() || !duplicate) return;
   routine.say(R"(\n  Element numbers %i and %i are the same '%t' %s.\n  This is not allowed.)",
@@ -70,6 +75,7 @@ bool read_names(const SetBuild& set) {
     return false;
   }
   std::ranges::fill(names, ElementName{});
+  // The block of an empty set may start just past the end of STEL; no name is read into it.
   const int count = getcvn(set.context.files.rdun, set.record.elhd, dqinc3::stel,
                            std::min(dqinc5::elad(set.record.setno), dqinc3::mmel), status)
                         .count;

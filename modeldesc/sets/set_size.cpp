@@ -201,6 +201,9 @@ Size size_by_definition(SetBuild& set) {
     if (!count_names_on_file(set)) return std::nullopt;
     if (record.szst == 'e') size = set.names_on_file;
   }
+  // Only a non-intertemporal set has an expression: the check of the statement's codes refuses any other. A
+  // set defined by a condition keeps the size of the condition's results, from which its names are then
+  // taken; an expression's size would not match them.
   if (size && record.setcnd == 'e' && record.type == 'n' && !record.iscomp) size = expression_size(set);
   if (size && record.setcnd == '=') size = equal_set_size(set);
   return size;
