@@ -83,8 +83,14 @@ class FullFormReader {
     return false;
   }
 
-  // A record too short for the block's values fails as a read; what follows them is not looked at.
+  // A record too short for the block's values fails as a read, before room is made for values that it does not
+  // hold: the room taken is never more than the record itself. What follows the values is not looked at.
   static std::vector<float> block_values(InputRecord& record, std::int64_t count) {
+    const std::int64_t bytes = count * std::int64_t{sizeof(float)};
+    if (bytes > record.remaining()) {
+      record.skip(bytes);
+      return {};
+    }
     std::vector<float> values(static_cast<std::size_t>(count));
     record.reals(values);
     return values;

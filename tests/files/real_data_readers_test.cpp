@@ -1,4 +1,5 @@
 #include "tests/files/real_array_fixture.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test::real_arrays {
 namespace {
@@ -147,6 +148,43 @@ TEST_F(RealDataReaders, FullForm) {
       EXPECT_EQ(found, one.sizes);
     }
   }
+}
+
+// A values record that holds none of the values its block claims is a read error, found before room is made
+// for those values: a block of 10000 x 10000 values would need 400 MB for them, more than the limit leaves.
+TEST_F(RealDataReaders, AValuesRecordShortOfItsBlockFailsAsAReadWithoutRoomMadeForTheBlock) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  const int side = 10000;
+  const Records records{tagged_words({3, 7, side, side, 1, 1, 1, 1, 1}),
+                        tagged_words({2, 1, side, 1, side, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), tagged_words({1})};
+  Array<float> target(side * side);  // its pages are taken only when written
+  const struct {
+    std::string_view reader;
+    std::string_view status_text;
+  } cases[] = {{"RD7RM", "E-Read error"}, {"RD7RB1", "E--READ ERROR"}};
+  for (const auto& [reader, status_text] : cases) {
+    SCOPED_TRACE(reader);
+    bool thrown = false;
+    read_records(records, [&](int unit) {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      try {
+        if (reader == "RD7RM") {
+          rd7rm(unit, std::nullopt, target, sizes({side, side}), kOnes7, status);
+        } else {
+          rd7rb1(unit, target, 1, status);
+        }
+      } catch (const std::bad_alloc&) {
+        thrown = true;
+      }
+    });
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(status.text(), status_text);
+    EXPECT_THAT(terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", reader, ")")));
+  }
+#endif
 }
 
 std::string sparse_head(int nonzeros, int kind_int, int kind_real) {
