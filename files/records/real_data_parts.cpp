@@ -59,7 +59,9 @@ bool BlockRanges::starts_after(const Dimensions7& sizes, std::int64_t done) cons
   return offset == done;
 }
 
-// Ranges outside the sizes, or blocks out of their order, would have values stored outside the block read.
+// A block's values go to the places that follow those of the blocks read before it, in the order of the walk,
+// not to the places that its ranges name: ranges outside the sizes, or a block that is not the one that follows,
+// would have its values stored where they do not belong, so both are refused.
 bool BlockRanges::continues(const Dimensions7& sizes, std::int64_t done, const Routine& routine) const {
   const std::int64_t values = count();
   const bool inside = std::equal(last.begin(), last.end(), sizes.begin(), std::less_equal<>());
