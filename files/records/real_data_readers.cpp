@@ -129,6 +129,20 @@ struct Nonzeros {
   std::vector<float> values;
 };
 
+// Room for `room` entries. Without the memory for it, qvaerr reports the lack of memory and the reader writes
+// only its trace line, as after the report of any routine that it calls.
+template <class T>
+bool make_room(std::vector<T>& entries, int room, const Routine& routine) {
+  try {
+    entries.assign(static_cast<std::size_t>(room), T{});
+    return true;
+  } catch (const std::bad_alloc&) {
+  }
+  qvaerr(iostat::allocation_failed, routine.status());
+  routine.trace();
+  return false;
+}
+
 std::optional<Nonzeros> read_nonzeros(int unit, const Routine& routine) {
   const auto announced = read_sparse_head(unit, routine);
   if (!announced) return std::nullopt;
@@ -140,7 +154,7 @@ std::optional<Nonzeros> read_nonzeros(int unit, const Routine& routine) {
   }
   const int room = std::max(*announced, 1);
   Nonzeros nonzeros;
-  if (!make_work_vector(routine, nonzeros.positions, room) || !make_work_vector(routine, nonzeros.values, room)) {
+  if (!make_room(nonzeros.positions, room, routine) || !make_room(nonzeros.values, room, routine)) {
     return std::nullopt;
   }
   const int count = rd1irb(unit, nonzeros.positions, nonzeros.values, 1, routine.status());

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "tests/files/real_array_fixture.h"
 #include "tests/support/address_space_limit.h"
 
@@ -189,6 +191,43 @@ TEST_F(RealDataReaders, AValuesRecordShortOfItsBlockFailsAsAReadWithoutRoomMadeF
 
 std::string sparse_head(int nonzeros, int kind_int, int kind_real) {
   return tagged_words({nonzeros, kind_int, kind_real}) + std::string(80, ' ');
+}
+
+// Room for the nonzero values is made once the sparse head has told their number: without the memory for it,
+// the lack of memory is reported and the reader writes only its trace line.
+TEST_F(RealDataReaders, WithoutRoomForTheNonzeroValuesTheSparseReadersWriteOnlyTheirTraceLine) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  const int nonzeros = 100000000;  // 400 MB of positions, more than the limit leaves
+  write_records("d.bin", {sparse_head(nonzeros, 4, 4)});
+  // The rest of the file, which the pairs would take, is a hole: it costs no disk.
+  std::filesystem::resize_file("d.bin", std::uintmax_t{8} * nonzeros + 1000);
+  for (const std::string_view reader : {"RD7RS1", "RD7RSP"}) {
+    SCOPED_TRACE(reader);
+    status.clear();
+    take_terminal();
+    std::vector<float> array(1, -1.0f);
+    const int unit = open_binary("d.bin", "old", "unformatted");
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      if (reader == "RD7RS1") {
+        rd7rs1(unit, array, kOnes7, 1, status);
+      } else {
+        rd7rsp(unit, array, ArrayBlock::whole(kOnes7), status);
+      }
+    }
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = terminal();
+    EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_THAT(said, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", reader, ")")));
+    EXPECT_THAT(said, Not(HasSubstr("(E-Insufficient memory)")));
+    EXPECT_THAT(array, ElementsAre(-1.0f));
+  }
+#endif
 }
 
 TEST_F(RealDataReaders, SparseForm) {
