@@ -7,11 +7,11 @@ bool failed_with_short_report(int unit, const InputRecord& record, const Routine
   if (record.at_end()) {
     routine.say(R"(\n  **STOP since end of file reached during\x\n    a read statement from unit number %i.)",
                 unit);
-    routine.fail("E--END OF FILE DURING READ");
+    if (!routine.failed()) routine.fail("E--END OF FILE DURING READ");
   } else {
     routine.say(R"(\n  **STOP since error during read from unit number %i.\x\n     (IOSTAT value is %i.))", unit,
                 record.status_value());
-    routine.fail("E--READ ERROR");
+    if (!routine.failed()) routine.fail("E--READ ERROR");
   }
   return true;
 }

@@ -86,11 +86,11 @@ std::optional<int> read_sparse_head(int unit, const Routine& routine) {
   if (record.failed(routine)) return std::nullopt;
   if (kind_int != machine::chpi) {
     routine.say(R"( Wrong KIND_INT = %i read from file.\n\x Integer KIND must equal %i.)", kind_int, machine::chpi);
-    refuse_damaged_file("E - Wrong KIND_INT on file", routine);
+    if (!routine.failed()) refuse_damaged_file("E - Wrong KIND_INT on file", routine);
   } else if (kind_real != machine::chprl) {
     routine.say(R"( Wrong KIND_REAL = %i read from file.\n\x Real KIND should equal %i.)", kind_real,
                 machine::chprl);
-    refuse_damaged_file("E - Wrong KIND_REAL on file", routine);
+    if (!routine.failed()) refuse_damaged_file("E - Wrong KIND_REAL on file", routine);
   } else {
     return nonzeros;
   }
@@ -105,7 +105,7 @@ bool room_in_array(const ArrayBlock& block, const Routine& routine) {
   routine.say(" Start at positions: %t.", in_columns(block.starts));
   routine.say(" Data size is: %t.", in_columns(block.counts));
   routine.say(" Array size is: %t.", in_columns(block.dims));
-  routine.fail(kNoRoom);
+  if (!routine.failed()) routine.fail(kNoRoom);
   return false;
 }
 
@@ -118,7 +118,7 @@ bool room_in_vector(const Dimensions7& sizes, std::size_t length, int start, con
   routine.say(" Start at position %i.", start);
   routine.say(" Data size is: %t", in_columns(sizes));
   routine.say(" Array size is %i.", length);
-  routine.fail(kNoRoom);
+  if (!routine.failed()) routine.fail(kNoRoom);
   return false;
 }
 

@@ -65,6 +65,7 @@ class FullFormReader {
     if (reports_ == Reports::own) return !failed_with_short_report(unit_, record, routine_);
     if (!record_number_) return !record.failed(routine_);
     routine_.say(R"(\n \%\% Error reading record number %i.)", *record_number_ - 1);
+    if (routine_.failed()) return false;
     qvrerr(unit_, record.status_value(), routine_.status());
     routine_.fail_as_reported();
     return false;
@@ -193,7 +194,7 @@ Dimensions7 rd7rb1(int unit, std::span<float> vector, int start, Status& status)
   if (!found) return kOnes7;
   if (found->ndim >= 1 && found->ndim < 7) {
     routine.say(" Not yet implemented.");
-    routine.fail("E-Unexpected value of DIM");
+    if (!routine.failed()) routine.fail("E-Unexpected value of DIM");
     return kOnes7;
   }
   if (!found->has_seven_sizes(routine)) return kOnes7;

@@ -2,6 +2,7 @@
 
 #include "tests/files/real_array_fixture.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test::real_arrays {
 namespace {
@@ -332,6 +333,68 @@ TEST_F(RealDataReaders, SparseForm) {
                             "  Array size is:       6      1      1      1      1      1      1.\n"));
     }
   }
+}
+
+
+// A line of a reader that cannot be written ends the read there with the write error, traced through the reader
+// once: the refusal that the line begins does not replace it. (A LOG made nearly full serves one test.)
+class ReaderAtFullLog : public RealDataReaders {
+ protected:
+  template <class Read>
+  void expect_write_error(const Records& records, const Read& read, std::string_view line,
+                          std::string_view refusal, std::string_view reader) {
+    const auto run = [&] { read_records(records, read); };
+    const std::int64_t room = room_halfway_into(line, run, status, refusal);
+    ASSERT_GE(room, 0);
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      write_records("d.bin", records);
+      const int unit = open_binary("d.bin", "old", "unformatted");
+      read(unit);
+      Status closing;
+      close_and_free(unit, "keep", closing);
+    }
+    const std::string shown = take_terminal();
+    expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), reader, shown);
+  }
+
+  std::vector<float> target = std::vector<float>(5, -1.0f);
+};
+
+TEST_F(ReaderAtFullLog, NoRoomInTheArray) {
+  expect_write_error(
+      full_form("    ", 7, kRangesOfThree, words({bits(1), bits(2), bits(3)})),
+      [&](int unit) { rd7rm(unit, std::nullopt, target, sizes({5}), sizes({4}), status); },
+      " Not enough room in array to read data.", "E-Not enough room in array", "RD7RM");
+}
+
+TEST_F(ReaderAtFullLog, NoRoomInTheVector) {
+  expect_write_error(
+      full_form("    ", 7, kRangesOfThree, words({bits(1), bits(2), bits(3)})),
+      [&](int unit) { rd7rb1(unit, target, 4, status); }, " Not enough room in array to read data.",
+      "E-Not enough room in array", "RD7RB1");
+}
+
+TEST_F(ReaderAtFullLog, FewerDimensionsThanSeven) {
+  expect_write_error(
+      full_form("    ", 3, kRangesOfThree, words({bits(1), bits(2), bits(3)})),
+      [&](int unit) { rd7rb1(unit, target, 1, status); }, " Not yet implemented.", "E-Unexpected value of DIM",
+      "RD7RB1");
+}
+
+TEST_F(ReaderAtFullLog, AnEndOfFileToldByTheReader) {
+  expect_write_error(
+      {}, [&](int unit) { rd7rb1(unit, target, 1, status); }, "  **STOP since end of file reached during",
+      "E--END OF FILE DURING READ", "RD7RB1");
+}
+
+TEST_F(ReaderAtFullLog, IntegersOfAnotherKind) {
+  expect_write_error(
+      {sparse_head(2, 8, 4), tagged_words({1, 2, 2, 2, 3, bits(7), bits(8)})},
+      [&](int unit) { rd7rs1(unit, target, sizes({4}), 1, status); }, " Wrong KIND_INT = 8 read from file.",
+      "E - Wrong KIND_INT on file", "RD7RS1");
 }
 
 }  // namespace
