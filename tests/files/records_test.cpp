@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "tests/files/header_file_test.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test::header_files {
@@ -305,6 +306,27 @@ TEST_F(VectorRecords, FaultyRunsFailTheirCheck) {
   std::vector<FixedText<4>> texts(1);
   EXPECT_EQ(outcome({tagged_words({1, 0, 0})}, [&](int unit) { xmrcbd(unit, "N", texts, 0, 0, status); }),
             trimmed(dcdev("E 1 110")));
+}
+
+// The reader of texts cut to a length refuses more characters than its texts hold after six lines that say so;
+// when one of them cannot be written, it ends there with the write error, which the refusal does not replace.
+TEST_F(VectorRecords, TextsCutToALengthKeepTheWriteErrorOfTheirRefusal) {
+  std::vector<FixedText<4>> texts(1);
+  const auto read = [&] {
+    outcome({tagged_words({1, 1, 1}) + "abcde"}, [&](int unit) { xmrcbd(unit, "N", texts, 1, 5, status); });
+  };
+  const std::string_view line = "   than there is room for in the receiving";
+  const std::int64_t room = room_halfway_into(line, read, status, "E-ATTEMPT TO READ TOO MANY CHARACTERS");
+  ASSERT_GE(room, 0);
+  take_terminal();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    write_records("a.har", {tagged_words({1, 1, 1}) + "abcde"});
+    with_file("old", [&](int unit) { xmrcbd(unit, "N", texts, 1, 5, status); });
+  }
+  const std::string shown = take_terminal();
+  expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), "XMRCBD", shown);
 }
 
 TEST_F(VectorRecords, SkippingFollowsTheCountDown) {
