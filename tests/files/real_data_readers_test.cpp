@@ -397,5 +397,23 @@ TEST_F(ReaderAtFullLog, IntegersOfAnotherKind) {
       "E - Wrong KIND_INT on file", "RD7RS1");
 }
 
+TEST_F(ReaderAtFullLog, ARecordOfADirectAccessFileThatCannotBeRead) {
+  const int unit = new_unit("WORK", status);
+  ASSERT_TRUE(opdir(unit, "work", "new", "unformatted", {.integers = 20}, status));
+  ASSERT_EQ(write_direct(unit, 1, words({})), iostat::ok);
+  const auto read = [&] { rd7rm(unit, 9, target, sizes({5}), kOnes7, status); };
+  const std::string_view line = "%% Error reading record number 9.";
+  const std::int64_t room = room_halfway_into(line, read, status, "E-Read error");
+  ASSERT_GE(room, 0);
+  take_terminal();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    read();
+  }
+  const std::string shown = take_terminal();
+  expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), "RD7RM", shown);
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays
