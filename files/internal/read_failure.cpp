@@ -4,7 +4,9 @@ namespace yarv {
 
 bool failed_with_short_report(int unit, const InputRecord& record, const Routine& routine) {
   if (record.ok()) return false;
-  if (record.at_end()) {
+  if (record.status_value() == iostat::allocation_failed) {
+    fail_allocation(routine);
+  } else if (record.at_end()) {
     routine.say(R"(\n  **STOP since end of file reached during\x\n    a read statement from unit number %i.)",
                 unit);
     if (!routine.failed()) routine.fail("E--END OF FILE DURING READ");
