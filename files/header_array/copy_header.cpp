@@ -90,8 +90,8 @@ void copy_real_array(const Copy& copy, const Routine& routine) {
     sizes = rd7rb1(copy.from, values, 1, status);
   }
   if (routine.failed()) return;
-  // Values whose sizes are not those of their description, or labels that do not fit the sizes, are a damaged
-  // file: the writer would refuse them as the program's fault.
+  // Values whose sizes are not those of their description are a damaged file, and so are labels that do not fit
+  // the sizes, which the writer would refuse as the program's fault.
   const Checker check = Checker::of_file(routine);
   for (std::size_t d = 0; d < 7; ++d) {
     if (!check.equal(sizes[d], description.sizes[d], "E 3 510")) return;
