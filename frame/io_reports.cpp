@@ -49,7 +49,9 @@ void qveofe(int unit, Status& status) {
   status = "E--END OF FILE DURING READ";
 }
 
+// A read that had no memory for its record is reported as the lack of memory that it is.
 void report_failed_read(int unit, int status_value, Status& status) {
+  if (status_value == iostat::allocation_failed) return qvaerr(status_value, status);
   status_value == iostat::end_of_file ? qveofe(unit, status) : qvrerr(unit, status_value, status);
 }
 

@@ -26,7 +26,8 @@ struct Copy {
   std::string_view long_name() const { return std::string_view(description.long_name).substr(0, 70); }
 };
 
-// One element more than the array, so that an empty array has a work array too.
+// One element more than the array, so that an empty array has a work array too. The work arrays are freed as
+// the copy returns, which cannot fail, so there is no failed release to report.
 template <class T>
 bool allocate_values(Array<T>& values, const Copy& copy, const Routine& routine) {
   values.allocate(copy.description.total() + 1, routine.status());
@@ -55,6 +56,7 @@ void copy_strings(const Copy& copy, const Routine& routine) {
   if (length > max_length) {
     routine.say(R"(\n \%\% This routine cannot handle strings of length %i.\x\n  [Maximum length is %i at present.])",
                 length, max_length);
+    if (routine.failed()) return;
     return routine.internal_error(concat("E-Cannot handle strings of length ", qvaitc(length)));
   }
   // The work texts' own length, not that of the strings, decides how many of them go into one record.
@@ -80,6 +82,7 @@ void copy_real_array(const Copy& copy, const Routine& routine) {
     if (routine.failed()) return;
   }
   announce_sparse_read(description, copy.header, routine);
+  if (routine.failed()) return;
   Dimensions7 sizes = description.sizes;
   if (description.storage == "SPSE") {
     rd7rs1(copy.from, values, sizes, 1, status);
@@ -87,8 +90,8 @@ void copy_real_array(const Copy& copy, const Routine& routine) {
     sizes = rd7rb1(copy.from, values, 1, status);
   }
   if (routine.failed()) return;
-  // Values whose sizes are not those of their description, or labels that do not fit the sizes, are a damaged
-  // file: the writer would refuse them as the program's fault.
+  // Values whose sizes are not those of their description are a damaged file, and so are labels that do not fit
+  // the sizes, which the writer would refuse as the program's fault.
   const Checker check = Checker::of_file(routine);
   for (std::size_t d = 0; d < 7; ++d) {
     if (!check.equal(sizes[d], description.sizes[d], "E 3 510")) return;
@@ -120,6 +123,7 @@ void qvtrhd(int from_unit, std::string_view header, int to_unit, Status& status)
   if (routine.failed()) return;
   if (!found) {
     routine.say(R"(\n \%\% while searching unit number %i,\x  unable to find header "%s".\n)", from_unit, header);
+    if (routine.failed()) return;
     return routine.fail(concat("E-header \"", header, "\" not found"));
   }
   const Copy copy{from_unit, header, to_unit, rdr2hav2(from_unit, header, {.long_headers = false}, status)};

@@ -4,14 +4,16 @@ namespace yarv {
 
 bool failed_with_short_report(int unit, const InputRecord& record, const Routine& routine) {
   if (record.ok()) return false;
-  if (record.at_end()) {
+  if (record.status_value() == iostat::allocation_failed) {
+    fail_allocation(routine);
+  } else if (record.at_end()) {
     routine.say(R"(\n  **STOP since end of file reached during\x\n    a read statement from unit number %i.)",
                 unit);
-    routine.fail("E--END OF FILE DURING READ");
+    if (!routine.failed()) routine.fail("E--END OF FILE DURING READ");
   } else {
     routine.say(R"(\n  **STOP since error during read from unit number %i.\x\n     (IOSTAT value is %i.))", unit,
                 record.status_value());
-    routine.fail("E--READ ERROR");
+    if (!routine.failed()) routine.fail("E--READ ERROR");
   }
   return true;
 }

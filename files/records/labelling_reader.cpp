@@ -89,11 +89,17 @@ void read_block(int unit, int size, int width, ArrayLabels& labels, const Routin
   if (const std::optional<int> count = names_in_block(unit); count && *count != size) {
     return refuse_damaged_file(kKnownSizeProblem, routine);
   }
-  TextArray names(size, width);
-  const int count = xmrcbd(unit, "MMEL", names, 1, width, routine.status());
-  if (routine.failed()) return;
-  if (count != size) return refuse_damaged_file(kKnownSizeProblem, routine);
-  for (std::string& name : names.trimmed_texts()) labels.stel.push_back(std::move(name));
+  // The names are held as read, then in the element store: a lack of memory for either is this reader's own
+  // allocation failure, reported with its trace lines, not an end of the run past them.
+  with_work_arrays(routine, [&] {
+    TextArray names;
+    if (!names.try_allocate(size, width)) return fail_allocation(routine);
+    const int count = xmrcbd(unit, "MMEL", names, 1, width, routine.status());
+    if (routine.failed()) return;
+    if (count != size) return refuse_damaged_file(kKnownSizeProblem, routine);
+    labels.stel.reserve(labels.stel.size() + static_cast<std::size_t>(size));
+    for (std::int64_t i = 0; i < names.size(); ++i) labels.stel.emplace_back(trimmed(names[i]));
+  });
 }
 
 void check_unknown_set(const ArrayLabels& labels, const Dimensions7& sizes, std::size_t k,

@@ -59,7 +59,9 @@ bool BlockRanges::starts_after(const Dimensions7& sizes, std::int64_t done) cons
   return offset == done;
 }
 
-// Ranges outside the sizes, or blocks out of their order, would have values stored outside the block read.
+// A block's values go to the places that follow those of the blocks read before it, in the order of the walk,
+// not to the places that its ranges name: ranges outside the sizes, or a block that is not the one that follows,
+// would have its values stored where they do not belong, so both are refused.
 bool BlockRanges::continues(const Dimensions7& sizes, std::int64_t done, const Routine& routine) const {
   const std::int64_t values = count();
   const bool inside = std::equal(last.begin(), last.end(), sizes.begin(), std::less_equal<>());
@@ -84,11 +86,11 @@ std::optional<int> read_sparse_head(int unit, const Routine& routine) {
   if (record.failed(routine)) return std::nullopt;
   if (kind_int != machine::chpi) {
     routine.say(R"( Wrong KIND_INT = %i read from file.\n\x Integer KIND must equal %i.)", kind_int, machine::chpi);
-    refuse_damaged_file("E - Wrong KIND_INT on file", routine);
+    if (!routine.failed()) refuse_damaged_file("E - Wrong KIND_INT on file", routine);
   } else if (kind_real != machine::chprl) {
     routine.say(R"( Wrong KIND_REAL = %i read from file.\n\x Real KIND should equal %i.)", kind_real,
                 machine::chprl);
-    refuse_damaged_file("E - Wrong KIND_REAL on file", routine);
+    if (!routine.failed()) refuse_damaged_file("E - Wrong KIND_REAL on file", routine);
   } else {
     return nonzeros;
   }
@@ -103,7 +105,7 @@ bool room_in_array(const ArrayBlock& block, const Routine& routine) {
   routine.say(" Start at positions: %t.", in_columns(block.starts));
   routine.say(" Data size is: %t.", in_columns(block.counts));
   routine.say(" Array size is: %t.", in_columns(block.dims));
-  routine.fail(kNoRoom);
+  if (!routine.failed()) routine.fail(kNoRoom);
   return false;
 }
 
@@ -116,7 +118,7 @@ bool room_in_vector(const Dimensions7& sizes, std::size_t length, int start, con
   routine.say(" Start at position %i.", start);
   routine.say(" Data size is: %t", in_columns(sizes));
   routine.say(" Array size is %i.", length);
-  routine.fail(kNoRoom);
+  if (!routine.failed()) routine.fail(kNoRoom);
   return false;
 }
 

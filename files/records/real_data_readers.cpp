@@ -65,6 +65,7 @@ class FullFormReader {
     if (reports_ == Reports::own) return !failed_with_short_report(unit_, record, routine_);
     if (!record_number_) return !record.failed(routine_);
     routine_.say(R"(\n \%\% Error reading record number %i.)", *record_number_ - 1);
+    if (routine_.failed()) return false;
     qvrerr(unit_, record.status_value(), routine_.status());
     routine_.fail_as_reported();
     return false;
@@ -83,8 +84,14 @@ class FullFormReader {
     return false;
   }
 
-  // A record too short for the block's values fails as a read; what follows them is not looked at.
+  // A record too short for the block's values fails as a read, before room is made for values that it does not
+  // hold: the room taken is never more than the record itself. What follows the values is not looked at.
   static std::vector<float> block_values(InputRecord& record, std::int64_t count) {
+    const std::int64_t bytes = count * std::int64_t{sizeof(float)};
+    if (bytes > record.remaining()) {
+      record.skip(bytes);
+      return {};
+    }
     std::vector<float> values(static_cast<std::size_t>(count));
     record.reals(values);
     return values;
@@ -123,6 +130,20 @@ struct Nonzeros {
   std::vector<float> values;
 };
 
+// Room for `room` entries. Without the memory for it, qvaerr reports the lack of memory and the reader writes
+// only its trace line, as after the report of any routine that it calls.
+template <class T>
+bool make_room(std::vector<T>& entries, int room, const Routine& routine) {
+  try {
+    entries.assign(static_cast<std::size_t>(room), T{});
+    return true;
+  } catch (const std::bad_alloc&) {
+  }
+  qvaerr(iostat::allocation_failed, routine.status());
+  routine.trace();
+  return false;
+}
+
 std::optional<Nonzeros> read_nonzeros(int unit, const Routine& routine) {
   const auto announced = read_sparse_head(unit, routine);
   if (!announced) return std::nullopt;
@@ -134,7 +155,7 @@ std::optional<Nonzeros> read_nonzeros(int unit, const Routine& routine) {
   }
   const int room = std::max(*announced, 1);
   Nonzeros nonzeros;
-  if (!make_work_vector(routine, nonzeros.positions, room) || !make_work_vector(routine, nonzeros.values, room)) {
+  if (!make_room(nonzeros.positions, room, routine) || !make_room(nonzeros.values, room, routine)) {
     return std::nullopt;
   }
   const int count = rd1irb(unit, nonzeros.positions, nonzeros.values, 1, routine.status());
@@ -173,7 +194,7 @@ Dimensions7 rd7rb1(int unit, std::span<float> vector, int start, Status& status)
   if (!found) return kOnes7;
   if (found->ndim >= 1 && found->ndim < 7) {
     routine.say(" Not yet implemented.");
-    routine.fail("E-Unexpected value of DIM");
+    if (!routine.failed()) routine.fail("E-Unexpected value of DIM");
     return kOnes7;
   }
   if (!found->has_seven_sizes(routine)) return kOnes7;

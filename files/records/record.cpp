@@ -123,7 +123,14 @@ int InputRecord::load(std::size_t at_most) {
     file->seek(start);
     return iostat::corrupt_record;
   }
-  bytes_.resize(std::min(at_most, static_cast<std::size_t>(leading)));
+  // The file holds the record's bytes; should the memory for them be refused, the read fails with the lack of
+  // memory as its status, for the reader to report with its own trace line.
+  try {
+    bytes_.resize(std::min(at_most, static_cast<std::size_t>(leading)));
+  } catch (const std::bad_alloc&) {
+    file->seek(start);
+    return iostat::allocation_failed;
+  }
   if (const int problem = file->read(bytes_.data(), bytes_.size())) return problem;
 
   std::int32_t trailing = 0;

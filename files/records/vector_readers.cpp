@@ -173,7 +173,7 @@ int xmrcbd(int unit, std::string_view size_name, Texts texts, int first, int len
     routine.say("    character variables.");
     routine.say("    LENTOREAD = %i", length);
     routine.say("    LEN(ARR(1)) = %i", texts.length());
-    routine.fail("E-ATTEMPT TO READ TOO MANY CHARACTERS");
+    if (!routine.failed()) routine.fail("E-ATTEMPT TO READ TOO MANY CHARACTERS");
     return 0;
   }
   return read_texts(unit, {.size_name = size_name, .cut_texts = true}, texts, first, length, routine);

@@ -907,6 +907,64 @@ TEST_F(WholeHeaders, ACopyThatCannotBeReadTracesItsReader) {
   }
 }
 
+// A line of the copy that cannot be written ends the copy there with the write error: the refusal that the line
+// begins does not replace it, and the values of a sparse header whose read it tells are not read. (A LOG made
+// nearly full serves one test.)
+class CopyAtFullLog : public WholeHeaders {
+ protected:
+  void expect_write_error(const Records& source, const std::string& header, std::string_view line,
+                          std::optional<std::string_view> refusal) {
+    write_records("source.har", source);
+    qvbas1::echosparseheaderreadswrites = true;
+    const auto copy = [&] {
+      std::filesystem::remove("copy.har");  // so that each copy writes the same lines before its own
+      const int from = open_binary("source.har", "old");
+      const int to = open_binary("copy.har", "new");
+      qvtrhd(from, header, to, status);
+      Status closing;
+      close_and_free(to, "keep", closing);
+      close_and_free(from, "keep", closing);
+    };
+    const std::int64_t room = room_halfway_into(line, copy, status, refusal);
+    ASSERT_GE(room, 0);
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      copy();
+    }
+    const std::string shown = take_terminal();
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, line);
+    expect_traced_last_and_once(routines, "QVTRHD", shown);
+    EXPECT_THAT(routines, Not(testing::Contains("RD7RS1"))) << shown;
+  }
+
+  Records sparse_header() {
+    const Dimensions7 shape = sizes({3, 2, 3});
+    std::vector<float> few(18, 0.0f);
+    few[4] = 5.0f;
+    const Records records = written_by([&](int unit) {
+      put7r(unit, "BARE", few, ArrayBlock::whole(shape), "bare", false, status);
+    });
+    EXPECT_FALSE(status.failed()) << status.text();
+    return records;
+  }
+};
+
+TEST_F(CopyAtFullLog, TheReadOfASparseHeader) {
+  expect_write_error(sparse_header(), "BARE", R"( [Reading sparse header "BARE".])", std::nullopt);
+}
+
+TEST_F(CopyAtFullLog, AnAbsentHeader) {
+  expect_write_error(sparse_header(), "GONE", R"(unable to find header "GONE".)", R"(E-header "GONE" not found)");
+}
+
+TEST_F(CopyAtFullLog, StringsTooLong) {
+  expect_write_error({"LONG", description("1C", {1, 1025}), tagged_words({1, 1, 1}) + std::string(1025, 's')},
+                     "LONG", " %% This routine cannot handle strings of length 1025.",
+                     "E-Cannot handle strings of length 1025");
+}
+
 TEST_F(WholeHeaders, CopiedStringsGoTwentyNineToARecord) {
   write_records("source.har", {"TEXT", description("1C", {30, 1}), tagged_words({1, 30, 30}) + std::string(30, 's')});
   const int source = open_binary("source.har", "old");

@@ -1,4 +1,7 @@
+#include <filesystem>
+
 #include "tests/files/real_array_fixture.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test::real_arrays {
 namespace {
@@ -504,6 +507,44 @@ TEST_F(DamagedRealArray, Labels) {
     expect_refused(records, "E-Size problem (known elements case)");
     EXPECT_THAT(terminal(), Not(HasSubstr("MMEL")));
   }
+}
+
+// The names of a block are held in memory before they join the element store: without the memory for as many
+// names as the block's set has, the reader reports its own lack of memory and returns through its trace lines.
+TEST_F(DamagedRealArray, ABlockOfNamesWithoutRoomForThemIsTheReadersLackOfMemory) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  const int names = 30000000;  // of 12 characters: 360 MB, more than the limit leaves
+  write_records("names.bin", {tagged_words({1, names, 0})});
+  // The rest of the file, which the block's names would take, is a hole: it costs no disk.
+  std::filesystem::resize_file("names.bin", std::uintmax_t{12} * names + 1000);
+  Description description;
+  description.type = "RE";
+  description.sizes = sizes({names});
+  ArrayLabels labels{.arguments = {{"COM", 'k'}}};
+  const int unit = open_binary("names.bin", "old", "unformatted");
+  take_terminal();
+  bool stopped = false;
+  {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.set());
+    try {
+      rdhseb(unit, description, {.nsets = 1}, &labels, status);
+    } catch (...) {
+      stopped = true;
+    }
+  }
+  EXPECT_FALSE(stopped);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = terminal();
+  EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: RDHSE)"));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: RDHSEB)"));
+  EXPECT_THAT(labels.stel, testing::IsEmpty());
+  Status closing;
+  close_and_free(unit, "keep", closing);
+#endif
 }
 
 // An empty matrix whose place starts in the first matrix of the array goes straight into the array, like any

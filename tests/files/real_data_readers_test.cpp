@@ -1,4 +1,8 @@
+#include <filesystem>
+
 #include "tests/files/real_array_fixture.h"
+#include "tests/support/address_space_limit.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test::real_arrays {
 namespace {
@@ -149,8 +153,82 @@ TEST_F(RealDataReaders, FullForm) {
   }
 }
 
+// A values record that holds none of the values its block claims is a read error, found before room is made
+// for those values: a block of 10000 x 10000 values would need 400 MB for them, more than the limit leaves.
+TEST_F(RealDataReaders, AValuesRecordShortOfItsBlockFailsAsAReadWithoutRoomMadeForTheBlock) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  const int side = 10000;
+  const Records records{tagged_words({3, 7, side, side, 1, 1, 1, 1, 1}),
+                        tagged_words({2, 1, side, 1, side, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), tagged_words({1})};
+  Array<float> target(side * side);  // its pages are taken only when written
+  const struct {
+    std::string_view reader;
+    std::string_view status_text;
+  } cases[] = {{"RD7RM", "E-Read error"}, {"RD7RB1", "E--READ ERROR"}};
+  for (const auto& [reader, status_text] : cases) {
+    SCOPED_TRACE(reader);
+    bool thrown = false;
+    read_records(records, [&](int unit) {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      try {
+        if (reader == "RD7RM") {
+          rd7rm(unit, std::nullopt, target, sizes({side, side}), kOnes7, status);
+        } else {
+          rd7rb1(unit, target, 1, status);
+        }
+      } catch (const std::bad_alloc&) {
+        thrown = true;
+      }
+    });
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(status.text(), status_text);
+    EXPECT_THAT(terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", reader, ")")));
+  }
+#endif
+}
+
 std::string sparse_head(int nonzeros, int kind_int, int kind_real) {
   return tagged_words({nonzeros, kind_int, kind_real}) + std::string(80, ' ');
+}
+
+// Room for the nonzero values is made once the sparse head has told their number: without the memory for it,
+// the lack of memory is reported and the reader writes only its trace line.
+TEST_F(RealDataReaders, WithoutRoomForTheNonzeroValuesTheSparseReadersWriteOnlyTheirTraceLine) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  const int nonzeros = 100000000;  // 400 MB of positions, more than the limit leaves
+  write_records("d.bin", {sparse_head(nonzeros, 4, 4)});
+  // The rest of the file, which the pairs would take, is a hole: it costs no disk.
+  std::filesystem::resize_file("d.bin", std::uintmax_t{8} * nonzeros + 1000);
+  for (const std::string_view reader : {"RD7RS1", "RD7RSP"}) {
+    SCOPED_TRACE(reader);
+    status.clear();
+    take_terminal();
+    std::vector<float> array(1, -1.0f);
+    const int unit = open_binary("d.bin", "old", "unformatted");
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      if (reader == "RD7RS1") {
+        rd7rs1(unit, array, kOnes7, 1, status);
+      } else {
+        rd7rsp(unit, array, ArrayBlock::whole(kOnes7), status);
+      }
+    }
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = terminal();
+    EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_THAT(said, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", reader, ")")));
+    EXPECT_THAT(said, Not(HasSubstr("(E-Insufficient memory)")));
+    EXPECT_THAT(array, ElementsAre(-1.0f));
+  }
+#endif
 }
 
 TEST_F(RealDataReaders, SparseForm) {
@@ -255,6 +333,86 @@ TEST_F(RealDataReaders, SparseForm) {
                             "  Array size is:       6      1      1      1      1      1      1.\n"));
     }
   }
+}
+
+
+// A line of a reader that cannot be written ends the read there with the write error, traced through the reader
+// once: the refusal that the line begins does not replace it. (A LOG made nearly full serves one test.)
+class ReaderAtFullLog : public RealDataReaders {
+ protected:
+  template <class Read>
+  void expect_write_error(const Records& records, const Read& read, std::string_view line,
+                          std::string_view refusal, std::string_view reader) {
+    const auto run = [&] { read_records(records, read); };
+    const std::int64_t room = room_halfway_into(line, run, status, refusal);
+    ASSERT_GE(room, 0);
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      write_records("d.bin", records);
+      const int unit = open_binary("d.bin", "old", "unformatted");
+      read(unit);
+      Status closing;
+      close_and_free(unit, "keep", closing);
+    }
+    const std::string shown = take_terminal();
+    expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), reader, shown);
+  }
+
+  std::vector<float> target = std::vector<float>(5, -1.0f);
+};
+
+TEST_F(ReaderAtFullLog, NoRoomInTheArray) {
+  expect_write_error(
+      full_form("    ", 7, kRangesOfThree, words({bits(1), bits(2), bits(3)})),
+      [&](int unit) { rd7rm(unit, std::nullopt, target, sizes({5}), sizes({4}), status); },
+      " Not enough room in array to read data.", "E-Not enough room in array", "RD7RM");
+}
+
+TEST_F(ReaderAtFullLog, NoRoomInTheVector) {
+  expect_write_error(
+      full_form("    ", 7, kRangesOfThree, words({bits(1), bits(2), bits(3)})),
+      [&](int unit) { rd7rb1(unit, target, 4, status); }, " Not enough room in array to read data.",
+      "E-Not enough room in array", "RD7RB1");
+}
+
+TEST_F(ReaderAtFullLog, FewerDimensionsThanSeven) {
+  expect_write_error(
+      full_form("    ", 3, kRangesOfThree, words({bits(1), bits(2), bits(3)})),
+      [&](int unit) { rd7rb1(unit, target, 1, status); }, " Not yet implemented.", "E-Unexpected value of DIM",
+      "RD7RB1");
+}
+
+TEST_F(ReaderAtFullLog, AnEndOfFileToldByTheReader) {
+  expect_write_error(
+      {}, [&](int unit) { rd7rb1(unit, target, 1, status); }, "  **STOP since end of file reached during",
+      "E--END OF FILE DURING READ", "RD7RB1");
+}
+
+TEST_F(ReaderAtFullLog, IntegersOfAnotherKind) {
+  expect_write_error(
+      {sparse_head(2, 8, 4), tagged_words({1, 2, 2, 2, 3, bits(7), bits(8)})},
+      [&](int unit) { rd7rs1(unit, target, sizes({4}), 1, status); }, " Wrong KIND_INT = 8 read from file.",
+      "E - Wrong KIND_INT on file", "RD7RS1");
+}
+
+TEST_F(ReaderAtFullLog, ARecordOfADirectAccessFileThatCannotBeRead) {
+  const int unit = new_unit("WORK", status);
+  ASSERT_TRUE(opdir(unit, "work", "new", "unformatted", {.integers = 20}, status));
+  ASSERT_EQ(write_direct(unit, 1, words({})), iostat::ok);
+  const auto read = [&] { rd7rm(unit, 9, target, sizes({5}), kOnes7, status); };
+  const std::string_view line = "%% Error reading record number 9.";
+  const std::int64_t room = room_halfway_into(line, read, status, "E-Read error");
+  ASSERT_GE(room, 0);
+  take_terminal();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    read();
+  }
+  const std::string shown = take_terminal();
+  expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), "RD7RM", shown);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <filesystem>
 
 #include "tests/files/header_file_test.h"
+#include "tests/support/address_space_limit.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test::header_files {
@@ -305,6 +307,77 @@ TEST_F(VectorRecords, FaultyRunsFailTheirCheck) {
   std::vector<FixedText<4>> texts(1);
   EXPECT_EQ(outcome({tagged_words({1, 0, 0})}, [&](int unit) { xmrcbd(unit, "N", texts, 0, 0, status); }),
             trimmed(dcdev("E 1 110")));
+}
+
+// The reader of texts cut to a length refuses more characters than its texts hold after six lines that say so;
+// when one of them cannot be written, it ends there with the write error, which the refusal does not replace.
+TEST_F(VectorRecords, TextsCutToALengthKeepTheWriteErrorOfTheirRefusal) {
+  std::vector<FixedText<4>> texts(1);
+  const auto read = [&] {
+    outcome({tagged_words({1, 1, 1}) + "abcde"}, [&](int unit) { xmrcbd(unit, "N", texts, 1, 5, status); });
+  };
+  const std::string_view line = "   than there is room for in the receiving";
+  const std::int64_t room = room_halfway_into(line, read, status, "E-ATTEMPT TO READ TOO MANY CHARACTERS");
+  ASSERT_GE(room, 0);
+  take_terminal();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    write_records("a.har", {tagged_words({1, 1, 1}) + "abcde"});
+    with_file("old", [&](int unit) { xmrcbd(unit, "N", texts, 1, 5, status); });
+  }
+  const std::string shown = take_terminal();
+  expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), "XMRCBD", shown);
+}
+
+// A record is held in memory whole before its fields are taken: a record that the file holds but that there is no
+// memory for fails the read as a lack of memory, which the reader reports with its own trace line.
+TEST_F(VectorRecords, ARecordWithoutMemoryForItIsTheReadersLackOfMemory) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#else
+  const int length = 600000000;  // bytes, more than the limit leaves
+  const std::string length_word = words({length});
+  write_file("big.bin", length_word);
+  // The record's bytes are a hole, which costs no disk; its closing length stands after them.
+  std::filesystem::resize_file("big.bin", 4 + std::uintmax_t{length});
+  {
+    std::ofstream file("big.bin", std::ios::binary | std::ios::app);
+    file << length_word;
+  }
+  const struct {
+    std::string_view reader;
+  } cases[] = {{"RD1I1B"}, {"XMRCBD"}};
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.reader);
+    status.clear();
+    take_terminal();
+    const int unit = open_binary("big.bin", "old", "unformatted");
+    std::vector<int> numbers(1);
+    std::vector<FixedText<4>> texts(1);
+    bool thrown = false;
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      try {
+        if (one.reader == "RD1I1B") {
+          rd1i1b(unit, numbers, 1, status);
+        } else {
+          xmrcbd(unit, "N", texts, 1, 4, status);
+        }
+      } catch (const std::bad_alloc&) {
+        thrown = true;
+      }
+    }
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = terminal();
+    EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_THAT(said, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", one.reader, ")")));
+  }
+#endif
 }
 
 TEST_F(VectorRecords, SkippingFollowsTheCountDown) {
