@@ -11,7 +11,10 @@ namespace yarv {
 
 namespace {
 
-// A kind of cmpsc for this folder's own use: an integer that may be negative.
+// A kind of cmpsc for this folder's own use: an integer that may be negative. Two descriptions disagree here:
+// the kind "i" takes digits alone, without a sign, but the statements of the Newton steps and of the Euler steps
+// of an approximate run refuse a negative number with messages of their own. We read those with this kind, so
+// that "-1" gets the statement's own message and not "Expected integer".
 constexpr char signed_kind = 's';
 
 int count_words(std::string_view text) { return static_cast<int>(words_of(text).size()); }
