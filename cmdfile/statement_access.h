@@ -17,7 +17,7 @@ namespace yarv {
 int cmgnck(std::string_view phrase);
 
 // The characters of a statement from a position to its end.
-std::string cmrfpc(int statement, int position);
+std::string cmrfpc(int statement, int position, Status& status);
 
 // The word that follows a position after `skip` words have been passed over; a text in double quotes is one
 // word. `next` becomes the position just after the word (it may be the caller's `position` variable).

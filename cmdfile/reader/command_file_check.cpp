@@ -38,6 +38,7 @@ void read_command_statements(Status& status) {
   zgrcmf(true, status);
   if (!status.failed()) qvcm::qvalcm("d", qvcm::ncm, qvcm::cmst(1), status);
   if (!status.failed()) zgrcmf(false, status);
+  // The files that the stored statements name are noted now, before the run creates any file (input_names.h).
   if (!status.failed()) note_input_files(status);
   if (!status.failed()) note_output_files();
 }

@@ -14,9 +14,11 @@ CommandFileRoot zgcmrt2(std::string_view file_name) {
 
 CommandFileRoot zgcmrt() { return zgcmrt2(qvbas1::cmdfil); }
 
-void qvreps(std::string_view key, bool allowed, std::string_view replacement, std::string& text,
-            Status& status) {
-  const Routine routine("QVREPS", status);
+namespace {
+
+void replace_key(std::string_view key, bool allowed, std::string_view replacement, std::string& text,
+                 const Routine& routine) {
+  Status& status = routine.status();
   constexpr std::int64_t room = 1024;  // of the new text
   text = qvomq(text);
   if (text.find('<') == text.npos) return;
@@ -49,6 +51,15 @@ void qvreps(std::string_view key, bool allowed, std::string_view replacement, st
     at += taken;
   }
   text = built + text.substr(old.size());
+}
+
+}  // namespace
+
+void qvreps(std::string_view key, bool allowed, std::string_view replacement, std::string& text,
+            Status& status) {
+  const Routine routine("QVREPS", status);
+  // The new text is built as a text of its own: a lack of memory for it is this routine's allocation failure.
+  with_work_arrays(routine, [&] { replace_key(key, allowed, replacement, text, routine); });
 }
 
 void zgecmf(std::string& text, Status& status) {

@@ -20,11 +20,7 @@ int implied_subsets(std::string_view xset_statement) {
   return 0;
 }
 
-}  // namespace
-
-ExtraStatementCounts zgcexs(bool command_file_used, Status& status) {
-  ExtraStatementCounts counts;
-  if (!command_file_used) return counts;
+void count_statements(ExtraStatementCounts& counts) {
   for (int statement = 1; statement <= qvcm::ncm; ++statement) {
     if (statement_taken(statement)) continue;
     const std::string_view text = statement_text(statement);
@@ -39,10 +35,21 @@ ExtraStatementCounts zgcexs(bool command_file_used, Status& status) {
       counts.nexss += implied_subsets(text);
     }
   }
+}
+
+}  // namespace
+
+ExtraStatementCounts zgcexs(bool command_file_used, Status& status) {
+  const Routine routine("ZGCEXS", status);
+  ExtraStatementCounts counts;
+  if (!command_file_used) return counts;
+  // The words of an "xset" statement are walked in a list of their own: a lack of memory for it is this
+  // routine's allocation failure, and the counts are then left at 0.
+  with_work_arrays(routine, [&] { count_statements(counts); });
+  if (routine.failed()) return {};
   counts.nexig = counts.nexfl + counts.nexst + counts.nexss + counts.nexwr + counts.nexds + counts.nextr;
 
   if (zgdebg::debg(debug_show_counts)) {
-    const Routine routine("ZGCEXS", status);
     routine.say(" NEXFL=%i, NEXIG=%i", counts.nexfl, counts.nexig);
     routine.say(" NEXST=%i, NEXSS=%i", counts.nexst, counts.nexss);
     routine.say(" NEXWR=%i, NEXDS=%i", counts.nexwr, counts.nexds);

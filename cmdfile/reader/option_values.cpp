@@ -11,7 +11,10 @@ namespace yarv {
 
 namespace {
 
-// A kind of cmpsc for this folder's own use: an integer that may be negative.
+// A kind of cmpsc for this folder's own use: an integer that may be negative. Two descriptions disagree here:
+// the kind "i" takes digits alone, without a sign, but the statements of the Newton steps and of the Euler steps
+// of an approximate run refuse a negative number with messages of their own. We read those with this kind, so
+// that "-1" gets the statement's own message and not "Expected integer".
 constexpr char signed_kind = 's';
 
 int count_words(std::string_view text) { return static_cast<int>(words_of(text).size()); }
@@ -104,23 +107,46 @@ std::vector<std::string_view> values_of(int statement) {
   return words;
 }
 
-CommandValue cmpsc(std::string_view phrase, char kind, int word_number, Status& status) {
-  const Routine routine("CMPSC", status);
-  CommandValue value;
+namespace {
+
+void read_value(std::string_view phrase, char kind, int word_number, CommandValue& value,
+                const Routine& routine) {
+  Status& status = routine.status();
   const int statement = cmgnck(phrase);
-  if (statement == 0) return value;
+  if (statement == 0) return;
   value.found = true;
   int next = 0;
   // A statement with free words may end before its value; its last word, the ";", is then refused as the
   // user's error instead of failing the program with the internal error of a word not found.
   const int skip = std::min(word_number, count_words(statement_text(statement))) - 1;
   const ValueWord word{phrase, statement, cmgnwc(statement, 1, next, skip, status)};
-  if (routine.failed()) return value;
+  if (routine.failed()) return;
   convert(word, kind, value, routine);
-  if (status.failed()) return value;
+  if (status.failed()) return;
   cmexwd(";", statement, 1, next, word_number, status);
-  if (routine.failed()) return value;
+  if (routine.failed()) return;
   refuse_repetition(phrase, routine);
+}
+
+void refuse_option(std::string_view phrase, int word_number, std::string_view word, const Routine& routine) {
+  Status& status = routine.status();
+  routine.say(R"(\n \%\% Unexpected word number %i "%t" in Command file\n    statement beginning "%t".)",
+              word_number, word, phrase);
+  if (!status.failed()) {
+    qvmanref::manreftt("qvd3.18", "[See QVD-3 for allowed options for this statement.]", status);
+  }
+  if (!status.failed()) qvmanref::manreftt("qvd3.14", "[See chapter 14 of QVD-3]", status);
+  if (!routine.failed()) routine.fail(concat("E-Unexpected option ", word, " in Command file statement"));
+}
+
+}  // namespace
+
+// The words of the statement, the value and the texts of the refusals are texts of their own: a lack of
+// memory for them is this routine's allocation failure.
+CommandValue cmpsc(std::string_view phrase, char kind, int word_number, Status& status) {
+  const Routine routine("CMPSC", status);
+  CommandValue value;
+  with_work_arrays(routine, [&] { read_value(phrase, kind, word_number, value, routine); });
   return value;
 }
 
@@ -132,14 +158,9 @@ std::optional<char> cmpsoc(std::string_view phrase, int word_number, std::string
   for (const char letter : letters) {
     if (value.text[0] == letter || value.text[0] == chcs1(letter)) return letter;
   }
-  routine.say(R"(\n \%\% Unexpected word number %i "%t" in Command file\n    statement beginning "%t".)",
-              word_number, value.text, phrase);
-  if (!status.failed()) {
-    qvmanref::manreftt("qvd3.18", "[See QVD-3 for allowed options for this statement.]", status);
-  }
-  if (!status.failed()) qvmanref::manreftt("qvd3.14", "[See chapter 14 of QVD-3]", status);
-  if (!routine.failed())
-    routine.fail(concat("E-Unexpected option ", value.text, " in Command file statement"));
+  // The status that names the word is a text of its own: a lack of memory for it is this routine's allocation
+  // failure.
+  with_work_arrays(routine, [&] { refuse_option(phrase, word_number, value.text, routine); });
   return std::nullopt;
 }
 

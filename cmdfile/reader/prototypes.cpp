@@ -21,7 +21,7 @@ std::string_view take_item(std::string_view& list, char separator) {
 }  // namespace
 
 // No first word may be an abbreviation of another, or its statement could never be named.
-std::vector<std::string_view> prototype_commands() {
+std::array<std::string_view, prototype_count> prototype_commands() {
   // Two routines disagree here: the method word "path" is offered while debug switch 130 is on, but this table
   // is made after the end of the options menu has cleared every debug switch and before the Command file's own
   // "debug options" statement is read, so in a run the switch is always off here and "method = path ;" is

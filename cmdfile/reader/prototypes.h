@@ -5,13 +5,16 @@
 // stored statement.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace yarv {
 
-std::vector<std::string_view> prototype_commands();
+inline constexpr int prototype_count = 106;
+
+// Made afresh by each call, with no memory from the heap, so making it cannot fail.
+std::array<std::string_view, prototype_count> prototype_commands();
 
 // Word n (from 1) of a text whose words are separated by blanks; nothing when it has fewer.
 std::optional<std::string_view> cmsubw(std::string_view text, int n);

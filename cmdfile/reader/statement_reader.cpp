@@ -232,11 +232,8 @@ void leave_character_count(const std::vector<std::string>& statements, Status& s
   if (!status.failed()) qvcm::cmst(1) = static_cast<int>(characters);
 }
 
-}  // namespace
-
-bool cmrdf(std::span<const std::string_view> prototypes, bool count_only, Status& status) {
-  const Routine routine("CMRDF", status);
-  if (!count_only) routine.say(R"(\n --> Reading the Command file.\n)");
+bool read_statements(std::span<const std::string_view> prototypes, bool count_only, const Routine& routine) {
+  Status& status = routine.status();
   StatementReader reader(prototypes, count_only, routine);
   int number = 0;
   for (const std::string& line : qvcm::cmflines) {
@@ -254,6 +251,18 @@ bool cmrdf(std::span<const std::string_view> prototypes, bool count_only, Status
     routine.say(R"(\n (Finished reading the command file.))");
   }
   return !routine.failed() && reader.ok();
+}
+
+}  // namespace
+
+bool cmrdf(std::span<const std::string_view> prototypes, bool count_only, Status& status) {
+  const Routine routine("CMRDF", status);
+  if (!count_only) routine.say(R"(\n --> Reading the Command file.\n)");
+  bool ok = false;
+  // The statements are gathered in memory that grows as they are read, in both passes: a lack of it is the
+  // reader's own allocation failure, and the store is left as it was.
+  with_work_arrays(routine, [&] { ok = read_statements(prototypes, count_only, routine); });
+  return ok && !routine.failed();
 }
 
 }  // namespace yarv

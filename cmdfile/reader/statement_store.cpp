@@ -13,9 +13,8 @@ void qvalcm(std::string_view action, int statements, int characters, Status& sta
   } else if (!same_text(action, "p")) {
     return routine.internal_error("E-Unexpected ACTION");
   }
-  mmcm = statements;
-  mmcmch = characters;
-  if (allocate_group(routine, {cmst, cmen}, mmcm)) allocate_group(routine, {cmch}, mmcmch);
+  if (allocate_group(routine, {cmst, cmen}, statements, mmcm))
+    allocate_group(routine, {cmch}, characters, mmcmch);
 }
 
 void reset() { reset_values(cmflines, ncm, mmcm, mmcmch, cmst, cmen, cmch); }

@@ -52,23 +52,34 @@ int cmgnck(std::string_view phrase) {
   return 0;
 }
 
-std::string cmrfpc(int statement, int position) {
+std::string cmrfpc(int statement, int position, Status& status) {
+  const Routine routine("CMRFPC", status);
   const std::string_view text = statement_text(statement);
-  return std::string(text.substr(std::min<std::size_t>(position - 1, text.size())));
+  // The characters are returned as a text of their own length: a lack of memory for it is this routine's
+  // allocation failure.
+  std::string characters;
+  with_work_arrays(routine,
+                   [&] { characters = text.substr(std::min<std::size_t>(position - 1, text.size())); });
+  return characters;
 }
 
 // The text from the position is walked whole, not in windows of a fixed width that move on past the last word
 // seen: the words are the same, and no word can be cut at the edge of a window.
 std::string cmgnwc(int statement, int position, int& next, int skip, Status& status) {
+  const Routine routine("CMGNWC", status);
   const std::string_view text = statement_text(statement);
   auto word = qvgnw3(text, position, "", true);
   for (; word && skip > 0; --skip) word = qvgnw3(text, word->end + 1, "", true);
   if (!word) {
-    Routine("CMGNWC", status).internal_error("E-Word not found");
+    routine.internal_error("E-Word not found");
     return {};
   }
   next = word->end + 1;
-  return std::string(word->text);
+  // The word is returned as a text of its own length: a lack of memory for it is this routine's allocation
+  // failure.
+  std::string found;
+  with_work_arrays(routine, [&] { found = word->text; });
+  return found;
 }
 
 void cmexwd(std::string_view expected, int statement, int position, int& next, int skip, Status& status) {
@@ -81,8 +92,9 @@ void cmexwd(std::string_view expected, int statement, int position, int& next, i
   routine.fail("E-Error in Command file statement");
 }
 
-void cmsep(std::string_view type, int statement, int store_position, Status& status) {
-  const Routine routine("CMSEP", status);
+namespace {
+
+void show_error_place(std::string_view type, int statement, int store_position, const Routine& routine) {
   const int start = statement_start(statement);
   const int end = qvcm::cmen(statement);
   if (store_position < start || store_position - 3 > end) {
@@ -101,6 +113,15 @@ void cmsep(std::string_view type, int statement, int store_position, Status& sta
   if (type != "sy" && type != "sm") return routine.internal_error("E-Unexpected TYPE");
   routine.say(R"( \%\% %t error in Command file statement number %i near\n      character number %i.)",
               type == "sy" ? "Syntax" : "Semantic", statement, offset + 1);
+}
+
+}  // namespace
+
+void cmsep(std::string_view type, int statement, int store_position, Status& status) {
+  const Routine routine("CMSEP", status);
+  // The line of the marker is a text of its own: a lack of memory for it is this routine's allocation
+  // failure.
+  with_work_arrays(routine, [&] { show_error_place(type, statement, store_position, routine); });
   routine.trace();
 }
 

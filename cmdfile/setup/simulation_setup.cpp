@@ -54,8 +54,10 @@ void set_defaults(Setup& setup) {
   if (!setup.ok()) return;
   setup.result.equations_needed = setup.request.equations_needed;
   zgpf1.nmstsl = 1;
-  // Word 20 of zglg1 (a complete Equations file) is set with the existing-SLC flag when an existing Equations
-  // file is opened, so it starts cleared with it.
+  // Word 20 of zglg1 (a complete Equations file) starts cleared. It is set, with zgpf1.useeqf, when an existing
+  // Equations file is opened (equations_file.cpp). The existing-SLC flag is set just after, and a run whose SLC
+  // file cannot be opened goes no further, so in every run that goes on the word already equals that flag and
+  // is not set from it again once the work files are open.
   zgpf1.useeqf = zglg1.equations_complete = zglg1.bcv_open = false;
   zgrcw1.automatic_accuracy = false;
   zgrcw2 = {};
@@ -105,6 +107,7 @@ void open_files(Setup& setup) {
   open_rdt_and_assertion_files(setup);
   open_calculation_work_files(setup);
   if (setup.ok()) qvsefo(true);
+  // Word 20 of zglg1 already equals the existing-SLC flag (set_defaults says why).
   if (setup.ok() && !setup.result.extrapolating && setup.result.method != "path") zgpf1.nsubint = 1;
   if (setup.result.existing_slc_file && setup.request.svi_file_wanted) {
     setup.refuse("E-WRSVI,USOEBC incompatible", R"(\n \%\% Writing SVI file is not allowed when %s.)",

@@ -162,6 +162,10 @@ void open_memory_work_files(Setup& setup) {
   using namespace zgmemwf;
   const bool sharing = nzshm && setup.request.simulating;
   const bool summaries = sharing && may_have_several_subintervals();
+  // Two descriptions of when the FGA and MV work files are needed disagree: one says where a subinterval has
+  // several multi-step calculations, the other where the run has several subintervals or automatic accuracy. We
+  // follow the second: the arrays that these files hold are filled and compared only across subintervals, and
+  // the same condition gives those arrays their full length (size_simulation in the driver).
   const MemoryWorkFile files[] = {
       {"FGA", "FGAWUN", ".fak", summaries, usefgawk, fgawkun, fgawkop, fgawkfil},
       {"MV", "MVWKUN", ".mvk", summaries, usemvwk, mvwkun, mvwkop, mvwkfil},
@@ -176,6 +180,8 @@ void open_memory_work_files(Setup& setup) {
   for (const MemoryWorkFile& file : std::span(files).first(4)) open_memory_work_file(file, setup);
   if (!setup.ok()) return;
   cndwkfil = setup.request.simulating ? setup.stem + ".cdk" : "";
+  // The multi-step simulation makes it later, closes it and opens it again: noted from now until the run
+  // deletes it, so that a run ended by a stop signal leaves no such file behind.
   if (!cndwkfil.empty()) note_work_file(cndwkfil, false);
   open_memory_work_file(files[4], setup);
 }
@@ -194,6 +200,7 @@ void open_step_work_files(Setup& setup) {
     zglg1.swk_open = create_work_file(setup, zgun1.swkun, names.swk, setup.suffix("swk"), "unformatted",
                                       "E-Unable to open SWK file");
   }
+  qvsefo(false);
   zglg1.pwk_open = open_shared({zgun1.pwkun, setup.suffix("pwk"), mslave::thisslavepwkfile, "unformatted",
                                 "E-Unable to open PWK file"},
                                names.pwk, setup);
@@ -218,6 +225,10 @@ void open_calculation_work_files(Setup& setup) {
   if (setup.result.equations_needed) open_equation_work_files(setup);
 }
 
+// Two descriptions of zglg1 number the open flags of these files differently: one gives SBT, PNS and ENS
+// words 26, 27 and 28, the others, which read the flags, word 26 to the EXS work file of the extra statements and
+// words 27, 28 and 29 to SBT, PNS and ENS, the same words as their units in zgun1. We follow the readers: the
+// flags are named fields of the block, so each is set where the simulation looks for it.
 void open_subtotal_work_files(Setup& setup) {
   if (setup.request.nsubto == 0 || !setup.ok()) return;
   RunFileNames& names = setup.result.names;
@@ -239,7 +250,7 @@ void open_subtotal_work_files(Setup& setup) {
 void create_aal_file(Setup& setup) {
   if (!setup.ok()) return;
   reset_values(zgaal1, zgaal2);
-  if (!zgrcw1.automatic_accuracy) return;
+  if (!zgrcw1.automatic_accuracy || !setup.request.simulating) return;
   zgaal1.name = setup.stem + ".aal";
   const int unit = setup.call(new_unit, "AA1UN");
   // Set once the file is made, not before: it tells the accuracy check that there is a file to reopen.

@@ -12,7 +12,7 @@ TEST(StatementAccess, HandsOutEachStatementOnceByWholeWords) {
   EXPECT_EQ(cmgnck("exogenous"), 3);
   EXPECT_EQ(cmgnck("exogenous"), 0);
   EXPECT_EQ(cmgnck(""), 2);
-  EXPECT_EQ(cmrfpc(2, 11), "accuracy = yes ;");
+  EXPECT_EQ(cmrfpc(2, 11, run.status), "accuracy = yes ;");
 
   CommandRun again("exo a ; automatic accuracy = yes ;");
   EXPECT_EQ(cmgnck("Automatic Accuracy"), 2);

@@ -59,6 +59,13 @@ TEST_F(StatementStore, EachArrayOfTheStoreIsCheckedBeforeItIsFreedOrMade) {
   EXPECT_EQ(take_status(), "E-Trying to deallocate something not allocated");
   EXPECT_FALSE(cmst.allocated());
   EXPECT_EQ(std::tuple(mmcm, mmcmch), std::tuple(2, 5));
+
+  // Each group's length is set as that group is made: the starts and ends come first, and when they cannot be
+  // had the characters are not asked for and keep their length.
+  cmst = Array<int>(2);
+  qvalcm("p", 7, 9, status);
+  EXPECT_EQ(take_status(), "E-Insufficient memory");
+  EXPECT_EQ(std::tuple(mmcm, mmcmch, cmch.allocated()), std::tuple(7, 5, false));
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// The memory of the Command-file reader and of the routines that serve its statements. The reader gathers the
+// statements of the file in a list that grows by one statement at a time, in both passes, and the routines
+// make texts of their own: a refusal of that memory is the routine's own allocation failure, with its report
+// and its trace, not an exception out of the routine. The table of prototypes takes no memory.
+#include <functional>
+#include <new>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "cmdfile/reader/prototypes.h"
+#include "cmdfile/reader/statement_reader.h"
+#include "cmdfile/statement_access.h"
+#include "cmdfile/statement_store.h"
+#include "tests/cmdfile/command_run.h"
+
+#include "tests/support/refused_allocation.h"
+
+namespace yarv::test {
+namespace {
+
+TEST(CommandFileMemory, WithoutRoomForTheListOfStatementsTheReaderFailsWithItsReport) {
+  for (const bool count_only : {true, false}) {
+    SCOPED_TRACE(count_only ? "counting" : "storing");
+    CommandRun run;
+    run.load("nir = yes ;\nnrp = yes ;\n");
+    qvcm::qvalcm("p", 2, 22, run.status);
+    ASSERT_EQ(run.status.text(), "");
+    run.take_terminal();
+    // The list's room for two statements, which the second statement asks for; they are short enough to hold
+    // their own texts.
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        2 * sizeof(std::string), [&] { EXPECT_FALSE(cmrdf(prototype_commands(), count_only, run.status)); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"CMRDF"}) << shown;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    // Nothing was stored, and no count left for the store.
+    EXPECT_EQ(qvcm::ncm, 0);
+    EXPECT_EQ(qvcm::cmst(1), 0);
+  }
+}
+
+// The check of a Command file makes its table of prototypes without memory from the heap, so a refusal of the
+// room of such a table changes nothing.
+TEST(CommandFileMemory, TheTableOfPrototypesTakesNoMemory) {
+  CommandRun run;
+  run.load("nir = yes ;\n");
+  qvcm::qvalcm("p", 1, 1, run.status);
+  ASSERT_EQ(run.status.text(), "");
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      prototype_count * sizeof(std::string_view), [&] { zgrcmf(true, run.status); });
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(std::tuple(qvcm::ncm, qvcm::cmst(1)), std::tuple(1, 11));
+}
+
+// The routines that serve the stored statements make their words, marker lines, values, refusals and new
+// texts in memory of their own: a refusal of it is the routine's own allocation failure, with its report and
+// its trace, not an exception out of the routine. Each case refuses a size that only the routine's own text
+// asks for: the word, the characters from "=" on, the marker line under 30 characters, the list of the
+// statement's words, the status that names a word of 200 characters (as its last piece joins it), the text
+// without its quotes, the list of the words of an "xset" statement.
+TEST(CommandFileMemory, WithoutRoomForItsTextsAnAccessRoutineFailsWithItsReport) {
+  const std::string file_name = "\"a_name_long_enough_to_need_memory.har\"";
+  const std::string option(200, 'm');
+  const struct {
+    std::string_view trace;
+    std::string text;
+    std::size_t refused;
+    std::function<void(Status&)> call;
+  } cases[] = {
+      {"CMGNWC", "file in = " + file_name + " ;", file_name.size() + 1,
+       [](Status& status) {
+         int next = 0;
+         cmgnwc(1, 1, next, 3, status);
+       }},
+      {"CMRFPC", "file in = " + file_name + " ;", file_name.size() + 5,
+       [](Status& status) { cmrfpc(1, 9, status); }},
+      {"CMSEP", "identifier = one two three four five ;", 31,
+       [](Status& status) { cmsep("sm", 1, statement_start(1) + 30, status); }},
+      {"CMPSC", "RQF = 5 ;", 1 * sizeof(std::string_view),
+       [](Status& status) { cmpsc("RQF =", 'i', 3, status); }},
+      {"CMPSOC", "RQF = " + option + " ;", 2 * (20 + option.size()) + 1,
+       [](Status& status) { cmpsoc("RQF =", 3, "yn", status); }},
+      {"QVREPS", "", file_name.size() - 1,
+       [&](Status& status) {
+         std::string text = file_name;
+         qvreps("cmf", true, "sim", text, status);
+       }},
+      {"ZGCEXS", "xset a (b, c) ;", 1 * sizeof(std::string_view),
+       [](Status& status) { zgcexs(true, status); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    CommandRun run(c.text);
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(c.refused, [&] { c.call(run.status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+    const std::vector<std::string> traced = traced_routines(shown);
+    EXPECT_EQ(traced.empty() ? "" : traced.front(), c.trace) << shown;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
