@@ -48,8 +48,9 @@ int findmfnumber(int domain, int codomain, char needed_for) {
 }
 
 // The list of a group's arrays that the allocators hand to the helpers of the convention is a little memory
-// of its own: without it an allocator fails as it would without the arrays, with its report and its trace,
-// not by an exception out of it.
+// of its own: without it an allocator fails with its report and its trace, as it does without memory for the
+// arrays, but before it has freed an array of the group or set the group's length; not by an exception out
+// of it.
 void zbalmf(std::string_view action, int capacity, Status& status) {
   const Routine routine("ZBALMF", status);
   if (!same_text(action, "p") && capacity <= mmnmf) return;
