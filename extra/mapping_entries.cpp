@@ -11,6 +11,9 @@ void zbaddmf(std::string_view needed_for, int domain, int codomain, Status& stat
   if (code.size() != 1 || (code[0] != kNeededByProgram && code[0] != kNeededByInterpreter)) {
     return routine.internal_error(concat("E-Unexpected NeededFor: ", code));
   }
+  // Two descriptions disagree on the letter of this lookup: one takes this program's own letter, the other
+  // the letter asked for. We follow the second, so that the same two sets are recorded once for each kind of
+  // program that needs them, and each is found by its own letter.
   if (findmfnumber(domain, codomain, code[0]) != 0) return;
   if (nummf >= mmnmf) {
     // The mapping table's allocator takes one capacity: it has no smaller size to fall back on, and a

@@ -144,6 +144,10 @@ void zgapr1(CoefficientTotals& totals, Status& status) {
   dqinc5::ssmpst(dqinc5::numss + 1) = zgtpsi.nssmp + 1;
 
   if (ordinary) return start_mapping_values(routine);
+  // Two descriptions disagree on whether the mapping values and their positions are set to -1 again here: one
+  // says so of every sizing, the other keeps the values in use. We keep them, as the growing allocator does:
+  // nothing in this program writes a value or a position after the preliminary pass has set them all to -1,
+  // so both come to the same.
   if (zgpostsim1.postsimpass1) zbzgcom1::zgallmfval("d", std::max(mapping_values_needed(true), 1), status);
   routine.trace();
 }

@@ -24,7 +24,9 @@ void grow_columns(const Routine& routine, int capacity) {
   if (!keep(mfdomain, domains) || !keep(mfcodomain, codomains) || !keep(mfneededforzgordq, needed_for) ||
       !keep(mfneededhere, needed_here) || !keep(mfpostsim, postsim) || !keep(mfvalueschecked, checked))
     return;
-  if (!free_group(routine, columns()) || !allocate_group(routine, columns(), capacity, mmnmf)) return;
+  // One list of the columns serves the freeing and the allocation, so that none is freed without it.
+  const ArrayGroup group = columns();
+  if (!free_group(routine, group) || !allocate_group(routine, group, capacity, mmnmf)) return;
   std::ranges::copy(domains, mfdomain.begin());
   std::ranges::copy(codomains, mfcodomain.begin());
   std::ranges::copy(needed_for, mfneededforzgordq.begin());
@@ -45,18 +47,26 @@ int findmfnumber(int domain, int codomain, char needed_for) {
   return 0;
 }
 
+// The list of a group's arrays that the allocators hand to the helpers of the convention is a little memory
+// of its own: without it an allocator fails with its report and its trace, as it does without memory for the
+// arrays, but before it has freed an array of the group or set the group's length; not by an exception out
+// of it.
 void zbalmf(std::string_view action, int capacity, Status& status) {
   const Routine routine("ZBALMF", status);
   if (!same_text(action, "p") && capacity <= mmnmf) return;
-  if (same_text(action, "d")) return grow_columns(routine, capacity);
-  steer_group(routine, same_text(action, "dnc") ? "d" : action, columns(), capacity, mmnmf);
+  with_work_arrays(routine, [&] {
+    if (same_text(action, "d")) return grow_columns(routine, capacity);
+    steer_group(routine, same_text(action, "dnc") ? "d" : action, columns(), capacity, mmnmf);
+  });
 }
 
 void zgallmf(std::string_view action, int capacity, Status& status) {
   const Routine routine("ZGALLMF", status);
   zbalmf(action, std::max(capacity, 1), status);
   if (routine.failed()) return;
-  if (steer_group(routine, action, {mfskippos}, mmnmf, mmnmf)) mfskippos.fill(-1);
+  with_work_arrays(routine, [&] {
+    if (steer_group(routine, action, {mfskippos}, mmnmf, mmnmf)) mfskippos.fill(-1);
+  });
 }
 
 void zgallmfval(std::string_view action, int length, Status& status) {
@@ -65,10 +75,12 @@ void zgallmfval(std::string_view action, int length, Status& status) {
   if (same_text(action, "d") && mfvaluesarray.allocated() &&
       !keep_values(routine, mfvaluesarray, topmfvaluesarray, kept))
     return;
-  if (!steer_group(routine, action, {mfvaluesarray}, std::max(length, 1), dimmfvaluesarray)) return;
-  mfvaluesarray.fill(-1);
-  if (same_text(action, "p")) topmfvaluesarray = 0;
-  std::ranges::copy(kept, mfvaluesarray.begin());
+  with_work_arrays(routine, [&] {
+    if (!steer_group(routine, action, {mfvaluesarray}, std::max(length, 1), dimmfvaluesarray)) return;
+    mfvaluesarray.fill(-1);
+    if (same_text(action, "p")) topmfvaluesarray = 0;
+    std::ranges::copy(kept, mfvaluesarray.begin());
+  });
 }
 
 void reset_mapping_table() {

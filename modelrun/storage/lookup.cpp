@@ -27,7 +27,12 @@ ModelStorage& model_storage() {
 }
 
 ModelArray yarv_c3::ssctp(int csno, Status& status) {
-  return look_up(coefficient_arrays, csno, Routine("SSCTP     ", status), kUnexpectedCsno);
+  const Routine routine("SSCTP     ", status);
+  const ModelArray array = look_up(coefficient_arrays, csno, routine, kUnexpectedCsno);
+  // An error that the status holds once the array is found is passed up with this routine's trace line, as
+  // after every call.
+  routine.trace();
+  return array;
 }
 
 // Two descriptions disagree on these trace names: one pads the names of all the store's routines to 10

@@ -383,6 +383,18 @@ TEST_F(Storage, ALookupGivesTheViewOfItsCoefficientsTypeAndRankAndItsOwnStorage)
   EXPECT_TRUE(take_trace().empty());
 }
 
+// A lookup passes up an error that the status already holds with its own trace line, and leaves the status as
+// it was; the view is still the coefficient's.
+TEST_F(Storage, ALookupPassesUpAnErrorInTheStatusWithItsTrace) {
+  yarv_c5::ssal1c(true, true, 301, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  status = "E-Earlier fault";
+  const ModelArray array = storage.ssctp(301, status);
+  EXPECT_EQ(array.reals.data(), yarv_c12::c00301.data());
+  EXPECT_EQ(status.text(), "E-Earlier fault");
+  EXPECT_EQ(take_trace(), std::vector<std::string>{"SSCTP     "});
+}
+
 TEST_F(Storage, NumbersWithoutAnArrayAreErrors) {
   struct Case {
     ModelArray (*look_up)(int, Status&);

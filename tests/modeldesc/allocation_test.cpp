@@ -357,6 +357,49 @@ TEST_F(Allocation, TheMappingTableWithoutRoomForItsCopyKeepsItsCapacity) {
   mfdomain.release();
 }
 
+// The list of the arrays that the mapping table's allocators hand on is a little memory of its own: without
+// it an allocator fails as it would without the arrays, with its report and its trace, and a table that was
+// to grow keeps its columns, its entries and its capacity.
+TEST_F(Allocation, TheMappingTableWithoutMemoryForTheListOfItsArraysReportsItsOwnFailure) {
+  using namespace zbzgcom1;
+  const struct {
+    std::string_view trace;
+    std::size_t arrays;
+    void (*allocate)(std::string_view, int, Status&);
+  } cases[] = {{"ZBALMF", 6, zbalmf}, {"ZGALLMF", 1, zgallmf}, {"ZGALLMFVAL", 1, zgallmfval}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    reset_mapping_table();
+    take_terminal();
+    const bool escaped =
+        allocations::throws_when_refused(c.arrays * sizeof(GroupMember), [&] { c.allocate("p", 3, status); });
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(take_status(), "E-Insufficient memory");
+    const std::string told = take_terminal();
+    EXPECT_THAT(told, HasSubstr("%% Unable to allocate sufficient memory."));
+    EXPECT_THAT(told,
+                HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")\n   (E-Insufficient memory)")));
+  }
+  EXPECT_FALSE(mfvaluesarray.allocated());
+
+  reset_mapping_table();
+  zbalmf("p", 2, status);
+  mfdomain(2) = 4;
+  mfneededforzgordq(2) = kNeededByInterpreter;
+  ASSERT_EQ(take_status(), "");
+  for (const char* action : {"d", "dnc"}) {
+    SCOPED_TRACE(action);
+    const bool escaped =
+        allocations::throws_when_refused(6 * sizeof(GroupMember), [&] { zbalmf(action, 5, status); });
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(take_status(), "E-Insufficient memory");
+    EXPECT_EQ(mmnmf, 2);
+    ASSERT_EQ(mfdomain.size(), 2);
+    EXPECT_EQ(mfdomain(2), 4);
+    EXPECT_EQ(mfneededforzgordq(2), kNeededByInterpreter);
+  }
+}
+
 // Growing keeps every column's entries; a column that is missing is reported as freeing something not allocated.
 TEST_F(Allocation, TheMappingTableGrowsKeepingAllSixColumns) {
   using namespace zbzgcom1;
