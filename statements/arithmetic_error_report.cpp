@@ -265,8 +265,13 @@ void zgier(int ier, int source, Status& status) {
   const Failure* failure = find_failure(ier);
   write_opening(ier, failure, routine);
   if (status.failed()) return;
-  const std::vector<int> objects = ier == kProblemInUpdate ? objects_of_updates(source, routine)
-                                                           : show_statement(source, failure, routine);
+  // The statement's text and the lists of its objects take memory as they are made: no memory for them is
+  // this report's allocation failure, with its trace.
+  std::vector<int> objects;
+  with_work_arrays(routine, [&] {
+    objects = ier == kProblemInUpdate ? objects_of_updates(source, routine)
+                                      : show_statement(source, failure, routine);
+  });
   if (status.failed()) return;
   const SavedValues saved = save_failure_values(objects, "", routine);
   if (status.failed()) return;

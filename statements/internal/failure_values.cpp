@@ -42,6 +42,8 @@ SavedValues save_failure_values(std::span<const int> objects, std::string_view s
       if (routine.failed()) return {};
       break;
     }
+    // The program is always a generated one, never the interpreter (zgbas1::iszgprog is never cleared), so
+    // the values are those of the model's own arrays, not of the memory pools, and no flag is asked.
     zgwcvv({.kind = kind,
             .number = number,
             .unit = zgbas1::assertfailunit,

@@ -3,6 +3,7 @@
 
 #include "frame/common/zgdebg.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/statements/toy_model.h"
 
 namespace yarv::test {
@@ -254,6 +255,27 @@ TEST_F(StatementFrame, ProblemInAnUpdateSavesThatUpdatesObjectsOnce) {
   EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0001").details.long_name, "Values of VAL");
 }
 
+// The list of an update's objects grows as it is filled: memory refused for it is the report's own allocation
+// failure, reported and traced, before any value is saved.
+TEST_F(StatementFrame, NoMemoryForTheObjectsOfAnUpdateIsTheReportsAllocationFailure) {
+  using namespace dqinc1;
+  allud(numud = 1, status);
+  alludcvi(2, status);
+  udlscn(1) = udcvi(1) = VAL;
+  udcvi(2) = -PRICE;
+  udncvi(1) = 2;
+  take_terminal();
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(2 * sizeof(int), [&] { zgier(kProblemInUpdate, VAL, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string report = terminal();
+  EXPECT_THAT(report, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(std::ranges::count(lines_of(report), "   (ERROR RETURN FROM ROUTINE: ZGIER)"), 1) << report;
+  EXPECT_EQ(zgbas1::numheadassertfailwritten, 0);
+}
+
 // The objects of an update come from the Auxiliary Table file: one that is no coefficient or variable of the
 // model is damage of that file, found after the objects before it have been saved.
 TEST_F(StatementFrame, AnUpdateListingNoCoefficientOrVariableRefusesTheFiles) {
@@ -472,6 +494,37 @@ TEST_F(ShortStoredStatement, CountBeyondTheItemsOfTheRecordRefusesTheFile) {
     EXPECT_THAT(report, Not(HasSubstr("Expression being evaluated is:")));
     EXPECT_EQ(std::ranges::count(lines_of(report), "   (ERROR RETURN FROM ROUTINE: ZGIER)"), 1) << report;
   }
+}
+
+// A stored statement of many items, whose text takes memory of a size that nothing else of the report
+// asks for.
+class LongStoredStatement : public ToyModel {
+ protected:
+  static constexpr std::size_t kItems = 1001;
+  LongStoredStatement() {
+    std::vector<FixedText<4>> tokens(kItems, "C1");
+    tokens.front() = "OBFM";
+    tokens.back() = "OEFM";
+    add_stored_statement(tokens);
+    rewind();
+    open_values_file();
+  }
+};
+
+// Memory refused for the statement's text is the report's own allocation failure, reported and traced.
+TEST_F(LongStoredStatement, NoMemoryForTheStatementsTextIsTheReportsAllocationFailure) {
+  aritherror::currentigtp = "fm";
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      kItems * sizeof(FixedText<4>), [&] { zgier(kProblemInStatement, context.axsun, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string report = terminal();
+  EXPECT_THAT(report, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(report, Not(HasSubstr("Expression being evaluated is:")));
+  EXPECT_EQ(std::ranges::count(lines_of(report), "   (ERROR RETURN FROM ROUTINE: ZGIER)"), 1) << report;
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
 }
 
 TEST_F(StatementFrame, IntegerOperationsFlagOverflow) {
