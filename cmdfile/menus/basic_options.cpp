@@ -44,7 +44,8 @@ class BasicOptionChange {
 
  private:
   static bool log_on_command_line() { return qvbas1::logcml || qvbas1::loncml; }
-  static char log_mode_of_command_line() { return qvbas1::loncml ? 'l' : 'b'; }
+  // 'l' with -lon, else 'b', unless the user has chosen another for that LOG before it opened.
+  static char log_mode_of_command_line() { return command_line_log_mode; }
 
   std::string invalid_option() {
     if (cannot_ask_again(options_)) routine_.refuse(unexpected_input, R"(\n Invalid option)");
@@ -93,7 +94,7 @@ class BasicOptionChange {
     qvseci(true);
     if (unit == 0) return not_opened("(Not taking inputs from a Stored-input file)");
 
-    if (log_mode != ' ') routine_.call(qvslog, true, qvlog().unit, log_mode);
+    if (log_mode != ' ') routine_.call(set_log_mode, log_mode);
     if (adding) stop_storing_inputs();
     options_.stored_input_mode = adding ? 'a' : 'u';
     routine_.call(qvssti, options_.stored_input_mode, unit);

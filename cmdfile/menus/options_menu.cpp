@@ -193,7 +193,7 @@ class OptionsMenu {
     qvscmf(true);
     basic_.bat = true;
     qvsrec(false);
-    if (ask_mode) routine_.call(qvslog, true, qvlog().unit, log_mode);
+    if (ask_mode) routine_.call(set_log_mode, log_mode);
     return true;
   }
 
