@@ -169,6 +169,8 @@ class BasicOptionChange {
     return "Not storing inputs on a file";
   }
 
+  // A report file, or a file to delete, that cannot be opened leaves the option off with its reply, in batch
+  // too: unlike the Stored-input, SIF and LOG files, neither carries the run's answers or its output.
   std::string open_report_file() {
     if (qvrpt().on) return "Is already a report file open";
     routine_.say(R"(\n FILE TO WRITE REPORTS TO)");
@@ -188,6 +190,8 @@ class BasicOptionChange {
 
   std::string close_report_file() {
     if (const OptionalUnit report = qvrpt(); report.on) {
+      // Recorded as closed before it is closed, as the LOG is: a close that fails ends the run, whose end
+      // would otherwise write its report lines to a unit whose file is gone.
       qvsrpt(false, 0);
       routine_.call(close_and_free, report.unit, "delete");
     }
