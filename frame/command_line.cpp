@@ -209,6 +209,7 @@ void qvpcml(std::string_view program_name, Status& status) {
   const bool silent = CommandLineParser(routine, program_name).parse();
   if (status.failed()) return;
   command_line_log_pending = qvbas1::logcml || qvbas1::loncml;
+  command_line_log_mode = qvbas1::loncml ? 'l' : 'b';
   // Until the LOG named here opens, the temporary LOG stands in for it, in its mode.
   if (temporary_log_mode(silent) == 'l') {
     if (qvlog().mode != 'b') return routine.internal_error("E-Unexpected TLOGCH");

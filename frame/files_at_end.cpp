@@ -45,10 +45,10 @@ void qvdfro(std::string_view action, FileToDelete& file, Status& status) {
 void qvtlg(bool& temporary_log, bool keep, Status& status) {
   const Routine routine("QVTLG", status);
   if (temporary_log) {
-    // The temporary LOG takes the mode of the LOG it stands in for: 'l' (LOG only) in a silent run and while a
-    // LOG named with -lon or -los is not yet open, else 'b'. Such a run still has it here when that LOG could
-    // not be opened, or when the run stops for another that holds its outputs; so the mode expected is the
-    // run's, as when the temporary LOG is copied, not 'b' alone.
+    // The temporary LOG takes the mode of the LOG it stands in for: 'l' (LOG only) in a silent run and while
+    // a LOG named on the command line to take the output alone is not yet open, else 'b'. Such a run still
+    // has it here when that LOG could not be opened, or when the run stops for another that holds its
+    // outputs; so the mode expected is the run's, as when the temporary LOG is copied, not 'b' alone.
     const ModeAndUnit log = qvlog();
     if (log.mode != temporary_log_mode()) return routine.internal_error("E-Unexpected TLOGCH");
     if (!keep) {

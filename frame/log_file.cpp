@@ -118,9 +118,17 @@ void write_log_heading(int unit, std::string_view program, Status& status) {
         {qvtdc(), program, relinf()}, status);
 }
 
-char temporary_log_mode(bool silent) { return silent || qvbas1::loncml ? 'l' : 'b'; }
+char temporary_log_mode(bool silent) { return silent || command_line_log_mode == 'l' ? 'l' : 'b'; }
 
 char temporary_log_mode() { return temporary_log_mode(qvsil()); }
+
+void set_log_mode(char mode, Status& status) {
+  if (command_line_log_pending) {
+    command_line_log_mode = mode;
+    mode = temporary_log_mode();
+  }
+  qvslog(true, qvlog().unit, mode, status);
+}
 
 void qvtlog(std::string_view program, Status& status) {
   const Routine routine("QVTLOG", status);
@@ -173,8 +181,8 @@ void move_temporary_log_into(std::string_view directory) {
 void qvplog(int unit, Status& status) {
   const Routine routine("QVPLOG", status);
   const ModeAndUnit temporary = qvlog();
-  // 'l' in a silent run, else 'b'; and 'l' too while the temporary LOG stands in for a LOG named with -lon or
-  // -los, whose mode it has taken until that LOG opens.
+  // 'l' in a silent run, else 'b'; and 'l' too while the temporary LOG stands in for a LOG named on the
+  // command line that is to take the output alone, whose mode it has taken until that LOG opens.
   if (temporary.mode != temporary_log_mode()) return routine.internal_error("E-Unexpected TLOGCH");
   // The copy ends at this line, written only now: terminal and heading lines begin with a blank and never equal it.
   constexpr std::string_view end_marker = "$$$XYXYXY$$$";

@@ -16,6 +16,16 @@ void qvtlog(std::string_view program, Status& status);
 inline bool command_line_log_pending = false;
 inline const StateReset command_line_log_pending_reset{[] { command_line_log_pending = false; }};
 
+// The mode in which that LOG opens: 'l' (the LOG alone) with -lon or -los, else 'b', unless the user has
+// since answered the question of the LOG mode (set_log_mode) while the temporary LOG stood in for it.
+inline char command_line_log_mode = 'b';
+inline const StateReset command_line_log_mode_reset{[] { command_line_log_mode = 'b'; }};
+
+// Sets the mode of the LOG in use to the one the user chose. While the temporary LOG stands in for the LOG
+// named on the command line, the choice is that LOG's, and the temporary LOG takes its mode until it opens
+// (in a silent run it keeps to the LOG alone).
+void set_log_mode(char mode, Status& status);
+
 // For a run that stops before then: the temporary LOG goes to the LOG file named on the command line, unless
 // a file of that name is there which may be one of the inputs not yet known (anything but an earlier LOG).
 void open_pending_log_at_stop();
@@ -24,8 +34,8 @@ void open_pending_log_at_stop();
 // opened), as open_pending_log_at_stop decides.
 bool pending_log_may_take_output();
 
-// The mode of the temporary LOG: 'l' (no terminal) in a silent run and while it stands in for a LOG named
-// with -lon or -los, else 'b'.
+// The mode of the temporary LOG: 'l' (no terminal) in a silent run and while it stands in for a LOG named on
+// the command line that is to take the output alone, else 'b'.
 char temporary_log_mode(bool silent);
 char temporary_log_mode();
 

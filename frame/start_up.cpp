@@ -127,10 +127,10 @@ void open_command_line_log(std::string_view description, const BasicOptionsHandl
   const Routine routine("QVCBOP", status);
   if (!command_line_log_pending) return;
   command_line_log_pending = false;
-  // Its name is given, so nothing is asked. A LOG that cannot be opened ends a batch run; an interactive run goes
-  // on without it, unless it is a LOG-only run (-lon, -los), which would then have shown nothing and kept
-  // nothing: that one ends too.
-  BasicOptions options{.bat = qvbas1::sticml || qvbas1::cmfcml || qvbas1::loncml,
+  // Its name is given, so nothing is asked. A LOG that cannot be opened ends a batch run; an interactive run
+  // goes on without it, unless it is a LOG-only run (-lon, -los, or the answer L to the question of the LOG
+  // mode), which would then have shown nothing and kept nothing: that one ends too.
+  BasicOptions options{.bat = qvbas1::sticml || qvbas1::cmfcml || command_line_log_mode == 'l',
                        .stored_input_mode = qvsti().mode};
   const std::int64_t said_before = temporary_log_size();
   const std::string reply = handler.qvpbop('+', "log", options, description, status);

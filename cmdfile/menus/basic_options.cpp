@@ -44,7 +44,8 @@ class BasicOptionChange {
 
  private:
   static bool log_on_command_line() { return qvbas1::logcml || qvbas1::loncml; }
-  static char log_mode_of_command_line() { return qvbas1::loncml ? 'l' : 'b'; }
+  // 'l' with -lon, else 'b', unless the user has chosen another for that LOG before it opened.
+  static char log_mode_of_command_line() { return command_line_log_mode; }
 
   std::string invalid_option() {
     if (cannot_ask_again(options_)) routine_.refuse(unexpected_input, R"(\n Invalid option)");
@@ -93,7 +94,7 @@ class BasicOptionChange {
     qvseci(true);
     if (unit == 0) return not_opened("(Not taking inputs from a Stored-input file)");
 
-    if (log_mode != ' ') routine_.call(qvslog, true, qvlog().unit, log_mode);
+    if (log_mode != ' ') routine_.call(set_log_mode, log_mode);
     if (adding) stop_storing_inputs();
     options_.stored_input_mode = adding ? 'a' : 'u';
     routine_.call(qvssti, options_.stored_input_mode, unit);
@@ -168,6 +169,8 @@ class BasicOptionChange {
     return "Not storing inputs on a file";
   }
 
+  // A report file, or a file to delete, that cannot be opened leaves the option off with its reply, in batch
+  // too: unlike the Stored-input, SIF and LOG files, neither carries the run's answers or its output.
   std::string open_report_file() {
     if (qvrpt().on) return "Is already a report file open";
     routine_.say(R"(\n FILE TO WRITE REPORTS TO)");
@@ -187,6 +190,8 @@ class BasicOptionChange {
 
   std::string close_report_file() {
     if (const OptionalUnit report = qvrpt(); report.on) {
+      // Recorded as closed before it is closed, as the LOG is: a close that fails ends the run, whose end
+      // would otherwise write its report lines to a unit whose file is gone.
       qvsrpt(false, 0);
       routine_.call(close_and_free, report.unit, "delete");
     }

@@ -35,6 +35,9 @@ class OptionsMenu {
     }
     options_.temporary_log = basic_.temporary_log;
     options_.keep_temporary_log = basic_.keep_temporary_log;
+    // The settings of NWE and M28 and those of the extra options screen are not left for the end of the menu:
+    // each choice writes its word at once, as the screens show them from there, and a menu that fails ends
+    // the run, so nothing reads those words before the end of the menu would have written them.
     routine_.call(qvsbop, basic_.bat, basic_.bpr);
   }
 
@@ -193,7 +196,7 @@ class OptionsMenu {
     qvscmf(true);
     basic_.bat = true;
     qvsrec(false);
-    if (ask_mode) routine_.call(qvslog, true, qvlog().unit, log_mode);
+    if (ask_mode) routine_.call(set_log_mode, log_mode);
     return true;
   }
 

@@ -183,6 +183,36 @@ TEST_F(RunFrame, LogOfTheCommandLineThatCannotBeOpenedEndsOnlyARunThatCannotGoOn
   }
 }
 
+// Choosing a Command file or a Stored-input file at the options menu with a LOG file in use asks whether the
+// output is to go to the terminal as well; the answer holds for a LOG named on the command line too, which
+// opens only later, and the LOG then holds the whole run.
+TEST_F(RunFrame, LogModeChosenAtTheMenuHoldsForTheLogOfTheCommandLine) {
+  copy_example();
+  write_file("job.cmf", std::regex_replace(read_file("job.cmf"), std::regex("log file = yes ;"), ""));
+  write_file("answers.sti", "cmf\njob.cmf\n");
+  const struct {
+    const char* key;
+    const char* answers;
+    bool terminal;  // what the run writes after the answer reaches the terminal too
+  } cases[] = {
+      {"-log", "cmf\nl\njob.cmf\n", false},
+      {"-lon", "cmf\nb\njob.cmf\n", true},
+      {"-log", "sti\nl\nanswers.sti\n", false},
+      {"-lon", "sti\n\nanswers.sti\n", true},
+  };
+  for (const auto& c : cases) {
+    const std::string name = concat(c.key, " with the answers ", c.answers);
+    const ProgramRun run = run_yarv({c.key, "run.log"}, c.answers);
+    EXPECT_EQ(run.exit_code, 0) << name << run.output;
+    EXPECT_THAT(run.output, Not(HasSubstr("TLOGCH"))) << name;
+    EXPECT_EQ(run.output.find("Auxiliary Statement File") != std::string::npos, c.terminal) << name;
+    const std::string log = read_file("run.log");
+    EXPECT_THAT(log, ContainsRegex("Your selection >.*Auxiliary Statement File.*completed without error"))
+        << name;
+    fs::remove("run.log");
+  }
+}
+
 TEST_F(RunFrame, GoodRunEndsWithCodeZeroAndLeavesNoTemporaryLog) {
   copy_example();
   const ProgramRun run = run_yarv({"-cmf", "job.cmf"});
