@@ -39,6 +39,7 @@ bool EntryPlacer::place(float value, int row, int column) {
 }
 
 bool EntryPlacer::store(float value, int row, int column) {
+  // The count that would pass the largest integer is refused before it is raised, since it could not be held.
   if (zgmnz::eqnz == machine::max_int) {
     zgnztl(dqinc1::fmrhsc ? NonzeroCount::lhs : NonzeroCount::equations_matrix, routine_.status());
     routine_.trace();
@@ -94,6 +95,9 @@ void zgnztl(NonzeroCount count, Status& status) {
   const Routine routine("ZGNZTL", status);
   // The count is a NonzeroCount, so no caller can name one that is neither of the two: the refusal
   // "E-Unexpected DescString: " cannot arise.
+  // Two descriptions of this report disagree on whether it is an internal error. We report it as a limit of the
+  // program, without the internal-error box: the count passes the largest integer because the model's system
+  // is that large, not because the program is at fault, and the message tells the user so.
   routine.say(
       R"(\n \%\% It seems that there are more than %i nonzeros %t.\n   At present Morvane does not allow this.)",
       machine::max_int, count == NonzeroCount::lhs ? "on the LHS" : "in the Equations Matrix");

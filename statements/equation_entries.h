@@ -37,6 +37,8 @@ struct BlockRow {
 
 // Places the entries of one row. The row is a view of the caller's buffers, whose count of entries is the
 // caller's own: the caller empties the row after the call, so this routine has no count to set to 0.
+// It takes no disk-entries switch: that switch is always off where equations are built (see zgcsm2), so the
+// refusals of a set one ("E-STRHS/NDEWK problem", "E-Expect NDEWK false") cannot arise.
 void zganz2(const BlockRow& row, const BlockOffsets& offsets, BlockCounts& counts, ShockEntryFile& shock_file,
             Status& status);
 

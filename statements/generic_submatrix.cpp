@@ -54,6 +54,7 @@ std::vector<int> read_integers(InputRecord& record, int count) {
 // that is both short and wrong in its counts is refused for its counts rather than as cut short.
 void read_arguments(InputRecord& record, int unit, Arguments& arguments, const Routine& routine) {
   const int count = record.integer();
+  // A negative count is refused as one above seven is: it cannot say how many numbers follow.
   if (count < 0 || count > kMaxArguments)
     return refuse_damaged_record(routine, unit, "E-VCNIND/CSNIND problem");
   arguments.loops = read_integers(record, count);
@@ -65,6 +66,7 @@ void read_loops(InputRecord& record, int unit, BlockDescription& block, const Ro
   const int further = record.integer();
   const int all = record.integer();
   if (!record.ok()) return;
+  // A negative count is refused with counts that do not add up: it cannot say how many sets follow.
   if (block.equation_loops < 0 || further < 0 || std::int64_t{block.equation_loops} + further != all) {
     return refuse_damaged_record(routine, unit, "E-NALL problem");
   }
@@ -92,6 +94,8 @@ void read_description(int unit, BlockDescription& block, const Routine& routine)
   record.skip(4);
   block.sign = record.character();
   block.from_coefficient = record.text(2) == "cf";
+  // The constant's text is cut to its length within its field of 40 characters: a negative length takes none of
+  // them and a longer one no more than the field holds, so that no text is taken from beyond it.
   const int length = std::clamp(record.integer(), 0, kConstantWidth);
   block.constant = record.text(kConstantWidth).substr(0, static_cast<std::size_t>(length));
   read_loops(record, unit, block, routine);
@@ -219,6 +223,10 @@ void zgcsm2(const GenericBlock& block, ShockEntryFile& shock_file, Status& statu
   // sets it together with the equations switch is refused at start-up as damaged (check_program_switches), while
   // without the equations switch no block is ever built. So the switch is always off here, and neither
   // "E-STRHS/NDEWK problem" nor "E-Expect NDEWK false" can arise.
+  // Nor does it take the other switches and the memory length that would be checked with "E-Expect SKPSMD true",
+  // "E-Expect NDCWK false" and "E-DRCMEM too small": a driver would pass the switches fixed as those checks
+  // expect, and the coefficient comes as its own array (GenericBlock::coefficient), not from a memory of
+  // coefficients, so none of those refusals can arise either.
 
   // The block's description, its loops and its texts are built as it is read: a lack of memory for any of them is
   // this routine's failure, reported under its name, and not an end of the run past its trace and its driver's.
