@@ -198,6 +198,39 @@ TEST_F(Allocation, AnAllocatorWithoutMemoryForTheListOfItsArraysReportsItsOwnFai
   }
 }
 
+// The same holds for the run tables of the model's statements, plain and steered.
+TEST_F(Allocation, ARunTableWithoutMemoryForTheListOfItsColumnsReportsItsOwnFailure) {
+  using namespace dqinc5;
+  const auto steered = [](void (*allocate)(std::string_view, int, Status&)) {
+    return [allocate](int capacity, Status& own) { allocate("p", capacity, own); };
+  };
+  const struct {
+    std::string_view trace;
+    std::size_t columns;
+    std::function<void(int, Status&)> allocate;
+    const int& capacity;
+  } cases[] = {{"ALLIG ", 6, allig, mmnig},         {"ALLRIG", 1, allrig, dcsrig},
+               {"ALLFM ", 2, allfm, mmnfm},         {"ALLIN ", 1, allin, mmnin},
+               {"ALLFL ", 15, allfl, mmnfl},        {"ALLWR ", 3, allwr, mmnwr},
+               {"ALLTR ", 4, alltr, mmntr},         {"ALLST ", 16, steered(allst), mmnst},
+               {"ALLSS ", 7, steered(allss), mmnss}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    take_terminal();
+    const bool escaped = allocations::throws_when_refused(c.columns * sizeof(GroupMember),
+                                                          [&] { c.allocate(3, status); });
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(take_status(), "E-Insufficient memory");
+    const std::string told = take_terminal();
+    EXPECT_THAT(told, HasSubstr("%% Unable to allocate sufficient memory."));
+    EXPECT_THAT(told, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")\n   (E-Insufficient memory)")));
+    // Nothing was allocated, so the table may still be allocated afresh.
+    c.allocate(3, status);
+    EXPECT_EQ(take_status(), "");
+    EXPECT_EQ(c.capacity, 3);
+  }
+}
+
 // Each number memory grows to the larger of the request and half as much again, from its own size.
 TEST_F(Allocation, NumberMemoriesGrowFromTheirOwnSizes) {
   struct Memory {
