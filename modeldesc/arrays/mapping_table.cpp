@@ -5,6 +5,9 @@
 namespace yarv::zbzgcom1 {
 namespace {
 
+// The routines here run the helpers of the convention through with_work_arrays: the list of arrays that they
+// take is a little memory of its own, and without it the routine fails as it would without the arrays, with
+// its report and its trace, not by an exception out of it.
 ArrayGroup columns() {
   return {mfdomain, mfcodomain, mfneededforzgordq, mfneededhere, mfpostsim, mfvalueschecked};
 }
@@ -24,7 +27,10 @@ void grow_columns(const Routine& routine, int capacity) {
   if (!keep(mfdomain, domains) || !keep(mfcodomain, codomains) || !keep(mfneededforzgordq, needed_for) ||
       !keep(mfneededhere, needed_here) || !keep(mfpostsim, postsim) || !keep(mfvalueschecked, checked))
     return;
-  if (!free_group(routine, columns()) || !allocate_group(routine, columns(), capacity, mmnmf)) return;
+  if (!with_array_list(routine, [&] {
+        return free_group(routine, columns()) && allocate_group(routine, columns(), capacity, mmnmf);
+      }))
+    return;
   std::ranges::copy(domains, mfdomain.begin());
   std::ranges::copy(codomains, mfcodomain.begin());
   std::ranges::copy(needed_for, mfneededforzgordq.begin());
@@ -49,14 +55,17 @@ void zbalmf(std::string_view action, int capacity, Status& status) {
   const Routine routine("ZBALMF", status);
   if (!same_text(action, "p") && capacity <= mmnmf) return;
   if (same_text(action, "d")) return grow_columns(routine, capacity);
-  steer_group(routine, same_text(action, "dnc") ? "d" : action, columns(), capacity, mmnmf);
+  with_work_arrays(routine, [&] {
+    steer_group(routine, same_text(action, "dnc") ? "d" : action, columns(), capacity, mmnmf);
+  });
 }
 
 void zgallmf(std::string_view action, int capacity, Status& status) {
   const Routine routine("ZGALLMF", status);
   zbalmf(action, std::max(capacity, 1), status);
   if (routine.failed()) return;
-  if (steer_group(routine, action, {mfskippos}, mmnmf, mmnmf)) mfskippos.fill(-1);
+  if (with_array_list(routine, [&] { return steer_group(routine, action, {mfskippos}, mmnmf, mmnmf); }))
+    mfskippos.fill(-1);
 }
 
 void zgallmfval(std::string_view action, int length, Status& status) {
@@ -65,7 +74,10 @@ void zgallmfval(std::string_view action, int length, Status& status) {
   if (same_text(action, "d") && mfvaluesarray.allocated() &&
       !keep_values(routine, mfvaluesarray, topmfvaluesarray, kept))
     return;
-  if (!steer_group(routine, action, {mfvaluesarray}, std::max(length, 1), dimmfvaluesarray)) return;
+  if (!with_array_list(routine, [&] {
+        return steer_group(routine, action, {mfvaluesarray}, std::max(length, 1), dimmfvaluesarray);
+      }))
+    return;
   mfvaluesarray.fill(-1);
   if (same_text(action, "p")) topmfvaluesarray = 0;
   std::ranges::copy(kept, mfvaluesarray.begin());

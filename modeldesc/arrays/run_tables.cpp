@@ -7,7 +7,11 @@ namespace {
 
 ArrayGroup group_table() { return {ncsrig, igtp, doig, igpostsim, iglno, igtbn}; }
 
+ArrayGroup list_table() { return {csrig}; }
+
 ArrayGroup formula_table() { return {fmhasras, fmhasrandom}; }
+
+ArrayGroup name_table() { return {innam}; }
 
 ArrayGroup set_table() {
   return {ssz,  szub,   stist, elad, stiscn, stiecn, stisin, stiein,
@@ -54,15 +58,11 @@ void allocate_table(std::string_view trace_name, ArrayGroup (*table)(), int capa
 
 void allig(int capacity, Status& status) { allocate_table("ALLIG ", group_table, capacity, mmnig, status); }
 
-void allrig(int capacity, Status& status) {
-  allocate_table("ALLRIG", [] { return ArrayGroup{csrig}; }, capacity, dcsrig, status);
-}
+void allrig(int capacity, Status& status) { allocate_table("ALLRIG", list_table, capacity, dcsrig, status); }
 
 void allfm(int capacity, Status& status) { allocate_table("ALLFM ", formula_table, capacity, mmnfm, status); }
 
-void allin(int capacity, Status& status) {
-  allocate_table("ALLIN ", [] { return ArrayGroup{innam}; }, capacity, mmnin, status);
-}
+void allin(int capacity, Status& status) { allocate_table("ALLIN ", name_table, capacity, mmnin, status); }
 
 void allfl(int capacity, Status& status) {
   const Routine routine("ALLFL ", status);
@@ -72,7 +72,9 @@ void allfl(int capacity, Status& status) {
 
 void allwr(int capacity, Status& status) { allocate_table("ALLWR ", write_table, capacity, mmnwr, status); }
 
-void alltr(int capacity, Status& status) { allocate_table("ALLTR ", transfer_table, capacity, mmntr, status); }
+void alltr(int capacity, Status& status) {
+  allocate_table("ALLTR ", transfer_table, capacity, mmntr, status);
+}
 
 void allst(std::string_view action, int capacity, Status& status) {
   const Routine routine("ALLST ", status);
