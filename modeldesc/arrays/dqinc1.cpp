@@ -130,6 +130,8 @@ void alludcvi(int capacity, Status& status) {
 }
 
 void alloccinfo(int equation_entries, int variable_entries, Status& status) {
+  // Two descriptions disagree on this trace name: the allocation convention writes an allocator's name in
+  // capitals, the table of these allocators gives "AllOccInfo". We follow the table, which names this routine.
   const Routine routine("AllOccInfo", status);
   dimeqoccinfo = std::max(equation_entries, 1);
   dimvcoccinfo = std::max(variable_entries, 1);

@@ -74,6 +74,8 @@ void allmnr(int length, Status& status) {
 }
 
 void all_newterr(int length, Status& status) {
+  // Two descriptions disagree on this trace name: the allocation convention writes an allocator's name in
+  // capitals, the list of these allocators gives "ALL_NewtErr". We follow the list, which names this routine.
   const Routine routine("ALL_NewtErr", status);
   with_work_arrays(routine, [&] { allocate_group(routine, {newterr}, length, newterr_dim); });
 }
