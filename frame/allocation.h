@@ -124,6 +124,17 @@ void with_work_arrays(const Routine& routine, Work work) {
   }
 }
 
+// The same for a routine that builds the list of a group's arrays for the helpers above: that list is a
+// little memory of its own, and without it the routine fails as it would without the arrays, with its report
+// and its trace, not by an exception out of it. The result is the work's, false when the list could not be
+// had.
+template <class Work>
+bool with_array_list(const Routine& routine, Work work) {
+  bool done = false;
+  with_work_arrays(routine, [&] { done = work(); });
+  return done;
+}
+
 // Returns arrays and variables to their initial state, for the reset of a module.
 template <class... Items>
 void reset_items(Items&... items) {

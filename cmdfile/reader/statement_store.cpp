@@ -8,13 +8,17 @@ namespace qvcm {
 
 void qvalcm(std::string_view action, int statements, int characters, Status& status) {
   const Routine routine("QVALCM", status);
+  // The lists of arrays that the helpers take are a little memory of their own: without it the routine fails
+  // as it would without the arrays, with its report and its trace, not by an exception out of it.
   if (same_text(action, "d")) {
-    if (!free_group(routine, {cmst, cmen, cmch})) return;
+    if (!with_array_list(routine, [&] { return free_group(routine, {cmst, cmen, cmch}); })) return;
   } else if (!same_text(action, "p")) {
     return routine.internal_error("E-Unexpected ACTION");
   }
-  if (allocate_group(routine, {cmst, cmen}, statements, mmcm))
-    allocate_group(routine, {cmch}, characters, mmcmch);
+  with_work_arrays(routine, [&] {
+    if (allocate_group(routine, {cmst, cmen}, statements, mmcm))
+      allocate_group(routine, {cmch}, characters, mmcmch);
+  });
 }
 
 void reset() { reset_values(cmflines, ncm, mmcm, mmcmch, cmst, cmen, cmch); }

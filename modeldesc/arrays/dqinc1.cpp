@@ -50,72 +50,95 @@ ArrayGroup update_table() { return {udlscn, udncvi, udcvip, udtp}; }
 
 }  // namespace
 
+// Every allocator here runs the helpers of the convention through with_work_arrays: the list of a table's
+// columns that they take is a little memory of its own, and without it the allocator fails as it would
+// without the columns, with its report and its trace, not by an exception out of it.
+
 void allcs(int capacity, Status& status) {
-  allocate_group(Routine("ALLCS", status), coefficient_table(capacity), capacity, mmncs);
+  const Routine routine("ALLCS", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, coefficient_table(capacity), capacity, mmncs); });
 }
 
 void allcss(int capacity, Status& status) {
-  allocate_group(Routine("ALLCSS", status), {csstn}, capacity, dcsstn);
+  const Routine routine("ALLCSS", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {csstn}, capacity, dcsstn); });
 }
 
 void alcsvr(int capacity, Status& status) {
-  allocate_group(Routine("ALCSVR", status), {csvrst}, capacity, dcsvrs);
+  const Routine routine("ALCSVR", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {csvrst}, capacity, dcsvrs); });
 }
 
 void allrd(int capacity, Status& status) {
-  allocate_group(Routine("ALLRD", status), read_table(capacity), capacity, mmnrd);
+  const Routine routine("ALLRD", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, read_table(capacity), capacity, mmnrd); });
 }
 
 void allvc(int capacity, Status& status) {
-  allocate_group(Routine("ALLVC", status), variable_table(capacity), capacity, mmnvc);
+  const Routine routine("ALLVC", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, variable_table(capacity), capacity, mmnvc); });
 }
 
 void allvcs(int capacity, Status& status) {
-  allocate_group(Routine("ALLVCS", status), {vcstn}, capacity, dvcstn);
+  const Routine routine("ALLVCS", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {vcstn}, capacity, dvcstn); });
 }
 
 void allcmv(int capacity, Status& status) {
-  allocate_group(Routine("ALLCMV", status), {csmvc}, capacity, dcsmvc);
+  const Routine routine("ALLCMV", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {csmvc}, capacity, dcsmvc); });
 }
 
 void alleq(int capacity, Status& status) {
-  allocate_group(Routine("ALLEQ", status), equation_table(), capacity, mmneq);
+  const Routine routine("ALLEQ", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, equation_table(), capacity, mmneq); });
 }
 
 void alleqs(int capacity, Status& status) {
-  allocate_group(Routine("ALLEQS", status), {eqstn}, capacity, deqstn);
+  const Routine routine("ALLEQS", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {eqstn}, capacity, deqstn); });
 }
 
 void allcvc(int capacity, Status& status) {
-  allocate_group(Routine("ALLCVC", status), condensed_table(), capacity, mmncvc);
+  const Routine routine("ALLCVC", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, condensed_table(), capacity, mmncvc); });
 }
 
 void allcvs(int capacity, Status& status) {
-  allocate_group(Routine("ALLCVS", status), {cvcstn}, capacity, dcvcsn);
+  const Routine routine("ALLCVS", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {cvcstn}, capacity, dcvcsn); });
 }
 
 void allbvc(int capacity, Status& status) {
-  allocate_group(Routine("ALLBVC", status), backsolved_table(), capacity, mmnbvc);
+  const Routine routine("ALLBVC", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, backsolved_table(), capacity, mmnbvc); });
 }
 
 void allbvs(int capacity, Status& status) {
-  allocate_group(Routine("ALLBVS", status), {bvcstn}, capacity, dbvcsn);
+  const Routine routine("ALLBVS", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {bvcstn}, capacity, dbvcsn); });
 }
 
 void allud(int capacity, Status& status) {
-  allocate_group(Routine("ALLUD", status), update_table(), capacity, mmnud);
+  const Routine routine("ALLUD", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, update_table(), capacity, mmnud); });
 }
 
 void alludcvi(int capacity, Status& status) {
-  allocate_group(Routine("ALLUDCVI", status), {udcvi}, capacity, dimudcvi);
+  const Routine routine("ALLUDCVI", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {udcvi}, capacity, dimudcvi); });
 }
 
 void alloccinfo(int equation_entries, int variable_entries, Status& status) {
+  // Two descriptions disagree on this trace name: the allocation convention writes an allocator's name in
+  // capitals, the table of these allocators gives "AllOccInfo". We follow the table, which names this routine.
   const Routine routine("AllOccInfo", status);
   dimeqoccinfo = std::max(equation_entries, 1);
   dimvcoccinfo = std::max(variable_entries, 1);
-  if (!allocate_group(routine, {eqoccinfo}, dimeqoccinfo)) return;
-  allocate_group(routine, {vcoccinfo, vcoccsinfo}, dimvcoccinfo);
+  with_work_arrays(routine, [&] {
+    if (allocate_group(routine, {eqoccinfo}, dimeqoccinfo))
+      allocate_group(routine, {vcoccinfo, vcoccsinfo}, dimvcoccinfo);
+  });
 }
 
 void reset() {

@@ -4,14 +4,21 @@
 
 namespace yarv {
 
+// Every allocator here runs the helpers of the convention through with_work_arrays: the list of arrays that
+// they take is a little memory of its own, and without it the allocator fails as it would without the arrays,
+// with its report and its trace, not by an exception out of it.
+
 void simres0::allsmr(int length, Status& status) {
-  allocate_group(Routine("ALLSMR", status), {simres}, length, dsmres);
+  const Routine routine("ALLSMR", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {simres}, length, dsmres); });
 }
 
 void dqinc5b::allmco1(int length, Status& status) {
   const Routine routine("ALLMCO", status);
-  const ArrayGroup buffers{lrw, adr, icn, ent};
-  if (free_group_if_allocated(routine, buffers)) allocate_group(routine, buffers, length, mco);
+  with_work_arrays(routine, [&] {
+    const ArrayGroup buffers{lrw, adr, icn, ent};
+    if (free_group_if_allocated(routine, buffers)) allocate_group(routine, buffers, length, mco);
+  });
 }
 
 void zgsmvl::allsmv(std::string_view action, int length, Status& status) {
@@ -20,11 +27,14 @@ void zgsmvl::allsmv(std::string_view action, int length, Status& status) {
   if (!grow && !same_text(action, "p")) return;
   Array<int> kept;
   if (grow && stmval.allocated() && !keep_values(routine, stmval, tpsmvl, kept)) return;
-  if (steer_group(routine, action, {stmval}, length, dsmval) && grow) std::ranges::copy(kept, stmval.begin());
+  if (with_array_list(routine, [&] { return steer_group(routine, action, {stmval}, length, dsmval); }) &&
+      grow)
+    std::ranges::copy(kept, stmval.begin());
 }
 
 void smvlst0::all_smvlst(int length, Status& status) {
-  if (allocate_group(Routine("ALL_SMVLST", status), {smvlst}, length)) smvlst.fill(-1);
+  const Routine routine("ALL_SMVLST", status);
+  if (with_array_list(routine, [&] { return allocate_group(routine, {smvlst}, length); })) smvlst.fill(-1);
 }
 
 void qvaccsum::zgacsall(std::string_view kind, int lines, Status& status) {
@@ -33,7 +43,7 @@ void qvaccsum::zgacsall(std::string_view kind, int lines, Status& status) {
   if (!variables && !same_text(kind, "d")) return routine.internal_error("E-Unexpected SumType");
   auto& summary = variables ? varaccsumstrings : dataaccsumstrings;
   summary.release();
-  if (!allocate_group(routine, {summary}, lines)) return;
+  if (!with_array_list(routine, [&] { return allocate_group(routine, {summary}, lines); })) return;
   (variables ? numvarsumstrings : numdatasumstrings) = 0;
   (variables ? varaccsumtype : dataaccsumtype) = ' ';
 }

@@ -7,7 +7,11 @@ namespace {
 
 ArrayGroup group_table() { return {ncsrig, igtp, doig, igpostsim, iglno, igtbn}; }
 
+ArrayGroup list_table() { return {csrig}; }
+
 ArrayGroup formula_table() { return {fmhasras, fmhasrandom}; }
+
+ArrayGroup name_table() { return {innam}; }
 
 ArrayGroup set_table() {
   return {ssz,  szub,   stist, elad, stiscn, stiecn, stisin, stiein,
@@ -40,47 +44,53 @@ ArrayGroup write_table() { return {wrfln, wrhd, wrvltp}; }
 
 ArrayGroup transfer_table() { return {trfln1, trfln2, trhd, trifheaderexists}; }
 
+// Each allocator runs the helpers of the convention through with_work_arrays: the list of a table's columns
+// that they take is a little memory of its own, and without it the allocator fails as it would without the
+// columns, with its report and its trace, not by an exception out of it.
+void allocate_table(std::string_view trace_name, ArrayGroup (*table)(), int capacity, int& length_variable,
+                    Status& status) {
+  const Routine routine(trace_name, status);
+  length_variable = capacity;  // the request, also when the list cannot be had
+  with_work_arrays(routine, [&] { allocate_group(routine, table(), capacity, length_variable); });
+}
+
 }  // namespace
 
-void allig(int capacity, Status& status) {
-  allocate_group(Routine("ALLIG ", status), group_table(), capacity, mmnig);
-}
+void allig(int capacity, Status& status) { allocate_table("ALLIG ", group_table, capacity, mmnig, status); }
 
-void allrig(int capacity, Status& status) {
-  allocate_group(Routine("ALLRIG", status), {csrig}, capacity, dcsrig);
-}
+void allrig(int capacity, Status& status) { allocate_table("ALLRIG", list_table, capacity, dcsrig, status); }
 
-void allfm(int capacity, Status& status) {
-  allocate_group(Routine("ALLFM ", status), formula_table(), capacity, mmnfm);
-}
+void allfm(int capacity, Status& status) { allocate_table("ALLFM ", formula_table, capacity, mmnfm, status); }
 
-void allin(int capacity, Status& status) {
-  allocate_group(Routine("ALLIN ", status), {innam}, capacity, mmnin);
-}
+void allin(int capacity, Status& status) { allocate_table("ALLIN ", name_table, capacity, mmnin, status); }
 
 void allfl(int capacity, Status& status) {
-  allocate_group(Routine("ALLFL ", status), file_table(capacity), capacity, mmnfl);
+  const Routine routine("ALLFL ", status);
+  mmnfl = capacity;
+  with_work_arrays(routine, [&] { allocate_group(routine, file_table(capacity), capacity, mmnfl); });
 }
 
-void allwr(int capacity, Status& status) {
-  allocate_group(Routine("ALLWR ", status), write_table(), capacity, mmnwr);
-}
+void allwr(int capacity, Status& status) { allocate_table("ALLWR ", write_table, capacity, mmnwr, status); }
 
 void alltr(int capacity, Status& status) {
-  allocate_group(Routine("ALLTR ", status), transfer_table(), capacity, mmntr);
+  allocate_table("ALLTR ", transfer_table, capacity, mmntr, status);
 }
 
 void allst(std::string_view action, int capacity, Status& status) {
-  if (steer_group(Routine("ALLST ", status), action, set_table(), std::max(capacity, 1), mmnst)) {
-    ssz.fill(kUnknownSize);
-  }
+  const Routine routine("ALLST ", status);
+  with_work_arrays(routine, [&] {
+    if (steer_group(routine, action, set_table(), std::max(capacity, 1), mmnst)) ssz.fill(kUnknownSize);
+  });
 }
 
 void allss(std::string_view action, int capacity, Status& status) {
-  if (steer_group(Routine("ALLSS ", status), action, subset_table(capacity), capacity, mmnss)) {
-    ssios.fill(kNotPlaced);
-    std::ranges::fill(ssmpst.slice(1, ssios.size()), kNotPlaced);
-  }
+  const Routine routine("ALLSS ", status);
+  with_work_arrays(routine, [&] {
+    if (steer_group(routine, action, subset_table(capacity), capacity, mmnss)) {
+      ssios.fill(kNotPlaced);
+      std::ranges::fill(ssmpst.slice(1, ssios.size()), kNotPlaced);
+    }
+  });
 }
 
 void reset_run_tables() {

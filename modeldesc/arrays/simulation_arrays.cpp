@@ -40,89 +40,122 @@ ArrayGroup step_solutions() { return {fulsol, cpmsol}; }
 ArrayGroup cumulative_solutions() { return {endsol, pndsol}; }
 ArrayGroup levels_values() { return {prelev, pstlev, prelvi, pstlvi}; }
 ArrayGroup movement_summary() { return {mvmaxp, mvmaxc, mvmeap, mvmeac, mvsint, mvxtpc}; }
+ArrayGroup scaling() { return {rscal, cscal}; }
+ArrayGroup work_rows() { return {simrw}; }
 
-void reallocate(const Routine& routine, const ArrayGroup& group, int length, int& length_variable) {
-  if (free_group_if_allocated(routine, group)) allocate_group(routine, group, length, length_variable);
+void reallocate(const Routine& routine, ArrayGroup (*group)(), int length, int& length_variable) {
+  with_work_arrays(routine, [&] {
+    const ArrayGroup arrays = group();
+    if (free_group_if_allocated(routine, arrays)) allocate_group(routine, arrays, length, length_variable);
+  });
+}
+
+// A release routine's list of arrays is a little memory too.
+void release(const Routine& routine, ArrayGroup (*group)()) {
+  with_work_arrays(routine, [&] { free_group_if_allocated(routine, group()); });
 }
 
 }  // namespace
 
+// Every allocator and release routine here runs the helpers of the convention through with_work_arrays: the
+// list of a group's arrays that they take is a little memory of its own, and without it the routine fails as
+// it would without the arrays, with its report and its trace, not by an exception out of it.
+
 void allmnc(int length, Status& status) {
-  allocate_group(Routine("ALLMNC", status), column_arrays(length), length, mmncol);
+  const Routine routine("ALLMNC", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, column_arrays(length), length, mmncol); });
 }
 
 void allmnr(int length, Status& status) {
-  allocate_group(Routine("ALLMNR", status), {{cumcol, {length, subtotal_columns()}}}, length, mmnrow);
+  const Routine routine("ALLMNR", status);
+  with_work_arrays(routine, [&] {
+    allocate_group(routine, {{cumcol, {length, subtotal_columns()}}}, length, mmnrow);
+  });
 }
 
 void all_newterr(int length, Status& status) {
-  allocate_group(Routine("ALL_NewtErr", status), {newterr}, length, newterr_dim);
+  // Two descriptions disagree on this trace name: the allocation convention writes an allocator's name in
+  // capitals, the list of these allocators gives "ALL_NewtErr". We follow the list, which names this routine.
+  const Routine routine("ALL_NewtErr", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {newterr}, length, newterr_dim); });
 }
 
 void allmli(int length, Status& status) {
-  allocate_group(Routine("ALLMLI", status), lists(), length, mmlist);
+  const Routine routine("ALLMLI", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, lists(), length, mmlist); });
 }
 
-void allsh(int length, Status& status) { allocate_group(Routine("ALLSH ", status), {shock}, length, mmshk); }
+void allsh(int length, Status& status) {
+  const Routine routine("ALLSH ", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {shock}, length, mmshk); });
+}
 
 void all_mstsol(int length, Status& status) {
-  allocate_group(Routine("ALL_MSTSOL", status), {{mstsol, {length, subtotal_columns(), dmstsl}}}, length,
-                 dim1_mstsol);
+  const Routine routine("ALL_MSTSOL", status);
+  with_work_arrays(routine, [&] {
+    allocate_group(routine, {{mstsol, {length, subtotal_columns(), dmstsl}}}, length, dim1_mstsol);
+  });
 }
 
 void allbnc(int length, Status& status) {
-  allocate_group(Routine("ALLBNC", status), cumulative_solutions(), length, mbncol);
+  const Routine routine("ALLBNC", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, cumulative_solutions(), length, mbncol); });
 }
 
 void all_levres(int length, Status& status) {
-  allocate_group(Routine("ALL_LEVRES", status), {levres}, length, dlevres);
+  const Routine routine("ALL_LEVRES", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {levres}, length, dlevres); });
 }
 
 void allmv(int length, Status& status) {
-  allocate_group(Routine("ALLMV ", status), movement_summary(), length, dimmv);
+  const Routine routine("ALLMV ", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, movement_summary(), length, dimmv); });
 }
 
 void allfga(int length, Status& status) {
-  allocate_group(Routine("ALLFGA", status), {vnfga}, length, dvnfga);
+  const Routine routine("ALLFGA", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {vnfga}, length, dvnfga); });
 }
 
 void all_sol1(int length, Status& status) {
-  allocate_group(Routine("ALL_SOL1", status), step_solutions(), length);
+  const Routine routine("ALL_SOL1", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, step_solutions(), length); });
 }
 
 void all_lstsol(int length, Status& status) {
-  if (allocate_group(Routine("ALL_LSTSOL", status), {{lstsol, {length, subtotal_columns()}}}, length,
-                     dim1_lstsol)) {
-    lstsol.fill(kNoSolutionYet);
-  }
+  const Routine routine("ALL_LSTSOL", status);
+  with_work_arrays(routine, [&] {
+    if (allocate_group(routine, {{lstsol, {length, subtotal_columns()}}}, length, dim1_lstsol))
+      lstsol.fill(kNoSolutionYet);
+  });
 }
 
 void all_sim1(int length, Status& status) {
   const Routine routine("ALL_SIM1", status);
-  if (!free_group_if_allocated(routine, solve_arrays(length))) return;
-  // A keep array too long for its 32-bit length variable is storage that cannot be addressed: it is refused
-  // before any array of the group is asked for, and dkeep1 keeps its last value.
-  if (keep_length(length) > std::numeric_limits<int>::max()) return fail_allocation(routine);
-  dkeep1 = static_cast<int>(keep_length(length));
-  allocate_group(routine, solve_arrays(length), length);
+  with_work_arrays(routine, [&] {
+    if (!free_group_if_allocated(routine, solve_arrays(length))) return;
+    // A keep array too long for its 32-bit length variable is storage that cannot be addressed: it is refused
+    // before any array of the group is asked for, and dkeep1 keeps its last value.
+    if (keep_length(length) > std::numeric_limits<int>::max()) return fail_allocation(routine);
+    dkeep1 = static_cast<int>(keep_length(length));
+    allocate_group(routine, solve_arrays(length), length);
+  });
 }
 
-void all_scal(int length, Status& status) {
-  reallocate(Routine("ALL_SCAL", status), {rscal, cscal}, length, dscal);
-}
+void all_scal(int length, Status& status) { reallocate(Routine("ALL_SCAL", status), scaling, length, dscal); }
 
-void allsrw(int length, Status& status) { reallocate(Routine("ALLSRW", status), {simrw}, length, dsimrw); }
+void allsrw(int length, Status& status) { reallocate(Routine("ALLSRW", status), work_rows, length, dsimrw); }
 
 void alllva(int length, [[maybe_unused]] int clear, Status& status) {
   // The group is freed and allocated anew, and a new array is zeroed: the clearing that `clear` asks for is done.
-  reallocate(Routine("ALLLVA", status), levels_values(), length, mmlval);
+  reallocate(Routine("ALLLVA", status), levels_values, length, mmlval);
 }
 
-void dall_sol1(Status& status) { free_group_if_allocated(Routine("DALL_SOL1", status), step_solutions()); }
+void dall_sol1(Status& status) { release(Routine("DALL_SOL1", status), step_solutions); }
 
-void dallbnc(Status& status) { free_group_if_allocated(Routine("DALLBNC", status), cumulative_solutions()); }
+void dallbnc(Status& status) { release(Routine("DALLBNC", status), cumulative_solutions); }
 
-void dallmv(Status& status) { free_group_if_allocated(Routine("DALLMV", status), movement_summary()); }
+void dallmv(Status& status) { release(Routine("DALLMV", status), movement_summary); }
 
 void dall_mstsol() { reset_items(mstsol, dim1_mstsol); }
 void dall_lstsol() { lstsol.release(); }

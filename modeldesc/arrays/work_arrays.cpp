@@ -2,28 +2,46 @@
 
 namespace yarv {
 
+// Every routine here runs the helpers of the convention through with_work_arrays: the list of arrays that
+// they take is a little memory of its own, and without it the routine fails as it would without the array,
+// with its report and its trace, not by an exception out of it.
+
 void qvrwk::qvarw(int length, Status& status) {
-  allocate_group(Routine("QVARW", status), {rwork}, length, drwork);
+  const Routine routine("QVARW", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {rwork}, length, drwork); });
 }
 
-void qvrwk::qvdrw(Status& status) { free_group(Routine("QVDRW", status), {rwork}); }
+void qvrwk::qvdrw(Status& status) {
+  const Routine routine("QVDRW", status);
+  with_work_arrays(routine, [&] { free_group(routine, {rwork}); });
+}
 
 void qviwk::qvaiw(int length, Status& status) {
-  allocate_group(Routine("QVAIW", status), {iwork}, length, diwork);
+  const Routine routine("QVAIW", status);
+  with_work_arrays(routine, [&] { allocate_group(routine, {iwork}, length, diwork); });
 }
 
-void qviwk::qvdiw(Status& status) { free_group(Routine("QVDIW", status), {iwork}); }
+void qviwk::qvdiw(Status& status) {
+  const Routine routine("QVDIW", status);
+  with_work_arrays(routine, [&] { free_group(routine, {iwork}); });
+}
 
 void qvcwk::qvacw(int length, Status& status) {
-  // More texts than the limit are memory that cannot be had: the length is taken first.
-  GroupMember texts(cwork);
-  texts.allocate = [allocate = texts.allocate](std::int64_t texts_wanted) {
-    return texts_wanted <= kMaxTexts && allocate(texts_wanted);
-  };
-  allocate_group(Routine("QVACW", status), {texts}, length, dcwork);
+  const Routine routine("QVACW", status);
+  with_work_arrays(routine, [&] {
+    // More texts than the limit are memory that cannot be had: the length is taken first.
+    GroupMember texts(cwork);
+    texts.allocate = [allocate = texts.allocate](std::int64_t texts_wanted) {
+      return texts_wanted <= kMaxTexts && allocate(texts_wanted);
+    };
+    allocate_group(routine, {texts}, length, dcwork);
+  });
 }
 
-void qvcwk::qvdcw(Status& status) { free_group(Routine("QVDCW", status), {cwork}); }
+void qvcwk::qvdcw(Status& status) {
+  const Routine routine("QVDCW", status);
+  with_work_arrays(routine, [&] { free_group(routine, {cwork}); });
+}
 
 void reset_work_arrays() {
   reset_items(qvrwk::drwork, qvrwk::rwork, qviwk::diwork, qviwk::iwork, qvcwk::dcwork, qvcwk::cwork);

@@ -245,9 +245,10 @@ void zgwdsimwk(int columns, bool write, Status& status) {
   alllva(1, 0, status);
   if (routine.failed()) return;
   if (write) move_cumulative_solutions(*file);
-  if (status.failed() || !free_group(routine, {endsol, pndsol})) return;
+  if (status.failed() || !with_array_list(routine, [&] { return free_group(routine, {endsol, pndsol}); }))
+    return;
   if (write) move_column_arrays(*file, columns);
-  if (!status.failed()) free_group(routine, spared_columns());
+  if (!status.failed()) with_array_list(routine, [&] { return free_group(routine, spared_columns()); });
 }
 
 void zgarsimwk(int columns, Status& status) {
@@ -258,9 +259,14 @@ void zgarsimwk(int columns, Status& status) {
   alllva(std::max(tlval, 1), 0, status);
   if (routine.failed()) return;
   move_levels(file);
-  if (status.failed() || !allocate_group(routine, {endsol, pndsol}, mbncol)) return;
+  if (status.failed() || !with_array_list(routine, [&] {
+        return allocate_group(routine, {endsol, pndsol}, mbncol);
+      }))
+    return;
   move_cumulative_solutions(file);
-  if (status.failed() || !allocate_group(routine, spared_columns(), mmncol)) return;
+  if (status.failed() ||
+      !with_array_list(routine, [&] { return allocate_group(routine, spared_columns(), mmncol); }))
+    return;
   move_column_arrays(file, columns);
 }
 

@@ -75,6 +75,8 @@ struct Group {
   bool done() const { return doig(number) == 'y'; }
   void set_done(bool done) const { doig(number) = done ? 'y' : 'n'; }
   bool is_paired_read() const { return is("rd") && list.size() == 2; }
+  // The reader of the tables lets a formula's number among the formulas be 0: such a formula has no flags of
+  // its own, and is taken as using neither the RAS procedure nor a random function.
   char formula_flag(const Array<char>& flags) const {
     return igtbn(number) >= 1 ? flags(igtbn(number)) : 'n';
   }
@@ -249,7 +251,7 @@ class Scheduler {
         // The entry of a write of a variable is the variable's number, which says nothing about the
         // coefficient of that number: such a write is left to the passes that carry out writes by their
         // own rule.
-        const bool of_coefficient = group.write_number > numwr || wrvltp(group.write_number) != 'v';
+        const bool of_coefficient = wrvltp(group.write_number) != 'v';
         group.set_done(group.of_this_pass() && request_.writes.run && of_coefficient &&
                        marked(group.first()));
       }
@@ -263,6 +265,8 @@ class Scheduler {
   bool random_seen_ = false;
 };
 
+// The letters go out one to a line through the formatter, as qvtoac writes the lines of a list of texts,
+// without a list of one-letter texts made for them.
 void show_schedule(const Routine& routine) {
   routine.say("DOIG values at end of ZGRFTD:");
   for (const char letter : doig.slice(1, numig)) routine.say("%t", letter);

@@ -30,6 +30,13 @@ int keep_where(std::span<ElementName> block, std::span<const ElementName> others
   return static_cast<int>(end - block.begin());
 }
 
+// Where the terms and the one-element operands of a set's expression start, summed over the sets before it.
+ExpressionPlace place_of(int setno, Status& status) {
+  const std::int64_t terms = inttot(setno - 1, ntermssetexp, status);
+  if (status.failed()) return {};
+  return {static_cast<int>(terms) + 1, static_cast<int>(inttot(setno - 1, numsetsingleton, status))};
+}
+
 // Every method returns false when the evaluation has to stop.
 class Evaluator {
  public:
@@ -37,10 +44,12 @@ class Evaluator {
       : routine_(routine),
         request_(request),
         store_{extra() ? request.eltun : 0},
-        place_{static_cast<int>(inttot(request.setno - 1, ntermssetexp, routine.status())) + 1,
-               static_cast<int>(inttot(request.setno - 1, numsetsingleton, routine.status()))} {}
+        place_{place_of(request.setno, routine.status())} {}
 
   SetExpressionResult run() {
+    // The place of the expression is summed over the sets before it; a set number outside their table fails
+    // there, and the error goes up before a term is taken.
+    if (routine_.failed()) return result_;
     topsetexpstack = topsetexpeltstack = topsetexpopstack = 0;
     result_.done_ok = push_operator(kBottom, place_.start - 1) && take_terms() && finish();
     return result_;
@@ -181,6 +190,7 @@ class Evaluator {
     setexpendposstack(a) = setexpendposstack(b);
     --topsetexpstack;
     --topsetexpopstack;
+    // Sizes alone put no name on the element stack, so its top stays at 0 and every operand starts at 1.
     if (!request_.just_do_size) topsetexpeltstack = setexpstartstack(a) + setexpsizestack(a) - 1;
     return true;
   }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <tuple>
 
+#include "cmdfile/statement_store.h"
 #include "frame/common/zgincf.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/support/address_space_limit.h"
@@ -195,6 +196,128 @@ TEST_F(Allocation, AnAllocatorWithoutMemoryForTheListOfItsArraysReportsItsOwnFai
     // Nothing was allocated, so the arrays may still be allocated afresh.
     c.allocate("p", 3, status);
     EXPECT_EQ(take_status(), "");
+  }
+}
+
+// The same holds for the run tables of the model's statements, plain and steered.
+TEST_F(Allocation, ARunTableWithoutMemoryForTheListOfItsColumnsReportsItsOwnFailure) {
+  using namespace dqinc5;
+  const auto steered = [](void (*allocate)(std::string_view, int, Status&)) {
+    return [allocate](int capacity, Status& own) { allocate("p", capacity, own); };
+  };
+  const struct {
+    std::string_view trace;
+    std::size_t columns;
+    std::function<void(int, Status&)> allocate;
+    const int& capacity;
+  } cases[] = {{"ALLIG ", 6, allig, mmnig},         {"ALLRIG", 1, allrig, dcsrig},
+               {"ALLFM ", 2, allfm, mmnfm},         {"ALLIN ", 1, allin, mmnin},
+               {"ALLFL ", 15, allfl, mmnfl},        {"ALLWR ", 3, allwr, mmnwr},
+               {"ALLTR ", 4, alltr, mmntr},         {"ALLST ", 16, steered(allst), mmnst},
+               {"ALLSS ", 7, steered(allss), mmnss}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    take_terminal();
+    const bool escaped = allocations::throws_when_refused(c.columns * sizeof(GroupMember),
+                                                          [&] { c.allocate(3, status); });
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(take_status(), "E-Insufficient memory");
+    const std::string told = take_terminal();
+    EXPECT_THAT(told, HasSubstr("%% Unable to allocate sufficient memory."));
+    EXPECT_THAT(told, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")\n   (E-Insufficient memory)")));
+    // Nothing was allocated, so the table may still be allocated afresh.
+    c.allocate(3, status);
+    EXPECT_EQ(take_status(), "");
+    EXPECT_EQ(c.capacity, 3);
+  }
+}
+
+// And for every other allocator and release routine of the run's tables and arrays, whose first list of arrays
+// is refused. `before` makes what a release or a growth takes.
+TEST_F(Allocation, EveryAllocatorWithoutMemoryForItsListOfArraysReportsItsOwnFailure) {
+  const auto plain = [](void (*allocate)(int, Status&)) {
+    return [allocate](Status& own) { allocate(3, own); };
+  };
+  const auto steered = [](void (*allocate)(std::string_view, int, Status&)) {
+    return [allocate](Status& own) { allocate("p", 3, own); };
+  };
+  const auto nothing = [](Status&) {};
+  using namespace dqinc1;
+  using namespace dqinc5;
+  const struct {
+    std::string_view trace;
+    std::size_t arrays;
+    std::function<void(Status&)> call;
+    std::function<void(Status&)> before;
+  } cases[] = {
+      {"ALLCS", 21, plain(allcs), nothing},
+      {"ALLCSS", 1, plain(allcss), nothing},
+      {"ALCSVR", 1, plain(alcsvr), nothing},
+      {"ALLRD", 8, plain(allrd), nothing},
+      {"ALLVC", 15, plain(allvc), nothing},
+      {"ALLVCS", 1, plain(allvcs), nothing},
+      {"ALLCMV", 1, plain(allcmv), nothing},
+      {"ALLEQ", 9, plain(alleq), nothing},
+      {"ALLEQS", 1, plain(alleqs), nothing},
+      {"ALLCVC", 11, plain(allcvc), nothing},
+      {"ALLCVS", 1, plain(allcvs), nothing},
+      {"ALLBVC", 7, plain(allbvc), nothing},
+      {"ALLBVS", 1, plain(allbvs), nothing},
+      {"ALLUD", 4, plain(allud), nothing},
+      {"ALLUDCVI", 1, plain(alludcvi), nothing},
+      {"AllOccInfo", 1, [](Status& own) { alloccinfo(3, 3, own); }, nothing},
+      {"ALLMNC", 12, plain(allmnc), nothing},
+      {"ALLMNR", 1, plain(allmnr), nothing},
+      {"ALL_NewtErr", 1, plain(all_newterr), nothing},
+      {"ALLMLI", 4, plain(allmli), nothing},
+      {"ALLSH ", 1, plain(allsh), nothing},
+      {"ALL_MSTSOL", 1, plain(all_mstsol), nothing},
+      {"ALLBNC", 2, plain(allbnc), nothing},
+      {"ALL_LEVRES", 1, plain(all_levres), nothing},
+      {"ALLMV ", 6, plain(allmv), nothing},
+      {"ALLFGA", 1, plain(allfga), nothing},
+      {"ALL_SOL1", 2, plain(all_sol1), nothing},
+      {"ALL_LSTSOL", 1, plain(all_lstsol), nothing},
+      {"ALL_SIM1", 8, plain(all_sim1), nothing},
+      {"ALL_SCAL", 2, plain(all_scal), nothing},
+      {"ALLSRW", 1, plain(allsrw), nothing},
+      {"ALLLVA", 4, [](Status& own) { alllva(3, 0, own); }, nothing},
+      {"DALL_SOL1", 2, dall_sol1, plain(all_sol1)},
+      {"DALLBNC", 2, dallbnc, plain(allbnc)},
+      {"DALLMV", 6, dallmv, plain(allmv)},
+      {"QVARW", 1, plain(qvrwk::qvarw), nothing},
+      {"QVDRW", 1, qvrwk::qvdrw, plain(qvrwk::qvarw)},
+      {"QVAIW", 1, plain(qviwk::qvaiw), nothing},
+      {"QVDIW", 1, qviwk::qvdiw, plain(qviwk::qvaiw)},
+      {"QVACW", 1, plain(qvcwk::qvacw), nothing},
+      {"QVDCW", 1, qvcwk::qvdcw, plain(qvcwk::qvacw)},
+      {"ALLSMR", 1, plain(simres0::allsmr), nothing},
+      {"ALLMCO", 4, plain(dqinc5b::allmco1), nothing},
+      {"ALLSMV", 1, steered(zgsmvl::allsmv), nothing},
+      {"ALL_SMVLST", 1, plain(smvlst0::all_smvlst), nothing},
+      {"ZGACSALL", 1, [](Status& own) { qvaccsum::zgacsall("v", 3, own); }, nothing},
+      {"ZBALMF", 6, steered(zbzgcom1::zbalmf), nothing},
+      {"ZBALMF", 6, [](Status& own) { zbzgcom1::zbalmf("d", 9, own); }, steered(zbzgcom1::zbalmf)},
+      {"ZGALLMF", 1, [](Status& own) { zbzgcom1::zgallmf("d", 9, own); },
+       [](Status& own) {
+         zbzgcom1::reset_mapping_table();
+         zbzgcom1::zgallmf("p", 3, own);
+       }},
+      {"ZGALLMFVAL", 1, steered(zbzgcom1::zgallmfval), nothing},
+      {"QVALCM", 2, [](Status& own) { qvcm::qvalcm("p", 3, 3, own); }, nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    c.before(status);
+    ASSERT_EQ(take_status(), "");
+    take_terminal();
+    const bool escaped =
+        allocations::throws_when_refused(c.arrays * sizeof(GroupMember), [&] { c.call(status); });
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(take_status(), "E-Insufficient memory");
+    const std::string told = take_terminal();
+    EXPECT_THAT(told, HasSubstr("%% Unable to allocate sufficient memory."));
+    EXPECT_THAT(told, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")\n   (E-Insufficient memory)")));
   }
 }
 

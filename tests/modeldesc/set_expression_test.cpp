@@ -160,6 +160,19 @@ TEST_F(SetExpression, SizesOnly) {
   EXPECT_EQ(status.text(), "E-When JustDoSize is true, do not expect u");
 }
 
+// The place of a set's terms is summed over the sets before it; a number outside the table fails there, and the
+// error is passed up before any term is taken.
+TEST_F(SetExpression, ASetNumberOutsideTheTableFailsWhereItsPlaceIsSummed) {
+  ASSERT_TRUE(evaluate({A, Union, B})) << terminal();
+  take_terminal();
+  const SetExpressionResult result = zgstexp({.setno = 0}, status);
+  EXPECT_FALSE(result.done_ok);
+  EXPECT_EQ(status.text().substr(0, 1), "E");
+  const std::string shown = take_terminal();
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: INTTOT)"), 1) << shown;
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSTEXP)"), 1) << shown;
+}
+
 class ExtraSetExpression : public SetExpression {
  protected:
   SetExpressionResult evaluate_on_file(const std::vector<int>& terms) {
