@@ -291,6 +291,8 @@ std::optional<std::vector<int>> select_components(int variable, std::string_view
   // too long for them ("E-XMMARG too small").
   const std::span<const int> sets = condensed_variable_sets(variable);
   if (arguments.size() != sets.size()) {
+    // In a Command-file statement the item is marked first, as a variable name without arguments that is
+    // unknown is, so that the user sees which of the statement's items is wrong.
     if (statement > 0) mark_statement(statement, position, status);
     routine.say(R"(\n Expected %i arguments for variable '%t',\x but found %i.)",
                 static_cast<std::int64_t>(sets.size()), name, static_cast<std::int64_t>(arguments.size()));
@@ -424,6 +426,7 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     const Routine routine("CLCMPA", status);
     item.variable = find_condensed_variable(item.name, levels_names);
     if (item.variable == 0) {
+      // The item is marked in the statement first, as a variable name without arguments that is unknown is.
       mark_statement(statement, position, status);
       routine.say(R"(\n Unknown variable '%t'.)", item.name);
       if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
