@@ -128,8 +128,8 @@ class TypedNumbers {
 
 // rdcmp: `expected` component numbers from the terminal; nothing after a mistake, which has been shown.
 // Each line is taken whole: its one asker sets no length for the lines, so none is cut or warned of.
-// The list of the numbers and the lines read are this routine's own: a lack of memory for them is its allocation
-// failure.
+// The list of the numbers and the lines read are this routine's own: a lack of memory for them is its
+// allocation failure.
 std::optional<std::vector<int>> rdcmp(int expected, Status& status) {
   const Routine routine("RDCMP", status);
   std::optional<std::vector<int>> components;
