@@ -69,6 +69,8 @@ class TypedNumbers {
                  Outcome::refused;
         }
         pending_ = *number;
+        // A comma separates a range from what follows it, so once a number has followed, the range's comma
+        // can no longer come: "1-3 4,,5" has one comma too many.
         comma_allowed_ = false;
         state_ = State::after_number;
         return true;

@@ -80,6 +80,8 @@ class NumberList {
         if (!number) return Outcome::ended;
         pending_ = *number;
         state_ = State::after_number;
+        // A comma separates a range from what follows it, so once a number has followed, the range's comma
+        // can no longer come: "1-3 4,,5" has one comma too many.
         comma_allowed_ = false;
         return Outcome::goes_on;
       case State::after_number:
