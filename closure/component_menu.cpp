@@ -22,7 +22,10 @@ namespace {
 // way of ending is the expected count ("E-NTOT,ENDNI,ENDSCO problem").
 class TypedNumbers {
  public:
-  TypedNumbers(int expected, const Routine& routine) : expected_(expected), routine_(routine) {}
+  // The list takes its room for the expected count at once.
+  TypedNumbers(int expected, const Routine& routine) : expected_(expected), routine_(routine) {
+    numbers_.reserve(static_cast<std::size_t>(std::max(expected, 0)));
+  }
 
   enum class Outcome { goes_on, done, refused };
 
@@ -43,7 +46,7 @@ class TypedNumbers {
     return Outcome::done;
   }
 
-  const std::vector<int>& numbers() const { return numbers_; }
+  std::vector<int> take_numbers() { return std::move(numbers_); }
 
  private:
   enum class State { expecting_number, after_number, after_dash };
@@ -66,6 +69,8 @@ class TypedNumbers {
                  Outcome::refused;
         }
         pending_ = *number;
+        // A comma separates a range from what follows it, so once a number has followed, the range's comma
+        // can no longer come: "1-3 4,,5" has one comma too many.
         comma_allowed_ = false;
         state_ = State::after_number;
         return true;
@@ -125,17 +130,26 @@ class TypedNumbers {
 
 // rdcmp: `expected` component numbers from the terminal; nothing after a mistake, which has been shown.
 // Each line is taken whole: its one asker sets no length for the lines, so none is cut or warned of.
+// The list of the numbers and the lines read are this routine's own: a lack of memory for them is its
+// allocation failure.
 std::optional<std::vector<int>> rdcmp(int expected, Status& status) {
   const Routine routine("RDCMP", status);
-  TypedNumbers numbers(expected, routine);
-  while (true) {
-    const std::string line = qvincs(routine.status());
-    if (routine.failed()) return std::nullopt;
-    const TypedNumbers::Outcome outcome = numbers.take(line);
-    if (routine.status().failed()) return std::nullopt;
-    if (outcome == TypedNumbers::Outcome::refused) return std::nullopt;
-    if (outcome == TypedNumbers::Outcome::done) return numbers.numbers();
-  }
+  std::optional<std::vector<int>> components;
+  with_work_arrays(routine, [&] {
+    TypedNumbers numbers(expected, routine);
+    while (true) {
+      const std::string line = qvincs(routine.status());
+      if (routine.failed()) return;
+      const TypedNumbers::Outcome outcome = numbers.take(line);
+      if (routine.status().failed() || outcome == TypedNumbers::Outcome::refused) return;
+      if (outcome == TypedNumbers::Outcome::done) {
+        components = numbers.take_numbers();
+        return;
+      }
+    }
+  });
+  if (routine.status().failed()) return std::nullopt;
+  return components;
 }
 
 }  // namespace

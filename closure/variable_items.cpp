@@ -80,6 +80,8 @@ class NumberList {
         if (!number) return Outcome::ended;
         pending_ = *number;
         state_ = State::after_number;
+        // A comma separates a range from what follows it, so once a number has followed, the range's comma
+        // can no longer come: "1-3 4,,5" has one comma too many.
         comma_allowed_ = false;
         return Outcome::goes_on;
       case State::after_number:
@@ -257,33 +259,42 @@ std::optional<std::vector<Argument>> read_arguments(int statement, std::string f
     routine.internal_error("E-no (");
     return std::nullopt;
   }
-  ArgumentReader reader(elements_allowed, routine);
-  std::string word = first_word.substr(bracket);
-  while (true) {
-    reader.read(word, 1, false);
-    if (routine.failed()) return std::nullopt;
-    if (!reader.going_on() || !reader.no_mistake()) {
-      routine.fail("E-Error reading set arguments");
-      return std::nullopt;
+  // The arguments and the words read are held as the list is read: a lack of memory for them is this
+  // routine's allocation failure.
+  std::optional<std::vector<Argument>> arguments;
+  with_work_arrays(routine, [&] {
+    ArgumentReader reader(elements_allowed, routine);
+    std::string word = first_word.substr(bracket);
+    while (true) {
+      reader.read(word, 1, false);
+      if (routine.failed()) return;
+      if (!reader.going_on() || !reader.no_mistake()) return routine.fail("E-Error reading set arguments");
+      if (reader.done()) {
+        arguments = reader.arguments();
+        return;
+      }
+      // The statement ends with ";", which no list takes, so a further word is always there.
+      word = cmgnwc(statement, next, next, 0, routine.status());
+      if (routine.failed()) return;
     }
-    if (reader.done()) return reader.arguments();
-    // The statement ends with ";", which no list takes, so a further word is always there.
-    word = cmgnwc(statement, next, next, 0, routine.status());
-    if (routine.failed()) return std::nullopt;
-  }
+  });
+  if (routine.failed()) return std::nullopt;
+  return arguments;
 }
 
 namespace {
 
 // The components that the argument list selects, for clcmpa (`routine`).
-std::optional<std::vector<int>> components_by_arguments(int variable, std::string_view name,
-                                                        const std::vector<Argument>& arguments, int statement,
-                                                        int position, bool fail, const Routine& routine) {
+std::optional<std::vector<int>> select_components(int variable, std::string_view name,
+                                                  const std::vector<Argument>& arguments, int statement,
+                                                  int position, bool fail, const Routine& routine) {
   Status& status = routine.status();
   // The argument reader takes at most 7 arguments, the most that the loops over them hold, so no list can be
   // too long for them ("E-XMMARG too small").
   const std::span<const int> sets = condensed_variable_sets(variable);
   if (arguments.size() != sets.size()) {
+    // In a Command-file statement the item is marked first, as a variable name without arguments that is
+    // unknown is, so that the user sees which of the statement's items is wrong.
     if (statement > 0) mark_statement(statement, position, status);
     routine.say(R"(\n Expected %i arguments for variable '%t',\x but found %i.)",
                 static_cast<std::int64_t>(sets.size()), name, static_cast<std::int64_t>(arguments.size()));
@@ -300,11 +311,14 @@ std::optional<std::vector<int>> components_by_arguments(int variable, std::strin
   }
   // Every combination, the first argument varying fastest. Each argument selects positions of the variable's
   // own set, no more than that set has elements, so the list holds at most the variable's components, which
-  // MMCOMP holds: the count is not compared with MMCOMP before each store, and the list grows as it is
-  // filled.
+  // MMCOMP holds: the count is not compared with MMCOMP before each store, and the list takes its room for
+  // all of them at once.
+  std::size_t selected = 1;
+  for (const std::vector<int>& p : positions) selected *= p.size();
   std::vector<int> components;
+  components.reserve(selected);
   std::vector<std::size_t> index(sets.size(), 0);
-  const bool empty = std::any_of(positions.begin(), positions.end(), [](const auto& p) { return p.empty(); });
+  const bool empty = selected == 0;
   while (!empty) {
     std::int64_t component = 1;
     std::int64_t stride = 1;
@@ -321,6 +335,53 @@ std::optional<std::vector<int>> components_by_arguments(int variable, std::strin
     if (k == sets.size()) break;
   }
   return components;
+}
+
+// The positions that each argument selects and the components are lists sized by the variable: a lack of
+// memory for them is the allocation failure of the routine that turns the arguments into components.
+std::optional<std::vector<int>> components_by_arguments(int variable, std::string_view name,
+                                                        const std::vector<Argument>& arguments, int statement,
+                                                        int position, bool fail, const Routine& routine) {
+  std::optional<std::vector<int>> components;
+  with_work_arrays(routine, [&] {
+    components = select_components(variable, name, arguments, statement, position, fail, routine);
+  });
+  if (routine.failed()) return std::nullopt;
+  return components;
+}
+
+// cmgvcl's component numbers, from `item.next` on, for the item of a variable that has been found.
+void read_numbers(int statement, VariableItem& item, const Routine& routine) {
+  Status& status = routine.status();
+  NumberList numbers(item, variable_size(item.variable), routine);
+  std::string last;
+  while (true) {
+    int after = item.next;
+    const std::string_view rest = statement_text(statement).substr(
+        std::min<std::size_t>(item.next - 1, statement_text(statement).size()));
+    if (stripped(rest).empty()) {
+      if (!item.all && !numbers.finish(last)) return;
+      break;
+    }
+    const std::string following = cmgnwc(statement, item.next, after, 0, status);
+    if (routine.failed()) return;
+    if (item.all && !qvisdg(following.front())) break;
+    int ended_at = 0;
+    const NumberList::Outcome outcome = numbers.take(following, ended_at);
+    if (outcome == NumberList::Outcome::refused) return;
+    if (outcome == NumberList::Outcome::ended) {
+      // The next item begins with the piece that ended the list. A first word that begins with a digit but is
+      // no number chooses some components of the variable, none of them, and leaves the word to the next
+      // item.
+      item.all = false;
+      // A piece inside the word: the word is plain (no quotes), so it ends just before `after`.
+      if (ended_at > 1) item.next = after - static_cast<int>(following.size()) + ended_at - 1;
+      break;
+    }
+    item.all = false;
+    item.next = after;
+    last = following;
+  }
 }
 
 }  // namespace
@@ -367,6 +428,7 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     const Routine routine("CLCMPA", status);
     item.variable = find_condensed_variable(item.name, levels_names);
     if (item.variable == 0) {
+      // The item is marked in the statement first, as a variable name without arguments that is unknown is.
       mark_statement(statement, position, status);
       routine.say(R"(\n Unknown variable '%t'.)", item.name);
       if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
@@ -387,37 +449,11 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     unknown_variable(item.name, levels_names, statement, position, routine);
     return item;
   }
-  // Component numbers may follow the name: a word that begins with a digit starts them.
-  NumberList numbers(item, variable_size(item.variable), routine);
+  // Component numbers may follow the name: a word that begins with a digit starts them. The marks of the
+  // numbers named and the list of them are sized by the variable and the statement: a lack of memory for them
+  // is this routine's allocation failure.
   item.next = next;
-  std::string last;
-  while (true) {
-    int after = item.next;
-    const std::string_view rest = statement_text(statement).substr(
-        std::min<std::size_t>(item.next - 1, statement_text(statement).size()));
-    if (stripped(rest).empty()) {
-      if (!item.all && !numbers.finish(last)) return item;
-      break;
-    }
-    const std::string following = cmgnwc(statement, item.next, after, 0, status);
-    if (routine.failed()) return item;
-    if (item.all && !qvisdg(following.front())) break;
-    int ended_at = 0;
-    const NumberList::Outcome outcome = numbers.take(following, ended_at);
-    if (outcome == NumberList::Outcome::refused) return item;
-    if (outcome == NumberList::Outcome::ended) {
-      // The next item begins with the piece that ended the list. A first word that begins with a digit but is
-      // no number chooses some components of the variable, none of them, and leaves the word to the next
-      // item.
-      item.all = false;
-      // A piece inside the word: the word is plain (no quotes), so it ends just before `after`.
-      if (ended_at > 1) item.next = after - static_cast<int>(following.size()) + ended_at - 1;
-      break;
-    }
-    item.all = false;
-    item.next = after;
-    last = following;
-  }
+  with_work_arrays(routine, [&] { read_numbers(statement, item, routine); });
   return item;
 }
 

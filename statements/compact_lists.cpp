@@ -1,5 +1,8 @@
 #include "statements/compact_lists.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace yarv {
 namespace {
 
@@ -59,9 +62,10 @@ bool prdshc(int first, int last, Line& line, Status& status) {
 
 // One run, list[first] to list[last]; returns how many of its numbers were written.
 int prseqc(std::span<const int> list, int first, int last, Line& line, const Routine& routine) {
-  tstlei(0, first, "E 1 110", routine.status());
+  // The checks count the positions of the list from 1, as their messages show them.
+  tstlei(1, first + 1, "E 1 110", routine.status());
   if (routine.status().failed()) return 0;
-  tstlei(first, last, "E 1 120", routine.status());
+  tstlei(first + 1, last + 1, "E 1 120", routine.status());
   if (routine.status().failed()) return 0;
   if (last - first <= 1) {
     int written = 0;
@@ -87,18 +91,24 @@ CompactLine prcmpc(std::span<const int> list, int count, int offset, int width, 
   if (routine.failed()) return result;
   tstlei(1, width, "E 1 140", status);
   if (routine.failed()) return result;
-  Line line{width, width, {}};
-  const int end = offset + count;
-  for (int start = offset; start < end;) {
-    int stop = start;
-    while (stop + 1 < end && list[stop + 1] == list[stop] + 1) ++stop;
-    const int written = prseqc(list, start, stop, line, routine);
-    if (routine.failed()) return result;
-    result.numbers += written;
-    if (written < stop - start + 1) break;
-    start = stop + 1;
-  }
-  result.text = line.text;
+  // The line is a string with room for the whole width, taken before anything is written into it: a lack of
+  // memory for it is this routine's allocation failure, and no line is composed.
+  with_work_arrays(routine, [&] {
+    Line line{width, width, {}};
+    line.text.reserve(static_cast<std::size_t>(std::min(width, kLongestLine)));
+    const int end = offset + count;
+    for (int start = offset; start < end;) {
+      int stop = start;
+      while (stop + 1 < end && list[stop + 1] == list[stop] + 1) ++stop;
+      const int written = prseqc(list, start, stop, line, routine);
+      if (routine.failed()) return;
+      result.numbers += written;
+      if (written < stop - start + 1) break;
+      start = stop + 1;
+    }
+    result.text = std::move(line.text);
+  });
+  if (routine.failed()) result.numbers = 0;
   return result;
 }
 

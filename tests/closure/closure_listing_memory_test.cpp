@@ -1,5 +1,6 @@
 // The closure listing takes the room for its table of argument types before it lists anything: a refusal of
 // that memory is its own allocation failure, not an exception out of the routine.
+#include <cstdint>
 #include <new>
 #include <span>
 
@@ -76,6 +77,35 @@ TEST(ClosureListingMemory, WithoutRoomForTheListOfComponentsShownTheDialogueFail
   EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ENDEC )"));
   EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ENWXN )"));
   EXPECT_THAT(said, Not(HasSubstr("The following component(s) of 'v' are endogenous.")));
+}
+
+// The components that an item of a closure statement names are gathered in lists of the item's own, sized by its
+// variable: a refusal of that room is the item reader's own allocation failure, traced through the closure
+// statements, not an exception out of them.
+TEST(ClosureListingMemory, WithoutRoomForTheComponentsOfAnItemTheClosureStatementsFail) {
+  constexpr int kWide = 1237;  // components of v, so that the room for its components has a size of its own
+  const struct {
+    std::string_view item;
+    std::size_t room;
+    std::string_view reader;
+  } cases[] = {
+      // A mark for each component of v, to find a number named twice.
+      {"v 1-3", (kWide + 63) / 64 * sizeof(std::uint64_t), "CMGVCL"},
+      // Every component that the argument list selects.
+      {"v(BIG)", kWide * sizeof(int), "CLCMPA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    ClosureRun run(concat("exogenous y t w q ", c.item, " ; rest endogenous ;"), kWide);
+    const allocations::Refusal refusal = allocations::refuse_allocation(c.room, [&] { run.read_closure(); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string said = run.take_terminal();
+    EXPECT_LT(said.find(concat("(ERROR RETURN FROM ROUTINE: ", c.reader, ")")),
+              said.find("(ERROR RETURN FROM ROUTINE: ENINCF)"));
+    EXPECT_THAT(said, Not(HasSubstr("(Finished specifying closure.)")));
+  }
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ TEST(ComponentMenuMemory, WithoutRoomForItsWorkEachWayOfChoosingFailsWithItsTrac
       // The numbers of the components that may be chosen of the wide variable.
       {"aw", "w\n", kLongList, {"WHICHC", "CHSS"}},
       {"s", "n\nn\nn\nn\nn\nw\n", kLongList, {"AVLC", "CHSOME", "CHSS"}},
+      // The numbers typed for some components of the wide variable, room for all that are to come.
+      {"s", "n\nn\nn\nn\nn\ns\n299\n1-299\n", 299 * sizeof(int), {"RDCMP", "CHGCN", "CHSOME", "CHSS"}},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(concat(each.letters, " ", each.answers));

@@ -1,5 +1,6 @@
 // Compact lines of numbers: runs as ranges, and where the lines break.
 #include "statements/compact_lists.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -87,6 +88,22 @@ TEST_F(CompactLists, StopAtTheFirstFailedCheck) {
   EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: TSTLEI)"), 1) << said;
   EXPECT_EQ(occurrences(said, "should not have been greater"), 1) << said;
   EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: PRCMPC)"), 1) << said;
+}
+
+// The room for a line is taken before anything is written into it: a refusal of it is the composer's own
+// allocation failure, traced through the printer, and nothing of the list is printed.
+TEST_F(CompactLists, WithoutRoomForALineNothingIsPrinted) {
+  std::vector<int> odd;
+  for (int n = 1; n <= 49; n += 2) odd.push_back(n);
+  // A line 30 wide takes room for 30 characters and its end.
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      31, [&] { prcmp(0, odd, static_cast<int>(odd.size()), 0, 30, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = terminal();
+  EXPECT_THAT(said, Not(HasSubstr("1, 3, 5")));
+  EXPECT_LT(said.find("(ERROR RETURN FROM ROUTINE: PRCMPC)"), said.find("(ERROR RETURN FROM ROUTINE: PRCMP )"));
 }
 
 }  // namespace
