@@ -1549,7 +1549,9 @@ TEST_F(StepSolver, EachColumnIsSolvedInItsOwnPlace) {
   ASSERT_FALSE(status.failed()) << status.text();
   std::vector<double> sums(4, 0.0);
   for (const SystemEntry& entry : lhs) {
-    if (entry.column != dqinc1::totcol) sums[static_cast<std::size_t>(entry.row)] += entry.value * dqinc5::cumcol(entry.column, 1);
+    if (entry.column != dqinc1::totcol) {
+      sums[static_cast<std::size_t>(entry.row)] += entry.value * dqinc5::cumcol(entry.column, 1);
+    }
   }
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(sums[static_cast<std::size_t>(i)], 10.0 + i, 1e-4) << i;
   EXPECT_THAT(terminal(), HasSubstr(" (Cumulative solution obtained.)"));
