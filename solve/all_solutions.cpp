@@ -1,4 +1,6 @@
 // Every right-hand-side column of a step solved with the one factorisation of the step.
+#include <span>
+
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "modeldesc/modeldesc.h"
@@ -17,6 +19,13 @@ float& element(int row, int k, int calculation) {
   return calculation == 1 ? dqinc5::cumcol(row, k) : dqinc5::mstsol(row, k, calculation);
 }
 
+// Rows 1 to N of column k, which stand one after the other: the solve works in the column itself.
+std::span<float> column_rows(int k, int calculation) {
+  const int n = dqinc1::totrow;
+  if (n == 0) return {};
+  return {&element(1, k, calculation), &element(n, k, calculation) + 1};
+}
+
 std::string column_name(int k, Status& status) {
   return k == 1 ? std::string("Cumulative solution") : concat("Subtotal number ", qvpitc(k - 1, status));
 }
@@ -32,7 +41,6 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
   const int n = dqinc1::totrow;
   const bool subtotals = dqinc5::nsubto > 0;
   float start = qvcpu();
-  std::vector<float> solution(static_cast<std::size_t>(n));
   for (int k = 1; k <= dqinc5::nsubto + 1; ++k) {
     const std::string name = column_name(k, status);
     if (routine.failed()) return;
@@ -42,6 +50,7 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
       element(i, k, calculation) = -element(i, k, calculation);
       dqinc5::rhs(i) = element(i, k, calculation);
     }
+    const std::span<float> solution = column_rows(k, calculation);
     m4828i(name, dqinc5::rhs, solution, transposed, status);
     if (routine.failed()) return;
     if (zgsim_state::using48 && zgsim_state::info[0] != 0) {
@@ -49,7 +58,6 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
       fqiflg("zg", {.routine = "ma48c", .info = zgsim_state::info}, status);
       if (routine.failed()) return;
     }
-    for (int i = 1; i <= n; ++i) element(i, k, calculation) = solution[static_cast<std::size_t>(i - 1)];
     float now = qvcpu();
     if (zgpf1.report_cpu && !subtotals) routine.say(" [CPU time for MA48C/MA28I is %r seconds.]", now - start);
     if (routine.failed()) return;
@@ -67,7 +75,6 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
     if (scaled) {
       for (int i = 1; i <= n; ++i) element(i, k, calculation) *= dqinc5::cscal(i);
       if (zgpf1.warn_equations && zgdebg::debg(kDebugEcho)) {
-        for (int i = 1; i <= n; ++i) solution[static_cast<std::size_t>(i - 1)] = element(i, k, calculation);
         fqrsos(n, dqinc5::rhs, solution, dqinc5::itrefr, dqinc5::ikeep1, transposed, true, status);
         if (routine.failed()) return;
       }

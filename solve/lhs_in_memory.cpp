@@ -30,8 +30,9 @@ void raise_largest_sizes() {
   zgnzbg.mmnz2 = std::max(zgnzbg.mmnz2, zgmnz::mmnz2);
 }
 
-// The estimate reads the three lengths of the store and, when memory is shared, the three largest ones; the
-// fourth word of the largest sizes, a count of entries, plays no part in it and is not handed on.
+// The estimate is handed the three lengths of the store and, when memory is shared, the three largest ones; the
+// fourth word of the largest sizes, the most entries of a left-hand side, it reads from their block itself, so
+// that word is not handed on.
 void report_memory(const OrganiseRequest& request, const Sizes& current, const Sizes& largest,
                    Status& status) {
   if (!request.report_memory) return;
@@ -199,7 +200,9 @@ void make_room(const Routine& routine, const OrganiseRequest& request) {
   const std::string_view action = zgdebg::debg(kDebugNoRowsInTarget) || zgmemwf::nzshm ? "d" : "e";
   if (std::ranges::min(store_sizes()) >= target) return;
 
-  // Without the E2K file the entries wait in memory.
+  // A run opens the E2K file whenever it builds equations, so the entries go through it. Only a store filled
+  // without that file (its switch off, entries beyond the capacity only counted) keeps them in memory instead,
+  // there being nowhere else for them while the arrays are allocated anew.
   Temporaries temporaries;
   const bool on_file = e2wk.used && e2wk.open;
   if (on_file) {

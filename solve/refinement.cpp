@@ -206,6 +206,10 @@ void solve_and_refine(const Routine& routine, std::string_view column_name, std:
   maxit = using48 ? icntl[8] : ma28h.maxit;
   const bool refining = zgpf1.iterative_refinement;
   // The error estimates are MA48's own: with MA28 the refinement below is made whatever the debug switch.
+  // Two descriptions of the solve disagree on JOB 2: one has MA48C refine the solution itself, within ICNTL(9)
+  // iterations; MA48C's own makes JOB 2 one solve with its backward errors, and refines only with JOB 3 and 4.
+  // We follow MA48C's own, which the factors' routines carry out: after JOB 2 all the refinement is the one
+  // below, and after JOB 4, which MA48C has refined, the one below is not made.
   const int job = using48 && refining && zgdebg::debg(kDebugErrorEstimates) ? 4 : 2;
   solve_once(routine, job, b, x, transposed);
   if (status.failed()) return;

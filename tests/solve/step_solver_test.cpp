@@ -1535,6 +1535,28 @@ TEST_F(StepSolver, TheColumnsOfTheSubtotalsAreSolvedInTurnUnderOneTimeReport) {
   dqinc5::nsubto = 0;
 }
 
+// Each column is solved where it stands: the solve takes no memory of the system's order for a solution of its
+// own, so a refusal of such memory cannot end it past its trace.
+TEST_F(StepSolver, EachColumnIsSolvedInItsOwnPlace) {
+  set_up();
+  solve_pass(1, 1);
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (int i = 1; i <= 3; ++i) dqinc5::cumcol(i, 1) = -static_cast<float>(10 + i);
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      static_cast<std::size_t>(dqinc1::totrow) * sizeof(float), [&] { zgs3c(2, false, false, status); });
+  EXPECT_FALSE(refusal.thrown);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::vector<double> sums(4, 0.0);
+  for (const SystemEntry& entry : lhs) {
+    if (entry.column != dqinc1::totcol) {
+      sums[static_cast<std::size_t>(entry.row)] += entry.value * dqinc5::cumcol(entry.column, 1);
+    }
+  }
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(sums[static_cast<std::size_t>(i)], 10.0 + i, 1e-4) << i;
+  EXPECT_THAT(terminal(), HasSubstr(" (Cumulative solution obtained.)"));
+}
+
 // With automatic accuracy a rejected subinterval starts again with a shorter length; its first step takes the
 // factors and the entries of the shocked columns kept by the first attempt.
 TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
