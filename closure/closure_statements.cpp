@@ -79,6 +79,8 @@ void read_header_values(int statement, int& position, int after_name, std::strin
   }
   cmexwd(";", statement, position, position, 0, status);
   if (routine.failed()) return;
+  // The name is settled before the echo is turned off and a unit is taken, so that a name refused for its
+  // "<cmf>" leaves neither behind.
   zgecmf(file_name, status);
   if (routine.failed()) return;
 
@@ -86,11 +88,14 @@ void read_header_values(int statement, int& position, int after_name, std::strin
   qvseci(false);
   const int unit = new_unit("closure values", status);
   bool opened = false;
+  // A Header Array file is opened as one ("header"), which reads its creation information as such and marks its
+  // unit for the readers of its headers; as a plain unformatted file its headers could not be found.
   if (!status.failed()) opened = opflpn(unit, file_name, "old", "header", status);
   qvseci(echo);
   if (routine.failed()) return;
   if (!opened) {
-    // The opener has said why; the statement is not shown again.
+    // The opener has said why; the statement is not shown again. The unit goes back to the pool, as after
+    // the values are read.
     free_unit(unit, status);
     if (routine.failed()) return;
     return routine.fail("E-Closure values file not opened");
@@ -158,9 +163,10 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   const int size = dqinc1::cvcncp(item.variable);
   std::vector<float> values;
   if (next_word == ";") {
+    // Settled before the file is opened, as for a Header Array file.
     zgecmf(file_name, status);
     if (routine.failed()) return;
-    const TextValues text = read_text_values_of_size(file_name, "DRVECT locally in ENINCF", size, routine);
+    TextValues text = read_text_values_of_size(file_name, "DRVECT locally in ENINCF", size, routine);
     if (status.failed()) return;
     if (!text.opened) return routine.fail("E-Closure values file not opened");
     if (text.count != size) {
@@ -175,22 +181,29 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
     // One array is read from the file; values it does not read are a mistake that the run would otherwise hide.
     warn_of_lines_not_read(file_name, text, routine, kClosureValuesFile);
     if (status.failed()) return;
-    values = text.values;
+    // The values are taken over, not copied: their room is the one allocation of the statement.
+    values = std::move(text.values);
   } else {
     read_header_values(statement, position, after_name, next_word, file_name, size, values, routine);
     if (status.failed()) return;
   }
 
   item.all = false;
-  // The list holds at most the variable's own components, and MMCOMP is the size of the largest variable, so
-  // the chosen count is not compared with MMCOMP before each store: the list grows as it is filled.
-  for (int c = 1; c <= size; ++c) {
+  const auto chosen = [&](int c) {
     const float v = values[c - 1];
-    const bool chosen = selector == "zero"       ? v == 0.0f
-                        : selector == "nonzero"  ? !(v == 0.0f)
-                        : selector == "positive" ? v > 0.0f
-                                                 : v < 0.0f;
-    if (chosen) item.components.push_back(c);
+    return selector == "zero"       ? v == 0.0f
+           : selector == "nonzero"  ? !(v == 0.0f)
+           : selector == "positive" ? v > 0.0f
+                                    : v < 0.0f;
+  };
+  // The list holds at most the variable's own components, and MMCOMP is the size of the largest variable, so
+  // the chosen count is not compared with MMCOMP before each store. The chosen components are counted first
+  // and the list is made for them: no room for it is this statement's allocation failure.
+  int count = 0;
+  for (int c = 1; c <= size; ++c) count += chosen(c) ? 1 : 0;
+  if (!make_work_vector(routine, item.components, count)) return;
+  for (int c = 1, k = 0; c <= size; ++c) {
+    if (chosen(c)) item.components[static_cast<std::size_t>(k++)] = c;
   }
   if (item.components.empty()) {
     routine.say(kind == 'x' ? R"(\n (No components of '%t' set exogenous.))"

@@ -23,9 +23,8 @@ constexpr std::string_view kRowNumbersName =
 constexpr std::string_view kPointersName =
     "Column pointers into arrays of nonzeros and rows atheaders NONZ and RPOS";
 
-std::string cut70(std::string_view text) {
-  return std::string(text.substr(0, std::min<std::size_t>(text.size(), 70)));
-}
+// The long names are the texts' own first 70 characters, taken without a copy.
+constexpr std::string_view cut70(std::string_view text) { return text.substr(0, 70); }
 
 bool header_record(int unit, std::string_view header, const Routine& routine) {
   OutputRecord record;
@@ -72,6 +71,8 @@ void wreq4(int unit, std::string_view write_type, int rows, int columns, int non
   const Routine routine("WREQ4", status);
   using namespace dqinc1;
   // A write type other than "ha" or "4b" is refused by the writer of MODL, so nothing further is written.
+  // No record limits are fetched first: the writers of the arrays split them by the run's fixed limits
+  // (machine::mmrli, mmrlr, mmrlch), which no lookup can fail to give.
   wmodel(unit, write_type, status);
   if (routine.failed()) return;
   wrvars(unit, write_type, 'c', cvcnam.slice(1, numcvc), cvcncp.slice(1, numcvc), status);
@@ -80,8 +81,8 @@ void wreq4(int unit, std::string_view write_type, int rows, int columns, int non
   const std::span<const int> row_numbers = zgmnz::eqrow.slice(1, nonzeros);
   const std::span<const int> pointers = dqinc5::colptr.slice(1, columns);
   if (write_type == "ha") {
-    const std::vector<int> row_count{rows};
-    putiv(unit, "NROW", row_count, 1, {1, 1}, kRowsName, status);
+    // The number of rows is written from where it stands, without a copy of it in memory of its own.
+    putiv(unit, "NROW", std::span<const int>(&rows, 1), 1, {1, 1}, kRowsName, status);
     if (!status.failed()) putrv(unit, "NONZ", values, 1, {nonzeros, 1}, kValuesName, status);
     if (!status.failed()) putiv(unit, "RPOS", row_numbers, 1, {nonzeros, 1}, cut70(kRowNumbersName), status);
     if (!status.failed()) putiv(unit, "CPTR", pointers, 1, {columns, 1}, cut70(kPointersName), status);

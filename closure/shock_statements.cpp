@@ -203,7 +203,8 @@ void insert(Shocks& shocks, int v, int earlier, const std::vector<int>& componen
   std::copy_backward(shock + b + earlier, shock + tshock, shock + tshock + k);
   const bool increasing = std::adjacent_find(components.begin(), components.end(),
                                              [](int a, int c) { return a >= c; }) == components.end();
-  if (increasing && (k == dqinc1::excmp(v) || earlier == 0)) {
+  const bool as_block = increasing && (k == dqinc1::excmp(v) || earlier == 0);
+  if (as_block) {
     if (earlier != 0) return routine.internal_error("E-Expect ORSHKC=0");
     std::copy_n(shock + from, k, shock + b);
     for (const int c : components) shocks.commit(before + c);
@@ -218,16 +219,17 @@ void insert(Shocks& shocks, int v, int earlier, const std::vector<int>& componen
       ++end;
       shocks.commit(before + c);
     }
-    // A value placed early must not have been moved off its component's rank by the later ones.
-    for (int j = 0; j < k && k > 1; ++j) {
-      const std::int64_t place = b + 1 + shocks.committed_before(v, components[static_cast<std::size_t>(j)]);
-      if (std::bit_cast<std::uint32_t>(shock[place - 1]) != std::bit_cast<std::uint32_t>(shock[from + j])) {
-        return routine.internal_error("E-Problem inserting shocks");
-      }
-    }
   }
   // The component choice raised the variable's count by the number of its new components.
   if (earlier + k != dqinc1::shcomp(v)) return routine.internal_error("E-TPSHK error");
+  // A value placed early must not have been moved off its component's rank by the later ones. The values are
+  // compared bit for bit, so that a value that is not a number is found as itself.
+  for (int j = 0; j < k && !as_block; ++j) {
+    const std::int64_t place = b + 1 + shocks.committed_before(v, components[static_cast<std::size_t>(j)]);
+    if (std::bit_cast<std::uint32_t>(shock[place - 1]) != std::bit_cast<std::uint32_t>(shock[from + j])) {
+      return routine.internal_error("E-Problem inserting shocks");
+    }
+  }
   dqinc5::tshock += k;
 }
 
@@ -297,8 +299,9 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
     if (routine.failed()) return;
   }
 
-  // The chosen components, in the order of the statement. Those of the all choice are taken from the status
-  // list over every component, which cannot be too short for the variable ("E-SKIP/TEXLIS problem"); a listed
+  // The chosen components, in the order of the statement. They are settled here, before the values are read,
+  // because the reading takes by them the values of the chosen components from a select-from statement and
+  // names them in its echo. Those of the all choice are taken from the status list over every component, which cannot be too short for the variable ("E-SKIP/TEXLIS problem"); a listed
   // choice has exactly the list it was chosen from, and the all choice is given its list only here, so the
   // kind of choice and its list cannot disagree ("E-WHICH/NUMBER problem").
   std::vector<int> components = item.components;
@@ -334,7 +337,9 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
                                 .earlier = [&](int c) { return dqinc5::shock(b + shocks.committed_before(v, c) + 1); }};
     if (!convert_shock_values(conversion, *values, routine)) return;
   }
-  // The values wait after the room that the committed shocks of later variables move into.
+  // The values wait after the room that the committed shocks of later variables move into. The list of new
+  // components is cut to their number as they are packed, so it cannot differ from it after the merge; the
+  // counts that can disagree, those of the values read and of the components chosen, are compared here.
   if (std::ssize(*values) != n || std::ssize(components) != n) return routine.internal_error("E-Expect NCSH=NUMBER version 2");
   const std::span<float> waiting = dqinc5::shock.slice(dqinc5::tshock + n + 1, n);
   std::ranges::copy(*values, waiting.begin());

@@ -94,6 +94,8 @@ void add_newton_variable(const Routine& routine) {
     return routine.fail("E-Newton variable not found");
   }
   if (shcomp(v) > 0) return routine.internal_error("E-Newton variable should not be shocked");
+  // Its count is raised with its value, once the room for the value is known, so that a lack of room leaves the
+  // shocked list and the values agreeing.
   incpar(std::int64_t{dqinc5::tshock} + 1, dqinc5::mmshk, "MMSHK", status);
   if (routine.failed()) return;
   int before = 0;
@@ -178,6 +180,9 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
     files.lfnord = 0;
   }
   const bool several_steps = zgpf1.nmstsl > 1 || context.npass > 1;
+  // No work lists are made here for all the steps below: the choice at the terminal, the shock statements and
+  // the dropping of zero shocks each make the lists over all components that they use, as their own
+  // allocation failure, and no step takes lists from another.
   while (true) {
     if (!qvcmdf()) {
       choose_terminal_shocks(routine);

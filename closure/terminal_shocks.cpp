@@ -48,20 +48,27 @@ bool shocks_from_file(int variable, int count, int read, const Routine& routine)
   routine.say(R"(\n  NAME OF FILE CONTAINING THE SHOCKS)");
   routine.say("  ----------------------------------");
   if (routine.failed()) return false;
-  std::string name = qvincs(status);
+  // The name is asked for as that of any file to be opened: a name the file cannot be opened by may be given
+  // again in recovery mode, and ends the run outside it.
+  const bool echo = qveci();
+  qvseci(false);
+  const int unit = new_unit("shock file", status);
+  OpenResult file;
+  if (!status.failed()) file = opfile(unit, "old", "formatted", status);
+  qvseci(echo);
   if (routine.failed()) return false;
-  name.erase(0, std::min(name.find_first_not_of(" \t"), name.size()));
-  name.erase(std::min(name.find_last_not_of(" \t") + 1, name.size()));
+  if (!file.opened) {
+    free_unit(unit, status);
+    if (!routine.failed()) routine.fail("E-Shock file not opened");
+    return false;
+  }
+  const std::string& name = file.name;
   // The values go into the shocks after the `read` already there, so only the room left after them may hold
   // the array: a larger one, which a vector of the whole capacity would take, would run past the shocks'
   // end. The reader tells the capacity MMSHK itself and the places needed counted from its start.
   const TextValues values =
-      read_text_values(name, "MMSHK in FQSHK", dqinc5::mmshk - read, routine, true, read);
+      read_opened_text_values(unit, name, "MMSHK in FQSHK", dqinc5::mmshk - read, routine, true, read);
   if (status.failed()) return false;
-  if (!values.opened) {
-    routine.fail("E-Shock file not opened");
-    return false;
-  }
   // The array is read before its size is compared.
   if (!values.read) {
     routine.fail("E-Error reading shocks");

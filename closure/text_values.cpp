@@ -119,20 +119,12 @@ void warn_of_values_skipped(const std::string& name, const TextValues& text, con
   count_warning();
 }
 
-TextValues read_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
-                       WhenRead when, std::int64_t before, const Routine& routine) {
+// The array of the file open on the unit, which is closed and given back afterwards.
+TextValues read_open_values(int unit, const std::string& name, std::string_view capacity_name, std::int64_t limit,
+                            WhenRead when, std::int64_t before, const Routine& routine) {
   Status& status = routine.status();
   TextValues result;
-  const bool echo = qveci();
-  qvseci(false);
-  const int unit = new_unit("text values", status);
-  if (!status.failed()) result.opened = opflpn(unit, name, "old", "formatted", status);
-  qvseci(echo);
-  if (routine.failed()) return result;
-  if (!result.opened) {
-    free_unit(unit, status);
-    return result;
-  }
+  result.opened = true;
   const HowMuchData how_much = txhmd2(unit, 'r', status);
   std::int64_t statement_lines = 0;
   if (!status.failed()) {
@@ -175,7 +167,31 @@ TextValues read_values(const std::string& name, std::string_view capacity_name, 
   return result;
 }
 
+TextValues read_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
+                       WhenRead when, std::int64_t before, const Routine& routine) {
+  Status& status = routine.status();
+  const bool echo = qveci();
+  qvseci(false);
+  const int unit = new_unit("text values", status);
+  bool opened = false;
+  if (!status.failed()) opened = opflpn(unit, name, "old", "formatted", status);
+  qvseci(echo);
+  if (routine.failed()) return {};
+  if (!opened) {
+    free_unit(unit, status);
+    return {};
+  }
+  return read_open_values(unit, name, capacity_name, limit, when, before, routine);
+}
+
 }  // namespace
+
+TextValues read_opened_text_values(int unit, const std::string& name, std::string_view capacity_name,
+                                   std::int64_t limit, const Routine& routine, bool room_told_by_reader,
+                                   std::int64_t before) {
+  return read_open_values(unit, name, capacity_name, limit,
+                          room_told_by_reader ? WhenRead::always : WhenRead::fits, before, routine);
+}
 
 TextValues read_text_values(const std::string& name, std::string_view capacity_name, std::int64_t limit,
                             const Routine& routine, bool room_told_by_reader, std::int64_t before) {

@@ -35,6 +35,11 @@ TextValues read_text_values(const std::string& name, std::string_view capacity_n
                             const Routine& routine, bool room_told_by_reader = false,
                             std::int64_t before = 0);
 
+// The same for a file that the caller has opened (formatted) on the unit under that name.
+TextValues read_opened_text_values(int unit, const std::string& name, std::string_view capacity_name,
+                                   std::int64_t limit, const Routine& routine, bool room_told_by_reader = false,
+                                   std::int64_t before = 0);
+
 // The same for an array that must hold exactly `size` values: an array of another size is not read, and
 // `count` tells its size.
 TextValues read_text_values_of_size(const std::string& name, std::string_view capacity_name, std::int64_t size,

@@ -1,5 +1,6 @@
 // The closure listing takes the room for its table of argument types before it lists anything: a refusal of
 // that memory is its own allocation failure, not an exception out of the routine.
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <span>
@@ -63,6 +64,32 @@ TEST(ClosureListingMemory, WithoutRoomForTheValuesOnTheFileTheClosureStatementsF
   }
 }
 
+
+// The components that the values on a file choose are listed in room made for them once they are counted: a
+// refusal of it is the closure statements' own allocation failure, not an exception out of them.
+TEST(ClosureListingMemory, WithoutRoomForTheComponentsChosenByTheValuesTheClosureStatementsFail) {
+  constexpr int kWide = 1237;    // components of v
+  constexpr int kChosen = 1000;  // of them positive on the file, so that the list has a size of its own
+  ClosureRun run("exogenous y t w q v = positive value on file v.har header \"VV\" ; rest endogenous ;", kWide);
+  {
+    const WritingTestInputs writing;
+    std::vector<float> values(kWide, 0.0f);
+    std::fill_n(values.begin(), kChosen, 1.0f);
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "v.har", "new", "header", run.status);
+    putrv(unit, "VV", values, 1, {kWide, 1}, "Values of v", run.status);
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "");
+  }
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(kChosen * sizeof(int), [&] { run.read_closure(); });
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_TRUE(refusal.used);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string said = run.take_terminal();
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ENINCF)"));
+  EXPECT_THAT(said, Not(HasSubstr("have been chosen to be exogenous")));
+}
 
 // The list of the components of one kind that "wx" and "wn" show takes room for all of them first: a refusal of
 // it is the report's own allocation failure, not an exception out of the dialogue.

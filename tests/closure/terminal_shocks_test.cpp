@@ -219,16 +219,14 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
       {"3 ;\n1 2 3\n", "E-Error reading shocks", "Expected 4 values but found 3.", {}},
       // More values than the room for shocks: the reader names the room.
       {"50 ;\n50*1\n", "E-Error reading shocks", "the value of the parameter 'MMSHK in FQSHK' would need to", {}},
-      {"", "E-Shock file not opened", "NAME OF FILE CONTAINING THE SHOCKS", {}},
       // The reader's own error.
       {"3 ;\n1 2\n", "E-Unexpected input in non-recovery mode", "NAME OF FILE CONTAINING THE SHOCKS", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string shock_file = testing::TempDir() + "terminal_shocks_q.txt";
-    TerminalShockRun run(c.file.empty() ? std::string("f\n2\nq\ny\nn\nn\nf\nmissing.txt\n")
-                                        : "f\n2\nq\ny\nn\nn\nf\n" + shock_file + "\ny\n7\n");
-    if (!c.file.empty()) write_file(shock_file, c.file);
+    TerminalShockRun run("f\n2\nq\ny\nn\nn\nf\n" + shock_file + "\ny\n7\n");
+    write_file(shock_file, c.file);
     run.read_shocks();
     EXPECT_EQ(run.status.text(), c.error) << run.terminal();
     EXPECT_THAT(run.terminal(), HasSubstr(c.shown));
@@ -246,6 +244,47 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
         ASSERT_GE(traced.size(), 3u) << run.terminal();
         EXPECT_EQ(traced.end()[-3], "RWR7TX");
       }
+    }
+  }
+}
+
+// The name of a shock file is asked for as that of any file to be opened: one that opens no file ends the run
+// outside recovery mode, and in it may be given again, or given up, which leaves the shocks without the file.
+TEST(TerminalShocks, TheNameOfAShockFileIsAskedForAsThatOfAnyFileToOpen) {
+  const std::string shock_file = testing::TempDir() + "terminal_shocks_q.txt";
+  const std::string before_name = "f\n2\nq\ny\nn\nn\nf\n";
+  struct Case {
+    bool recovering;
+    std::string answers;
+    std::string_view error, shown;
+  };
+  const Case cases[] = {
+      {false, before_name + "missing.txt\n", "E-Unexpected input in non-recovery mode",
+       "(ERROR RETURN FROM ROUTINE: OPFILE)"},
+      {false, before_name + " " + shock_file + "\n", "E-Unexpected input in non-recovery mode",
+       " Filenames should not begin with a blank character."},
+      {true, before_name + "missing.txt\nn\n", "E-Shock file not opened", "(Not attempting again to open the file.)"},
+      {true, before_name + "missing.txt\ny\n" + shock_file + "\ny\n7\n", "",
+       "Do you wish to enter a different file name?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TerminalShockRun run(c.answers);
+    qvsrec(c.recovering);
+    write_file(shock_file, "4 ;\n1 2 3 4\n");
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), c.error) << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr("NAME OF FILE CONTAINING THE SHOCKS\n"
+                                          "   ----------------------------------\n  \n"
+                                          "  Input the full name (INCLUDING suffix) of this file.\n"))
+        << run.terminal();
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.shown)));
+    if (c.error.empty()) {
+      EXPECT_EQ(ClosureRun::shocks(), (std::vector<float>{1, 2, 3, 4, 7, 7}));
+    } else {
+      const std::vector<std::string> traced = traced_routines(run.terminal());
+      ASSERT_GE(traced.size(), 2u) << run.terminal();
+      EXPECT_EQ(std::vector(traced.end() - 2, traced.end()), (std::vector<std::string>{"FQSHK", "ZGSHK"}));
     }
   }
 }
