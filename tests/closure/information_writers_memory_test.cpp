@@ -50,5 +50,26 @@ TEST(InformationWritersMemory, WithoutRoomForItsArraysAWriterFailsWithItsOwnTrac
   }
 }
 
+// The long names of the variable headers are fixed texts of the writer for each kind, not strings joined at the
+// call. Joined, the first of them would take a string for its first part of 43 characters (44 bytes), which then
+// grows for the kind's text (87 bytes): a refusal of either would come out of the writer as an exception.
+TEST(InformationWritersMemory, TheLongNamesOfTheVariableHeadersNeedNoMemory) {
+  for (const char kind : {'c', 'b'}) {
+    for (const std::size_t refused : {std::size_t{44}, std::size_t{87}}) {
+      SCOPED_TRACE(concat(std::string(1, kind), " ", std::to_string(refused)));
+      ClosureRun run("cpu = yes ;");
+      const int unit = new_unit("TEST", run.status);
+      opflpn(unit, "info.har", "new", "header", run.status);
+      ASSERT_EQ(run.status.text(), "");
+      const bool thrown =
+          allocations::throws_when_refused(refused, [&] { zgwcva(kind, unit, "ha", true, run.status); });
+      EXPECT_FALSE(thrown);
+      EXPECT_EQ(run.status.text(), "") << run.terminal();
+      Status closing;
+      close_and_free(unit, "keep", closing);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
