@@ -1,5 +1,7 @@
 #include "closure/internal/header_writes.h"
 
+#include <algorithm>
+
 #include "files/files.h"
 
 namespace yarv::closure_internal {
@@ -45,12 +47,16 @@ void write_strings(int unit, std::string_view write_type, std::string_view ha_he
                    std::string_view b4_header, std::span<const std::string> texts, int length,
                    std::string_view long_name, const Routine& routine) {
   Status& status = routine.status();
+  // Both write types write the texts from a copy at their fixed length. It is made here, so that a lack of
+  // memory for it is the writer's own allocation failure, with its trace, and not a stop of the run from
+  // within the copy; in "ha" nothing of the header has been written then.
+  TextArray array;
   if (write_type == "ha") {
-    put_strings(unit, ha_header, texts, length, long_name, status);
+    if (!array.try_assign(texts, std::max(length, 1))) return fail_allocation(routine);
+    putcv(unit, ha_header, array, 1, static_cast<int>(texts.size()), length, long_name, status);
     return;
   }
   if (!write_header_record(unit, b4_header, routine)) return;
-  TextArray array;
   if (!array.try_assign(texts, length)) return fail_allocation(routine);
   // Split by the fixed limit of characters in one record, as the integers above are by theirs.
   wr1c1b(unit, array, 1, static_cast<int>(texts.size()), status);

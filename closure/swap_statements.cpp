@@ -1,5 +1,5 @@
 // The checks and the effect of a swap statement.
-#include <vector>
+#include <span>
 
 #include "closure/internal/closure_statements.h"
 #include "closure/internal/condensed_variables.h"
@@ -12,18 +12,25 @@ namespace {
 
 std::string_view type_word(char state) { return state == 'x' ? "exogenous" : "endogenous"; }
 
-std::vector<int> components_of(const SwapSide& side, int variable) {
-  if (!side.all) return {side.components.begin(), side.components.end()};
-  std::vector<int> all(static_cast<std::size_t>(dqinc1::cvcncp(variable)));
-  for (std::size_t c = 0; c < all.size(); ++c) all[c] = static_cast<int>(c) + 1;
-  return all;
+// The components of one side in order: all of the variable's, 1 to its number of components, or those its
+// statement lists. They are taken where they stand, so that a swap needs no list of its own for them.
+struct SideComponents {
+  bool all = true;
+  std::span<const int> listed;
+  int count = 0;
+  int operator[](int k) const { return all ? k + 1 : listed[static_cast<std::size_t>(k)]; }
+};
+
+SideComponents components_of(const SwapSide& side, int variable) {
+  return {side.all, side.components,
+          side.all ? dqinc1::cvcncp(variable) : static_cast<int>(side.components.size())};
 }
 
 // Gives the components of one side the new character and moves the counts.
-void enchvc(char new_character, int variable, const std::vector<int>& components) {
+void enchvc(char new_character, int variable, const SideComponents& components) {
   const std::int64_t before = components_before(variable);
-  for (const int c : components) {
-    dqinc5::sbset1(before + c) = new_character;
+  for (int k = 0; k < components.count; ++k) {
+    dqinc5::sbset1(before + components[k]) = new_character;
     const int move = new_character == 'n' ? 1 : -1;
     dqinc1::excmp(variable) -= move;
     dqinc1::endcmp(variable) += move;
@@ -52,41 +59,42 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
     routine.say(R"(\n There is no variable called '%t'.)", sides[s]->name);
     return fail();
   }
-  std::vector<int> components[2];
+  SideComponents components[2];
   for (int s = 0; s < 2; ++s) {
     components[s] = components_of(*sides[s], variables[s]);
     const int size = dqinc1::cvcncp(variables[s]);
-    if (std::ssize(components[s]) <= size) continue;
+    if (components[s].count <= size) continue;
     echo();
     heading();
-    routine.say(" The number of swap components (%i) of '%t' is greater than",
-                static_cast<std::int64_t>(components[s].size()), sides[s]->name);
+    routine.say(" The number of swap components (%i) of '%t' is greater than", components[s].count,
+                sides[s]->name);
     routine.say(" the total number of components of '%t', (%i).", sides[s]->name, size);
     return fail();
   }
-  if (components[0].size() != components[1].size()) {
+  if (components[0].count != components[1].count) {
     echo();
     routine.say(R"(\n Number of components to be swapped between '%t'\x\n  and '%t' not compatible.)",
                 left.name, right.name);
-    routine.say(" This is because the number of swap components (%i) of %s",
-                static_cast<std::int64_t>(components[0].size()), " on the left hand side");
-    routine.say(" is not equal to the number (%i) on the right hand side.",
-                static_cast<std::int64_t>(components[1].size()));
+    routine.say(" This is because the number of swap components (%i) of %s", components[0].count,
+                " on the left hand side");
+    routine.say(" is not equal to the number (%i) on the right hand side.", components[1].count);
     return fail();
   }
   char first_type = ' ';
-  for (int s = 0; s < 2 && !components[0].empty(); ++s) {
+  for (int s = 0; s < 2 && components[0].count > 0; ++s) {
     const int v = variables[s];
     const std::int64_t before = components_before(v);
     const std::string_view side_word = s == 0 ? "LHS" : "RHS";
-    for (const int c : components[s]) {
+    for (int k = 0; k < components[s].count; ++k) {
+      const int c = components[s][k];
       if (c >= 1 && c <= dqinc1::cvcncp(v)) continue;
       echo();
       heading();
       routine.say(" Component %i is not in range of valid components for %t.", c, sides[s]->name);
       return fail();
     }
-    for (const int c : components[s]) {
+    for (int k = 0; k < components[s].count; ++k) {
+      const int c = components[s][k];
       const char state = dqinc5::sbset1(before + c);
       if (state != 'x' && state != 'n') {
         echo();
@@ -145,13 +153,12 @@ void encksw(const SwapSide& left, const SwapSide& right, int statement, int posi
       }
     }
   }
-  if (!components[0].empty()) {
+  if (components[0].count > 0) {
     enchvc(first_type == 'x' ? 'n' : 'x', variables[0], components[0]);
     enchvc(first_type, variables[1], components[1]);
   }
-  routine.say(R"( (Swapped %i component(s) of '%t' and '%t'.)\x)",
-              static_cast<std::int64_t>(components[0].size()), condensed_variable_name(variables[0]),
-              condensed_variable_name(variables[1]));
+  routine.say(R"( (Swapped %i component(s) of '%t' and '%t'.)\x)", components[0].count,
+              condensed_variable_name(variables[0]), condensed_variable_name(variables[1]));
   routine.trace();
 }
 

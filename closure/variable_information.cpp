@@ -12,10 +12,27 @@ namespace {
 
 using namespace closure_internal;
 
-std::string_view kind_text(char kind) {
-  if (kind == 'c') return "(condensed only)";
-  if (kind == 'b') return "(condensed+backsolved)";
-  return "";
+// The long names of VCNA, VCAR and VCLB, each ending with the kind's text. They are fixed texts rather than
+// strings joined at the call, so that writing the headers takes no memory of its own for them.
+struct KindLongNames {
+  std::string_view arguments;
+  std::string_view sets;
+  std::string_view labels;
+};
+
+KindLongNames kind_long_names(char kind) {
+  if (kind == 'c') {
+    return {"VCNIND - number of arguments for variables (condensed only)",
+            "VCSTN - arguments for variables (condensed only)",
+            "VCLB - labelling information for variables (condensed only)"};
+  }
+  if (kind == 'b') {
+    return {"VCNIND - number of arguments for variables (condensed+backsolved)",
+            "VCSTN - arguments for variables (condensed+backsolved)",
+            "VCLB - labelling information for variables (condensed+backsolved)"};
+  }
+  return {"VCNIND - number of arguments for variables ", "VCSTN - arguments for variables ",
+          "VCLB - labelling information for variables "};
 }
 
 // Set numbers become their ordinals among the ordinary sets.
@@ -36,14 +53,12 @@ void wrvcal(int unit, std::string_view write_type, char kind, std::span<const in
   if (kind != 'c' && kind != 'b' && kind != '?') {
     return routine.internal_error(concat("E-Unexpected WhichVar:", std::string(1, kind)));
   }
-  write_integers(unit, write_type, "VCNA", "VCNA", arguments,
-                 concat("VCNIND - number of arguments for variables ", kind_text(kind)), routine);
+  const KindLongNames long_names = kind_long_names(kind);
+  write_integers(unit, write_type, "VCNA", "VCNA", arguments, long_names.arguments, routine);
   if (routine.failed()) return;
-  write_integers(unit, write_type, "VCAR", "VCAR", sets,
-                 concat("VCSTN - arguments for variables ", kind_text(kind)), routine);
+  write_integers(unit, write_type, "VCAR", "VCAR", sets, long_names.sets, routine);
   if (routine.failed()) return;
-  write_strings(unit, write_type, "VCLB", "VCLB", labels, 80,
-                concat("VCLB - labelling information for variables ", kind_text(kind)), routine);
+  write_strings(unit, write_type, "VCLB", "VCLB", labels, 80, long_names.labels, routine);
   routine.trace();
 }
 

@@ -4,8 +4,11 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "closure/internal/header_writes.h"
 #include "tests/closure/closure_run.h"
+#include "tests/support/address_space_limit.h"
 
 #include "tests/support/refused_allocation_size.h"
 
@@ -47,6 +50,59 @@ TEST(InformationWritersMemory, WithoutRoomForItsArraysAWriterFailsWithItsOwnTrac
     run.status.clear();
     c.write(unit, run.status);
     EXPECT_EQ(run.status.text(), "") << run.terminal();
+  }
+}
+
+// The long names of the variable headers are fixed texts of the writer for each kind, not strings joined at the
+// call. Joined, the first of them would take a string for its first part of 43 characters (44 bytes), which then
+// grows for the kind's text (87 bytes): a refusal of either would come out of the writer as an exception.
+TEST(InformationWritersMemory, TheLongNamesOfTheVariableHeadersNeedNoMemory) {
+  for (const char kind : {'c', 'b'}) {
+    for (const std::size_t refused : {std::size_t{44}, std::size_t{87}}) {
+      SCOPED_TRACE(concat(std::string(1, kind), " ", std::to_string(refused)));
+      ClosureRun run("cpu = yes ;");
+      const int unit = new_unit("TEST", run.status);
+      opflpn(unit, "info.har", "new", "header", run.status);
+      ASSERT_EQ(run.status.text(), "");
+      const bool thrown =
+          allocations::throws_when_refused(refused, [&] { zgwcva(kind, unit, "ha", true, run.status); });
+      EXPECT_FALSE(thrown);
+      EXPECT_EQ(run.status.text(), "") << run.terminal();
+      Status closing;
+      close_and_free(unit, "keep", closing);
+    }
+  }
+}
+
+// A header of texts is written from a copy of them at their fixed length, in either write type. Without room
+// for that copy the header's writer fails with its own allocation failure and trace, and nothing of the header
+// is written in "ha"; the run is not stopped from within.
+TEST(InformationWritersMemory, WithoutRoomForTheFixedCopyOfItsTextsAHeaderFailsWithTheWritersTrace) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    ClosureRun run("cpu = yes ;");
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "info.har", "new", write_type == "ha" ? "header" : "unformatted", run.status);
+    ASSERT_EQ(run.status.text(), "");
+    run.take_terminal();
+    const std::vector<std::string> labels{"Variable p"};
+    {
+      const Routine routine("WRVCAL", run.status);
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      // One text at a length of a GiB, more than the limit leaves.
+      EXPECT_NO_THROW(closure_internal::write_strings(unit, write_type, "VCLB", "VCLB", labels, 1 << 30,
+                                                      "VCLB - labelling information", routine));
+    }
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"WRVCAL"}) << shown;
+    Status closing;
+    close_and_free(unit, "delete", closing);
   }
 }
 
