@@ -7,7 +7,7 @@
 #include "frame/common/zgdebg.h"
 #include "tests/cmdfile/command_run.h"
 
-#include "tests/support/refused_allocation.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
