@@ -224,6 +224,9 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
     fail_allocation(routine);
     return false;
   }
+  // The lines are unknown only when the kept LHS cannot be read back from this run's own work file: no names
+  // are then listed, and the step ends with the analysis's failure or, where the change is allowed, with the
+  // internal error that there are no equations to modify.
   if (deficiency > 0 && !columns.empty()) {
     if (deficiency > 1) {
       tell(R"( If the equations were used to solve for the other\x\n  %i endogenous variables, then it would not be possible\x\n  to solve for the following %i variables.)",
