@@ -149,8 +149,12 @@ bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vect
     colptr[static_cast<std::size_t>(j - 1)] = std::min(colptr[static_cast<std::size_t>(j - 1)], colptr[static_cast<std::size_t>(j)]);
   }
   for (int t = 0; t < nalt; ++t) altcol[static_cast<std::size_t>(rows[t] - 1)] = columns[t];
-  std::span<float> step_rhs = static_cast<std::size_t>(dqinc5::rhs.size()) >= static_cast<std::size_t>(n) ? std::span<float>(dqinc5::rhs).first(n)
-                                                                                 : std::span<float>(rhs);
+  // The solve's right-hand side, which a run holds at MMNROW rows, never fewer than the system's, while the
+  // step is solved. Arrays not set up for solving would make the change an internal error of zgsing; they get
+  // a vector of their own instead, as each solve copies its right-hand side afresh from its column.
+  std::span<float> step_rhs = static_cast<std::size_t>(dqinc5::rhs.size()) >= static_cast<std::size_t>(n)
+                                  ? std::span<float>(dqinc5::rhs).first(n)
+                                  : std::span<float>(rhs);
   zgsing(zgmnz::eqcoef, zgmnz::eqrow, zgmnz::eqcol, zgun1.slnun, n, step_rhs, 0.0f, lhsnz, altered_equations,
          altered_variables, colptr, nalt, std::span<const int>(rows).first(nalt), altcol, zgdebg::debg,
          routine.status());
