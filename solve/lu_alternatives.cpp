@@ -113,6 +113,9 @@ bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result
   float start = 0.0f;
   LuOutcome outcome = LuOutcome::factorised;
   if (ma48) {
+    // Two descriptions disagree on whether debug switch 140 (CNTL(1) = 1.0, which the step's own LU work sets
+    // after ma48i) holds for these runs. The comparison's own is followed: ma48i's defaults and, for the last
+    // two, the Markowitz search, so that the alternatives differ only in the routines and the pivot search.
     ma48i(cntl, icntl);
     zgmkow.markowitz = alternative >= 5;
     if (zgmkow.markowitz) icntl[3] = 0;

@@ -1,6 +1,7 @@
 // The variables and equations of a structurally singular left-hand side.
 #include "solve/internal/singular_lhs.h"
 
+#include <new>
 #include <vector>
 
 #include "files/files.h"
@@ -118,9 +119,22 @@ bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vect
     routine.internal_error("E-No equations to modify");
     return false;
   }
+  // The work arrays and the two lists of names that the Solution file records: memory refused for any of them
+  // is this routine's allocation failure, before the store changes.
+  std::vector<int> colptr, altcol;
+  std::vector<float> rhs;
+  TextArray altered_equations, altered_variables;
+  if (!make_work_vector(routine, colptr, n, lhsnz + 1) || !make_work_vector(routine, altcol, n) ||
+      !make_work_vector(routine, rhs, n)) {
+    return false;
+  }
+  if (!altered_equations.try_assign(std::span<const std::string>(equations).first(nalt), 128) ||
+      !altered_variables.try_assign(std::span<const std::string>(variables).first(nalt), 128)) {
+    fail_allocation(routine);
+    return false;
+  }
   if (!restore_kept_lhs(routine, lhsnz)) return false;
   if (transposed && !transpose_store(routine, n, lhsnz)) return false;
-  std::vector<int> colptr(static_cast<std::size_t>(n), lhsnz + 1);
   for (int k = lhsnz; k >= 1; --k) {
     const int j = zgmnz::eqcol(k);
     // The starts of the columns are found in one pass from the end, which needs the kept entries in the
@@ -134,13 +148,13 @@ bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vect
   for (int j = n - 1; j >= 1; --j) {
     colptr[static_cast<std::size_t>(j - 1)] = std::min(colptr[static_cast<std::size_t>(j - 1)], colptr[static_cast<std::size_t>(j)]);
   }
-  std::vector<int> altcol(static_cast<std::size_t>(n), 0);
   for (int t = 0; t < nalt; ++t) altcol[static_cast<std::size_t>(rows[t] - 1)] = columns[t];
-  std::vector<float> rhs(static_cast<std::size_t>(n), 0.0f);
-  std::span<float> step_rhs = static_cast<std::size_t>(dqinc5::rhs.size()) >= static_cast<std::size_t>(n) ? std::span<float>(dqinc5::rhs).first(n)
-                                                                                 : std::span<float>(rhs);
-  const TextArray altered_equations(std::span<const std::string>(equations).first(nalt), 128);
-  const TextArray altered_variables(std::span<const std::string>(variables).first(nalt), 128);
+  // The solve's right-hand side, which a run holds at MMNROW rows, never fewer than the system's, while the
+  // step is solved. Arrays not set up for solving would make the change an internal error of zgsing; they get
+  // a vector of their own instead, as each solve copies its right-hand side afresh from its column.
+  std::span<float> step_rhs = static_cast<std::size_t>(dqinc5::rhs.size()) >= static_cast<std::size_t>(n)
+                                  ? std::span<float>(dqinc5::rhs).first(n)
+                                  : std::span<float>(rhs);
   zgsing(zgmnz::eqcoef, zgmnz::eqrow, zgmnz::eqcol, zgun1.slnun, n, step_rhs, 0.0f, lhsnz, altered_equations,
          altered_variables, colptr, nalt, std::span<const int>(rows).first(nalt), altcol, zgdebg::debg,
          routine.status());
@@ -191,31 +205,45 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
   // side kept on the E2K file, for MA28 as well, whose analyse finds its transversal in vectors of its own and
   // leaves none in its work arrays.
   std::vector<int> columns, rows;
-  std::vector<std::vector<int>> rows_of;
-  if (deficiency > 0 && kept_columns(n, lhsnz, rows_of)) unmatched_lines(n, rows_of, columns, rows);
   // The two lists of names. A name is a variable or an equation with at most seven elements, so it never
-  // needs more than the 128 characters to which the Solution file's lists cut it. Memory refused for them
-  // throws std::bad_alloc, which the run driver turns into the end of the run for lack of memory, with the
-  // allocation report.
+  // needs more than the 128 characters to which the Solution file's lists cut it.
   std::vector<std::string> variables, equations;
+  // The lines left out and their names take memory as they are found. The status holds the analysis's
+  // failure, which the allocation report would not take, so memory refused for them replaces that failure by
+  // this routine's allocation failure, with its report and trace, and nothing is modified.
+  bool found = false;
+  try {
+    std::vector<std::vector<int>> rows_of;
+    if (deficiency > 0 && kept_columns(n, lhsnz, rows_of)) unmatched_lines(n, rows_of, columns, rows);
+    if (deficiency > 0 && !columns.empty()) {
+      if (transposed) std::swap(columns, rows);
+      for (const int column : columns) variables.push_back(endogenous_column_name(column, own));
+      for (const int row : rows) equations.push_back(qveqn0(row, true, true, own));
+    }
+    found = true;
+  } catch (const std::bad_alloc&) {
+  }
+  if (!found) {
+    routine.status().clear();
+    fail_allocation(routine);
+    return false;
+  }
+  // The lines are unknown only when the kept LHS cannot be read back from this run's own work file: no names
+  // are then listed, and the step ends with the analysis's failure or, where the change is allowed, with the
+  // internal error that there are no equations to modify.
   if (deficiency > 0 && !columns.empty()) {
-    if (transposed) std::swap(columns, rows);
-    const auto variable = [&](int column) { return endogenous_column_name(column, own); };
-    const auto equation = [&](int row) { return qveqn0(row, true, true, own); };
-    for (const int column : columns) variables.push_back(variable(column));
-    for (const int row : rows) equations.push_back(equation(row));
     if (deficiency > 1) {
       tell(R"( If the equations were used to solve for the other\x\n  %i endogenous variables, then it would not be possible\x\n  to solve for the following %i variables.)",
            rank, deficiency);
       reference_15_2();
-      for (const int column : columns) tell("   %t", variable(column));
+      for (const std::string& name : variables) tell("   %t", name);
       tell(R"(\n The following %i equations would not be used.)", deficiency);
-      for (const int row : rows) tell("  %t", equation(row));
-    } else if (!columns.empty() && !rows.empty()) {
+      for (const std::string& name : equations) tell("  %t", name);
+    } else if (!variables.empty() && !equations.empty()) {
       tell(R"(\n If the equations were used to solve for the other\x\n  %i endogenous variables, then it would not be possible\x\n  to solve for variable "%t".\n%t\n)",
-           rank, variable(columns.front()), "");
+           rank, variables.front(), "");
       reference_15_2();
-      tell(R"( Equation "%t" would not be used.\n)", equation(rows.front()));
+      tell(R"( Equation "%t" would not be used.\n)", equations.front());
     }
   }
   if (!first_step_of_run) return false;

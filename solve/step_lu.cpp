@@ -376,7 +376,10 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
   cntl[1] = zgpf1.harwell_u;
   const bool to_log = zgdebg::debg(kDebugListingsToLog) || zgdebg::debg(kDebugFullListingsToLog);
   if (to_log && (qvlog().mode == 'l' || qvlog().mode == 'b')) {
-    // The routines' own printing goes to the LOG file.
+    // The routines' own printing goes to the LOG file. Like the threshold, it is set before every
+    // factorisation, not only before an analysis: the arrays are set afresh at each step, and a step that
+    // only refactorises with the kept pivots would otherwise list nothing of that refactorisation under the
+    // switches.
     icntl[0] = icntl[1] = qvlog().unit;
     icntl[2] = zgdebg::debg(kDebugFullListingsToLog) ? 4 : 3;
   }

@@ -41,6 +41,8 @@ int occurrences(int equation, int variable) {
   std::int64_t at = 1;
   for (int e = 1; e < equation; ++e) at += std::int64_t{dqinc1::kSubmatrixEntries} * dqinc1::eqnsubmat(e);
   for (int s = 0; s < submatrices; ++s, at += dqinc1::kSubmatrixEntries) {
+    // The reader of the Table file refuses a list of another length than three entries per submatrix, so the
+    // search never runs past it; were it to, the variable would be one this list does not hold.
     if (at + 1 > dqinc1::topeqoccinfo) return -1;
     if (dqinc1::eqoccinfo(at) == variable) return dqinc1::eqoccinfo(at + 1);
   }

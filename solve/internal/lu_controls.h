@@ -9,6 +9,9 @@
 
 namespace yarv::zgsim_state {
 
+// The controls belong to the LU work of one step: they are kept here only to be shared by the routines of the
+// step solver, and the step solver sets them afresh with ma48i at the start of every step that uses MA48, so
+// each step starts from the defaults whatever an earlier step changed.
 inline std::array<float, ma48_cntl_size> cntl{};
 inline std::array<int, ma48_icntl_size> icntl{};
 inline std::array<int, ma48_info_size> info{};

@@ -1440,6 +1440,61 @@ TEST_F(StepSolver, AStructuralDeficiencyOfTwoIsListedAndASecondOneAtTheFirstStep
   }
 }
 
+// The memory of the report on a structurally singular system: the rows of each column of the kept LHS, from which
+// the lines left out are found, while the status holds the analysis's failure; and the work arrays of the change,
+// once the Command file allows it. Either refused is the step solver's allocation failure, with its report and
+// its trace, and the equations are not modified. Of 23 equations, E2 to E4 hold only x1.
+TEST_F(StepSolver, MemoryRefusedForTheReportOnASingularSystemIsTheStepSolversAllocationFailure) {
+  constexpr int n = 23;
+  std::vector<SystemEntry> kept{{1, 1, 1.0f}, {2, 1, 1.0f}, {3, 1, 1.0f}, {4, 1, 1.0f},
+                                {5, 2, 1.0f}, {5, 3, 1.0f}, {5, 4, 1.0f}, {5, 5, 1.0f}};
+  for (int k = 6; k <= n; ++k) kept.push_back({k, k, 1.0f});
+  std::sort(kept.begin(), kept.end(), [](const SystemEntry& a, const SystemEntry& b) { return a.column < b.column; });
+  struct Case {
+    const char* what;
+    bool allowed;
+    std::size_t refused;
+    bool names_shown;
+  };
+  for (const Case& c : {Case{"the rows of each column", false, (n + 1) * sizeof(std::vector<int>), false},
+                        Case{"the rows of each column, allowed", true, (n + 1) * sizeof(std::vector<int>), false},
+                        Case{"the column starts of the change", true, n * sizeof(int), true}}) {
+    SCOPED_TRACE(c.what);
+    reset_all_state();
+    status.clear();
+    describe(n, std::vector<int>(n + 1, 1), std::string(n, 'n') + "s");
+    zgmnz::allmnz2("p", 4 * n, 4 * n, 4 * n, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    e2wk.unit = open_unit("store.e2k", "new", "unformatted");
+    e2wk.open = true;
+    for (const SystemEntry& entry : kept) {
+      ASSERT_EQ(OutputRecord().real(entry.value).integer(entry.row).integer(entry.column).write(e2wk.unit),
+                iostat::ok);
+    }
+    zgsim_state::info[9] = n - 3;
+    orsng.allowed = c.allowed;
+    const Routine routine("ZGSIM", status);
+    routine.fail("E-LHS structurally singular");
+    take_terminal();
+    int lhsnz = static_cast<int>(kept.size());
+    bool modified = true;
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        c.refused, [&] { modified = report_structural_singularity(n, lhsnz, true, false, routine); });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_FALSE(modified);
+    EXPECT_FALSE(orsng.modified);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Structural rank is 20. Hence rank deficiency is 3."));
+    EXPECT_EQ(shown.find("The following 3 equations would not be used.") != std::string::npos, c.names_shown)
+        << shown;
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("Have modified the")));
+  }
+}
+
 // With two calculations the first step of the second is solved with the factors of the first one's first step.
 TEST_F(StepSolver, TheFirstStepOfTheSecondCalculationIsSolvedWithTheFirstFactors) {
   dqinc5::dmstsl = 3;
