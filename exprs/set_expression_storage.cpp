@@ -20,7 +20,8 @@ void allocate_array(const Routine& routine, Array<T>& array, int capacity, int& 
   if (capacity > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max() / sizeof(T))) {
     return fail_allocation(routine);
   }
-  allocate_group(routine, {array}, capacity);
+  // The list of the group's arrays takes memory: a lack of it is this allocator's own allocation failure.
+  with_work_arrays(routine, [&] { allocate_group(routine, {array}, capacity); });
 }
 
 template <class First, class... Others>
@@ -69,9 +70,12 @@ void zgasetexpstack(bool small, Status& status) {
   dimsetexpstack = small ? 2 : 100;
   dimsetexpeltstack = small ? 2 : 20000;
   dimsetexpopstack = small ? 2 : 100;
-  if (!allocate_group(routine, set_stack(), dimsetexpstack)) return;
-  if (!allocate_group(routine, {setexpeltstack}, dimsetexpeltstack)) return;
-  allocate_group(routine, operator_stack(), dimsetexpopstack);
+  // The lists of the stacks' arrays take memory: a lack of it is this allocator's own allocation failure.
+  with_work_arrays(routine, [&] {
+    if (!allocate_group(routine, set_stack(), dimsetexpstack)) return;
+    if (!allocate_group(routine, {setexpeltstack}, dimsetexpeltstack)) return;
+    allocate_group(routine, operator_stack(), dimsetexpopstack);
+  });
 }
 
 void zgrasetexparray(int capacity, Status& status) {

@@ -89,7 +89,11 @@ std::optional<Duplicate> next_duplicate(std::span<const std::string_view> names,
 
 void allhst(std::string_view action, int size, Status& status) {
   const Routine routine("ALLHST", status);
-  if (steer_group(routine, action, {hashtable}, std::max(size, 1), lenhashtable)) hashtable.fill(empty_slot);
+  // The list of the group's arrays takes memory: a lack of it is this allocator's own allocation failure.
+  with_work_arrays(routine, [&] {
+    if (steer_group(routine, action, {hashtable}, std::max(size, 1), lenhashtable))
+      hashtable.fill(empty_slot);
+  });
 }
 
 void dallhst() { hashtable.release(); }
@@ -101,7 +105,10 @@ void alldup1(std::string_view action, int size, Status& status) {
   if (keep && !keep_values(routine, dupteststrings, std::clamp<std::int64_t>(size, 0, dupteststrings.size()),
                            dupteststrings2))
     return;
-  if (steer_group(routine, action, {dupteststrings}, size, dimdupteststrings) && keep)
+  // The list of the group's arrays takes memory: a lack of it is this allocator's own allocation failure.
+  if (with_array_list(
+          routine, [&] { return steer_group(routine, action, {dupteststrings}, size, dimdupteststrings); }) &&
+      keep)
     std::ranges::copy(dupteststrings2, dupteststrings.begin());
   dupteststrings2.release();
 }

@@ -153,11 +153,15 @@ void release_saved(const Saved& saved) {
 // Gives back the arrays whose contents are on the work file, in the order they were saved; one that is not
 // there is reported and ends the call.
 bool give_back_saved(const Routine& routine, const Saved& saved) {
-  ArrayGroup group;
-  if (saved.coefficients) group.emplace_back(eqcoef);
-  if (saved.rows) group.emplace_back(eqrow);
-  if (saved.columns) group.emplace_back(eqcol);
-  return free_group(routine, group);
+  // The list of the arrays takes memory: a lack of it is the enlargement's own allocation failure, and then
+  // nothing has been given back.
+  return with_array_list(routine, [&] {
+    ArrayGroup group;
+    if (saved.coefficients) group.emplace_back(eqcoef);
+    if (saved.rows) group.emplace_back(eqrow);
+    if (saved.columns) group.emplace_back(eqcol);
+    return free_group(routine, group);
+  });
 }
 
 bool read_back(const Routine& routine, int unit, const Saved& saved, const std::array<std::int64_t, 3>& old) {
@@ -399,7 +403,8 @@ void zgsvraeqcol(std::int64_t new_length, Status& status) {
   if (!file.open(routine, UnitRequest::plain)) return;
   wr1i1(file.unit(), eqcol, 1, static_cast<int>(new_length), status);
   if (routine.failed()) return;
-  if (!free_group(routine, {eqcol})) return;
+  // The list of the array takes memory: a lack of it is this routine's own allocation failure.
+  if (!with_array_list(routine, [&] { return free_group(routine, {eqcol}); })) return;
   routine.say("  [%t. Reallocating MMNZ2 from %i down to %i.]", "ZGSVRAEQCOL", original, new_length);
   if (routine.failed()) return;
   if (!eqcol.try_allocate({new_length})) {

@@ -1,7 +1,10 @@
+#include <functional>
+
 #include "exprs/exprs.h"
 #include "files/header_array/find_header.h"
 #include "tests/support/address_space_limit.h"
 #include "tests/support/auxiliary_writer.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -208,6 +211,51 @@ TEST_F(SetExpressionData, AFailedRegrowthKeepsTheStackAsItWas) {
   ASSERT_EQ(setexpstartstack.size(), 2);
   EXPECT_EQ(setexpstartstack(2), 7);
 #endif
+}
+
+// The list of a group's arrays is a little memory of its own: without it an allocator of the set-expression
+// arrays or stacks fails as it would without the arrays, with its report and its trace, not by an exception out
+// of it. `arrays` is the length of the list refused; the stacks take three lists, of 4, 1 and 2 arrays.
+TEST_F(SetExpressionData, EveryAllocatorWithoutMemoryForItsListOfArraysReportsItsOwnFailure) {
+  const auto sized = [](void (*allocate)(int, Status&)) { return [allocate](Status& own) { allocate(3, own); }; };
+  const auto stacks = [](Status& own) { zgasetexpstack(true, own); };
+  const struct {
+    std::string_view trace;
+    std::size_t arrays;
+    std::function<void(Status&)> call;
+  } cases[] = {
+      {"ZGASetExpArray", 1, sized(zgasetexparray)},
+      {"ZGANTermsSetExp", 1, sized(zgantermssetexp)},
+      {"ZGANumSetSingleton", 1, sized(zganumsetsingleton)},
+      {"ZGASetSingletonArray", 1, sized(zgasetsingletonarray)},
+      {"ZGANTermNSing", 1, sized(zgantermnsing)},
+      {"ZGASetExpStack", 4, stacks},
+      {"ZGASetExpStack", 1, stacks},
+      {"ZGASetExpStack", 2, stacks},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.trace, " ", std::to_string(c.arrays)));
+    reset_set_expressions();
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(c.arrays * sizeof(GroupMember), [&] { c.call(status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string told = take_terminal();
+    EXPECT_THAT(told, HasSubstr("%% Unable to allocate sufficient memory."));
+    EXPECT_THAT(told, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")));
+  }
+  // Without its list an array is not allocated, so it may still be allocated afresh.
+  reset_set_expressions();
+  status.clear();
+  EXPECT_FALSE(allocations::throws_when_refused(sizeof(GroupMember), [&] { zgasetexparray(3, status); }));
+  EXPECT_FALSE(setexparray.allocated());
+  status.clear();
+  zgasetexparray(3, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(setexparray.size(), 3);
 }
 
 }  // namespace

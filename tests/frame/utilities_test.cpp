@@ -492,6 +492,60 @@ TEST_F(Utilities, TheDuplicateSearchModuleMakesAndFreesItsTableAndItsListOfNames
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ALLDUP1)"));
 }
 
+// The list of a group's arrays is a little memory of its own: without it an allocator of the duplicate search
+// fails as it would without the arrays, with its report and its trace, not by an exception out of it, and a table
+// or list that exists is left as it was. A search that cannot have its table passes that failure up.
+TEST_F(Utilities, TheDuplicateSearchWithoutMemoryForTheListOfItsArraysReportsItsOwnFailure) {
+  using namespace qvdup1;
+  const auto nothing = [](Status&) {};
+  const struct {
+    std::string_view trace;
+    std::size_t arrays;
+    std::function<void(Status&)> call;
+    std::function<void(Status&)> before;
+    std::int64_t size;  // of the table or list afterwards; -1 when there is none
+  } cases[] = {
+      {"ALLHST", 1, [](Status& own) { allhst("p", 3, own); }, nothing, -1},
+      {"ALLHST", 1, [](Status& own) { allhst("d", 5, own); }, [](Status& own) { allhst("p", 3, own); }, 3},
+      {"ALLDUP1", 1, [](Status& own) { alldup1("p", 2, own); }, nothing, -1},
+      {"ALLDUP1", 1, [](Status& own) { alldup1("d", 4, own); }, [](Status& own) { alldup1("p", 2, own); }, 2},
+      {"QVCDA", 1, [](Status& own) { qvcda("first", std::vector<std::string_view>{"A", "B", "A"}, false, own); },
+       nothing, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.trace, " ", std::to_string(c.size)));
+    dallhst();
+    dalldup1();
+    status.clear();
+    c.before(status);
+    ASSERT_EQ(status.text(), "");
+    const bool table = c.trace != "ALLDUP1";
+    if (c.size > 0 && table) hashtable(1) = 2;
+    if (c.size > 0 && !table) dupteststrings(1) = "FIRST";
+    take_terminal();
+    const bool escaped =
+        allocations::throws_when_refused(c.arrays * sizeof(GroupMember), [&] { c.call(status); });
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string told = take_terminal();
+    EXPECT_THAT(told, HasSubstr("%% Unable to allocate sufficient memory."));
+    EXPECT_THAT(told, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")));
+    if (table) {
+      EXPECT_EQ(hashtable.allocated() ? hashtable.size() : -1, c.size);
+      if (c.size > 0) {
+        EXPECT_EQ(hashtable(1), 2);
+      }
+    } else {
+      EXPECT_EQ(dupteststrings.allocated() ? dupteststrings.size() : -1, c.size);
+      if (c.size > 0) {
+        EXPECT_EQ(dupteststrings(1).str(), "FIRST");
+      }
+      EXPECT_FALSE(dupteststrings2.allocated());
+    }
+  }
+  status.clear();
+}
+
 TEST_F(Utilities, NamingRules) {
   struct Case {
     const char* kind;

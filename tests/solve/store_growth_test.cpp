@@ -6,6 +6,7 @@
 #include "solve/internal/store_growth.h"
 #include "solve/solve.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -219,6 +220,40 @@ TEST_F(StoreGrowth, AnArrayThatIsNotThereWhenItIsGivenBackEndsTheCall) {
     EXPECT_THAT(output, HasSubstr("Trying to deallocate something not allocated."));
     EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: " + name + ")"));
     EXPECT_THAT(output, Not(HasSubstr("MMNZ")));
+    EXPECT_TRUE(list_directory().empty());
+  }
+}
+
+// The list of the arrays to be given back is a little memory of its own: without it the call fails as it would
+// without memory for the arrays, with its report and its trace, not by an exception out of it, and before any
+// array has been given back. The list of the enlargement grows with each array saved, to room for 1, 2 and 4.
+TEST_F(StoreGrowth, WithoutMemoryForTheListOfItsArraysTheCallReportsItsOwnFailure) {
+  const struct {
+    std::string_view trace;
+    std::size_t arrays;
+    std::function<void()> call;
+  } cases[] = {
+      {"ZGSVRAMNZ", 1, [&] { zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, 25, compress_on, status); }},
+      {"ZGSVRAMNZ", 2, [&] { zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, 25, compress_on, status); }},
+      {"ZGSVRAMNZ", 4, [&] { zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::all, false, 25, compress_on, status); }},
+      {"ZGSVRAMNZ", 2,
+       [&] { zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::coefficients_and_rows, false, 25, compress_on, status); }},
+      {"ZGSVRAEQCOL", 1, [&] { zgmnz::zgsvraeqcol(6, status); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.trace, " ", std::to_string(c.arrays)));
+    status.clear();
+    fill_store(10, 10, 10);
+    const allocations::Refusal refusal = allocations::refuse_allocation(c.arrays * sizeof(GroupMember), c.call);
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string output = take_terminal();
+    EXPECT_THAT(output, HasSubstr("%% Unable to allocate sufficient memory."));
+    EXPECT_THAT(output, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")));
+    EXPECT_THAT(output, Not(HasSubstr("MMNZ")));
+    EXPECT_EQ(std::tuple(zgmnz::mmnz, zgmnz::mmnz1, zgmnz::mmnz2), std::tuple(10, 10, 10));
+    expect_contents_kept(10, 10, 10);
     EXPECT_TRUE(list_directory().empty());
   }
 }
