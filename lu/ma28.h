@@ -119,14 +119,18 @@ void ma28bx(int n, int nz, std::span<float> a, int licn, std::span<const int> iv
 
 // Places the new values into the structure of the factors (zero where none falls), W1 the largest modulus of
 // the entries placed, duplicates summed.
-// IFLAG N+1 when duplicates were summed, -12 or -13 for a value out of range or outside the pattern.
+// IFLAG N+1 when duplicates were summed, -12 or -13 for a value out of range or outside the pattern. Its work
+// is in vectors of its own, so it takes no work arrays IW1 and IW; the status fails when there is no memory
+// for them.
 void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std::span<const int> jvect, int nz,
             std::span<const int> icn, std::span<const int> lenr, std::span<const int> lenrl,
             std::span<const int> lenoff, std::span<const int> ip, std::span<const int> iq, float& w1, int& iflag,
             Status& status);
 
 // Repeats the elimination of the diagonal blocks with the fixed pivots; IFLAG the row of the smallest pivot
-// ratio below EPS, or minus the row where a pivot is zero or a row leaves its pattern.
+// ratio below EPS, or minus the row where a pivot is zero or a row leaves its pattern. It takes neither IQ
+// nor the work array IW: the columns in ICN are numbered in pivot order, and its work is in vectors of its
+// own; the status fails when there is no memory for them.
 void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::span<const int> lenr,
             std::span<const int> lenrl, const int* idisp, std::span<const int> ip, std::span<float> w, int& iflag,
             Status& status);

@@ -14,9 +14,18 @@ void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std
             Status& status) {
   const Routine routine("MA28DX", status);
   const int* idisp = ma28g.idisp;
-  const std::vector<float> values(a.begin(), a.begin() + nz);
-  std::vector<int> position_of_row(static_cast<std::size_t>(n) + 1), position_of_column(static_cast<std::size_t>(n) + 1);
-  std::vector<int> block(n), off_start(n), diag_start(n);
+  // The new values are copied and the places of the rows, columns and blocks kept in work vectors of the
+  // routine's own, instead of the work arrays IW1 and IW and the marks in ICN with which the values could be
+  // moved into place in A itself: a lack of memory for them is the routine's failure, with its report.
+  std::vector<float> values;
+  std::vector<int> position_of_row, position_of_column, block, off_start, diag_start;
+  if (!make_work_copy(routine, values, std::span<const float>(a.data(), static_cast<std::size_t>(nz))) ||
+      !make_work_vector(routine, position_of_row, std::int64_t{n} + 1) ||
+      !make_work_vector(routine, position_of_column, std::int64_t{n} + 1) ||
+      !make_work_vector(routine, block, n) || !make_work_vector(routine, off_start, n) ||
+      !make_work_vector(routine, diag_start, n)) {
+    return;
+  }
   int b = 1, off = 0, diag = idisp[0] - 1;
   const bool split = lenoff[0] >= 0;
   for (int p = 0; p < n; ++p) {
@@ -30,7 +39,8 @@ void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std
     diag += lenr[p];
   }
   const int used = diag;  // positions 1..used hold the structure
-  std::vector<char> filled(static_cast<std::size_t>(std::max(used, 1)), 0);
+  std::vector<char> filled;
+  if (!make_work_vector<char>(routine, filled, std::max(used, 1), 0)) return;
   std::fill(a.begin(), a.begin() + std::min(used, licn), 0.0f);
   w1 = 0.0f;
   iflag = 0;
@@ -88,7 +98,11 @@ void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::
   (void)licn;
   iflag = 0;
   ma30g.rmin = ma30g.eps;
-  std::vector<int> start(static_cast<std::size_t>(n) + 1), mark(n, -1);
+  // The start of each row and the mark of the columns in the row's pattern are kept in work vectors of the
+  // routine's own, not in IQ and IW: a lack of memory for them is the routine's failure, with its report.
+  std::vector<int> start, mark;
+  if (!make_work_vector(routine, start, std::int64_t{n} + 1) || !make_work_vector(routine, mark, n, -1))
+    return;
   start[0] = idisp[0] - 1;
   for (int p = 0; p < n; ++p) start[p + 1] = start[p] + lenr[p];
   for (int p = 0; p < n; ++p) {
@@ -142,6 +156,7 @@ void ma28bx(int n, int nz, std::span<float> a, int licn, std::span<const int> iv
             std::span<int> icn, std::span<int> ikeep, std::span<int> iw, std::span<float> w, int& iflag,
             Status& status) {
   const Routine routine("MA28BX", status);
+  // The work of ma28dx and ma30bx is in vectors of their own, so IW is not used.
   (void)iw;
   if (ma28h.ndrop != 0) {
     iflag = -15;

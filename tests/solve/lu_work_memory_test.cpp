@@ -1,5 +1,6 @@
 // The sparse LU routines that take work arrays from the heap as they go: memory refused for one of them is the
 // routine's own allocation failure, with its report and its trace, and nothing escapes from the call.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "frame/common/zgmnz.h"
 #include "lu/keep_layout.h"
 #include "lu/lu.h"
+#include "lu/ma28.h"
 #include "lu/scaling.h"
 #include "solve/internal/lu_file.h"
 #include "tests/support/refused_allocation_size.h"
@@ -319,6 +321,60 @@ TEST_F(LuWorkMemory, TheReaderOfTheLuFileReportsWorkMemoryItCannotHave) {
   expect_allocation_failure(refusal, "FQRLU");
   Status closing;
   close_and_free(unit, "keep", closing);
+}
+
+// The MA28 refactorise places the new values and eliminates again in work vectors of its own: memory refused
+// for any of them is the failure of the routine that asked for it, with its report and the trace up through
+// MA28BX. A tridiagonal matrix of order 10 has 28 entries and, as one block, no fill-in: the copy of the new
+// values takes 112 bytes, the marks of the places filled 28, and the row starts of the elimination 44, which
+// ma30bx asks for first.
+TEST_F(LuWorkMemory, TheMa28RefactoriseReportsWorkMemoryItCannotHave) {
+  constexpr int n = 10;
+  const Entries entries = tridiagonal(n);
+  const int nz = entries.count();
+  const int licn = 8 * nz;
+  std::vector<float> a(licn), w(n);
+  std::vector<int> irn(licn), icn(licn), ikeep(5 * n), iw(8 * n);
+  int iflag = 99;
+  const auto analyse = [&] {
+    bdma28();
+    bdma30();
+    bdmc19();
+    bdmc23();
+    std::ranges::copy(entries.values, a.begin());
+    std::ranges::copy(entries.rows, irn.begin());
+    std::ranges::copy(entries.columns, icn.begin());
+    ma28ax(n, nz, a, licn, irn, licn, icn, 0.1f, ikeep, iw, w, iflag, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(iflag, 0);
+    ASSERT_EQ(ma28g.idisp[0], 1);
+    ASSERT_EQ(ma28g.idisp[1], nz);
+    std::ranges::copy(entries.values, a.begin());
+    take_terminal();
+  };
+  const auto refactorise = [&] {
+    ma28bx(n, nz, a, licn, entries.rows, entries.columns, icn, ikeep, iw, w, iflag, status);
+  };
+  for (const std::size_t size : {nz * sizeof(float), static_cast<std::size_t>(nz)}) {
+    SCOPED_TRACE(size);
+    status.clear();
+    analyse();
+    expect_allocation_failure(allocations::refuse_allocation(size, refactorise), "MA28DX");
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: MA28BX)"));
+  }
+  status.clear();
+  analyse();
+  const std::span<const int> lenr(ikeep.data(), n), ip(ikeep.data() + n, n), lenrl(ikeep.data() + 3 * n, n);
+  expect_allocation_failure(allocations::refuse_allocation((n + 1) * sizeof(int), [&] {
+                              ma30bx(n, icn, a, licn, lenr, lenrl, ma28g.idisp, ip, w, iflag, status);
+                            }),
+                            "MA30BX");
+  // With the memory it needs the same refactorise goes through.
+  status.clear();
+  analyse();
+  refactorise();
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(iflag, 0);
 }
 
 }  // namespace
