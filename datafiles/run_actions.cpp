@@ -12,6 +12,8 @@ void settle_output_statements(const AxsStart& model, const RunOptions& options, 
                               RunActions& actions) {
   if (!options.no_displays) actions.display_count = model.display_actions + numds - model.numds;
   if (!options.no_writes) actions.write_count = model.write_actions + dqinc5::numwr - model.numwr;
+  // No extra statement adds an assertion, and the model's count is both its own and the total read: the count
+  // of the model's own plus those added since the model description was read is the model's count.
   if (!options.no_assertions) actions.assertion_count = model.numas;
   actions.displays = actions.display_count > 0;
   actions.writes = !options.no_writes && (actions.write_count > 0 || dqinc5::numtr > 0);
@@ -114,10 +116,10 @@ void zgcaa(const RunOptions& options, bool low_memory, bool final_updates, Statu
     return refuse(R"(with \n)", " low memory options LMC,ECS,SCS,UCS.",
                   "E-Aut acc and low memory options incompatible");
   }
-  if (!final_updates) return refuse("when ", "not doing final updates.", "E-Aut acc and NUD incompatible");
-  if (options.sup != 'n' || options.ssl != 'n') {
-    refuse("when ", "SUP or SSL are selected.", "E-Aut acc and SUP,SSL incompatible");
+  if (final_updates && (options.sup != 'n' || options.ssl != 'n')) {
+    return refuse("when ", "SUP or SSL are selected.", "E-Aut acc and SUP,SSL incompatible");
   }
+  if (!final_updates) refuse("when ", "not doing final updates.", "E-Aut acc and NUD incompatible");
 }
 
 void zgntds(std::string_view display_file, Status& status) {

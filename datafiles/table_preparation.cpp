@@ -46,7 +46,10 @@ void zgobsz(int count, const Array<int>& arguments, const Array<int>& sets, cons
     // The Table-file reader refuses other letters as damage of the file; one that gets here was put in the
     // table by the program itself.
     if (flags(object) != 'y' && flags(object) != 'n') return routine.internal_error("E-Unexpected OBINCH");
-    // Only a variable without values can reach the limit: the model report has refused any other.
+    // A product beyond the integer range is held at the largest integer rather than wrapping round. In the
+    // condensed system such an object may make zgrcbf refuse the total of the rows or the columns; else the
+    // model report, which works out the rows, the columns and the variables with results again from the
+    // sizes of their sets, refuses it before those figures are used.
     std::int64_t size = flags(object) == 'y' ? 1 : 0;
     for (const int set : sets.slice(first, arguments(object)))
       size = std::min(size * dqinc5::ssz(set), limit);
@@ -93,11 +96,13 @@ void zgcvc(char action, Status& status) {
   const int expected = condensed_only ? numcvc : numbvc;
   int listed = 0;
   for (int vcno = 1; vcno <= numvc; ++vcno) {
+    // Beyond the expected count the lists have no room; the variables past it are only counted.
     if (!(condensed_only ? vcstat(vcno) == 'c' : has_results(vcno)) || ++listed > expected) continue;
     (condensed_only ? cvcnam : bvcnam)(listed) = vcnam(vcno);
     (condensed_only ? cvcncp : bvcncp)(listed) = ncp(vcno);
   }
-  // The Statement file's count and the Table file's states disagree.
+  // The Statement file's count and the Table file's states disagree: the files are damaged, which is said
+  // instead of reporting an internal error under the check's code.
   if (listed != expected) return refuse_damaged_files(routine, dcdev("E 1 100"));
 }
 
@@ -106,7 +111,7 @@ void zglevc(Status& status) {
   dqinc5::tlval = 0;
   int listed = 0;
   for (int vcno = 1; vcno <= numvc; ++vcno) {
-    if (!has_results(vcno) || ++listed > numbvc) continue;
+    if (!has_results(vcno) || ++listed > numbvc) continue;  // as in zgcvc
     vclvc1(listed) = vclev(vcno) != 0 ? 'y' : 'n';
     if (vclev(vcno) != 0) dqinc5::tlval += ncp(vcno);
   }

@@ -115,6 +115,9 @@ Phase end_step(Run& run) {
   const RangeFlags& range = run.context.range;
   if (range.contsi) fire_redo_hook(run);
   if (range.contsi) {
+    // Two descriptions of when the Data Work file is written disagree: the writer's own names the method,
+    // the simulation and a pass that is not the last; the end of a step asks as well that the simulation
+    // goes on. We follow the end of a step: a subinterval to be redone has no next pass to keep values for.
     if (is_two_point_method(dqinc1::method) && simulating() && run.context.kpass < run.context.npass) {
       YARV_CALL(zgwdwk(run.setup, errmes));
     }

@@ -76,6 +76,16 @@ TEST_F(ModelSizesTest, BothCapacitiesAreReportedWhenTooSmall) {
 }
 
 // A text file's record length is worked out from the longest of its reads: 16 characters a value and one more.
+// A condensed variable of more components than an integer holds is held at the largest integer, not wrapped
+// round, and its columns are refused before the model report is made.
+TEST_F(ModelSizesTest, AVariableOfTheCondensedSystemBeyondTheIntegerRangeIsRefusedAsTooManyColumns) {
+  dqinc5::mmnrow = dqinc5::mmncol = 1000;
+  dqinc5::ssz(2) = 1000000000;
+  zgpreq(status);
+  EXPECT_EQ(ncp(1), std::numeric_limits<int>::max());
+  EXPECT_EQ(status.text(), "E-Too many columns");
+}
+
 TEST_F(ModelSizesTest, TextRecordLengthsComeFromTheLongestReadOfEachFile) {
   allrd(5, status);
   dqinc5::allfl(4, status);
