@@ -55,6 +55,8 @@ int version_to_delete(char phase, int version_read, bool accepted, const DataFil
 // without a first record is left as it is, and closed like the others: WRUN is free for the next file.
 void cut_back(int unit, const Routine& routine) {
   Status& status = routine.status();
+  qvrew(unit, status);
+  if (routine.failed()) return;
   const bool has_records = InputRecord(unit, 0).ok();
   qvrew(unit, status);
   for (bool found = !has_records; !found && !status.failed();) {

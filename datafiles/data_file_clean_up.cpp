@@ -44,6 +44,8 @@ void close_quietly(int unit, std::string_view disposition) {
 // earlier run left there; intermediate versions go.
 void close_written_version(int unit, int version) {
   Status own;
+  // Only a file that the unit still holds is told as retained: a unit without one has no name to show, and
+  // asking it for one would add the report of a failed inquiry to that of the fault that ends the run.
   if (version <= kUpdated && connection(unit) != nullptr && !retain_result_file(file_name_of(unit))) {
     qviefn(0, unit, "%%Information. Retained (possibly incomplete) file", own);
   }
@@ -55,6 +57,8 @@ void close_written_version(int unit, int version) {
 // nothing, and no complaint that it cannot be opened.
 void settle_closed_version(int row, int version, int unit) {
   Status own;
+  // The unit may still hold the file being read, which is left open when the table does not show it as being
+  // read: it is closed and kept, as a file left open is, so that the unit is free for the versions opened here.
   close_quietly(unit, "keep");
   const std::string name = dqinc5::afn(row, version).str();
   if (!qvflexst(name) && pending_result(name).empty()) return;
