@@ -189,17 +189,22 @@ void zgrjsl(std::string_view part, ServantJob& job, Status& status) {
     if (!routine.failed()) routine.fail("E-Unable to open Slave Job file");
     return;
   }
-  if (part == "psp1") {
-    job.dopostsimpass1 = get_flag(unit, "PSP1", "E-Unexpected integer value for MasterDoPostsimPass1", routine);
-  } else if (part == "cmffile") {
-    FixedText<512> name;
-    getcvc(unit, "MCMF", Texts::one(name), 1, 1, 512, status);
-    if (!status.failed()) mslave::mastercmffile = trimmed(name.view());
-  } else if (part == "ksint") {
-    read_subinterval(unit, job, routine);
-  } else {
-    read_rest(unit, dqinc1::totrow, job, routine);
-  }
+  // The records read and the texts taken from them are memory of this routine: a lack of it is this routine's
+  // allocation failure, reported with its trace, and the file is still closed.
+  with_work_arrays(routine, [&] {
+    if (part == "psp1") {
+      job.dopostsimpass1 =
+          get_flag(unit, "PSP1", "E-Unexpected integer value for MasterDoPostsimPass1", routine);
+    } else if (part == "cmffile") {
+      FixedText<512> name;
+      getcvc(unit, "MCMF", Texts::one(name), 1, 1, 512, status);
+      if (!status.failed()) mslave::mastercmffile = trimmed(name.view());
+    } else if (part == "ksint") {
+      read_subinterval(unit, job, routine);
+    } else {
+      read_rest(unit, dqinc1::totrow, job, routine);
+    }
+  });
   close_and_free(unit, "keep", status);
   if (!status.failed()) qvsefo(echo_openings);
   routine.trace();
