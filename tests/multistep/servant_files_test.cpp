@@ -755,6 +755,24 @@ TEST_F(SlaveJob, WithoutRoomForARecordTheReaderFailsWithItsOwnTrace) {
   EXPECT_EQ(job.fractions.length, 0.5);
 }
 
+// The same for the writer, a step of the routine that prepares the jobs: the failure is that routine's, with
+// its report and its trace line.
+TEST_F(SlaveJob, WithoutRoomForARecordTheWriterFailsWithTheTraceOfItsCaller) {
+  const multistep::JobSettings settings{.ksint = 2, .attempt = 3, .fractions = {0.25, 0.5, 0.75}};
+  std::filesystem::remove(mslave::thisslavejobfile);
+  mslave::slavejobtoken[1] = random_token();
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(multistep::kFractionsBytes + 1, [&] {
+    multistep::write_slave_job_file(mslave::thisslavejobfile, 1, settings, Routine("ZGWFSL", status));
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWFSL)"));
+}
+
 // The job file is opened and read without either echo; both come back after the reading, and a failure ends the
 // run with both still off.
 TEST_F(SlaveJob, BothEchoesComeBackOnlyAfterTheJobIsRead) {
