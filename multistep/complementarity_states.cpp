@@ -534,6 +534,8 @@ void rebuild_closure_and_shocks(const Routine& routine) {
   const int unit = zgun1.swkun;
   qvrew(unit, status);
   if (!status.failed()) posfil(unit, "SHCI", status);
+  // Split into records of the run's most reals in one record (mmrlr), which the writer takes itself: no
+  // limit is looked up here, and the information headers' writer does the same.
   if (!status.failed()) wr1r1b(unit, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, dqinc5::tshock, status);
   routine.trace();
 }
