@@ -49,7 +49,9 @@ void zgwoas(Status& status);
 void qvwiacs(std::string_view action, Status& status);
 
 // Reports the warnings about equations not satisfied accurately; `kept` of them arose in accepted
-// subintervals.
+// subintervals. The total count and the automatic-accuracy switch are read where the main program keeps them
+// (fqwens, zgrcw1) rather than passed in; the numbers of subintervals, calculations and rows, which the
+// summary does not use, are not taken at all.
 void fqrens(int kept, Status& status);
 
 }  // namespace yarv

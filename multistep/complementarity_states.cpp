@@ -50,13 +50,17 @@ struct Point {
   bool post = true;           // post values are gathered (all but "rep-states")
 };
 
+// An action is known by its first characters, as many as its word has; the words are tried in this order, so
+// that "end-step" and "end-subint" are taken before "end".
 std::optional<Point> point_of(std::string_view action) {
-  const std::string_view a = trimmed(action);
-  if (a == "end-step") return Point{a, true, true, false, false, true};
-  if (a == "rep-states") return Point{a, true, false, false, false, false};
-  if (a == "acc") return Point{a, false, true, true, false, true};
-  if (a == "end-subint") return Point{a, false, false, true, true, true};
-  if (a == "end") return Point{a, false, false, true, true, true};
+  static constexpr std::array<Point, 5> points{{{"acc", false, true, true, false, true},
+                                                {"end-step", true, true, false, false, true},
+                                                {"end-subint", false, false, true, true, true},
+                                                {"end", false, false, true, true, true},
+                                                {"rep-states", true, false, false, false, false}}};
+  for (const Point& point : points) {
+    if (padded(action, point.action.size()) == point.action) return point;
+  }
   return std::nullopt;
 }
 
@@ -351,6 +355,8 @@ int Turn::run() {
 
   const int var_cs = integer(1);
   const int exp_cs = integer(2);
+  // The two coefficients' numbers come from the Table file: one outside the coefficient tables is refused as
+  // the same fault as a count of arguments that differs, instead of being used as an index into them.
   if (var_cs < 1 || var_cs > dqinc1::numcs || exp_cs < 1 || exp_cs > dqinc1::numcs ||
       dqinc1::csnind(var_cs) != dqinc1::csnind(exp_cs)) {
     routine_.internal_error("E-ADCIM problem");
@@ -528,6 +534,8 @@ void rebuild_closure_and_shocks(const Routine& routine) {
   const int unit = zgun1.swkun;
   qvrew(unit, status);
   if (!status.failed()) posfil(unit, "SHCI", status);
+  // Split into records of the run's most reals in one record (mmrlr), which the writer takes itself: no
+  // limit is looked up here, and the information headers' writer does the same.
   if (!status.failed()) wr1r1b(unit, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, dqinc5::tshock, status);
   routine.trace();
 }
@@ -537,6 +545,8 @@ void close_new_slc_file(const Routine& routine) {
   Status& status = routine.status();
   if (!zgslc2.unwanted) {
     qvfnrp("SLC file", zgslc1.unit, status);
+    // Closed as a new Header Array file with "keep", after the checksums of its headers: a later run that
+    // takes this SLC file as its base values tests them, to tell a damaged copy from a sound one.
     if (!status.failed()) close_slc_file(zgslc1.unit, status);
     if (!status.failed()) zgslc1.complete = true;
   } else {
@@ -576,11 +586,14 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options, cons
   if (!dqcomp::cpcst.allocated()) {
     std::int64_t total = 0;
     for (int c = 1; c <= dqcomp::numcp; ++c) {
+      // An expression variable that is not condensed has no condensed number, and so no components to count
+      // here; its complementarity's turn below refuses it before any state is kept.
       const int ev = condensed_number(dqcomp::cpint(4, c));
       if (ev > 0) total += dqinc1::cvcncp(ev);
     }
-    dqcomp::cpcst.allocate(std::max<std::int64_t>(total, 1), status);
+    dqcomp::cpcst.allocate(total, status);
     if (status.failed()) return routine.fail_as_reported();
+    // No component has a state yet: a blank, which is none of the states "1", "2" and "3".
     dqcomp::cpcst.fill(' ');
     dqcomp::dcpcst = static_cast<int>(total);
   }
@@ -600,16 +613,23 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options, cons
   }
   if (routine.failed()) return;
 
-  int position = 0;
-  for (int c = 1; c <= dqcomp::numcp; ++c) {
-    call.offset = position;
-    // The states are written one after another into DCPCST entries: a start beyond them is a fault of the
-    // program, and would write past them.
-    if (position > dqcomp::dcpcst) return routine.internal_error("E-DCPCST too small");
-    const int components = Turn(c, *point, call, routine).run();
-    if (routine.failed()) return;
-    position += components;
-  }
+  // The lists of a turn (its sets, its components, the labels of its information) are memory of this routine:
+  // a lack of it is this routine's allocation failure, reported with its trace, not an exception out of it.
+  bool turns_done = false;
+  with_work_arrays(routine, [&] {
+    int position = 0;
+    for (int c = 1; c <= dqcomp::numcp; ++c) {
+      call.offset = position;
+      // The states are written one after another into DCPCST entries: a start beyond them is a fault of the
+      // program, and would write past them.
+      if (position > dqcomp::dcpcst) return routine.internal_error("E-DCPCST too small");
+      const int components = Turn(c, *point, call, routine).run();
+      if (routine.failed()) return;
+      position += components;
+    }
+    turns_done = true;
+  });
+  if (!turns_done) return;
 
   if (a == "acc") return rebuild_closure_and_shocks(routine);
   if (a == "end") {

@@ -50,6 +50,10 @@ void fqrens(int kept, Status& status) {
              "  redone subintervals since redone subintervals do not", " affect the solution", total - kept);
     }
   } else {
+    // Two descriptions disagree on how this is reported: the general rule sends an inconsistency of the
+    // program's own bookkeeping through the internal-error report, this routine's own list of calls has none.
+    // We follow the routine's own: the count that is wrong is the main program's, not this routine's, and the
+    // run ends on the status alone (exit code 1), as this routine's other failure does.
     if (kept != 0) {
       status = "E-Expect NWENSAllOKSubint=0";
       peretm("FQRENS", status);

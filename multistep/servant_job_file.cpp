@@ -127,40 +127,47 @@ void write_slave_job_file(std::string_view name, int kmstsl, const JobSettings& 
     if (!routine.failed()) routine.fail("E-Unable to open Slave Job Info file");
     return;
   }
-  put_string(unit, "MCMF", qvbas1::cmdfil, 512, "Master Command file name", status);
-  // The job's token travels back in the servant's output, so that the master takes results only from the
-  // servant it gave this job.
-  put_job_token(unit, mslave::slavejobtoken.at(static_cast<std::size_t>(kmstsl)), status);
-  put_integer(unit, "LNZ1", settings.lhsnz1, "LHSNZ1", status);
-  if (!status.failed()) {
-    putiv(unit, "NZBG", settings.lhs_sizes, 1, {3, 1}, "LHSNZ1", status);
-  }
-  put_integer(unit, "US48", settings.use48 ? 1 : 0, "USE48 - true if value is 1, false if value is 0", status);
-  if (!status.failed()) {
-    const std::array<int, 2> ksnt{settings.ksint, settings.attempt};
-    putiv(unit, "KSNT", ksnt, 1, {2, 1}, "KSINT", status);
-  }
-  if (!status.failed()) write_fractions(unit, settings.fractions, routine);
-  put_integer(unit, "CPDA", cplog1.accurate_run ? 1 : 0, "CPDOAC - true if value is 1, false if value is 0",
-              status);
-  put_integer(unit, "PSP1", psimmod1::dopostsimpass1 ? 1 : 0,
-              "DoPostsimPass1 - true if value is 1, false if value is 0", status);
-  if (!status.failed()) {
-    const MatrixSize size{dqinc1::totrow, dqinc5::nsubto + 1};
-    const std::string_view long_name = "Endogenous results from first step (inc subtotals)";
-    if (kmstsl == 1) {
-      const Array<float, 2>& cumcol = dqinc5::cumcol;
-      putrm(unit, "MSTS", cumcol.slice(1, cumcol.size()),
-            {static_cast<int>(cumcol.extent(1)), static_cast<int>(cumcol.extent(2))}, size, long_name, status);
-    } else {
-      const Array<float, 3>& mstsol = dqinc5::mstsol;
-      const std::int64_t plane = mstsol.extent(1) * mstsol.extent(2);
-      putrm(unit, "MSTS", mstsol.slice((kmstsl - 1) * plane + 1, plane),
-            {static_cast<int>(mstsol.extent(1)), static_cast<int>(mstsol.extent(2))}, size, long_name, status);
+  // The records written are memory of the routine that prepares the jobs: a lack of it is that routine's
+  // allocation failure, reported with its trace, and the file is still closed.
+  with_work_arrays(routine, [&] {
+    put_string(unit, "MCMF", qvbas1::cmdfil, 512, "Master Command file name", status);
+    // The job's token travels back in the servant's output, so that the master takes results only from the
+    // servant it gave this job.
+    put_job_token(unit, mslave::slavejobtoken.at(static_cast<std::size_t>(kmstsl)), status);
+    put_integer(unit, "LNZ1", settings.lhsnz1, "LHSNZ1", status);
+    if (!status.failed()) {
+      putiv(unit, "NZBG", settings.lhs_sizes, 1, {3, 1}, "LHSNZ1", status);
     }
-  }
-  put_integer(unit, "P2L2", zgpiv2lh2.piv2lh2valid ? 1 : 0,
-              "PIV2LH2Valid - true if value is 1, false if value is 0", status);
+    put_integer(unit, "US48", settings.use48 ? 1 : 0, "USE48 - true if value is 1, false if value is 0",
+                status);
+    if (!status.failed()) {
+      const std::array<int, 2> ksnt{settings.ksint, settings.attempt};
+      putiv(unit, "KSNT", ksnt, 1, {2, 1}, "KSINT", status);
+    }
+    if (!status.failed()) write_fractions(unit, settings.fractions, routine);
+    put_integer(unit, "CPDA", cplog1.accurate_run ? 1 : 0, "CPDOAC - true if value is 1, false if value is 0",
+                status);
+    put_integer(unit, "PSP1", psimmod1::dopostsimpass1 ? 1 : 0,
+                "DoPostsimPass1 - true if value is 1, false if value is 0", status);
+    if (!status.failed()) {
+      const MatrixSize size{dqinc1::totrow, dqinc5::nsubto + 1};
+      const std::string_view long_name = "Endogenous results from first step (inc subtotals)";
+      if (kmstsl == 1) {
+        const Array<float, 2>& cumcol = dqinc5::cumcol;
+        putrm(unit, "MSTS", cumcol.slice(1, cumcol.size()),
+              {static_cast<int>(cumcol.extent(1)), static_cast<int>(cumcol.extent(2))}, size, long_name,
+              status);
+      } else {
+        const Array<float, 3>& mstsol = dqinc5::mstsol;
+        const std::int64_t plane = mstsol.extent(1) * mstsol.extent(2);
+        putrm(unit, "MSTS", mstsol.slice((kmstsl - 1) * plane + 1, plane),
+              {static_cast<int>(mstsol.extent(1)), static_cast<int>(mstsol.extent(2))}, size, long_name,
+              status);
+      }
+    }
+    put_integer(unit, "P2L2", zgpiv2lh2.piv2lh2valid ? 1 : 0,
+                "PIV2LH2Valid - true if value is 1, false if value is 0", status);
+  });
   if (status.failed()) {
     close_and_free(unit, "keep", status);
   } else {
@@ -189,17 +196,22 @@ void zgrjsl(std::string_view part, ServantJob& job, Status& status) {
     if (!routine.failed()) routine.fail("E-Unable to open Slave Job file");
     return;
   }
-  if (part == "psp1") {
-    job.dopostsimpass1 = get_flag(unit, "PSP1", "E-Unexpected integer value for MasterDoPostsimPass1", routine);
-  } else if (part == "cmffile") {
-    FixedText<512> name;
-    getcvc(unit, "MCMF", Texts::one(name), 1, 1, 512, status);
-    if (!status.failed()) mslave::mastercmffile = trimmed(name.view());
-  } else if (part == "ksint") {
-    read_subinterval(unit, job, routine);
-  } else {
-    read_rest(unit, dqinc1::totrow, job, routine);
-  }
+  // The records read and the texts taken from them are memory of this routine: a lack of it is this routine's
+  // allocation failure, reported with its trace, and the file is still closed.
+  with_work_arrays(routine, [&] {
+    if (part == "psp1") {
+      job.dopostsimpass1 =
+          get_flag(unit, "PSP1", "E-Unexpected integer value for MasterDoPostsimPass1", routine);
+    } else if (part == "cmffile") {
+      FixedText<512> name;
+      getcvc(unit, "MCMF", Texts::one(name), 1, 1, 512, status);
+      if (!status.failed()) mslave::mastercmffile = trimmed(name.view());
+    } else if (part == "ksint") {
+      read_subinterval(unit, job, routine);
+    } else {
+      read_rest(unit, dqinc1::totrow, job, routine);
+    }
+  });
   close_and_free(unit, "keep", status);
   if (!status.failed()) qvsefo(echo_openings);
   routine.trace();

@@ -438,9 +438,59 @@ TEST_F(ComplementarityStates, AComponentThatCannotBeNamedFailsTheTurn) {
 }
 
 TEST_F(ComplementarityStates, AnUnknownActionIsAnInternalError) {
-  process("end-simulation");
-  EXPECT_EQ(status.text(), "E-Unexpected ACTION");
-  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  for (const std::string_view action : {"en", "ac", "rep-state", "finish", "ed-step"}) {
+    SCOPED_TRACE(action);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    process(action);
+    EXPECT_EQ(status.text(), "E-Unexpected ACTION");
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCPSC)"));
+  }
+}
+
+// The work lists of a complementarity's turn (its sets, its components) are memory of the routine: a refusal
+// of one is its own allocation failure, with its report and its trace line, not an exception out of it.
+TEST_F(ComplementarityStates, WithoutRoomForItsWorkListsItFailsWithItsOwnTrace) {
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 101}, {0, 0});
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(sizeof(int), [&] { process("acc"); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCPSC)"));
+}
+
+// An action is known by its first characters, as many as its word has, the longer words tried before "end":
+// what follows them is not looked at.
+TEST_F(ComplementarityStates, AnActionIsKnownByTheCharactersOfItsWord) {
+  struct Case {
+    std::string_view action;
+    std::string_view shown;  // what only that action prints
+  };
+  const std::vector<Case> cases{
+      {"end-simulation", "Summary of state changes over whole simulation:"},
+      {"end-subinterval", "run for this subinterval:"},
+      {"rep-states-now", "In order to analyse this singularity problem"},
+  };
+  options.approximate_run = true;
+  zgslc1.open = false;
+  zgpf1.nsubint = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    set_values({85, 50, 80}, {0, 0}, {88, 50, 95}, {0, 0});
+    if (dqcomp::cpcst.allocated()) dqcomp::cpcst(1) = dqcomp::cpcst(2) = '2';  // allocated by the case before
+    take_terminal();
+    process(c.action);
+    EXPECT_EQ(status.text(), "");
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(terminal(), HasSubstr(c.shown));
+  }
 }
 
 // The states by the bounds: a difference on a bound lies between the bounds.

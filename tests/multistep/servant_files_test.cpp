@@ -33,6 +33,7 @@
 #include "tests/support/auxiliary_writer.h"
 #include "tests/support/nearly_full_log.h"
 #include "tests/support/run_test.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -732,6 +733,44 @@ TEST_F(SlaveJob, GivesTheServantItsSubintervalSettingsAndFirstStep) {
   EXPECT_EQ(dqinc5::cumcol(2, 1), 200.0f);
   zgrjsl("later", job, status);
   EXPECT_EQ(status.text(), "E-Unexpected ACTION: later");
+}
+
+// The memory of the records read from the job file is the reader's: a refusal of it is the reader's own
+// allocation failure, with its report and its trace line, not an exception out of it; the file is closed.
+TEST_F(SlaveJob, WithoutRoomForARecordTheReaderFailsWithItsOwnTrace) {
+  write(3);
+  take_terminal();
+  ServantJob job;
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      multistep::kFractionsBytes + 1, [&] { zgrjsl("ksint", job, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRJSL)"));
+  status.clear();
+  zgrjsl("ksint", job, status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(job.fractions.length, 0.5);
+}
+
+// The same for the writer, a step of the routine that prepares the jobs: the failure is that routine's, with
+// its report and its trace line.
+TEST_F(SlaveJob, WithoutRoomForARecordTheWriterFailsWithTheTraceOfItsCaller) {
+  const multistep::JobSettings settings{.ksint = 2, .attempt = 3, .fractions = {0.25, 0.5, 0.75}};
+  std::filesystem::remove(mslave::thisslavejobfile);
+  mslave::slavejobtoken[1] = random_token();
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(multistep::kFractionsBytes + 1, [&] {
+    multistep::write_slave_job_file(mslave::thisslavejobfile, 1, settings, Routine("ZGWFSL", status));
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWFSL)"));
 }
 
 // The job file is opened and read without either echo; both come back after the reading, and a failure ends the
