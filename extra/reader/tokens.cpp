@@ -190,6 +190,11 @@ struct Tokeniser {
 // is marked faulty once, and the user reads one message for one fault. A read can start at a place it
 // started before only after the reader was put back, so the places of the reads that reported are enough to
 // know it; they are forgotten when the next statement is started.
+// The tokeniser is not free of allocation: the token's characters are a string, as every name handed to the
+// parsers is, which holds a short word in place and takes memory for a longer one (up to its 255 characters),
+// and the list of those places grows by one for each fault reported, as many as the user wrote. The memory of
+// a token is that of one word and is given back with it; were it refused, the run would end as a lack of
+// memory through the run's own handler, past this routine's trace line.
 Token zbsnt2(Status& status) {
   const Routine routine("ZBSNT2", status);
   const int start = zbsdec::rdcpos;

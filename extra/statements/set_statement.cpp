@@ -215,7 +215,7 @@ void SetParser::element(const Token& token) {
 
 void SetParser::end_of_list() {
   szub(st) = count;
-  if (!comma || count < 2) return;
+  if (!comma) return;
   // The list is as long as the statement's list of elements, which one range can make very long: a lack of
   // memory for it is this statement's allocation failure.
   std::vector<std::string> names;
@@ -436,7 +436,7 @@ int SetParser::step(const Token& token) {
         element(token);
         return 5;
       }
-      if (is(")") && count == 0 && !range) {
+      if (is(")") && count == 0) {
         szub(st) = 0;
         return 20;
       }
