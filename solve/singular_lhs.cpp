@@ -29,6 +29,9 @@
 namespace yarv {
 namespace {
 
+// The right-hand side of each altered equation, which the modified system gives its paired variable.
+constexpr float kAlteredValue = 0.0f;
+
 void reference_15_2() {
   Status own;
   qvmanref::manreftt("qvd3.15.2", "[See section 15.2 of QVD-3.]", own);
@@ -155,10 +158,23 @@ bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vect
   std::span<float> step_rhs = static_cast<std::size_t>(dqinc5::rhs.size()) >= static_cast<std::size_t>(n)
                                   ? std::span<float>(dqinc5::rhs).first(n)
                                   : std::span<float>(rhs);
-  zgsing(zgmnz::eqcoef, zgmnz::eqrow, zgmnz::eqcol, zgun1.slnun, n, step_rhs, 0.0f, lhsnz, altered_equations,
-         altered_variables, colptr, nalt, std::span<const int>(rows).first(nalt), altcol, zgdebg::debg,
-         routine.status());
+  zgsing(zgmnz::eqcoef, zgmnz::eqrow, zgmnz::eqcol, zgun1.slnun, n, step_rhs, kAlteredValue, lhsnz,
+         altered_equations, altered_variables, colptr, nalt, std::span<const int>(rows).first(nalt), altcol,
+         zgdebg::debg, routine.status());
   if (routine.failed()) return false;
+  // The right-hand sides that the step solves are its columns: each solve changes the sign of its column and
+  // copies it into the solve's right-hand side, which the value just given there would not outlast. So every
+  // column solved takes the value too, with the sign that the solve takes off, on the row of each altered
+  // equation (its row whether or not the transpose is factorised): otherwise a shock held by that equation
+  // would still move its paired variable, and the other variables with it. The run solves the modified system
+  // for one step of its first calculation only, so the columns solved are the cumulative one and one per
+  // subtotal. Arrays not set up for solving have no columns to solve.
+  const int solved = dqinc5::nsubto + 1;
+  if (dqinc5::cumcol.extent(1) >= n && dqinc5::cumcol.extent(2) >= solved) {
+    for (int t = 0; t < nalt; ++t) {
+      for (int k = 1; k <= solved; ++k) dqinc5::cumcol(rows[static_cast<std::size_t>(t)], k) = -kAlteredValue;
+    }
+  }
   if (transposed) return transpose_store(routine, n, lhsnz);
   mc20a(n, lhsnz, routine.status());
   return !routine.failed();

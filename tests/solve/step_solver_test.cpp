@@ -83,8 +83,13 @@ class StepSolver : public SmallSystem {
   }
 
   // The first step of a four-step Euler run, allowed to modify its equations, on a system whose third variable
-  // no equation can be solved for (E1 and E2 hold only x1), its Solution file open under the name given.
-  void solve_a_structurally_singular_first_step(std::string_view solution_file) {
+  // no equation can be solved for (E1 and E2 hold only x1), its Solution file open under the name given. The
+  // entries are those given, or x1 in E1 and E2 and x2, x3 and the shock in E3; each of the subtotals holds the
+  // whole shock.
+  void solve_a_structurally_singular_first_step(std::string_view solution_file,
+                                                const std::vector<SystemEntry>& entries = {},
+                                                int subtotals = 0) {
+    dqinc5::mmsbt = std::max(dqinc5::mmsbt, subtotals);
     set_up();
     orsng.allowed = true;
     const QuietOpenings quiet;
@@ -94,7 +99,11 @@ class StepSolver : public SmallSystem {
     zgpf1.nsteps = zgpf1.npass = context.npass = 4;
     context.fstpas = true;
     zgprs(context, step, status);
-    fill({{1, 1, 1.0f}, {2, 1, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f}, {3, 4, 1.0f}});
+    dqinc5::nsubto = subtotals;
+    for (int t = 1; t <= subtotals; ++t) dqinc5::shenv(dqinc1::totcol, 1 + t) = 's';
+    fill(entries.empty() ? std::vector<SystemEntry>{{1, 1, 1.0f}, {2, 1, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f},
+                                                    {3, 4, 1.0f}}
+                         : entries);
     zgeqb(context, step, options, setup, status);
   }
 
@@ -1399,6 +1408,39 @@ TEST_F(StepSolver, TheModifiedEquationsAreSolvedAlsoWhenTheTransposeIsFactorised
     EXPECT_NEAR(dqinc5::cumcol(1, 1), 0.0f, kTolerance);
     EXPECT_NEAR(dqinc5::cumcol(paired, 1), 0.0f, kTolerance);
     EXPECT_NEAR(dqinc5::cumcol(2, 1) + dqinc5::cumcol(3, 1), -0.25f, kTolerance);
+  }
+}
+
+// The equation that would not be used sets its paired variable to zero even where it holds a shock, in the
+// cumulative column and in that of a subtotal, whichever way the LHS is factorised. E1 and E2 hold x1 and the
+// shock in the same proportion, so either may be the one replaced: x1 + 0.25 = 0 from the other, the paired
+// variable 0, and the remaining one of x2 and x3 takes -0.25 from E3.
+TEST_F(StepSolver, TheModifiedEquationSetsItsPairedVariableToZeroInEveryColumnThoughItHoldsAShock) {
+  for (const bool transposed : {false, true}) {
+    SCOPED_TRACE(transposed);
+    reset_all_state();
+    status.clear();
+    step = StepState();
+    options.transpose = transposed;
+    solve_a_structurally_singular_first_step(
+        transposed ? "transposed.sl4" : "run.sl4",
+        {{1, 1, 1.0f}, {1, 4, 1.0f}, {2, 1, 2.0f}, {2, 4, 2.0f}, {3, 2, 1.0f}, {3, 3, 1.0f}, {3, 4, 1.0f}}, 1);
+    ASSERT_FALSE(status.failed()) << status.text() << terminal();
+    ASSERT_TRUE(orsng.modified);
+    Status closing;
+    qvrew(zgun1.slnun, closing);
+    const std::vector<std::string> variables = get_strings(zgun1.slnun, "STSV", closing).trimmed_texts();
+    ASSERT_FALSE(closing.failed()) << closing.text();
+    ASSERT_EQ(variables.size(), 1u);
+    ASSERT_THAT(variables.front(), ::testing::AnyOf("x2", "x3"));
+    const int paired = variables.front() == "x2" ? 2 : 3;
+    for (int k = 1; k <= 2; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_NEAR(dqinc5::cumcol(1, k), -0.25f, kTolerance);
+      EXPECT_NEAR(dqinc5::cumcol(paired, k), 0.0f, kTolerance);
+      EXPECT_NEAR(dqinc5::cumcol(5 - paired, k), -0.25f, kTolerance);
+    }
+    dqinc5::nsubto = 0;
   }
 }
 

@@ -186,6 +186,35 @@ class StructurallySingular(unittest.TestCase):
                 self.assertAlmostEqual(results["pd(cloth)"], 10, places=4)
                 self.assertAlmostEqual(results["q(cloth)"], -5, places=4)
 
+    def test_the_variable_of_the_modified_equation_is_zero_though_the_equation_held_a_shock(self):
+        # The quota row of food is the equation not used, and the demand shift of cloth its variable. The shocked
+        # dummy of food's quota stands in that row alone: the modified equation sets the shift to zero all the
+        # same, in the total and in each subtotal, and cloth's demand follows its price alone. Paired with the
+        # value of cloth when the transpose is factorised, where the shift follows from cloth's demand and value.
+        cases = [("", "f(cloth)", {"q(cloth)": (-5, [0, -5]), "w(cloth)": (5, [0, 5])}),
+                 ("m28 = yes ;\n", "f(cloth)", {"q(cloth)": (-5, [0, -5]), "w(cloth)": (5, [0, 5])}),
+                 ("LU decompose transpose = yes ;\n", "w(cloth)", {"q(cloth)": (-10, [0, -10]),
+                                                                   "f(cloth)": (-5, [0, -5])})]
+        for statements, paired, others in cases:
+            with self.subTest(statements.strip() or "MA48"):
+                run = ToyRun(self)
+                result = run.run('method = johansen ;\nexogenous p f("food") w("food") ;\nrest endogenous ;\n'
+                                 'structurally singular solve modified equations = yes ;\n'
+                                 'complementarity do_approx_run = no ;\nshock p("cloth") = 10 ;\n'
+                                 'shock $comp_dum("food") = 3 ;\nsubtotal $comp_dum = dummy ;\n'
+                                 'subtotal p = world price ;\n' + statements)
+                self.assertEqual(result.returncode, 1, result.stdout[-3000:])
+                name = paired.replace("(", '("').replace(")", '")')
+                self.assertIn(f'to solve for variable "{name}".', result.stdout)
+                self.assertIn('Equation "XMQUOTA("food")" would not be used.', result.stdout)
+                descriptions, columns = run.subtotals()
+                self.assertEqual(descriptions, ["dummy", "world price"])
+                for component, (total, subtotals) in {paired: (0, [0, 0]), **others}.items():
+                    found_total, found_subtotals = columns[component]
+                    self.assertAlmostEqual(found_total, total, places=4, msg=component)
+                    for found, value in zip(found_subtotals, subtotals, strict=True):
+                        self.assertAlmostEqual(found, value, places=4, msg=component)
+
 
 GRAGG = 'method = gragg ;\nsteps = 2 4 6 ;\n' + CLOSURE
 REDO = "(Redoing this step to change state more gradually.)"
