@@ -224,7 +224,7 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string shock_file = testing::TempDir() + "terminal_shocks_q.txt";
+    const std::string shock_file = "terminal_shocks_q.txt";  // in the run's own folder
     TerminalShockRun run("f\n2\nq\ny\nn\nn\nf\n" + shock_file + "\ny\n7\n");
     write_file(shock_file, c.file);
     run.read_shocks();
@@ -251,7 +251,7 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
 // The name of a shock file is asked for as that of any file to be opened: one that opens no file ends the run
 // outside recovery mode, and in it may be given again, or given up, which leaves the shocks without the file.
 TEST(TerminalShocks, TheNameOfAShockFileIsAskedForAsThatOfAnyFileToOpen) {
-  const std::string shock_file = testing::TempDir() + "terminal_shocks_q.txt";
+  const std::string shock_file = "terminal_shocks_q.txt";  // in the run's own folder
   const std::string before_name = "f\n2\nq\ny\nn\nn\nf\n";
   struct Case {
     bool recovering;
@@ -332,7 +332,7 @@ TEST(TerminalShocks, AFileOfTwoOrMoreDimensionsMustHaveTheShapeOfTheShockedCompo
 // The values of a file go after those of the variables before it, so the room left is MMSHK less those; the
 // reader's message names the setting itself and the places that the file would need in it.
 TEST(TerminalShocks, AFileTooLargeForTheRoomLeftIsToldAgainstTheSettingAndTheValuesRead) {
-  const std::string shock_file = testing::TempDir() + "terminal_shocks_y.txt";
+  const std::string shock_file = "terminal_shocks_y.txt";  // in the run's own folder
   // q takes a uniform shock of 5 on its 4 components, then y's 2 shocks come from the file.
   TerminalShockRun run("f\n2\nq\ny\nn\ny\n5\nn\nf\n" + shock_file + "\n");
   const int room = dqinc5::mmshk;
