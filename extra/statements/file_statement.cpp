@@ -255,6 +255,8 @@ struct FileParse {
             next = 4;
           }
           break;
+        // The states are the parser's own and each has its message; another one is a fault of the program,
+        // reported here as the choice of message reports it.
         default: routine.internal_error("E-Unexpected state"); return true;
       }
       if (next > 0) {

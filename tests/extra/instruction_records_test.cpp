@@ -104,12 +104,15 @@ TEST_F(InstructionRecords, TheModelCompilersRoutinesEndTheRunAsAFault) {
     EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
     const std::string shown = take_terminal();
     const std::size_t line = shown.find(concat("Subroutine '", each.name, "' should not be called in this setting."));
+    const std::size_t notice = shown.find("A fatal error has occurred while running this program.");
     const std::size_t report = shown.find("(ERROR RETURN FROM ROUTINE: QVNCAL)");
     const std::size_t stub = shown.find(concat("(ERROR RETURN FROM ROUTINE: ", each.name, ")"));
     ASSERT_NE(line, std::string::npos) << shown;
+    ASSERT_NE(notice, std::string::npos) << shown;
     ASSERT_NE(report, std::string::npos) << shown;
     ASSERT_NE(stub, std::string::npos) << shown;
-    EXPECT_LT(line, report);
+    EXPECT_LT(line, notice);
+    EXPECT_LT(notice, report);
     EXPECT_LT(report, stub);
     EXPECT_THAT(shown.substr(report, stub - report), HasSubstr("(E-Routine should not be called)"));
     status.clear();
