@@ -148,6 +148,8 @@ int zbttk(std::string_view dimension, std::span<TokenWord> records, int start, s
   if (static_cast<std::int64_t>(start) + needed_records - 1 > std::ssize(records)) {
     routine.say(" %t. STPOS=%i, NREC0=%i, DNAME=MMREC", "ZBTTK", start, needed_records);
     routine.say(" But DIM=%i", records.size());
+    // A line that cannot be written ends the routine with the writer's status, as any failed call does.
+    if (routine.failed()) return 0;
     routine.internal_error("E-Not enough room in REC [declared in ZGPE3T?]");
     return 0;
   }
