@@ -6,7 +6,10 @@ namespace yarv {
 void zbrwof(int& state, std::string_view kind, const OperatorCode& op, std::string_view characters, int count,
             Status& status) {
   const Routine routine("ZBRWOF", status);
-  const std::string_view name = characters.substr(0, static_cast<std::size_t>(std::clamp<int>(count, 0, static_cast<int>(characters.size()))));
+  // No characters when the count is negative. The walk passes a token's characters with their number as the
+  // count; the count is held to them all the same, so that no character beyond the ones given is read.
+  const int taken = std::clamp<int>(count, 0, static_cast<int>(characters.size()));
+  const std::string_view name = characters.substr(0, static_cast<std::size_t>(taken));
   if (state == 1) {
     if (kind != "fn") return routine.internal_error("E-Expected function");
     const int used = zbttk("MMVESK", {}, zbstack::tpvesk + 1, "fn", 0, name, status);

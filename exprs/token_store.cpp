@@ -51,13 +51,17 @@ int zbttk0(std::span<TokenWord> records, std::string_view dimension, int start, 
     routine.internal_error("E-Unexpected TKTP");
     return 0;
   }
-  std::string text;
+  // The characters are read where the caller holds them, as a working copy of fixed size would hold them,
+  // so that writing a token asks for no memory; the text of an integer is short enough to need none.
+  std::string digits;
+  std::string_view text;
   int used = 1;
   char tag = ' ';
   if (integer_place != std::string_view::npos) {
     tag = kIntegerTags[integer_place];
-    text = integer >= 0 ? qvpitc(integer, status) : qvaitc(integer);
+    digits = integer >= 0 ? qvpitc(integer, status) : qvaitc(integer);
     if (routine.failed()) return 0;
+    text = digits;
     used = (static_cast<int>(text.size()) - 1) / 3 + 1;
   } else {
     tag = kCharacterTags[character_place];
@@ -75,7 +79,6 @@ int zbttk0(std::span<TokenWord> records, std::string_view dimension, int start, 
       used = 1;
     } else {
       used = (static_cast<int>(text.size()) - 1) / 3 + 1;
-      if (text.empty()) used = 1;
     }
   }
   if (count_only) return used;
@@ -101,7 +104,7 @@ int zbttk0(std::span<TokenWord> records, std::string_view dimension, int start, 
   }
   at(records, start) = record_of(tag, text);
   for (int record = 1; record < used; ++record) {
-    at(records, start + record) = record_of('*', std::string_view(text).substr(static_cast<std::size_t>(3 * record)));
+    at(records, start + record) = record_of('*', text.substr(static_cast<std::size_t>(3 * record)));
   }
   return used;
 }
@@ -145,6 +148,8 @@ int zbttk(std::string_view dimension, std::span<TokenWord> records, int start, s
   if (static_cast<std::int64_t>(start) + needed_records - 1 > std::ssize(records)) {
     routine.say(" %t. STPOS=%i, NREC0=%i, DNAME=MMREC", "ZBTTK", start, needed_records);
     routine.say(" But DIM=%i", records.size());
+    // A line that cannot be written ends the routine with the writer's status, as any failed call does.
+    if (routine.failed()) return 0;
     routine.internal_error("E-Not enough room in REC [declared in ZGPE3T?]");
     return 0;
   }

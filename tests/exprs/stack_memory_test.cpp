@@ -1,6 +1,7 @@
 // A regrowth of a stack group copies the old elements out before it allocates the group anew: without room
 // for those copies the group is left as it was; without room at the new size it is retried at the fallback
 // size.
+#include <array>
 #include <new>
 
 #include "exprs/exprs.h"
@@ -62,6 +63,26 @@ TEST_F(StackMemory, ARegrowthWithoutRoomForItsCopiesLeavesTheGroupAsItWas) {
       EXPECT_EQ(zbdqim::fnvtskzbrwof.at(k), static_cast<char>('a' + k % 26));
     }
     status.clear();
+  }
+}
+
+// A token is written from the characters where its caller holds them: writing a long character token asks for
+// no memory, so a run that is short of it still gets the token (or the routine's own report), never a lack of
+// memory from inside the writer.
+TEST_F(StackMemory, WritingACharacterTokenAsksForNoMemory) {
+  constexpr std::string_view kName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (const std::size_t length : {std::size_t{40}, std::size_t{72}}) {
+    SCOPED_TRACE(length);
+    std::array<TokenWord, 30> records;
+    int used = 0;
+    // The size that a copy of the characters as a string of their own would take.
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        length + 1, [&] { used = zbttk0(records, "MMREC", 1, "lg", 0, kName.substr(0, length), false, status); });
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "");
+    ASSERT_EQ(used, static_cast<int>((length - 1) / 3 + 1));
+    EXPECT_EQ(records[0], "LABC");
+    EXPECT_EQ(records[static_cast<std::size_t>(used - 1)][0], '*');
   }
 }
 

@@ -325,6 +325,20 @@ TEST_F(TokenStore, ATokenThatRunsPastTheEndOfTheRecordArrayIsRefused) {
   EXPECT_EQ(texts(records)[2], "HABC");
 }
 
+// A line about a token that finds no room, which cannot be written to the LOG, ends the writer with the status
+// of the line's writer, traced through that writer, rather than with the refusal that would hide it.
+TEST_F(TokenStore, ALineThatCannotBeWrittenEndsTheRefusalWithItsWritersStatus) {
+  std::vector<TokenWord> records(3, TokenWord("    "));
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_EQ(status.text(), "");
+  take_terminal();
+  EXPECT_EQ(zbttk("MMREC", records, 3, "hd", 0, "ABCD", status), 0);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(traced_routines(take_terminal()), (std::vector<std::string>{"QVTOW", "QVTOG", "ZBTTK"}));
+  EXPECT_EQ(texts(records), (std::vector<std::string>{"    ", "    ", "    "}));
+}
+
 TEST_F(TokenStore, AWriteOntoTheValueStackGrowsItKeepingItsWords) {
   zbstack::zbavek("p", 2, 2, status);
   zbstack::vesk.at(1) = "C1  ";
