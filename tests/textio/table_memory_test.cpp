@@ -234,5 +234,78 @@ TEST_F(TableMemory, EveryAllocationOfTheLineWritersIsTheirOwnFailure) {
   }
 }
 
+// The GAMS and set writers make their lines as strings, and the check of a header's labels lists what it finds
+// in memory. Every allocation that one of them makes is refused in turn: each refusal is the routine's own
+// allocation failure, traced under its name, and no std::bad_alloc leaves the routine.
+TEST_F(TableMemory, EveryAllocationOfTheGamsSetAndLabelWritersIsTheirOwnFailure) {
+  const std::vector<float> values = one_to<float>(6);
+  const NamedValues x{
+      .reals = values, .dims = shape_of({3, 2}), .name = "X23456789012", .narg = 2, .sets = shape_of({kReg, kCom})};
+  const std::vector<FixedText<80>> labels{"regions", "goods", "one", "unnamed"};
+  const std::vector<FixedText<4>> element_headers{"", "0001", "", ""};
+  const std::vector<char> postsim{'n', 'n', 'y', 'n'};
+  const SetDetailsView details{4, labels, element_headers, postsim};
+  const ArrayLabels found{.coefficient = "Y",
+                          .arguments = {{"reg", 'k', 0, 1}, {"COM", 'k', 0, 4}},
+                          .stel = {"usa", "ROW", "EU", "food", "manufactures"}};
+  ExpectedLabels expected{.name = "X", .narg = 2, .sets = {kReg, kCom}, .numst = 4, .tables = tables};
+  struct Case {
+    std::string_view routine;
+    bool header_file;  // writes to a Header Array file rather than a text file
+    Zgchel checks;
+    std::function<void(int)> call;  // the unit of the file it may write to
+  };
+  const Case cases[] = {
+      {"ZGWRIG", false, {}, [&](int unit) { zgwrig(unit, x, tables, false, status); }},
+      {"ZGWSEG", false, {}, [&](int unit) { zgwseg(unit, kCom, tables, status); }},
+      {"ZGWASE", true, {}, [&](int unit) { zgwase('h', unit, true, false, tables, details, status); }},
+      {"ZGCSE", false, {'f', 'f', 'f', 'n'},
+       [&](int) { zgcse("DATA", expected, found, shape_of({3, 2}), status); }},
+      {"ZGCSE", false, {'w', 'w', 'w', 'y'},
+       [&](int) { zgcse("DATA", expected, found, shape_of({3, 2}), status); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    expected.checks = c.checks;
+    const auto run = [&](std::size_t size) {
+      if (!c.header_file) {
+        allocations::Refusal refusal;
+        written_by([&](int unit) {
+          take_terminal();
+          refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
+        });
+        return refusal;
+      }
+      status.clear();
+      const int unit = new_unit("TEST", status);
+      EXPECT_TRUE(opflpn(unit, "sets.har", "new", "header", status));
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
+      Status closing;
+      close_and_free(unit, "delete", closing);
+      return refusal;
+    };
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      const allocations::Refusal refusal = run(size);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+    // With the memory, the call ends as it would: a write succeeds, a check gives its report.
+    run(0);
+    if (c.routine != "ZGCSE") {
+      EXPECT_TRUE(status.blank()) << status.text();
+    } else {
+      EXPECT_EQ(status.text(), c.checks.sets == 'f' ? "E:Check-on-read fatal error" : "W-Check-on-read warning");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -203,12 +203,20 @@ void report(const Mismatch& mismatch, std::string_view header, const Routine& ro
 bool zgcse(std::string_view header, const ExpectedLabels& expected, const ArrayLabels& found,
            const Dimensions7& sizes, Status& status) {
   if (!found.trailing_ones) return true;
-  const std::vector<Mismatch> mismatches = LabelComparison(expected, found, sizes).run();
-  const auto first_of_worst = std::max_element(mismatches.begin(), mismatches.end(),
-                                               [](const auto& a, const auto& b) { return a.severity < b.severity; });
-  if (first_of_worst == mismatches.end() || first_of_worst->severity == Severity::off) return true;
-  report(*first_of_worst, header, Routine("ZGCSE", status));
-  return false;
+  const Routine routine("ZGCSE", status);
+  bool agreed = true;
+  // The mismatches are listed in memory and their messages made as strings: a lack of memory for them is the
+  // check's own allocation failure, with its report and its trace, not an end of the run past them.
+  with_work_arrays(routine, [&] {
+    const std::vector<Mismatch> mismatches = LabelComparison(expected, found, sizes).run();
+    const auto first_of_worst =
+        std::max_element(mismatches.begin(), mismatches.end(),
+                         [](const auto& a, const auto& b) { return a.severity < b.severity; });
+    if (first_of_worst == mismatches.end() || first_of_worst->severity == Severity::off) return;
+    agreed = false;
+    report(*first_of_worst, header, routine);
+  });
+  return agreed && !routine.failed();
 }
 
 std::string zggr7c(int unit, std::string_view header, std::span<float> array, const ArrayBlock& block,

@@ -64,6 +64,8 @@ bool write_values(int unit, const NamedValues& values, const Dimensions7& sizes,
       line += concat("\"", element_name(tables, values.sets[s], at[s]).trimmed(), "\"");
     }
     line += values.narg == 0 ? " " : "  ";
+    // The value is edited into a string that takes any length, so unlike a write into a fixed buffer it has
+    // no failure of its own to report.
     line += edit_e(value, kValueWidth, 12);
     // At most seven quoted names of 12 characters and the value make 126 characters, so no run comes here: a
     // line longer than kLineLength is a fault of the program.
@@ -76,10 +78,9 @@ bool write_values(int unit, const NamedValues& values, const Dimensions7& sizes,
   return true;
 }
 
-}  // namespace
-
-void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo, Status& status) {
-  const Routine routine("ZGWRIG", status);
+void write_coefficient(int unit, const NamedValues& values, const SetTablesView& tables, bool echo,
+                       const Routine& routine) {
+  Status& status = routine.status();
   if (values.type != 'r' && values.type != 'i') return routine.internal_error("E-Unexpected DATTP");
   // The checks of the count, the dimensions, the set numbers' range and the sizes guard the unchecked indexing
   // of the spans below against a caller's fault; a sound caller never meets them.
@@ -92,9 +93,12 @@ void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bo
     if (k >= static_cast<std::size_t>(values.narg)) continue;
     const int set = values.sets[k];
     if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
-    if (!set_is_known(tables, set)) {
+    if (tables.stelst[static_cast<std::size_t>(set - 1)] != 'k') {
       return routine.internal_error("E-The elements of one of the sets have not been specified");
     }
+    // The names are read from the table of element names at the set's place in it: a place and size that run
+    // outside the table are a fault of the program, and would read past it.
+    if (!set_is_known(tables, set)) return routine.internal_error("E-Set outside the table of element names");
     sizes[k] = tables.ssz[static_cast<std::size_t>(set - 1)];
     // The values are indexed along each argument up to its set's size: a set larger than the array's
     // declared size there would read values outside the array.
@@ -119,11 +123,9 @@ void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bo
   if (echo) {
     rprwhs('w', 'r', std::span(sizes).first(static_cast<std::size_t>(values.narg)), "", kEchoWidth, status);
   }
-  routine.trace();
 }
 
-void zgwseg(int unit, int set, const SetTablesView& tables, Status& status) {
-  const Routine routine("ZGWSEG", status);
+void write_set(int unit, int set, const SetTablesView& tables, const Routine& routine) {
   // The set number's range and the place of its names are checked to guard the unchecked indexing of the spans
   // below against a caller's fault.
   if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
@@ -142,6 +144,21 @@ void zgwseg(int unit, int set, const SetTablesView& tables, Status& status) {
     if (!write_unwrapped(unit, element_name(tables, set, element).view(), routine)) return;
   }
   if (!write_unwrapped(unit, "", routine) || !write_unwrapped(unit, "/;", routine)) return;
+}
+
+}  // namespace
+
+// The lines are made as strings: a lack of memory for one is the writer's own allocation failure, with its
+// report and its trace, not an end of the run past them.
+void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo, Status& status) {
+  const Routine routine("ZGWRIG", status);
+  with_work_arrays(routine, [&] { write_coefficient(unit, values, tables, echo, routine); });
+  routine.trace();
+}
+
+void zgwseg(int unit, int set, const SetTablesView& tables, Status& status) {
+  const Routine routine("ZGWSEG", status);
+  with_work_arrays(routine, [&] { write_set(unit, set, tables, routine); });
 }
 
 }  // namespace yarv

@@ -66,9 +66,11 @@ void zgwse(char form, int unit, int set, const SetTablesView& tables, std::strin
   routine.trace();
 }
 
-void zgwase(char form, int unit, bool first_pass, bool postsim_pass3, const SetTablesView& tables,
-            const SetDetailsView& details, Status& status) {
-  const Routine routine("ZGWASE", status);
+namespace {
+
+void write_all_sets(char form, int unit, bool first_pass, bool postsim_pass3, const SetTablesView& tables,
+                    const SetDetailsView& details, const Routine& routine) {
+  Status& status = routine.status();
   if (!first_pass && !postsim_pass3)
     return routine.internal_error("E-Expect FSTPAS or PostsimPass3 to be true here");
   routine.say(R"(\n (Writing all sets with known elements.))");
@@ -107,6 +109,17 @@ void zgwase(char form, int unit, bool first_pass, bool postsim_pass3, const SetT
     putcv(unit, *header, names, 1, static_cast<int>(names.size()), kNameLength, long_name, status);
     if (routine.failed()) return;
   }
+}
+
+}  // namespace
+
+// The headers and long names are made as strings: a lack of memory for one is the writer's own allocation
+// failure, with its report and its trace, not an end of the run past them.
+void zgwase(char form, int unit, bool first_pass, bool postsim_pass3, const SetTablesView& tables,
+            const SetDetailsView& details, Status& status) {
+  const Routine routine("ZGWASE", status);
+  with_work_arrays(routine,
+                   [&] { write_all_sets(form, unit, first_pass, postsim_pass3, tables, details, routine); });
 }
 
 }  // namespace yarv
