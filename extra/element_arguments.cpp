@@ -67,6 +67,10 @@ struct Finder {
     for (int set = 1; set <= numst; ++set) {
       if (!considered(set)) continue;
       if (as_subset) {
+        // Two descriptions disagree on which relations this search takes: those from before the statement, as
+        // the statement's own subset tests take, or all declared so far. We take all, those that earlier
+        // arguments of the same statement added among them, so that a second argument with the same element
+        // and set reuses its one-element set rather than declaring it a subset of that set again.
         const auto chain = zbsmis(set, expected, postsim == 'n', numss);
         if (!chain) continue;
         check_chain_room(std::ssize(*chain), kChainCapacity, "MSSDEC declared locally in ZBSCEN", status());
