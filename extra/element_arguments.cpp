@@ -67,6 +67,10 @@ struct Finder {
     for (int set = 1; set <= numst; ++set) {
       if (!considered(set)) continue;
       if (as_subset) {
+        // Two descriptions disagree on which relations this search takes: those from before the statement, as
+        // the statement's own subset tests take, or all declared so far. We take all, those that earlier
+        // arguments of the same statement added among them, so that a second argument with the same element
+        // and set reuses its one-element set rather than declaring it a subset of that set again.
         const auto chain = zbsmis(set, expected, postsim == 'n', numss);
         if (!chain) continue;
         check_chain_room(std::ssize(*chain), kChainCapacity, "MSSDEC declared locally in ZBSCEN", status());
@@ -97,14 +101,17 @@ struct Finder {
     // one-element sets have run out leaves no set behind that has an element but no name.
     const std::string name = one_element_set_name(routine, elname, numst);
     if (status().failed()) return 0;  // traced where the names ran out
+    // So is the label, which takes memory: a lack of it leaves nothing made either.
+    const std::string label =
+        concat("Set with one element ", trimmed(elname), ", a subset of ", stnm(expected).trimmed())
+            .substr(0, 80);
     std::string record(trimmed(elname.substr(0, std::min<std::size_t>(elname.size(), kNameWidth))));
     record.resize(kNameWidth, ' ');
     zbptrc(units1.eltun, zgtpei.tpstel + 1, record, status());
     if (routine.failed()) return 0;
     const int st = ++numst;
     stnm(st) = name;
-    stlb(st) = concat("Set with one element ", trimmed(elname), ", a subset of ", stnm(expected).trimmed())
-                   .substr(0, 80);
+    stlb(st) = label;
     stelst(st) = 'f';
     szub(st) = 1;
     sttp(st) = sttp(expected);
@@ -133,10 +140,8 @@ struct Finder {
   }
 };
 
-}  // namespace
-
-ElementArgument zbscen(std::string_view elname, int expected, int position, Status& status) {
-  const Routine routine("ZBSCEN", status);
+ElementArgument check_element(std::string_view elname, int expected, int position, const Routine& routine) {
+  Status& status = routine.status();
   const auto refuse = [&](std::string_view format, auto... arguments) {
     zbsme2(position, status);
     if (!routine.failed()) say_both(routine, format, arguments...);
@@ -164,7 +169,7 @@ ElementArgument zbscen(std::string_view elname, int expected, int position, Stat
     internal_error_both(routine, "E-Unexpected STELST");
     return {};
   }
-  const Finder finder{routine, elname, expected, zbsdec::currentpostsim == 'y' ? 'y' : 'n'};
+  const Finder finder{routine, elname, expected, zbsdec::currentpostsim};
   if (const int subset = finder.existing(true); subset > 0 || routine.failed())
     return {subset > 0 ? 1 : 0, subset};
   int set = finder.existing(false);
@@ -173,6 +178,18 @@ ElementArgument zbscen(std::string_view elname, int expected, int position, Stat
   finder.declare_subset(set);
   if (routine.failed()) return {};
   return {1, set};
+}
+
+}  // namespace
+
+ElementArgument zbscen(std::string_view elname, int expected, int position, Status& status) {
+  const Routine routine("ZBSCEN", status);
+  // The search through the subset relations and the name and label of a new one-element set take memory: a
+  // lack of it is this routine's allocation failure.
+  ElementArgument element;
+  with_work_arrays(routine, [&] { element = check_element(elname, expected, position, routine); });
+  routine.trace();
+  return status.failed() ? ElementArgument{} : element;
 }
 
 }  // namespace yarv

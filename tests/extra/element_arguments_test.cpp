@@ -6,6 +6,7 @@
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
 #include "tests/extra/element_file.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -264,6 +265,45 @@ TEST(ElementArguments, TheChainOfAOneElementSubsetHasRoomForTwoHundredRelations)
     EXPECT_THAT(shown, HasSubstr("(Current value is 200 but should be at least 201.)"));
     EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBSCEN)"))
         << shown;
+  }
+}
+
+// The chain search and the label of a new one-element set take memory: a lack of it is the element check's
+// own allocation failure, reported and traced through it, and no part of a new set or relation is left made.
+TEST(ElementArguments, ALackOfMemoryIsTheElementChecksOwnFailure) {
+  const struct {
+    std::string_view refused_for;
+    int expected;
+    std::size_t refused;
+  } cases[] = {
+      // The search for a chain from S@region_nam up to RUN2 takes relation 1 first, in room for one relation.
+      {"chain", 3, sizeof(int)},
+      // "Set with one element region_name1, a subset of RUN" has 50 characters.
+      {"label", 2, 51},
+  };
+  for (const auto& [refused_for, expected, refused] : cases) {
+    SCOPED_TRACE(refused_for);
+    ElementRun run;
+    if (refused_for == "chain") {
+      ASSERT_EQ(run.element("region_name1", 2).setno, 6);
+      run.take_terminal();
+    }
+    const int sets = numst, relations = numss, groups = numig, records = zgtpei.tpstel;
+    ElementArgument found{-1, -1};
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(refused, [&] { found = run.element("region_name1", expected); });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    EXPECT_EQ(found.pos, 0);
+    EXPECT_EQ(found.setno, 0);
+    EXPECT_EQ(numst, sets);
+    EXPECT_EQ(numss, relations);
+    EXPECT_EQ(numig, groups);
+    EXPECT_EQ(zgtpei.tpstel, records);
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZBSCEN"}) << shown;
   }
 }
 
