@@ -34,7 +34,9 @@ inline StackArray<int> oelsk;
 inline int mmoesk = 0, tpoesk = 0;
 inline StackArray<TokenWord> oesk;
 
-// The values carry no class word beside their class (`eisk`): none of the rewriters sets or reads one. The
+// Two descriptions disagree on a class word per value (`eisk`): that of the stacks has the operator and
+// function rewriters set and read one, while the rewriters' own steps never touch it. We follow the rewriters,
+// whose steps are what builds each value, so the values carry no class word beside their class. The
 // arrays and groups that nothing reads are not kept: the operators' three companions, a second count per
 // value (`nsvesk`), the pairs (`ncsk`, `mmncsk`, `tpncsk`, `zbanck`: no path of the re-display pushes any),
 // the index names and their unused count (`inisk`, `stisk`, `xxused`), the labels (`xlbsk`, `xlbsklgno`,
