@@ -189,7 +189,10 @@ std::string zgrwcmf(std::string_view file_name, Status& status) {
     return {};
   }
 
-  const MarkersFound found = load_lines(unit, file_name, routine);
+  // The line store grows as the lines are read: a lack of memory for it (or for a line) is the loader's own
+  // allocation failure, reported and traced here, as a store allocated beforehand would fail.
+  MarkersFound found;
+  with_work_arrays(routine, [&] { found = load_lines(unit, file_name, routine); });
   std::string new_name;
   // Two routines disagree here: the loader's callers are told that markers alone also bring a new Command file,
   // under a name of its own, the loader writes one only when -newcmf= names it. We follow the loader: the run

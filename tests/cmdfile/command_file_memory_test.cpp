@@ -9,10 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include "cmdfile/command_file.h"
 #include "cmdfile/reader/prototypes.h"
 #include "cmdfile/reader/statement_reader.h"
 #include "cmdfile/statement_access.h"
 #include "cmdfile/statement_store.h"
+#include "frame/common/zgbas1.h"
 #include "tests/cmdfile/command_run.h"
 
 #include "tests/support/refused_allocation.h"
@@ -43,6 +45,27 @@ TEST(CommandFileMemory, WithoutRoomForTheListOfStatementsTheReaderFailsWithItsRe
     EXPECT_EQ(qvcm::ncm, 0);
     EXPECT_EQ(qvcm::cmst(1), 0);
   }
+}
+
+// The loader keeps the lines of the file in a store that grows by one line at a time: a refusal of that room is
+// the loader's own allocation failure, with its report and its trace, not an exception out of the loader.
+TEST(CommandFileMemory, WithoutRoomForTheLinesTheLoaderFailsWithItsReport) {
+  CommandRun run;
+  run.load("nir = yes ;\nnrp = yes ;\n");
+  ASSERT_EQ(run.status.text(), "");
+  std::vector<std::string>().swap(qvcm::cmflines);
+  run.take_terminal();
+  // The store's room for two lines, which the second line asks for.
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      2 * sizeof(std::string), [&] { EXPECT_EQ(zgrwcmf("sim.cmf", run.status), ""); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+  EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGRWCMF"}) << shown;
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_FALSE(zgbas1::newcmffilewritten);
 }
 
 // The check of a Command file makes its table of prototypes without memory from the heap, so a refusal of the
