@@ -138,14 +138,15 @@ class CommandLineParser {
     return !routine_.status().failed();
   }
 
+  // The key is checked before its name, as for the LOG: a repeated or clashing key is the fault reported.
   void take_input_file(bool stored_input, const std::string& name) {
-    if (!short_enough(name) || !choose(stored_input, "sti", sticml, "cmf", cmfcml)) return;
+    if (!choose(stored_input, "sti", sticml, "cmf", cmfcml)) return;
     if (!stored_input && program_name_ != "DOVMIR" && program_name_ != "FENIK" && program_name_ != "ZGPROG") {
       cmfcml = false;
       return refuse(R"(E-"-cmf" not allowed here on command line)",
                     R"(\n \%\% "-cmf" cannot appear on the command line %s.)", "with this program");
     }
-    (stored_input ? stifil : cmdfil) = name;
+    if (short_enough(name)) (stored_input ? stifil : cmdfil) = name;
   }
 
   void take_log_file(bool with_terminal, const std::string& name) {

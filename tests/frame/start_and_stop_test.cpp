@@ -86,6 +86,9 @@ TEST_F(StartAndStop, CommandLineRefusals) {
       {{"a", "b", "c"}, "E-Too many extra words on the Command line"},
       {{"-p1=\"a", "b"}, "E-Did not find matching \" after -p1=\"a"},
       {{"-cmf", std::string(513, 'n')}, "E-Word too long on the command line"},
+      // A name that is too long is refused only after the key itself has been accepted.
+      {{"-sti", "a", "-sti", std::string(513, 'n')}, "E-Repeated key on command line"},
+      {{"-sti", "a", "-cmf", std::string(513, 'n')}, "E-sti and cmf both on command line"},
       {{std::string(512, 'a'), std::string(512, 'b')}, "E-Command line too long"}};
   for (const auto& [arguments, reason] : cases) {
     start(arguments);
