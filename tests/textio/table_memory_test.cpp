@@ -1,6 +1,7 @@
 // Work memory of the text writers: a labelled table keeps each row's total while a run of identical rows is
 // pending, and the array writers hold the part they move packed. A refusal of that memory is the routine's own
 // allocation failure, reported under its name, and not an end of the run past its trace.
+#include <algorithm>
 #include <functional>
 
 #include "frame/common/zgdspi.h"
@@ -137,6 +138,61 @@ TEST_F(TableMemory, WithoutRoomForThePackedPartAnArrayIsNotWritten) {
     EXPECT_THAT(lines, Each(Not(HasSubstr("1.0"))));
     EXPECT_LE(lines.size(), 2U);
   }
+}
+
+// A reader of a text array gathers each column (or row) of values before it places them: a column of 1237
+// values, reals or integers, is a size that nothing else of the read asks for (the packed part of a matrix of two
+// such columns is twice that). Without that room the reader fails under its name and the array keeps its values.
+TEST_F(TableMemory, WithoutRoomForAColumnOfValuesTheReaderFailsUnderItsName) {
+  constexpr int rows = 1237, cols = 2;
+  std::string text;
+  // Each column begins on a line of its own.
+  for (int value = 1; value <= rows * cols; ++value) {
+    text += concat(" ", std::to_string(value), value % 10 == 0 || value % rows == 0 ? "\n" : "");
+  }
+  std::vector<float> reals(rows * cols, -1.0f);
+  std::vector<int> integers(rows * cols, -1);
+  const struct {
+    const char* kind;
+    std::size_t refused;
+    std::function<bool(TextArrayRequest&)> read;
+    const char* trace;
+    std::function<bool()> untouched;
+  } cases[] = {
+      {"real", rows * sizeof(float), [&](TextArrayRequest& r) { return rwr7tx(r, reals, status); }, "R7RVTX",
+       [&] { return std::ranges::all_of(reals, [](float v) { return v == -1.0f; }); }},
+      {"integer", rows * sizeof(int), [&](TextArrayRequest& r) { return rwi2tx(r, integers, status); }, "R2IATX",
+       [&] { return std::ranges::all_of(integers, [](int v) { return v == -1; }); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TextArrayRequest request{.ndim = 2, .block = ArrayBlock::whole(shape_of({rows, cols})), .dftopt = "row"};
+    allocations::Refusal refusal;
+    bool done = true;
+    reading(concat(std::to_string(rows), " ", std::to_string(cols), " ", c.kind, " col_order;\n", text),
+            [&](int unit) {
+              request.unit = unit;
+              refusal = allocations::refuse_allocation(c.refused, [&] { done = c.read(request); });
+            });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = take_terminal();
+    EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")), 1) << said;
+    EXPECT_TRUE(c.untouched());
+
+    // With the memory, the values are read.
+    reading(concat(std::to_string(rows), " ", std::to_string(cols), " ", c.kind, " col_order;\n", text),
+            [&](int unit) {
+              request.unit = unit;
+              EXPECT_TRUE(c.read(request));
+            });
+    EXPECT_TRUE(status.blank()) << status.text();
+    EXPECT_FALSE(c.untouched());
+  }
+  EXPECT_EQ(integers[rows], rows + 1);
+  EXPECT_EQ(reals[rows * cols - 1], float{rows * cols});
 }
 
 // Each table of a printed array is copied into a work array of its size, reals or integers: a table of 1237 rows

@@ -20,7 +20,10 @@ template <class T>
 bool read_vector(int unit, std::string_view dftopt, std::span<T> values, const Stride& vector,
                  const Routine& routine) {
   if (routine.failed()) return false;
-  std::vector<T> found(static_cast<std::size_t>(vector.count));
+  // The values of a row or column are gathered before they are placed: a lack of memory for them is the
+  // reader's own allocation failure, reported under its name, and not an end of the run past its trace.
+  std::vector<T> found;
+  if (!make_work_vector(routine, found, vector.count)) return false;
   const bool done = read_numbers(unit, dftopt == "sso" && unit != 0 ? "ft" : "qv", std::span(found), routine.status());
   if (routine.failed() || !done) return false;
   for (int n = 0; n < vector.count; ++n) values[vector.place(n)] = found[static_cast<std::size_t>(n)];
