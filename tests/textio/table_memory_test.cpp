@@ -195,6 +195,32 @@ TEST_F(TableMemory, WithoutRoomForAColumnOfValuesTheReaderFailsUnderItsName) {
   EXPECT_EQ(reals[rows * cols - 1], float{rows * cols});
 }
 
+// The parser of a "how much data" line reads each line of the file whole before it looks at its first 512
+// characters: a line of 1008 characters, most of them trailing blanks, takes a string of that length and its
+// terminating null, which nothing else of the parse asks for (the file, which holds a further line, is read in
+// pieces of another size). Without that room the parser fails under its name.
+TEST_F(TableMemory, WithoutRoomForALongLineTheHowMuchDataParserFailsUnderItsName) {
+  const std::string line = "3 real ;" + std::string(1000, ' ') + "\n1 2 3\n";
+  allocations::Refusal refusal;
+  HowMuchData found;
+  reading(line, [&](int unit) {
+    refusal = allocations::refuse_allocation(1009, [&] { found = txhmdf(unit, 'r', {}, status); });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_FALSE(found.success);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: TXHMDF)"), 1) << said;
+
+  // With the memory, the line is read.
+  reading(line, [&](int unit) { found = txhmdf(unit, 'r', {}, status); });
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_TRUE(found.success);
+  EXPECT_EQ(found.count, 1);
+  EXPECT_EQ(found.sizes[0], 3);
+}
+
 // Each table of a printed array is copied into a work array of its size, reals or integers: a table of 1237 rows
 // and 3 columns is a size that nothing else of the printing asks for. Without that room no table is printed.
 TEST_F(TableMemory, WithoutRoomForTheCopyOfATableThePrintedArrayFailsUnderItsName) {
