@@ -221,6 +221,35 @@ TEST_F(TableMemory, WithoutRoomForALongLineTheHowMuchDataParserFailsUnderItsName
   EXPECT_EQ(found.sizes[0], 3);
 }
 
+// Without a record length, a spreadsheet line of integers holds the whole vector: 1237 values make a line of
+// 13608 characters, whose string grows to room for 15360 and its terminating null, a size that nothing else of
+// the write asks for. Without that room the writer fails under its name and writes no line.
+TEST_F(TableMemory, WithoutRoomForItsLineTheSpreadsheetWriterOfIntegersFailsUnderItsName) {
+  constexpr int count = 1237;
+  const std::vector<int> values = one_to<int>(count);
+  allocations::Refusal refusal;
+  bool done = true;
+  const Lines lines = written_by([&](int unit) {
+    take_terminal();
+    refusal = allocations::refuse_allocation(
+        15361, [&] { done = txwiss(unit, values, {1, count, 1}, 0, ',', status); });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: TXWISS)"), 1) << said;
+  EXPECT_THAT(lines, ElementsAre());
+
+  // With the memory, the line is written.
+  const Lines written =
+      written_by([&](int unit) { EXPECT_TRUE(txwiss(unit, values, {1, count, 1}, 0, ',', status)); });
+  EXPECT_TRUE(status.blank()) << status.text();
+  ASSERT_THAT(written, testing::SizeIs(1));
+  EXPECT_EQ(written[0].size(), std::size_t{1 + count * 11});
+}
+
 // Each table of a printed array is copied into a work array of its size, reals or integers: a table of 1237 rows
 // and 3 columns is a size that nothing else of the printing asks for. Without that room no table is printed.
 TEST_F(TableMemory, WithoutRoomForTheCopyOfATableThePrintedArrayFailsUnderItsName) {
