@@ -250,6 +250,51 @@ TEST_F(TableMemory, WithoutRoomForItsLineTheSpreadsheetWriterOfIntegersFailsUnde
   EXPECT_EQ(written[0].size(), std::size_t{1 + count * 11});
 }
 
+// The writers of sets, mappings and the variable list make their quoted texts, comments and lines as strings.
+// Every allocation that one of them makes is refused in turn: each refusal is the writer's own allocation
+// failure, traced under its name, and no std::bad_alloc leaves the writer.
+TEST_F(TableMemory, EveryAllocationOfTheWritersOfModelListsIsTheirOwnFailure) {
+  const std::vector<int> images{2, 1, 2};
+  const std::vector<FixedText<15>> names{"qo", "pm", "walras"};
+  const std::vector<FixedText<80>> labels{"output of everything supplied", "price", "check"};
+  const std::vector<int> arguments{1, 2, 0}, components{3, 6, 1}, sets{1, 2, 1};
+  const std::vector<char> states{'c', 'B', 'o'};
+  const VariableTablesView variables{3, names, arguments, labels, components, states, sets};
+  struct Case {
+    std::string_view routine;
+    std::function<void(int)> call;
+  };
+  const Case cases[] = {
+      {"TXWCAR", [&](int unit) { txwcar(unit, stel, 4, 2, 12, {{"AB  ", "The traded goods of the model"}}, status); }},
+      {"WRMPTX", [&](int unit) { wrmptx('c', unit, {"MAP", images, kReg, kCom}, tables, status); }},
+      {"WRMPTX", [&](int unit) { wrmptx('i', unit, {"MAP", images, kReg, kUnnamed}, tables, status); }},
+      {"VNCSVI", [&](int unit) { vncsvi("svi", unit, variables, status); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      allocations::Refusal refusal;
+      written_by([&](int unit) {
+        take_terminal();
+        refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
+      });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    // Each of these calls makes texts longer than a string holds in place.
+    EXPECT_GT(refused, 0);
+    // With the memory, the call succeeds.
+    written_by([&](int unit) { c.call(unit); });
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
 // Each table of a printed array is copied into a work array of its size, reals or integers: a table of 1237 rows
 // and 3 columns is a size that nothing else of the printing asks for. Without that room no table is printed.
 TEST_F(TableMemory, WithoutRoomForTheCopyOfATableThePrintedArrayFailsUnderItsName) {
