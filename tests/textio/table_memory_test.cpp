@@ -295,6 +295,51 @@ TEST_F(TableMemory, EveryAllocationOfTheWritersOfModelListsIsTheirOwnFailure) {
   }
 }
 
+// The writer of the "how much data" line of an array makes its comments and its line as strings: every
+// allocation that it makes is refused in turn, and each refusal is its own allocation failure, traced under its
+// name.
+TEST_F(TableMemory, EveryAllocationOfTheWritersOfHowMuchDataLinesIsTheirOwnFailure) {
+  struct Case {
+    std::string_view routine;
+    std::function<void(int)> call;
+  };
+  const Case cases[] = {
+      {"TXPHMD",
+       [&](int unit) {
+         std::string dftopt = "sso";
+         txphmd({.action = 'w', .unit = unit, .sizes = shape_of({2, 3, 4}), .show_shape = true}, dftopt, status);
+       }},
+      {"TXPHMD",
+       [&](int unit) {
+         std::string dftopt = "col";
+         txphmd({.action = 'w', .unit = unit, .kind = 'i', .sizes = shape_of({2, 3})}, dftopt, status);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      allocations::Refusal refusal;
+      written_by([&](int unit) {
+        take_terminal();
+        refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
+      });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    // Each of these calls makes texts longer than a string holds in place.
+    EXPECT_GT(refused, 0);
+    // With the memory, the call succeeds.
+    written_by([&](int unit) { c.call(unit); });
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
 // Each table of a printed array is copied into a work array of its size, reals or integers: a table of 1237 rows
 // and 3 columns is a size that nothing else of the printing asks for. Without that room no table is printed.
 TEST_F(TableMemory, WithoutRoomForTheCopyOfATableThePrintedArrayFailsUnderItsName) {
