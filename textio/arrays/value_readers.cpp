@@ -34,6 +34,8 @@ bool read_vector(int unit, std::string_view dftopt, std::span<T> values, const S
 template <class T, class Prompt>
 bool read_matrices(int unit, std::string_view dftopt, const RetainedDimensions& shape, std::span<T> values,
                    const Prompt& prompt, const Routine& routine) {
+  // A block without values reads nothing, from a file or from the terminal, where it is not asked for either:
+  // a prompt would ask for 0 values, and the values of the line then read would have no place in the block.
   if (values.empty()) return true;
   const bool by_column = dftopt == "col" || shape.count == 1;
   for (std::int64_t number = 0; number < shape.matrices(); ++number) {
