@@ -340,6 +340,33 @@ TEST_F(TableMemory, EveryAllocationOfTheWritersOfHowMuchDataLinesIsTheirOwnFailu
   }
 }
 
+// The question of the order of a matrix typed at the terminal is made of strings: every allocation that it
+// makes is refused in turn, and each refusal is the asker's own allocation failure, traced under its name.
+TEST_F(TableMemory, EveryAllocationOfTheQuestionOfTheOrderIsItsOwnFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    type("c\n");
+    take_terminal();
+    std::string order;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { order = txortr(2, status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: TXORTR)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+  // With the memory, the answer is taken.
+  status.clear();
+  type("c\n");
+  EXPECT_EQ(txortr(2, status), "col");
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
 // Each table of a printed array is copied into a work array of its size, reals or integers: a table of 1237 rows
 // and 3 columns is a size that nothing else of the printing asks for. Without that room no table is printed.
 TEST_F(TableMemory, WithoutRoomForTheCopyOfATableThePrintedArrayFailsUnderItsName) {

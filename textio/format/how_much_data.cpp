@@ -117,10 +117,15 @@ std::optional<RetainedDimensions> txphmd(const HowMuchDataRequest& request, std:
 std::string txortr(int dimensions, Status& status) {
   if (dimensions <= 1) return "col";
   const Routine routine("TXORTR", status);
-  routine.say(R"(\n Are you going to input the data in row order [R] %s)", "  (the default)");
-  routine.say("                       or in column order     [c] ?");
-  if (routine.failed()) return "row";
-  const char answer = ansck("rc ", status);
+  // The lines of the question are strings: a lack of memory for one is this routine's own allocation failure,
+  // reported under its name, and not an end of the run past its trace.
+  char answer = ' ';
+  with_work_arrays(routine, [&] {
+    routine.say(R"(\n Are you going to input the data in row order [R] %s)", "  (the default)");
+    routine.say("                       or in column order     [c] ?");
+    if (routine.failed()) return;
+    answer = ansck("rc ", status);
+  });
   routine.trace();
   return answer == 'c' ? "col" : "row";
 }
