@@ -7,6 +7,7 @@
 #include "frame/common/zgdspi.h"
 #include "frame/common/zgdspl.h"
 #include "tests/textio/text_fixture.h"
+#include "textio/internal/text_values.h"
 
 #include "tests/support/refused_allocation.h"
 
@@ -365,6 +366,36 @@ TEST_F(TableMemory, EveryAllocationOfTheQuestionOfTheOrderIsItsOwnFailure) {
   type("c\n");
   EXPECT_EQ(txortr(2, status), "col");
   EXPECT_TRUE(status.blank()) << status.text();
+}
+
+// A matrix of integers typed at the terminal is asked for row by row: every allocation that the reading makes,
+// of its prompts and of the lines typed, is refused in turn, and each refusal is the reader's own allocation
+// failure, traced under its name.
+TEST_F(TableMemory, EveryAllocationOfTheTerminalInputOfIntegersIsTheReadersOwnFailure) {
+  const RetainedDimensions shape{.count = 2, .sizes = {2, 3, 1, 1, 1, 1, 1}, .map = {1, 2, 0, 0, 0, 0, 0}};
+  std::vector<int> values(6);
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    type("1 2 3\n4 5 6\n");
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { r2iatx(0, "row", shape, values, status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: R2IATX)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+  // With the memory, the rows are read.
+  status.clear();
+  type("1 2 3\n4 5 6\n");
+  EXPECT_TRUE(r2iatx(0, "row", shape, values, status));
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(values, ElementsAre(1, 4, 2, 5, 3, 6));
 }
 
 // Each table of a printed array is copied into a work array of its size, reals or integers: a table of 1237 rows

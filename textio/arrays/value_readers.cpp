@@ -98,7 +98,11 @@ bool r2iatx(int unit, std::string_view dftopt, const RetainedDimensions& shape, 
       routine.say(R"(\n Please input the %i entries in row %i of this matrix.)", shape.sizes[1], number);
     }
   };
-  return read_matrices(unit, dftopt, shape, values, prompt, routine);
+  // The prompts and the lines read are strings: a lack of memory for one is this reader's own allocation
+  // failure, reported under its name, and not an end of the run past its trace.
+  bool done = false;
+  with_work_arrays(routine, [&] { done = read_matrices(unit, dftopt, shape, values, prompt, routine); });
+  return done;
 }
 
 }  // namespace yarv
