@@ -78,10 +78,11 @@ bool r7rvtx(int unit, std::string_view dftopt, const RetainedDimensions& shape, 
   return read_matrices(unit, dftopt, shape, values, prompt, routine);
 }
 
-// The shape is the one on the file's "how much data" line, which txphmd has found to be the section's up to
-// sizes of 1 (integer arrays always give their sizes): a list on the file is the one size of the section that
-// is not 1, and no size on the file can disagree with the section here. The values are those of the section,
-// packed by the caller, so there is no room in an array that could be too small either.
+// From a file, the shape is the one on the file's "how much data" line, which txphmd has found to be the
+// section's up to sizes of 1 (integer arrays always give their sizes): a list on the file is the one size of
+// the section that is not 1, and no size on the file can disagree with the section here. From the terminal it
+// is the section's own sizes, without those of 1. The values are those of the section, packed by the caller,
+// so there is no room in an array that could be too small either.
 bool r2iatx(int unit, std::string_view dftopt, const RetainedDimensions& shape, std::span<int> values,
             Status& status) {
   const Routine routine("R2IATX", status);
