@@ -1,11 +1,13 @@
 // Work memory of the text writers: a labelled table keeps each row's total while a run of identical rows is
 // pending, and the array writers hold the part they move packed. A refusal of that memory is the routine's own
 // allocation failure, reported under its name, and not an end of the run past its trace.
+#include <algorithm>
 #include <functional>
 
 #include "frame/common/zgdspi.h"
 #include "frame/common/zgdspl.h"
 #include "tests/textio/text_fixture.h"
+#include "textio/internal/text_values.h"
 
 #include "tests/support/refused_allocation.h"
 
@@ -137,6 +139,263 @@ TEST_F(TableMemory, WithoutRoomForThePackedPartAnArrayIsNotWritten) {
     EXPECT_THAT(lines, Each(Not(HasSubstr("1.0"))));
     EXPECT_LE(lines.size(), 2U);
   }
+}
+
+// A reader of a text array gathers each column (or row) of values before it places them: a column of 1237
+// values, reals or integers, is a size that nothing else of the read asks for (the packed part of a matrix of two
+// such columns is twice that). Without that room the reader fails under its name and the array keeps its values.
+TEST_F(TableMemory, WithoutRoomForAColumnOfValuesTheReaderFailsUnderItsName) {
+  constexpr int rows = 1237, cols = 2;
+  std::string text;
+  // Each column begins on a line of its own.
+  for (int value = 1; value <= rows * cols; ++value) {
+    text += concat(" ", std::to_string(value), value % 10 == 0 || value % rows == 0 ? "\n" : "");
+  }
+  std::vector<float> reals(rows * cols, -1.0f);
+  std::vector<int> integers(rows * cols, -1);
+  const struct {
+    const char* kind;
+    std::size_t refused;
+    std::function<bool(TextArrayRequest&)> read;
+    const char* trace;
+    std::function<bool()> untouched;
+  } cases[] = {
+      {"real", rows * sizeof(float), [&](TextArrayRequest& r) { return rwr7tx(r, reals, status); }, "R7RVTX",
+       [&] { return std::ranges::all_of(reals, [](float v) { return v == -1.0f; }); }},
+      {"integer", rows * sizeof(int), [&](TextArrayRequest& r) { return rwi2tx(r, integers, status); }, "R2IATX",
+       [&] { return std::ranges::all_of(integers, [](int v) { return v == -1; }); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TextArrayRequest request{.ndim = 2, .block = ArrayBlock::whole(shape_of({rows, cols})), .dftopt = "row"};
+    allocations::Refusal refusal;
+    bool done = true;
+    reading(concat(std::to_string(rows), " ", std::to_string(cols), " ", c.kind, " col_order;\n", text),
+            [&](int unit) {
+              request.unit = unit;
+              refusal = allocations::refuse_allocation(c.refused, [&] { done = c.read(request); });
+            });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = take_terminal();
+    EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")), 1) << said;
+    EXPECT_TRUE(c.untouched());
+
+    // With the memory, the values are read.
+    reading(concat(std::to_string(rows), " ", std::to_string(cols), " ", c.kind, " col_order;\n", text),
+            [&](int unit) {
+              request.unit = unit;
+              EXPECT_TRUE(c.read(request));
+            });
+    EXPECT_TRUE(status.blank()) << status.text();
+    EXPECT_FALSE(c.untouched());
+  }
+  EXPECT_EQ(integers[rows], rows + 1);
+  EXPECT_EQ(reals[rows * cols - 1], float{rows * cols});
+}
+
+// The parser of a "how much data" line reads each line of the file whole before it looks at its first 512
+// characters: a line of 1008 characters, most of them trailing blanks, takes a string of that length and its
+// terminating null, which nothing else of the parse asks for (the file, which holds a further line, is read in
+// pieces of another size). Without that room the parser fails under its name.
+TEST_F(TableMemory, WithoutRoomForALongLineTheHowMuchDataParserFailsUnderItsName) {
+  const std::string line = "3 real ;" + std::string(1000, ' ') + "\n1 2 3\n";
+  allocations::Refusal refusal;
+  HowMuchData found;
+  reading(line, [&](int unit) {
+    refusal = allocations::refuse_allocation(1009, [&] { found = txhmdf(unit, 'r', {}, status); });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_FALSE(found.success);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: TXHMDF)"), 1) << said;
+
+  // With the memory, the line is read.
+  reading(line, [&](int unit) { found = txhmdf(unit, 'r', {}, status); });
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_TRUE(found.success);
+  EXPECT_EQ(found.count, 1);
+  EXPECT_EQ(found.sizes[0], 3);
+}
+
+// Without a record length, a spreadsheet line of integers holds the whole vector: 1237 values make a line of
+// 13608 characters, whose string grows to room for 15360 and its terminating null, a size that nothing else of
+// the write asks for. Without that room the writer fails under its name and writes no line.
+TEST_F(TableMemory, WithoutRoomForItsLineTheSpreadsheetWriterOfIntegersFailsUnderItsName) {
+  constexpr int count = 1237;
+  const std::vector<int> values = one_to<int>(count);
+  allocations::Refusal refusal;
+  bool done = true;
+  const Lines lines = written_by([&](int unit) {
+    take_terminal();
+    refusal = allocations::refuse_allocation(
+        15361, [&] { done = txwiss(unit, values, {1, count, 1}, 0, ',', status); });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: TXWISS)"), 1) << said;
+  EXPECT_THAT(lines, ElementsAre());
+
+  // With the memory, the line is written.
+  const Lines written =
+      written_by([&](int unit) { EXPECT_TRUE(txwiss(unit, values, {1, count, 1}, 0, ',', status)); });
+  EXPECT_TRUE(status.blank()) << status.text();
+  ASSERT_THAT(written, testing::SizeIs(1));
+  EXPECT_EQ(written[0].size(), std::size_t{1 + count * 11});
+}
+
+// The writers of sets, mappings and the variable list make their quoted texts, comments and lines as strings.
+// Every allocation that one of them makes is refused in turn: each refusal is the writer's own allocation
+// failure, traced under its name, and no std::bad_alloc leaves the writer.
+TEST_F(TableMemory, EveryAllocationOfTheWritersOfModelListsIsTheirOwnFailure) {
+  const std::vector<int> images{2, 1, 2};
+  const std::vector<FixedText<15>> names{"qo", "pm", "walras"};
+  const std::vector<FixedText<80>> labels{"output of everything supplied", "price", "check"};
+  const std::vector<int> arguments{1, 2, 0}, components{3, 6, 1}, sets{1, 2, 1};
+  const std::vector<char> states{'c', 'B', 'o'};
+  const VariableTablesView variables{3, names, arguments, labels, components, states, sets};
+  struct Case {
+    std::string_view routine;
+    std::function<void(int)> call;
+  };
+  const Case cases[] = {
+      {"TXWCAR", [&](int unit) { txwcar(unit, stel, 4, 2, 12, {{"AB  ", "The traded goods of the model"}}, status); }},
+      {"WRMPTX", [&](int unit) { wrmptx('c', unit, {"MAP", images, kReg, kCom}, tables, status); }},
+      {"WRMPTX", [&](int unit) { wrmptx('i', unit, {"MAP", images, kReg, kUnnamed}, tables, status); }},
+      {"VNCSVI", [&](int unit) { vncsvi("svi", unit, variables, status); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      allocations::Refusal refusal;
+      written_by([&](int unit) {
+        take_terminal();
+        refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
+      });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    // Each of these calls makes texts longer than a string holds in place.
+    EXPECT_GT(refused, 0);
+    // With the memory, the call succeeds.
+    written_by([&](int unit) { c.call(unit); });
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
+// The writer of the "how much data" line of an array makes its comments and its line as strings: every
+// allocation that it makes is refused in turn, and each refusal is its own allocation failure, traced under its
+// name.
+TEST_F(TableMemory, EveryAllocationOfTheWritersOfHowMuchDataLinesIsTheirOwnFailure) {
+  struct Case {
+    std::string_view routine;
+    std::function<void(int)> call;
+  };
+  const Case cases[] = {
+      {"TXPHMD",
+       [&](int unit) {
+         std::string dftopt = "sso";
+         txphmd({.action = 'w', .unit = unit, .sizes = shape_of({2, 3, 4}), .show_shape = true}, dftopt, status);
+       }},
+      {"TXPHMD",
+       [&](int unit) {
+         std::string dftopt = "col";
+         txphmd({.action = 'w', .unit = unit, .kind = 'i', .sizes = shape_of({2, 3})}, dftopt, status);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      allocations::Refusal refusal;
+      written_by([&](int unit) {
+        take_terminal();
+        refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
+      });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    // Each of these calls makes texts longer than a string holds in place.
+    EXPECT_GT(refused, 0);
+    // With the memory, the call succeeds.
+    written_by([&](int unit) { c.call(unit); });
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
+// The question of the order of a matrix typed at the terminal is made of strings: every allocation that it
+// makes is refused in turn, and each refusal is the asker's own allocation failure, traced under its name.
+TEST_F(TableMemory, EveryAllocationOfTheQuestionOfTheOrderIsItsOwnFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    type("c\n");
+    take_terminal();
+    std::string order;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { order = txortr(2, status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: TXORTR)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+  // With the memory, the answer is taken.
+  status.clear();
+  type("c\n");
+  EXPECT_EQ(txortr(2, status), "col");
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
+// A matrix of integers typed at the terminal is asked for row by row: every allocation that the reading makes,
+// of its prompts and of the lines typed, is refused in turn, and each refusal is the reader's own allocation
+// failure, traced under its name.
+TEST_F(TableMemory, EveryAllocationOfTheTerminalInputOfIntegersIsTheReadersOwnFailure) {
+  const RetainedDimensions shape{.count = 2, .sizes = {2, 3, 1, 1, 1, 1, 1}, .map = {1, 2, 0, 0, 0, 0, 0}};
+  std::vector<int> values(6);
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    type("1 2 3\n4 5 6\n");
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { r2iatx(0, "row", shape, values, status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: R2IATX)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+  // With the memory, the rows are read.
+  status.clear();
+  type("1 2 3\n4 5 6\n");
+  EXPECT_TRUE(r2iatx(0, "row", shape, values, status));
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(values, ElementsAre(1, 4, 2, 5, 3, 6));
 }
 
 // Each table of a printed array is copied into a work array of its size, reals or integers: a table of 1237 rows

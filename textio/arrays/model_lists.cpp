@@ -74,24 +74,31 @@ std::string variable_line(const VariableTablesView& variables, std::size_t v, bo
 void txwcar(int unit, std::span<const FixedText<12>> names, int first, int count, int length,
             const std::optional<HeaderAndLongName>& title, Status& status) {
   const Routine routine("TXWCAR", status);
-  const Checker check(routine);
-  // The names are of 12 characters, so a length within them is within the longest line piece ("E 1 130").
-  if (!check.at_most(1, length, "E 1 110") || !check.at_most(length, 12, "E 1 120") ||
-      !check.at_most(1, first, "E 1 140") || !check.at_most(0, count, "E 1 150") ||
-      !check.at_most(std::int64_t{first} + count - 1, std::ssize(names), "E 1 160")) {
-    return;
-  }
-  if (title) {
-    routine.say_to('u', unit, " %i strings length %i header %s  longname", count, length, quoted_value(title->header));
-    if (routine.failed()) return;
-    // Written unwrapped: a long name cut in two would not read back.
-    if (!write_unwrapped(unit, concat("  ", quoted_value(trimmed(title->long_name)), " ;"), routine)) return;
-  } else {
-    routine.say_to('u', unit, " %i strings length %i ;", count, length);
-  }
-  for (const auto& name : names.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(count))) {
-    routine.say_to('u', unit, "%s", name.view().substr(0, static_cast<std::size_t>(length)));
-  }
+  // The quoted texts and the lines are strings: a lack of memory for one is the writer's own allocation
+  // failure, reported under its name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] {
+    const Checker check(routine);
+    // The names are of 12 characters, so a length within them is within the longest line piece ("E 1 130").
+    if (!check.at_most(1, length, "E 1 110") || !check.at_most(length, 12, "E 1 120") ||
+        !check.at_most(1, first, "E 1 140") || !check.at_most(0, count, "E 1 150") ||
+        !check.at_most(std::int64_t{first} + count - 1, std::ssize(names), "E 1 160")) {
+      return;
+    }
+    if (title) {
+      routine.say_to('u', unit, " %i strings length %i header %s  longname", count, length,
+                     quoted_value(title->header));
+      if (routine.failed()) return;
+      // Written unwrapped: a long name cut in two would not read back.
+      if (!write_unwrapped(unit, concat("  ", quoted_value(trimmed(title->long_name)), " ;"), routine))
+        return;
+    } else {
+      routine.say_to('u', unit, " %i strings length %i ;", count, length);
+    }
+    for (const auto& name :
+         names.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(count))) {
+      routine.say_to('u', unit, "%s", name.view().substr(0, static_cast<std::size_t>(length)));
+    }
+  });
   routine.trace();
 }
 
@@ -103,46 +110,56 @@ std::string mapping_long_name(const SetMapping& mapping, const SetTablesView& ta
 
 void wrmptx(char form, int unit, const SetMapping& mapping, const SetTablesView& tables, Status& status) {
   const Routine routine("WRMPTX", status);
-  if (form != 'i' && form != 'c') return routine.internal_error("E-Unexpected WRTP");
-  const int size = size_of_set(tables, mapping.domain);
-  // One value per element of the domain: a domain larger than the mapping's values would read past them.
-  if (size < 0 || size > std::ssize(mapping.values)) return routine.internal_error("E-Index outside the array");
-  const auto values = mapping.values.first(static_cast<std::size_t>(size));
-  if (form == 'c') check_images_have_names(mapping, values, tables, routine);
-  if (status.failed()) return;
+  // The long name, the comments and the lines are strings: a lack of memory for one is the writer's own
+  // allocation failure, reported under its name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] {
+    if (form != 'i' && form != 'c') return routine.internal_error("E-Unexpected WRTP");
+    const int size = size_of_set(tables, mapping.domain);
+    // One value per element of the domain: a domain larger than the mapping's values would read past them.
+    if (size < 0 || size > std::ssize(mapping.values))
+      return routine.internal_error("E-Index outside the array");
+    const auto values = mapping.values.first(static_cast<std::size_t>(size));
+    if (form == 'c') check_images_have_names(mapping, values, tables, routine);
+    if (status.failed()) return;
 
-  routine.say_to('u', unit, " %i %t longname", size, form == 'i' ? "integer" : "strings length 12");
-  routine.say_to('u', unit, " %t ;", quoted_value(mapping_long_name(mapping, tables)));
-  if (routine.failed()) return;
-  int element = 0;
-  for (const int value : values) {
-    const std::string image = form == 'i' ? padded(qvpitc(value, status), 10)
-                                          : padded(*stored_element_name(tables, mapping.codomain, value), 15);
+    routine.say_to('u', unit, " %i %t longname", size, form == 'i' ? "integer" : "strings length 12");
+    routine.say_to('u', unit, " %t ;", quoted_value(mapping_long_name(mapping, tables)));
     if (routine.failed()) return;
-    // Written unwrapped: the second half of a wrapped line would not be part of its comment.
-    if (!write_unwrapped(unit, image + mapping_comment(mapping, ++element, value, tables), routine)) return;
-  }
+    int element = 0;
+    for (const int value : values) {
+      const std::string image = form == 'i'
+                                    ? padded(qvpitc(value, status), 10)
+                                    : padded(*stored_element_name(tables, mapping.codomain, value), 15);
+      if (routine.failed()) return;
+      // Written unwrapped: the second half of a wrapped line would not be part of its comment.
+      if (!write_unwrapped(unit, image + mapping_comment(mapping, ++element, value, tables), routine)) return;
+    }
+  });
 }
 
 void vncsvi(std::string_view action, int unit, const VariableTablesView& variables, Status& status) {
   const Routine routine("VNCSVI", status);
-  if (action != "svi" && action != "min") return routine.internal_error("E-Unexpected ACTION");
-  const auto vcstat = variables.vcstat.first(static_cast<std::size_t>(variables.numvc));
-  if (!write_unwrapped(unit, "#NCVARIABLES", routine) ||
-      !write_unwrapped(unit, edit_i(std::count_if(vcstat.begin(), vcstat.end(), is_listed), 5), routine)) {
-    return;
-  }
-  std::span<const int> later_sets = variables.vcstn;
-  for (std::size_t v = 0; v < vcstat.size(); ++v) {
-    const auto sets = later_sets.first(static_cast<std::size_t>(variables.vcnind[v]));
-    later_sets = later_sets.subspan(sets.size());
-    if (!is_listed(vcstat[v])) continue;
-    // The line is built as a string, which grows to what it holds, so no write into it can fail.
-    routine.say_to('u', unit, "%t", variable_line(variables, v, action == "svi"));
-    std::string line;
-    for (const int set : sets) line += edit_i(set, 5);
-    if (!sets.empty()) routine.say_to('u', unit, "%t", line);
-  }
+  // The lines are strings: a lack of memory for one is the writer's own allocation failure, reported under
+  // its name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] {
+    if (action != "svi" && action != "min") return routine.internal_error("E-Unexpected ACTION");
+    const auto vcstat = variables.vcstat.first(static_cast<std::size_t>(variables.numvc));
+    if (!write_unwrapped(unit, "#NCVARIABLES", routine) ||
+        !write_unwrapped(unit, edit_i(std::count_if(vcstat.begin(), vcstat.end(), is_listed), 5), routine)) {
+      return;
+    }
+    std::span<const int> later_sets = variables.vcstn;
+    for (std::size_t v = 0; v < vcstat.size(); ++v) {
+      const auto sets = later_sets.first(static_cast<std::size_t>(variables.vcnind[v]));
+      later_sets = later_sets.subspan(sets.size());
+      if (!is_listed(vcstat[v])) continue;
+      // The line is built as a string, which grows to what it holds, so no write into it can fail.
+      routine.say_to('u', unit, "%t", variable_line(variables, v, action == "svi"));
+      std::string line;
+      for (const int set : sets) line += edit_i(set, 5);
+      if (!sets.empty()) routine.say_to('u', unit, "%t", line);
+    }
+  });
   routine.trace();
 }
 

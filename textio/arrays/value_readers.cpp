@@ -20,7 +20,10 @@ template <class T>
 bool read_vector(int unit, std::string_view dftopt, std::span<T> values, const Stride& vector,
                  const Routine& routine) {
   if (routine.failed()) return false;
-  std::vector<T> found(static_cast<std::size_t>(vector.count));
+  // The values of a row or column are gathered before they are placed: a lack of memory for them is the
+  // reader's own allocation failure, reported under its name, and not an end of the run past its trace.
+  std::vector<T> found;
+  if (!make_work_vector(routine, found, vector.count)) return false;
   const bool done = read_numbers(unit, dftopt == "sso" && unit != 0 ? "ft" : "qv", std::span(found), routine.status());
   if (routine.failed() || !done) return false;
   for (int n = 0; n < vector.count; ++n) values[vector.place(n)] = found[static_cast<std::size_t>(n)];
@@ -31,6 +34,8 @@ bool read_vector(int unit, std::string_view dftopt, std::span<T> values, const S
 template <class T, class Prompt>
 bool read_matrices(int unit, std::string_view dftopt, const RetainedDimensions& shape, std::span<T> values,
                    const Prompt& prompt, const Routine& routine) {
+  // A block without values reads nothing, from a file or from the terminal, where it is not asked for either:
+  // a prompt would ask for 0 values, and the values of the line then read would have no place in the block.
   if (values.empty()) return true;
   const bool by_column = dftopt == "col" || shape.count == 1;
   for (std::int64_t number = 0; number < shape.matrices(); ++number) {
@@ -73,10 +78,11 @@ bool r7rvtx(int unit, std::string_view dftopt, const RetainedDimensions& shape, 
   return read_matrices(unit, dftopt, shape, values, prompt, routine);
 }
 
-// The shape is the one on the file's "how much data" line, which txphmd has found to be the section's up to
-// sizes of 1 (integer arrays always give their sizes): a list on the file is the one size of the section that
-// is not 1, and no size on the file can disagree with the section here. The values are those of the section,
-// packed by the caller, so there is no room in an array that could be too small either.
+// From a file, the shape is the one on the file's "how much data" line, which txphmd has found to be the
+// section's up to sizes of 1 (integer arrays always give their sizes): a list on the file is the one size of
+// the section that is not 1, and no size on the file can disagree with the section here. From the terminal it
+// is the section's own sizes, without those of 1. The values are those of the section, packed by the caller,
+// so there is no room in an array that could be too small either.
 bool r2iatx(int unit, std::string_view dftopt, const RetainedDimensions& shape, std::span<int> values,
             Status& status) {
   const Routine routine("R2IATX", status);
@@ -93,7 +99,11 @@ bool r2iatx(int unit, std::string_view dftopt, const RetainedDimensions& shape, 
       routine.say(R"(\n Please input the %i entries in row %i of this matrix.)", shape.sizes[1], number);
     }
   };
-  return read_matrices(unit, dftopt, shape, values, prompt, routine);
+  // The prompts and the lines read are strings: a lack of memory for one is this reader's own allocation
+  // failure, reported under its name, and not an end of the run past its trace.
+  bool done = false;
+  with_work_arrays(routine, [&] { done = read_matrices(unit, dftopt, shape, values, prompt, routine); });
+  return done;
 }
 
 }  // namespace yarv

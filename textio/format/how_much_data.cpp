@@ -96,14 +96,20 @@ std::optional<RetainedDimensions> txphmd(const HowMuchDataRequest& request, std:
     return std::nullopt;
   }
   RetainedDimensions retained = retain(request.sizes.value_or(kOnes7));
-  bool go_on = true;
-  if (request.action == 'w') {
-    write_statement(request, dftopt, retained, routine);
-  } else if (request.unit == 0) {
-    routine.say(R"(\n Expecting input of an array of size %t)", retained.size_text());
-  } else {
-    go_on = read_statement(request, dftopt, retained, routine);
-  }
+  // The comments, the line and the size texts are strings: a lack of memory for one is this routine's own
+  // allocation failure, reported under its name, and not an end of the run past its trace.
+  bool go_on = false;
+  with_work_arrays(routine, [&] {
+    if (request.action == 'w') {
+      write_statement(request, dftopt, retained, routine);
+      go_on = true;
+    } else if (request.unit == 0) {
+      routine.say(R"(\n Expecting input of an array of size %t)", retained.size_text());
+      go_on = true;
+    } else {
+      go_on = read_statement(request, dftopt, retained, routine);
+    }
+  });
   if (routine.failed() || !go_on) return std::nullopt;
   return retained;
 }
@@ -111,10 +117,15 @@ std::optional<RetainedDimensions> txphmd(const HowMuchDataRequest& request, std:
 std::string txortr(int dimensions, Status& status) {
   if (dimensions <= 1) return "col";
   const Routine routine("TXORTR", status);
-  routine.say(R"(\n Are you going to input the data in row order [R] %s)", "  (the default)");
-  routine.say("                       or in column order     [c] ?");
-  if (routine.failed()) return "row";
-  const char answer = ansck("rc ", status);
+  // The lines of the question are strings: a lack of memory for one is this routine's own allocation failure,
+  // reported under its name, and not an end of the run past its trace.
+  char answer = ' ';
+  with_work_arrays(routine, [&] {
+    routine.say(R"(\n Are you going to input the data in row order [R] %s)", "  (the default)");
+    routine.say("                       or in column order     [c] ?");
+    if (routine.failed()) return;
+    answer = ansck("rc ", status);
+  });
   routine.trace();
   return answer == 'c' ? "col" : "row";
 }

@@ -253,9 +253,16 @@ class Parser {
 HowMuchData txhmdf(int unit, std::optional<char> expected_kind, const NameCapacities& capacities,
                    Status& status) {
   const Routine routine("TXHMDF", status);
-  if (unit != 0) return Parser(unit, expected_kind, capacities, routine).parse();
-  routine.internal_error("E-Unexpected ACTUN");
-  return {.success = false};
+  if (unit == 0) {
+    routine.internal_error("E-Unexpected ACTUN");
+    return {.success = false};
+  }
+  // A line of the file is read whole, whatever its length, before its first 512 characters are examined, and
+  // the words and messages are strings: a lack of memory for any of them is the parser's own allocation
+  // failure, reported under its name, and not an end of the run past its trace.
+  HowMuchData found{.success = false};
+  with_work_arrays(routine, [&] { found = Parser(unit, expected_kind, capacities, routine).parse(); });
+  return found;
 }
 
 HowMuchData txhmd2(int unit, std::optional<char> expected_kind, Status& status) {

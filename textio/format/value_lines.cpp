@@ -145,19 +145,25 @@ bool txwiss(int unit, std::span<const int> values, const Stride& vector, int rec
     return false;
   }
   const int per_line = record_length > 0 ? std::max((record_length - 1) / 12, 1) : vector.count;
-  for (int done = 0; done < vector.count;) {
-    std::string line = " ";
-    for (int place = 0; place < per_line && done < vector.count; ++place) {
-      line += integer_field(values[vector.place(done++)], 10) + separator;
+  // A line is a string, which without a record length holds the whole vector: a lack of memory for it is the
+  // writer's own allocation failure, reported under its name, and not an end of the run past its trace.
+  bool written = false;
+  with_work_arrays(routine, [&] {
+    for (int done = 0; done < vector.count;) {
+      std::string line = " ";
+      for (int place = 0; place < per_line && done < vector.count; ++place) {
+        line += integer_field(values[vector.place(done++)], 10) + separator;
+      }
+      if (write_line(unit, line) == iostat::ok) continue;
+      // Whether the lost line ends the run is the caller's to judge by the result: no error status is set, so
+      // no trace line follows the message either.
+      routine.say(R"(\n Error writing integer data to text file in %s)", "spreadsheet form.");
+      routine.trace();
+      return;
     }
-    if (write_line(unit, line) == iostat::ok) continue;
-    // Whether the lost line ends the run is the caller's to judge by the result: no error status is set, so
-    // no trace line follows the message either.
-    routine.say(R"(\n Error writing integer data to text file in %s)", "spreadsheet form.");
-    routine.trace();
-    return false;
-  }
-  return true;
+    written = true;
+  });
+  return written;
 }
 
 }  // namespace yarv
