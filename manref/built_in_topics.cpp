@@ -11,7 +11,9 @@ namespace {
 // The list is kept as one text in the form of the local manual's topic block (manref/topics.txt), which the
 // build turns into this literal: after the begin marker a header line (row count, date, three field widths),
 // then one line a row with its fields in fixed columns, then the end marker. Each routine takes what it gives
-// from the text afresh: the list is a few dozen rows, and the tables are built once a run.
+// from the text afresh: the list is a few dozen rows, and the tables are built once a run. Taking the text
+// apart asks for a little memory; these routines have no status, so a lack of it goes up to the builder of
+// the tables, which reports it as its own allocation failure.
 constexpr const char* program_topics =
 #include "topics.inc"
     ;

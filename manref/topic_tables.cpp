@@ -31,13 +31,11 @@ void warn_of_corrupt_manual(const Routine& routine) {
         fullnameqvhtmmanfile, YARV_MANUAL_ARCHIVE, 0, 0, status);
 }
 
-}  // namespace
-
-std::string qvmrcdps(int date, Status& status) {
+std::string printable_date(int date, const Routine& routine) {
   constexpr std::string_view months[] = {"January",   "February", "March",    "April",
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
-  const Routine routine("QVMRCDPS", status);
+  Status& status = routine.status();
   // The text is returned whole, as long as the date needs, so there is no text of the caller's that could be
   // too short for it: the refusal of a date text shorter than 17 characters ("  Date string not long enough",
   // "E-Length PString must be at least MMLenPString") has no case to meet.
@@ -53,6 +51,17 @@ std::string qvmrcdps(int date, Status& status) {
     return {};
   }
   return concat(digits.substr(6), " ", months[month - 1], " ", digits.substr(0, 4));
+}
+
+}  // namespace
+
+std::string qvmrcdps(int date, Status& status) {
+  const Routine routine("QVMRCDPS", status);
+  // The text is a string of its own, longer than a short string holds for the longest month names: a lack of
+  // memory for it is this routine's allocation failure, with its trace.
+  std::string text;
+  with_work_arrays(routine, [&] { text = printable_date(date, routine); });
+  return text;
 }
 
 std::optional<TopicTable> read_topic_block(const std::function<bool(std::string&)>& next_line) {
@@ -163,10 +172,9 @@ bool filled_column(std::vector<FixedText<Width>>& column, Fill fill, int count, 
   return false;
 }
 
-}  // namespace
-
-void qvimanrefs(Status& status, std::string_view list) {
-  const Routine routine("QVIQVMANREFS", status);
+// The work of qvimanrefs, under its routine.
+void build_tables(const Routine& routine, std::string_view list) {
+  Status& status = routine.status();
   // The checks guard against a damaged list: the count, then the date, then each column reaching the last row
   // counted. They cannot fail with the list that comes with the program.
   int count = 0;
@@ -201,6 +209,15 @@ void qvimanrefs(Status& status, std::string_view list) {
   if (routine.failed() || !local_manual) return;
   local_manual->printable_date = qvmrcdps(local_manual->date, status);
   routine.trace();
+}
+
+}  // namespace
+
+void qvimanrefs(Status& status, std::string_view list) {
+  const Routine routine("QVIQVMANREFS", status);
+  // The built-in columns are work arrays of 2000 rows each, and taking the rows from the list and into the
+  // table asks for memory as well: a lack of it is this routine's allocation failure, with its trace.
+  with_work_arrays(routine, [&] { build_tables(routine, list); });
 }
 
 void qvimanrefs(Status& status) { qvimanrefs(status, built_in_topic_list()); }

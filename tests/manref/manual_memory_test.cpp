@@ -1,10 +1,13 @@
 // The reader of the local manual holds each line it reads, however long, and the rows it has taken: a refusal of
 // that memory is the reader's own allocation failure, reported with its trace and its callers', not an exception
 // out of the reference.
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "manref/internal/built_in_topics.h"
 #include "manref/internal/topics.h"
 #include "tests/support/run_test.h"
 
@@ -48,6 +51,55 @@ TEST_F(ManualMemory, WithoutRoomForALineOfTheManualTheReaderFailsWithItsOwnRepor
         << shown;
     EXPECT_THAT(shown, Not(HasSubstr("TopicID"))) << shown;
   }
+}
+
+// The built-in table's columns are work arrays of the build, and the printable date is a text of its own: a
+// refusal of their memory is the failure of the routine that asks for it, with its report and the trace of
+// its callers, not an exception out of the reference.
+TEST_F(ManualMemory, WithoutRoomForTheBuiltInTableTheBuildFailsWithItsOwnReport) {
+  const struct {
+    std::string what;
+    std::size_t bytes;
+  } cases[] = {{"ids", 2000 * sizeof(TopicIdText)},
+               {"section numbers", 2000 * sizeof(TopicSectionText)},
+               {"titles", 2000 * sizeof(TopicTitleText)},
+               // The lines of the program's own list, which the routines of the list take apart.
+               {"lines of the list",
+                std::bit_ceil(static_cast<std::size_t>(std::ranges::count(built_in_topic_list(), '\n'))) *
+                    sizeof(std::string_view)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        c.bytes, [&] { qvmanref::manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+    EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"QVIQVMANREFS", "MANREFTT"})) << shown;
+    EXPECT_FALSE(qvmanref::qvrefinitialised);
+  }
+}
+
+TEST_F(ManualMemory, WithoutRoomForThePrintableDateItsConversionFailsWithItsOwnReport) {
+  reset_all_state();
+  status.clear();
+  take_terminal();
+  // The longest date text, 17 characters, does not fit in a short string's own room; it is joined from its
+  // pieces, so its memory is that of the same pieces joined here.
+  const std::size_t bytes = concat("05", " ", "September", " ", "2020").capacity() + 1;
+  std::string text = "unset";
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(bytes, [&] { text = qvmanref::qvmrcdps(20200905, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_TRUE(text.empty()) << text;
+  const std::string shown = take_terminal();
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"QVMRCDPS"})) << shown;
 }
 
 }  // namespace
