@@ -8,7 +8,9 @@ constexpr int kMostReports = 20;
 
 // The entries of column c: colptr(c) .. colptr(c+1)-1, the last column up to nz; empty where the pointers do
 // not make sense for the arrays, so that no entry is read from outside them (the nonzeros of matrix 1 in such a
-// column of matrix 2 are then reported as missing).
+// column of matrix 2 are then reported as missing). Such a column of matrix 1 is not compared at all: the step
+// solver passes as matrix 1 the store that the column sort has just ordered, with the starts that the sort
+// built itself, so only the starts of matrix 2, read back from the work file, can leave their arrays.
 struct ColumnRange {
   int first = 1;
   int last = 0;
