@@ -281,7 +281,8 @@ TEST(ElementArguments, ALackOfMemoryIsTheElementChecksOwnFailure) {
       // "Set with one element region_name1, a subset of RUN" has 50 characters.
       {"label", 2, 51},
   };
-  for (const auto& [refused_for, expected, refused] : cases) {
+  for (const auto& c : cases) {
+    const std::string_view refused_for = c.refused_for;
     SCOPED_TRACE(refused_for);
     ElementRun run;
     if (refused_for == "chain") {
@@ -291,7 +292,7 @@ TEST(ElementArguments, ALackOfMemoryIsTheElementChecksOwnFailure) {
     const int sets = numst, relations = numss, groups = numig, records = zgtpei.tpstel;
     ElementArgument found{-1, -1};
     const allocations::Refusal refusal =
-        allocations::refuse_allocation(refused, [&] { found = run.element("region_name1", expected); });
+        allocations::refuse_allocation(c.refused, [&] { found = run.element("region_name1", c.expected); });
     ASSERT_TRUE(refusal.used);
     EXPECT_FALSE(refusal.thrown);
     EXPECT_EQ(run.status.text(), "E-Insufficient memory");
