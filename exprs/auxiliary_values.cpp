@@ -53,6 +53,11 @@ bool auxiliary_value_ok(const Routine& routine, std::string_view what, std::int6
   return false;
 }
 
+bool auxiliary_value_ok(const Routine& routine, std::string_view what, std::string_view name,
+                        std::int64_t value, std::int64_t low, std::int64_t high) {
+  return (value >= low && value <= high) || auxiliary_value_ok(routine, concat(what, name), value, low, high);
+}
+
 bool auxiliary_values_ok(const Routine& routine, std::string_view header, std::span<const int> values,
                          std::int64_t low, std::int64_t high) {
   const auto bad = std::ranges::find_if(values, [=](int value) { return value < low || value > high; });

@@ -27,6 +27,11 @@ void refuse_damaged_auxiliary_file(const Routine& routine, int unit, std::string
 [[nodiscard]] bool auxiliary_value_ok(const Routine& routine, std::string_view what, std::int64_t value,
                                       std::int64_t low, std::int64_t high);
 
+// The same, with `what` in two parts, such as a text and a set's name, joined only for the message: a value
+// within its bounds is checked without asking for memory.
+[[nodiscard]] bool auxiliary_value_ok(const Routine& routine, std::string_view what, std::string_view name,
+                                      std::int64_t value, std::int64_t low, std::int64_t high);
+
 // The same for all the values of a header.
 [[nodiscard]] bool auxiliary_values_ok(const Routine& routine, std::string_view header,
                                        std::span<const int> values, std::int64_t low, std::int64_t high);

@@ -94,6 +94,8 @@ int zgtarsz(std::span<const int> sizes, std::string_view name, Status& status) {
   // The limit is machine::max_int, the value that qvbnfc gives for "max int": the key is always known and its
   // text always a valid integer, so the look-up and its conversion have no failure to pass on, and the
   // constant is taken as it stands.
+  // Its one caller refuses a set whose size is not known yet (negative) before it gets here, so every size
+  // is 0 or more and this is their product.
   const std::int64_t size = value_count(sizes);
   if (size <= machine::max_int) return static_cast<int>(size);
   qvto2(R"(\n \%\% It seems that the array for %t has size)",
@@ -119,10 +121,17 @@ int zgcvsiz(ArrayKind kind, int number, Status& status) {
     return 0;
   }
   const bool variable = kind == ArrayKind::variable;
+  // Such a variable has no array, so its size goes unchecked; a product beyond the largest integer cannot be
+  // held in the size, and is given as the largest integer rather than as a wrapped number.
   if (variable && !in_condensed_model(number)) return saturated(value_count(sizes));
-  // The size is counted once, by zgtarsz, and taken as it counts it: there is no second count to differ
-  // from it.
-  const int size = zgtarsz(sizes, concat(variable ? "Variable " : "Coefficient ", array.name), status);
+  // The name is made in a text of its own width, not on the heap: sizing asks for no memory, so it has no
+  // allocation that could fail past this routine's trace.
+  const std::string_view kind_word = variable ? "Variable " : "Coefficient ";
+  FixedText<80> name(kind_word);
+  std::ranges::copy(array.name.substr(0, name.size() - kind_word.size()), name.data() + kind_word.size());
+  // The size returned is the product that zgtarsz forms; the one formed above only shows whether a set's size
+  // is not known yet.
+  const int size = zgtarsz(sizes, name, status);
   routine.trace();
   return size;
 }

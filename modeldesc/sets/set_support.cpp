@@ -39,13 +39,13 @@ bool look_ahead_failed(const Routine& routine, int unit, const InputRecord& reco
 
 bool require_built_set(const Routine& routine, int set) {
   return auxiliary_value_ok(routine, "a set number", set, 1, numst) &&
-         auxiliary_value_ok(routine, concat("the size of set ", stnm(set)), ssz(set), 0, machine::max_int);
+         auxiliary_value_ok(routine, "the size of set ", stnm(set), ssz(set), 0, machine::max_int);
 }
 
 bool require_named_set(const Routine& routine, int set) {
   if (!require_built_set(routine, set)) return false;
-  return ssz(set) == 0 || auxiliary_value_ok(routine, concat("the element address of set ", stnm(set)),
-                                             elad(set), 1, std::int64_t{dqinc3::mmel} - ssz(set) + 1);
+  return ssz(set) == 0 || auxiliary_value_ok(routine, "the element address of set ", stnm(set), elad(set), 1,
+                                             std::int64_t{dqinc3::mmel} - ssz(set) + 1);
 }
 
 std::span<ElementName> names_of(int set) { return dqinc3::stel.slice(elad(set), ssz(set)); }

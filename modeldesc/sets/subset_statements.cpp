@@ -155,9 +155,10 @@ void check_subset_mapping(int ssno, const Routine& routine) {
   if (!require_built_set(routine, litsn) || !mapping_is_placed(routine, ssno) ||
       !mapping_fits(routine, ssno, litsn))
     return;
-  const std::string what = concat("the position of an element of set ", stnm(litsn));
   for (const int position : dqinc6::ssmp.slice(ssmpst(ssno), ssz(litsn))) {
-    if (!auxiliary_value_ok(routine, what, position, 1, ssz(ssbgsn(ssno)))) return;
+    if (!auxiliary_value_ok(routine, "the position of an element of set ", stnm(litsn), position, 1,
+                            ssz(ssbgsn(ssno))))
+      return;
   }
 }
 

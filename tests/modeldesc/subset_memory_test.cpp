@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/common/zgtpsi.h"
 #include "tests/modeldesc/toy_run.h"
 
 #include "tests/support/refused_allocation.h"
@@ -17,6 +18,30 @@ using SubsetMemory = ToyRun;
 
 // A sorted name and its place in the set, as the match of names by sorting keeps them.
 constexpr std::size_t kSortedName = sizeof(std::pair<std::string, std::size_t>);
+
+// The room for a subset's map and the check of its positions, steps of the sets pass, ask for no memory while
+// the tables are sound: no allocation that could be refused escapes them as an exception, past the trace of
+// the group that takes them.
+TEST_F(SubsetMemory, ReservingAndCheckingAMapAskForNoMemory) {
+  model.sets = {{"BIG", {"a", "b", "c"}}, {"SMALL", {"c", "a"}}};
+  model.subsets = {{2, 1}};
+  ASSERT_TRUE(build_all()) << terminal();
+  const int start = dqinc5::ssmpst(1);
+  const int handed_out = zgtpsi.nssmp;
+  const Routine group("M00001", status);
+  for (std::size_t bytes = 1; bytes <= 256; ++bytes) {
+    const allocations::Refusal checked =
+        allocations::refuse_allocation(bytes, [&] { check_subset_mapping(1, group); });
+    dqinc5::ssmpst(1) = 0;
+    const allocations::Refusal reserved =
+        allocations::refuse_allocation(bytes, [&] { reserve_subset_mapping(1, 2, group); });
+    EXPECT_FALSE(checked.used || reserved.used) << bytes << " bytes";
+    EXPECT_EQ(status.text(), "");
+    dqinc5::ssmpst(1) = start;
+    zgtpsi.nssmp = handed_out;
+  }
+  EXPECT_THAT(mapping(1), ElementsAre(3, 1));
+}
 
 TEST_F(SubsetMemory, AWorkListOfASubsetByElementsThatCannotBeHadEndsTheStatementInOrder) {
   const Names big{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"};

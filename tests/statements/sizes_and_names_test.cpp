@@ -2,6 +2,7 @@
 #include "frame/common/zgprei.h"
 #include "frame/common/zgtpri.h"
 #include "tests/statements/toy_model.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -32,6 +33,27 @@ TEST_F(Sizes, ProductsStopAtTheLargestInteger) {
   EXPECT_EQ(status.text(), "E-Set size should not be negative");
   EXPECT_THAT(terminal(), HasSubstr("The Auxiliary files are damaged."));
   EXPECT_THAT(terminal(), Not(HasSubstr("multiply to more than can be stored")));
+}
+
+// The name by which a refusal would call the array is made without asking for memory, so no allocation that
+// zgcvsiz could be refused escapes it as an exception, past its trace line.
+TEST_F(Sizes, SizingAnArrayAsksForNoMemory) {
+  dqinc1::vcstat(PRICE) = 'c';
+  const struct {
+    ArrayKind kind;
+    int number;
+    int size;
+  } cases[] = {{ArrayKind::coefficient, CUBE, 12}, {ArrayKind::variable, PRICE, 6}};
+  for (std::size_t bytes = 1; bytes <= 256; ++bytes) {
+    for (const auto& array : cases) {
+      int found = 0;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(bytes, [&] { found = zgcvsiz(array.kind, array.number, status); });
+      EXPECT_FALSE(refusal.used) << bytes << " bytes for array " << array.number;
+      EXPECT_EQ(found, array.size);
+      EXPECT_EQ(status.text(), "");
+    }
+  }
 }
 
 TEST_F(Sizes, CoefficientsArePlacedByTypeAndPart) {
