@@ -341,8 +341,8 @@ void clfile(int unit, std::string_view disposition, Status& status) {
   // The close.
   int attempt = 1;
   if (closing) {
-    // The name is taken where the connection keeps it, which lasts until the unit is let go below: a copy could
-    // be refused memory, and a close, made in clean-up as well, must not fail for that.
+    // The name is taken where the connection keeps it, which lasts until the unit is let go below: a copy
+    // could be refused memory, and a close, made in clean-up as well, must not fail for that.
     const std::string& path = connection(unit)->path();
     int result = iostat::ok;
     attempt = close_attempts(*connection(unit), remove, result);

@@ -69,8 +69,10 @@ void putcsha(std::string_view text, int unit, std::string_view header, std::stri
     return;
   }
   const Texts places = pieces;
-  for (int i = 0; i < count; ++i)
-    std::ranges::copy(text.substr(static_cast<std::size_t>(i) * piece_length, piece_length), places[i].begin());
+  for (int i = 0; i < count; ++i) {
+    const std::string_view piece = text.substr(static_cast<std::size_t>(i) * piece_length, piece_length);
+    std::ranges::copy(piece, places[i].begin());
+  }
   putcv(unit, header, pieces, 1, count, piece_length, long_name, status);
   routine.trace();
 }
