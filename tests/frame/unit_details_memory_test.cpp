@@ -61,8 +61,8 @@ TEST_F(UnitDetailsMemory, ARefusedAllocationStaysInsideTheReport) {
   EXPECT_TRUE(status.blank()) << status.text();
 }
 
-// A close makes nothing in memory that could be refused: whatever allocation is refused meanwhile, the file is
-// closed and kept, no std::bad_alloc leaves it, and the status is the one it had.
+// A close makes nothing in memory that could be refused: whatever allocation is refused meanwhile, the file
+// is closed and kept, no std::bad_alloc leaves it, and the status is the one it had.
 TEST_F(UnitDetailsMemory, AFileIsClosedWhateverAllocationIsRefused) {
   const std::string name = "a closed file with a name longer than a string holds in place.txt";
   for (const std::string_view first_error : {"", "E-First"}) {
