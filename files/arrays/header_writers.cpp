@@ -7,7 +7,6 @@
 #include "files/header_array/header_echo.h"
 #include "files/records/checker.h"
 #include "files/records/vector_records.h"
-#include "frame/allocation.h"
 
 namespace yarv {
 namespace {

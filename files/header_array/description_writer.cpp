@@ -2,7 +2,6 @@
 
 #include "files/header_array/description.h"
 #include "files/records/record.h"
-#include "frame/allocation.h"
 
 namespace yarv {
 namespace {

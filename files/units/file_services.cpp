@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "files/units/open_file.h"
-#include "frame/allocation.h"
 
 namespace yarv {
 namespace {
