@@ -341,7 +341,9 @@ void clfile(int unit, std::string_view disposition, Status& status) {
   // The close.
   int attempt = 1;
   if (closing) {
-    const std::string path = connection(unit)->path();
+    // The name is taken where the connection keeps it, which lasts until the unit is let go below: a copy
+    // could be refused memory, and a close, made in clean-up as well, must not fail for that.
+    const std::string& path = connection(unit)->path();
     int result = iostat::ok;
     attempt = close_attempts(*connection(unit), remove, result);
     if (remove) give_up_result(path);

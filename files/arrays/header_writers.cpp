@@ -60,10 +60,19 @@ void putcsha(std::string_view text, int unit, std::string_view header, std::stri
   // The text is stored whole, in as many pieces as it needs, where a buffer of ten pieces of at most 1024
   // characters would refuse a long working directory or command line and so end the run as a program error.
   const int length = std::max(1, zbsll(text));
-  std::vector<std::string> pieces;
-  for (int start = 0; start < length; start += piece_length)
-    pieces.emplace_back(text.substr(start, piece_length));
-  put_strings(unit, header, pieces, piece_length, long_name, status);
+  const int count = (length - 1) / piece_length + 1;
+  // The pieces are held in memory of their own; without it the routine fails with its report and trace.
+  TextArray pieces;
+  if (!pieces.try_allocate(count, piece_length)) {
+    fail_allocation(routine);
+    return;
+  }
+  const Texts places = pieces;
+  for (int i = 0; i < count; ++i) {
+    const std::string_view piece = text.substr(static_cast<std::size_t>(i) * piece_length, piece_length);
+    std::ranges::copy(piece, places[i].begin());
+  }
+  putcv(unit, header, pieces, 1, count, piece_length, long_name, status);
   routine.trace();
 }
 

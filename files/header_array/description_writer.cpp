@@ -96,23 +96,33 @@ int writer2ha7(int unit, std::string_view header, const Description& description
     routine.internal_error(concat("E-Unexpected DataType: ", description.type));
     return 0;
   }
-  const int version = choose_version(header, description, routine);
-  if (version == 0 || !OutputRecord().text(header, 4).write(unit, routine)) return 0;
-  const std::vector<OutputRecord> records =
-      version == 1 ? std::vector{first_record(description.type, description, used_sizes(description))}
-                   : version_2_records(header, description);
-  for (const OutputRecord& record : records) {
-    if (!record.write(unit, routine)) return 0;
-  }
-  return version;
+  // The records are made in memory; without it the routine fails with its report and trace.
+  int written = 0;
+  with_work_arrays(routine, [&] {
+    const int version = choose_version(header, description, routine);
+    if (version == 0 || !OutputRecord().text(header, 4).write(unit, routine)) return;
+    const std::vector<OutputRecord> records =
+        version == 1 ? std::vector{first_record(description.type, description, used_sizes(description))}
+                     : version_2_records(header, description);
+    for (const OutputRecord& record : records) {
+      if (!record.write(unit, routine)) return;
+    }
+    written = version;
+  });
+  return written;
 }
 
 int writer2ham(int unit, std::string_view header, std::string_view type, std::string_view long_name,
                MatrixSize size, Status& status) {
-  const Description description{
-      .type = type, .long_name = std::string(long_name), .sizes = {size.rows, size.columns, 1, 1, 1, 1, 1}};
-  const int version = writer2ha7(unit, header, description, status);
-  Routine("WriteR2HAM", status).trace();
+  const Routine routine("WriteR2HAM", status);
+  int version = 0;
+  // The description holds a copy of the long name; without memory for it the routine fails with its trace.
+  with_work_arrays(routine, [&] {
+    const Description description{
+        .type = type, .long_name = std::string(long_name), .sizes = {size.rows, size.columns, 1, 1, 1, 1, 1}};
+    version = writer2ha7(unit, header, description, status);
+  });
+  routine.trace();
   return version;
 }
 

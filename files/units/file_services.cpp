@@ -135,7 +135,10 @@ void qvaptf(int unit, std::string_view source, Status& status) {
   const bool opened = opflpn(source_unit, source, "old", "formatted", status);
   if (opened) qvrew(source_unit, status);
   if (!routine.failed()) {
-    opened ? copy_lines(source_unit, unit, routine) : routine.fail("E-Unable to open old text file");
+    // A line too long for the memory left is the routine's allocation failure, so that the source is still
+    // closed and its unit given back below.
+    opened ? with_work_arrays(routine, [&] { copy_lines(source_unit, unit, routine); })
+           : routine.fail("E-Unable to open old text file");
   }
   // The source is closed and its unit given back after a failed opening, read or write as well: only this
   // routine knows the unit, so a unit left taken, with its file open, would be lost to the pool for the rest of

@@ -4,6 +4,7 @@
 
 #include "files/files.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -405,9 +406,10 @@ TEST_F(FileServices, TextIsAppendedLineByLine) {
 }
 
 // A copy that fails passes up through the routine and leaves no unit of its own taken: the source's unit is
-// the one handed out next.
+// the one handed out next. A line for which there is no memory is the routine's allocation failure.
 TEST_F(FileServices, AFailedAppendLeavesTheSourceUnitFree) {
   write_file("source", "one\ntwo\n");
+  write_file("long", "one\n" + std::string(4999, 'x') + "\n");
   const int target = open_unit("target", "new");
   const int next = new_unit("PROBE", status);
   free_unit(next, status);
@@ -415,15 +417,20 @@ TEST_F(FileServices, AFailedAppendLeavesTheSourceUnitFree) {
     std::string_view source;
     bool target_open;
     std::string_view reason;
+    std::size_t refused = 0;  // the size of the allocation refused: here the long line's
   } cases[] = {
       {"missing", true, "E-Unable to open old text file"},
       {"source", false, "E-WRITE ERROR"},
+      {"long", true, "E-Insufficient memory", 5000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     status.clear();
     take_terminal();
-    qvaptf(c.target_open ? target : next + 1, c.source, status);
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        c.refused, [&] { qvaptf(c.target_open ? target : next + 1, c.source, status); });
+    EXPECT_TRUE(refusal.used || c.refused == 0);
+    EXPECT_FALSE(refusal.thrown);
     EXPECT_EQ(status.text(), c.reason);
     EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVAPTF)"));
     status.clear();

@@ -20,6 +20,7 @@ TEST_F(ReportTextMemory, EveryAllocationIsTheRoutinesOwnFailure) {
   std::string lines;
   for (int i = 0; i < 40; ++i) lines += "a line of more than fifteen characters\n";
   write_file("in", lines);
+  const std::string long_text(300, 'p');
   struct Case {
     std::string_view routine;
     std::function<void()> prepare;
@@ -59,6 +60,8 @@ TEST_F(ReportTextMemory, EveryAllocationIsTheRoutinesOwnFailure) {
       {"FGR7CE", open_har("a.har", "old"),
        [&] { fgr7ce(unit, "ABCD", target, ArrayBlock::whole(sizes({3, 4})), {.echo = true}, status); },
        close_har},
+      {"PUTCSHA", open_har("pieces.har", "new"),
+       [&] { putcsha(long_text, unit, "XXPC", "pieces of a text", 128, status); }, close_har},
   };
   qvseha("on", status);
   qvscmf(true);

@@ -61,5 +61,32 @@ TEST_F(UnitDetailsMemory, ARefusedAllocationStaysInsideTheReport) {
   EXPECT_TRUE(status.blank()) << status.text();
 }
 
+// A close makes nothing in memory that could be refused: whatever allocation is refused meanwhile, the file
+// is closed and kept, no std::bad_alloc leaves it, and the status is the one it had.
+TEST_F(UnitDetailsMemory, AFileIsClosedWhateverAllocationIsRefused) {
+  const std::string name = "a closed file with a name longer than a string holds in place.txt";
+  for (const std::string_view first_error : {"", "E-First"}) {
+    SCOPED_TRACE(first_error);
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      const int unit = open_unit(name, "new");
+      ASSERT_TRUE(status.blank()) << status.text();
+      status = first_error;
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { clfile(unit, "keep", status); });
+      take_terminal();
+      Status freeing;
+      free_unit(unit, freeing);
+      if (!refusal.used) continue;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(connection(unit), nullptr);
+      EXPECT_EQ(status.text(), first_error);
+      EXPECT_TRUE(file_exists(name));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
