@@ -118,7 +118,12 @@ void say_times(const Routine& routine, std::string_view which, const LuClocks& c
   }
   if (!zgpf1.report_cpu || routine.failed()) return;
   routine.say(" [CPU time for %s is %r seconds.]", which, qvcpu() - clocks.cpu);
-  if (!routine.failed()) qvrelaps({concat("Elapsed time for ", which, " is:")}, clocks.elapsed, routine.status());
+  // The elapsed-time heading is made as a string: a lack of memory for it is the routine's allocation failure.
+  if (!routine.failed()) {
+    with_work_arrays(routine, [&] {
+      qvrelaps({concat("Elapsed time for ", which, " is:")}, clocks.elapsed, routine.status());
+    });
+  }
 }
 
 // Step 12 with too little room: the new sizes, from the flag of the analysis.
@@ -267,8 +272,10 @@ LuOutcome factorise_step28(const Routine& routine, LuStep& step, bool analyse_af
     if (!analyse(routine, step, outcome)) return outcome;
   } else {
     // ---- refactorisation with the stored pivots ----
+    // The kept entries are on the heap: a lack of memory for them is the step's allocation failure.
     EntriesInMemory entries;
-    if (!copy_kept()) entries.keep(step.lhsnz);
+    if (!copy_kept()) with_work_arrays(routine, [&] { entries.keep(step.lhsnz); });
+    if (routine.failed()) return outcome;
     if (!read_stored_pivots(routine, n)) return outcome;
     const std::span<const int> rows =
         copy_kept() ? std::span<const int>(zgmnz::eqrow).subspan(static_cast<std::size_t>(copy_row_start - 1))

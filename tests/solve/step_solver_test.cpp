@@ -1755,6 +1755,34 @@ TEST_F(StepSolver, MA28StepsSolveAndReuseThePivotsWithAndWithoutTheKeptCopy) {
   }
 }
 
+// Without a kept copy, an MA28 step that refactorises keeps the step's entries in memory for a failed reuse:
+// when that memory cannot be had, it is the step solver's allocation failure, traced through it and the
+// completion of the system, and nothing is thrown past it or refactorised.
+TEST_F(StepSolver, MA28EntriesKeptForAFailedReuseThatCannotBeHadAreTheStepsAllocationFailure) {
+  constexpr int n = 37;  // a tridiagonal system of 3 n - 2 entries, of a size that nothing else of the step asks for
+  for (int i = 1; i <= n; ++i) {
+    base.push_back({i, i, 4.0f});
+    if (i > 1) base.push_back({i, i - 1, 1.0f});
+    if (i < n) base.push_back({i, i + 1, 1.0f});
+  }
+  base.push_back({n, n + 1, -1.0f});
+  set_up(std::string(n, 'n') + "s", 1000);
+  options.use_ma48 = false;
+  zgpf1.iterative_refinement = zgpf1.warn_equations = false;
+  dqinc1::fmrhsc = false;
+  solve_pass(1, 2);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation((3 * n - 2) * sizeof(float), [&] { solve_pass(2, 2, 1.1f); });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"ZGSIM", "ZGEQB"})) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("reusing pivots.)"))) << shown;
+}
+
 // A later MA28 step reads the stored pivots under the header that the step names; a work file without it is a
 // failure of that file, not a reason to analyse the step afresh in silence.
 TEST_F(StepSolver, MA28StepsReadTheStoredPivotsOnlyUnderTheirHeader) {
