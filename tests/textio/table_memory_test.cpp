@@ -14,7 +14,37 @@
 namespace yarv::test {
 namespace {
 
-using TableMemory = TextTest;
+class TableMemory : public TextTest {
+ protected:
+  // The refusal of an allocation of `size` bytes while `call` writes to the file data.txt.
+  allocations::Refusal refused_while_writing(std::size_t size, const std::function<void(int)>& call) {
+    allocations::Refusal refusal;
+    written_by([&](int unit) {
+      take_terminal();
+      refusal = allocations::refuse_allocation(size, [&] { call(unit); });
+    });
+    return refusal;
+  }
+
+  // Refuses in turn each allocation of 1 to 512 bytes through `refused_at`, which makes the call with that size
+  // refused: each refusal used must be the routine's own allocation failure, traced once under its name, and no
+  // std::bad_alloc may leave the routine. The count of refusals used.
+  int expect_each_refusal_its_own(std::string_view routine,
+                                  const std::function<allocations::Refusal(std::size_t)>& refused_at) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      const allocations::Refusal refusal = refused_at(size);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", routine, ")")), 1) << said;
+    }
+    return refused;
+  }
+};
 
 TEST_F(TableMemory, WithoutRoomForTheRowTotalsTheTableFailsUnderItsName) {
   constexpr int rows = 1237;
@@ -273,21 +303,8 @@ TEST_F(TableMemory, EveryAllocationOfTheWritersOfModelListsIsTheirOwnFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
-    int refused = 0;
-    for (std::size_t size = 1; size <= 512; ++size) {
-      allocations::Refusal refusal;
-      written_by([&](int unit) {
-        take_terminal();
-        refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
-      });
-      const std::string said = take_terminal();
-      if (!refusal.used) continue;
-      ++refused;
-      SCOPED_TRACE(size);
-      EXPECT_FALSE(refusal.thrown);
-      EXPECT_TRUE(status.failed());
-      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
-    }
+    const int refused = expect_each_refusal_its_own(
+        c.routine, [&](std::size_t size) { return refused_while_writing(size, c.call); });
     // Each of these calls makes texts longer than a string holds in place.
     EXPECT_GT(refused, 0);
     // With the memory, the call succeeds.
@@ -318,21 +335,8 @@ TEST_F(TableMemory, EveryAllocationOfTheWritersOfHowMuchDataLinesIsTheirOwnFailu
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
-    int refused = 0;
-    for (std::size_t size = 1; size <= 512; ++size) {
-      allocations::Refusal refusal;
-      written_by([&](int unit) {
-        take_terminal();
-        refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
-      });
-      const std::string said = take_terminal();
-      if (!refusal.used) continue;
-      ++refused;
-      SCOPED_TRACE(size);
-      EXPECT_FALSE(refusal.thrown);
-      EXPECT_TRUE(status.failed());
-      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
-    }
+    const int refused = expect_each_refusal_its_own(
+        c.routine, [&](std::size_t size) { return refused_while_writing(size, c.call); });
     // Each of these calls makes texts longer than a string holds in place.
     EXPECT_GT(refused, 0);
     // With the memory, the call succeeds.
@@ -470,21 +474,8 @@ TEST_F(TableMemory, EveryAllocationOfTheLineWritersIsTheirOwnFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
-    int refused = 0;
-    for (std::size_t size = 1; size <= 512; ++size) {
-      allocations::Refusal refusal;
-      written_by([&](int unit) {
-        take_terminal();
-        refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
-      });
-      const std::string said = take_terminal();
-      if (!refusal.used) continue;
-      ++refused;
-      SCOPED_TRACE(size);
-      EXPECT_FALSE(refusal.thrown);
-      EXPECT_TRUE(status.failed());
-      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
-    }
+    const int refused = expect_each_refusal_its_own(
+        c.routine, [&](std::size_t size) { return refused_while_writing(size, c.call); });
     // Each of these calls makes texts longer than a string holds in place.
     EXPECT_GT(refused, 0);
     // With the memory, the call succeeds.
@@ -527,14 +518,7 @@ TEST_F(TableMemory, EveryAllocationOfTheGamsSetAndLabelWritersIsTheirOwnFailure)
     SCOPED_TRACE(c.routine);
     expected.checks = c.checks;
     const auto run = [&](std::size_t size) {
-      if (!c.header_file) {
-        allocations::Refusal refusal;
-        written_by([&](int unit) {
-          take_terminal();
-          refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
-        });
-        return refusal;
-      }
+      if (!c.header_file) return refused_while_writing(size, c.call);
       status.clear();
       const int unit = new_unit("TEST", status);
       EXPECT_TRUE(opflpn(unit, "sets.har", "new", "header", status));
@@ -544,18 +528,7 @@ TEST_F(TableMemory, EveryAllocationOfTheGamsSetAndLabelWritersIsTheirOwnFailure)
       close_and_free(unit, "delete", closing);
       return refusal;
     };
-    int refused = 0;
-    for (std::size_t size = 1; size <= 512; ++size) {
-      const allocations::Refusal refusal = run(size);
-      const std::string said = take_terminal();
-      if (!refusal.used) continue;
-      ++refused;
-      SCOPED_TRACE(size);
-      EXPECT_FALSE(refusal.thrown);
-      EXPECT_TRUE(status.failed());
-      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
-    }
-    EXPECT_GT(refused, 0);
+    EXPECT_GT(expect_each_refusal_its_own(c.routine, run), 0);
     // With the memory, the call ends as it would: a write succeeds, a check gives its report.
     run(0);
     if (c.routine != "ZGCSE") {
