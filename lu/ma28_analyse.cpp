@@ -68,14 +68,11 @@ void bdmc23() {
   mc23b.abort = b.abort;
 }
 
-void mc23ax(int n, std::span<int> icn, std::span<float> a, int licn, std::span<int> lenr, int* idisp,
-            std::span<int> ip, std::span<int> iq, std::span<int> lenoff, std::span<int> iw, std::span<int> iw1,
-            Status& status) {
-  const Routine routine("MC23AX", status);
-  // The transversal and the blocks are found in vectors of their own, sized from N and the entries, so the
-  // work arrays of the argument list are not used.
-  (void)iw;
-  (void)iw1;
+namespace {
+
+void block_triangularise(const Routine& routine, int n, std::span<int> icn, std::span<float> a, int licn,
+                         std::span<int> lenr, int* idisp, std::span<int> ip, std::span<int> iq,
+                         std::span<int> lenoff, Status& status) {
   // The pattern by columns for the transversal and the blocks.
   std::vector<int> column_start(static_cast<std::size_t>(n) + 1, 0);
   for (int i = 0; i < n; ++i)
@@ -158,6 +155,21 @@ void mc23ax(int n, std::span<int> icn, std::span<float> a, int licn, std::span<i
   if (blocks == 1) lenoff[0] = -1;
 }
 
+}  // namespace
+
+void mc23ax(int n, std::span<int> icn, std::span<float> a, int licn, std::span<int> lenr, int* idisp,
+            std::span<int> ip, std::span<int> iq, std::span<int> lenoff, std::span<int> iw, std::span<int> iw1,
+            Status& status) {
+  const Routine routine("MC23AX", status);
+  // The transversal and the blocks are found in vectors of their own, sized from N and the entries, so the
+  // work arrays of the argument list are not used. Memory refused for any of them is this routine's
+  // allocation failure, reported with its trace, as its other failures are.
+  (void)iw;
+  (void)iw1;
+  with_work_arrays(
+      routine, [&] { block_triangularise(routine, n, icn, a, licn, lenr, idisp, ip, iq, lenoff, status); });
+}
+
 void mc24a(int n, std::span<const float> a, std::span<const int> lenr, std::span<const int> lenrl, float& w1) {
   w1 = 0.0f;
   int k = 0;
@@ -169,9 +181,11 @@ void mc24a(int n, std::span<const float> a, std::span<const int> lenr, std::span
   }
 }
 
-void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int lirn, std::span<int> icn,
-            float u, std::span<int> ikeep, std::span<int> iw, std::span<float> w, int& iflag, Status& status) {
-  const Routine routine("MA28AX", status);
+namespace {
+
+void analyse_and_factorise(const Routine& routine, int n, int nz, std::span<float> a, int licn,
+                           std::span<int> irn, int lirn, std::span<int> icn, float u, std::span<int> ikeep,
+                           std::span<int> iw, std::span<float> w, int& iflag, Status& status) {
   const auto error_return = [&](int code, std::string_view reason, long value, bool with_value) {
     iflag = code;
     ma28a_error(reason, value, with_value, status);
@@ -193,12 +207,12 @@ void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int
   if (nz < 1) return error_return(-9, "NZ NON POSITIVE = ", nz, true);
   if (licn < nz) return error_return(-10, "LICN TOO SMALL = ", licn, true);
   if (lirn < nz) return error_return(-11, "LIRN TOO SMALL = ", lirn, true);
-  // The arrays come as spans: one shorter than the length its caller gives would be overrun, which only a fault
-  // of the caller can cause; it is refused before anything is touched.
+  // The arrays come as spans: one shorter than the length its caller gives would be overrun, which only a
+  // fault of the program can cause; it is refused as such before anything is touched.
   if (a.size() < static_cast<std::size_t>(licn) || icn.size() < static_cast<std::size_t>(licn) ||
       irn.size() < static_cast<std::size_t>(lirn) || ikeep.size() < 5 * static_cast<std::size_t>(n) ||
       iw.size() < 8 * static_cast<std::size_t>(n) || w.size() < static_cast<std::size_t>(n)) {
-    return routine.fail("E-ma28ax: array shorter than its length argument");
+    return routine.internal_error("E-ma28ax: array shorter than its length argument");
   }
   // 3. Entries out of range.
   for (int k = 0; k < nz; ++k) {
@@ -303,6 +317,18 @@ void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int
   }
   // 10.
   if (iflag >= 0 && duplicates) iflag = -14;
+}
+
+}  // namespace
+
+void ma28ax(int n, int nz, std::span<float> a, int licn, std::span<int> irn, int lirn, std::span<int> icn,
+            float u, std::span<int> ikeep, std::span<int> iw, std::span<float> w, int& iflag, Status& status) {
+  const Routine routine("MA28AX", status);
+  // The sort by rows and the reorder of the off-diagonal blocks work in vectors of their own, sized from N
+  // and NZ: memory refused for any of them is this routine's allocation failure, reported with its trace.
+  with_work_arrays(routine, [&] {
+    analyse_and_factorise(routine, n, nz, a, licn, irn, lirn, icn, u, ikeep, iw, w, iflag, status);
+  });
 }
 
 }  // namespace yarv

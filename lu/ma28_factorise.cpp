@@ -39,7 +39,8 @@ void by_count(const std::vector<int>& items, Count count, int m, std::vector<int
   for (const int item : items) order[static_cast<std::size_t>(next[std::min(count(item), m)]++)] = item;
 }
 
-// The pivot search stops after this many rows and columns beyond the first with an acceptable entry.
+// The pivot search stops after this many rows and columns beyond the first with an acceptable entry. It is
+// this search's own limit: NSRCH, which is handed on to MA30 with the other controls, is not read here.
 constexpr int kSearchedLines = 4;
 
 struct Entry {
@@ -47,11 +48,9 @@ struct Entry {
   float value;
 };
 
-}  // namespace
-
-void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<int> lenr, std::span<int> lenrl,
-            int* idisp, std::span<int> ip, std::span<int> iq, int lirn, float u, int& iflag, Status& status) {
-  const Routine routine("MA30AX", status);
+void factorise_blocks(const Routine& routine, int nn, std::span<int> icn, std::span<float> a, int licn,
+                      std::span<int> lenr, std::span<int> lenrl, int* idisp, std::span<int> ip,
+                      std::span<int> iq, int lirn, float u, int& iflag, Status& status) {
   // 1.
   ma30i.ndrop = 0;
   // Each block's rows and columns are held in vectors of their own while it is eliminated, so the row and
@@ -327,6 +326,19 @@ void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<
     ip[p] = new_ip[p];
     iq[p] = new_iq[p];
   }
+}
+
+}  // namespace
+
+void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<int> lenr, std::span<int> lenrl,
+            int* idisp, std::span<int> ip, std::span<int> iq, int lirn, float u, int& iflag, Status& status) {
+  const Routine routine("MA30AX", status);
+  // Each block is eliminated in rows and columns held in vectors of their own, and its factors gathered in a
+  // list before they are packed: memory refused for any of them is this routine's allocation failure,
+  // reported with its trace.
+  with_work_arrays(routine, [&] {
+    factorise_blocks(routine, nn, icn, a, licn, lenr, lenrl, idisp, ip, iq, lirn, u, iflag, status);
+  });
 }
 
 void ma28c(int n, std::span<const float> a, int licn, std::span<const int> icn, std::span<const int> ikeep,

@@ -246,6 +246,26 @@ TEST_F(Ma28Test, BadArgumentsAndEntriesAreReturnCodesWithTheirLines) {
   EXPECT_EQ(mc23b.numnz, 1);
 }
 
+// An array shorter than the length its caller gives can only come from a fault of the program: it is refused
+// as an internal error before anything is touched.
+TEST_F(Ma28Test, AnArrayShorterThanItsLengthIsAnInternalError) {
+  SparseMatrix matrix;
+  matrix.n = 2;
+  matrix.add(1, 1, 2.0f);
+  matrix.add(2, 2, 3.0f);
+  analyse(matrix);
+  ASSERT_EQ(iflag, 0);
+  status.clear();
+  take_terminal();
+  const std::vector<float> before = a;
+  std::vector<float> short_w(1);
+  ma28ax(n, nz, a, licn, irn, licn, icn, 0.1f, ikeep, iw, short_w, iflag, status);
+  EXPECT_EQ(status.text(), "E-ma28ax: array shorter than its length argument");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: MA28AX)"));
+  EXPECT_EQ(a, before);
+}
+
 TEST_F(Ma28Test, NumericallySingularAndTooSmallStoresFail) {
   SparseMatrix singular;  // [1 1; 1 1]
   singular.n = 2;

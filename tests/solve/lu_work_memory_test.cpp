@@ -323,6 +323,49 @@ TEST_F(LuWorkMemory, TheReaderOfTheLuFileReportsWorkMemoryItCannotHave) {
   close_and_free(unit, "keep", closing);
 }
 
+// The MA28 analyse sorts the entries by rows, finds the block triangular form and eliminates each block in
+// work vectors of their own: memory refused for any of them is the failure of the routine that asked for it,
+// with its report and the trace up through MA28AX. For a tridiagonal matrix of order 10 (28 entries) the row
+// starts of the sort take 44 bytes, which ma28ax asks for first; the row index of the pattern by columns 120,
+// which only mc23ax asks for; and the rows of the one block, ten vectors of entries, which only ma30ax asks
+// for.
+TEST_F(LuWorkMemory, TheMa28AnalyseReportsWorkMemoryItCannotHave) {
+  constexpr int n = 10;
+  const Entries entries = tridiagonal(n);
+  const int nz = entries.count();
+  const int licn = 8 * nz;
+  std::vector<float> a(licn), w(n);
+  std::vector<int> irn(licn), icn(licn), ikeep(5 * n), iw(8 * n);
+  int iflag = 99;
+  const auto analyse = [&] {
+    bdma28();
+    bdma30();
+    bdmc19();
+    bdmc23();
+    std::ranges::copy(entries.values, a.begin());
+    std::ranges::copy(entries.rows, irn.begin());
+    std::ranges::copy(entries.columns, icn.begin());
+    ma28ax(n, nz, a, licn, irn, licn, icn, 0.1f, ikeep, iw, w, iflag, status);
+  };
+  struct Case {
+    std::size_t size;
+    const char* routine;
+  };
+  for (const Case& c : {Case{(n + 1) * sizeof(int), "MA28AX"}, Case{(nz + 2) * sizeof(int), "MC23AX"},
+                        Case{n * sizeof(std::vector<int>), "MA30AX"}}) {
+    SCOPED_TRACE(c.routine);
+    status.clear();
+    take_terminal();
+    expect_allocation_failure(allocations::refuse_allocation(c.size, analyse), c.routine);
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: MA28AX)"));
+  }
+  // With the memory it needs the same analyse goes through.
+  status.clear();
+  analyse();
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(iflag, 0);
+}
+
 // The MA28 refactorise places the new values and eliminates again in work vectors of its own: memory refused
 // for any of them is the failure of the routine that asked for it, with its report and the trace up through
 // MA28BX. A tridiagonal matrix of order 10 has 28 entries and, as one block, no fill-in: the copy of the new
