@@ -106,6 +106,10 @@ class _Computation:
                 positions = map(_mapped_name, node.indices, node.chains)
                 return f"{node.coefficient.name}({', '.join(positions) or 1})"
             case Negation():
+                # A leading minus in the description negates the first term of a chain, but the parser binds it
+                # to the first factor, which C++ then multiplies by the others. Negation is exact and rounding to
+                # nearest is symmetric about zero, so (-a)*b*c gives the same value as -(a*b*c), sign of a zero
+                # or an infinity included; a result that is not a number stays not a number either way.
                 return "-" + self._operand(node, node.operand)
             case Sum():
                 return self._sums_ready.get(node) or self._sum(node)
