@@ -159,10 +159,15 @@ class StepRunner {
 void run_group(const Group& group, PassContext& context, Status& status) {
   const Routine driver(group.driver, status);
   StepRunner runner(context, driver);
-  for (const Step& step : group.steps) {
-    std::visit(runner, step);
-    if (driver.failed()) return;
-  }
+  // The echo of a statement and the refusal of one that the tables do not hold make strings of their own: a
+  // lack of memory for one is the group's failure, reported under its name, and not an end of the run past
+  // its trace. A statement's routine reports its own under its name first.
+  with_work_arrays(driver, [&] {
+    for (const Step& step : group.steps) {
+      std::visit(runner, step);
+      if (driver.failed()) return;
+    }
+  });
 }
 
 }  // namespace yarv::step

@@ -1141,6 +1141,32 @@ TEST_F(Formulas, AFormulaWithoutMemoryForItsTextsFailsWithItsTrace) {
   }
 }
 
+// Whichever allocation of a formula's statement is refused, that of its echo line included, it is a failure
+// traced through its group, never an exception that leaves the group.
+TEST_F(Formulas, ALackOfMemoryAnywhereInAnEchoedFormulaIsTracedThroughItsGroup) {
+  make_model({});
+  dqinc1::echo1 = true;
+  dqinc5::doig(899) = 'y';
+  const Step steps[] = {formula(899)};
+  int refused = 0;
+  for (std::size_t size = 1; size <= 256; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    qvrew(context.axsun, status);
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { run_group({"M00006", steps}, context, status); });
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::vector<std::string> trace = traced_routines(take_terminal());
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "M00006");
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // A statement that the pass skips is stepped over by its group, and its routine does not run: a failure of the
 // skip is traced through the group alone.
 TEST_F(Formulas, AFailedSkipOfAStatementIsTracedThroughItsGroupOnly) {
