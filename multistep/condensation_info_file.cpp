@@ -126,9 +126,8 @@ std::string vcname(int n) { return std::string(trimmed(dqinc1::vcnam(n).view()))
 bool write_equations(Report& report, const Routine& routine) {
   const int numeq = dqinc1::numeq;
   std::vector<int> order;
-  if (!sorted_order(routine, numeq, true, [](int j) { return static_cast<float>(dqinc1::neq(j)); }, order)) {
-    return false;
-  }
+  const auto rows = [](int j) { return static_cast<float>(dqinc1::neq(j)); };
+  if (!sorted_order(routine, numeq, true, rows, order)) return false;
   const std::string rule(52, '=');
   for (const std::string_view text : {std::string_view(rule), std::string_view(
                                           "Final status of Equations (in decreasing size order)"),
@@ -173,9 +172,8 @@ bool write_variables(Report& report, Tables& tables, const Routine& routine) {
     return !routine.failed();
   };
   std::vector<int> order;
-  if (!sorted_order(routine, numvc, true, [](int n) { return static_cast<float>(dqinc1::ncp(n)); }, order)) {
-    return false;
-  }
+  const auto components = [](int n) { return static_cast<float>(dqinc1::ncp(n)); };
+  if (!sorted_order(routine, numvc, true, components, order)) return false;
   const std::string rule(46, '=');
   for (const std::string_view text : {std::string_view(rule),
                                       std::string_view("Status of Variables (in decreasing size order)"),
@@ -377,9 +375,8 @@ class Matching {
       return false;
     }
     std::vector<int> order;
-    if (!sorted_order(routine, t_.numvc, true, [](int n) { return static_cast<float>(vcname(n).size()); }, order)) {
-      return false;
-    }
+    const auto name_length = [](int n) { return static_cast<float>(vcname(n).size()); };
+    if (!sorted_order(routine, t_.numvc, true, name_length, order)) return false;
     for (int sweep = 1; sweep <= 2; ++sweep) {
       for (const int n : order) {
         if (t_.vmark[static_cast<std::size_t>(n)] != 0) continue;
