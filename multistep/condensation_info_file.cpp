@@ -74,11 +74,15 @@ std::string trunceq(std::string_view name) {
 
 bool same_key(std::string_view a, std::string_view b) { return upper(a, kKeyLength) == upper(b, kKeyLength); }
 
-// The permutation that qvqsort gives for the keys, positions from 1.
-std::vector<int> sorted_order(std::vector<float> keys, bool descending) {
-  std::vector<int> index(keys.size());
-  if (!keys.empty()) qvqsort(descending, keys, index);
-  return index;
+// The permutation that qvqsort gives for the keys of items 1 to `count`, positions from 1. The keys and the
+// permutation are work vectors of the routine, one entry per equation or variable.
+template <class Key>
+bool sorted_order(const Routine& routine, int count, bool descending, Key key, std::vector<int>& index) {
+  std::vector<float> keys;
+  if (!make_work_vector(routine, keys, count) || !make_work_vector(routine, index, count)) return false;
+  for (int i = 1; i <= count; ++i) keys[static_cast<std::size_t>(i - 1)] = key(i);
+  if (count > 0) qvqsort(descending, keys, index);
+  return true;
 }
 
 class Report {
@@ -121,9 +125,9 @@ std::string vcname(int n) { return std::string(trimmed(dqinc1::vcnam(n).view()))
 
 bool write_equations(Report& report, const Routine& routine) {
   const int numeq = dqinc1::numeq;
-  std::vector<float> sizes;
-  for (int j = 1; j <= numeq; ++j) sizes.push_back(static_cast<float>(dqinc1::neq(j)));
-  const std::vector<int> order = sorted_order(sizes, true);
+  std::vector<int> order;
+  const auto rows = [](int j) { return static_cast<float>(dqinc1::neq(j)); };
+  if (!sorted_order(routine, numeq, true, rows, order)) return false;
   const std::string rule(52, '=');
   for (const std::string_view text : {std::string_view(rule), std::string_view(
                                           "Final status of Equations (in decreasing size order)"),
@@ -167,9 +171,9 @@ bool write_variables(Report& report, Tables& tables, const Routine& routine) {
     size = zgcvsiz(ArrayKind::variable, n, routine.status());
     return !routine.failed();
   };
-  std::vector<float> sizes;
-  for (int n = 1; n <= numvc; ++n) sizes.push_back(static_cast<float>(dqinc1::ncp(n)));
-  const std::vector<int> order = sorted_order(sizes, true);
+  std::vector<int> order;
+  const auto components = [](int n) { return static_cast<float>(dqinc1::ncp(n)); };
+  if (!sorted_order(routine, numvc, true, components, order)) return false;
   const std::string rule(46, '=');
   for (const std::string_view text : {std::string_view(rule),
                                       std::string_view("Status of Variables (in decreasing size order)"),
@@ -297,7 +301,7 @@ class Matching {
                               !report_.line("part of complementarities are also not listed below."))) {
       return false;
     }
-    if (!direct() || !loose()) return false;
+    if (!direct() || !loose(routine)) return false;
     if (!report_.blank() || !report_.line(concat(" Found ", qvaitc(differences_), " size differences.")) ||
         !report_.blank()) {
       return false;
@@ -320,7 +324,7 @@ class Matching {
         !report_.blank()) {
       return false;
     }
-    return unmatched_variables(unmatched) && !routine.status().failed();
+    return unmatched_variables(routine, unmatched) && !routine.status().failed();
   }
 
  private:
@@ -365,14 +369,14 @@ class Matching {
            report_.blank();
   }
 
-  bool loose() {
+  bool loose(const Routine& routine) {
     if (!report_.line(" ======== Loosely Matching one or more Equations to one Variable") || !report_.blank() ||
         !report_.line(heading_) || !report_.line(dashes_)) {
       return false;
     }
-    std::vector<float> lengths;
-    for (int n = 1; n <= t_.numvc; ++n) lengths.push_back(static_cast<float>(vcname(n).size()));
-    const std::vector<int> order = sorted_order(lengths, true);
+    std::vector<int> order;
+    const auto name_length = [](int n) { return static_cast<float>(vcname(n).size()); };
+    if (!sorted_order(routine, t_.numvc, true, name_length, order)) return false;
     for (int sweep = 1; sweep <= 2; ++sweep) {
       for (const int n : order) {
         if (t_.vmark[static_cast<std::size_t>(n)] != 0) continue;
@@ -421,7 +425,7 @@ class Matching {
     return true;
   }
 
-  bool unmatched_variables(int unmatched) {
+  bool unmatched_variables(const Routine& routine, int unmatched) {
     const int n_width = t_.name_width;
     const int w = t_.size_width;
     const bool closure = differences_ == 0 && unmatched == 0;
@@ -450,13 +454,14 @@ class Matching {
         return false;
       }
     }
-    std::vector<float> keys;
-    for (int n = 1; n <= t_.numvc; ++n) {
+    const auto name_key = [](int n) {
       const std::string name = upper(vcname(n), 4);
       const auto code = [&](std::size_t i) { return static_cast<float>(static_cast<unsigned char>(name[i])); };
-      keys.push_back((code(0) * 128.0f + code(1)) * 128.0f + code(2) + code(3) / 128.0f);
-    }
-    for (const int n : sorted_order(keys, false)) {
+      return (code(0) * 128.0f + code(1)) * 128.0f + code(2) + code(3) / 128.0f;
+    };
+    std::vector<int> order;
+    if (!sorted_order(routine, t_.numvc, false, name_key, order)) return false;
+    for (const int n : order) {
       if (t_.vmark[static_cast<std::size_t>(n)] != 0) continue;
       const std::string label(trimmed(std::string_view(dqinc1::vclb(n).view())));
       const std::size_t first = label.find_first_not_of(' ');

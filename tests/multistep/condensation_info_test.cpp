@@ -4,6 +4,7 @@
 
 #include "modeldesc/modeldesc.h"
 #include "multistep/multistep.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -298,6 +299,45 @@ TEST_F(CondensationInfo, AnUnknownStatusIsAnInternalError) {
   model({{"x", 'q'}}, {{"E_x"}});
   zgcnsi("info.txt", status);
   EXPECT_EQ(status.text(), "E-Invalid variable status value: q");
+}
+
+// The sorts of the equations by size and of the variables by size work in vectors of one entry per equation or
+// variable: a refusal of that memory is the routine's own allocation failure, with its trace line and the
+// sections written so far kept, not an exception out of it.
+TEST_F(CondensationInfo, WithoutRoomToSortItFailsWithItsOwnTrace) {
+  // Counts whose vectors of sort keys have a size that nothing else of the routine asks for.
+  constexpr int kEquations = 1237;
+  constexpr int kVariables = 1171;
+  const struct {
+    std::string_view sort;
+    std::size_t bytes;
+    bool variables_section;
+  } cases[] = {
+      {"equations", kEquations * sizeof(float), false},
+      {"variables", kVariables * sizeof(float), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sort);
+    reset_all_state();
+    status.clear();
+    std::vector<std::string> names;
+    for (int n = 1; n <= kVariables; ++n) names.push_back(concat("v", std::to_string(n)));
+    for (int j = 1; j <= kEquations; ++j) names.push_back(concat("E_q", std::to_string(j)));
+    std::vector<Variable> variables;
+    for (int n = 0; n < kVariables; ++n) variables.push_back({names[static_cast<std::size_t>(n)]});
+    std::vector<Equation> equations;
+    for (int j = 0; j < kEquations; ++j) equations.push_back({names[static_cast<std::size_t>(kVariables + j)]});
+    model(variables, equations);
+    take_terminal();
+    const bool thrown = allocations::throws_when_refused(c.bytes, [&] { zgcnsi("info.txt", status); });
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, ::testing::HasSubstr("Unable to allocate sufficient memory")) << shown;
+    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGCNSI"}) << shown;
+    EXPECT_FALSE(has(file_lines(), "Status of Variables (in decreasing size order)"));
+    EXPECT_EQ(has(file_lines(), " Number of equations in condensed system is 1237"), c.variables_section);
+  }
 }
 
 }  // namespace
