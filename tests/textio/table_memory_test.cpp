@@ -44,6 +44,16 @@ class TableMemory : public TextTest {
     }
     return refused;
   }
+
+  // The same for a call that writes to the file data.txt and makes texts longer than a string holds in place,
+  // so that some refusal is used; with the memory, the call succeeds.
+  void expect_each_refusal_while_writing_its_own(std::string_view routine, const std::function<void(int)>& call) {
+    EXPECT_GT(expect_each_refusal_its_own(
+                  routine, [&](std::size_t size) { return refused_while_writing(size, call); }),
+              0);
+    written_by([&](int unit) { call(unit); });
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
 };
 
 TEST_F(TableMemory, WithoutRoomForTheRowTotalsTheTableFailsUnderItsName) {
@@ -303,13 +313,7 @@ TEST_F(TableMemory, EveryAllocationOfTheWritersOfModelListsIsTheirOwnFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
-    const int refused = expect_each_refusal_its_own(
-        c.routine, [&](std::size_t size) { return refused_while_writing(size, c.call); });
-    // Each of these calls makes texts longer than a string holds in place.
-    EXPECT_GT(refused, 0);
-    // With the memory, the call succeeds.
-    written_by([&](int unit) { c.call(unit); });
-    EXPECT_TRUE(status.blank()) << status.text();
+    expect_each_refusal_while_writing_its_own(c.routine, c.call);
   }
 }
 
@@ -335,13 +339,7 @@ TEST_F(TableMemory, EveryAllocationOfTheWritersOfHowMuchDataLinesIsTheirOwnFailu
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
-    const int refused = expect_each_refusal_its_own(
-        c.routine, [&](std::size_t size) { return refused_while_writing(size, c.call); });
-    // Each of these calls makes texts longer than a string holds in place.
-    EXPECT_GT(refused, 0);
-    // With the memory, the call succeeds.
-    written_by([&](int unit) { c.call(unit); });
-    EXPECT_TRUE(status.blank()) << status.text();
+    expect_each_refusal_while_writing_its_own(c.routine, c.call);
   }
 }
 
@@ -474,13 +472,7 @@ TEST_F(TableMemory, EveryAllocationOfTheLineWritersIsTheirOwnFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
-    const int refused = expect_each_refusal_its_own(
-        c.routine, [&](std::size_t size) { return refused_while_writing(size, c.call); });
-    // Each of these calls makes texts longer than a string holds in place.
-    EXPECT_GT(refused, 0);
-    // With the memory, the call succeeds.
-    written_by([&](int unit) { c.call(unit); });
-    EXPECT_TRUE(status.blank()) << status.text();
+    expect_each_refusal_while_writing_its_own(c.routine, c.call);
   }
 }
 
