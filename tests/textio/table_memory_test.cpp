@@ -346,22 +346,12 @@ TEST_F(TableMemory, EveryAllocationOfTheWritersOfHowMuchDataLinesIsTheirOwnFailu
 // The question of the order of a matrix typed at the terminal is made of strings: every allocation that it
 // makes is refused in turn, and each refusal is the asker's own allocation failure, traced under its name.
 TEST_F(TableMemory, EveryAllocationOfTheQuestionOfTheOrderIsItsOwnFailure) {
-  int refused = 0;
-  for (std::size_t size = 1; size <= 512; ++size) {
+  const int refused = expect_each_refusal_its_own("TXORTR", [&](std::size_t size) {
     status.clear();
     type("c\n");
     take_terminal();
-    std::string order;
-    const allocations::Refusal refusal =
-        allocations::refuse_allocation(size, [&] { order = txortr(2, status); });
-    const std::string said = take_terminal();
-    if (!refusal.used) continue;
-    ++refused;
-    SCOPED_TRACE(size);
-    EXPECT_FALSE(refusal.thrown);
-    EXPECT_TRUE(status.failed());
-    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: TXORTR)"), 1) << said;
-  }
+    return allocations::refuse_allocation(size, [&] { txortr(2, status); });
+  });
   EXPECT_GT(refused, 0);
   // With the memory, the answer is taken.
   status.clear();
@@ -376,21 +366,12 @@ TEST_F(TableMemory, EveryAllocationOfTheQuestionOfTheOrderIsItsOwnFailure) {
 TEST_F(TableMemory, EveryAllocationOfTheTerminalInputOfIntegersIsTheReadersOwnFailure) {
   const RetainedDimensions shape{.count = 2, .sizes = {2, 3, 1, 1, 1, 1, 1}, .map = {1, 2, 0, 0, 0, 0, 0}};
   std::vector<int> values(6);
-  int refused = 0;
-  for (std::size_t size = 1; size <= 512; ++size) {
+  const int refused = expect_each_refusal_its_own("R2IATX", [&](std::size_t size) {
     status.clear();
     type("1 2 3\n4 5 6\n");
     take_terminal();
-    const allocations::Refusal refusal =
-        allocations::refuse_allocation(size, [&] { r2iatx(0, "row", shape, values, status); });
-    const std::string said = take_terminal();
-    if (!refusal.used) continue;
-    ++refused;
-    SCOPED_TRACE(size);
-    EXPECT_FALSE(refusal.thrown);
-    EXPECT_TRUE(status.failed());
-    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: R2IATX)"), 1) << said;
-  }
+    return allocations::refuse_allocation(size, [&] { r2iatx(0, "row", shape, values, status); });
+  });
   EXPECT_GT(refused, 0);
   // With the memory, the rows are read.
   status.clear();
