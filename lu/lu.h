@@ -133,9 +133,10 @@ void ma48bg(int m, int n, int ne, int& job, std::span<const int> jcn, std::span<
 // Beyond the published arguments they take the debug flags, of which none reaches them (only the length is
 // read), the analyse its two statistics blocks, which the step solver keeps between calls, and a status string,
 // which a published call would not have: it carries only the internal errors of their guards (arrays shorter
-// than their counts, a KEEP or a map that no analyse of the same entries made), the refactorise's refusal of
-// values that are not finite and the lack of memory for their work arrays, so that such a fault ends the
-// run with its trace instead of going on unseen.
+// than their counts, a KEEP or a map that no analyse of the same entries made), the refusal of values that are
+// not finite, which both make with a message that names the entry, the refusal of a length needed beyond what
+// 32-bit indices address, which INFO could not hold, and the lack of memory for their work arrays, so that such
+// a fault ends the run with its trace instead of going on unseen.
 void ma48a(int m, int n, int ne, int job, int la, std::span<float> a, std::span<int> irn, std::span<int> jcn,
            std::span<int> keep, std::span<const float> cntl, std::span<const int> icntl, std::span<int> iw,
            std::span<int> info, std::span<float> rinfo, std::span<const bool> debg, Zgma48a1& stats1,

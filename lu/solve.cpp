@@ -35,9 +35,10 @@ struct SumPlaces {
   float& entries;
 };
 
-// Room in the buffer for the sums of `count` equations. The solve takes nothing from the heap but IQB, and
-// its sums have their own places in W: when the buffer cannot grow, they are formed in those places instead,
-// term by term in the same order, so the sums are the same and a lack of memory never comes out of the solve.
+// Room in the buffer for the sums of `count` equations. The buffer is the only memory that the solve's
+// arithmetic takes from the heap, and the solve must not fail for want of it: the sums have their own places in
+// W, so when the buffer cannot grow they are formed in those places instead, term by term in the same order,
+// and the sums are the same.
 bool residual_sums_room(std::size_t count) {
   try {
     residual_sums.resize(count);
@@ -65,8 +66,9 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
     return void(info[0] = -6);
   }
   // Arrays shorter than the solve needs would be written beyond their end: such a call is refused as one with a
-  // bad order, before anything is touched. The right-hand side needs its own length; the solution of the
-  // transposed system needs room for the larger order, in which the block solve works.
+  // bad order, before anything is touched, but without that message, which would blame the M and N given. The
+  // right-hand side needs its own length; the solution of the transposed system needs room for the larger
+  // order, in which the block solve works.
   const std::size_t larger = static_cast<std::size_t>(std::max(m, n));
   const std::size_t rhs_length = static_cast<std::size_t>(trans ? n : m);
   const std::size_t x_length = trans ? larger : static_cast<std::size_t>(n);
@@ -98,10 +100,9 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
   };
   // One solve of b (N entries of W or RHS, overwritten) into y, with work.
   auto block_solve = [&](std::span<float> b, std::span<float> y, std::span<float> work, bool t) {
-    std::array<int, 7> info5{};
     if (nb == 1 && keep[layout.mblock() + 3] >= 0) {
       ma50c(m, n, icntl5, iqb.span(), keep[layout.mblock() + 3], t, la - f, a.subspan(f), irn.subspan(f),
-            keep_span.subspan(layout.iptrl(), n), keep_span.subspan(layout.iptru(), n), b, y, work, info5);
+            keep_span.subspan(layout.iptrl(), n), keep_span.subspan(layout.iptru(), n), b, y, work, info);
     } else {
       ma48d(n, f, la - f, a.subspan(f), a.subspan(0, f), irn.subspan(f), irn.subspan(0, f),
             keep_span.subspan(layout.iptrd(), n + 1), keep_span.subspan(layout.iptro(), n + 1), nb,

@@ -423,6 +423,36 @@ TEST_F(PublishedMa48, TheAnalyseLeavesArithmeticProblemsToItsCaller) {
   EXPECT_EQ(terminal(), "");
 }
 
+// A value that is not a finite number is refused by the analyse as by the refactorise: through the status, with
+// the place of the entry and the trace.
+TEST_F(PublishedMa48, AValueThatIsNotFiniteIsRefusedWithItsPlaceAndTrace) {
+  const SparseMatrix matrix = random_matrix(6, 2, 5);
+  const int ne = matrix.entries();
+  for (const float bad : {NAN, INFINITY}) {
+    SCOPED_TRACE(bad);
+    take_terminal();
+    load(matrix, 4 * ne);
+    a[1] = bad;
+    analyse(6, 6, ne);
+    EXPECT_EQ(status.text(), "E-LHS entry not a finite number");
+    const std::string output = terminal();
+    EXPECT_THAT(output, HasSubstr("The LHS entry in row " + std::to_string(matrix.rows[1]) + " and column " +
+                                  std::to_string(matrix.cols[1]) + " is not a finite number."));
+    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: MA48AG)"));
+    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: MA48A)"));
+
+    take_terminal();
+    load(matrix, 4 * ne);
+    analyse(6, 6, ne);
+    ASSERT_EQ(info[0], 0);
+    std::vector<float> values = matrix.values;
+    values[1] = bad;
+    factorise(6, ne, 1, values);
+    EXPECT_EQ(status.text(), "E-LHS entry not a finite number");
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: MA48B)"));
+  }
+}
+
 // A factor space that runs out is said only through the units of the controls (here none): the search for the
 // length that suffices writes nothing of its own, and that length is enough.
 TEST_F(PublishedMa48, AShortFactorSpaceIsSaidOnlyThroughTheUnits) {
