@@ -156,7 +156,6 @@ bool BlockRun::loge(float argument, float& result, int logarithm, ActiveIndices 
 }
 
 void BlockRun::finish() {
-  if (status_.failed()) return;
   if (dqinc1::echo1 && ier_ == 0) {
     if (dqinc1::fmrhsc) {
       zgenz2(counts_.lhs, counts_.shocks, status_);

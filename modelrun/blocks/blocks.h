@@ -84,7 +84,8 @@ class BlockRun {
   // A negation is not checked; the one value whose negation does not fit stays as it is.
   static int negate(int a) { return static_cast<int>(-std::int64_t{a}); }
 
-  // What the frame does before and after the routine; public for run_group only.
+  // What the frame does before and after the routine; public for run_group only, which calls finish only
+  // when every row has been handed over without error.
   bool begin(bool compute, char pass_flag);
   void finish();
   bool merging = false;
