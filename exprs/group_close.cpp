@@ -64,11 +64,9 @@ void hand_over(std::span<const TokenWord> store, int pos, int next, const Routin
   zbstack::tpvtsk -= 1;
 }
 
-}  // namespace
-
-void zbrwoe(const OperatorCode& top_op, const OperatorCode& closing, std::span<const TokenWord> store, int pos,
-            int next, int& value_first, Status& status) {
-  const Routine routine("ZBRWOE", status);
+void close_group(const OperatorCode& top_op, const OperatorCode& closing, std::span<const TokenWord> store,
+                 int pos, int next, int& value_first, const Routine& routine) {
+  Status& status = routine.status();
   const GroupPair* pair = nullptr;
   for (const GroupPair& each : kPairs) {
     if (top_op == each.opening && closing == each.closing) pair = &each;
@@ -145,6 +143,18 @@ void zbrwoe(const OperatorCode& top_op, const OperatorCode& closing, std::span<c
     value_first += opening_words;
   }
   pop_opening(opening_words);
+}
+
+}  // namespace
+
+void zbrwoe(const OperatorCode& top_op, const OperatorCode& closing, std::span<const TokenWord> store,
+            int pos, int next, int& value_first, Status& status) {
+  const Routine routine("ZBRWOE", status);
+  // Closing a group asks for memory only where a stack grows, and that allocator reports a refusal itself.
+  // The refusals of this routine take memory too: the lines before a refused type, the refusal's text, the
+  // internal-error notice and the trace line are made as strings. A lack of memory for one of them is this
+  // routine's allocation failure, with its trace, and not an end of the walk past it.
+  with_work_arrays(routine, [&] { close_group(top_op, closing, store, pos, next, value_first, routine); });
 }
 
 }  // namespace yarv

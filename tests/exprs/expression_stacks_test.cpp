@@ -717,5 +717,44 @@ TEST_F(Rewriters, GroupsThatDoNotFitTheirValuesAreRefused) {
   }
 }
 
+// The lines, the refusal's text and the internal-error notice of a refused group take memory: whichever of
+// those allocations is refused, the closing fails under its own name and nothing is thrown past its trace.
+TEST_F(Rewriters, ARefusedGroupShortOfMemoryForItsMessagesFailsUnderItsOwnName) {
+  struct Case {
+    std::vector<std::string> operators;
+    char type;
+    std::string word, closing, reason;
+  };
+  const std::vector<Case> cases{
+      {{"RSUM"}, 'r', "C1", "EPROD", "E-UNEXPECTED OPERATIONS"},
+      {{"RPROD"}, '0', "", "EPROD", "E-UNEXPECTED VALUE TYPE: 0"},
+      {{"VSUM"}, 'z', "V1", "ESUM", "E-length mismatch"},
+      {{"(", "BCOND"}, 'l', "C1", "ECOND", "E-Unexp OPSK at ECOND"},
+  };
+  for (const Case& c : cases) {
+    bool refused_once = false;
+    for (std::size_t refused = 1; refused <= 256; ++refused) {
+      SCOPED_TRACE(concat(c.closing, " refused ", std::to_string(refused)));
+      Status result;
+      zbstack::tpopsk = zbstack::tpoesk = zbstack::tpvtsk = zbstack::tpvesk = 0;
+      for (const std::string& code : c.operators) operator_(code);
+      value(c.type, 't', c.word);
+      const std::vector<TokenWord> store{TokenWord("XCLO")};
+      int first = 1;
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          refused, [&] { zbrwoe(c.operators.back(), c.closing, store, 1, 2, first, result); });
+      refused_once = refused_once || refusal.used;
+      ASSERT_FALSE(refusal.thrown);
+      EXPECT_TRUE(result.failed());
+      if (!refusal.used) {
+        EXPECT_EQ(result.text(), c.reason);
+      }
+      EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBRWOE)"));
+    }
+    EXPECT_TRUE(refused_once) << c.closing;
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
