@@ -142,8 +142,8 @@ TEST_F(NewtonErrors, TheReportEndsAtEachLineThatCannotBeWritten) {
   }
 }
 
-// The equations' names and the report's lines are made on the heap: each refusal of that memory ends the report as
-// its own allocation failure, with its trace line once, rather than as an exception out of it.
+// The equations' names and the report's lines are made on the heap: each refusal of that memory ends the
+// report as its own allocation failure, with its trace line once, rather than as an exception out of it.
 TEST_F(NewtonErrors, MemoryRefusedForANameOrALineIsTheReportsAllocationFailure) {
   int refused = 0;
   for (std::size_t size = 1; size <= 512; ++size) {
