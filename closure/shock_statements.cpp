@@ -73,16 +73,20 @@ std::int64_t shocks_before(int v) {
   return sum;
 }
 
+// The status lists and the counts of committed shocks have a place for every component: without the memory
+// for them it is this routine's allocation failure. They are made on entry, before any statement is looked
+// for or any heading is written, so that a run without that memory stops before it tells anything of its
+// shocks.
+bool make_lists(Shocks& shocks, const Routine& routine) {
+  const std::int64_t places = std::max<std::int64_t>(total_components(), 1);
+  return make_work_vector(routine, shocks.exogenous, places, 'n') &&
+         make_work_vector(routine, shocks.shocked, places, 'n') &&
+         make_work_vector(routine, shocks.committed, places + 1, 0);
+}
+
 void start(Shocks& shocks, bool auto_shocks, const Routine& routine) {
   using namespace dqinc1;
   const std::int64_t total = total_components();
-  // The status lists have a place for every component: without the memory for them it is this routine's
-  // allocation failure.
-  const std::int64_t places = std::max<std::int64_t>(total, 1);
-  if (!make_work_vector(routine, shocks.exogenous, places, 'n') ||
-      !make_work_vector(routine, shocks.shocked, places, 'n') ||
-      !make_work_vector(routine, shocks.committed, places + 1, 0))
-    return;
   ssltc('y', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()),
         cvcncp.slice(1, numcvc), total, numcvc, shocks.exogenous, 1, routine.status());
   if (routine.failed()) return;
@@ -310,7 +314,11 @@ void take_statement(Shocks& shocks, const Keyword& keyword, int statement, int o
     for (int c = 1; c <= size; ++c) {
       if (shocks.exogenous[before + c - 1] == 'y') components.push_back(c);
     }
-    if (std::ssize(components) != n) return routine.internal_error("E-Expect NCSH=EXOCOM(VNUM)");
+    // The count chosen must be the variable's count of exogenous components. The list is compared with it
+    // too: the values are read by this list, and it is made from the status list, not from that count.
+    if (n != excmp(v) || std::ssize(components) != n) {
+      return routine.internal_error("E-Expect NCSH=EXOCOM(VNUM)");
+    }
   }
   const ValueRequest request{.keyword = keyword.word,
                              .statement = statement,
@@ -400,9 +408,12 @@ void cmchsh(bool auto_shocks, int own_coefficients, Status& status) {
   Shocks shocks;
   // The statements' components, values and marks are made as they are read, sized by the statements and the
   // files they name: a lack of memory for them is this routine's allocation failure, and the shock file is
-  // still closed.
+  // still closed. So each statement asks for memory of its own: the program keeps no lists of a capacity
+  // fixed for the run to hold them, and a statement's lists are made once for it, not once for each
+  // component.
   with_work_arrays(routine, [&] {
     dqinc5::tshock = 0;
+    if (!make_lists(shocks, routine)) return;
     bool any = false;
     std::array<bool, kKeywords.size()> headed{};
     while (true) {

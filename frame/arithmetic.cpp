@@ -5,6 +5,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "frame/allocation.h"
 #include "frame/checks.h"
 #include "frame/internal/arithmetic_limits.h"
 #include "frame/qvbas1.h"
@@ -93,9 +94,11 @@ std::string qvaprb(bool clear) {
   return text;
 }
 
-bool qvapw3(const std::function<void(Status&)>& statement_report, std::string_view location1,
-            std::string_view location2, bool set_error, Status& status) {
-  const Routine routine("QVAPW3", status);
+namespace {
+
+bool check_flags(const std::function<void(Status&)>& statement_report, std::string_view location1,
+                 std::string_view location2, bool set_error, const Routine& routine) {
+  Status& status = routine.status();
   // Two routines' descriptions disagree on the front of this list: the statements' check names the problems with
   // nothing before the first, the reader of the flags puts one blank there. We follow the reader, whose text the
   // component checks and the end of the run show too, so that every report of a problem shows the same list.
@@ -121,6 +124,20 @@ bool qvapw3(const std::function<void(Status&)>& statement_report, std::string_vi
     if (statement_report) statement_report(status);
     if (!routine.failed()) routine.fail(concat("E-Arithmetic problem - ", problem));
   }
+  return fatal;
+}
+
+}  // namespace
+
+bool qvapw3(const std::function<void(Status&)>& statement_report, std::string_view location1,
+            std::string_view location2, bool set_error, Status& status) {
+  const Routine routine("QVAPW3", status);
+  // The list of problems, the statuses made from it and the lines of the report are texts on the heap: memory
+  // refused for one ends the check as this routine's allocation failure, with its trace, before a fatal
+  // problem is taken as found, as a report that cannot be written does.
+  bool fatal = false;
+  with_work_arrays(routine,
+                   [&] { fatal = check_flags(statement_report, location1, location2, set_error, routine); });
   return fatal;
 }
 

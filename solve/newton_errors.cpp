@@ -10,8 +10,10 @@
 
 namespace yarv {
 
-void zgrele(char step_kind, Status& status) {
-  const Routine routine("ZGRELE", status);
+namespace {
+
+void report_terms(char step_kind, const Routine& routine) {
+  Status& status = routine.status();
   const int newton = gicfd("$del_Newton", dqinc1::cvcnam, 1, dqinc1::numcvc, status);
   if (routine.failed()) return;
   if (newton == 0) {
@@ -60,6 +62,15 @@ void zgrele(char step_kind, Status& status) {
   routine.say(R"( Largest $del_Newton term is in equation\b %t.\x\n The $del_newton term in this is %r.)", name,
               dqinc5::newterr(largest_row));
   routine.trace();
+}
+
+}  // namespace
+
+void zgrele(char step_kind, Status& status) {
+  const Routine routine("ZGRELE", status);
+  // The names of the equations and the lines of the report are texts on the heap: memory refused for one ends
+  // the report as this routine's allocation failure, with its trace, as a failed lookup or write does.
+  with_work_arrays(routine, [&] { report_terms(step_kind, routine); });
 }
 
 }  // namespace yarv

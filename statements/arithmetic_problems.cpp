@@ -81,15 +81,20 @@ int checked_subtract(int a, int b) { return too_small_to_overflow(a, b) ? a - b 
 
 void zbedz(int zero_by_zero, float zdzval, int nonzero_by_zero, float ndzval, Status& status) {
   const Routine routine("ZBEDZ", status);
-  if (zero_by_zero > 0) {
-    routine.say(R"( (Number of ZERO DIVIDED BY ZERO operations was %i.)\n   ( Default value used was %r. ))",
-                zero_by_zero, zdzval);
-  }
-  if (nonzero_by_zero > 0) {
-    routine.say(R"(  < Number of NONZERO DIVIDED BY ZERO operations was %i. >\x)"
-                "   < Default value used was %r. >",
-                nonzero_by_zero, ndzval);
-  }
+  // The lines are made on the heap: memory refused for one ends the report as this routine's allocation
+  // failure, with its trace, as a line that cannot be written does.
+  with_work_arrays(routine, [&] {
+    if (zero_by_zero > 0) {
+      routine.say(
+          R"( (Number of ZERO DIVIDED BY ZERO operations was %i.)\n   ( Default value used was %r. ))",
+          zero_by_zero, zdzval);
+    }
+    if (nonzero_by_zero > 0) {
+      routine.say(R"(  < Number of NONZERO DIVIDED BY ZERO operations was %i. >\x)"
+                  "   < Default value used was %r. >",
+                  nonzero_by_zero, ndzval);
+    }
+  });
   routine.trace();
 }
 

@@ -23,6 +23,31 @@ TEST(ShockStatementsMemory, WithoutRoomForTheStatusListsTheShocksFailWithTheirTr
   EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"CMCHSH", "ZGSHK"})) << shown;
 }
 
+// The lists are made on entry: without room for them the shocks fail before any heading of a kind of statement
+// is written, and as well when the Command file has no shock statement.
+TEST(ShockStatementsMemory, WithoutRoomForTheStatusListsNothingOfTheStatementsIsTold) {
+  const struct {
+    const char* statements;
+    const char* untold;
+  } cases[] = {
+      {"final_level y = 1 ;", "FINAL_LEVEL STATEMENTS"},
+      {"", "There are no"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    ShockRun run(c.statements);
+    const auto components = static_cast<std::size_t>(dqinc1::totcol);
+    ASSERT_GT(components, 0U);
+    const allocations::Refusal refusal = allocations::refuse_allocation(components, [&] { run.read_shocks(); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, Not(HasSubstr(c.untold))) << shown;
+    EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"CMCHSH", "ZGSHK"})) << shown;
+  }
+}
+
 // The values of a statement are made as it is read, as many as the components it shocks: without room for them
 // the shocks fail with their trace, and the statement is not taken.
 TEST(ShockStatementsMemory, WithoutRoomForTheValuesOfAStatementTheShocksFailWithTheirTrace) {

@@ -11,6 +11,7 @@
 #include "solve/internal/newton_errors.h"
 #include "tests/solve/small_system.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -139,6 +140,29 @@ TEST_F(NewtonErrors, TheReportEndsAtEachLineThatCannotBeWritten) {
     reset_all_state();
     status.clear();
   }
+}
+
+// The equations' names and the report's lines are made on the heap: each refusal of that memory ends the
+// report as its own allocation failure, with its trace line once, rather than as an exception out of it.
+TEST_F(NewtonErrors, MemoryRefusedForANameOrALineIsTheReportsAllocationFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    SCOPED_TRACE(size);
+    set_up({-3.0f, 4.0f, 0.0f});
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgrele('u', status); });
+    const std::string shown = take_terminal();
+    if (refusal.used) {
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+      EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+      const std::vector<std::string> routines = traced_routines(shown);
+      EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGRELE"), 1) << shown;
+    }
+    reset_all_state();
+    status.clear();
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

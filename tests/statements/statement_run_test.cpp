@@ -622,6 +622,57 @@ TEST_F(StatementFrame, TheCheckBeforeAStatementNamesEachProblemFound) {
   }
 }
 
+// The list of problems, the statuses made from it and the lines of the check and of the report of divisions
+// are made on the heap: each refusal of that memory ends the routine that asked for it with a failure and its
+// trace, rather than with an exception out of it. (The trace lines of the routines that called it are made by
+// the trace writer, whose own lack of memory ends the run from the run driver; the sweep starts at the
+// routine.)
+TEST_F(StatementFrame, MemoryRefusedToTheChecksIsTheirAllocationFailure) {
+  const struct {
+    const char* what;
+    bool fatal;
+    const char* routine;
+  } cases[] = {
+      {"fatal problem", true, "QVAPW3"},
+      {"warning", false, "QVAPW3"},
+      {"divisions", true, "ZBEDZ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(size);
+      next_case();
+      qvbas1::arithmeticproblemfatal = c.fatal;
+      std::feclearexcept(FE_ALL_EXCEPT);
+      const bool divisions = std::string_view(c.routine) == "ZBEDZ";
+      if (!divisions) overflow();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        if (divisions) {
+          zbedz(3, 0.25f, 2, 2.0f, status);
+        } else {
+          qvapw3(nullptr, R"( before calculating formula for coefficient "SCALE")",
+                 "at line 20 in the ZUV file", true, status);
+        }
+      });
+      const std::string said = take_terminal();
+      std::feclearexcept(FE_ALL_EXCEPT);
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      // A refusal while the routine's own trace line is made leaves the status that line was for.
+      EXPECT_TRUE(status.failed()) << said;
+      if (status.text() == "E-Insufficient memory") {
+        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory")) << said;
+      }
+      const std::vector<std::string> routines = traced_routines(said);
+      EXPECT_FALSE(routines.empty()) << said;
+      EXPECT_THAT(routines, testing::Each(testing::Eq(c.routine))) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // The report of the divisions that took a default value: nothing for counts of zero, zero by zero first.
 TEST_F(StatementFrame, DivisionsThatTookADefaultAreCountedByKind) {
   take_terminal();
