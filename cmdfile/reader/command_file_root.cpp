@@ -3,8 +3,8 @@
 
 namespace yarv {
 
-// The root is the front of the name itself, of its own length: no field can be too short for it, and finding it
-// asks for no memory, so the routine cannot fail.
+// The root is the front of the name itself, of its own length: no field can be too short for it, and finding
+// it asks for no memory, so the routine cannot fail.
 CommandFileRoot zgcmrt2(std::string_view file_name) {
   constexpr std::string_view suffix = ".cmf";
   const std::string_view name = trimmed(file_name);
