@@ -59,14 +59,15 @@ void cmpyn(std::string_view phrase, bool& flag, std::string_view yes_text, std::
 void qvreps(std::string_view key, bool allowed, std::string_view replacement, std::string& text,
             Status& status);
 
-// A file name without its ".cmf"; not found (and empty) when it does not end so.
+// A file name without its ".cmf"; not found (and empty) when it does not end so. The root is a view of the
+// name given, valid while that name is unchanged.
 struct CommandFileRoot {
   bool found = false;
-  std::string root;
+  std::string_view root;
 };
 CommandFileRoot zgcmrt2(std::string_view file_name);
 
-// The root of the run's Command file.
+// The root of the run's Command file, a view of `qvbas1::cmdfil`.
 CommandFileRoot zgcmrt();
 
 // Turns a word of a statement into a file name: quotes removed, "<cmf>" replaced by the root of the Command

@@ -21,7 +21,7 @@ std::string log_file_name(std::string name, char mode, StepwiseRoutine& routine)
   }
   // The root is the Command file's name less ".cmf", and that name has at most 512 characters: the LOG file's
   // name fits in 512 characters without a cut.
-  return command_file.root + ".log";
+  return concat(command_file.root, ".log");
 }
 
 }  // namespace

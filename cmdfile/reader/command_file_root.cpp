@@ -3,13 +3,13 @@
 
 namespace yarv {
 
-// The root is returned as a string of its own length, so no field can be too short for it and the routine
-// cannot fail.
+// The root is the front of the name itself, of its own length: no field can be too short for it, and finding
+// it asks for no memory, so the routine cannot fail.
 CommandFileRoot zgcmrt2(std::string_view file_name) {
   constexpr std::string_view suffix = ".cmf";
   const std::string_view name = trimmed(file_name);
-  if (name.size() <= suffix.size() || !lower_case(name).ends_with(suffix)) return {};
-  return {true, std::string(name.substr(0, name.size() - suffix.size()))};
+  if (name.size() <= suffix.size() || !iccheq(name.substr(name.size() - suffix.size()), suffix)) return {};
+  return {true, name.substr(0, name.size() - suffix.size())};
 }
 
 CommandFileRoot zgcmrt() { return zgcmrt2(qvbas1::cmdfil); }

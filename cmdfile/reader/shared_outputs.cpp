@@ -184,7 +184,7 @@ class OutputList {
       const std::string_view value = value_of(words);
       if (is(value, "yes")) {
         const CommandFileRoot root = zgcmrt();
-        if (root.found) add(root.root + ".log", "the LOG file", quoted(texts_[statement]));
+        if (root.found) add(concat(root.root, ".log"), "the LOG file", quoted(texts_[statement]));
         return;
       }
       if (const std::optional<std::string> name = file_name(value))

@@ -54,7 +54,7 @@ bool open_named_display_file(Setup& setup) {
   if (!given && !command_file.found)
     setup.refuse_unnamed_file("Display", "same root name as the Command file");
   std::string& name = setup.result.names.display;
-  name = given.value_or(command_file.root + ".dis");
+  name = given.value_or(concat(command_file.root, ".dis"));
   // Not opened here, under the name of a data file of this run: the opener would only refuse it as an input
   // replaced. The check of the Display file's name against the data files, once they are open, names the file
   // that it clashes with; without a clash the file is opened after that check (driver/start_up/run_setup.cpp).
@@ -80,7 +80,7 @@ bool open_asked_display_file(Setup& setup) {
 std::string open_rdt_file(Setup& setup) {
   constexpr int attempts = 30;
   constexpr std::string_view suffix = ".rdt";
-  const std::string stem = setup.request.simulating ? setup.stem : zgcmrt().root;
+  const std::string stem = setup.request.simulating ? setup.stem : std::string(zgcmrt().root);
   for (int attempt = 1; attempt <= attempts && setup.ok(); ++attempt) {
     const std::string name = stem.empty() ? qvtmpn(suffix) : concat(stem, suffix);
     {

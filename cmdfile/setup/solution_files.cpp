@@ -36,7 +36,7 @@ std::string solution_file_name(Setup& setup) {
   if (const std::optional<std::string> name = file_name_value("solution file =", setup.status)) return *name;
   const CommandFileRoot command_file = zgcmrt();
   if (!command_file.found) setup.refuse_unnamed_file("Solution", "same name as Command file");
-  return command_file.root;
+  return std::string(command_file.root);
 }
 
 void open_solution_file(std::string_view time_stamp, Setup& setup) {

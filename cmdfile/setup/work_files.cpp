@@ -109,7 +109,7 @@ void open_equation_work_files(Setup& setup) {
   }
   if (e2wk.used) {
     const CommandFileRoot command_file = zgcmrt();
-    std::string name = command_file.found ? command_file.root + ".e2k" : qvtmpn(".e2k");
+    std::string name = command_file.found ? concat(command_file.root, ".e2k") : qvtmpn(".e2k");
     e2wk.open = create_work_file(setup, e2wk.unit, name, ".e2k", "unformatted", "E-E2K file not opened",
                                  Failure::program);
   }

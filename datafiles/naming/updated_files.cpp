@@ -170,7 +170,7 @@ void name_formula_initial_file(const Naming& naming) {
   std::optional<std::string> name = file_name_statement("updated formula initial data =", naming);
   if (naming.failed()) return;
   if (!name && psimmod1::dopostsimpass1)
-    name = naming.root.found ? naming.root.root + "-suifil.ud0" : "QVXXX.ud0";
+    name = naming.root.found ? concat(naming.root.root, "-suifil.ud0") : "QVXXX.ud0";
   if (name) return take({0, "", true, *name}, naming);
   say_extra_unnamed("   data set initially via FORMULA(INITIAL)s.", naming.routine);
   refuse_unnamed("updated formula initial data", "E-Updated formula initial data file not named",

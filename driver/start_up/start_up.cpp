@@ -77,7 +77,7 @@ void leave_no_log(Run& run) {
 void lock_output_stem(Run& run) {
   if (!run.options.command_file_used || mslave::isslave) return;
   const CommandFileRoot root = zgcmrt();
-  const std::string name = concat(root.found ? root.root : std::string(trimmed(qvbas1::cmdfil)), ".lock");
+  const std::string name = concat(root.found ? root.root : trimmed(qvbas1::cmdfil), ".lock");
   std::string reason;
   const RunLock lock = lock_run(name, reason);
   if (lock == RunLock::taken) return hold_outputs_by_lock(true);

@@ -56,7 +56,7 @@ std::string work_file_name(std::string_view kind, Status& status) {
   if (status.failed()) return {};
   const CommandFileRoot root = zgcmrt();
   if (!root.found) return qvtmpn(suffix);
-  return (root.root + suffix).substr(0, 512);
+  return concat(root.root, suffix).substr(0, 512);
 }
 
 bool inf_open = false;

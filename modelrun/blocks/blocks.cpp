@@ -108,6 +108,9 @@ void BlockRun::append(float value, int column) {
 
 void BlockRun::merge(float value, int column) {
   if (value == 0.0f && !dqinc1::kzc) return;
+  // The test of a dropped column comes only with an append: a column that has an entry in this row has passed
+  // that test already, and the right-hand-side switch and the column marks do not change within a row, so the
+  // term added to its entry would pass it too.
   if (dqinc5b::lrw(column) == row_ + 1) {
     dqinc5b::ent(dqinc5b::adr(column)) += value;
     return;

@@ -82,6 +82,33 @@ TEST(CommandFileMemory, TheTableOfPrototypesTakesNoMemory) {
   EXPECT_EQ(std::tuple(qvcm::ncm, qvcm::cmst(1)), std::tuple(1, 11));
 }
 
+// The root of the Command file's name is a part of that name, so finding it asks for no memory and no refusal can
+// make it fail: the run's name and a name given, each longer than a string holds without memory of its own.
+TEST(CommandFileMemory, TheRootOfTheCommandFileTakesNoMemory) {
+  CommandRun run("", "a_command_file_with_a_rather_long_name.CMF");
+  const std::string_view given = "another_directory/another_long_command_file.cmf  ";
+  struct Case {
+    std::string_view trace;
+    std::function<CommandFileRoot()> call;
+    std::string_view root;
+  };
+  const Case cases[] = {
+      {"run's", [] { return zgcmrt(); }, "a_command_file_with_a_rather_long_name"},
+      {"given", [&] { return zgcmrt2(given); }, "another_directory/another_long_command_file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    for (std::size_t size = 1; size <= 2 * c.root.size(); ++size) {
+      CommandFileRoot root;
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { root = c.call(); });
+      EXPECT_FALSE(refusal.used) << size;
+      EXPECT_FALSE(refusal.thrown) << size;
+      EXPECT_TRUE(root.found) << size;
+      EXPECT_EQ(root.root, c.root) << size;
+    }
+  }
+}
+
 // The routines that serve the stored statements make their words, marker lines, values, refusals and new
 // texts in memory of their own: a refusal of it is the routine's own allocation failure, with its report and
 // its trace, not an exception out of the routine. Each case refuses a size that only the routine's own text
