@@ -191,7 +191,8 @@ TableFileValues zgrxt1(int axtun, const AxsStart& axs, Status& status) {
   if (numst > 0) read_sets(table);
   read_set_expressions(table);
   read_subsets(table);
-  mark_spare_rows();
+  // Like the columns, the spare rows are left as they are once a header has failed.
+  if (table.ok()) mark_spare_rows();
   if (numfl > 0) read_files(table);
   table.texts("FLUS", fludst, last_file());
   if (numrd > 0) read_reads(table);
