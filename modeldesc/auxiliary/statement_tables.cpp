@@ -93,7 +93,8 @@ void read_coefficients(TableReader& table, TableFileValues& values) {
   table.texts("CSIU", csiufm, numcs);
   table.integers("CSDI", csdif, numcs, 0, numvc);
   table.labels("CSLB", cslb, numcs);
-  // TPCR is taken before CSRP, whose positions it bounds. After a failure, the length read with the update tables stays.
+  // TPCR is taken before CSRP, whose positions it bounds. After a failure, the length read with the update
+  // tables stays.
   const int restrictions = table.integer("TPCR", 0, dcsvrs);
   if (table.ok()) tpcsvr = restrictions;
   table.integers("CSRP", csvrp, numcs, 0, tpcsvr + 1);
