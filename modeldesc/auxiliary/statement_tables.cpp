@@ -93,8 +93,10 @@ void read_coefficients(TableReader& table, TableFileValues& values) {
   table.texts("CSIU", csiufm, numcs);
   table.integers("CSDI", csdif, numcs, 0, numvc);
   table.labels("CSLB", cslb, numcs);
-  // TPCR is taken before CSRP, whose positions it bounds.
-  tpcsvr = table.integer("TPCR", 0, dcsvrs);
+  // TPCR is taken before CSRP, whose positions it bounds. After a failure, the length read with the update
+  // tables stays.
+  const int restrictions = table.integer("TPCR", 0, dcsvrs);
+  if (table.ok()) tpcsvr = restrictions;
   table.integers("CSRP", csvrp, numcs, 0, tpcsvr + 1);
   table.texts("CSRT", csvrst, tpcsvr);
   values.nucs = table.integer("NUCS", 0, numcs);
@@ -191,7 +193,8 @@ TableFileValues zgrxt1(int axtun, const AxsStart& axs, Status& status) {
   if (numst > 0) read_sets(table);
   read_set_expressions(table);
   read_subsets(table);
-  mark_spare_rows();
+  // Like the columns, the spare rows are left as they are once a header has failed.
+  if (table.ok()) mark_spare_rows();
   if (numfl > 0) read_files(table);
   table.texts("FLUS", fludst, last_file());
   if (numrd > 0) read_reads(table);

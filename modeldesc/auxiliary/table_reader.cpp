@@ -88,9 +88,11 @@ void TableReader::letters(std::string_view header, Array<char>& column, int coun
 }
 
 void TableReader::flags(std::string_view header, Array<bool>& column, int count, std::string_view allowed) {
+  // After a failure nothing more is read, and the column keeps what it holds.
+  if (!ok()) return;
   Array<char> answers;
   if (!answers.try_allocate({count})) {
-    if (ok()) fail_allocation(routine_);
+    fail_allocation(routine_);
     return;
   }
   letters(header, answers, count, allowed);

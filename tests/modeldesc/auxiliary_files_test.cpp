@@ -469,6 +469,31 @@ TEST_F(AuxiliaryFiles, TheElementPositionsInUseAreCountedOnceTheNamesAreRead) {
   }
 }
 
+// The reading of the Table file stops at the first header that fails: the columns after it, the flags read
+// as letters and the spare rows of the sets among them, keep what they held, and so does the length of the
+// value-restriction list, read before.
+TEST_F(AuxiliaryFiles, TheTablesAfterAFailedHeaderAreLeftAsTheyWere) {
+  aux::Headers headers = model.table_headers();
+  ASSERT_EQ(headers.erase("CSNM"), 1u);
+  headers["TPCR"] = aux::integers({1});
+  open_auxiliary_files(model.start_part(), headers);
+  bool complementarity_run = false;
+  axs = zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
+  allocate_model_tables(axs, extras, status);
+  read_update_tables(zgun1.axtun, Routine("TOY", status));
+  ASSERT_EQ(status.text(), "") << terminal();
+  ASSERT_EQ(tpcsvr, 1);
+  std::ranges::fill(csow, true);
+  std::ranges::fill(flsm, true);
+  stpostsim(numst + 1) = 'x';
+  zgrxt1(zgun1.axtun, axs, status);
+  EXPECT_EQ(status.text(), "E-HEADER NOT FOUND");
+  EXPECT_THAT(csow.slice(1, numcs), ::testing::Each(true));
+  EXPECT_THAT(flsm.slice(1, numfl), ::testing::Each(true));
+  EXPECT_EQ(stpostsim(numst + 1), 'x');
+  EXPECT_EQ(tpcsvr, 1);
+}
+
 // A number that nothing checked would end the test through a bad index or a huge allocation.
 TEST_F(AuxiliaryFiles, NoIntegerOfTheTableFileCanDerailStartUp) {
   int refused = 0;
