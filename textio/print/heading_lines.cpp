@@ -142,10 +142,11 @@ std::string heading_line(std::string_view text, Substitutions texts, int width) 
 void wrparl(int unit, std::span<const std::string> lines, int first, int last, Substitutions texts, int width,
             Status& status) {
   const Routine routine("WRPARL", status);
-  // The lines are taken from the caller's table of heading lines: a range outside it is a fault of the
-  // caller, and would read past the table.
-  if (first < 1 && first <= last) return routine.internal_error("E-Heading line out of range");
-  if (last > std::ssize(lines)) return routine.internal_error("E-Heading line out of range");
+  // The lines are taken from the caller's table of heading lines: a range that takes a line outside it is a
+  // fault of the caller, and would read past the table. A range whose first line is above its last takes none.
+  if (first <= last && (first < 1 || last > std::ssize(lines))) {
+    return routine.internal_error("E-Heading line out of range");
+  }
   for (int line = first; line <= last; ++line) {
     routine.say_to('u', unit, "%t", heading_line(lines[static_cast<std::size_t>(line - 1)], texts, width));
     if (routine.failed()) return;
