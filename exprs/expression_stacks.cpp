@@ -54,6 +54,10 @@ void allocate_group(std::string_view name, std::string_view action, int new_size
   const Routine routine(name, status);
   if (same_text(action, "p")) {
     capacity = new_size;
+    // A group whose arrays could not all be had counts as unallocated, though those had before the failure
+    // keep their length, so a later 'p' would allocate it afresh rather than be refused for them. None comes:
+    // the mode group, which the condensed display allocates when it finds it unallocated, has one array, and
+    // the search for a failing operation allocates the other groups at its one start in a run.
     if (is_allocated || !try_resize(new_size, arrays...)) {
       qvaerr(iostat::allocation_failed, status);
       return routine.fail_as_reported();

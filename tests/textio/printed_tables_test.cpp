@@ -422,6 +422,20 @@ TEST_F(PrintedTables, HeadingLinesReplacePlaceholdersAndPlaceGroups) {
   EXPECT_EQ(heading_line(std::string(60, '+'), texts, 40), std::string(39, '+'));
 }
 
+// A range of heading lines whose first is above its last writes nothing, wherever it lies; a range that
+// would take a line from outside the table of lines is refused.
+TEST_F(PrintedTables, EmptyRangesOfHeadingLinesWriteNothing) {
+  const std::vector<std::string> lines{"one"};
+  const std::tuple<int, int, const char*> cases[] = {
+      {3, 2, ""}, {0, -1, ""}, {1, 1, ""}, {1, 2, "E-Heading line out of range"}, {0, 1, "E-Heading line out of range"}};
+  for (const auto& [first, last, reason] : cases) {
+    SCOPED_TRACE(std::to_string(first) + " to " + std::to_string(last));
+    const Lines written = written_by([&](int unit) { wrparl(unit, lines, first, last, {}, 80, status); });
+    EXPECT_EQ(status.text(), reason);
+    EXPECT_EQ(written.size(), first == 1 && last == 1 ? 1U : 0U);
+  }
+}
+
 TEST_F(PrintedTables, ArraysAreCutIntoTablesWithTheirHeadings) {
   printer.use_labels = false;
   printer.form.code = 2;

@@ -8,6 +8,7 @@
 #include "frame/common/zgdspl.h"
 #include "tests/textio/text_fixture.h"
 #include "textio/internal/text_values.h"
+#include "textio/print/page_state.h"
 
 #include "tests/support/refused_allocation.h"
 
@@ -509,6 +510,47 @@ TEST_F(TableMemory, EveryAllocationOfTheGamsSetAndLabelWritersIsTheirOwnFailure)
     } else {
       EXPECT_EQ(status.text(), c.checks.sets == 'f' ? "E:Check-on-read fatal error" : "W-Check-on-read warning");
     }
+  }
+}
+
+// The actual name of a data file, the heading of an array on a text file, the page check, the heading lines
+// and the subscripts of headings are made as strings. Every allocation that one of these routines makes is
+// refused in turn: each refusal is the routine's own allocation failure, traced under its name, and no
+// std::bad_alloc leaves the routine.
+TEST_F(TableMemory, EveryAllocationOfTheNameHeadingAndPageWritersIsTheirOwnFailure) {
+  Array<FixedText<512>, 2> afn(2, 9);
+  afn(2, 3) = "a data file with a long name.har";
+  TablePrinter printer;
+  printer.tables = tables;
+  printer.form.code = 2;
+  printer.headings.part = {{"Part of the array X"}, 1};
+  const std::vector<std::string> heading_lines{"Page %1 of the display of %2 %R(right%R)"};
+  const std::vector<std::string> texts{"12", "the array VDGA"};
+  struct Case {
+    std::string_view routine;
+    std::function<void(int)> call;  // the unit of a file it may write to
+  };
+  const Case cases[] = {
+      {"ZGCFN", [&](int) { zgcfn(afn, 2, 3, status); }},
+      {"ZGHWCT",
+       [&](int unit) {
+         zghwct(unit, {"VDGA", 2, shape_of({3, 2}), {kReg, kCom}, {0, 2}, ',', "Domestic purchases by firms"},
+                tables, status);
+       }},
+      {"CHKNPG",
+       [&](int unit) {
+         printer.unit = unit;
+         PageState state{.body_limit = 40, .last_row = 3, .ncols = 2, .column_width = 9,
+                         .block = {.first = 1, .last = 2, .labels = " No.  food"}};
+         chknpg(1, state, printer, status);
+       }},
+      {"WRPARL", [&](int unit) { wrparl(unit, heading_lines, 1, 1, texts, 80, status); }},
+      {"QVSESZ",
+       [&](int) { qvsesz(3, shape_of({kReg, kCom, kReg}), shape_of({1, 2, 3}), tables, status); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    expect_each_refusal_while_writing_its_own(c.routine, c.call);
   }
 }
 

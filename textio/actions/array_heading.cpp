@@ -2,8 +2,11 @@
 
 namespace yarv {
 
-void zghwct(int unit, const ArrayHeading& heading, const SetTablesView& tables, Status& status) {
-  const Routine routine("ZGHWCT", status);
+namespace {
+
+void write_heading(int unit, const ArrayHeading& heading, const SetTablesView& tables,
+                   const Routine& routine) {
+  Status& status = routine.status();
   // The size text is made first, also for a coefficient without arguments (it is then "1", unused): qvcxsz
   // refuses a number of arguments outside 0 to 7 before that number picks the arguments' sets below.
   const std::string size = qvcxsz(heading.narg, heading.counts, status);
@@ -28,6 +31,14 @@ void zghwct(int unit, const ArrayHeading& heading, const SetTablesView& tables, 
     const std::string line = label.size() <= 74 ? concat(" ! [", label, "]") : concat(" ! ", label).substr(0, 128);
     routine.say_to('u', unit, R"(%t\n !)", line);
   }
+}
+
+}  // namespace
+
+void zghwct(int unit, const ArrayHeading& heading, const SetTablesView& tables, Status& status) {
+  const Routine routine("ZGHWCT", status);
+  // The lines are built as strings: a lack of memory for one is this routine's allocation failure.
+  with_work_arrays(routine, [&] { write_heading(unit, heading, tables, routine); });
   routine.trace();
 }
 

@@ -15,7 +15,10 @@ std::string zgcfn(const Array<FixedText<512>, 2>& afn, int file, int version, St
     routine.say(R"(\n [AFN(%i,%i) is blank.])", file, version);
     refuse_damaged_file("E-AFN problem", routine);
   } else {
-    return afn(file, version).str();
+    // The name is handed back as a string: a lack of memory for it is this routine's allocation failure.
+    std::string name;
+    with_work_arrays(routine, [&] { name = afn(file, version).str(); });
+    return name;
   }
   return {};
 }

@@ -142,14 +142,18 @@ std::string heading_line(std::string_view text, Substitutions texts, int width) 
 void wrparl(int unit, std::span<const std::string> lines, int first, int last, Substitutions texts, int width,
             Status& status) {
   const Routine routine("WRPARL", status);
-  // The lines are taken from the caller's table of heading lines: a range outside it is a fault of the
-  // caller, and would read past the table.
-  if (first < 1 && first <= last) return routine.internal_error("E-Heading line out of range");
-  if (last > std::ssize(lines)) return routine.internal_error("E-Heading line out of range");
-  for (int line = first; line <= last; ++line) {
-    routine.say_to('u', unit, "%t", heading_line(lines[static_cast<std::size_t>(line - 1)], texts, width));
-    if (routine.failed()) return;
+  // The lines are taken from the caller's table of heading lines: a range that takes a line outside it is a
+  // fault of the caller, and would read past the table. A range whose first line is above its last takes none.
+  if (first <= last && (first < 1 || last > std::ssize(lines))) {
+    return routine.internal_error("E-Heading line out of range");
   }
+  // Each line is built as a string: a lack of memory for it is this routine's allocation failure.
+  with_work_arrays(routine, [&] {
+    for (int line = first; line <= last; ++line) {
+      routine.say_to('u', unit, "%t", heading_line(lines[static_cast<std::size_t>(line - 1)], texts, width));
+      if (routine.failed()) return;
+    }
+  });
 }
 
 char qvpaus(Status& status) {
@@ -182,7 +186,12 @@ std::string qvsesz(int ndim, const Dimensions7& sets, const Dimensions7& selecto
       return {};
     }
   }
-  std::string text = qvses2(std::span(sets).first(count), std::span(selectors).first(count), tables, ',');
+  // The subscript is made as a string: a lack of memory for it is this routine's allocation failure.
+  std::string text;
+  with_work_arrays(routine, [&] {
+    text = qvses2(std::span(sets).first(count), std::span(selectors).first(count), tables, ',');
+  });
+  if (routine.failed()) return {};
   // The subscript is written into heading lines and into texts of 200 characters, which it must fit.
   if (text.size() > kBufferLength) {
     routine.internal_error("E-SECH too small");

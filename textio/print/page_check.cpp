@@ -90,10 +90,8 @@ bool page_is_full(int row, const PageState& state, const TablePrinter& printer) 
          state.lines_used + printer.headings.part.count - lead + (is_blank(state.block.labels) ? 0 : 1);
 }
 
-}  // namespace
-
-void chknpg(int row, PageState& state, TablePrinter& printer, Status& status) {
-  const Routine routine("CHKNPG", status);
+void check_page(int row, PageState& state, TablePrinter& printer, const Routine& routine) {
+  Status& status = routine.status();
   printer.pause_answer = 'c';
   const int unit = printer.unit;
   const std::array<int, 5> numbers{printer.pages.page, row - state.row1 + printer.form.first_row, 0,
@@ -160,6 +158,15 @@ void chknpg(int row, PageState& state, TablePrinter& printer, Status& status) {
   }
   state.lines_used = top.count;
   block_heading(state, printer, texts, routine);
+}
+
+}  // namespace
+
+void chknpg(int row, PageState& state, TablePrinter& printer, Status& status) {
+  const Routine routine("CHKNPG", status);
+  // The texts of the headings are built as strings: a lack of memory for one is this routine's allocation
+  // failure.
+  with_work_arrays(routine, [&] { check_page(row, state, printer, routine); });
 }
 
 }  // namespace yarv
