@@ -171,7 +171,11 @@ class RealWriter {
 
 bool write_real_values(const TextArrayRequest& request, const RetainedDimensions& shape,
                        std::span<const float> values, const Routine& routine) {
-  return RealWriter(request, shape, routine).write(values);
+  // The comments, labels and spreadsheet lines are strings: a lack of memory for one is the writer's own
+  // allocation failure, reported under its name, and not an end of the run past its trace.
+  bool written = false;
+  with_work_arrays(routine, [&] { written = RealWriter(request, shape, routine).write(values); });
+  return written;
 }
 
 }  // namespace yarv
