@@ -402,6 +402,48 @@ TEST_F(TableMemory, EveryAllocationOfTheTerminalInputOfRealsIsTheReadersOwnFailu
   EXPECT_THAT(values, ElementsAre(1, 4, 2, 5, 3, 6));
 }
 
+// A vector or an array too small for the values is reported in lines of text, which are strings: every
+// allocation that the report makes is refused in turn, and each refusal is the routine's own failure, traced
+// under its name. With the memory, the report ends the transfer without an error.
+TEST_F(TableMemory, EveryAllocationOfTheReportsOfRoomTooSmallForTheValuesIsTheRoutinesOwnFailure) {
+  std::vector<float> values = one_to<float>(6);
+  const struct {
+    std::string_view what;
+    std::function<bool(int)> call;
+    std::string_view report;
+  } cases[] = {
+      {"a vector too short",
+       [&](int unit) {
+         TextArrayRequest request{.action = 'w', .unit = unit, .ndim = 2, .block = {.counts = shape_of({2, 3})}};
+         return rwr7tx(request, PackedValues{.values = std::span(values).first(5), .capacity_name = "MMVEC"},
+                       status);
+       },
+       "be increased from its present value of 5 to at least 6."},
+      {"an array too small",
+       [&](int unit) {
+         TextArrayRequest request{.action = 'w',
+                                  .unit = unit,
+                                  .ndim = 2,
+                                  .block = {.dims = shape_of({2, 3}), .starts = shape_of({2}),
+                                            .counts = shape_of({2, 3})}};
+         return rwr7tx(request, values, status);
+       },
+       "dimensions would need to be increased."},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    bool done = true;
+    const int refused = expect_each_refusal_its_own("RWR7TX", [&](std::size_t size) {
+      return refused_while_writing(size, [&](int unit) { done = each.call(unit); });
+    });
+    EXPECT_GT(refused, 0);
+    written_by([&](int unit) { done = each.call(unit); });
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(status.blank()) << status.text();
+    EXPECT_THAT(take_terminal(), HasSubstr(std::string(each.report)));
+  }
+}
+
 // The writer of a real array makes its comments, its labels and the lines of a spreadsheet as strings. Every
 // allocation that it makes is refused in turn: each refusal is the writer's own failure, traced under its name
 // (a lack of memory, or a line of the formatter that could not be written), or, when the refusal is met by the

@@ -57,10 +57,7 @@ bool transfer(const TextArrayRequest& request, const RetainedDimensions& retaine
   return end_text_array(request, 'r', retained, routine);
 }
 
-}  // namespace
-
-bool rwr7tx(TextArrayRequest& request, std::span<float> array, Status& status) {
-  const Routine routine(kTraceName, status);
+bool move_block(TextArrayRequest& request, std::span<float> array, const Routine& routine) {
   if (!request_is_valid(request, routine)) return false;
   if (*std::min_element(request.block.starts.begin(), request.block.starts.end()) < 1) {
     routine.internal_error("E-Start pos error");
@@ -84,8 +81,7 @@ bool rwr7tx(TextArrayRequest& request, std::span<float> array, Status& status) {
   return true;
 }
 
-bool rwr7tx(TextArrayRequest& request, const PackedValues& vector, Status& status) {
-  const Routine routine(kTraceName, status);
+bool move_vector(TextArrayRequest& request, const PackedValues& vector, const Routine& routine) {
   if (!request_is_valid(request, routine)) return false;
   // A start before the vector would move values outside it.
   if (vector.start < 1) {
@@ -105,6 +101,24 @@ bool rwr7tx(TextArrayRequest& request, const PackedValues& vector, Status& statu
   return transfer(request, *retained,
                   vector.values.subspan(static_cast<std::size_t>(vector.start - 1), static_cast<std::size_t>(count)),
                   routine);
+}
+
+}  // namespace
+
+// The messages, comments, labels and lines of values are strings: a lack of memory for one is this routine's
+// own allocation failure, reported under its name, and not an end of the run past its trace.
+bool rwr7tx(TextArrayRequest& request, std::span<float> array, Status& status) {
+  const Routine routine(kTraceName, status);
+  bool moved = false;
+  with_work_arrays(routine, [&] { moved = move_block(request, array, routine); });
+  return moved;
+}
+
+bool rwr7tx(TextArrayRequest& request, const PackedValues& vector, Status& status) {
+  const Routine routine(kTraceName, status);
+  bool moved = false;
+  with_work_arrays(routine, [&] { moved = move_vector(request, vector, routine); });
+  return moved;
 }
 
 }  // namespace yarv

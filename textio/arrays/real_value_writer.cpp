@@ -171,13 +171,10 @@ class RealWriter {
 
 }  // namespace
 
+// Its one caller, rwr7tx, takes a lack of memory for the writer's strings as its own allocation failure.
 bool write_real_values(const TextArrayRequest& request, const RetainedDimensions& shape,
                        std::span<const float> values, const Routine& routine) {
-  // The comments, labels and spreadsheet lines are strings: a lack of memory for one is the writer's own
-  // allocation failure, reported under its name, and not an end of the run past its trace.
-  bool written = false;
-  with_work_arrays(routine, [&] { written = RealWriter(request, shape, routine).write(values); });
-  return written;
+  return RealWriter(request, shape, routine).write(values);
 }
 
 }  // namespace yarv
