@@ -196,7 +196,8 @@ void zbrwob(const OperatorCode& op, int& division_stop, Status& status) {
   zbstack::vtsk.at(n - 1) = type;
   zbstack::ecsk.at(n - 1) = ec;
   zbstack::velsk.at(n - 1) = length;
-  // No run reaches this check: the length is the number of the result's words, so it is never negative.
+  // No run reaches this check: the length is the number of the words written for the result, among them the
+  // operator's words, whose count was taken when the operator was pushed and is never negative.
   if (zbstack::velsk.at(n - 1) < 0) return routine.internal_error("E-New LV error");
 }
 
