@@ -54,7 +54,7 @@ bool transfer(const TextArrayRequest& request, const RetainedDimensions& retaine
     const bool done = r7rvtx(request.unit, request.dftopt, retained, packed, routine.status());
     if (routine.failed() || !done) return false;
   }
-  return end_text_array(request, 'r', retained, routine);
+  return true;
 }
 
 bool move_block(TextArrayRequest& request, std::span<float> array, const Routine& routine) {
@@ -78,7 +78,7 @@ bool move_block(TextArrayRequest& request, std::span<float> array, const Routine
   if (request.action == 'w') cursor->gather<float>(array, packed);
   if (!transfer(request, *retained, packed, routine)) return false;
   if (request.action == 'r') cursor->scatter<float>(packed, array);
-  return true;
+  return end_text_array(request, 'r', *retained, routine);
 }
 
 bool move_vector(TextArrayRequest& request, const PackedValues& vector, const Routine& routine) {
@@ -98,9 +98,12 @@ bool move_vector(TextArrayRequest& request, const PackedValues& vector, const Ro
     report_short_vector(vector, needed, routine);
     return false;
   }
-  return transfer(request, *retained,
-                  vector.values.subspan(static_cast<std::size_t>(vector.start - 1), static_cast<std::size_t>(count)),
-                  routine);
+  if (!transfer(
+          request, *retained,
+          vector.values.subspan(static_cast<std::size_t>(vector.start - 1), static_cast<std::size_t>(count)),
+          routine))
+    return false;
+  return end_text_array(request, 'r', *retained, routine);
 }
 
 }  // namespace
