@@ -35,12 +35,25 @@ void show_value_types(const OperatorCode& op, char left, char right, int left_le
   }
 }
 
-struct Operand {
-  char type;
-  char ec;
-  int length;
-  std::vector<TokenWord> words;
-};
+// Moves words first to first + count - 1 of zbstack::vesk by `shift` places, in the order that overwrites
+// none of them before it is moved.
+void move_words(int first, int count, int shift) {
+  if (shift > 0) {
+    for (int position = first + count - 1; position >= first; --position) {
+      zbstack::vesk.at(position + shift) = zbstack::vesk.at(position);
+    }
+  } else if (shift < 0) {
+    for (int position = first; position < first + count; ++position) {
+      zbstack::vesk.at(position + shift) = zbstack::vesk.at(position);
+    }
+  }
+}
+
+// Copies the top `count` words of zbstack::oesk to zbstack::vesk from `first` on.
+void copy_operator_words(int first, int count) {
+  for (int k = 0; k < count; ++k)
+    zbstack::vesk.at(first + k) = zbstack::oesk.at(zbstack::tpoesk - count + 1 + k);
+}
 
 }  // namespace
 
@@ -67,106 +80,124 @@ void zbrwob(const OperatorCode& op, int& division_stop, Status& status) {
   // Operands longer than the words on the stack would be read below its bottom: "E-LV error" as well.
   if (lv1 < 0 || lv2 < 0 || lv1 + lv2 > top) return routine.internal_error("E-LV error");
 
+  // The result is written where the left operand's words begin, within the value elements themselves: the
+  // rewriter needs no memory of its own, whose lack would not be reported as the rewriter's.
   const int first = top - lv2 - lv1 + 1;
   const int words_of_operator = zbstack::oelsk.at(zbstack::tpopsk);
-  const Operand left{vt1, ec1, lv1, stack_values::words(first, first + lv1 - 1)};
-  const Operand right{vt2, ec2, lv2, stack_values::words(top - lv2 + 1, top)};
-  Operand result;
-  auto keep = [&](const Operand& kept) { result = kept; };
-  auto known = [&](char type, std::vector<TokenWord> words) {
-    result = {type, 't', static_cast<int>(words.size()), std::move(words)};
+  char type = vt1, ec = ec1;
+  int length = lv1;
+  // Makes room for the result's `count` words before anything is moved, so that a failed regrowth leaves the
+  // values as they were.
+  const auto room_for = [&](int count) {
+    const int last = first + count - 1;
+    if (last <= zbstack::mmvesk) return true;
+    zbstack::zbavek("d", 2 * last, last, status);
+    return !routine.failed();
   };
 
   if (op == "SM" && vt2 == 'z') {
-    known('z', {});
+    type = 'z', ec = 't', length = 0;
   } else if (op == "*" && vt2 == '0') {
-    known('0', {});
+    type = '0', ec = 't', length = 0;
   } else if (op == "/" && vt2 == '0') {
     division_stop = 1;
     return;
   } else if (op == "^" && vt2 == '0' && vt1 != '0') {
-    known('1', {stack_values::single("rc", "1.0")});
+    if (!room_for(1)) return;
+    zbstack::vesk.at(first) = stack_values::single("rc", "1.0");
+    type = '1', ec = 't', length = 1;
   } else if (op == "^" && vt1 == '0' && vt2 == '0') {
     return routine.fail("E-Zero raised to the power zero is undefined");
   } else if (one_of(op, {"*", "/"}) && vt1 == '0') {
-    known('0', {});
+    type = '0', ec = 't', length = 0;
   } else if ((one_of(op, {"*", "/"}) && vt2 == '1') || (one_of(op, {"V+", "V-"}) && vt2 == 'z') ||
              (one_of(op, {"R+", "R-"}) && vt2 == '0') || (op == "^" && (vt1 == '1' || vt2 == '1'))) {
-    keep(left);
+    // The left operand, as it is.
   } else if ((op == "R+" && vt1 == '0') || (op == "*" && vt1 == '1') || (op == "V+" && vt1 == 'z')) {
-    keep(right);
+    move_words(first + lv1, lv2, -lv1);
+    type = vt2, ec = ec2, length = lv2;
   } else if (op == ":=" && in(vt2, "0z")) {
-    result = left;
-    const std::vector<TokenWord> operator_text = stack_values::operator_words(words_of_operator);
-    result.words.insert(result.words.end(), operator_text.begin(), operator_text.end());
-    result.words.push_back(stack_values::single("rc", "0.0"));
+    length = lv1 + words_of_operator + 1;
+    if (!room_for(length)) return;
+    copy_operator_words(first + lv1, words_of_operator);
+    zbstack::vesk.at(first + length - 1) = stack_values::single("rc", "0.0");
   } else {
     const bool negation = (op == "R-" && vt1 == '0') || (op == "V-" && vt1 == 'z');
     const bool subtraction = one_of(op, {"R-", "V-"});
     const bool left_brackets = op == "^" || (one_of(op, {"*", "SM", "/"}) && ec1 == 'w');
     const bool right_brackets = op == "^" || (one_of(op, {"*", "SM"}) && ec2 == 'w') ||
                                 (op == "/" && in(ec2, "sw")) || (subtraction && ec2 == 'w');
+    const bool replaced_operator = (op == "SM" && ec2 == 's') || negation;
+    // The words of each part of the result: a known zero stands as the token "0", and in the negation forms
+    // the left operand leaves no words.
+    const int left_core = negation ? 0 : vt1 == '0' ? 1 : lv1;
+    const int left_part = left_core + (!negation && left_brackets ? 2 : 0);
+    const int operator_part = replaced_operator ? 1 : words_of_operator;
+    const int right_core = vt2 == '0' ? 1 : lv2;
+    const int right_part = right_core + (right_brackets ? 2 : 0);
+    length = left_part + operator_part + right_part;
+    if (!room_for(length)) return;
+
+    // The right operand's words move up first, then the left operand's by one place when it is bracketed; the
+    // new tokens go into the gaps.
+    const int right_start = first + left_part + operator_part + (right_brackets ? 1 : 0);
+    if (vt2 != '0') move_words(first + lv1, lv2, right_start - (first + lv1));
+    const int left_start = first + (!negation && left_brackets ? 1 : 0);
+    if (!negation && vt1 != '0') move_words(first, lv1, left_start - first);
     const TokenWord open = stack_values::single("op", "("), close = stack_values::single("op", ")");
-    std::vector<TokenWord>& words = result.words;
     if (!negation) {
-      if (left_brackets) words.push_back(open);
-      if (vt1 == '0') {
-        words.push_back(stack_values::single("rc", "0"));
-      } else {
-        words.insert(words.end(), left.words.begin(), left.words.end());
+      if (vt1 == '0') zbstack::vesk.at(left_start) = stack_values::single("rc", "0");
+      if (left_brackets) {
+        zbstack::vesk.at(first) = open;
+        zbstack::vesk.at(left_start + left_core) = close;
       }
-      if (left_brackets) words.push_back(close);
     }
+    const int operator_start = first + left_part;
     if (op == "SM" && ec2 == 's') {
-      words.push_back(stack_values::single("op", "*"));
+      zbstack::vesk.at(operator_start) = stack_values::single("op", "*");
     } else if (op == "R-" && negation) {
-      words.push_back(stack_values::single("op", "RN"));
+      zbstack::vesk.at(operator_start) = stack_values::single("op", "RN");
     } else if (op == "V-" && negation) {
-      words.push_back(stack_values::single("op", ec2 == 's' ? "RN" : "VN"));
+      zbstack::vesk.at(operator_start) = stack_values::single("op", ec2 == 's' ? "RN" : "VN");
     } else {
-      const std::vector<TokenWord> operator_text = stack_values::operator_words(words_of_operator);
-      words.insert(words.end(), operator_text.begin(), operator_text.end());
+      copy_operator_words(operator_start, words_of_operator);
     }
-    if (right_brackets) words.push_back(open);
-    if (vt2 == '0') {
-      words.push_back(stack_values::single("rc", "0"));
-    } else {
-      words.insert(words.end(), right.words.begin(), right.words.end());
+    if (vt2 == '0') zbstack::vesk.at(right_start) = stack_values::single("rc", "0");
+    if (right_brackets) {
+      zbstack::vesk.at(right_start - 1) = open;
+      zbstack::vesk.at(right_start + right_core) = close;
     }
-    if (right_brackets) words.push_back(close);
-    result.length = static_cast<int>(words.size());
 
     if (one_of(op, {"SM", "V-"})) {
-      result.type = 'v';
+      type = 'v';
     } else if (one_of(op, {"*", "/", "^", "R+", "R-"})) {
-      result.type = 'r';
+      type = 'r';
     } else if (one_of(op, {"LT", "LE", "GT", "GE", "NE", "EQ"})) {
-      result.type = 'l';
+      type = 'l';
     } else {
-      result.type = vt1;
+      type = vt1;
     }
     if (one_of(op, {"*", "SM", "AND"})) {
-      result.ec = 's';
+      ec = 's';
     } else if (op == "/") {
-      result.ec = zbstack::divisionecskchar;
+      ec = zbstack::divisionecskchar;
     } else if (negation) {
-      result.ec = ec2 == 's' ? 's' : 't';
+      ec = ec2 == 's' ? 's' : 't';
     } else if (one_of(op, {"LT", "LE", "GT", "GE", "NE", "EQ"})) {
-      result.ec = 't';
+      ec = 't';
     } else {
-      result.ec = 'w';
+      ec = 'w';
     }
   }
-  result.length = static_cast<int>(result.words.size());
-  if (!stack_values::place(first, result.words, routine)) return;
-  if (result.words.empty()) zbstack::tpvesk = first - 1;
+  zbstack::tpvesk = first + length - 1;
   zbstack::tpoesk -= words_of_operator;
   zbstack::tpopsk -= 1;
   zbstack::tpvtsk = n - 1;
-  zbstack::vtsk.at(n - 1) = result.type;
-  zbstack::ecsk.at(n - 1) = result.ec;
-  zbstack::velsk.at(n - 1) = result.length;
-  // No run reaches this check: the length is the number of the result's words, so it is never negative.
+  zbstack::vtsk.at(n - 1) = type;
+  zbstack::ecsk.at(n - 1) = ec;
+  zbstack::velsk.at(n - 1) = length;
+  // No run reaches this check: the length is the number of the words written for the result, among them the
+  // operator's words, whose count was taken when the operator was pushed and is never negative.
   if (zbstack::velsk.at(n - 1) < 0) return routine.internal_error("E-New LV error");
 }
 

@@ -43,14 +43,9 @@ constexpr std::string_view kUnknownInExpression =
     R"( Sets in set expression statements must have %t\x\n   But this set '%t' has unknown elements.)";
 
 // Makes room for `needed` entries, growing to twice that unless debug switch 211 asks for just enough.
-template <class Allocate, class Regrow>
-bool room(int needed, int capacity, bool allocated, Allocate allocate, Regrow regrow, Status& status) {
-  const int wanted = zgdebg::debg(211) ? needed : 2 * needed;
-  if (!allocated) {
-    allocate(std::max(wanted, 1), status);
-  } else if (capacity < needed) {
-    regrow(wanted, status);
-  }
+template <class Regrow>
+bool room(int needed, int capacity, Regrow regrow, Status& status) {
+  if (capacity < needed) regrow(zgdebg::debg(211) ? needed : 2 * needed, status);
   return !status.failed();
 }
 
@@ -61,6 +56,8 @@ int SetParser::after_equals() {
   zbssrp();
   const QuantifierLook look = zbsiq(3, status());
   if (!ok() || look.ended) return 0;
+  // The position is put back also before a condition is refused, so that the refusal points at its "(": the
+  // parse then ends, and the next statement is read from its own start, so nothing reads on from here.
   zbsrrp(status());
   if (!ok()) return 0;
   const Token next = peek();
@@ -223,6 +220,8 @@ int SetParser::product_of(const Token& token) {
   result.iscn = result.iecn = -140;
   result.isin = first;
   result.iein = second;
+  // An unknown set has been reported, which has made the statement faulty already: the test of the numbers
+  // only keeps the set table from being read at row 0.
   if (!zbsdec::qvok || first <= 0 || second <= 0) return 20;
   result.source = 'p';
   // The product of two sizes need not fit an integer; it is worked out in 64 bits, and a size beyond the
@@ -305,6 +304,7 @@ void SetParser::ranking(const Token& token) {
   result.isin = first_set;
   result.iein = end_integer;
   result.stem = ranked_down ? "d" : "u";
+  // As for a product: an unknown ranked set has made the statement faulty already.
   if (!zbsdec::qvok || first_set <= 0) return;
   result.source = '?';
   szub(st) = szub(first_set);
@@ -372,14 +372,11 @@ void SetParser::record_expression() {
     return fail_allocation(routine);
   ntermssetexp(st) = n;
   numsetsingleton(st) = m;
-  if (!room(static_cast<int>(before) + n, dimsetexparray, setexparray.allocated(), zgasetexparray,
-            zgrasetexparray, status()))
-    return;
+  if (!room(static_cast<int>(before) + n, dimsetexparray, zgrasetexparray, status())) return;
   for (int k = 0; k < n; ++k)
     setexparray(static_cast<int>(before) + 1 + k) = terms[static_cast<std::size_t>(k)];
   if (m > 0) {
-    if (!room(static_cast<int>(singletons_before) + m, dimsetsingletonarray, setsingletonarray.allocated(),
-              zgasetsingletonarray, zgrasetsingletonarray, status()))
+    if (!room(static_cast<int>(singletons_before) + m, dimsetsingletonarray, zgrasetsingletonarray, status()))
       return;
     for (int k = 0; k < m; ++k)
       setsingletonarray(static_cast<int>(singletons_before) + 1 + k) =
@@ -406,8 +403,10 @@ void SetParser::record_expression() {
                 status());
     if (!ok()) return;
     if (!evaluated.done_ok) {
-      // zgstexp has shown the statement and why; a set that cannot be formed ends the run with the error of
-      // the evaluation, which the callers trace from here.
+      // zgstexp has shown the statement and why. Two descriptions of it disagree on whether it also sets its
+      // error for an extra statement: we follow the one that gives its steps, which leaves the status clean
+      // for this caller, and set here the error that it names, since a set that cannot be formed ends the
+      // run; the callers trace it from here.
       zbsdec::qvok = false;
       pflgl.allok = false;
       Routine("ZGSTEXP", status())
@@ -462,7 +461,8 @@ void SetParser::expression_relations() {
   }
 }
 
-// Enters the relations of a complete statement, each with its "ss" group.
+// Enters the relations of a complete statement, each with its "ss" group. A relation that a definition
+// implies, of whatever form, is read from no file: each gets no element file and a blank header.
 void SetParser::commit_relations() {
   for (const auto& [small, big] : relations) {
     incpar(numss + 1, mmnss, "MMNSS", status());

@@ -631,7 +631,10 @@ bool zbsst(SetParse& parse, Status& status) {
   const int numss0 = numss;
   const int numig0 = numig;
   SetParser parser{routine, parse, st};
-  parser.run_from(zbsnt2(status));
+  // The parser keeps the terms of a set expression, its quoted elements and the relations implied in lists
+  // that grow, and makes texts of names: a lack of memory for one is this statement's allocation failure,
+  // reported under its name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] { parser.run_from(zbsnt2(status)); });
   if (routine.failed()) return true;
   if (!zbsdec::qvok && (numst != st - 1 || numss != numss0 || numig != numig0)) {
     routine.internal_error("E-Must not increase NUMST/SS/IG if GPOK is false");

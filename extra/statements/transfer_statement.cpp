@@ -147,19 +147,11 @@ struct TransferParser {
   }
 };
 
-}  // namespace
-
-// Parses a TRANSFER statement into entry numtr + 1. Returns the number of the new transfer, 0 when it was
-// not recorded; `ended` tells that the text ended inside the statement.
-int zbstr(bool& ended, Status& status) {
-  const Routine routine("ZBSTR", status);
-  const int tr = numtr + 1;
-  trhd(tr) = "";
-  trfln1(tr) = 0;
-  trfln2(tr) = 0;
-  trifheaderexists(tr) = 'n';
-  TransferParser parser{routine, tr};
-  ended = false;
+// Reads the statement into entry numtr + 1 and, when it is correct, checks it against the writes and
+// transfers before it. Returns the number of the new transfer, 0 when it was not recorded.
+int parse_transfer(TransferParser& parser, bool& ended, Status& status) {
+  const Routine& routine = parser.routine;
+  const int tr = parser.tr;
   while (!status.failed()) {
     const Token token = zbsnt2(status);
     if (routine.failed()) return 0;
@@ -188,8 +180,28 @@ int zbstr(bool& ended, Status& status) {
     numtr = tr;
     return tr;
   }
-  routine.trace();
   return 0;
+}
+
+}  // namespace
+
+// Parses a TRANSFER statement into entry numtr + 1. Returns the number of the new transfer, 0 when it was
+// not recorded; `ended` tells that the text ended inside the statement.
+int zbstr(bool& ended, Status& status) {
+  const Routine routine("ZBSTR", status);
+  const int tr = numtr + 1;
+  trhd(tr) = "";
+  trfln1(tr) = 0;
+  trfln2(tr) = 0;
+  trifheaderexists(tr) = 'n';
+  TransferParser parser{routine, tr};
+  ended = false;
+  // The reports of the statement's faults are texts made by the formatter: a lack of memory for one is this
+  // statement's allocation failure, reported under its name, and not an end of the run past its trace.
+  int recorded = 0;
+  with_work_arrays(routine, [&] { recorded = parse_transfer(parser, ended, status); });
+  routine.trace();
+  return status.failed() ? 0 : recorded;
 }
 
 void zbcdtr(int unit, int tr, Status& status) {

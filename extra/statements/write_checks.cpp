@@ -21,18 +21,8 @@ bool conflict(const Routine& routine, std::string_view format, const Arguments&.
   return true;
 }
 
-}  // namespace
-
-bool zbswtr(int file, std::string_view header, char kind, Status& status) {
-  const Routine routine("ZBSWTR", status);
-  if (file < 1 || trimmed(header).empty()) {
-    routine.internal_error("E-Unexpected WRFLNO/WRHEAD");
-    return false;
-  }
-  if (kind != 'w' && kind != 'u') {
-    routine.internal_error("E-Unexpected WRFLTP");
-    return false;
-  }
+// The first conflict of the write or transfer with those recorded before, reported; false when there is none.
+bool report_conflict(const Routine& routine, int file, std::string_view header, char kind) {
   const std::string_view name = fllnam(file).trimmed();
   const auto same = [](std::string_view a, std::string_view b) { return icceq2(a, b); };
   bool found = false;
@@ -45,6 +35,8 @@ bool zbswtr(int file, std::string_view header, char kind, Status& status) {
         found = conflict(routine, R"( A previous TRANSFER statement already does this.)");
       } else {
         const bool unread = header == kUnread;
+        // Every transfer recorded before has a known from-file, so the one matched here names a file: the
+        // test of the number only keeps the file table from being read at row 0.
         found = conflict(
             routine,
             unread
@@ -91,6 +83,25 @@ bool zbswtr(int file, std::string_view header, char kind, Status& status) {
       break;
     }
   }
+  return found;
+}
+
+}  // namespace
+
+bool zbswtr(int file, std::string_view header, char kind, Status& status) {
+  const Routine routine("ZBSWTR", status);
+  if (file < 1 || trimmed(header).empty()) {
+    routine.internal_error("E-Unexpected WRFLNO/WRHEAD");
+    return false;
+  }
+  if (kind != 'w' && kind != 'u') {
+    routine.internal_error("E-Unexpected WRFLTP");
+    return false;
+  }
+  // The reports of the conflicts are texts made by the formatter: a lack of memory for one is this check's
+  // own allocation failure, reported under its name, and not an end of the run past its trace.
+  bool found = false;
+  with_work_arrays(routine, [&] { found = report_conflict(routine, file, header, kind); });
   routine.trace();
   return found;
 }

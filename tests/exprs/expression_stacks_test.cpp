@@ -530,6 +530,60 @@ TEST_F(Rewriters, AUnaryOperatorNeedsNoMemoryBeyondTheValueElements) {
   }
 }
 
+// A binary operator is written between its values within the value elements themselves, the right value moved
+// up or down to make room or to close the gap: it takes no memory beyond the value elements, so whatever
+// allocation would be refused meanwhile, the operator is applied and nothing is thrown past the rewriter.
+TEST_F(Rewriters, ABinaryOperatorNeedsNoMemoryBeyondTheValueElements) {
+  constexpr int kWords = 40;
+  const auto words_of = [](std::string_view stem) {
+    std::string words;
+    for (int k = 1; k <= kWords; ++k) words += concat(stem, std::to_string(k), " ");
+    return words;
+  };
+  const struct {
+    char left_type, right_type;
+    std::string_view op;
+    std::string result;
+  } cases[] = {
+      {'r', 'r', "^", concat("rw: O( ", words_of("L"), "O) O^ O( ", words_of("R"), "O) ")},
+      {'1', 'r', "*", concat("rw: ", words_of("R"))},
+      {'v', 'z', ":=", concat("vw: ", words_of("L"), "O:= R0.0 ")},
+  };
+  for (const auto& each : cases) {
+    for (std::size_t refused = sizeof(TokenWord); refused <= 128 * sizeof(TokenWord);
+         refused += sizeof(TokenWord)) {
+      SCOPED_TRACE(::testing::PrintToString(std::tuple(each.op, refused)));
+      reset_all_state();
+      allocate();
+      zbstack::zbavek("d", 3 * kWords + 8, 3 * kWords + 8, status);
+      value('r', 't', "B1");  // a value below, which stays as it is
+      for (const auto& [type, stem] : {std::pair(each.left_type, "L"), std::pair(each.right_type, "R")}) {
+        if (type == 'z') {
+          value(type, 'w');
+          continue;
+        }
+        value(type, 'w', concat(stem, "1"));
+        for (int k = 2; k <= kWords; ++k)
+          zbstack::vesk.at(++zbstack::tpvesk) = concat(stem, std::to_string(k));
+        zbstack::velsk.at(zbstack::tpvtsk) = kWords;
+      }
+      operator_(each.op);
+      ASSERT_EQ(status.text(), "");
+      int stop = 0;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(refused, [&] { zbrwob(each.op, stop, status); });
+      EXPECT_FALSE(refusal.thrown);
+      ASSERT_EQ(status.text(), "");
+      EXPECT_EQ(top(), each.result);
+      EXPECT_EQ(zbstack::vesk.at(1).str(), "B1");
+      EXPECT_EQ(zbstack::tpvesk, 1 + zbstack::velsk.at(2));
+      EXPECT_EQ(zbstack::tpvtsk, 2);
+      EXPECT_EQ(zbstack::tpopsk, 0);
+      EXPECT_EQ(zbstack::tpoesk, 0);
+    }
+  }
+}
+
 // Written past the capacity of the value elements, a unary operator regrows them first, to twice the top that
 // it needs: B1 and C1 lie there, and RN with two records and its brackets adds four.
 TEST_F(Rewriters, AUnaryOperatorWrittenPastTheCapacityOfTheValueWordsRegrowsThemFirst) {

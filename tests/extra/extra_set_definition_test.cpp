@@ -8,6 +8,7 @@
 #include "extra/extra.h"
 #include "extra/internal/reader.h"
 #include "files/files.h"
+#include "frame/common/zgdebg.h"
 #include "frame/common/zgtpei.h"
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
@@ -33,14 +34,19 @@ constexpr int kRelationsBefore = 2;
 // not a parameter, 7 NO not held in memory, 8 NP a post-simulation one. Variable 1 pv(A).
 struct DefinitionRun : CommandRun {
   // `nt_assigned`: how much of NT the model assigns values to, as the Auxiliary Table file says.
-  explicit DefinitionRun(std::string_view statements, char nt_assigned = 'a')
+  // `just_enough`: debug switch 211, by which the store of set expressions grows only to the size needed.
+  explicit DefinitionRun(std::string_view statements, char nt_assigned = 'a', bool just_enough = false)
       : CommandRun(concat(kSets, statements)) {
     using namespace dqinc1;
+    zgdebg::debg(211) = just_enough;
     dqinc5::allig(30, status);
     dqinc5::allrig(30, status);
     dqinc5::allfl(4, status);
     dqinc5::allst("p", 10, status);
     zgbas1::zgantermnsing(10, status);
+    // As for a model without set expressions of its own: the store of their terms holds one place.
+    zgbas1::zgasetexparray(1, status);
+    zgbas1::zgasetsingletonarray(1, status);
     zgbas1::zgasetexpstack(true, status);  // small stacks, which have to grow
     dqinc5::allss("p", 10, status);
     allcs(8, status);
@@ -266,6 +272,29 @@ TEST(ExtraSetDefinitions, ExpressionsOfKnownSetsAreWorkedOutAtOnce) {
               terms)
         << text;
     EXPECT_EQ(run.source_and_status(), "ff");
+  }
+}
+
+// The store of the terms, and that of the quoted elements, hold one place each before the first expression: each
+// grows to twice the places needed, or with debug switch 211 to just the places needed.
+TEST(ExtraSetDefinitions, TheStoreOfAnExpressionGrowsToTwiceWhatItNeedsUnlessAskedForJustEnough) {
+  const struct {
+    std::string text;
+    bool just_enough;
+    int terms, singletons;  // the capacities afterwards
+  } cases[] = {
+      {"xset S = A UNION B ;", false, 6, 1},
+      {"xset S = A UNION B ;", true, 3, 1},
+      {"xset S = \"x\" + \"y\" ;", false, 6, 4},
+      {"xset S = \"x\" + \"y\" ;", true, 3, 2},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::tuple(each.text, each.just_enough)));
+    DefinitionRun run(each.text, 'a', each.just_enough);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    ASSERT_EQ(dqinc5::numst, kSetsBefore + 1);
+    EXPECT_EQ(zgbas1::dimsetexparray, each.terms);
+    EXPECT_EQ(zgbas1::dimsetsingletonarray, each.singletons);
   }
 }
 

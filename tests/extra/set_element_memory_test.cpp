@@ -1,5 +1,6 @@
-// The check of an extra set's listed elements for repeated names takes a list of them: a refusal of that memory
-// is the SET statement's own allocation failure, not an exception out of the statement reader.
+// The check of an extra set's listed elements for repeated names takes a list of them, and a set expression keeps
+// its terms in one: a refusal of that memory is the SET statement's own allocation failure, not an exception out
+// of the statement reader.
 #include <new>
 #include <string>
 #include <string_view>
@@ -50,6 +51,36 @@ TEST(SetElementMemory, WithoutRoomForTheListOfNamesTheStatementFailsInOrder) {
   EXPECT_EQ(run.status.text(), "") << run.terminal();
   ASSERT_EQ(dqinc5::numst, 1);
   EXPECT_EQ(dqinc5::szub(1), kNames);
+}
+
+// The terms of "a + b" are kept in a list that grows to room for two and then for three of them, 8 and 16 bytes,
+// which nothing before them in the check of these statements asks for: without that room the third statement
+// fails under its name, and the two before it are entered.
+TEST(SetElementMemory, WithoutRoomForTheTermsOfAnExpressionTheStatementFailsInOrder) {
+  constexpr std::string_view kSets = "xset a (x1 - x3) ;\nxset b (y1 - y3) ;\nxset s = a + b ;\n";
+  const auto check = [](CommandRun& run, std::size_t refused) {
+    // As for a model without set expressions of its own: each store holds one place.
+    zgbas1::zgasetexparray(1, run.status);
+    zgbas1::zgasetsingletonarray(1, run.status);
+    zgbas1::zgasetexpstack(true, run.status);
+    return check_statements(run, refused);
+  };
+  for (const std::size_t refused : {2 * sizeof(int), 4 * sizeof(int)}) {
+    SCOPED_TRACE(refused);
+    CommandRun run(kSets);
+    EXPECT_FALSE(check(run, refused));
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string said = run.terminal();
+    EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)"));
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSST)"));
+    EXPECT_EQ(dqinc5::numst, 2);
+  }
+  // With the memory, the set is formed.
+  CommandRun run(kSets);
+  EXPECT_FALSE(check(run, 0));
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  ASSERT_EQ(dqinc5::numst, 3);
+  EXPECT_EQ(dqinc5::szub(3), 6);
 }
 
 }  // namespace

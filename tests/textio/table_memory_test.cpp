@@ -382,6 +382,130 @@ TEST_F(TableMemory, EveryAllocationOfTheTerminalInputOfIntegersIsTheReadersOwnFa
   EXPECT_THAT(values, ElementsAre(1, 4, 2, 5, 3, 6));
 }
 
+// A matrix of reals typed at the terminal is asked for row by row: every allocation that the reading makes, of
+// its prompts and of the lines typed, is refused in turn, and each refusal is the reader's own allocation
+// failure, traced under its name.
+TEST_F(TableMemory, EveryAllocationOfTheTerminalInputOfRealsIsTheReadersOwnFailure) {
+  const RetainedDimensions shape{.count = 2, .sizes = {2, 3, 1, 1, 1, 1, 1}, .map = {1, 2, 0, 0, 0, 0, 0}};
+  std::vector<float> values(6);
+  const int refused = expect_each_refusal_its_own("R7RVTX", [&](std::size_t size) {
+    status.clear();
+    type("1 2 3\n4 5 6\n");
+    take_terminal();
+    return allocations::refuse_allocation(size, [&] { r7rvtx(0, "row", shape, values, status); });
+  });
+  EXPECT_GT(refused, 0);
+  // With the memory, the rows are read.
+  status.clear();
+  type("1 2 3\n4 5 6\n");
+  EXPECT_TRUE(r7rvtx(0, "row", shape, values, status));
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(values, ElementsAre(1, 4, 2, 5, 3, 6));
+}
+
+// A vector or an array too small for the values is reported in lines of text, which are strings: every
+// allocation that the report makes is refused in turn, and each refusal is the routine's own failure, traced
+// under its name. With the memory, the report ends the transfer without an error.
+TEST_F(TableMemory, EveryAllocationOfTheReportsOfRoomTooSmallForTheValuesIsTheRoutinesOwnFailure) {
+  std::vector<float> values = one_to<float>(6);
+  const struct {
+    std::string_view what;
+    std::function<bool(int)> call;
+    std::string_view report;
+  } cases[] = {
+      {"a vector too short",
+       [&](int unit) {
+         TextArrayRequest request{.action = 'w', .unit = unit, .ndim = 2, .block = {.counts = shape_of({2, 3})}};
+         return rwr7tx(request, PackedValues{.values = std::span(values).first(5), .capacity_name = "MMVEC"},
+                       status);
+       },
+       "be increased from its present value of 5 to at least 6."},
+      {"an array too small",
+       [&](int unit) {
+         TextArrayRequest request{.action = 'w',
+                                  .unit = unit,
+                                  .ndim = 2,
+                                  .block = {.dims = shape_of({2, 3}), .starts = shape_of({2}),
+                                            .counts = shape_of({2, 3})}};
+         return rwr7tx(request, values, status);
+       },
+       "dimensions would need to be increased."},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    bool done = true;
+    const int refused = expect_each_refusal_its_own("RWR7TX", [&](std::size_t size) {
+      return refused_while_writing(size, [&](int unit) { done = each.call(unit); });
+    });
+    EXPECT_GT(refused, 0);
+    written_by([&](int unit) { done = each.call(unit); });
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(status.blank()) << status.text();
+    EXPECT_THAT(take_terminal(), HasSubstr(std::string(each.report)));
+  }
+}
+
+// The writer of a real array makes its comments, its labels and the lines of a spreadsheet as strings. Every
+// allocation that it makes is refused in turn: each refusal is the writer's own failure, traced under its name
+// (a lack of memory, or a line of the formatter that could not be written), or, when the refusal is met by the
+// write of a spreadsheet line, the failed write of that line, which is reported without an error; no
+// std::bad_alloc leaves the writer.
+TEST_F(TableMemory, EveryAllocationOfTheWriterOfRealArraysIsItsOwnFailure) {
+  const auto request = [&](int unit, std::initializer_list<int> sizes, std::string_view dftopt) {
+    TextArrayRequest made{.action = 'w',
+                          .unit = unit,
+                          .ndim = static_cast<int>(sizes.size()),
+                          .block = ArrayBlock::whole(shape_of(sizes)),
+                          .dftopt = std::string(dftopt),
+                          .element_names = true,
+                          .name = "X",
+                          .sets = {kReg, kCom, kReg, 0, 0, 0, 0},
+                          .tables = tables};
+    return made;
+  };
+  const struct {
+    std::string_view what;
+    std::initializer_list<int> sizes;
+    std::string_view dftopt;
+    int record_length;
+  } cases[] = {
+      {"a labelled spreadsheet in pieces", {3, 2}, "sse", 68},
+      {"a labelled spreadsheet of matrices", {3, 2, 3}, "sse", 0},
+      {"rows of matrices", {3, 2, 3}, "row", 0},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    std::vector<float> values = one_to<float>(value_count(shape_of(each.sizes)));
+    bool done = false;
+    const auto call = [&](int unit) {
+      TextArrayRequest made = request(unit, each.sizes, each.dftopt);
+      made.record_length = each.record_length;
+      done = rwr7tx(made, values, status);
+    };
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      const allocations::Refusal refusal = refused_while_writing(size, call);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_FALSE(done);
+      if (status.failed()) {
+        EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RWR7TX)"), 1) << said;
+      } else {
+        EXPECT_THAT(said, HasSubstr("** ERROR during write to unit number")) << said;
+        EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)")) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+    // With the memory, the array is written.
+    written_by(call);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
 // Each table of a printed array is copied into a work array of its size, reals or integers: a table of 1237 rows
 // and 3 columns is a size that nothing else of the printing asks for. Without that room no table is printed.
 TEST_F(TableMemory, WithoutRoomForTheCopyOfATableThePrintedArrayFailsUnderItsName) {

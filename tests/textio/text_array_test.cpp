@@ -317,6 +317,26 @@ TEST_F(TextArrays, RefusesDataThatDoNotFit) {
   }
 }
 
+// The values read are placed in the array before the read is echoed: an echo that cannot be written fails the
+// read, and the array holds the values read all the same.
+TEST_F(TextArrays, ValuesReadArePlacedBeforeTheEcho) {
+  write_file("data.txt", "2 3 real row_order ;\n1 2 3\n4 5 6\n");
+  qvseha("on", status);
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  TextArrayRequest request = whole({2, 3});
+  request.echo = true;
+  std::vector<float> values(6, -1.0f);
+  use_file("old", [&](int unit) {
+    request.unit = unit;
+    EXPECT_FALSE(rwr7tx(request, values, status));
+  });
+  EXPECT_TRUE(status.failed());
+  EXPECT_THAT(traced_routines(take_terminal()), testing::Contains("RPRWHS"));
+  EXPECT_THAT(values, ElementsAre(1, 4, 2, 5, 3, 6));
+}
+
 TEST_F(TextArrays, SizesFromTheFileMustFitTheRoom) {
   std::vector<float> vector(5);
   TextArrayRequest request;

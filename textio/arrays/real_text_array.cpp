@@ -54,13 +54,10 @@ bool transfer(const TextArrayRequest& request, const RetainedDimensions& retaine
     const bool done = r7rvtx(request.unit, request.dftopt, retained, packed, routine.status());
     if (routine.failed() || !done) return false;
   }
-  return end_text_array(request, 'r', retained, routine);
+  return true;
 }
 
-}  // namespace
-
-bool rwr7tx(TextArrayRequest& request, std::span<float> array, Status& status) {
-  const Routine routine(kTraceName, status);
+bool move_block(TextArrayRequest& request, std::span<float> array, const Routine& routine) {
   if (!request_is_valid(request, routine)) return false;
   if (*std::min_element(request.block.starts.begin(), request.block.starts.end()) < 1) {
     routine.internal_error("E-Start pos error");
@@ -81,11 +78,10 @@ bool rwr7tx(TextArrayRequest& request, std::span<float> array, Status& status) {
   if (request.action == 'w') cursor->gather<float>(array, packed);
   if (!transfer(request, *retained, packed, routine)) return false;
   if (request.action == 'r') cursor->scatter<float>(packed, array);
-  return true;
+  return end_text_array(request, 'r', *retained, routine);
 }
 
-bool rwr7tx(TextArrayRequest& request, const PackedValues& vector, Status& status) {
-  const Routine routine(kTraceName, status);
+bool move_vector(TextArrayRequest& request, const PackedValues& vector, const Routine& routine) {
   if (!request_is_valid(request, routine)) return false;
   // A start before the vector would move values outside it.
   if (vector.start < 1) {
@@ -102,9 +98,30 @@ bool rwr7tx(TextArrayRequest& request, const PackedValues& vector, Status& statu
     report_short_vector(vector, needed, routine);
     return false;
   }
-  return transfer(request, *retained,
-                  vector.values.subspan(static_cast<std::size_t>(vector.start - 1), static_cast<std::size_t>(count)),
-                  routine);
+  if (!transfer(
+          request, *retained,
+          vector.values.subspan(static_cast<std::size_t>(vector.start - 1), static_cast<std::size_t>(count)),
+          routine))
+    return false;
+  return end_text_array(request, 'r', *retained, routine);
+}
+
+}  // namespace
+
+// The messages, comments, labels and lines of values are strings: a lack of memory for one is this routine's
+// own allocation failure, reported under its name, and not an end of the run past its trace.
+bool rwr7tx(TextArrayRequest& request, std::span<float> array, Status& status) {
+  const Routine routine(kTraceName, status);
+  bool moved = false;
+  with_work_arrays(routine, [&] { moved = move_block(request, array, routine); });
+  return moved;
+}
+
+bool rwr7tx(TextArrayRequest& request, const PackedValues& vector, Status& status) {
+  const Routine routine(kTraceName, status);
+  bool moved = false;
+  with_work_arrays(routine, [&] { moved = move_vector(request, vector, routine); });
+  return moved;
 }
 
 }  // namespace yarv

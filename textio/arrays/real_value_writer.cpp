@@ -115,6 +115,8 @@ class RealWriter {
   }
 
   // Writes one cell for each column, on as many lines as that takes. The lines begin with the labels, if any.
+  // No cell passes the 50 characters that a cell may hold, so none is cut here: an element name has at most 12
+  // characters, a number label 11, a value 15, and a longer corner cell has been cut to 49 already.
   template <class Cell>
   bool write_cells(std::string_view first_label, std::string_view further_label, const Cell& cell) const {
     const int per_line = cells_per_line();
@@ -169,6 +171,7 @@ class RealWriter {
 
 }  // namespace
 
+// Its one caller, rwr7tx, takes a lack of memory for the writer's strings as its own allocation failure.
 bool write_real_values(const TextArrayRequest& request, const RetainedDimensions& shape,
                        std::span<const float> values, const Routine& routine) {
   return RealWriter(request, shape, routine).write(values);

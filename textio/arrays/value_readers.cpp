@@ -75,7 +75,11 @@ bool r7rvtx(int unit, std::string_view dftopt, const RetainedDimensions& shape, 
     const std::string subscripts = qvcpsz(shape.count, firsts, sizes, status);
     routine.say(R"(\n Please input the %t entries.)", subscripts);
   };
-  return read_matrices(unit, dftopt, shape, values, prompt, routine);
+  // The prompts and the lines read are strings: a lack of memory for one is this reader's own allocation
+  // failure, reported under its name, and not an end of the run past its trace.
+  bool done = false;
+  with_work_arrays(routine, [&] { done = read_matrices(unit, dftopt, shape, values, prompt, routine); });
+  return done;
 }
 
 // From a file, the shape is the one on the file's "how much data" line, which txphmd has found to be the
