@@ -65,8 +65,10 @@ char& settings::letter(Position position) { return store.qvrcon[position - 1]; }
 int& settings::integer(Element element) { return store.qvruni[element - 1]; }
 void settings::reset() { store = {}; }
 
-// Each letter is written only by its setter here (or by the start values), and every setter stores a letter of
-// its own set: a getter never finds another letter, so the getters have nothing to refuse and take no status.
+// Each letter that a getter here reads is written only by its setter here (or by the start values), and every
+// setter stores a letter of its own set: a getter never finds another letter, so the getters have nothing to
+// refuse and take no status. (The letters of the duplicate-header policy and of the files to delete are written
+// and read by qvdphs and qvdfro alone.)
 bool qvrec() { return letter(recovery) == 'r'; }
 void qvsrec(bool on) { letter(recovery) = on ? 'r' : 'n'; }
 bool qvfprt() { return letter(prompts) == 'f'; }

@@ -8,7 +8,10 @@
 
 namespace yarv {
 
-// Only the setters below write the settings, and they refuse other values, so the getters cannot fail.
+// Each setting that a getter below reads is written only by its setter below or at start-up (qvstrt), and each
+// setter stores only values of its own set, refusing any other, so the getters cannot fail. The same store also
+// holds settings that other routines keep and read themselves: the warning count (qvwrn), the duplicate-header
+// letters (qvdphs) and the files to delete at the end (qvdfro).
 
 bool qvrec();  // recovery mode: a bad answer is asked for again
 void qvsrec(bool on);
