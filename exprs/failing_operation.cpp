@@ -495,9 +495,10 @@ std::optional<Operands> zbrwov2(TokenRecords statement, std::string_view stateme
   for (const StatementKind& each : kKinds) {
     if (same_text(statement_type, each.type)) kind = &each;
   }
-  // Every failure of the walk has written the routine's trace line where it was found. The walk, its rewriters
-  // and the copies of the operands found hold their words in vectors: no memory for one of them is the
-  // locator's own failure too, which the report turns into a warning, not the end of the run.
+  // Every failure of the walk has written the routine's trace line where it was found. The walk and the
+  // copies of the operands found hold their words in vectors, and a rewriter's refusal may make its texts as
+  // strings: no memory for one of them is the locator's own failure too, which the report turns into a
+  // warning, not the end of the run.
   Walk walk(statement, kind, trimmed(operation), ordinal, tables, routine);
   std::optional<Operands> operands;
   with_work_arrays(routine, [&] { operands = walk.run(); });

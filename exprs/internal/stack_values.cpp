@@ -11,25 +11,6 @@ std::vector<TokenWord> words(int first, int last) {
   return result;
 }
 
-std::vector<TokenWord> operator_words(int count) {
-  std::vector<TokenWord> result;
-  for (int position = zbstack::tpoesk - count + 1; position <= zbstack::tpoesk; ++position) {
-    result.push_back(zbstack::oesk.at(position));
-  }
-  return result;
-}
-
-bool place(int first, const std::vector<TokenWord>& words, const Routine& routine) {
-  const int last = first + static_cast<int>(words.size()) - 1;
-  if (last > zbstack::mmvesk) {
-    zbstack::zbavek("d", 2 * last, last, routine.status());
-    if (routine.failed()) return false;
-  }
-  std::copy(words.begin(), words.end(), zbstack::vesk.elements().begin() + (first - 1));
-  zbstack::tpvesk = last;
-  return true;
-}
-
 TokenWord single(std::string_view kind, std::string_view characters) {
   std::array<TokenWord, 1> record;
   // The rewriters pass operator codes and constants of at most three characters, which one record always

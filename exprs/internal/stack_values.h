@@ -11,13 +11,6 @@ namespace yarv::stack_values {
 // The words of positions first to last of zbstack::vesk.
 std::vector<TokenWord> words(int first, int last);
 
-// The top `count` words of zbstack::oesk.
-std::vector<TokenWord> operator_words(int count);
-
-// Writes `words` onto zbstack::vesk from `first` on, growing it first when they pass its capacity, and makes
-// the last of them the top.
-bool place(int first, const std::vector<TokenWord>& words, const Routine& routine);
-
 // The one record of an operator token or a short constant.
 TokenWord single(std::string_view kind, std::string_view characters);
 

@@ -428,7 +428,8 @@ TEST_F(PrintedTables, EmptyRangesOfHeadingLinesWriteNothing) {
   const std::vector<std::string> lines{"one"};
   const std::tuple<int, int, const char*> cases[] = {
       {3, 2, ""}, {0, -1, ""}, {1, 1, ""}, {1, 2, "E-Heading line out of range"}, {0, 1, "E-Heading line out of range"}};
-  for (const auto& [first, last, reason] : cases) {
+  for (const auto& [first_line, last_line, reason] : cases) {
+    const int first = first_line, last = last_line;
     SCOPED_TRACE(std::to_string(first) + " to " + std::to_string(last));
     const Lines written = written_by([&](int unit) { wrparl(unit, lines, first, last, {}, 80, status); });
     EXPECT_EQ(status.text(), reason);
