@@ -145,10 +145,14 @@ AxsStart zgraxs(int axsun, int required_version, bool& complementarity_run, Stat
   const Routine routine("ZGRAXS", status);
   const StartReader file(axsun, routine);
   AxsStart axs;
-  if (!check_version(routine, axsun, required_version) || !read_list_sizes(file, axs) ||
-      !read_stack_maxima(file) || !read_program_facts(file, axs, complementarity_run)) {
-    return axs;
-  }
+  // The texts of the last two records and the messages of the version check are strings of their own: a lack
+  // of memory for one is this routine's allocation failure, and what was read before it stays stored.
+  bool read = false;
+  with_work_arrays(routine, [&] {
+    read = check_version(routine, axsun, required_version) && read_list_sizes(file, axs) &&
+           read_stack_maxima(file) && read_program_facts(file, axs, complementarity_run);
+  });
+  if (!read) return axs;
   axs.numig = dqinc5::numig;
   axs.numst = dqinc5::numst;
   axs.numss = dqinc5::numss;
