@@ -99,6 +99,9 @@ bool read_list_sizes(const StartReader& file, AxsStart& axs) {
                       {"TOPVCOCCINFO", dqinc1::topvcoccinfo, kMostListEntries}});
 }
 
+// Two descriptions of the start part disagree on this marker: one summary names it "GSEN" and counts seven
+// maxima, the description of the records has "DQEN" with eight. We follow the latter, which is what the model
+// compiler writes: the Auxiliary Statement file of this program holds "DQEN" and a record of eight integers.
 bool read_stack_maxima(const StartReader& file) {
   using namespace dqinc1;
   return file.marker("DQEN") &&
