@@ -58,6 +58,13 @@ class StepwiseRoutine {
     traced_ = true;
   }
 
+  // Runs `work`, whose texts and lists grow as it goes: a lack of memory for any of them is the routine's own
+  // allocation failure, with its report and its trace, unless the routine has already failed otherwise.
+  template <class Work>
+  void with_work_arrays(Work&& work) {
+    yarv::with_work_arrays(routine_, work);
+  }
+
   void internal_error(std::string_view reason) {
     if (!ok()) return;
     routine_.internal_error(reason);

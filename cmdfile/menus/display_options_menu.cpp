@@ -8,8 +8,7 @@ namespace yarv {
 
 namespace {
 
-void zgdxo1(const RunOptions& options, const DisplayChanges& changes, Status& status) {
-  StepwiseRoutine routine("ZGDXO1", status);
+void show_screen(const RunOptions& options, const DisplayChanges& changes, StepwiseRoutine& routine) {
   const std::pair<bool, std::string_view> rows[] = {
       {options.displays_all_steps, "DWS Displays, terminal writes at all steps of a multi-step sim"},
       {options.terminal_write_order == "col", "TWC Terminal writes in column order"},
@@ -27,6 +26,13 @@ void zgdxo1(const RunOptions& options, const DisplayChanges& changes, Status& st
   routine.say(R"(\n  Select an option   :  <opt>      Deselect an option      : -<opt>)");
   routine.say("  Help for an option : ?<opt>      Help on all options     : ??");
   routine.say("  Redisplay options  : /           Return to other Options : Carriage return");
+}
+
+void zgdxo1(const RunOptions& options, const DisplayChanges& changes, Status& status) {
+  StepwiseRoutine routine("ZGDXO1", status);
+  // The rule and the lines of the options are texts of their own: a lack of memory for one is this routine's
+  // allocation failure.
+  routine.with_work_arrays([&] { show_screen(options, changes, routine); });
 }
 
 std::string_view set_switch(RunOptions& options, std::string_view code, bool select) {
@@ -99,22 +105,26 @@ std::string set_number(DisplayChanges& changes, std::string_view code, bool sele
 void zgcxo1(RunOptions& options, DisplayChanges& changes, const BasicOptions& basic, Status& status) {
   using Kind = MenuAnswer::Kind;
   StepwiseRoutine routine("ZGCXO1", status);
-  for (MenuAnswer answer{Kind::redisplay, ""}; answer.kind != Kind::finish;
-       answer = read_menu_answer(R"(\nYour selection >)", routine)) {
-    if (answer.kind == Kind::redisplay) {
-      zgdxo1(options, changes, status);
-    } else if (answer.kind == Kind::help) {
-      zghxo1(answer.text, status);
-    } else {
-      std::string reply(set_switch(options, answer.text, answer.select));
-      if (reply.empty()) reply = set_number(changes, answer.text, answer.select, routine);
-      if (reply.empty() && routine.ok()) {
-        reject_option_code(basic, routine);
+  // The answers and the replies are texts of their own: a lack of memory for one is this routine's allocation
+  // failure, and the choices made before it stand.
+  routine.with_work_arrays([&] {
+    for (MenuAnswer answer{Kind::redisplay, ""}; answer.kind != Kind::finish;
+         answer = read_menu_answer(R"(\nYour selection >)", routine)) {
+      if (answer.kind == Kind::redisplay) {
+        zgdxo1(options, changes, status);
+      } else if (answer.kind == Kind::help) {
+        zghxo1(answer.text, status);
       } else {
-        routine.say("%t", reply);
+        std::string reply(set_switch(options, answer.text, answer.select));
+        if (reply.empty()) reply = set_number(changes, answer.text, answer.select, routine);
+        if (reply.empty() && routine.ok()) {
+          reject_option_code(basic, routine);
+        } else {
+          routine.say("%t", reply);
+        }
       }
     }
-  }
+  });
 }
 
 }  // namespace yarv

@@ -68,17 +68,23 @@ bool show_all_pages(std::span<const HelpPage> pages, Status& status, bool closin
 
 HelpRequest qvibop(std::string_view line, Status& status) {
   StepwiseRoutine routine("QVIBOP", status);
-  std::string text(line);
-  while (routine.ok() && !qvgnwl(text, 1)) {
-    routine.say("Please enter help option");
-    // Lowered as the menus lower their answers: a code typed in capitals here is not told it is no option.
-    text = lower_case(routine.call(qvincs));
-  }
-  if (!routine.ok()) return {};
-  const std::string_view word = qvgnwl(text, 1)->text;
-  const bool all = word == "?";
-  const std::string code(all ? std::string_view() : word.substr(0, code_length));
-  return {code, qvbop(code), all};
+  HelpRequest request;
+  // The line, the answers read and the code are texts of their own: a lack of memory for one is this
+  // routine's allocation failure, and no code is found.
+  routine.with_work_arrays([&] {
+    std::string text(line);
+    while (routine.ok() && !qvgnwl(text, 1)) {
+      routine.say("Please enter help option");
+      // Lowered as the menus lower their answers: a code typed in capitals here is not told it is no option.
+      text = lower_case(routine.call(qvincs));
+    }
+    if (!routine.ok()) return;
+    const std::string_view word = qvgnwl(text, 1)->text;
+    const bool all = word == "?";
+    const std::string code(all ? std::string_view() : word.substr(0, code_length));
+    request = {code, qvbop(code), all};
+  });
+  return routine.ok() ? request : HelpRequest{};
 }
 
 // The rule fills columns 2 to `width` - 1. The label stands over it from column 16 while the rule can still hold
@@ -98,33 +104,48 @@ std::array<std::string, 3> qvbhm(std::string_view code, std::string_view title, 
 
 bool qvbbm(Status& status) {
   StepwiseRoutine routine("QVBBM", status);
-  routine.say(" ");
-  routine.say(" %s", std::string(77, '='));
-  routine.say(" ");
-  routine.say(" Enter <Carriage Return> to continue HELP information, or");
-  routine.say(" any other key to stop HELP information.");
-  // Only the first character of the answer counts.
-  return padded(routine.call(qvincs), 1).front() != ' ';
+  bool stop = false;
+  // The rule and the answer are texts of their own: a lack of memory for one is this routine's allocation
+  // failure.
+  routine.with_work_arrays([&] {
+    routine.say(" ");
+    routine.say(" %s", std::string(77, '='));
+    routine.say(" ");
+    routine.say(" Enter <Carriage Return> to continue HELP information, or");
+    routine.say(" any other key to stop HELP information.");
+    // Only the first character of the answer counts.
+    stop = padded(routine.call(qvincs), 1).front() != ' ';
+  });
+  return stop;
 }
 
 void qvbhop(std::string_view code, bool all, Status& status) {
   StepwiseRoutine routine("QVBHOP", status);
-  if (all) {
-    show_all_pages(basic_option_pages(), status);
-  } else {
-    show_page_of(code, basic_option_pages(), status);
-  }
-  routine.say(R"(\n End of help - Returned to main menu\n)");
+  // Each page is a list of lines that grows as the page is built: a lack of memory for it, or for a line, is
+  // this routine's allocation failure.
+  routine.with_work_arrays([&] {
+    if (all) {
+      show_all_pages(basic_option_pages(), status);
+    } else {
+      show_page_of(code, basic_option_pages(), status);
+    }
+    routine.say(R"(\n End of help - Returned to main menu\n)");
+  });
 }
 
 std::string qvhop(std::string_view line, Status& status) {
   StepwiseRoutine routine("QVHOP", status);
-  const HelpRequest request = qvibop(line, status);
-  if (request.all || request.basic) {
-    qvbhop(request.code, request.all, status);
-  } else {
-    routine.say(" Either '%t' is not an option or no help is available yet.", request.code);
-  }
+  HelpRequest request;
+  // The message that there is no help is a text of its own: a lack of memory for it is this routine's
+  // allocation failure.
+  routine.with_work_arrays([&] {
+    request = qvibop(line, status);
+    if (request.all || request.basic) {
+      qvbhop(request.code, request.all, status);
+    } else {
+      routine.say(" Either '%t' is not an option or no help is available yet.", request.code);
+    }
+  });
   return request.code;
 }
 
@@ -146,12 +167,17 @@ void zghop(std::string_view line, Status& status) {
 
 std::string zghxo1(std::string_view line, Status& status) {
   StepwiseRoutine routine("ZGHXO1", status);
-  const HelpRequest request = qvibop(line, status);
-  if (request.all) {
-    show_all_pages(display_option_pages(), status);
-  } else if (!show_page_of(request.code, display_option_pages(), status)) {
-    routine.say(no_help, request.code);
-  }
+  HelpRequest request;
+  // Each page is a list of lines that grows as the page is built: a lack of memory for it, or for a line, is
+  // this routine's allocation failure.
+  routine.with_work_arrays([&] {
+    request = qvibop(line, status);
+    if (request.all) {
+      show_all_pages(display_option_pages(), status);
+    } else if (!show_page_of(request.code, display_option_pages(), status)) {
+      routine.say(no_help, request.code);
+    }
+  });
   return request.code;
 }
 

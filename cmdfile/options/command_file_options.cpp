@@ -4,14 +4,17 @@
 
 namespace yarv {
 
+namespace {
+
 // The order is that of the lines in the LOG, and some statements depend on earlier ones: "assertions" on NAS,
 // the Newton reports on NWT, the MA48 defaults on memory sharing.
-void zgopcf(RunOptions& options, const OptionContext& context, Status& status) {
+void apply_statements(RunOptions& options, const OptionContext& context, StepwiseRoutine& routine) {
   using namespace option_statements;
-  StepwiseRoutine routine("ZGOPCF", status);
+  Status& status = routine.status;
   // No caller code is taken, so "E-Unexpected CALLER" cannot arise: this program's start-up is the only caller,
   // and the other program that could share these statements is not built. The root of the Command file is
-  // asked for where a file name needs it; asking cannot fail, so where that happens cannot be seen.
+  // asked for where a file name needs it. Asking fails only when there is no memory for the root, which is this
+  // routine's allocation failure wherever it is asked; only then is it seen that the asking comes later.
   read_log_file(options, context, routine);
   read_simulation_choice(options, routine);
   yes_no_inverted("NIR", zgpf1.iterative_refinement, "Not doing iterative refinement of solutions",
@@ -60,6 +63,15 @@ void zgopcf(RunOptions& options, const OptionContext& context, Status& status) {
   read_servants(context, routine);
   read_pivot_changes(options, routine);
   read_version2_headers(routine);
+}
+
+}  // namespace
+
+void zgopcf(RunOptions& options, const OptionContext& context, Status& status) {
+  StepwiseRoutine routine("ZGOPCF", status);
+  // The phrases looked for, the values found and the file names made from them are texts of their own: a lack
+  // of memory for one is this routine's allocation failure, and the statements after it are not applied.
+  routine.with_work_arrays([&] { apply_statements(options, context, routine); });
 }
 
 }  // namespace yarv

@@ -99,6 +99,9 @@ bool read_list_sizes(const StartReader& file, AxsStart& axs) {
                       {"TOPVCOCCINFO", dqinc1::topvcoccinfo, kMostListEntries}});
 }
 
+// Two descriptions of the start part disagree on this marker: one summary names it "GSEN" and counts seven
+// maxima, the description of the records has "DQEN" with eight. We follow the latter, which is what the model
+// compiler writes: the Auxiliary Statement file of this program holds "DQEN" and a record of eight integers.
 bool read_stack_maxima(const StartReader& file) {
   using namespace dqinc1;
   return file.marker("DQEN") &&
@@ -145,10 +148,14 @@ AxsStart zgraxs(int axsun, int required_version, bool& complementarity_run, Stat
   const Routine routine("ZGRAXS", status);
   const StartReader file(axsun, routine);
   AxsStart axs;
-  if (!check_version(routine, axsun, required_version) || !read_list_sizes(file, axs) ||
-      !read_stack_maxima(file) || !read_program_facts(file, axs, complementarity_run)) {
-    return axs;
-  }
+  // The texts of the last two records and the messages of the version check are strings of their own: a lack
+  // of memory for one is this routine's allocation failure, and what was read before it stays stored.
+  bool read = false;
+  with_work_arrays(routine, [&] {
+    read = check_version(routine, axsun, required_version) && read_list_sizes(file, axs) &&
+           read_stack_maxima(file) && read_program_facts(file, axs, complementarity_run);
+  });
+  if (!read) return axs;
   axs.numig = dqinc5::numig;
   axs.numst = dqinc5::numst;
   axs.numss = dqinc5::numss;

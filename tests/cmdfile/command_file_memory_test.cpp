@@ -11,6 +11,7 @@
 
 #include "cmdfile/command_file.h"
 #include "cmdfile/reader/prototypes.h"
+#include "cmdfile/run_options.h"
 #include "cmdfile/reader/statement_reader.h"
 #include "cmdfile/statement_access.h"
 #include "cmdfile/statement_store.h"
@@ -159,6 +160,42 @@ TEST(CommandFileMemory, WithoutRoomForItsTextsAnAccessRoutineFailsWithItsReport)
     EXPECT_EQ(traced.empty() ? "" : traced.front(), c.trace) << shown;
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   }
+}
+
+// The general statements of a Command file are applied with texts of their own: the phrases looked for, the
+// values found, the file names made from them. Every allocation that applying them makes is refused in turn,
+// and each refusal is the routine's own allocation failure, with its report and its trace line, not an
+// exception out of it.
+TEST(CommandFileMemory, EveryAllocationOfTheGeneralStatementsIsTheirRoutinesOwnFailure) {
+  const std::string text =
+      "closure information file = <cmf>_closure_information.txt ;\n"
+      "check-on-read exact = yes ;\n"
+      "initialise coefficients = 0.250000000000000000 ;\n";
+  int refused = 0;
+  for (std::size_t size = 1; size <= 256; ++size) {
+    CommandRun run(text);
+    RunOptions options;
+    const OptionContext context{"program", true, {}};
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgopcf(options, context, run.status); });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+    const std::vector<std::string> traced = traced_routines(shown);
+    EXPECT_EQ(traced.empty() ? "" : traced.back(), "ZGOPCF") << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGOPCF)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
+  // With the memory, the statements are applied.
+  CommandRun run(text);
+  RunOptions options;
+  zgopcf(options, {"program", true, {}}, run.status);
+  EXPECT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(options.closure_information_file.name, "sim_closure_information.txt");
 }
 
 }  // namespace
