@@ -40,11 +40,11 @@ std::int64_t product_of(const ArgumentType& type) {
 }
 
 // Lists the variables of one type that have components of one kind, in the form of a closure statement.
-void list_kind(std::string_view heading, const std::vector<int>& variables, const Array<int>& counts,
-               const Array<int>& list, const Routine& routine) {
+void list_kind(std::string_view heading, const std::vector<std::size_t>& variable_type, std::size_t type,
+               const Array<int>& counts, const Array<int>& list, const Routine& routine) {
   routine.say("%t", heading);
-  for (const int v : variables) {
-    if (counts(v) == 0) continue;
+  for (int v = 1; v <= dqinc1::numcvc; ++v) {
+    if (variable_type[v] != type || counts(v) == 0) continue;
     routine.say("%t", condensed_variable_name(v));
     if (counts(v) == dqinc1::cvcncp(v)) continue;
     const int offset =
@@ -63,11 +63,14 @@ void enecl(Status& status) {
   int condensed_equations = 0;
   for (int e = 1; e <= numeq; ++e) condensed_equations += eqstat(e) == 'c' ? 1 : 0;
   // Every variable and every equation of the condensed system makes at most one type, so the table has room
-  // for them all and the types are found in the part of it in use.
+  // for them all and the types are found in the part of it in use. Beside its sets, each type has its mark:
+  // 'o' the numbers agree, '?' the totals agree, 'b' a possible problem.
   std::vector<ArgumentType> types;
+  std::vector<char> marks;
   std::vector<std::size_t> variable_type;
   std::vector<std::size_t> equation_type;
   if (!make_work_vector(routine, types, std::int64_t{numcvc} + condensed_equations) ||
+      !make_work_vector(routine, marks, std::int64_t{numcvc} + condensed_equations) ||
       !make_work_vector(routine, variable_type, std::int64_t{numcvc} + 1) ||
       !make_work_vector(routine, equation_type, std::int64_t{numeq} + 1, SIZE_MAX)) {
     return;
@@ -89,17 +92,15 @@ void enecl(Status& status) {
   types.resize(type_count);
   std::size_t most_arguments = 0;
   for (const auto& type : types) most_arguments = std::max(most_arguments, type.size());
-  std::vector<std::size_t> problems;
+  std::int64_t problems = 0;
   for (std::size_t n = 0; n <= most_arguments; ++n) {
     for (std::size_t t = 0; t < types.size(); ++t) {
       if (types[t].size() != n) continue;
       std::int64_t equations = 0;
       for (int e = 1; e <= numeq; ++e) equations += equation_type[e] == t ? 1 : 0;
       std::int64_t all = 0, some = 0, some_endogenous = 0, with_exogenous = 0;
-      std::vector<int> variables;
       for (int v = 1; v <= numcvc; ++v) {
         if (variable_type[v] != t) continue;
-        variables.push_back(v);
         if (endcmp(v) == cvcncp(v)) {
           ++all;
         } else if (endcmp(v) > 0) {
@@ -112,29 +113,31 @@ void enecl(Status& status) {
       routine.say(R"(\n! %t)", type_text(types[t], true));
       routine.say("! %i equations", equations);
       routine.say("! %i variables with ALL components %t", all, "endogenous");
-      bool problem = false;
       if (some > 0) {
         routine.say("! %i var with SOME endog components. (Total these endog comps is %i.)", some,
                     some_endogenous);
-        problem = z * equations != z * all + some_endogenous;
+        marks[t] = z * equations == z * all + some_endogenous ? '?' : 'b';
         routine.say(R"(! Total equations here is %i. Total endog comps here is %i.\x)", z * equations,
                     z * all + some_endogenous);
       } else {
-        problem = equations != all;
+        marks[t] = equations == all ? 'o' : 'b';
       }
-      if (problem) {
-        problems.push_back(t);
+      if (marks[t] == 'b') {
+        ++problems;
         routine.say(" ?? Possible closure problem here ??");
       }
-      if (all + some > 0) list_kind("Endogenous", variables, endcmp, dqinc5::endlst, routine);
-      if (with_exogenous > 0) list_kind("Exogenous", variables, excmp, dqinc5::exlst, routine);
+      if (all + some > 0) list_kind("Endogenous", variable_type, t, endcmp, dqinc5::endlst, routine);
+      if (with_exogenous > 0) list_kind("Exogenous", variable_type, t, excmp, dqinc5::exlst, routine);
       if (routine.failed()) return;
     }
   }
-  if (problems.empty()) return;
-  routine.say(R"(\n There may be a problem with the following %i%t)",
-              static_cast<std::int64_t>(problems.size()), " argument types:");
-  for (const std::size_t t : problems) routine.say("  %t", type_text(types[t], false));
+  if (problems == 0) return;
+  routine.say(R"(\n There may be a problem with the following %i%t)", problems, " argument types:");
+  for (std::size_t n = 0; n <= most_arguments; ++n) {
+    for (std::size_t t = 0; t < types.size(); ++t) {
+      if (types[t].size() == n && marks[t] == 'b') routine.say("  %t", type_text(types[t], false));
+    }
+  }
   routine.say(" Of course there may be problems with other argument types.");
   if (routine.failed()) return;
   qvmanref::manreftt("qvd3.5.2.6", "[See section 5.2.6 of QVD-3 for more details.]", status);

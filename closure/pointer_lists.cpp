@@ -86,9 +86,10 @@ void opptr(int variables, std::span<const int> sizes, std::span<const int> count
     int added = 0;
     for (int c = 1; c <= size; ++c) {
       if (work[c - 1] != 0) continue;
-      incpar(entries_b + 1, static_cast<std::int64_t>(list_b.size()), "MMLIST", status);
+      ++entries_b;
+      incpar(entries_b, static_cast<std::int64_t>(list_b.size()), "MMLIST", status);
       if (routine.failed()) return;
-      list_b[entries_b++] = c;
+      list_b[entries_b - 1] = c;
       ++added;
     }
     // A component number named twice in A leaves one more component out of A than its count says.
@@ -148,10 +149,11 @@ MembershipFlags sbset(int variables, std::span<const int> sizes, std::span<const
     }
     for (int c = 0; c < size; ++c) {
       if (work[c] == 0) continue;
-      tstlei(result.written + 1, static_cast<std::int64_t>(flags.size()), "E 3 120", status);
+      ++result.written;
+      tstlei(result.written, static_cast<std::int64_t>(flags.size()), "E 3 120", status);
       if (routine.failed()) return result;
       const int flag = work[c] == 1 ? 1 : 0;
-      flags[result.written++] = flag;
+      flags[result.written - 1] = flag;
       result.ones += flag;
     }
   }

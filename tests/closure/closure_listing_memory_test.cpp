@@ -135,5 +135,24 @@ TEST(ClosureListingMemory, WithoutRoomForTheComponentsOfAnItemTheClosureStatemen
   }
 }
 
+// The closure listing marks the types that may be a problem in its table of types, and lists the variables of
+// each type from the table: a refusal of the room that a list of one or two variables, or of one such type,
+// would take is no exception out of it.
+TEST(ClosureListingMemory, ListingTheTypesTakesNoRoomBeyondTheTableOfTypes) {
+  for (const std::size_t room : {sizeof(int), 2 * sizeof(int), sizeof(std::size_t)}) {
+    SCOPED_TRACE(room);
+    ClosureRun run("exogenous y t q 1 3 ; rest endogenous ;");
+    run.read_closure();
+    ASSERT_THAT(run.take_terminal(), HasSubstr(" ?? Possible closure problem here ??"));
+    run.status.clear();
+    const bool thrown = allocations::throws_when_refused(room, [&] { closure_internal::enecl(run.status); });
+    EXPECT_FALSE(thrown);
+    EXPECT_TRUE(run.status.blank()) << run.status.text();
+    const std::string said = run.take_terminal();
+    EXPECT_THAT(said, HasSubstr("Endogenous\n p\n q"));
+    EXPECT_THAT(said, HasSubstr(" There may be a problem with the following 3 argument types:"));
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -140,6 +140,49 @@ TEST_F(PointerLists, FailuresNameTheirRoutines) {
   }
 }
 
+// A list too short for what is written into it stops at the entry that does not fit: the number of entries
+// written counts that entry, as the capacity report names it.
+TEST_F(PointerLists, AListTooShortCountsTheEntryThatDoesNotFit) {
+  const std::vector<int> counts{3, 0, 0, 1, 2};
+  const std::vector<int> list{2, 4};
+  struct Case {
+    const char* what;
+    std::function<int(Status&)> entries_after_failure;
+    int entries;
+  };
+  const std::vector<Case> cases{
+      {"pointer list from a status list",
+       [&](Status& s) {
+         std::vector<int> short_list(1);
+         int entries = 0;
+         ssctl('x', std::span<const char>("xxxnnxnxnx", kTotal), 1, kVariables, kSizes, counts, short_list,
+               "MMLIST", entries, s);
+         return entries;
+       },
+       2},
+      {"opposite list",
+       [&](Status& s) {
+         std::vector<int> work(4), opposite_counts(kVariables), short_list(1);
+         int entries = 0;
+         opptr(kVariables, kSizes, counts, list, opposite_counts, entries, short_list, work, s);
+         return entries;
+       },
+       2},
+      {"membership flags",
+       [&](Status& s) {
+         std::vector<int> work(4), short_flags(3);
+         return sbset(kVariables, kSizes, kSizes, {}, counts, list, short_flags, work, s).written;
+       },
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Status s;
+    EXPECT_EQ(c.entries_after_failure(s), c.entries);
+    EXPECT_TRUE(s.failed());
+  }
+}
+
 // A component named twice in A is a faulty list, not a fault of the program.
 TEST_F(PointerLists, RefuseAnOppositeOfAListThatNamesAComponentTwice) {
   std::vector<int> work(4), opposite_counts(kVariables), opposite(kTotal);
