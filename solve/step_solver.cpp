@@ -241,9 +241,11 @@ bool enlarge_and_restore(const Routine& routine, StepState& step, int lhsnz) {
     return false;
   }
   if (zgdebg::debg(95)) qvhmem("before reallocation of MMNZ,MMNZ1");
-  // Never below the room that the pivot comparison of the new cycle asks for (2 LHSNZ + M), and MMNZ1 never
-  // below MMNZ, which the allocation refuses as an internal error: sizes read from a factorisation or an LU
-  // file alone could stop the run there or enlarge the arrays once more.
+  // Never below 2 LHSNZ + M, and MMNZ1 never below MMNZ, which the allocation refuses as an internal error.
+  // With MA28 the new cycle keeps its copy of the left-hand side at the top of the arrays, which takes 2 LHSNZ
+  // of them; with MA48 the new cycle makes no pivot comparison, but that of the next step asks for 2 LHSNZ + M.
+  // Sizes read from a factorisation or an LU file alone could stop the run at the copy, or enlarge the arrays
+  // once more at the next step.
   const std::int64_t wanted1 = std::max<std::int64_t>(nwnz.new_mmnz, 2 * std::int64_t{lhsnz} + dqinc1::totrow);
   const std::int64_t wanted2 = std::max<std::int64_t>(nwnz.new_mmnz1, wanted1);
   zgmnz::allmnz("e", wanted1, wanted2, routine.status());
