@@ -56,8 +56,12 @@ struct StepState {
   // asked for. None: the Command file's choice.
   std::optional<bool> lu_file_scaling;
 
-  int like_servant = 0;           // test switch: solve as servant 1 or 2 would
-  float servant_checksum = 0.0f;  // on a servant: the sum of the right-hand side's magnitudes
+  int like_servant = 0;  // test switch: solve as servant 1 or 2 would
+
+  // The sum of the magnitudes of the cumulative solution at the previous pass, against which the step solver
+  // checks the next one: it sets it at each pass it solves, and a servant, which takes the first pass of its
+  // calculation from its master, sets it from the solution it takes.
+  float prev_sum_abs = 0.0f;
 };
 
 // Reads the shock lists back and works out the shocks of this pass (zgprs), or only the latter (zgpshk).

@@ -61,15 +61,8 @@ constexpr int kDebugFillNewArrays = 119;
 using namespace zgsim_state;
 
 inline int lhsnz1 = 0;        // entries of the pivot structure of the first step of the first calculation
-// The sum of the absolute values of the solution at the previous pass, for the check of the next one. It
-// lives here for the whole run rather than with the caller: no caller reads or sets it, it only carries it
-// from one pass to the next.
-inline float prev_sum_abs = 0.0f;
 
-const StateReset step_solver_reset{[] {
-  lhsnz1 = 0;
-  prev_sum_abs = 0.0f;
-}};
+const StateReset step_solver_reset{[] { lhsnz1 = 0; }};
 
 char kind_of(const StepState& step) { return step.newton.mode == ' ' ? 'u' : step.newton.mode; }
 
@@ -248,9 +241,11 @@ bool enlarge_and_restore(const Routine& routine, StepState& step, int lhsnz) {
     return false;
   }
   if (zgdebg::debg(95)) qvhmem("before reallocation of MMNZ,MMNZ1");
-  // Never below the room that the pivot comparison of the new cycle asks for (2 LHSNZ + M), and MMNZ1 never
-  // below MMNZ, which the allocation refuses as an internal error: sizes read from a factorisation or an LU
-  // file alone could stop the run there or enlarge the arrays once more.
+  // Never below 2 LHSNZ + M, and MMNZ1 never below MMNZ, which the allocation refuses as an internal error.
+  // With MA28 the new cycle keeps its copy of the left-hand side at the top of the arrays, which takes 2 LHSNZ
+  // of them; with MA48 the new cycle makes no pivot comparison, but that of the next step asks for 2 LHSNZ + M.
+  // Sizes read from a factorisation or an LU file alone could stop the run at the copy, or enlarge the arrays
+  // once more at the next step.
   const std::int64_t wanted1 = std::max<std::int64_t>(nwnz.new_mmnz, 2 * std::int64_t{lhsnz} + dqinc1::totrow);
   const std::int64_t wanted2 = std::max<std::int64_t>(nwnz.new_mmnz1, wanted1);
   zgmnz::allmnz("e", wanted1, wanted2, routine.status());
@@ -365,14 +360,14 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
       routine.say(R"(\n The norm of this Newton correction vector is %r.\x Sum of absolute values of endogenous variables\x for Newton correction is %r.)",
                   norm, s);
     } else {
-      const bool within = 0.5f * prev_sum_abs <= s && s <= 2.0f * prev_sum_abs;
+      const bool within = 0.5f * step.prev_sum_abs <= s && s <= 2.0f * step.prev_sum_abs;
       const bool other_length = cplog1.approx_run && (cpdbl3.step_length > 1.0001f * cpdbl2.cpslen ||
                                                       cpdbl3.step_length < 0.9999f * cpdbl2.cpslen);
       if (!within && !other_length && !(cplog1.approx_run && cplog9.changed_last_step)) {
         routine.say(R"(\n \%\%WARNING. Variation in endogenous values between this\x\n   and the previous pass may indicate nonconvergence %s.)",
                     "of the solutions");
         routine.say(R"( Sum of absolute values of the endogenous variables\x on pass %i is %r\x\n  while this sum was %r on the previous pass.)",
-                    context.kpass, s, prev_sum_abs);
+                    context.kpass, s, step.prev_sum_abs);
         if (!routine.failed())
           qvmanref::manreftt("qvd3.12.6.2", "[See section 12.6.2 of QVD-3 for more information.]", routine.status());
         if (routine.failed()) return;
@@ -381,7 +376,7 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
       }
     }
   }
-  prev_sum_abs = s;
+  step.prev_sum_abs = s;
   if (context.kpass == 1 && (kind == 'u' || kind == 'c')) {
     read_total_shocks(routine);  // from the start of the shocks work file
     if (routine.failed()) return;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <system_error>
-#include <vector>
 
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
@@ -26,11 +26,11 @@ float used_factor(std::string_view rate, float probe) {
   return probe;  // "veryfast"
 }
 
-std::vector<float> probe_factors(std::string_view rate) {
-  if (rate == "medium") return {1.2f, 1.1f, 1.05f};
-  if (rate == "fast") return {1.3f, 1.2f, 1.1f};
-  if (rate == "veryfast") return {1.5f, 1.35f, 1.15f};
-  return {};
+std::optional<std::array<float, 3>> probe_factors(std::string_view rate) {
+  if (rate == "medium") return std::array{1.2f, 1.1f, 1.05f};
+  if (rate == "fast") return std::array{1.3f, 1.2f, 1.1f};
+  if (rate == "veryfast") return std::array{1.5f, 1.35f, 1.15f};
+  return std::nullopt;
 }
 
 std::int64_t times(std::int64_t value, float factor) {
@@ -263,13 +263,18 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
   lower_rate_near_the_limit(routine, new_min);
   if (routine.failed()) return;
   const std::string rate = qvbas1::increasemmnzratema48;
-  std::vector<float> factors;
+  // The factors of the tries are held in the call itself: they take no memory that could be refused, which
+  // would end the call without its report and trace.
+  std::array<float, 4> factors{};
+  std::size_t tries = 0;
   if (use_rate && rate != "slow") {
-    factors = probe_factors(rate);
-    if (factors.empty()) return routine.internal_error("E-Unexpected value of IncreaseMMNZRateMA48: " + rate);
+    const std::optional<std::array<float, 3>> probes = probe_factors(rate);
+    if (!probes) return routine.internal_error("E-Unexpected value of IncreaseMMNZRateMA48: " + rate);
+    std::ranges::copy(*probes, factors.begin());
+    tries = probes->size();
   }
-  const std::int64_t try_base = factors.empty() ? new_min : std::max(new_min, times(new_min, factors.front()));
-  factors.push_back(1.0f);  // the last try asks for exactly the minimum
+  const std::int64_t try_base = tries == 0 ? new_min : std::max(new_min, times(new_min, factors[0]));
+  factors[tries++] = 1.0f;  // the last try asks for exactly the minimum
 
   // Every array that a factorisation of this size writes must reach the base, so all are checked.
   const std::array<std::int64_t, 3> old = lengths();
@@ -296,8 +301,8 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
   std::int64_t previous = -1;
   bool grown = false;
   bool reallocated_at_old_lengths = false;
-  for (std::size_t k = 0; k < factors.size() && !grown; ++k) {
-    const bool last = k + 1 == factors.size();
+  for (std::size_t k = 0; k < tries && !grown; ++k) {
+    const bool last = k + 1 == tries;
     const std::int64_t value = last ? new_min : times(new_min, factors[k]);
     if (value < 1 || value < new_min) {
       routine.say("NewMinValue=%i but TryValue=%i.", new_min, value);
@@ -341,10 +346,11 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
       grown = true;
     } else if (!last) {
       release_saved(saved);
-      if (k + 2 == factors.size() && value > new_min) {
+      if (k + 2 == tries && value > new_min) {
         routine.say(" [Trying %i failed. Trying smaller values.]", value);
         const float f = factors[k];
         factors = {(2.0f * f + 1.0f) / 3.0f, (f + 2.0f) / 3.0f, 1.0f};
+        tries = 3;
         k = static_cast<std::size_t>(-1);
         continue;
       }

@@ -106,7 +106,7 @@ void take_over_job(Run& run) {
   YARV_CALL(zgpshk(run.context, run.step, errmes));
   double checksum = 0.0;
   for (const float value : dqinc5::cumcol.slice(1, dqinc1::totrow)) checksum += std::abs(value);
-  run.step.servant_checksum = static_cast<float>(checksum);
+  run.step.prev_sum_abs = static_cast<float>(checksum);
 }
 
 }  // namespace

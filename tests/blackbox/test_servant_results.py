@@ -144,5 +144,15 @@ class ServantResults(unittest.TestCase):
                     self.assertNotIn(unseen, servant_log, k)
                 self.assert_results_agree_to_rounding()
 
+    def test_a_servant_checks_its_second_pass_against_the_first_pass_it_took_over(self):
+        # A servant takes the first pass of its calculation from its master; the size of the solution at its
+        # second pass is compared with that of the first, as in a run alone, which warns of no variation here.
+        self.beside_a_run_alone([], [])
+        logs = {name: (example.directory / "tariff_cut.log").read_text() for name, example in self.examples.items()}
+        self.assertEqual(logs["master"].count("&&& SERVANT LOG && Begin servant log file"), 2)
+        warning = "Variation in endogenous values between this"
+        self.assertEqual(logs["master"].count(warning), logs["alone"].count(warning), logs["master"])
+        self.assertNotIn("while this sum was 0.0000000 on the previous pass.", logs["master"])
+
 if __name__ == "__main__":
     unittest.main()

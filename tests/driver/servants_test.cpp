@@ -267,7 +267,7 @@ TEST_F(Servant, TakesTheChecksumOfTheCumulativeSolutionAtTheFirstPassOfItsCalcul
     dqinc5::cumcol(4, 1) = 100.0f;  // past TOTROW
   };
   const auto& rest_read = watch("zgrjsl:rest", [&] { return position(); });
-  const auto& checksums = watch("zgeqb", [&] { return run.step.servant_checksum; });
+  const auto& checksums = watch("zgeqb", [&] { return run.step.prev_sum_abs; });
   EXPECT_EQ(carry_out(), 0);
   EXPECT_THAT(rest_read, ElementsAre("3.2.1"));
   EXPECT_THAT(checksums, ElementsAre(7.75f));

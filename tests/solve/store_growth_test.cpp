@@ -258,6 +258,25 @@ TEST_F(StoreGrowth, WithoutMemoryForTheListOfItsArraysTheCallReportsItsOwnFailur
   }
 }
 
+// The factors of the tries take no memory of their own: a refusal of the size that a list of the three probes
+// would take (and of the four tries) leaves the growth by each rate as it is, and nothing comes out of the call.
+TEST_F(StoreGrowth, TheFactorsOfTheTriesTakeNoMemory) {
+  for (const std::string rate : {"medium", "fast", "veryfast"}) {
+    for (const std::size_t refused : {3 * sizeof(float), 6 * sizeof(float)}) {
+      SCOPED_TRACE(rate + " " + std::to_string(refused));
+      status.clear();
+      qvbas1::increasemmnzratema48 = rate;
+      fill_store(100, 100, 90);
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          refused, [&] { zgmnz::zgsvramnz("ZGSIM3", zgmnz::Grow::all, true, 120, compress_on, status); });
+      EXPECT_FALSE(refusal.thrown);
+      ASSERT_FALSE(status.failed()) << status.text();
+      EXPECT_GT(zgmnz::minmmnz, 120);
+      expect_contents_kept(100, 100, 90);
+    }
+  }
+}
+
 // Arrays large enough to be mapped grow where they lie: the same tries, lengths, counts and messages as through
 // the work file, the contents kept, new coefficients marked and new rows and columns zero, and no work file.
 // Shortening the column array keeps it where it lies too.
