@@ -72,6 +72,8 @@ void qvlfrp(Status& status) {
 }
 
 void qvfnrp(std::string_view label, int unit, Status& status) {
+  // Whether a report file is in use is a run setting read as it stands, a query that cannot fail: only an
+  // error already set puts this routine into clean-up mode.
   if (!qvrpt().on) return;
   const Routine routine("QVFNRP", status);
   // The line and the report of a failed inquiry are texts made on the heap: memory refused for one is this
