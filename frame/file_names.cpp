@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "frame/allocation.h"
 #include "frame/machine.h"
 #include "frame/operating_system.h"
 #include "frame/qvbas1.h"
@@ -78,8 +79,9 @@ bool same_file(std::string_view a, std::string_view b) {
 // command line), and on this system such names are sound: ".x" is a file, ".." of "/" is "/", and cutting a
 // directory that ends in ".." would lead to another directory. An empty step ("a//b") is passed over, where
 // taking the rest as a name from the root would leave the directory.
-std::string qvflpn(std::string_view directory, std::string_view relative_name, Status& status) {
-  const Routine routine("QVFLPN", status);
+namespace {
+
+std::string join_path(std::string_view directory, std::string_view relative_name, const Routine& routine) {
   std::string_view rest = trimmed(relative_name);
   std::string full(rest);
   if (!rest.starts_with(machine::dirsep)) {
@@ -102,6 +104,24 @@ std::string qvflpn(std::string_view directory, std::string_view relative_name, S
   routine.say("Length %i of output name is %t %i.", full.size(), "larger than the allowed maximum of",
               max_file_name_length);
   routine.fail("E-Output name too long");
+  return {};
+}
+
+}  // namespace
+
+std::string qvflpn(std::string_view directory, std::string_view relative_name, Status& status) {
+  const Routine routine("QVFLPN", status);
+  // The full name, its steps and the line about a name too long are texts made on the heap: memory refused
+  // for one is this routine's allocation failure, with its trace, and the full name is then blank. Once the
+  // routine has set its own error, a refusal can only be the trace writer's, whose lack of memory ends the
+  // run as any does.
+  const bool failed_on_entry = status.failed();
+  try {
+    return join_path(directory, relative_name, routine);
+  } catch (const std::bad_alloc&) {
+    if (status.failed() && !failed_on_entry) throw;
+    if (!status.failed()) fail_allocation(routine);
+  }
   return {};
 }
 

@@ -26,7 +26,9 @@ bool same_file(std::string_view a, std::string_view b);
 std::string qvcfe(std::string_view file_name, std::string_view new_extension);
 
 // An unused name qvxx1 to qvx99 with the suffix, in the current directory. Open it with opseq2's status word
-// "tmp" where losing a race for the name must not cost another run its file.
+// "tmp" where losing a race for the name must not cost another run its file. These two and getqvdir take no
+// status: nothing in them can fail but the memory for the name they return, and that refusal goes up as
+// std::bad_alloc to the routine that asked, or to the run driver's report of a lack of memory.
 std::string qvtmn2(std::string_view suffix, std::string_view name_to_avoid);
 std::string qvtmpn(std::string_view suffix);
 

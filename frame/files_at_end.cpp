@@ -1,6 +1,7 @@
 #include <array>
 #include <filesystem>
 
+#include "frame/allocation.h"
 #include "frame/connection.h"
 #include "frame/end_of_run.h"
 #include "frame/file_names.h"
@@ -71,11 +72,24 @@ void qvlfrp(Status& status) {
 }
 
 void qvfnrp(std::string_view label, int unit, Status& status) {
+  // Whether a report file is in use is a run setting read as it stands, a query that cannot fail: only an
+  // error already set puts this routine into clean-up mode.
   if (!qvrpt().on) return;
-  // The name kept with the unit's connection is the inquiry (as in qviefn): it fails only for a unit without
-  // a file, which has no I/O status of its own and is reported with the value 0.
-  if (connection(unit)) return report_line(concat(label, " = ", file_name_of(unit)));
-  if (!status.failed()) report_failed_inquiry(Routine("QVFNRP", status), unit);
+  const Routine routine("QVFNRP", status);
+  // The line and the report of a failed inquiry are texts made on the heap: memory refused for one is this
+  // routine's allocation failure, with its trace, and in clean-up (an error already set) it adds nothing.
+  // Once the routine has set its own error, a refusal can only be the trace writer's, whose lack of memory
+  // ends the run as any does.
+  const bool failed_on_entry = status.failed();
+  try {
+    // The name kept with the unit's connection is the inquiry (as in qviefn): it fails only for a unit
+    // without a file, which has no I/O status of its own and is reported with the value 0.
+    if (connection(unit)) return report_line(concat(label, " = ", file_name_of(unit)));
+    if (!status.failed()) report_failed_inquiry(routine, unit);
+  } catch (const std::bad_alloc&) {
+    if (!status.failed()) return fail_allocation(routine);
+    if (!failed_on_entry) throw;
+  }
 }
 
 // Built for "unix" only (qvwopsys), so there is no other system to refuse. The files go through the file

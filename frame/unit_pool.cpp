@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 
+#include "frame/allocation.h"
 #include "frame/connection.h"
 #include "frame/conversions.h"
 #include "frame/number_edits.h"
@@ -81,10 +82,8 @@ Unit* allocated_unit(const Routine& routine, int unit) {
   return nullptr;
 }
 
-}  // namespace
-
-void qvuni2(std::string_view action, int& unit, std::string& description, Status& status) {
-  const Routine routine("QVUNI2", status);
+void carry_out(const Routine& routine, std::string_view action, int& unit, std::string& description) {
+  Status& status = routine.status();
   action = trimmed(action);
   if (action == "w?") {
     terminal_line(" QVUNI2 called with invalid action = (w?)");
@@ -120,6 +119,23 @@ void qvuni2(std::string_view action, int& unit, std::string& description, Status
     // Two accounts of the pool disagree here: the shorter puts "QVUNI2" between the dash and the action. The
     // action follows the dash straight away, as in the pool's full account; the trace line names the routine.
     routine.fail(concat("E - Unexpected Action - ", action));
+  }
+}
+
+}  // namespace
+
+void qvuni2(std::string_view action, int& unit, std::string& description, Status& status) {
+  const Routine routine("QVUNI2", status);
+  // The lines of a refusal and the status of an unexpected action are texts made on the heap: memory refused
+  // for one ends the call as this routine's allocation failure, with its trace, not by an exception out of
+  // it. Once the call has set its own error, a refusal can only be the trace writer's, whose lack of memory
+  // ends the run as any does; an error that the caller had set is left as it is.
+  const bool failed_on_entry = status.failed();
+  try {
+    carry_out(routine, action, unit, description);
+  } catch (const std::bad_alloc&) {
+    if (!status.failed()) return fail_allocation(routine);
+    if (!failed_on_entry) throw;
   }
 }
 

@@ -208,6 +208,9 @@ void check_saved_solutions(Run& run) {
 }
 
 void prepare_loops(Run& run) {
+  // The switch that the run builds equations stands for the model's own equations switch here and in
+  // count_passes: a simulating run always builds them (zgpop clears the simulation otherwise), and a run that
+  // does not simulate makes one calculation of one pass with or without them.
   const bool solving = run.actions.equations && simulating();
   run.plan = {.ncalc = solving ? zgpf1.nmstsl + 1 : 1,
               .extrapolating = solving && run.setup.extrapolating,

@@ -33,8 +33,18 @@ std::string qvchsf(std::string_view name, std::string_view old_suffix, std::stri
   const auto counted = [](std::string_view text) { return text.substr(0, zbsll(text)); };
   name = counted(name);
   old_suffix = counted(old_suffix);
-  if (name.ends_with(old_suffix)) return concat(name.substr(0, name.size() - old_suffix.size()), trimmed(new_suffix));
-  Routine("QVCHSF", status).fail("E-OrigFileName does not end with OrigFileSuffix");
+  const Routine routine("QVCHSF", status);
+  if (!name.ends_with(old_suffix)) {
+    routine.fail("E-OrigFileName does not end with OrigFileSuffix");
+    return {};
+  }
+  // The new name is made on the heap: memory refused for it is this routine's allocation failure, with its
+  // trace.
+  try {
+    return concat(name.substr(0, name.size() - old_suffix.size()), trimmed(new_suffix));
+  } catch (const std::bad_alloc&) {
+    if (!status.failed()) fail_allocation(routine);
+  }
   return {};
 }
 
@@ -49,9 +59,12 @@ std::string qvomsf(std::string_view name, std::string_view suffix) {
   return result;
 }
 
-// The run's start day is not checked here: it is read from the clock by qvstrt, so it always lies between 1 and
-// 366, and it takes no part in the name, whose 19 digits come from the random generator seeded at start-up.
-std::string qvlahtmn(std::string_view suffix, Status& status) {
+namespace {
+
+// The run's start day is not checked here: it takes no part in the name, whose 19 digits come from the random
+// generator seeded at start-up. It is read from the clock by qvstrt, so it lies between 1 and 366, or is -1
+// when the clock gives no local date, which is no fault of the program to report as an internal error.
+std::string find_temporary_name(std::string_view suffix, const Routine& routine) {
   if (!qvbas1::envvaluetempknown) qvbas1::envvaluetempasstring = qvgetenv("TEMP");
   qvbas1::envvaluetempknown = true;
   const std::string directory = qvbas1::envvaluetempasstring.empty() ? "." : qvbas1::envvaluetempasstring;
@@ -70,7 +83,25 @@ std::string qvlahtmn(std::string_view suffix, Status& status) {
     const auto file = Connection::open(name, Connection::Access::create, Connection::Form::formatted, problem);
     if (file && (problem = file->close(true)) == iostat::ok) return name;
   }
-  explain_unusable_temp(Routine("QVLAHTMN", status));
+  explain_unusable_temp(routine);
+  return {};
+}
+
+}  // namespace
+
+std::string qvlahtmn(std::string_view suffix, Status& status) {
+  const Routine routine("QVLAHTMN", status);
+  // The value of TEMP, the candidates and the lines of the report are texts made on the heap: memory refused
+  // for one is this routine's allocation failure, with its trace, and no name is returned. Once the routine
+  // has set its own error, a refusal can only be the trace writer's, whose lack of memory ends the run as any
+  // does.
+  const bool failed_on_entry = status.failed();
+  try {
+    return find_temporary_name(suffix, routine);
+  } catch (const std::bad_alloc&) {
+    if (status.failed() && !failed_on_entry) throw;
+    if (!status.failed()) fail_allocation(routine);
+  }
   return {};
 }
 

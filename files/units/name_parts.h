@@ -11,7 +11,9 @@ namespace yarv {
 // The length without trailing blanks; 1 for a blank name that is not empty.
 int nlfnam(std::string_view name);
 
-// The name without its directory.
+// The name without its directory. This and qvomsf take no status: nothing in them can fail but the memory for
+// the name they return, and that refusal goes up as std::bad_alloc to the routine that asked, or to the run
+// driver's report of a lack of memory.
 std::string qvshfn(std::string_view name);
 
 // The name with its suffix replaced; it is an error when it has another.

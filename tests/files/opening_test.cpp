@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "files/files.h"
 #include "tests/support/nearly_full_log.h"
@@ -489,6 +490,53 @@ TEST_F(FileServices, TheValueOfTempIsKeptForTheRun) {
   EXPECT_TRUE(known);
   EXPECT_EQ(kept, "elsewhere");
   EXPECT_THAT(name, ::testing::MatchesRegex(R"(elsewhere/qv[0-9]{19}\.har)"));
+}
+
+// A new suffix and a temporary name are texts made in memory. Every allocation that a call makes is refused
+// in turn: no std::bad_alloc leaves the routine, which fails under its own name and returns no name; only
+// once its own error is set may the trace writer's lack of memory come out, as any lack of memory ends the
+// run.
+TEST_F(FileServices, ARefusedAllocationIsTheRoutinesOwnFailure) {
+  const std::string previous = qvgetenv("TEMP");
+  const std::string temp = "a directory for temporary files with a long name";
+  std::filesystem::create_directory(temp);
+  setenv("TEMP", temp.c_str(), 1);
+  struct Case {
+    std::string_view routine;
+    std::string own_error;  // the routine's own failure, when the call has one; else blank
+    std::function<std::string()> call;
+  };
+  const Case cases[] = {
+      {"QVCHSF", "", [&] { return qvchsf("a solution file with a long name.sl4", ".sl4", ".slc", status); }},
+      {"QVLAHTMN", "", [&] { return qvlahtmn(".har", status); }},
+      {"QVLAHTMN", "E-Cannot find new temporary file name",
+       [&] { return qvlahtmn("/no/such/dir.har", status); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(concat(c.routine, " ", c.own_error));
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      reset_all_state();
+      status.clear();
+      take_terminal();
+      std::string name = "before";
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { name = c.call(); });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_TRUE(!refusal.thrown || (!c.own_error.empty() && status.text() == c.own_error)) << status.text();
+      if (refusal.thrown || !status.failed()) continue;
+      EXPECT_TRUE(name.empty()) << name;
+      if (status.text() != c.own_error) {
+        EXPECT_EQ(status.text(), "E-Insufficient memory");
+        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory")) << said;
+      }
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+  previous.empty() ? unsetenv("TEMP") : setenv("TEMP", previous.c_str(), 1);
 }
 
 }  // namespace
