@@ -91,6 +91,12 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
 void zgwfsl(const PassContext& context, const StepState& step, const RunOptions& options,
             const SimulationSetup& setup, Status& status) {
   const Routine routine("ZGWFSL", status);
+  // Two descriptions of this routine disagree on the master's Solution file: one has it write the set, subset
+  // and shock headers there, the other nothing. We write nothing to it: the top of the Solution file (zgssim)
+  // writes those headers once, the shocks at the first pass of the run and the sets and subsets then too or,
+  // when the post-simulation job may add to them, in that job; written here as well, at every subinterval
+  // and redo, each of them would be on the file more than once.
+
   // Restored after the last job only: a failure ends the run with the openings still quiet.
   const bool echo_openings = qvefo();
   qvsefo(false);

@@ -98,7 +98,7 @@ void zgrssl(Status& status) {
   if (status.failed()) return done();
   getcvc(unit, "STEL", Texts(dqinc3::stel.slice(1, dqinc3::stel.size())), 1, names.sizes[0], 12, status);
   if (status.failed()) return done();
-  const int mappings = hahmd1(unit, "SSMP", status);
+  const int mappings = rhmdv2(unit, "ha", "SSMP", true, status);
   if (status.failed()) return done();
   zgtpsi.nssmp = mappings;
   dqinc6::allssm("d", std::max(mappings, 1), status);

@@ -317,6 +317,32 @@ TEST_F(ServantFiles, AServantReadsEveryHeaderOfTheSetFileAndItsReaderRefusesName
   }
 }
 
+// The length of the subset mappings is asked of the file as a Header Array file: a Set file without them is
+// damaged, and the message names it, before anything is allocated for the mappings.
+TEST_F(ServantFiles, AServantRefusesASetFileWithoutTheSubsetMappingsAsDamaged) {
+  dqinc5::numst = 1;
+  dqinc5::ssz.allocate(1, status);
+  dqinc5::elad.allocate(1, status);
+  dqinc3::allel("p", 1, status);
+  dqinc6::allssm("p", 3, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  aux::write_headers("servant-set.ms0", {{"SSZ", aux::integers({0})},
+                                         {"ELAD", aux::integers({0})},
+                                         {"STEL", aux::strings({})},
+                                         {"SSIO", aux::integers({})},
+                                         {"SSMS", aux::integers({1})},
+                                         {"RDTX", aux::strings({}, 1)}});
+  mslave::isslave = true;
+  mslave::thisslavesetinfofile = "servant-set.ms0";
+  take_terminal();
+  zgrssl(status);
+  EXPECT_EQ(status.text(), "E-Header not found");
+  EXPECT_THAT(terminal(), HasSubstr("%% The file 'servant-set.ms0' is damaged.\n    Header \"SSMP\" not found."));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RHMDV2)\n   (E-Header not found)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: ZGRSSL)"));
+  EXPECT_EQ(dqinc6::dssmp, 3);
+}
+
 
 // A file of a servant's job that cannot be opened ends the routine that wanted it, under that routine's name, with
 // the message of that file.
