@@ -37,24 +37,9 @@ std::vector<std::string> edition_warning() {
               "  given reference. Download the appropriate version at:", std::string(archive_line)});
 }
 
-}  // namespace
-
-int qvfindmanrefid(std::string_view id, Status& status) {
-  return find_row(built_in, id, "QVFindManRefID", "E-ManRef identifier not found:", status);
-}
-
-int qvfindhtmmanrefid(std::string_view id, Status& status) {
-  static const TopicTable none;
-  return find_row(local_manual ? *local_manual : none, id, "QVFindHTMManRefID",
-                  "E-HTM_ManRef identifier not found:", status);
-}
-
-ChosenTopic qvwhichmanref(std::string_view id, Status& status) {
-  const Routine routine("QVWhichManRef", status);
-  if (!use_qvmanref) {
-    routine.internal_error("E-USE_QVMANREF is FALSE");
-    return {};
-  }
+// The work of qvwhichmanref, under its routine.
+ChosenTopic choose(std::string_view id, const Routine& routine) {
+  Status& status = routine.status();
   const int row = qvfindmanrefid(id, status);
   if (routine.failed()) return {};
   const Topic& own = built_in.rows[row - 1];
@@ -74,6 +59,31 @@ ChosenTopic qvwhichmanref(std::string_view id, Status& status) {
   const Topic& local = local_manual->rows[local_row - 1];
   if (icceq2(local.title, own.title)) return {{own.id, local.section, own.title}, {}};
   return {own, edition_warning()};
+}
+
+}  // namespace
+
+int qvfindmanrefid(std::string_view id, Status& status) {
+  return find_row(built_in, id, "QVFindManRefID", "E-ManRef identifier not found:", status);
+}
+
+int qvfindhtmmanrefid(std::string_view id, Status& status) {
+  static const TopicTable none;
+  return find_row(local_manual ? *local_manual : none, id, "QVFindHTMManRefID",
+                  "E-HTM_ManRef identifier not found:", status);
+}
+
+ChosenTopic qvwhichmanref(std::string_view id, Status& status) {
+  const Routine routine("QVWhichManRef", status);
+  if (!use_qvmanref) {
+    routine.internal_error("E-USE_QVMANREF is FALSE");
+    return {};
+  }
+  // The row chosen and the warning lines are texts of their own: a lack of memory for them is this routine's
+  // allocation failure, with its trace.
+  ChosenTopic chosen;
+  with_work_arrays(routine, [&] { chosen = choose(id, routine); });
+  return chosen;
 }
 
 }  // namespace yarv::qvmanref

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,45 @@ TEST_F(ManualMemory, WithoutRoomForThePrintableDateItsConversionFailsWithItsOwnR
   EXPECT_TRUE(text.empty()) << text;
   const std::string shown = take_terminal();
   EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"QVMRCDPS"})) << shown;
+}
+
+// The row chosen for a reference and the warning lines that follow it are texts of their own: a refusal of their
+// memory is the failure of the routine that chooses the row, with its report and the trace of its callers, not an
+// exception out of the reference.
+TEST_F(ManualMemory, WithoutRoomForTheChosenRowOrItsWarningTheChoiceFailsWithItsOwnReport) {
+  const std::string title = "Arithmetic problems";  // the topic's own title, too long for a short string's room
+  const struct {
+    std::string what;
+    std::string manual;  // empty: none
+    std::size_t bytes;
+  } cases[] = {
+      {"the row's title", "", title.size() + 1},
+      {"the lines of the missing-copy warning", "", 4 * sizeof(std::string)},
+      {"the lines of the edition warning",
+       "BeginHelpIDs\n   1  20200905  20  12  70\nqvd9.7.4            4.2         Arithmetic troubles\nEndHelpIDs\n",
+       6 * sizeof(std::string)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_all_state();
+    status.clear();
+    if (!c.manual.empty()) write_file("qvmanual.htm", c.manual);
+    // The first reference builds the tables, so that the next one asks for memory only to choose and print.
+    qvmanref::manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status);
+    ASSERT_TRUE(status.blank()) << status.text();
+    ASSERT_EQ(qvmanref::built_in.rows[qvmanref::qvfindmanrefid("qvd9.7.4", status) - 1].title, title);
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        c.bytes, [&] { qvmanref::manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+    EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"QVWhichManRef", "MANREFTT"})) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("TopicID"))) << shown;
+    std::filesystem::remove("qvmanual.htm");
+  }
 }
 
 }  // namespace
