@@ -33,9 +33,9 @@ std::string component_at(int i, const Routine& routine) {
 void zgsmv(const PassContext&, const SubintervalFractions& fractions, Status&) {
   const int steps = zgpf1.nsteps;
   const int step = zgpf1.kpass;
-  // A calculation without steps, and a pass that is none of its steps (the preliminary pass is pass 0), have no
-  // movement to record: their share of the subinterval would be nothing or less than nothing. A rate needs a
-  // step of some length: the test of h keeps a division by zero from putting an infinity or NaN into the rates.
+  // Neither a calculation without steps, which has no step to divide the subinterval into, nor a pass that is
+  // none of its steps (the preliminary pass is pass 0) has the movement of a step to record. A rate needs a step
+  // of some length: the test of h keeps a division by zero from putting an infinity or NaN into the rates.
   if (steps < 1 || step < 1) return;
   const auto h = static_cast<float>(fractions.length / steps);
   const bool first = zgpf1.kmstsl == 1 && step == 1;
