@@ -94,6 +94,8 @@ std::string qvaprb(bool clear) {
   return text;
 }
 
+bool arithmetic_problem_flagged() { return raised_problem_flags() != 0; }
+
 namespace {
 
 bool check_flags(const std::function<void(Status&)>& statement_report, std::string_view location1,

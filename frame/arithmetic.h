@@ -12,6 +12,10 @@ namespace yarv {
 // Names the floating-point problems raised since the flags were last cleared; empty when there are none.
 std::string qvaprb(bool clear);
 
+// Whether one of those problems is flagged, read as qvaprb reads it but without clearing the flags and without
+// the text, so that asking costs no memory.
+bool arithmetic_problem_flagged();
+
 // Reads and clears the flags and reports what they show, as a warning or as a fatal error by the run's
 // setting. Returns true for a fatal problem; the status is then set only with set_error. A statement report,
 // when given, takes the place of the two location texts and sets its own error status. That report and the

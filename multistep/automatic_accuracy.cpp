@@ -22,12 +22,12 @@ namespace {
 
 // A subinterval that ends this close to 1 is the last: the single-precision 0.999995 widened.
 constexpr double kComplete = 0.9999949932098389;
-constexpr int kCountedFigures = 6;
 
 // The percentage of the counted results that agree to at least `figures` figures; 100 when none are counted.
-float accuracy_of(const AccuracySettings& settings) {
+// The counts are read up to the figures of a single-precision result, the most that are counted.
+float accuracy_of(const AccuracySettings& settings, int counted_figures) {
   const auto add = [&](std::span<const int> counts, float& total, float& good) {
-    for (int k = 0; k <= kCountedFigures && k < std::ssize(counts); ++k) {
+    for (int k = 0; k <= counted_figures && k < std::ssize(counts); ++k) {
       total += static_cast<float>(counts[static_cast<std::size_t>(k)]);
       if (k >= settings.figures) good += static_cast<float>(counts[static_cast<std::size_t>(k)]);
     }
@@ -83,6 +83,8 @@ void say_not_sufficient(float accuracy, const Routine& routine) {
 void cut_back_xac_file(bool usable, bool reduced, double length, const Routine& routine) {
   Status& status = routine.status();
   Connection* file = connection(zgun1.slxun);
+  // The switch says the file is open: a unit with no file behind it is the program's fault, and the file cannot
+  // be backed up on.
   if (file == nullptr) return routine.internal_error("E-Problem backing up on XAC file");
   if (multistep::xac_cut::start) {
     file->seek(*multistep::xac_cut::start);
@@ -148,31 +150,42 @@ AccuracyVerdict reject(bool measured, bool path, float accuracy, float old_lengt
 }
 
 // The AAL file is opened at its end before the acceptance is announced, and written after it.
+bool open_at_end(int unit, const Routine& routine) {
+  Status& status = routine.status();
+  if (!opflpn(unit, zgaal1.name, "wro", "formatted", status)) {
+    if (!status.failed()) routine.fail("E-Could not open AAL file");
+    return false;
+  }
+  if (!endseq(unit, "formatted", status)) {
+    if (!status.failed()) routine.fail("E-Could not go to end of AAL file");
+    return false;
+  }
+  return true;
+}
+
 int open_aal_file(const Routine& routine) {
   Status& status = routine.status();
   const int unit = new_unit("AAL", status);
   if (routine.failed()) return 0;
-  if (!opflpn(unit, zgaal1.name, "wro", "formatted", status)) {
-    if (!status.failed()) routine.fail("E-Could not open AAL file");
-    Status freeing;
-    free_unit(unit, freeing);
-    return 0;
-  }
-  if (!endseq(unit, "formatted", status)) {
-    if (!status.failed()) routine.fail("E-Could not go to end of AAL file");
-    Status closing;
-    close_and_free(unit, "keep", closing);
-    return 0;
-  }
-  return unit;
+  // Opening the file asks for memory: when it is refused, the unit is given back all the same.
+  bool opened = false;
+  with_work_arrays(routine, [&] { opened = open_at_end(unit, routine); });
+  if (opened) return unit;
+  Status freeing;
+  free_unit(unit, freeing);  // closes, keeping it, a file that was opened
+  return 0;
 }
 
-void log_acceptance(int unit, double done, const Routine& routine) {
-  Status& status = routine.status();
+void announce_acceptance(int aal_unit, double done, const Routine& routine) {
+  if (done < 1.0) {
+    routine.say(R"( (Now have completed an interval of length %r,\x\n  which means about %r percent of the %s.))",
+                static_cast<float>(done), static_cast<float>(100.0 * done), "simulation is done");
+  } else {
+    routine.say(" (Now have completed the whole simulation.)");
+  }
+  if (aal_unit == 0) return;
   const float percent = done < 1.0 ? static_cast<float>(100.0 * done) : 100.0f;
-  routine.say_to('f', unit, " Subinterval %i. Completed %r percent. %t", zgpf1.ksint, percent, qvtime());
-  Status closing;
-  close_and_free(unit, "keep", status.failed() ? closing : status);
+  routine.say_to('f', aal_unit, " Subinterval %i. Completed %r percent. %t", zgpf1.ksint, percent, qvtime());
 }
 
 void accept(bool path, float old_length, SubintervalFractions& fractions, const Routine& routine) {
@@ -182,13 +195,13 @@ void accept(bool path, float old_length, SubintervalFractions& fractions, const 
   const double done = fractions.done;
   const int aal_unit = zgaal2.exists ? open_aal_file(routine) : 0;
   if (routine.failed()) return;
-  if (done < 1.0) {
-    routine.say(R"( (Now have completed an interval of length %r,\x\n  which means about %r percent of the %s.))",
-                static_cast<float>(done), static_cast<float>(100.0 * done), "simulation is done");
-  } else {
-    routine.say(" (Now have completed the whole simulation.)");
+  // The lines are made on the heap: when memory for them is refused, the AAL file is still closed.
+  with_work_arrays(routine, [&] { announce_acceptance(aal_unit, done, routine); });
+  if (aal_unit != 0) {
+    Status& status = routine.status();
+    Status closing;
+    close_and_free(aal_unit, "keep", status.failed() ? closing : status);
   }
-  if (aal_unit != 0) log_acceptance(aal_unit, done, routine);
   if (routine.failed() || done >= 1.0) return;
   fractions.end = done + fractions.length;
   // The same mend as above: a next end that falls short of 1 by less than that is taken as the end of the
@@ -230,17 +243,20 @@ AccuracyVerdict judged_by_caller(bool accepted, float old_length, const Accuracy
   return verdict;
 }
 
-}  // namespace
-
-AccuracyVerdict zgacok(int attempt, bool usable, bool accepted, const AccuracySettings& settings,
-                       ForcedRejections& forced, SubintervalFractions& fractions, Status& status) {
-  const Routine routine("ZGACOK", status);
+AccuracyVerdict decide(int attempt, bool usable, bool accepted, const AccuracySettings& settings,
+                       ForcedRejections& forced, SubintervalFractions& fractions, const Routine& routine) {
+  Status& status = routine.status();
   const bool path = dqinc1::method.trimmed() == "path";
   if (!settings_usable(settings, path, routine)) return {};
   const auto old_length = static_cast<float>(fractions.length);
   if (path) return judged_by_caller(accepted, old_length, settings, fractions, routine);
   const float required = settings.percent;
-  const float accuracy = usable ? accuracy_of(settings) : 0.0f;
+  float accuracy = 0.0f;
+  if (usable) {
+    const int machf = qvbnf1("machf", status);
+    if (routine.failed()) return {};
+    accuracy = accuracy_of(settings, machf);
+  }
   AccuracyVerdict verdict;
   const auto force_rejection = [&] {
     routine.say(" [This subinterval deemed not sufficiently accurate %t.]", "(command line)");
@@ -289,6 +305,21 @@ AccuracyVerdict zgacok(int attempt, bool usable, bool accepted, const AccuracySe
   if (routine.failed()) return {};
   if (verdict.accepted) accept(false, old_length, fractions, routine);
   multistep::xac_cut::forget();
+  if (routine.failed()) return {};
+  return verdict;
+}
+
+}  // namespace
+
+AccuracyVerdict zgacok(int attempt, bool usable, bool accepted, const AccuracySettings& settings,
+                       ForcedRejections& forced, SubintervalFractions& fractions, Status& status) {
+  const Routine routine("ZGACOK", status);
+  // The messages, the name of the AAL file and its line are made on the heap: memory refused for them ends the
+  // decision as this routine's allocation failure, reported with its trace, with the position in the
+  // simulation as far as it had been changed.
+  AccuracyVerdict verdict;
+  with_work_arrays(routine,
+                   [&] { verdict = decide(attempt, usable, accepted, settings, forced, fractions, routine); });
   if (routine.failed()) return {};
   return verdict;
 }

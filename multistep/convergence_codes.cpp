@@ -77,6 +77,8 @@ int zgnfa(float a, float b, int machf, Status& status) {
   if (std::isinf(r)) {
     if (!status.text().starts_with("W-Implied floating point")) {
       qvto1(R"(\n \%\%Warning. %t)", "Implied floating point overflow detected while extrapolating.", 0, status);
+      // A warning that cannot be written leaves its write error: the caller passes that failure up.
+      if (status.failed()) return 0;
       count_warning();
     }
     status = kOverflowWarning;
@@ -104,9 +106,11 @@ int zgnfa(float a, float b, int machf, Status& status) {
   return 0;
 }
 
-ConvergenceJudgement zgtds(int nsol, std::span<const int> steps, float v1, float v2, float v3,
-                           std::string_view method, int machf, int reqf, char kind, Status& status) {
-  const Routine routine("ZGTDS ", status);
+namespace {
+
+ConvergenceJudgement judge(int nsol, std::span<const int> steps, float v1, float v2, float v3,
+                           std::string_view method, int machf, int reqf, char kind, const Routine& routine) {
+  Status& status = routine.status();
   ConvergenceJudgement result;
   if (nsol != 3) {
     routine.internal_error("E-Not implemented");
@@ -116,26 +120,27 @@ ConvergenceJudgement zgtds(int nsol, std::span<const int> steps, float v1, float
   const float e12 = two_point(s[0], s[1], v1, v2);
   const float e23 = two_point(s[1], s[2], v2, v3);
   const float e13 = two_point(s[0], s[2], v1, v3);
-  const bool flagged_before = !qvaprb(false).empty();
+  const bool flagged_before = arithmetic_problem_flagged();
 
+  // The least of the three figures. A warning that could not be written ends it at once: no message may be
+  // written while the status holds an error.
   const auto least_agreement = [&](float x, float y, float z) {
     const int first = zgnfa(x, y, machf, status);
+    if (status.failed()) return first;
     const int second = zgnfa(y, z, machf, status);
-    const int third = zgnfa(z, x, machf, status);
-    return std::min({first, second, third});
+    if (status.failed()) return second;
+    return std::min({first, second, zgnfa(z, x, machf, status)});
   };
   const int nfe = least_agreement(e12, e23, e13);
+  if (routine.failed()) return result;
   result.nf1 = nfe;
   result.nf2 = kind == 'p' ? least_agreement(level_form(e12), level_form(e23), level_form(e13)) : nfe;
   if (routine.failed()) return result;
-  if (!flagged_before) {
-    const std::string problems = qvaprb(false);
-    if (!problems.empty()) {
-      qvto1(R"(\%\% Has been arithmetic problems in ZGNFA. PRBDSC=%t)", concat("\"", problems, "\""), 0,
-            status);
-      routine.internal_error("E-Arithmetic problems in ZGNFA");
-      return result;
-    }
+  if (!flagged_before && arithmetic_problem_flagged()) {
+    qvto1(R"(\%\% Has been arithmetic problems in ZGNFA. PRBDSC=%t)", concat("\"", qvaprb(false), "\""), 0,
+          status);
+    routine.internal_error("E-Arithmetic problems in ZGNFA");
+    return result;
   }
 
   if (nfe >= machf) {
@@ -157,6 +162,7 @@ ConvergenceJudgement zgtds(int nsol, std::span<const int> steps, float v1, float
     } else {
       const bool monotonic = (d1 >= 0.0f && d2 >= 0.0f) || (d1 <= 0.0f && d2 <= 0.0f);
       result.nf1 = zgnfa(v2, v3, machf, status);
+      if (routine.failed()) return result;
       const int n12 = zgnfa(v1, v2, machf, status);
       if (routine.failed()) return result;
       if (result.nf1 >= machf - 1 && n12 >= machf - 1) {
@@ -174,6 +180,19 @@ ConvergenceJudgement zgtds(int nsol, std::span<const int> steps, float v1, float
       if (!monotonic) result.code += 5;
     }
   }
+  return result;
+}
+
+}  // namespace
+
+ConvergenceJudgement zgtds(int nsol, std::span<const int> steps, float v1, float v2, float v3,
+                           std::string_view method, int machf, int reqf, char kind, Status& status) {
+  const Routine routine("ZGTDS ", status);
+  // Only the warning of an overflow and the reports of failures ask for memory, for their texts: memory
+  // refused for them ends the judgement as this routine's allocation failure, with its trace.
+  ConvergenceJudgement result;
+  with_work_arrays(routine,
+                   [&] { result = judge(nsol, steps, v1, v2, v3, method, machf, reqf, kind, routine); });
   return result;
 }
 

@@ -33,8 +33,9 @@ std::string component_at(int i, const Routine& routine) {
 void zgsmv(const PassContext&, const SubintervalFractions& fractions, Status&) {
   const int steps = zgpf1.nsteps;
   const int step = zgpf1.kpass;
-  // A calculation without steps has no movement to record, and a rate needs a step of some length: these
-  // guards keep a division by zero from putting an infinity or NaN into the rates.
+  // Neither a calculation without steps, which has no step to divide the subinterval into, nor a pass that is
+  // none of its steps (the preliminary pass is pass 0) has the movement of a step to record. A rate needs a step
+  // of some length: the test of h keeps a division by zero from putting an infinity or NaN into the rates.
   if (steps < 1 || step < 1) return;
   const auto h = static_cast<float>(fractions.length / steps);
   const bool first = zgpf1.kmstsl == 1 && step == 1;
@@ -54,8 +55,10 @@ void zgsmv(const PassContext&, const SubintervalFractions& fractions, Status&) {
   }
 }
 
-void zgcrmv(const AccuracyVerdict& verdict, const SubintervalFractions& fractions, Status& status) {
-  const Routine routine("ZGCRMV", status);
+namespace {
+
+void check_movements(const AccuracyVerdict& verdict, const SubintervalFractions& fractions,
+                     const Routine& routine) {
   const bool automatic = zgrcw1.automatic_accuracy;
   if (zgpf1.ksint == 1) {
     for (int i = 1; i <= dqinc5::tbcol; ++i) dqinc5::mvmeap(i) = dqinc5::mvmeac(i);
@@ -75,23 +78,24 @@ void zgcrmv(const AccuracyVerdict& verdict, const SubintervalFractions& fraction
       const double covered = fractions.done + fractions.length;
       // Nothing covered yet would divide by zero; the average then stays as it is.
       if (covered > 0.0) {
-        dqinc5::mvmeap(i) = static_cast<float>(
-            (static_cast<double>(dqinc5::mvmeap(i)) * fractions.done + static_cast<double>(dqinc5::mvmeac(i)) * fractions.length) /
-            covered);
+        dqinc5::mvmeap(i) = static_cast<float>((static_cast<double>(dqinc5::mvmeap(i)) * fractions.done +
+                                                static_cast<double>(dqinc5::mvmeac(i)) * fractions.length) /
+                                               covered);
       }
     }
   }
   if (automatic && verdict.must_stop) routine.fail("E-Insufficient accuracy");
 }
 
-void zgwmve(Status& status) {
-  const Routine routine("ZGWMVE", status);
+void warn_of_movements(const Routine& routine) {
+  Status& status = routine.status();
   bool listed = false;
   for (int i = 1; i <= dqinc5::tbcol; ++i) {
     if (dqinc5::mvsint(i) <= 0) continue;
     if (!listed) {
-      routine.say(R"(\%\%WARNING. One or more convergence problems have %s;\x\n search for '\%\%Convergence problem' in your log %s.)",
-                  "been reported", "file to see them");
+      routine.say(
+          R"(\%\%WARNING. One or more convergence problems have %s;\x\n search for '\%\%Convergence problem' in your log %s.)",
+          "been reported", "file to see them");
       if (routine.failed()) return;
       listed = true;
     }
@@ -101,6 +105,20 @@ void zgwmve(Status& status) {
     if (routine.failed()) return;
   }
   if (listed) status = "W-Convergence problems";
+}
+
+}  // namespace
+
+// The names of the components and the lines about them are made on the heap: memory refused for them ends
+// either routine as its own allocation failure, reported with its trace.
+void zgcrmv(const AccuracyVerdict& verdict, const SubintervalFractions& fractions, Status& status) {
+  const Routine routine("ZGCRMV", status);
+  with_work_arrays(routine, [&] { check_movements(verdict, fractions, routine); });
+}
+
+void zgwmve(Status& status) {
+  const Routine routine("ZGWMVE", status);
+  with_work_arrays(routine, [&] { warn_of_movements(routine); });
 }
 
 }  // namespace yarv

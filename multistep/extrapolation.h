@@ -34,7 +34,7 @@ inline const StateReset state_reset{[] {
 }  // namespace subinterval_accuracy
 
 // The significant figures, 0 to machf, to which two values agree. An infinite value gives 0 and leaves the
-// warning "W-Implied floating point ..." in the status.
+// warning "W-Implied floating point ..." in the status, or the error of that warning's write.
 int zgnfa(float a, float b, int machf, Status& status);
 
 // How three solutions of one result (with steps(0..2) steps) converge. kind 'p' asks for the figures of the

@@ -12,6 +12,7 @@
 #include "frame/common/zgun1.h"
 #include "multistep/internal/xac_cut.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -346,6 +347,56 @@ TEST_F(AutomaticAccuracy, RefusesSettingsItCannotJudgeBy) {
     zgacok(1, true, false, settings, forced, fractions, result);
     EXPECT_EQ(result.text(), c.reason);
     EXPECT_EQ(fractions.done, before.done);
+  }
+}
+
+// The messages, the names of the AAL file and the line written to it are made on the heap: memory refused for
+// any of them ends the decision as this routine's allocation failure, traced last under its name, and nothing
+// escapes from the call. An AAL file that was opened is closed again, keeping the lines it had.
+TEST_F(AutomaticAccuracy, MemoryRefusedToTheDecisionIsItsAllocationFailure) {
+  struct Case {
+    const char* what;
+    int good;  // of 10 results
+    SubintervalFractions fractions;
+  };
+  const auto lowest_free_unit = [] {
+    Status probing;
+    const int unit = new_unit("probe", probing);
+    free_unit(unit, probing);
+    return unit;
+  };
+  const int free_before = lowest_free_unit();
+  for (const Case& c : {Case{"accepted", 9, {.done = 0.0, .length = 0.25, .end = 0.25}},
+                        Case{"accepted last", 9, {.done = 0.75, .length = 0.25, .end = 1.0}},
+                        Case{"rejected", 1, {.done = 0.0, .length = 0.25, .end = 0.25}},
+                        Case{"stopped", 1, {.done = 0.2, .length = 0.01, .end = 0.21}}}) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(size);
+      status.clear();
+      zgaal1.name = "run.aal";
+      write_file("run.aal", " Subinterval 0.\n");
+      zgaal2.exists = true;
+      fractions = c.fractions;
+      solution_accuracy(c.good);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { judge(); });
+      const std::string told = take_terminal();
+      if (!refusal.used) {
+        EXPECT_FALSE(status.failed()) << told;
+        continue;
+      }
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed()) << told;
+      const std::vector<std::string> traced = traced_routines(told);
+      ASSERT_FALSE(traced.empty()) << told;
+      EXPECT_EQ(traced.back(), "ZGACOK") << told;
+      EXPECT_THAT(file_text("run.aal"), ::testing::StartsWith(" Subinterval 0.\n"));
+      EXPECT_EQ(lowest_free_unit(), free_before) << told;
+    }
+    EXPECT_GT(refused, 0);
   }
 }
 

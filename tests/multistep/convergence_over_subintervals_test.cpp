@@ -8,6 +8,7 @@
 #include "frame/common/zgrcw1.h"
 #include "tests/multistep/results_fixture.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -109,6 +110,44 @@ TEST_F(ConvergenceOverSubintervals, AWarningThatCannotBeWrittenNamesNoComponent)
   expect_traced_last_and_once(routines, "ZGWMVE", shown);
   EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGCVAC"), 0) << shown;
   EXPECT_THAT(shown, Not(HasSubstr("in subinterval number"))) << shown;
+}
+
+// The names of the components with problems and the lines about them are made on the heap: memory refused for
+// any of them ends the check or the warnings as the routine's own allocation failure, with its trace, and
+// nothing escapes from the call.
+TEST_F(ConvergenceOverSubintervals, MemoryRefusedToTheReportsIsTheirAllocationFailure) {
+  for (const std::string_view routine : {"ZGCRMV", "ZGWMVE"}) {
+    SCOPED_TRACE(routine);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(size);
+      status.clear();
+      zgpf1.ksint = 2;
+      for (int i = 1; i <= kComponents; ++i) {
+        dqinc5::mvmeap(i) = 1.0f;
+        dqinc5::mvmaxc(i) = 100.0f;
+        dqinc5::mvxtpc(i) = 'b';
+        dqinc5::mvsint(i) = 2;
+      }
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        if (routine == "ZGCRMV") {
+          zgcrmv({}, {.done = 0.5, .length = 0.25}, status);
+        } else {
+          zgwmve(status);
+        }
+      });
+      const std::string told = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed()) << told;
+      const std::vector<std::string> traced = traced_routines(told);
+      EXPECT_FALSE(traced.empty()) << told;
+      EXPECT_THAT(traced, ::testing::Each(::testing::Eq(routine))) << told;
+    }
+    EXPECT_GT(refused, 0);
+  }
 }
 
 TEST_F(ConvergenceOverSubintervals, ARejectedSubintervalLeavesNothingAndAStopEndsTheRun) {

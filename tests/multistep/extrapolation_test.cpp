@@ -1,3 +1,4 @@
+#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,8 @@ namespace {
 using ::testing::FloatEq;
 using ::testing::FloatNear;
 using ::testing::Pointwise;
+using ::testing::Each;
+using ::testing::Eq;
 
 constexpr std::array<int, 3> kSteps246{2, 4, 6};
 
@@ -245,6 +248,78 @@ TEST_F(Extrapolation, AnExtrapolationWithoutMemoryForItsTextsFailsWithItsTrace) 
   const std::string told = take_terminal();
   EXPECT_THAT(told, HasSubstr("Unable to allocate sufficient memory."));
   EXPECT_EQ(occurrences(told, "(ERROR RETURN FROM ROUTINE: ZGREXT)"), 1);
+}
+
+// A warning of overflow that cannot be written is a failure, not the warning: the write error stays in the
+// status, and the judgement of three solutions passes it up with its trace and stops there.
+TEST_F(Extrapolation, AnOverflowWarningThatCannotBeWrittenIsAFailure) {
+  const float infinite = std::numeric_limits<float>::infinity();
+  open_unit("run.log", "new");
+  for (const bool judged : {false, true}) {
+    SCOPED_TRACE(judged);
+    status.clear();
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    if (judged) {
+      zgtds(3, kSteps246, 1.0f, 2.0f, infinite, "euler", 6, 0, 'p', status);
+    } else {
+      EXPECT_EQ(zgnfa(1.0f, infinite, 6, status), 0);
+    }
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    const std::vector<std::string> traced = traced_routines(take_terminal());
+    if (judged) {
+      EXPECT_THAT(traced, ElementsAre("QVTOW", "QVTOG", "QVTO1", "ZGTDS "));
+    } else {
+      EXPECT_THAT(traced, ElementsAre("QVTOW", "QVTOG", "QVTO1"));
+    }
+  }
+}
+
+// The judgement works on scalars: a problem flagged before it (here an overflow) makes it ask for no memory.
+TEST_F(Extrapolation, TheJudgementAsksForNoMemory) {
+  for (std::size_t size = 1; size <= 512; ++size) {
+    SCOPED_TRACE(size);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_OVERFLOW);
+    ConvergenceJudgement judged;
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+      judged = zgtds(3, kSteps246, 1.0f, 1.1f, 1.0f, "euler", 6, 0, 'p', status);
+    });
+    EXPECT_FALSE(refusal.used);
+    EXPECT_EQ(judged.code, 17);
+    EXPECT_FALSE(status.failed()) << status.text();
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// An arithmetic problem of the figures of agreement (the difference of -3e38 and 3e38 overflows) is reported
+// with texts on the heap: memory refused for any of them is the judgement's own failure, with its trace.
+TEST_F(Extrapolation, AJudgementWithoutMemoryForItsReportFailsWithItsTrace) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    std::feclearexcept(FE_ALL_EXCEPT);
+    take_terminal();
+    // Euler with 2, 4 and 6 steps: the extrapolations are -3e38, 3e38 and 0.
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { zgtds(3, kSteps246, 0.0f, -1.5e38f, 0.0f, "euler", 6, 0, ' ', status); });
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const std::string told = take_terminal();
+    if (!refusal.used) {
+      EXPECT_EQ(status.text(), "E-Arithmetic problems in ZGNFA");
+      EXPECT_THAT(told, HasSubstr(R"(%% Has been arithmetic problems in ZGNFA. PRBDSC=" arithmetic overflow")"));
+      continue;
+    }
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed()) << told;
+    const std::vector<std::string> traced = traced_routines(told);
+    EXPECT_FALSE(traced.empty()) << told;
+    EXPECT_THAT(traced, Each(Eq("ZGTDS "))) << told;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(Extrapolation, CompoundingIntoTheCumulativeResult) {
