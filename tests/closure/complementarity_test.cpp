@@ -185,8 +185,8 @@ TEST(Complementarity, PresetRefusals) {
   }
 }
 
-// A preset message that cannot be written ends the preset with its trace, whether it is that of "$del_Comp" or
-// of a variable of a complementarity.
+// A preset message that cannot be written ends the preset with its trace, whether it is that of "$del_Comp"
+// or of a variable of a complementarity.
 TEST(Complementarity, PresetStoppedByAFullLogIsTracedThroughIt) {
   for (const std::string_view line : {R"((All components of complementarity variable "$del_Comp")",
                                       R"((All components of complementarity variable "p")"}) {
