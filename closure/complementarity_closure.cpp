@@ -38,7 +38,7 @@ void zgcpbc(Status& status) {
   for (int v = 1; v <= numcvc; ++v) excmp(v) = endcmp(v) = 0;
   if (dqcomp::numcp == 0) return;
   preset("$del_Comp", true, routine);
-  if (status.failed()) return;
+  if (routine.failed()) return;
   for (int i = 1; i <= dqcomp::numcp; ++i) {
     for (const auto& [entry, exogenous] : {std::pair{7, true}, {4, false}, {9, false}, {11, false}}) {
       const int w = dqcomp::cpint(entry, i);
@@ -57,7 +57,7 @@ void zgcpbc(Status& status) {
         return;
       }
       preset(vcnam(w).trimmed(), exogenous, routine);
-      if (status.failed()) return;
+      if (routine.failed()) return;
     }
   }
 }

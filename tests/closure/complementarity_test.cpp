@@ -185,5 +185,28 @@ TEST(Complementarity, PresetRefusals) {
   }
 }
 
+// A preset message that cannot be written ends the preset with its trace, whether it is that of "$del_Comp"
+// or of a variable of a complementarity.
+TEST(Complementarity, PresetStoppedByAFullLogIsTracedThroughIt) {
+  for (const std::string_view line : {R"((All components of complementarity variable "$del_Comp")",
+                                      R"((All components of complementarity variable "p")"}) {
+    std::int64_t room = -1;
+    {
+      PresetRun sound({{3, 1, 0, 0}});
+      room = room_halfway_into(line, [&] { sound.preset(); }, sound.status);
+    }
+    ASSERT_GE(room, 0) << line;
+    PresetRun run({{3, 1, 0, 0}});
+    {
+      const NearlyFullLog full(room, run.status);
+      ASSERT_FALSE(run.status.failed()) << run.status.text();
+      run.preset();
+    }
+    const std::string shown = run.terminal();
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, run.status, line);
+    expect_traced_last_and_once(routines, "ZGCPBC", shown);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
