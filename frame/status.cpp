@@ -54,8 +54,9 @@ std::string_view status_value_text(int status_value) {
 // The value of a failed allocation or deallocation is the allocator's own (1: not allocated), not an error
 // number of the operating system: only the run-time library's texts explain it.
 void report_memory_failure(const Routine& routine, std::string_view message, int status_value) {
-  routine.say(message);
-  routine.say(" (IOSTAT value is %i.)", status_value);
+  qvto(message, routine.status());
+  if (routine.status().failed()) return;
+  qvto1(" (IOSTAT value is %i.)", " ", status_value, routine.status());
   if (routine.status().failed()) return;
   if (!library_text(status_value).empty()) qvtios(status_value);
 }
