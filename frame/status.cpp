@@ -22,7 +22,8 @@ bool write_if_it_fits(std::string_view line, std::string_view writer) {
 }
 
 // Built as a string, so it cannot fail as a write into a fixed text can, except for want of memory, which
-// goes up as std::bad_alloc to the run driver's report of a lack of memory.
+// goes up as std::bad_alloc to a caller that guards its work memory, or to the run driver's report of a lack
+// of memory.
 std::string trace_line(std::string_view routine_name) {
   return concat("  (ERROR RETURN FROM ROUTINE: ", routine_name, ")");
 }
@@ -118,7 +119,8 @@ void qvaerr(int status_value, Status& status) {
                                           : R"(\n \%\% Unable to allocate sufficient memory.)",
                         status_value);
   // With 64-bit addresses an allocation is refused by a limit of the process (ulimit -v or -d) rather than by
-  // the end of the address space: the user is told which limit it was and how much it refused.
+  // the end of the address space: the user is told which limit it was and how much it refused. The line is
+  // made in memory: a refusal of that goes up as std::bad_alloc, as one in the lines before it does.
   if (!already_allocated) {
     if (const std::string limits = memory_refusal_line(last_refused_allocation); !limits.empty())
       routine.say(limits);
