@@ -21,8 +21,9 @@ bool is_comment(std::string_view line) { return line.starts_with('!') || line.st
 // Gathers the items of a message into lines of one destination. Comment lines stay comments when wrapped.
 // Pieces, items and the line being filled are strings that take any length, not texts of a fixed size: a text
 // argument longer than such a size is shown whole, split into lines, rather than cut where the size ends.
-// When the memory for them is refused, std::bad_alloc goes up to the run driver, which ends the run as a lack
-// of memory, rather than through this routine's own status and trace line.
+// When the memory for them is refused, std::bad_alloc goes up to a caller that guards its work memory, or to
+// the run driver, and the run ends as a lack of memory, rather than through this routine's own status and
+// trace line: that report is itself a message of this formatter, which would want memory again.
 class LineFiller {
  public:
   LineFiller(char choice, int unit, int width, Status& status)
@@ -214,6 +215,7 @@ class FormatScanner {
     } else if (letter == 'i') {
       const MessageArgument* argument = take(Kind::integer);
       if (!argument) return "E - Too many integer strings";
+      // Every integer has its digits here, the most negative one included: there is no failed conversion.
       lines_.append(std::to_string(argument->integer));
     } else if (letter == 'r') {
       const MessageArgument* argument = take(Kind::real);

@@ -23,9 +23,9 @@
 namespace yarv {
 namespace {
 
-// The line as written is a string of its own. Should even that memory be refused, std::bad_alloc goes up to
-// the run driver, which ends the run as a lack of memory: a writer that cannot fail would need a buffer of a
-// fixed size, which lines of every length do not fit.
+// The line as written is a string of its own. Should even that memory be refused, std::bad_alloc goes up to a
+// caller that guards its work memory, or to the run driver, and the run ends as a lack of memory: a writer
+// that cannot fail would need a buffer of a fixed size, which lines of every length do not fit.
 std::string laid_out(char layout, std::string_view line) {
   return concat(layout == 'x' ? " " : "", is_blank(line) ? " " : trimmed(line));
 }
@@ -158,6 +158,8 @@ void write_checked_to_unit(const Routine& routine, int unit, std::string_view te
   routine.fail("E-WRITE ERROR in QVTOW");
 }
 
+// The copies of the line are strings: a refusal of their memory goes up as std::bad_alloc, not as this
+// routine's failure, since the report of a lack of memory is itself written through here.
 void write_checked_terminal_output(const Routine& routine, char layout, std::string_view line) {
   constexpr int longest_terminal_line = 4096;
   if (const int length = zbsll(line); length > longest_terminal_line) {
@@ -187,6 +189,8 @@ void qvtow(char choice, int unit, char layout, std::string_view line, Status& st
   if (choice == 'u') choice = unit == 0 ? 't' : 'f';
   if (choice != 't' && choice != 'f' && choice != 'b') return routine.internal_error("E-Unexpected ACT");
   if (layout != 'x' && layout != 'a') return routine.internal_error("E-Unexpected SPACE");
+  // While the run is stopping, a unit without a file is reported but is no error, and the stop goes on past
+  // it: the line is then not written.
   if (choice != 't' && !qvflatun(unit, true, "internal", status)) return routine.trace();
   if (choice != 'f') write_checked_terminal_output(routine, layout, line);
   if (choice != 't' && !status.failed()) write_checked_to_unit(routine, unit, laid_out(layout, line));

@@ -1,3 +1,4 @@
+#include "frame/allocation.h"
 #include "frame/checks.h"
 #include "frame/messages.h"
 #include "frame/number_edits.h"
@@ -34,16 +35,20 @@ void write_values(char choice, int unit, std::span<const float> values, int firs
     return routine.internal_error("E-Index outside the array");
   }
   if (choice == 'u') choice = unit == 0 ? 't' : 'f';
-  int done = 0;
-  do {
-    std::string line;
-    for (int k = 0; k < values_per_line && done < count; ++k, ++done) {
-      line += concat(k == 0 ? "" : " ", edit_g(values[static_cast<std::size_t>(place(done))], 15, 8, 1));
-    }
-    if (choice == 't' || choice == 'b') routine.say("%t", line);
-    if (choice == 'f' || choice == 'b') routine.say_to('f', unit, "%t", (" " + line).substr(0, 80));
-    if (routine.failed()) return;
-  } while (done < count);
+  // The lines are texts made here: a lack of memory for them, or for their messages, is the printer's own
+  // allocation failure.
+  with_work_arrays(routine, [&] {
+    int done = 0;
+    do {
+      std::string line;
+      for (int k = 0; k < values_per_line && done < count; ++k, ++done) {
+        line += concat(k == 0 ? "" : " ", edit_g(values[static_cast<std::size_t>(place(done))], 15, 8, 1));
+      }
+      if (choice == 't' || choice == 'b') routine.say("%t", line);
+      if (choice == 'f' || choice == 'b') routine.say_to('f', unit, "%t", (" " + line).substr(0, 80));
+      if (routine.failed()) return;
+    } while (done < count);
+  });
 }
 
 }  // namespace

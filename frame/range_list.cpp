@@ -1,3 +1,4 @@
+#include "frame/allocation.h"
 #include "frame/conversions.h"
 #include "frame/messages.h"
 #include "frame/routine.h"
@@ -14,22 +15,26 @@ void write_list_line(const RangeList& list, std::string_view line, Status& statu
 
 void qvlspr(RangeList& list, int first, int last, bool final, Status& status) {
   const Routine routine("QVLSPR", status);
-  std::string range = qvpitc(first, status);
-  if (routine.failed()) return;
-  if (first < last) range += concat("-", qvpitc(last, status));
-  if (routine.failed()) return;
-  if (std::ssize(list.line) + 1 + std::ssize(range) < list.width - 1) {
-    list.line += concat(list.line.empty() ? " " : ", ", range);
-  } else {
-    write_list_line(list, concat(list.line, ","), status);
+  // The range and the lines are texts made here: a lack of memory for them, or for the message of a line, is
+  // this routine's own allocation failure.
+  with_work_arrays(routine, [&] {
+    std::string range = qvpitc(first, status);
     if (routine.failed()) return;
-    list.line = range;
-  }
-  if (final) {
-    write_list_line(list, list.line, status);
+    if (first < last) range += concat("-", qvpitc(last, status));
     if (routine.failed()) return;
-    list.line.clear();
-  }
+    if (std::ssize(list.line) + 1 + std::ssize(range) < list.width - 1) {
+      list.line += concat(list.line.empty() ? " " : ", ", range);
+    } else {
+      write_list_line(list, concat(list.line, ","), status);
+      if (routine.failed()) return;
+      list.line = range;
+    }
+    if (final) {
+      write_list_line(list, list.line, status);
+      if (routine.failed()) return;
+      list.line.clear();
+    }
+  });
   routine.trace();
 }
 

@@ -1,6 +1,7 @@
 #include "frame/run_settings.h"
 
 #include <array>
+#include <new>
 
 #include "frame/connection.h"
 #include "frame/internal/settings_store.h"
@@ -157,7 +158,13 @@ void qvslog(bool on, int unit, char mode, Status& status) {
   if (mode != 'l' && mode != 'b') return Routine("QVSLOG", status).internal_error("E-Unexpected OUTCH");
   letter(log_mode) = mode;
   const Connection* const log = connection(unit);
-  note_log_file(log != nullptr ? log->path() : "");
+  // The watchdog's copy of the name is memory of its own. Without it the watchdog knows no LOG and gives its
+  // last message to the terminal alone; the LOG is set all the same, as callers take this as unable to fail.
+  try {
+    note_log_file(log != nullptr ? log->path() : "");
+  } catch (const std::bad_alloc&) {
+    note_log_file("");
+  }
 }
 
 OptionalUnit qvsif() { return {is_on(storing_answers), integer(answers_unit)}; }

@@ -22,7 +22,8 @@ bool write_if_it_fits(std::string_view line, std::string_view writer) {
 }
 
 // Built as a string, so it cannot fail as a write into a fixed text can, except for want of memory, which
-// goes up as std::bad_alloc to the run driver's report of a lack of memory.
+// goes up as std::bad_alloc to a caller that guards its work memory, or to the run driver's report of a lack
+// of memory.
 std::string trace_line(std::string_view routine_name) {
   return concat("  (ERROR RETURN FROM ROUTINE: ", routine_name, ")");
 }
@@ -54,8 +55,9 @@ std::string_view status_value_text(int status_value) {
 // The value of a failed allocation or deallocation is the allocator's own (1: not allocated), not an error
 // number of the operating system: only the run-time library's texts explain it.
 void report_memory_failure(const Routine& routine, std::string_view message, int status_value) {
-  routine.say(message);
-  routine.say(" (IOSTAT value is %i.)", status_value);
+  qvto(message, routine.status());
+  if (routine.status().failed()) return;
+  qvto1(" (IOSTAT value is %i.)", " ", status_value, routine.status());
   if (routine.status().failed()) return;
   if (!library_text(status_value).empty()) qvtios(status_value);
 }
@@ -117,7 +119,8 @@ void qvaerr(int status_value, Status& status) {
                                           : R"(\n \%\% Unable to allocate sufficient memory.)",
                         status_value);
   // With 64-bit addresses an allocation is refused by a limit of the process (ulimit -v or -d) rather than by
-  // the end of the address space: the user is told which limit it was and how much it refused.
+  // the end of the address space: the user is told which limit it was and how much it refused. The line is
+  // made in memory: a refusal of that goes up as std::bad_alloc, as one in the lines before it does.
   if (!already_allocated) {
     if (const std::string limits = memory_refusal_line(last_refused_allocation); !limits.empty())
       routine.say(limits);

@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "frame/internal/memory_status_values.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -154,7 +155,41 @@ TEST_F(Formatter, AMemoryFailureReportThatCannotBeWrittenStopsThere) {
   const std::string shown = take_terminal();
   EXPECT_THAT(shown, Not(HasSubstr("Not enough memory for the array")));
   EXPECT_THAT(shown, Not(HasSubstr("IOSTAT value is 5014")));
-  EXPECT_THAT(traced_routines(shown), ElementsAre("QVTOW", "QVTOG", "QVAERR"));
+  EXPECT_THAT(traced_routines(shown), ElementsAre("QVTOW", "QVTOG", "QVTO", "QVAERR"));
+}
+
+// Each line of a memory failure report goes out through its own message shape, whose trace line then comes
+// between the formatter's and the report's.
+TEST_F(Formatter, AMemoryFailureReportTracesTheShapeOfTheLineThatCannotBeWritten) {
+  const struct {
+    bool allocation;
+    int value;
+    std::string line, status, shape, routine;
+  } cases[] = {
+      {true, iostat::allocation_failed, "Unable to allocate sufficient memory.", "E-Insufficient memory", "QVTO",
+       "QVAERR"},
+      {true, iostat::allocation_failed, "(IOSTAT value is 5014.)", "E-Insufficient memory", "QVTO1", "QVAERR"},
+      {false, 1, "Trying to deallocate something not allocated.", "E-Trying to deallocate something not allocated",
+       "QVTO", "QVDERR"},
+      {false, 153, "(IOSTAT value is 153.)", "E-Deallocation error", "QVTO1", "QVDERR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    reset_all_state();
+    status.clear();
+    const auto report = [&c](Status& s) { c.allocation ? qvaerr(c.value, s) : qvderr(c.value, s); };
+    const std::int64_t room = room_halfway_into(c.line, [&] { report(status); }, status, c.status);
+    ASSERT_GE(room, 0);
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      report(status);
+    }
+    const std::string shown = take_terminal();
+    EXPECT_THAT(routines_traced_at_full_log(shown, status, c.line),
+                ElementsAre("QVTOW", "QVTOG", c.shape, c.routine));
+  }
 }
 
 TEST_F(Formatter, EachDestinationHasItsOwnWidthAndLayout) {

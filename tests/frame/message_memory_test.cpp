@@ -1,0 +1,77 @@
+// The range list, the real-array printer and the LOG setter make their texts in memory. Every allocation that
+// they make is refused in turn: no std::bad_alloc leaves them; the list and the printer fail under their own
+// names, and the LOG setter, which its callers take as unable to fail, goes on.
+// (This program's allocator can refuse one request: answers_memory_test.cpp replaces it.)
+#include <algorithm>
+#include <functional>
+
+#include "tests/support/refused_allocation_size.h"
+#include "tests/support/run_test.h"
+
+namespace yarv::test {
+namespace {
+
+using MessageMemory = RunTest;
+
+TEST_F(MessageMemory, ARefusedAllocationFailsTheRangeListAndThePrinterUnderTheirNames) {
+  const int unit = open_unit("printed values.txt", "new");
+  const std::vector<float> values{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  struct Case {
+    std::string_view name;
+    std::vector<std::string> routines;  // traced, the last of them
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"range list",
+       {"QVLSPR"},
+       [&] {
+         RangeList list{.width = 30};
+         for (int value = 100000; value < 100040; value += 3) qvlspr(list, value, value + 1, false, status);
+         qvlspr(list, 7, 7, true, status);
+       }},
+      {"real array on the terminal", {"QVOARE", "QVTOAR"}, [&] { qvtoar('t', 0, values, 1, 12, 1, status); }},
+      {"real array on both", {"QVOARE", "QVTOAR"}, [&] { qvtoar('b', unit, values, 1, 12, 1, status); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      const std::vector<std::string> routines = traced_routines(said);
+      EXPECT_TRUE(routines.size() >= c.routines.size() &&
+                  std::equal(c.routines.rbegin(), c.routines.rend(), routines.rbegin()))
+          << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+TEST_F(MessageMemory, TheLogSetterGoesOnWhateverAllocationIsRefused) {
+  const std::string name = "a LOG file with a name longer than a string holds in place.log";
+  const int log = open_unit(name, "new");
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    Status own;
+    qvslog(false, 0, 'n', own);
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { qvslog(true, log, 'b', own); });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(own.blank()) << own.text();
+    EXPECT_EQ(qvlog().mode, 'b');
+    EXPECT_EQ(qvlog().unit, log);
+  }
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+}  // namespace yarv::test
