@@ -48,8 +48,11 @@ void check(const Routine& routine, bool passed, const Report& report, Value a, V
   // A status that holds an error already is the caller's, carried up from a read whose count is being checked
   // (tsteqi(r1r1bd(unit, ..., status), n, ...)): the formatter would stop the run over that error, so the
   // report is left out and the check returns through its trace line with the caller's error.
-  if (!routine.status().failed()) write_report(report, a, b, routine.status());
-  if (routine.failed()) return;
+  if (routine.status().failed()) return routine.trace();
+  write_report(report, a, b, routine.status());
+  // The integer checks end with the error of a report that could not be written; the check of two texts
+  // goes on to its own verdict, which replaces that error.
+  if (routine.name() != "TSTEQC" && routine.failed()) return;
   if (culprit == Culprit::program) return routine.internal_error(dcdev(code));
   refuse_damaged_file(dcdev(code), routine);
 }

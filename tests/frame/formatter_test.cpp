@@ -688,26 +688,44 @@ TEST_F(Formatter, CallingErrorOfACheckWhoseWarningCannotBeWritten) {
 }
 
 // The reports of the checks are written through qvto2, so a LOG that cannot take them shows it in the trace.
+// The integer checks and the limit end with that write error; the check of two texts goes on to its own
+// verdict, an internal error.
 TEST_F(Formatter, ReportsOfChecksThatCannotBeWrittenAreTracedThroughTheirWriter) {
   const auto traced = [](std::string_view shown) { return traced_routines(shown); };
   open_unit("run.log", "new");
-  const std::pair<void (*)(Status&), std::vector<std::string>> cases[] = {
-      {[](Status& s) { tsteqi(1, 2, "X 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQI"}},
-      {[](Status& s) { tstlei(1, 2, "X 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2"}},
-      {[](Status& s) { tsteqc("ab", "ab  ", "E 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQC"}},
-      {[](Status& s) { incpar(5, 3, "MMNZ", s); }, {"QVTOW", "QVTOG", "QVTO2", "INCPAR"}},
-      {[](Status& s) { tsteqi(1, 2, "E 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQI"}},
-      {[](Status& s) { tstlei(5, 3, "E 2 450", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTLEI"}},
-      {[](Status& s) { tsteqc("a", "b", "E 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQC"}},
+  constexpr std::string_view write_error = "E-WRITE ERROR in QVTOW";
+  const struct {
+    void (*check)(Status&);
+    std::vector<std::string> trace;
+    std::string_view status;
+  } cases[] = {
+      {[](Status& s) { tsteqi(1, 2, "X 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQI"}, write_error},
+      {[](Status& s) { tstlei(1, 2, "X 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2"}, write_error},
+      {[](Status& s) { tsteqc("ab", "ab  ", "E 1 110", s); },
+       {"QVTOW", "QVTOG", "QVTO2", "TSTEQC"},
+       write_error},
+      {[](Status& s) { incpar(5, 3, "MMNZ", s); }, {"QVTOW", "QVTOG", "QVTO2", "INCPAR"}, write_error},
+      {[](Status& s) { tsteqi(1, 2, "E 1 110", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTEQI"}, write_error},
+      {[](Status& s) { tstlei(5, 3, "E 2 450", s); }, {"QVTOW", "QVTOG", "QVTO2", "TSTLEI"}, write_error},
+      {[](Status& s) { tsteqc("a", "b", "E 1 110", s); },
+       {"QVTOW", "QVTOG", "QVTO2", "TSTEQC"},
+       "E--TYPE: 1  POSITION: 110"},
   };
-  for (const auto& [check, trace] : cases) {
+  for (const auto& c : cases) {
     status.clear();
+    qvbas1::qvinternalerroroccurred = false;
     qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
     ASSERT_FALSE(status.failed()) << status.text();
     take_terminal();
-    check(status);
-    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW") << trace.back();
-    EXPECT_EQ(traced(take_terminal()), trace);
+    c.check(status);
+    EXPECT_EQ(status.text(), c.status) << c.trace.back();
+    const std::string shown = take_terminal();
+    EXPECT_EQ(traced(shown), c.trace);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, c.status != write_error) << c.trace.back();
+    if (c.status != write_error) {
+      EXPECT_THAT(shown, HasSubstr("A fatal error has occurred while running this program."));
+      EXPECT_THAT(shown, HasSubstr("(E--TYPE: 1  POSITION: 110)"));
+    }
   }
 }
 
