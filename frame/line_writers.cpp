@@ -201,13 +201,16 @@ void qvtowe(char choice, int unit, char layout, std::string_view line) {
   if (choice == 'u') choice = unit == 0 ? 't' : 'f';
   const std::string text = laid_out(layout, line);
   if (choice == 'f') write_to_unit(unit, text);
-  if (choice != 't') return;
+  if (choice == 't') terminal_line_laid_out(text);
+}
+
+void terminal_line(std::string_view line) { qvtowe('t', 0, 'x', line); }
+
+void terminal_line_laid_out(std::string_view text) {
   const ModeAndUnit log = qvlog();
   if (log.mode != 'l') write_to_terminal(text);
   if (log.mode != 'n') write_to_unit(log.unit, text);
 }
-
-void terminal_line(std::string_view line) { qvtowe('t', 0, 'x', line); }
 
 int qvwide(int unit, Status& status) {
   Status own;

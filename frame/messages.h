@@ -76,6 +76,10 @@ void qvtowe(char choice, int unit, char layout, std::string_view line);
 // qvtowe to the terminal output in the terminal layout.
 void terminal_line(std::string_view line);
 
+// The same for a line already in the terminal layout, its leading blank included: nothing is copied, so a
+// writer that has made its lines beforehand writes them without asking for memory in between.
+void terminal_line_laid_out(std::string_view text);
+
 // The record width of a unit.
 int qvwide(int unit, Status& status);
 

@@ -17,7 +17,11 @@ constexpr std::size_t trace_line_width = 79;
 
 bool write_if_it_fits(std::string_view line, std::string_view writer) {
   const bool fits = line.size() <= trace_line_width;
-  terminal_line(fits ? std::string(line) : concat(" **ERROR during internal write in ", writer, "."));
+  if (fits) {
+    terminal_line(line);
+  } else {
+    terminal_line(concat(" **ERROR during internal write in ", writer, "."));
+  }
   return fits;
 }
 
@@ -66,11 +70,20 @@ void report_memory_failure(const Routine& routine, std::string_view message, int
 
 void peret(std::string_view routine_name) { write_if_it_fits(trace_line(routine_name), "PERET"); }
 
+// Both lines are made, laid out, before either is written, so that memory refused for one leaves neither
+// written, and a routine whose guard of its work memory then writes its trace line does not write it twice.
 void peretm(std::string_view routine_name, const Status& status) {
-  const std::string line = trace_line(routine_name);
-  if (line.size() <= trace_line_width) terminal_line("");
-  if (!write_if_it_fits(line, "PERETM")) return;
-  write_if_it_fits(concat("  (", status.blank() ? " " : status.text(), ")"), "PERETM");
+  const std::string line = concat(" ", trace_line(routine_name));
+  const std::string status_line = concat(" ", "  (", status.blank() ? " " : status.text(), ")");
+  const auto fits = [](std::string_view laid_out) { return laid_out.size() - 1 <= trace_line_width; };
+  if (!fits(line)) return void(write_if_it_fits(line, "PERETM"));
+  terminal_line("");
+  terminal_line_laid_out(line);
+  if (fits(status_line)) {
+    terminal_line_laid_out(status_line);
+  } else {
+    write_if_it_fits(status_line, "PERETM");
+  }
 }
 
 void qvpger(int unit) {
