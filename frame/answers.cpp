@@ -62,7 +62,8 @@ void handle_failed_read(const Routine& routine, ModeAndUnit source, int result) 
     routine.say(R"(\n Error reading your input.)");
     // Mends an endless loop: a Stored-input file that cannot be read now, or a terminal whose read failed other
     // than by an interruption, will not do better at the next try, so even in recovery mode it is not asked
-    // again.
+    // again. The reading then ends as after a read error in non-recovery mode, with the same status, although
+    // the run is in recovery mode: that is the one status for a read error that is not asked again.
     if (!qvrec() || source.mode != 'n' || result != EINTR) return routine.fail(unexpected_input);
     routine.say(R"(\n Please input it again.)");
     return routine.trace();

@@ -64,6 +64,8 @@ std::string elapsed_text(std::int64_t seconds) {
 std::string qvdate() { return date_text(local_now()); }
 std::string qvtime() { return time_text(local_now()); }
 
+// One reading of the clock gives both texts, rather than one reading for the date and another for the time,
+// so that a call at midnight cannot pair one day's date with the next day's time.
 std::string qvtdc() {
   const std::optional<std::tm> now = local_now();
   return concat("at ", time_text(now), " on ", date_text(now));
@@ -99,7 +101,9 @@ float qvcpu() {
 }
 
 // The month comes from the platform's calendar fields as a number, not as a name read back from the date
-// text, so there is no month name to find unknown ("E-Unexpected Month: ").
+// text, so there is no month name to find unknown ("E-Unexpected Month: "). The date and the time come from
+// one reading of the clock, not from the date text and then the time text, so that a reading at midnight
+// cannot take one day's date with the next day's time and fall a whole day early.
 ClockReading qvielaps() {
   using namespace std::chrono;
   ClockReading reading{.monotonic_milliseconds =
