@@ -31,6 +31,8 @@ class LabelCheck {
     const std::size_t acdim = labels_.arguments.size();
     if (acdim > 7) return routine_.internal_error("E-Unexpected ACDIM");
     const auto unlabelled = std::span(sizes_).subspan(acdim);
+    // The trailing-ones flag promises sizes of 1 beyond the arguments, but only a larger size is refused, not a
+    // size of 0: with a 0 the array holds no values, so no value goes without a label.
     if (labels_.trailing_ones && std::any_of(unlabelled.begin(), unlabelled.end(), [](int n) { return n > 1; })) {
       return routine_.internal_error("E-ACDIM,ARDIM problem");
     }
