@@ -31,6 +31,8 @@ class LabelCheck {
     const std::size_t acdim = labels_.arguments.size();
     if (acdim > 7) return routine_.internal_error("E-Unexpected ACDIM");
     const auto unlabelled = std::span(sizes_).subspan(acdim);
+    // The trailing-ones flag promises sizes of 1 beyond the arguments, but only a larger size is refused, not a
+    // size of 0: with a 0 the array holds no values, so no value goes without a label.
     if (labels_.trailing_ones && std::any_of(unlabelled.begin(), unlabelled.end(), [](int n) { return n > 1; })) {
       return routine_.internal_error("E-ACDIM,ARDIM problem");
     }
@@ -41,21 +43,28 @@ class LabelCheck {
  private:
   void check_argument(std::size_t i) const {
     const char code = labels_.arguments[i].stelst;
-    if (code == 'e') return check_address(i, 1);
+    if (code == 'e') {
+      check_address(i, 1);
+      return;
+    }
     if (code != 'k' && code != 'u') return routine_.internal_error(concat("E-Unexpected STELST ", std::string(1, code)));
-    if (code == 'k') check_address(i, sizes_[i]);
     for (std::size_t j = 0; j < i && !routine_.status().failed(); ++j) {
       if (shares_names(j, i)) return;
     }
+    // The names of a set that opens a block are measured: where they lie is checked once its sizes have been
+    // compared with those of the earlier arguments over the same set, when they are first needed.
+    if (code == 'k' && !routine_.status().failed()) check_address(i, sizes_[i]);
   }
 
-  void check_address(std::size_t i, int count) const {
+  // Whether the names lie in the element store; the internal error when they don't.
+  bool check_address(std::size_t i, int count) const {
     const ArgumentLabel& argument = labels_.arguments[i];
-    if (std::ssize(labels_.names_of(argument, count)) == count) return;
+    if (std::ssize(labels_.names_of(argument, count)) == count) return true;
     routine_.say(R"(I=%i, ELAD(I)=%i, HEADER="%t", STNAME(I)="%t")", i + 1, argument.elad, header_,
                  argument.stname);
     routine_.say("MMEL=%i", labels_.stel.size());
     routine_.internal_error("E-Unexpected ELAD");
+    return false;
   }
 
   // Two arguments that name one set must agree about it. True when both have known elements and they are the
@@ -72,6 +81,9 @@ class LabelCheck {
       return false;
     }
     if (earlier.stelst != 'k' || later.stelst != 'k') return false;
+    // The earlier argument's names have been checked at its own turn; the later one's are checked before they
+    // are compared, so that names outside the store are refused as such and never read.
+    if (!check_address(i, sizes_[i])) return false;
     const auto first = labels_.names_of(earlier, sizes_[j]);
     const auto second = labels_.names_of(later, sizes_[i]);
     const auto same = [](std::string_view a, std::string_view b) { return icceq2(kept_part(a), kept_part(b)); };

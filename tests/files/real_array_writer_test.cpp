@@ -357,6 +357,13 @@ TEST_F(RealArrayWriter, RefusesBadLabelsBeforeWritingAnything) {
   EXPECT_EQ(refusal(shape, [](auto& l) { l.arguments[2].elad = 2; }), "E-Set has different elements in 2 places");
   EXPECT_EQ(refusal(shape, [](auto& l) { l.arguments[1].elad = 5; }), "E-Unexpected ELAD");
   EXPECT_EQ(refusal(shape, [](auto& l) { l.arguments[0].stelst = 'f'; }), "E-Unexpected STELST f");
+  // Sizes are compared before the place of an argument's names is looked at, and names are compared only where
+  // they lie in the store.
+  EXPECT_EQ(refusal(sizes({3, 2, 2}), [](auto& l) { l.arguments[2].elad = 9; }),
+            "E-Size mismatch for arguments over same set");
+  EXPECT_EQ(refusal(sizes({3, 2, 2}), [](auto& l) { l.arguments[0].stelst = 'u', l.arguments[2].elad = 9; }),
+            "E-Size mismatch for arguments over same set");
+  EXPECT_EQ(refusal(shape, [](auto& l) { l.arguments[2].elad = 9; }), "E-Unexpected ELAD");
   EXPECT_EQ(refusal(shape, [](auto& l) { l.stel[0] = "thirteen_long"; }), "E-Cannot write version 2 header here");
 }
 
