@@ -59,7 +59,13 @@ void decide_on_servants(Run& run) {
   }
   refuse_impossible_master(run);
   assign_calculations(run);
+  // Two descriptions disagree on what the names are formed from: the program stem, or the Solution file's name.
+  // We follow the routine's own, the Solution file's name: the servant directories are named after it (its name
+  // without directory and suffix, "-ms" and the calculation's number).
   YARV_CALL(mslave::masterslavefilenames(run.setup.names.solution, errmes));
+  // Made by makeslaveworkdir, not by qvmkdir, which leaves a failure to show when the directory is used: one
+  // that is there already is taken over when a killed run of the same name left it, and refused otherwise, and
+  // one that cannot be made ends the run here, for no servant could work in it.
   for (int k = 1; k <= max_calculations; ++k) {
     if (mslave::dokmstslbyslave[k]) YARV_CALL(mslave::makeslaveworkdir(k, errmes));
   }

@@ -144,6 +144,8 @@ void ask_for_first_postsim_pass_for_udc(Run& run) {
 }
 
 void decide_on_first_postsim_pass(Run& run) {
+  // Nor does a servant that does not simulate read its master's word on that pass. Only one started by hand
+  // with -nosim is such a servant: a master always simulates, and never hands that option to its servants.
   if (!simulating()) return;
   if (newtrptlog.after_simulation) psimmod1::dopostsimpass1 = true;
   if (mslave::isslave) {

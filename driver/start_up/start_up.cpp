@@ -58,8 +58,11 @@ void choose_options(Run& run) {
   for (int number = 1; number <= zgdebg::switch_count; ++number) {
     if (from_command_line(number) && number != path_method_switch) debg(number) = true;
   }
-  // Two routines disagree on when this is done: before the Command file is rewritten, or after. Nothing reads
-  // these words before the passes, so here, with the menu's other settings, is the same as either.
+  // Two routines disagree on when this is done: before the Command file is rewritten, or after; and one of them
+  // does it only when a Command file is used, the other in every run. We do it here, with the menu's other
+  // settings, in every run, which gives the same run as either: the words are read only by the Command file's
+  // method statements in the simulation set-up and by the passes that build equations, both after the Command
+  // file is rewritten, and a run without a Command file builds no equations (the set-up refuses one that would).
   if (run.options.newton) newtl.ask_each_step = newtl.menu_option = true;
 }
 
