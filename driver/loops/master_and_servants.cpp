@@ -171,7 +171,7 @@ Phase take_first_step_from_master(Run& run) {
 
 Phase share_first_step(Run& run) {
   if (mslave::isslave) {
-    if (run.context.kpass == 1) take_over_job(run);
+    if (run.context.kpass == 1 && zgpf1.kmstsl == mslave::thisslavekmstsl) take_over_job(run);
     return Phase::backsolve;
   }
   // Only the first pass of calculation 1 is shared with the servants. A master at a later pass of calculation 1
