@@ -174,6 +174,9 @@ void finish_matrix(std::string_view header, const Description& description, Matr
 template <class T, class ReadData>
 std::string read_into_array(int unit, std::string_view header, std::span<T> values, const MatrixPlace& place,
                             MatrixSize size, ReadData read_data, const Routine& routine) {
+  // The descriptions of the checks and of these readers disagree on whether a failed check of the sizes asked
+  // for gives the internal-error notice. It does here, as every failed check of a routine's arguments does: a
+  // size below 0 asked for can only be the program's fault, never the file's.
   const Checker check(routine);
   if (!check.at_most(0, size.rows, "E 1 110") || !check.at_most(0, size.columns, "E 1 120")) return {};
   const std::optional<Description> description = find_data(unit, header, matrix_type<T>, routine);
@@ -222,6 +225,8 @@ std::optional<MatrixSize> find_strings(int unit, std::string_view header, const 
 std::string getcvc(int unit, std::string_view header, Texts texts, int first, int count, int length,
                    Status& status) {
   const Routine routine("GETCVC", status);
+  // A number below 0 or a length below 1 asked for is the program's fault: its failed check gives the
+  // internal-error notice, as in read_into_array.
   const Checker check(routine);
   if (!check.at_most(0, count, "E 1 110") || !check.at_most(1, length, "E 1 120")) return {};
   if (count > 0 && texts.length() < length) {

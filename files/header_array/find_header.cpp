@@ -11,7 +11,9 @@ namespace yarv {
 namespace {
 
 // Searches from the current position and then from the start. search_to_end is true when it has found what
-// is wanted.
+// is wanted. Each pass that reaches the end rewinds once. After the second pass the file is not rewound a
+// second time: a rewind that has just succeeded leaves the file at its start, and a second one would change
+// nothing and could not fail.
 template <class Search>
 bool search_twice(int unit, const Search& search_to_end, const Routine& routine) {
   for (int pass = 1; pass <= 2; ++pass) {
