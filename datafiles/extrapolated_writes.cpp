@@ -531,7 +531,8 @@ void write_record(Walk& walk, bool mapping) {
 }  // namespace
 
 // The texts of a record (its long name and header, the labels of its values, the names of its components and
-// the messages about them) take memory besides its values: a lack of it is the update's allocation failure too.
+// the messages about them) take memory besides its values: a lack of it is the update's allocation failure
+// too.
 void write_coefficient(Walk& walk, bool mapping) {
   with_work_arrays(walk.routine, [&] { write_record(walk, mapping); });
 }

@@ -28,9 +28,9 @@ constexpr int kDebugDeleteEquations = 9;
 
 std::string_view yes_or_no(bool yes) { return yes ? "yes" : "no"; }
 
-// The counts are never negative (the set-up takes at least one calculation, subinterval and step, and there are
-// no fewer than 0 complementarities): qvaitc writes the digits that qvpitc would, without its refusal of a
-// negative value, which cannot arise.
+// The counts are never negative (the set-up takes at least one calculation, subinterval and step, and there
+// are no fewer than 0 complementarities): qvaitc writes the digits that qvpitc would, without its refusal of
+// a negative value, which cannot arise.
 void report_simulation(const RunSummary& summary) {
   report_line("Cumulative solutions = yes");
   report_line("Individual solutions = no");
@@ -86,8 +86,8 @@ class FileCloser {
 
  private:
   // One step of the end of the run. The names, messages and report lines of a step take memory: when there is
-  // none, the step ends there as the routine's allocation failure (unless an error came before), and the files
-  // of the later steps are handled all the same.
+  // none, the step ends there as the routine's allocation failure (unless an error came before), and the
+  // files of the later steps are handled all the same.
   template <class Step>
   void step(Step work) {
     try {
@@ -264,8 +264,8 @@ class FileCloser {
     terminal_line(qvbas1::cmdfil);
   }
 
-  // The Command file named with the current directory, as a message; false when forming the name or writing the
-  // message fails, for want of memory too.
+  // The Command file named with the current directory, as a message; false when forming the name or writing
+  // the message fails, for want of memory too.
   static bool named_in_full() {
     Status own;
     try {
