@@ -463,9 +463,7 @@ bool set_postsim_flags(const Walk& walk, const WriteRecord& write, Destination& 
   return true;
 }
 
-}  // namespace
-
-void write_coefficient(Walk& walk, bool mapping) {
+void write_record(Walk& walk, bool mapping) {
   const Routine& routine = walk.routine;
   Status& status = routine.status();
   if (mapping) read_mapping_mark(walk);
@@ -528,6 +526,15 @@ void write_coefficient(Walk& walk, bool mapping) {
              concat("\n  to find updated values of coefficient \"", write.name, "\"."), false, status)) {
     walk.arith = true;
   }
+}
+
+}  // namespace
+
+// The texts of a record (its long name and header, the labels of its values, the names of its components and
+// the messages about them) take memory besides its values: a lack of it is the update's allocation failure
+// too.
+void write_coefficient(Walk& walk, bool mapping) {
+  with_work_arrays(walk.routine, [&] { write_record(walk, mapping); });
 }
 
 }  // namespace yarv::extrapolation_walk

@@ -1,6 +1,7 @@
 #include "datafiles/run_files.h"
 
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "datafiles/coefficient_files.h"
@@ -27,6 +28,9 @@ constexpr int kDebugDeleteEquations = 9;
 
 std::string_view yes_or_no(bool yes) { return yes ? "yes" : "no"; }
 
+// The counts are never negative (the set-up takes at least one calculation, subinterval and step, and there
+// are no fewer than 0 complementarities): qvaitc writes the digits that qvpitc would, without its refusal of
+// a negative value, which cannot arise.
 void report_simulation(const RunSummary& summary) {
   report_line("Cumulative solutions = yes");
   report_line("Individual solutions = no");
@@ -53,28 +57,46 @@ class FileCloser {
     // is marked complete and whether or not work files are kept: like the Solution file of a failed run, they
     // do not outlive it, and one whose values stop part way would pass, under its housekeeping headers, for the
     // file of a good run. So the keeping of the SLC file below serves a run without an error.
-    if (status_.failed() && summary_.coefficient_files != nullptr) {
-      delete_unfinished_coefficient_files(*summary_.coefficient_files);
-    }
-    close_start_up_files();
-    close_equations_file();
-    close_old_slc_file();
-    close_solution_file();
-    close(zglg1.swk_open, zgun1.swkun, work_files_);
-    close(zglg1.pwk_open, zgun1.pwkun, work_files_);
-    close(zglg1.exs_open, zgun1.exsun, "delete");
-    close_accuracy_file();
-    close_slc_file();
-    if (zglg1.display_open) announce(zgun1.dspun, "Display file is");
-    close(zglg1.display_open, zgun1.dspun, "keep");
-    close_simulation_work_files();
-    close_lu_file();
-    close_memory_work_files();
-    delete_servant_directories();
-    if (summary_.command_file_used) name_command_file();
+    step([&] {
+      if (status_.failed() && summary_.coefficient_files != nullptr) {
+        delete_unfinished_coefficient_files(*summary_.coefficient_files);
+      }
+    });
+    step([&] { close_start_up_files(); });
+    step([&] { close_equations_file(); });
+    step([&] { close_old_slc_file(); });
+    step([&] { close_solution_file(); });
+    step([&] {
+      close(zglg1.swk_open, zgun1.swkun, work_files_);
+      close(zglg1.pwk_open, zgun1.pwkun, work_files_);
+      close(zglg1.exs_open, zgun1.exsun, "delete");
+    });
+    step([&] { close_accuracy_file(); });
+    step([&] { close_slc_file(); });
+    step([&] {
+      if (zglg1.display_open) announce(zgun1.dspun, "Display file is");
+      close(zglg1.display_open, zgun1.dspun, "keep");
+    });
+    step([&] { close_simulation_work_files(); });
+    step([&] { close_lu_file(); });
+    step([&] { close_memory_work_files(); });
+    step([&] { delete_servant_directories(); });
+    if (summary_.command_file_used) step([&] { name_command_file(); });
   }
 
  private:
+  // One step of the end of the run. The names, messages and report lines of a step take memory: when there is
+  // none, the step ends there as the routine's allocation failure (unless an error came before), and the
+  // files of the later steps are handled all the same.
+  template <class Step>
+  void step(Step work) {
+    try {
+      work();
+    } catch (const std::bad_alloc&) {
+      if (!status_.failed()) fail_allocation(Routine("ZGCMF", status_));
+    }
+  }
+
   void note(const Status& outcome) {
     if (outcome.failed() && !status_.failed()) status_ = outcome.text();
   }
@@ -236,17 +258,25 @@ class FileCloser {
   }
 
   void name_command_file() {
-    if (!status_.failed()) {
-      Status own;
+    if (!status_.failed() && named_in_full()) return;
+    terminal_line("");
+    terminal_line("Inputs have been taken from the Command file");
+    terminal_line(qvbas1::cmdfil);
+  }
+
+  // The Command file named with the current directory, as a message; false when forming the name or writing
+  // the message fails, for want of memory too.
+  static bool named_in_full() {
+    Status own;
+    try {
       const std::string name = qvbas1::currentdirectoryknown
                                    ? qvflpn(qvbas1::currentdirectory, qvbas1::cmdfil, own)
                                    : qvbas1::cmdfil;
       if (!own.failed()) qvto1(R"(\n (Inputs have been taken from the Command file\b '%t'))", name, 0, own);
-      if (!own.failed()) return;
+    } catch (const std::bad_alloc&) {
+      return false;
     }
-    terminal_line("");
-    terminal_line("Inputs have been taken from the Command file");
-    terminal_line(qvbas1::cmdfil);
+    return !own.failed();
   }
 
   const RunSummary& summary_;

@@ -128,11 +128,16 @@ void zgcpbt(bool command_file_used, Status& status) {
   }
   Settings settings;
   if (!make_work_vector(routine, settings.each, dqcomp::numcp)) return;
-  Kind kind = kBoth;
-  for (int statement = next_statement(kind); statement != 0; statement = next_statement(kind)) {
-    take_statement(statement, kind, settings, routine);
-    if (status.failed()) return;
-  }
+  // The statements' words, the keyword phrases and the messages about them are texts of their own: a lack of
+  // memory for any of them is the routine's allocation failure, as it is for the marks.
+  with_work_arrays(routine, [&] {
+    Kind kind = kBoth;
+    for (int statement = next_statement(kind); statement != 0; statement = next_statement(kind)) {
+      take_statement(statement, kind, settings, routine);
+      if (status.failed()) return;
+    }
+  });
+  if (status.failed()) return;
   // A named setting wins over one for all complementarities, whatever their order in the file.
   for (int c = 1; c <= dqcomp::numcp; ++c) {
     const Marks& marks = settings.each[static_cast<std::size_t>(c - 1)];

@@ -104,6 +104,39 @@ TEST(ComplementarityTolerances, WithoutACommandFileNothingIsAllocated) {
   }
 }
 
+// The statements' words and the messages about them take memory of their own. Whichever allocation is refused,
+// that is the routine's failure, with its trace, and nothing is thrown past it; when the routine goes on, the
+// tolerances are those the statements set.
+TEST(ComplementarityTolerances, ALackOfMemoryWhileTakingTheStatementsIsTheRoutinesFailure) {
+  const struct {
+    std::string statements;
+    std::string_view outcome;  // the status when every allocation is granted
+  } cases[] = {
+      {"complementarity tolerance = 0.0001 quota ; complementarity expression_tolerance = 0.001 ;"
+       " complementarity variable_tolerance = 0.5 bound_of_the_imports ;",
+       ""},
+      {"complementarity tolerance = 0.1 quota ; complementarity tolerance = 0.2 quota ;",
+       "E-conflict in setting complementarity tolerance"},
+      {"complementarity tolerance = 0.1 quotas ;", "E-Complementarity name not found"},
+      {"complementarity tolerance = small ;", "E-real value complementarity tolerance not valid;"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t refused = 1; refused <= 256; ++refused) {
+      SCOPED_TRACE(concat(c.statements, " refused ", qvaitc(static_cast<std::int64_t>(refused))));
+      ToleranceRun run(c.statements);
+      dqcomp::cpchar(2) = "BasBound_of_the_imports";
+      EXPECT_FALSE(allocations::throws_when_refused(refused, [&] { zgcpbt(true, run.status); }));
+      if (run.status.failed()) {
+        EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCPBT)"));
+      } else {
+        EXPECT_EQ(c.outcome, "");
+        EXPECT_THAT(dqcomp::cpeactol.slice(1, 2), ElementsAre(0.0001f, 0.001f));
+        EXPECT_THAT(dqcomp::cpbactol.slice(1, 2), ElementsAre(0.0001f, 0.5f));
+      }
+    }
+  }
+}
+
 TEST(ComplementarityTolerances, RefusesConflictsUnknownNamesAndBadValues) {
   const Refusal cases[] = {
       {"complementarity variable_tolerance = 0.1 quota ; complementarity tolerance = 0.2 quota ;",

@@ -13,6 +13,7 @@
 #include "frame/common/zgun1.h"
 #include "tests/multistep/results_fixture.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -92,11 +93,13 @@ class UpdatedData : public ResultsTest {
   // The record of one write to a data file and the tagged record after it: `name` at `header`, of `type`, from
   // file `flno`; `form` is "s", or "S" for a write over a subset; `wanted` and `extrapolated` are "y" or "n".
   void write_form(std::string_view form, int flno, std::string_view header, std::string_view type,
-                  std::string_view name, std::string_view wanted, std::string_view extrapolated) {
+                  std::string_view name, std::string_view wanted, std::string_view extrapolated,
+                  std::string_view long_name = {}) {
     write(OutputRecord::tagged().text(form).integer(0).integer(1).integer(1).integer(flno).integer(0).text("n")
-              .text(header, 4).text("    ").integer(0).text(type).logical(false).text(name, 15).logical(false)
-              .text(wanted).text("row").text(" ").integer(1).text(extrapolated).text("", 80));
-    write(OutputRecord::tagged());
+              .text(header, 4).text("    ").integer(static_cast<int>(long_name.size())).text(type).logical(false)
+              .text(name, 15).logical(false).text(wanted).text("row").text(" ").integer(1).text(extrapolated)
+              .text("", 80));
+    write(OutputRecord::tagged().text(long_name));
   }
 
   // The end of the section, and the file opened again for reading.
@@ -808,6 +811,24 @@ TEST_F(UpdatedData, NoMemoryForTheValuesOfARecordIsTheUpdatesAllocationFailure) 
   EXPECT_THAT(said, HasSubstr("%% Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)"));
   EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGUDEX)"));
   EXPECT_THAT(said, Not(HasSubstr("ARRAY")));
+}
+
+// The long name of a write record, and the labels and messages of its values, take memory of their own. When
+// there is none for the long name, that is the update's allocation failure, reported with its trace, as any other.
+TEST_F(UpdatedData, NoMemoryForTheLongNameOfARecordIsTheUpdatesAllocationFailure) {
+  write_versions({2.0f, 3.0f});
+  open_section();
+  write(key("sf").integer(kData).integer(kData).text("h"));
+  write(key("wr"));
+  const std::string long_name(40, 'v');  // its text takes 41 bytes, a size that nothing before it asks for
+  write_form("s", kData, "VAL1", "r", "VALUE", "y", "y", long_name);
+  close_section();
+  take_terminal();
+  EXPECT_FALSE(allocations::throws_when_refused(long_name.size() + 1, [&] { update(); }));
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = terminal();
+  EXPECT_THAT(said, HasSubstr("%% Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)"));
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGUDEX)"), 1) << said;
 }
 
 // The integers of a set are read into work memory of the set's size. When there is no memory for them, the
