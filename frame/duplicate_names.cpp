@@ -16,13 +16,13 @@ namespace {
 constexpr int empty_slot = -1;
 constexpr std::size_t slots_per_name = 3;
 
-// How far the search in the hash table has come. names_entered is the position of the duplicate last
-// reported (previousendpos) or, after a search that found none, of the last name; skips is the probe count
-// (previousskips); may_continue stands for the last action (previousaction): true after "all" or "continue".
+// What a search leaves for the next call: its action, and after an "all" or "continue" search the position of
+// the duplicate it reported and its probe count, both 0 when it found none. A "first" search leaves the two
+// numbers as they were.
 struct Search {
-  int names_entered = 0;
-  int skips = 0;
-  bool may_continue = false;
+  FixedText<20> previousaction;
+  int previousendpos = 0;
+  int previousskips = 0;
 };
 
 Search search;
@@ -44,7 +44,7 @@ std::size_t qvelfhsh(std::string_view name, bool ignore_case, std::size_t table_
 
 // The slot that holds the name's earlier position, or the empty one where it belongs; none when the table
 // holds a position it cannot have (a "continue" given a longer list than the search that kept the table).
-int* qvhashpr(std::string_view name, std::span<const std::string_view> names, bool ignore_case,
+int* qvhashpr(std::string_view name, std::span<const std::string_view> names, bool ignore_case, int& skips,
               Status& status) {
   const Routine routine("QVHASHPR", status);
   const std::span<int> table = hashtable;
@@ -68,16 +68,17 @@ int* qvhashpr(std::string_view name, std::span<const std::string_view> names, bo
       routine.internal_error("E-Hash table full");
       return nullptr;
     }
-    ++search.skips;
+    ++skips;
   }
   return &table[slot];
 }
 
-std::optional<Duplicate> next_duplicate(std::span<const std::string_view> names, bool ignore_case,
-                                        Status& status) {
-  while (hashtable.allocated() && search.names_entered < std::ssize(names)) {
-    const int position = ++search.names_entered;
-    int* entry = qvhashpr(names[static_cast<std::size_t>(position - 1)], names, ignore_case, status);
+// The names from position `start` on are looked up and entered. A "continue" after a search that released its
+// table has no table to search, and finds nothing.
+std::optional<Duplicate> next_duplicate(std::span<const std::string_view> names, int start, bool ignore_case,
+                                        int& skips, Status& status) {
+  for (int position = start; hashtable.allocated() && position <= std::ssize(names); ++position) {
+    int* entry = qvhashpr(names[static_cast<std::size_t>(position - 1)], names, ignore_case, skips, status);
     if (entry == nullptr) return std::nullopt;
     if (*entry != empty_slot) return Duplicate{*entry, position};
     *entry = position;
@@ -128,13 +129,32 @@ std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::str
   using namespace qvdup1;
   const Routine routine("QVCDA", status);
   action = trimmed(action);
-  if (action == "first" || action == "all") {
+  const bool first = action == "first";
+  const bool all = action == "all";
+  if (action == "continue") {
+    if (search.previousaction != "all" && search.previousaction != "continue") {
+      routine.internal_error("E-PreviousAction problem");
+      return std::nullopt;
+    }
+  } else if (!first && !all) {
+    routine.internal_error(concat("E-Unexpected Action: ", action));
+    return std::nullopt;
+  }
+
+  int start = 1;
+  int skips = 0;
+  if (first || all) {
     // A new search starts afresh and drops a table that an unfinished "all" kept for "continue": nothing of
     // the old search serves the new one, and refusing the new table would report an allocation that never
     // failed.
-    search = {.may_continue = action == "all"};
     dallhst();
-    if (!names.empty()) {
+  } else {
+    start = search.previousendpos + 1;
+    skips = search.previousskips;
+  }
+  std::optional<Duplicate> duplicate;
+  if (!names.empty()) {
+    if (first || all) {
       // The size is a default integer: a list too long for 3 slots a name gets the largest table, which
       // still has a slot for every name that a position (a default integer too) can number.
       allhst("p", static_cast<int>(std::min<std::size_t>(slots_per_name * names.size(), INT_MAX)), status);
@@ -144,19 +164,20 @@ std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::str
         return std::nullopt;
       }
     }
-  } else if (action != "continue" || !search.may_continue) {
-    routine.internal_error(action == "continue" ? "E-PreviousAction problem"
-                                                : concat("E-Unexpected Action: ", action));
-    return std::nullopt;
+    duplicate = next_duplicate(names, start, ignore_case, skips, status);
+    if (routine.failed()) return std::nullopt;
+    if (zgdebg::debg(185)) {
+      qvto1(" [%t. SKIPS=%i]", "QVCDA", skips, status);
+      if (routine.failed()) return std::nullopt;
+    }
+    if (!duplicate || duplicate->duplicate_position == std::ssize(names) || first) dallhst();
   }
 
-  const std::optional<Duplicate> duplicate = next_duplicate(names, ignore_case, status);
-  if (routine.failed()) return std::nullopt;
-  if (!names.empty() && zgdebg::debg(185)) {
-    qvto1(" [%t. SKIPS=%i]", "QVCDA", search.skips, status);
-    if (routine.failed()) return std::nullopt;
+  search.previousaction = action;
+  if (!first) {
+    search.previousendpos = duplicate ? duplicate->duplicate_position : 0;
+    search.previousskips = duplicate ? skips : 0;
   }
-  if (!search.may_continue || search.names_entered == std::ssize(names)) dallhst();
   return duplicate;
 }
 

@@ -361,6 +361,36 @@ TEST_F(Utilities, ADuplicateSearchRefusesATableThatHoldsPositionsPastItsSize) {
   EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: QVCDA)", inner), std::string::npos) << shown;
 }
 
+// A search keeps its table for "continue" only while it has found a duplicate before the last name; one that
+// finds nothing releases it, also a "continue" given a list whose names it has all entered already.
+TEST_F(Utilities, ADuplicateSearchKeepsItsTableOnlyAfterADuplicateBeforeTheLastName) {
+  struct Call {
+    std::string_view action;
+    std::vector<std::string_view> names;
+    std::pair<int, int> found;
+    bool table_kept;
+  };
+  const std::vector<std::vector<Call>> sequences = {
+      {{"all", {"A", "A", "B"}, {1, 2}, true}},
+      {{"all", {"A", "B", "A"}, {1, 3}, false}},
+      {{"all", {"A", "B"}, {0, 0}, false}},
+      {{"first", {"A", "A", "B"}, {1, 2}, false}},
+      {{"all", {"A", "A", "B"}, {1, 2}, true}, {"continue", {"A"}, {0, 0}, false}},
+      {{"all", {"A", "A", "B", "A", "C"}, {1, 2}, true},
+       {"continue", {"A", "A", "B", "A", "C"}, {1, 4}, true},
+       {"continue", {"A", "A", "B", "A", "C"}, {0, 0}, false}},
+  };
+  for (const std::vector<Call>& sequence : sequences) {
+    for (const Call& call : sequence) {
+      SCOPED_TRACE(concat(call.action, " ", std::to_string(call.names.size())));
+      const Duplicate found = qvcda(call.action, call.names, false, status).value_or(Duplicate{0, 0});
+      EXPECT_EQ(std::pair(found.first_position, found.duplicate_position), call.found);
+      EXPECT_EQ(qvdup1::hashtable.allocated(), call.table_kept);
+      EXPECT_FALSE(status.failed()) << status.text();
+    }
+  }
+}
+
 // An all-blank name hashes as one blank (code 32), so here it shares no slot with B (code 66) in the six
 // slots of two names, and the search counts no probe past a taken slot.
 TEST_F(Utilities, DuplicateSearchHashesABlankNameAsOneBlank) {
