@@ -26,9 +26,15 @@ void read_bounded(const BoundedNumber& number, int& setting, StepwiseRoutine& ro
   routine.say(number.confirmation, *value);
 }
 
+// A statement found asks for its file under the name it gives; the quotes and "<cmf>" are dealt with after
+// that, so a name whose "<cmf>" is refused leaves the file asked for, under the name as qvreps left it.
 RequestedFile requested_file(std::string_view phrase, Status& status) {
-  const std::optional<std::string> name = file_name_value(phrase, status);
-  return {name.has_value(), name.value_or("")};
+  const std::optional<std::string> name = word_value(phrase, status);
+  if (!name) return {};
+  RequestedFile file{true, *name};
+  const CommandFileRoot root = zgcmrt();
+  qvreps("cmf", root.found, root.root, file.name, status);
+  return file;
 }
 
 }  // namespace
@@ -70,7 +76,9 @@ void read_display_layout(RunOptions& options, StepwiseRoutine& routine) {
 }
 
 void read_information_files(RunOptions& options, StepwiseRoutine& routine) {
-  // Each file's flag and name are cleared as it is looked up; those after a refused statement are not.
+  // Each file's flag and name are cleared as it is looked up; those after a refused statement are not. A
+  // statement refused as a repetition leaves its own file cleared, where the lookup would have left the first
+  // statement's name in it: the refusal stops the run, and nothing reads these flags or names after it.
   const std::pair<std::string_view, RequestedFile&> files[] = {
       {"closure information file =", options.closure_information_file},
       {"SVI file =", options.svi_file},

@@ -1,4 +1,5 @@
 #include <functional>
+#include <utility>
 
 #include "frame/common/cplog5.h"
 #include "frame/common/cplog6.h"
@@ -585,14 +586,21 @@ TEST(LogStatements, YesNeedsTheRootOfTheCommandFile) {
   EXPECT_EQ(qvbas1::logfil, "yes");
 }
 
+// The statement was found, so the file is asked for, under its name as the replacement left it.
 TEST(CommandFileOptions, AnInformationFileNamedAfterACommandFileWithoutItsSuffixIsRefusedByTheReplacement) {
-  for (const std::string phrase : {"closure information file", "SVI file", "condensation information file"}) {
+  const std::pair<std::string, RequestedFile RunOptions::*> cases[] = {
+      {"closure information file", &RunOptions::closure_information_file},
+      {"SVI file", &RunOptions::svi_file},
+      {"condensation information file", &RunOptions::condensation_information_file}};
+  for (const auto& [phrase, file] : cases) {
     SCOPED_TRACE(phrase);
-    OptionsRun run(phrase + " = <cmf>.inf ;", "sim.txt");
+    OptionsRun run(phrase + " = \"<cmf>.inf\" ;", "sim.txt");
     run.apply();
     run.expect_refusal("E-<cmf> replacement not allowed here", "does not end with \".cmf\"", "QVREPS");
     EXPECT_THAT(run.lines_with("ERROR RETURN FROM ROUTINE"),
                 ElementsAre("(ERROR RETURN FROM ROUTINE: QVREPS)", "(ERROR RETURN FROM ROUTINE: ZGOPCF)"));
+    EXPECT_TRUE((run.options.*file).wanted);
+    EXPECT_EQ((run.options.*file).name, "<cmf>.inf");
   }
 }
 
