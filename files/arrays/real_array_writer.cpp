@@ -14,7 +14,10 @@ namespace {
 std::optional<std::int64_t> room_needed(const ArrayBlock& block, const CopyDestination& destination,
                                         const Routine& routine) {
   if (destination.style == CopyStyle::nogaps) return value_count(block.counts);
-  if (destination.style == CopyStyle::shaped && destination.outad != block.dims) {
+  // A shaped copy is bounded by the source's declared sizes alone: its values go to the mapped indices, which
+  // the walk keeps within those sizes.
+  if (destination.style == CopyStyle::shaped) {
+    if (destination.outad == block.dims) return value_count(destination.outad);
     routine.internal_error("E-Dims do not matck - CopyTo7DimArray case");
     return std::nullopt;
   }

@@ -390,6 +390,25 @@ TEST_F(RealArrayWriter, WritesAndCopiesThroughSubsets) {
   EXPECT_EQ(refusal({packed}), "E-Unexpected STx value");
 }
 
+// A shaped copy puts each value at its mapped indices in an array of the source's declared sizes, and is
+// checked only for those sizes: a map that meets an element twice visits more indices than the dimension has,
+// which bounds only a copy with gaps, whose shape must hold the visited sizes.
+TEST_F(RealArrayWriter, AShapedCopyIsBoundedByItsDeclaredSizesAlone) {
+  const std::vector<float> values{1, 2, 3};
+  const std::vector<int> subsets{1}, ssmp{3, 1, 3, 2}, ssmpst{1};
+  const RealSelection selection{values, {sizes({3}), kOnes7, sizes({4})}, {{1}, subsets, ssmp, ssmpst}};
+  std::vector<float> shaped(3, -1.0f);
+  wr7rbss(selection, {shaped, 1, CopyStyle::shaped, sizes({3})}, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(shaped, ElementsAre(1, 2, 3));
+
+  status.clear();
+  std::vector<float> spread(3, -1.0f);
+  wr7rbss(selection, {spread, 1, CopyStyle::gaps, sizes({3})}, status);
+  EXPECT_EQ(status.text(), "E-OutAD size problem");
+  EXPECT_THAT(spread, ElementsAre(-1, -1, -1));
+}
+
 // A negative size is refused before anything is written, by writing and copying alike, and the message
 // gives the product of the sizes.
 TEST_F(RealArrayWriter, RefusesANegativeSizeNamingTheSizeToWrite) {
