@@ -409,6 +409,32 @@ TEST_F(RealArrayWriter, AShapedCopyIsBoundedByItsDeclaredSizesAlone) {
   EXPECT_THAT(spread, ElementsAre(-1, -1, -1));
 }
 
+// A copy's own checks of its destination come before the check that every place it visits lies within the
+// source: a call that fails both is refused for its destination.
+TEST_F(RealArrayWriter, ACopyChecksItsDestinationBeforeThePlacesItVisits) {
+  const std::vector<float> values{1, 2, 3};
+  // Indices 2 to 4 of an array of 3.
+  const RealSelection selection{values, {sizes({3}), sizes({2}), sizes({3})}};
+  std::vector<float> two(2, -1.0f), three(3, -1.0f), four(4, -1.0f);
+  const struct {
+    CopyDestination destination;
+    std::string_view refusal;
+  } cases[] = {{{three, 1, CopyStyle::gaps, sizes({2})}, "E-OutAD size problem"},
+               {{two, 1, CopyStyle::nogaps}, "E-DimOutArray is too small"},
+               {{four, 1, CopyStyle::shaped, sizes({4})}, "E-Dims do not matck - CopyTo7DimArray case"},
+               {{three, 1, CopyStyle::gaps, sizes({3})}, "E-Index outside the array"},
+               {{three, 1, CopyStyle::nogaps}, "E-Index outside the array"}};
+  for (const auto& [destination, refusal] : cases) {
+    SCOPED_TRACE(refusal);
+    status.clear();
+    take_terminal();
+    wr7rbss(selection, destination, status);
+    EXPECT_EQ(status.text(), refusal);
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: WR7RBSS)"));
+    EXPECT_THAT(destination.values, testing::Each(-1.0f));
+  }
+}
+
 // A negative size is refused before anything is written, by writing and copying alike, and the message
 // gives the product of the sizes.
 TEST_F(RealArrayWriter, RefusesANegativeSizeNamingTheSizeToWrite) {
