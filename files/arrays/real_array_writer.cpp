@@ -14,7 +14,10 @@ namespace {
 std::optional<std::int64_t> room_needed(const ArrayBlock& block, const CopyDestination& destination,
                                         const Routine& routine) {
   if (destination.style == CopyStyle::nogaps) return value_count(block.counts);
-  if (destination.style == CopyStyle::shaped && destination.outad != block.dims) {
+  // A shaped copy is bounded by the source's declared sizes alone: its values go to the mapped indices, which
+  // the walk keeps within those sizes.
+  if (destination.style == CopyStyle::shaped) {
+    if (destination.outad == block.dims) return value_count(destination.outad);
     routine.internal_error("E-Dims do not matck - CopyTo7DimArray case");
     return std::nullopt;
   }
@@ -31,10 +34,10 @@ std::optional<std::int64_t> room_needed(const ArrayBlock& block, const CopyDesti
 
 void wr7rbss(const RealSelection& selection, const CopyDestination& destination, Status& status) {
   const Routine routine(kWalkerName, status);
-  auto source = walk_over(selection, routine);
-  if (!source) return;
+  if (!selection_checked(selection, routine)) return;
   const auto room = room_needed(selection.block, destination, routine);
-  if (!room || source->size() == 0) return;
+  // No size is negative after the checks of the selection.
+  if (!room || value_count(selection.block.counts) == 0) return;
   // A start before the destination's first place, and a destination shorter than the declared sizes of a shaped
   // copy, would put values outside it: both are refused as too little room, like a copy that runs past the end.
   if (destination.start < 1 || *room + destination.start - 1 > std::ssize(destination.values)) {
@@ -47,6 +50,10 @@ void wr7rbss(const RealSelection& selection, const CopyDestination& destination,
     return routine.internal_error("E-DimOutArray is too small");
   }
 
+  // The places visited are checked to lie within the source after the checks of the destination, so that a
+  // call that fails one of those is refused for it.
+  auto source = checked_cursor(selection.block, selection.values.size(), selection.maps, routine);
+  if (!source) return;
   const auto target = destination.values.subspan(static_cast<std::size_t>(destination.start - 1),
                                                  static_cast<std::size_t>(*room));
   if (destination.style == CopyStyle::nogaps) return source->gather(selection.values, target);

@@ -129,11 +129,16 @@ std::string fgtr7c(int unit, std::string_view header, std::span<float> array, co
 RealHeader fgr7cess(int unit, std::string_view header, std::span<float> array, const ArrayBlock& block,
                     const SubsetMaps& maps, ReadOptions options, Status& status) {
   const Routine routine("FGR7CESS", status);
-  RealHeader found = open_header(unit, header, block, options.labels_wanted, routine);
-  if (status.failed()) return found;
-  rd7rbss(unit, found, array, block, maps, status);
-  if (routine.failed()) return found;
-  if (options.echo) rprwhs('r', 'r', found.sizes, header, kEchoWidth, status);
+  // As in fgr7ce: the description, the labels and the messages on the way are held in memory, and a lack of
+  // memory for any of them is this reader's own allocation failure, with its trace line.
+  RealHeader found;
+  with_work_arrays(routine, [&] {
+    found = open_header(unit, header, block, options.labels_wanted, routine);
+    if (status.failed()) return;
+    rd7rbss(unit, found, array, block, maps, status);
+    if (status.failed()) return;
+    if (options.echo) rprwhs('r', 'r', found.sizes, header, kEchoWidth, status);
+  });
   routine.trace();
   return found;
 }

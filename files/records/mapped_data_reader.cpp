@@ -51,9 +51,9 @@ class MappedReader {
       if (!tag_is_blank()) return false;
       InputRecord values = next_record();
       const int values_krec = values.integer();
-      const std::vector<float> buffer = first_values(values, ranges.count());
-      if (values.failed(routine_) || !check_record(values_krec, ranges.count())) return false;
-      if (ranges.count() == 0) return refuse("E-Expect some to be unused");
+      const std::vector<float> buffer = first_values(values, ranges.stated_count());
+      if (values.failed(routine_) || !check_record(values_krec, ranges.stated_count())) return false;
+      if (buffer.empty()) return refuse("E-Expect some to be unused");
       if (!ranges.continues(sizes_, done_, routine_)) return false;
       store(buffer, cursor);
     } while (done_ < cursor.size());
@@ -68,14 +68,14 @@ class MappedReader {
       const int columns = record.integer();
       BlockRanges ranges;
       ranges.read(record, 2);
-      const std::vector<float> buffer = first_values(record, ranges.count());
+      const std::vector<float> buffer = first_values(record, ranges.stated_count());
       if (record.failed(routine_)) return false;
       if (done_ == 0) {
         if (rows != sizes_[0] || columns != sizes_[1]) return refuse("E-TOTROW/TOTCOL problem. 2R case");
         krec_ = std::int64_t{krec} + 1;
       }
-      if (!check_record(krec, ranges.count())) return false;
-      if (ranges.count() == 0) return refuse("E-Expect some to be unused");
+      if (!check_record(krec, ranges.stated_count())) return false;
+      if (buffer.empty()) return refuse("E-Expect some to be unused");
       if (!ranges.continues(sizes_, done_, routine_)) return false;
       store(buffer, cursor);
     } while (done_ < cursor.size());
@@ -98,15 +98,15 @@ class MappedReader {
       record.integer();  // columns
       BlockRanges ranges;
       ranges.read(record, 2);
-      (void)first_values(record, ranges.count());
+      (void)first_values(record, ranges.stated_count());
       if (record.failed(routine_)) return false;
-      if (ranges.count() != 0) return refuse("E-Expect NumberThisRecord=0 [Is2R case]");
+      if (ranges.stated_count() != 0) return refuse("E-Expect NumberThisRecord=0 [Is2R case]");
       krec_ = krec;
     } else {
       BlockRanges ranges;
       ranges.read(record);
       if (record.failed(routine_)) return false;
-      if (ranges.count() != 0) return refuse("E-Expect NumberThisRecord=0 [Is7DimFull case]");
+      if (ranges.stated_count() != 0) return refuse("E-Expect NumberThisRecord=0 [Is7DimFull case]");
       if (krec != 2) return refuse("E-Expect NREC=2 here");
       InputRecord values = next_record();
       krec_ = values.integer();

@@ -2,6 +2,7 @@
 #include "files/records/real_data_parts.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace yarv::real_data {
 namespace {
@@ -48,6 +49,17 @@ std::int64_t BlockRanges::count() const {
     lengths[d] = last[d] - first[d] + 1;
   }
   return value_count(lengths);
+}
+
+std::int64_t BlockRanges::stated_count() const {
+  std::int64_t product = 1;
+  for (std::size_t d = 0; d < 7; ++d) {
+    const std::int64_t length = std::int64_t{last[d]} - first[d] + 1;
+    const bool too_large = length != 0 && std::abs(product) > kTooManyValues / std::abs(length);
+    product =
+        too_large ? ((product < 0) != (length < 0) ? -kTooManyValues : kTooManyValues) : product * length;
+  }
+  return product;
 }
 
 // The position of the first index is worked out whatever the indices, an index beyond its size counting on

@@ -31,6 +31,11 @@ struct BlockRanges {
   // The number of values; -1 when the ranges make no sense.
   std::int64_t count() const;
 
+  // The number of values as the record states it: the product of the lengths, sign included, held within
+  // +-kTooManyValues. It decides how many values the record gives and whether it gives any, whatever its
+  // ranges.
+  std::int64_t stated_count() const;
+
   // Whether the block's first index is that of the value after the first `done` ones.
   bool starts_after(const Dimensions7& sizes, std::int64_t done) const;
 

@@ -72,7 +72,7 @@ std::int64_t signed_product(const Dimensions7& sizes) {
 
 }  // namespace
 
-std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routine& routine) {
+bool selection_checked(const RealSelection& selection, const Routine& routine) {
   const ArrayBlock& block = selection.block;
   // Every walk refuses a negative size, also one that counts or copies and even when two negative sizes
   // give a positive product: such a block has no values to visit, and a header written with it could not
@@ -81,16 +81,20 @@ std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routi
     qvto2("SizeToWrite=%i, MMRECL=%i", R"(\x)", " ", " ", signed_product(block.counts), kBlockCapacity,
           routine.status());
     routine.internal_error("E-MMRECL too small");
-    return std::nullopt;
+    return false;
   }
   for (std::size_t d = 0; d < 7; ++d) {
     if (selection.maps.counts[d] != 0 && block.starts[d] != 1) {
       routine.internal_error("E-Unexpected STx value");
-      return std::nullopt;
+      return false;
     }
   }
-  if (!subset_maps_within_limit(selection.maps, routine)) return std::nullopt;
-  return checked_cursor(block, selection.values.size(), selection.maps, routine);
+  return subset_maps_within_limit(selection.maps, routine);
+}
+
+std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routine& routine) {
+  if (!selection_checked(selection, routine)) return std::nullopt;
+  return checked_cursor(selection.block, selection.values.size(), selection.maps, routine);
 }
 
 std::int64_t count_nonzeros(const RealSelection& selection, Status& status) {

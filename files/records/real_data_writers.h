@@ -18,7 +18,12 @@ inline constexpr std::string_view kWalkerName = "WR7RBSS";
 // write plans all its blocks before its first record and writes each from that plan, so the count-down of its
 // records ends at 1 and each run of a dimension at its last index by construction, with no check left to fail.
 
-// The checked walk over a selection; nothing after an error.
+// The checks of a selection that come before its walk: no negative size, a mapped dimension starting at 1,
+// and no more subset maps than the limit. False after an error.
+[[nodiscard]] bool selection_checked(const RealSelection& selection, const Routine& routine);
+
+// The checked walk over a selection: the checks above, then every place it visits within the array; nothing
+// after an error.
 std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routine& routine);
 
 // A negative zero counts as zero, a NaN does not.

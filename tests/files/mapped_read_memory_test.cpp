@@ -58,5 +58,44 @@ TEST_F(MappedReadMemory, WithoutRoomForThePlacesOfItsBlockTheBlockReadFails) {
   EXPECT_EQ(values, std::vector<float>(2474, -1.0f));
 }
 
+// The header of a labelled array is found, described and its labelling read before the values: whatever memory
+// on that way is refused, the reader through subsets ends with its own report and trace line, as the block reader
+// does, and no std::bad_alloc leaves it.
+TEST_F(MappedReadMemory, WhateverMemoryTheHeaderNeedsIsRefusedTheReadFailsWithItsTrace) {
+  const Dimensions7 shape = sizes({3, 2, 3});
+  const ArrayLabels labels = trade_labels();
+  write(shape, counting(shape), &labels);
+  ASSERT_TRUE(status.blank()) << status.text();
+  take_terminal();
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    SCOPED_TRACE(size);
+    std::vector<float> values(18, -1.0f);
+    allocations::Refusal refusal;
+    std::string said;
+    with_file("old", [&](int unit) {
+      take_terminal();
+      refusal = allocations::refuse_allocation(size, [&] {
+        fgr7cess(unit, "ABCD", values, ArrayBlock::whole(shape), {}, {.labels_wanted = true}, status);
+      });
+      said = take_terminal();
+    });
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    if (refusal.thrown || !status.failed()) continue;
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: FGR7CESS)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+
+  // With the memory, the same read is whole.
+  std::vector<float> values(18, -1.0f);
+  with_file("old", [&](int unit) {
+    fgr7cess(unit, "ABCD", values, ArrayBlock::whole(shape), {}, {.labels_wanted = true}, status);
+  });
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(values, counting(shape));
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays

@@ -433,6 +433,40 @@ TEST_F(DamagedRealArray, TheReaderThroughSubsetsChecksWhereABlockStartsFirstAndW
   EXPECT_EQ(read(Reader::mapped, shape), counting(shape)) << terminal();
 }
 
+// The number of values that a block's ranges state is the product of their lengths, sign included: a product
+// below 1 leaves the block no values to use, and one of 0 is what an empty array's block must state.
+TEST_F(DamagedRealArray, TheReaderThroughSubsetsCountsABlockByTheProductOfItsRanges) {
+  struct Change {
+    std::size_t record, word;
+    int value;
+  };
+  const struct {
+    Dimensions7 shape;
+    std::vector<Change> changes;
+    std::string_view status;
+  } cases[] = {
+      // The last block, one of its lengths -1: a product below 1.
+      {sizes({7997}), {{5, 3, 7995}}, "E-Expect some to be unused"},
+      // Two lengths of -1: a product of 1, and ranges that lie outside the array.
+      {sizes({7997}), {{5, 3, 7995}, {5, 5, -1}}, "E-Block ranges lie outside the array"},
+      // The block of an empty array with lengths 0 and -1: a product of 0, as the block must state.
+      {sizes({0}), {{3, 5, -1}}, ""},
+      {sizes({0}), {{3, 3, -1}, {3, 5, -1}}, "E-Expect NumberThisRecord=0 [Is7DimFull case]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    shape = c.shape;
+    Records records = write(shape, counting(shape));
+    ASSERT_TRUE(status.blank()) << status.text();
+    for (const Change& change : c.changes) {
+      records.at(change.record).replace(4 * change.word, 4, words({change.value}));
+    }
+    write_records("a.har", records);
+    read(Reader::mapped, shape);
+    EXPECT_EQ(status.text(), c.status) << terminal();
+  }
+}
+
 TEST_F(DamagedRealArray, SparseForm) {
   shape = sizes({10});
   const Records good = write(shape, {0, 5, 6, 0, 0, 0, 0, 0, 0, 0});

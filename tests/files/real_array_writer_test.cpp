@@ -397,6 +397,51 @@ TEST_F(RealArrayWriter, WritesAndCopiesThroughSubsets) {
   EXPECT_EQ(refusal({packed}), "E-Unexpected STx value");
 }
 
+// A shaped copy puts each value at its mapped indices in an array of the source's declared sizes, and is
+// checked only for those sizes: a map that meets an element twice visits more indices than the dimension has,
+// which bounds only a copy with gaps, whose shape must hold the visited sizes.
+TEST_F(RealArrayWriter, AShapedCopyIsBoundedByItsDeclaredSizesAlone) {
+  const std::vector<float> values{1, 2, 3};
+  const std::vector<int> subsets{1}, ssmp{3, 1, 3, 2}, ssmpst{1};
+  const RealSelection selection{values, {sizes({3}), kOnes7, sizes({4})}, {{1}, subsets, ssmp, ssmpst}};
+  std::vector<float> shaped(3, -1.0f);
+  wr7rbss(selection, {shaped, 1, CopyStyle::shaped, sizes({3})}, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(shaped, ElementsAre(1, 2, 3));
+
+  status.clear();
+  std::vector<float> spread(3, -1.0f);
+  wr7rbss(selection, {spread, 1, CopyStyle::gaps, sizes({3})}, status);
+  EXPECT_EQ(status.text(), "E-OutAD size problem");
+  EXPECT_THAT(spread, ElementsAre(-1, -1, -1));
+}
+
+// A copy's own checks of its destination come before the check that every place it visits lies within the
+// source: a call that fails both is refused for its destination.
+TEST_F(RealArrayWriter, ACopyChecksItsDestinationBeforeThePlacesItVisits) {
+  const std::vector<float> values{1, 2, 3};
+  // Indices 2 to 4 of an array of 3.
+  const RealSelection selection{values, {sizes({3}), sizes({2}), sizes({3})}};
+  std::vector<float> two(2, -1.0f), three(3, -1.0f), four(4, -1.0f);
+  const struct {
+    CopyDestination destination;
+    std::string_view refusal;
+  } cases[] = {{{three, 1, CopyStyle::gaps, sizes({2})}, "E-OutAD size problem"},
+               {{two, 1, CopyStyle::nogaps}, "E-DimOutArray is too small"},
+               {{four, 1, CopyStyle::shaped, sizes({4})}, "E-Dims do not matck - CopyTo7DimArray case"},
+               {{three, 1, CopyStyle::gaps, sizes({3})}, "E-Index outside the array"},
+               {{three, 1, CopyStyle::nogaps}, "E-Index outside the array"}};
+  for (const auto& [destination, refusal] : cases) {
+    SCOPED_TRACE(refusal);
+    status.clear();
+    take_terminal();
+    wr7rbss(selection, destination, status);
+    EXPECT_EQ(status.text(), refusal);
+    EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: WR7RBSS)"));
+    EXPECT_THAT(destination.values, testing::Each(-1.0f));
+  }
+}
+
 // A negative size is refused before anything is written, by writing and copying alike, and the message
 // gives the product of the sizes.
 TEST_F(RealArrayWriter, RefusesANegativeSizeNamingTheSizeToWrite) {
