@@ -65,6 +65,8 @@ void write_sets(const Transfer& transfer) {
            zgpostsim1.postsimpass3, run_set_tables(),
            {dqinc5::numst, dqinc5::stlb, dqinc5::stelhd, dqinc5::stpostsim}, transfer.status());
   } else {
+    // Every file kind but 'h' and 'g' is a text file here, while the set writer knows a text file only by 't'
+    // and refuses any other letter: a set written to a text file of another kind is handed over as 't'.
     const char form = header || in_gams_form(transfer) ? statement.file_kind : 't';
     zgwse(form, transfer.unit, -statement.number, run_set_tables(), transfer.header, long_name_for(transfer),
           transfer.status());
