@@ -71,15 +71,12 @@ void read_slice(int unit, std::string_view header, std::string_view element, std
   });
 }
 
-}  // namespace
-
-HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, std::span<float> vector,
-                   int start, Status& status) {
-  const Routine routine("GTRSLC", status);
-  HeaderSlice slice;
+void take_slice(int unit, std::string_view header, std::string_view element, std::span<float> vector,
+                int start, HeaderSlice& slice, const Routine& routine) {
+  Status& status = routine.status();
   // Its one caller reads shocks from the user's file.
   const RealHeader details = grvdet(unit, header, {.labels_wanted = true, .users_file = true}, status);
-  if (routine.failed()) return slice;
+  if (routine.failed()) return;
   slice.sizes = details.sizes;
   slice.long_name = details.long_name;
   if (details.type != "RE") {
@@ -97,13 +94,23 @@ HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, 
     // leaves the array without the slice's values. Either is refused, before room is made for the array.
     routine.say(" Amount of data at header '%s' is not as expected.", header);
     routine.fail("E-Unexpected amount of data");
-  } else if (!file_holds_data(unit, details, routine)) {
+  } else if (file_holds_data(unit, details, routine)) {
     // The whole array is read into room made for it: a description that claims more values than the rest of
     // the file holds is a damaged file, reported as an early end of file before that room is made.
-    return slice;
-  } else {
     read_slice(unit, header, element, vector, start, slice, routine);
   }
+}
+
+}  // namespace
+
+HeaderSlice gtrslc(int unit, std::string_view header, std::string_view element, std::span<float> vector,
+                   int start, Status& status) {
+  const Routine routine("GTRSLC", status);
+  HeaderSlice slice;
+  // The long name, the message and the labels are held in memory besides the array: a lack of memory for any
+  // of them is this routine's own allocation failure, reported under its name, and not an end of the run past
+  // its trace.
+  with_work_arrays(routine, [&] { take_slice(unit, header, element, vector, start, slice, routine); });
   return slice;
 }
 

@@ -44,10 +44,8 @@ bool read_values(int unit, const Description& found, std::span<float> vector, in
   return true;
 }
 
-}  // namespace
-
-RealHeader grvdet(int unit, std::string_view header, ReadOptions options, Status& status) {
-  const Routine routine("GRVDET", status);
+RealHeader read_details(int unit, std::string_view header, ReadOptions options, const Routine& routine) {
+  Status& status = routine.status();
   RealHeader found;
   if (!find_needed_header(unit, header, routine)) return found;
   // The description reader has refused negative sizes and unknown types and storage methods.
@@ -70,13 +68,12 @@ RealHeader grvdet(int unit, std::string_view header, ReadOptions options, Status
     return found;
   }
   if (found.type == "RE") found.pending = rdhset(unit, found, options.labels_wanted ? &found.labels : nullptr, status);
-  routine.trace();
   return found;
 }
 
-void grvdeb(int unit, std::string_view header, RealHeader& details, std::span<float> vector, int start,
-            ReadOptions options, Status& status) {
-  const Routine routine("GRVDEB", status);
+void read_body(int unit, std::string_view header, RealHeader& details, std::span<float> vector, int start,
+               ReadOptions options, const Routine& routine) {
+  Status& status = routine.status();
   if (value_count(details.sizes) + start - 1 > std::ssize(vector)) {
     return report_no_room(details, header, vector.size(), start, routine);
   }
@@ -89,6 +86,26 @@ void grvdeb(int unit, std::string_view header, RealHeader& details, std::span<fl
   // the echo of every small array as a program error after a read that went well. A matrix is echoed with its
   // seven sizes, not its two: the echo leaves out trailing sizes of 1, so the line is the same.
   if (options.echo && !is_special_header(header)) rprwhs('r', 'r', details.sizes, header, kEchoWidth, status);
+}
+
+}  // namespace
+
+// The description, the labels and the messages on the way are held in memory: a lack of memory for any of
+// them is this reader's own allocation failure, reported under its name, and not an end of the run past its
+// trace.
+RealHeader grvdet(int unit, std::string_view header, ReadOptions options, Status& status) {
+  const Routine routine("GRVDET", status);
+  RealHeader found;
+  with_work_arrays(routine, [&] { found = read_details(unit, header, options, routine); });
+  routine.trace();
+  return found;
+}
+
+// The element names, the values and the messages on the way are held in memory, as in grvdet.
+void grvdeb(int unit, std::string_view header, RealHeader& details, std::span<float> vector, int start,
+            ReadOptions options, Status& status) {
+  const Routine routine("GRVDEB", status);
+  with_work_arrays(routine, [&] { read_body(unit, header, details, vector, start, options, routine); });
   routine.trace();
 }
 

@@ -31,7 +31,10 @@ void copy_lines(int source, int target, const Routine& routine) {
 }  // namespace
 
 // This system knows how to test for a file, so the report of an implementation that cannot never arises; a
-// name that cannot be looked at (a folder without access, a name too long) counts as no file.
+// name that cannot be looked at (a folder without access, a name too long) counts as no file. With no way to
+// fail, it has no status: a lack of memory for the path made of the name goes up as std::bad_alloc, to a
+// caller that holds its work in memory under its own name (qvd1fl) or to the run driver, which ends the run
+// for it.
 bool qvflexst(std::string_view name) { return qvjobs::qvfileexists(trimmed(name)); }
 
 bool can_write_file(int unit, std::string_view name, std::string_view type, Status& status) {
@@ -57,8 +60,9 @@ bool can_write_file(int unit, std::string_view name, std::string_view type, Stat
   return !status.failed();
 }
 
-void qvcpfl(std::string_view source, std::string_view target, Status& status) {
-  const Routine routine("QVCPFL", status);
+namespace {
+
+void copy_named_file(std::string_view source, std::string_view target, const Routine& routine) {
   // A result of this run that is still being written lies under its temporary name.
   const std::string named = qvomq(trimmed(source));
   const std::string pending = pending_result(named);
@@ -80,8 +84,8 @@ void qvcpfl(std::string_view source, std::string_view target, Status& status) {
   routine.fail("E-Unable to copy file");
 }
 
-void qvtd1fl(std::string_view name, std::string_view method, Status& status) {
-  const Routine routine("QVTD1FL", status);
+void try_deletion(std::string_view name, std::string_view method, const Routine& routine) {
+  Status& status = routine.status();
   if (method == "opsys") {
     // No command processor is run: the name is removed as it stands, so that none of its characters is read
     // as part of a command, and a failure shows only in the file's being there still. A directory is no file
@@ -100,20 +104,24 @@ void qvtd1fl(std::string_view name, std::string_view method, Status& status) {
   const QuietOpenings quiet;
   const int unit = new_unit("DELFIL", status);
   if (routine.failed()) return;
-  if (opflpn(unit, name, "old", "formatted", status)) {
-    // A file that will not go (an immutable one, a folder without write access) shows in its being there
-    // still, which qvd1fl tests after each attempt; so the close is made in clean-up mode, with a status that
-    // already holds an error, and adds no error report and no trace to a deletion that may go on quietly.
-    Status quiet;
-    quiet = "E-File may stay";
-    clseq(unit, "delete", quiet);
-  }
+  // The unit is given back after a lack of memory in the opening as well, so that no unit is lost to the
+  // pool.
+  with_work_arrays(routine, [&] {
+    if (opflpn(unit, name, "old", "formatted", status)) {
+      // A file that will not go (an immutable one, a folder without write access) shows in its being there
+      // still, which qvd1fl tests after each attempt; so the close is made in clean-up mode, with a status
+      // that already holds an error, and adds no error report and no trace to a deletion that may go on
+      // quietly.
+      Status quiet;
+      quiet = "E-File may stay";
+      clseq(unit, "delete", quiet);
+    }
+  });
   free_unit(unit, status);
-  routine.trace();
 }
 
-void qvd1fl(std::string_view name, bool report, Status& status) {
-  const Routine routine("QVD1FL", status);
+void delete_file(std::string_view name, bool report, const Routine& routine) {
+  Status& status = routine.status();
   for (int attempt = 1; attempt <= 6; ++attempt) {
     // An attempt that leaves the file adds no error: that shows in the file's being there still. An error of
     // the attempt itself (no unit left to open the file on) ends the deletion.
@@ -126,6 +134,30 @@ void qvd1fl(std::string_view name, bool report, Status& status) {
   if (!report) return;
   routine.say(R"(\n Unable to delete file "%t")", name);
   routine.fail("E-Unable to delete file");
+}
+
+}  // namespace
+
+void qvcpfl(std::string_view source, std::string_view target, Status& status) {
+  const Routine routine("QVCPFL", status);
+  // The names, the paths made of them and the message are held in memory: a lack of memory for any of them is
+  // this routine's own allocation failure, reported under its name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] { copy_named_file(source, target, routine); });
+}
+
+void qvtd1fl(std::string_view name, std::string_view method, Status& status) {
+  const Routine routine("QVTD1FL", status);
+  // The path made of the name, the texts of the opening and the status of an unexpected method are held in
+  // memory: a lack of memory for any of them is this routine's own allocation failure, reported under its
+  // name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] { try_deletion(name, method, routine); });
+  routine.trace();
+}
+
+void qvd1fl(std::string_view name, bool report, Status& status) {
+  const Routine routine("QVD1FL", status);
+  // The tests for the file and the message are held in memory as well, as in qvtd1fl.
+  with_work_arrays(routine, [&] { delete_file(name, report, routine); });
 }
 
 void qvaptf(int unit, std::string_view source, Status& status) {
@@ -150,20 +182,31 @@ void qvaptf(int unit, std::string_view source, Status& status) {
   routine.trace();
 }
 
-// The program is started directly, not through a command processor, so that its words reach it as they stand
-// and no character of a file name among them is read as part of a command. No shell is then there to say that
-// it could not be found or started: that is said here, with an error status, instead of passing in silence.
-void qvsyst(std::span<const std::string> command, Status& status) {
+namespace {
+
+void run_program(std::span<const std::string> command, const Routine& routine) {
   std::vector<std::string> words(command.begin(), command.end());
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
   pid_t child = 0;
   if (words.empty() || posix_spawnp(&child, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0) {
-    return Routine("QVSYST", status).fail("E-Unable to start program");
+    return routine.fail("E-Unable to start program");
   }
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
+}
+
+}  // namespace
+
+// The program is started directly, not through a command processor, so that its words reach it as they stand
+// and no character of a file name among them is read as part of a command. No shell is then there to say that
+// it could not be found or started: that is said here, with an error status, instead of passing in silence.
+void qvsyst(std::span<const std::string> command, Status& status) {
+  const Routine routine("QVSYST", status);
+  // The words are copied before the program is started: a lack of memory for them is this routine's own
+  // allocation failure, reported under its name, and no program is started.
+  with_work_arrays(routine, [&] { run_program(command, routine); });
 }
 
 }  // namespace yarv

@@ -397,6 +397,59 @@ TEST_F(FileServices, ProgramsAreRunWithoutAShell) {
   EXPECT_EQ(status.text(), "E-Unable to start program");
 }
 
+// Copying, deleting and running a program hold names, paths and words in memory. Every allocation that one of
+// them makes is refused in turn: none goes up as std::bad_alloc, a refusal that fails the call is the routine's
+// own allocation failure, traced under its name, and no unit is left taken.
+TEST_F(FileServices, ALackOfMemoryIsTheRoutinesOwnFailure) {
+  const std::string source = "a source file with a long name";
+  const std::string target = "a target file with a long name";
+  const std::string doomed = "a file to be deleted, with a long name";
+  const auto write_doomed = [&] { write_file(doomed, "contents"); };
+  const std::array<std::string, 2> touch{"touch", target};
+  const struct {
+    std::string_view routine;
+    std::function<void()> prepare;
+    std::function<void()> call;
+  } cases[] = {
+      {"QVCPFL", [] {}, [&] { qvcpfl(source, target, status); }},
+      {"QVD1FL", write_doomed, [&] { qvd1fl(doomed, true, status); }},
+      {"QVTD1FL", write_doomed, [&] { qvtd1fl(doomed, "opsys", status); }},
+      {"QVTD1FL", write_doomed, [&] { qvtd1fl(doomed, "unit", status); }},
+      {"QVSYST", [] {}, [&] { qvsyst(touch, status); }},
+  };
+  write_file(source, "contents");
+  Status probe;
+  const int free_unit_number = new_unit("PROBE", probe);
+  free_unit(free_unit_number, probe);
+  ASSERT_TRUE(probe.blank());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      c.prepare();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      if (status.failed()) {
+        EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+      }
+      const int next = new_unit("PROBE", probe);
+      free_unit(next, probe);
+      EXPECT_EQ(next, free_unit_number);
+    }
+    EXPECT_GT(refused, 0);
+    status.clear();
+    c.prepare();
+    c.call();
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
 TEST_F(FileServices, TextIsAppendedLineByLine) {
   write_file("source", std::string(300, 'x') + "\n\nlast  \n");
   const int unit = open_unit("target", "new");

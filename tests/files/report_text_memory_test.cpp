@@ -1,7 +1,8 @@
 // The routines that put file facts into messages, echo headers, write history lines, hold texts as headers and
-// read real headers make their texts and lists in memory. Every allocation that one of them makes is refused in
-// turn: each refusal is the routine's own allocation failure, traced under its name, and no std::bad_alloc
-// leaves it. (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
+// read real headers (whole, by their details or one slice of them) make their texts and lists in memory. Every
+// allocation that one of them makes is refused in turn: each refusal is the routine's own allocation failure,
+// traced under its name, and no std::bad_alloc leaves it. (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
+#include <filesystem>
 #include <functional>
 
 #include "tests/files/real_array_fixture.h"
@@ -15,6 +16,7 @@ using ReportTextMemory = RealArrayTest;
 TEST_F(ReportTextMemory, EveryAllocationIsTheRoutinesOwnFailure) {
   const Dimensions7 shape = sizes({3, 1, 4});
   std::vector<float> target(12, -1.0f);
+  std::vector<float> labelled_target(18, -1.0f);
   const std::vector<int> echoed_sizes{3, 4, 5, 6, 7};
   const std::vector<int> steps{2, 4, 6};
   std::string lines;
@@ -60,12 +62,19 @@ TEST_F(ReportTextMemory, EveryAllocationIsTheRoutinesOwnFailure) {
       {"FGR7CE", open_har("a.har", "old"),
        [&] { fgr7ce(unit, "ABCD", target, ArrayBlock::whole(sizes({3, 4})), {.echo = true}, status); },
        close_har},
+      {"GTRVAD", open_har("a.har", "old"), [&] { gtrvad(unit, "ABCD", target, 1, true, status); }, close_har},
+      {"GRVADE", open_har("s.har", "old"),
+       [&] { grvade(unit, "ABCD", labelled_target, 1, {.echo = true, .labels_wanted = true}, status); }, close_har},
+      {"GTRSLC", open_har("s.har", "old"), [&] { gtrslc(unit, "ABCD", "food", target, 1, status); }, close_har},
       {"PUTCSHA", open_har("pieces.har", "new"),
        [&] { putcsha(long_text, unit, "XXPC", "pieces of a text", 128, status); }, close_har},
   };
   qvseha("on", status);
   qvscmf(true);
   qvbas1::cmdfil = std::string(100, 'c');
+  const ArrayLabels labels = trade_labels();
+  write(sizes({3, 2, 3}), counting(sizes({3, 2, 3})), &labels);
+  std::filesystem::rename("a.har", "s.har");
   write(shape, counting(shape));
   ASSERT_TRUE(status.blank()) << status.text();
   for (const Case& c : cases) {
