@@ -160,7 +160,7 @@ class StepNumbers {
              R"( \%\% Three different step numbers are required if \n%s)",
              "  you specify step numbers and automatic accuracy.");
     }
-    if (cmgnck(phrase) != 0) {
+    if (setup_.ok() && cmgnck(phrase) != 0) {
       refuse("E-Two 'STEPS =' statements", R"(\n \%\% Only one "steps = ... ;" statement is allowed %s)",
              "in a Command file.");
     }
@@ -302,20 +302,23 @@ void read_steps(Setup& setup) {
   SimulationSetup& result = setup.result;
   const bool path = result.method == "path";
   StepNumbers steps(setup);
+  // Each step is taken only while nothing has been refused: after a refusal no statement is taken, and
+  // neither the step numbers nor the subintervals are set.
   if (path) {
     result.mstsl = {1};
   } else {
     read_newton_statements(setup);
-    steps.read_statement();
+    if (setup.ok()) steps.read_statement();
   }
-  steps.apply_command_line();
-  if (!path) steps.check_count();
+  if (setup.ok()) steps.apply_command_line();
+  if (setup.ok() && !path) steps.check_count();
   if (!setup.ok()) return;
 
   zgpf1.nmstsl = static_cast<int>(result.mstsl.size());
   result.extrapolating = zgpf1.nmstsl > 1;
   setup.say(result.newton ? R"(\n (Method is newton.)" : R"(\n (Method is %t.))", result.method);
   steps.check_numbers();
+  if (!setup.ok()) return;
   steps.report();
   read_subintervals(setup);
   // The final check of an extrapolated run. The step numbers are never negative and increase strictly, with

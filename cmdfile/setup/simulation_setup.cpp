@@ -78,13 +78,17 @@ void check_run_without_accurate_run(Setup& setup) {
 
 void read_settings(Setup& setup) {
   if (!setup.ok()) return;
-  if (setup.request.simulating && qvcmdf()) {
-    read_accuracy(setup);
-    read_range_test_of_updated_values(setup);
-    read_method_and_steps(setup);
-  }
-  read_range_test_of_initial_values(setup);
-  refuse_bcv_file(setup);
+  // The values taken, the lines that confirm them and the lists of step numbers are texts and lists of their
+  // own: a lack of memory for one is this routine's allocation failure, and nothing after it is read.
+  setup.with_work_arrays([&] {
+    if (setup.request.simulating && qvcmdf()) {
+      read_accuracy(setup);
+      read_range_test_of_updated_values(setup);
+      read_method_and_steps(setup);
+    }
+    read_range_test_of_initial_values(setup);
+    refuse_bcv_file(setup);
+  });
 }
 
 void open_files(Setup& setup) {

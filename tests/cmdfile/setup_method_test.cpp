@@ -105,6 +105,39 @@ TEST(SetupMethod, ARefusalBeforeTheWorkFilesLeavesTheSubintervalsAsTheyWere) {
   }
 }
 
+// A refusal ends the phase where it is: no later statement is taken, and neither the step numbers nor the
+// subintervals are given by a statement, the command line or a default after it.
+TEST(SetupMethod, ARefusalTakesNothingAfterIt) {
+  const struct {
+    std::string text;
+    SetupOverrides overrides;
+    std::string_view reason;
+    std::vector<int> steps;   // the step numbers taken before the refusal
+    std::string_view unread;  // a statement that is still there to be taken, if any
+  } cases[] = {
+      {"automatic accuracy = yes ; steps = 2 4 5 ;", {}, "E-Step numbers inconsistent", {2, 4, 5}, ""},
+      {"steps = 4 2 ; subintervals = 3 ;", {.subintervals = 3}, "E-Step numbers not in increasing order", {4, 2},
+       "subintervals"},
+      {"newton shock = yes ; steps = 2 4 ;", {}, "E - wrong method for newton shock command", {}, "steps"},
+      {"subintervals = 3 ;", {.steps = "3,5"}, "E-Number of steps not specified", {}, "subintervals"},
+      {"automatic accuracy = yes ; steps = 2 4 ; steps = 6 ;", {}, "E-Unexpected number of steps specified",
+       {2, 4}, "steps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetupRun run(c.text);
+    run.request.overrides = c.overrides;
+    zgpf1.nsubint = 5;
+    run.set_up();
+    run.expect_refusal(c.reason, "", "ZGONDF");
+    EXPECT_EQ(zgpf1.nsubint, 5);
+    EXPECT_EQ(run.result.mstsl, c.steps);
+    if (!c.unread.empty()) {
+      EXPECT_NE(cmgnck(c.unread), 0);
+    }
+  }
+}
+
 TEST(SetupMethod, OnlyTheLaterErrorsOfTheStepsStatementShowIt) {
   const std::pair<std::string, bool> cases[] = {
       {"steps = 2 x ;", false}, {"steps = ;", false}, {"steps = 2 4 6 8 ;", true}, {"steps = 4 2 ;", true},

@@ -1,0 +1,53 @@
+// The memory of the simulation set-up's statements of accuracy, method and steps. The set-up makes texts and
+// lists of its own as it reads them: a refusal of that memory is the set-up's own allocation failure, with its
+// report and its trace, not an exception out of it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/cmdfile/setup_run.h"
+#include "tests/support/refused_allocation_size.h"
+
+namespace yarv::test {
+namespace {
+
+TEST(SetupMemory, WithoutRoomForItsOwnTextsTheSetUpFailsWithItsReport) {
+  const struct {
+    std::string_view trace;
+    std::string text;
+    SetupOverrides overrides;
+    std::size_t refused;
+    std::string_view not_shown;  // what the set-up would have gone on to say
+  } cases[] = {
+      // The line that announces the figures of the command line, as it grows past 30 characters.
+      {"-af line", "steps = 2 4 6 ; automatic accuracy = yes ;", {.accuracy_figures = 5}, 61,
+       "[Automatic accuracy figures"},
+      // The status that names a refused "-msc=" value, as it grows past 48 characters.
+      {"-msc status", "steps = 2 4 6 ;", {.calculations = "4"}, 97, "(Method is"},
+      // The words of "range test updated values =", counted to find its value, as their list grows to four.
+      {"phrase words", "steps = 2 4 6 ;", {}, 4 * sizeof(std::string_view), "(Range test of updated"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    SetupRun run(c.text);
+    run.request.overrides = c.overrides;
+    RunOptions options;
+    options.temporary_log = false;
+    zgopcf(options, {}, run.status);
+    ASSERT_EQ(run.status.text(), "");
+    run.take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        c.refused, [&] { run.result = zgondf(run.request, run.status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr(std::string(c.not_shown)))) << shown;
+    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGONDF"}) << shown;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
