@@ -141,6 +141,10 @@ void choose_part(Transfer& transfer) {
 // No size of the array is asked for here: it would serve only the length of a copy in the coefficient memory,
 // which the statements do not make, and its checks were made when the array was allocated. The array's extents
 // are compared with the sizes of its sets instead, when its values are taken (current_array).
+// Each kind of statement looks its array up itself, after the update memory has been made and the sizes of
+// the sets checked here: the lookup compares the array's extents with those sizes, so a size that is not known
+// yet is refused as such first, and a lookup can fail otherwise only through a fault of the program or of the
+// model's tables.
 void carry_out(Transfer& transfer) {
   const DataStatement& statement = transfer.statement;
   const Status& status = transfer.status();

@@ -12,10 +12,11 @@
 namespace yarv {
 namespace {
 
-// What the records of a statement say is written by the model compiler, so a record that does not fit (an
+// What the records of a statement say is written by the model compiler, or, for an extra statement, by this
+// run's reader of the Command file from the same tables onto the EXS work file. A record that does not fit (an
 // unknown statement type or ACTP, too many subset maps, a fixed element with subset maps, an owned coefficient)
-// can come only from a damaged Auxiliary Statement file, never from a fault of this program: such a record is
-// refused as a damaged file, with exit code 1, instead of with the internal-error notice.
+// is therefore taken for a damaged file, as every file read back from the disk may be: it is refused with exit
+// code 1 instead of with the internal-error notice.
 constexpr int kDebugUpdateMode = 204;
 constexpr std::string_view kNoLongName = " % Blank long name %";
 
@@ -123,6 +124,8 @@ int read_description(int unit, DataStatement& statement, const Routine& routine)
   return long_name_length;
 }
 
+// The values are quoted, so that one that is blank still shows, and the header and the file number are named
+// as the name is, so that the three values of the second line are told apart.
 void trace_update_mode(const DataStatement& statement, const Routine& routine) {
   qvto2(R"(ZGSCRS. UPDMOD. ACTP="%t")", R"(\x)", std::string_view(&statement.actp, 1), " ", 0, 0,
         routine.status());
