@@ -45,6 +45,9 @@ bool carried_out_now(char postsim, bool fstpas) {
   return postsim == 'n' && (zgprei.dopre ? zgprei.prelim : fstpas);
 }
 
+// The pass on which a subset's words are placed, and its map checked. Where a run has no preliminary pass, an
+// ordinary subset's statement is carried out on the first pass instead; that is only the accurate run after
+// an approximate one, whose preliminary pass placed and checked the words that the statement now fills again.
 bool placed_on_this_pass(int ssno) {
   return (zgprei.prelim && sspostsim(ssno) == 'n') || (zgpostsim1.postsimpass2 && sspostsim(ssno) == 'y');
 }
