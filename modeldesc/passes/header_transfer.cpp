@@ -132,6 +132,8 @@ void transfer_to_updated_file(const Routine& routine, const Transfer& transfer, 
   int unit = 0;
   qvunit("new", unit, status);
   if (routine.failed()) return;
+  // A file that cannot be opened is not read to its end, as there is nothing on the unit to read: the opener
+  // has said why, and the transfer fails as one whose file could not be brought to its end.
   const bool at_end = opflpn(unit, afn(transfer.from, kUpdatedVersion).trimmed(), "wro", "header", status) &&
                       endseq(unit, "header", status);
   if (routine.failed()) return;

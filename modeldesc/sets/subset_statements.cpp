@@ -32,11 +32,22 @@ bool pass_key_record(const Routine& routine, std::string_view caller, int unit) 
   return caller == "dq";
 }
 
+// A record that does not fit together. The model's own statements come from the Auxiliary Statement file,
+// so there it is the file's fault; the instructions of the extra statements are this program's own, so
+// there it is a fault of the program.
+void refuse_record(const Routine& routine, std::string_view caller, std::string_view reason) {
+  if (caller == "zg") return refuse_damaged_files(routine, reason);
+  routine.internal_error(reason);
+}
+
 bool carried_out_now(char postsim, bool fstpas) {
   if (postsim == 'y') return zgpostsim1.postsimpass2;
   return postsim == 'n' && (zgprei.dopre ? zgprei.prelim : fstpas);
 }
 
+// The pass on which a subset's words are placed, and its map checked. Where a run has no preliminary pass, an
+// ordinary subset's statement is carried out on the first pass instead; that is only the accurate run after
+// an approximate one, whose preliminary pass placed and checked the words that the statement now fills again.
 bool placed_on_this_pass(int ssno) {
   return (zgprei.prelim && sspostsim(ssno) == 'n') || (zgpostsim1.postsimpass2 && sspostsim(ssno) == 'y');
 }
@@ -178,10 +189,10 @@ void zgniss(std::string_view caller, const SetContext& context, int ssno, Status
       !begin_statement(routine, ssno, names))
     return;
 
-  if (number != ssno) return refuse_damaged_files(routine, "E-Unexpected N1");
+  if (number != ssno) return refuse_record(routine, caller, "E-Unexpected N1");
   if (!require_sets_of(routine, ssno, litsn, bigsn) || !mapping_fits(routine, ssno, litsn) || kind == 'f')
     return;
-  if (kind != 'e' && kind != 'n') return refuse_damaged_files(routine, "E-Unexpected SSTP");
+  if (kind != 'e' && kind != 'n') return refuse_record(routine, caller, "E-Unexpected SSTP");
   if (!mapping_is_placed(routine, ssno)) return;
   const std::span<int> mapping = dqinc6::ssmp.slice(ssmpst(ssno), ssz(litsn));
   if (kind == 'e') {
@@ -206,11 +217,11 @@ void zgiss(std::string_view caller, const SetContext& context, int ssno, Status&
       !begin_statement(routine, ssno, names))
     return;
 
-  if (number != ssno) return refuse_damaged_files(routine, "E-N1 unexpected value");
+  if (number != ssno) return refuse_record(routine, caller, "E-N1 unexpected value");
   if (!require_sets_of(routine, ssno, litsn, bigsn)) return;
   if (elst == 'i') return offset_from_starts(routine, ssno, names);
   if (elst == '=' || elst == 'f') return offset_from_names(routine, ssno, names);
-  refuse_damaged_files(routine, std::string("E-Unexpected ELST:") + elst);
+  refuse_record(routine, caller, std::string("E-Unexpected ELST:") + elst);
 }
 
 void zgssc(std::string_view caller, const SetContext& context, int ssno, int litsn, Status& status) {
@@ -221,7 +232,7 @@ void zgssc(std::string_view caller, const SetContext& context, int ssno, int lit
   const int removed = record.integer();
   const int links = record.integer();
   if (links < 0 || links > record.remaining() / machine::chpi)
-    return refuse_damaged_files(routine, "E-NSSMAP problem");
+    return refuse_record(routine, caller, "E-NSSMAP problem");
   // The chain is read into a vector of its own length, not into the shared work array, so there is no room of
   // that array ("DSSMAP") to test against the number of links.
   std::vector<int> chain;

@@ -270,6 +270,45 @@ TEST_F(Subsets, AnIntertemporalRecordOfAnotherSubsetIsRefusedAsDamagedFiles) {
   EXPECT_THAT(terminal(), HasSubstr("The Auxiliary files are damaged."));
 }
 
+// The extra statements' instructions are written by this program itself, so a subset record of theirs that
+// does not fit together is a fault of the program: the internal error, not a refusal of the Auxiliary files.
+TEST_F(Subsets, ABadInstructionRecordIsAFaultOfTheProgram) {
+  model.sets = {{"BIG", {"a", "b"}},
+                {"SMALL", {"a"}},
+                {.name = "T", .elements = {"a", "b", "c"}, .type = 'i'},
+                {.name = "S", .elements = {"b", "c"}, .type = 'i'}};
+  model.subsets = {{2, 1}, {2, 1}, {4, 3, 'f'}, {4, 3, 'f'}};
+  ASSERT_TRUE(build_all()) << terminal();
+  const auto data_record = [&](int ssno, char kind) {
+    aux::ToyModel changed = model;
+    changed.subsets.at(static_cast<std::size_t>(ssno - 1)).kind = kind;
+    return changed.subset_records(ssno)[1];
+  };
+  const struct {
+    std::string expected;
+    std::function<void()> carry_out;
+  } cases[] = {
+      {"E-Unexpected N1", [&] { zgniss("dq", statements({data_record(2, 'e')}), 1, status); }},
+      {"E-Unexpected SSTP", [&] { zgniss("dq", statements({data_record(1, 'x')}), 1, status); }},
+      {"E-N1 unexpected value", [&] { zgiss("dq", statements({data_record(4, 'f')}), 3, status); }},
+      {"E-Unexpected ELST:x", [&] { zgiss("dq", statements({data_record(3, 'x')}), 3, status); }},
+      {"E-NSSMAP problem",
+       [&] {
+         const std::string data = aux::Fields().integers({1, 2, 1 << 30}).text("SMALL", 12).text("BIG", 12);
+         zgssc("dq", statements({data}), 1, 2, status);
+       }},
+  };
+  for (const auto& bad : cases) {
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    bad.carry_out();
+    EXPECT_EQ(status.text(), bad.expected);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred) << bad.expected;
+    EXPECT_THAT(terminal(), Not(HasSubstr("The Auxiliary files are damaged"))) << bad.expected;
+  }
+}
+
 class SubsetInstructions : public ToyRun {
  protected:
   // INNER lies in ALL through MIDDLE; REST is ALL - INNER.
