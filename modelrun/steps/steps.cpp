@@ -83,8 +83,9 @@ class StepRunner {
     if (!zgpostsim1.postsimpass2 && !zgpostsim1.postsimpass3) dqinc1::zdzval = setting.value;
   }
 
-  // An integer coefficient is checked on its values as reals: exact up to 2**24, and beyond that still on the same
-  // side of any bound a model gives an integer.
+  // An integer coefficient is checked on its values as reals. They are exact up to 2**24 in size; a larger one
+  // may round onto a bound of that size but never past it. The bounds that this model gives its integers are 0
+  // and 1, and no other integer rounds onto either, so every value is judged as it stands.
   void operator()(const RangeCheck& check) {
     const ModelArray array = yarv_c3::ssctp(check.csno, status_);
     if (status_.failed()) return;
