@@ -144,6 +144,9 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
   for (int v = 0; v < all_count; ++v) {
     const char kind = kinds[static_cast<std::size_t>(v)];
     if (kind != 'c' && kind != 'b') continue;
+    // The walk takes the size and count of the next variable at VARS, so statuses for more variables than
+    // VARS holds are refused as they are met, before the count of condensed variables is compared: the walk
+    // must not read past the variables that were read.
     if (k >= on_file.sizes.size()) {
       refuse_damaged_file(routine, unit, "", {at_header(unit, "VCS0"), "It has more variables than at 'VARS'."},
                           "E-KCONDPLUSBS,NUMBVCFILE problem");

@@ -28,6 +28,8 @@ void wrptr(int unit, std::string_view header, std::string_view write_type, std::
     OutputRecord record;
     record.text(header, 4);
     if (!record.write(unit, routine)) return;
+    // No record limit to fetch first: wr1i1b splits the data by the run's fixed limit of integers in one
+    // record (machine::mmrli), which no lookup can fail to give.
     wr1i1b(unit, counts, 1, variables, status);
     if (!status.failed()) wr1i1b(unit, list, 1, entries, status);
     return routine.trace();
