@@ -95,9 +95,14 @@ std::optional<Levels> levels_of(const Conversion& conversion, Form form, const R
   // not into the coefficient memory from its first place: an integer levels coefficient gives its values into
   // the integer buffer, which must then be as long as the real one, and the coefficient memory is left as the
   // formulas left it. (There is no caller code to choose another place: see cmchsh.)
+  // They stand in for the real and the integer coefficient memory, so a lack of memory for them is the
+  // allocation failure of that memory, with its report and trace.
   const std::size_t size = static_cast<std::size_t>(std::max(cvcncp(v), 1));
-  levels.values.assign(size, 0.0f);
-  std::vector<int> integers(size, 0);
+  with_work_arrays(Routine("ALLRCM", status), [&] { levels.values.assign(size, 0.0f); });
+  if (routine.failed()) return std::nullopt;
+  std::vector<int> integers;
+  with_work_arrays(Routine("ALLICM", status), [&] { integers.assign(size, 0); });
+  if (routine.failed()) return std::nullopt;
   ssctri(k, levels.values, integers, status);
   if (routine.failed()) return std::nullopt;
   // An integer levels coefficient gives its values as reals.

@@ -69,5 +69,27 @@ TEST(ShockStatementsMemory, WithoutRoomForTheValuesOfAStatementTheShocksFailWith
   EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"CMCHSH", "ZGSHK"})) << shown;
 }
 
+// The levels values of a final_level statement are copied out of their coefficient into work memory in place of
+// the real and integer coefficient memory, as long as the variable has components: without it the statement fails
+// as that memory's allocation does, with its trace before the shock routine's, not as the shock routine's own.
+TEST(ShockStatementsMemory, WithoutRoomForTheLevelsValuesTheStatementFailsAsTheCoefficientMemory) {
+  ShockRun run("final_level t 1 = 110 ;");
+  using namespace dqinc1;
+  numcs = 1;
+  csnam(1) = "TLEV";
+  cscalc(1) = 'y';
+  vclev(4) = 1;
+  const auto components = static_cast<std::size_t>(cvcncp(4));
+  ASSERT_EQ(components, 3U);
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(components * sizeof(float), [&] { run.read_shocks(); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"ALLRCM", "CMCHSH", "ZGSHK"})) << shown;
+}
+
 }  // namespace
 }  // namespace yarv::test
