@@ -27,7 +27,8 @@ struct ModelInformationCounts {
   int subset_mappings = -1;
 };
 
-// Reads those headers of the file; the write type is the file's own.
+// Reads those headers of the file; the write type is the file's own. No write type is passed in: the one run
+// that reads these headers, a run using an existing Equations file, always takes it from the file.
 ModelInformationCounts rdneqsl(int unit, Status& status);
 
 struct EquationsFileCounts {
@@ -41,7 +42,8 @@ struct EquationsFileCounts {
   bool equation_labels = false;
 };
 
-// The sizes of an existing Equations file, read before the run's arrays are sized (rdneq).
+// The sizes of an existing Equations file, read before the run's arrays are sized (rdneq). The write type is
+// the file's own, as for rdneqsl: the run that uses the file always takes it from the file.
 EquationsFileCounts rdneq(int unit, Status& status);
 
 // The name, version and identifier of the model that wrote the file (rmodel with the file's write type).
