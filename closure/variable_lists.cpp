@@ -222,7 +222,10 @@ ListResult cmchss(const ListRequest& request, std::span<int> counts, int& entrie
   ListResult result;
   // The status list of the components that may be chosen, one place for each component of the model, and the
   // lists of the components that the items name are this routine's work arrays, made as it reads: a lack of
-  // memory for them is its own allocation failure.
+  // memory for them is its own allocation failure. A caller names no capacity of its own for those lists: each
+  // holds the components of one variable, and its capacity, MMCOMP, is the most components of any variable, so
+  // only a list naming more components than its variable has can pass it, and that is refused as too many
+  // components for the variable, with no capacity named.
   with_work_arrays(routine, [&] { result = read_lists(request, counts, entries, list, chosen, routine); });
   return result;
 }
