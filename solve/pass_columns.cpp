@@ -74,6 +74,8 @@ void mark_subtotals(const Routine& routine) {
     if (!read_subtotal_header(routine, unit, number, nullptr)) return;
     if (!check.equal(number, t, "E 2 310")) return;
     int ignored = 0;
+    // The description is read past and not kept: nothing in the pass uses it, and the writer of the Solution
+    // file reads each subtotal's description from this file itself.
     if (!read_subtotal_header(routine, unit, ignored, &description)) return;
     if (!read_subtotal_header(routine, unit, dqinc5::tsubli, nullptr)) return;
     // The counts come from a file: those that do not fit the lists and the variables are refused before
