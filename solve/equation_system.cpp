@@ -1,5 +1,6 @@
 // Completing the equation system of a pass (counts, levels information, the column sort) and solving it.
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "files/files.h"
@@ -36,15 +37,16 @@ bool levels_texts(const Routine& routine, std::vector<std::string>& texts, int& 
   longest = 1;
   for (int v = 1; v <= dqinc1::numvc; ++v) {
     const int level = dqinc1::vclev(v);
-    std::string tag;
-    std::string text;
+    // Views of the tables' own texts: building a string takes nothing from the heap but the buffer above.
+    std::string_view tag;
+    std::string_view text;
     if (level > 0) {
-      text = std::string(dqinc1::csnam(level).view());
+      text = dqinc1::csnam(level).view();
       tag = dqinc1::csdif(level) == v ? "lv" : "ol";
     } else if (level == 0) {
       tag = "ln";
     } else if (level == -1) {
-      text = std::string(dqinc1::vclevc(v).view());
+      text = dqinc1::vclevc(v).view();
       tag = "ol";
     } else {
       // The reader of the Auxiliary Table file has bounded the levels numbers to -1..NUMCS.
@@ -53,7 +55,7 @@ bool levels_texts(const Routine& routine, std::vector<std::string>& texts, int& 
     }
     std::string& line = texts[static_cast<std::size_t>(v - 1)];
     line.replace(1, 2, tag);
-    const std::string name(dqinc1::vcnam(v).view());
+    const std::string_view name = dqinc1::vcnam(v).view();
     line.replace(4, std::min<std::size_t>(15, name.size()), name.substr(0, 15));
     line.replace(20, std::min<std::size_t>(60, text.size()), text.substr(0, 60));
     longest = std::max(longest, static_cast<int>(trimmed(line).size()));

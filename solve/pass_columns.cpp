@@ -51,14 +51,16 @@ void shocks_of_kind(const Routine& routine, char kind, const ShockPartition& par
   routine.trace();
 }
 
-// One record of a subtotal's definition: a tag and the value.
-bool read_subtotal_header(const Routine& routine, int unit, int& integer, std::string* text) {
+// One record of a subtotal's definition: a tag and the integer, or (without one) a tag and the description,
+// which is passed over in place: nothing in the pass uses it, and the writer of the Solution file reads each
+// subtotal's description from this file itself.
+bool read_subtotal_header(const Routine& routine, int unit, int* integer) {
   InputRecord record(unit);
-  record.text(4);
-  if (text != nullptr) {
-    *text = record.text(77);
+  record.skip(4);
+  if (integer != nullptr) {
+    *integer = record.integer();
   } else {
-    integer = record.integer();
+    record.skip(77);
   }
   return !record.failed(routine);
 }
@@ -70,12 +72,10 @@ void mark_subtotals(const Routine& routine) {
   if (routine.failed()) return;
   for (int t = 1; t <= dqinc5::nsubto; ++t) {
     int number = 0;
-    std::string description;
-    if (!read_subtotal_header(routine, unit, number, nullptr)) return;
+    if (!read_subtotal_header(routine, unit, &number)) return;
     if (!check.equal(number, t, "E 2 310")) return;
-    int ignored = 0;
-    if (!read_subtotal_header(routine, unit, ignored, &description)) return;
-    if (!read_subtotal_header(routine, unit, dqinc5::tsubli, nullptr)) return;
+    if (!read_subtotal_header(routine, unit, nullptr)) return;
+    if (!read_subtotal_header(routine, unit, &dqinc5::tsubli)) return;
     // The counts come from a file: those that do not fit the lists and the variables are refused before
     // anything is read or marked with them.
     if (dqinc5::tsubli < 0 || dqinc5::tsubli > dqinc5::mmlist) {

@@ -8,6 +8,7 @@
 #include "solve/internal/pass_columns.h"
 #include "solve/internal/pass_shocks.h"
 #include "tests/solve/small_system.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -350,6 +351,16 @@ TEST_F(PassShocks, EachSubtotalMarksItsOwnShockedColumns) {
   EXPECT_EQ(statuses(3), "nxxssx");
   EXPECT_EQ(statuses(4), "nsxxxs");
   EXPECT_THAT(dqinc5::xshock.slice(1, 6), ElementsAre(0, 1, 2, 3, 4, 5));
+  // The descriptions are read past without a copy of their 77 characters taken from the heap, so that the
+  // marking of the subtotals cannot end with something thrown past the routine's report.
+  for (int set = 2; set <= 4; ++set) {
+    for (int j = 1; j <= 6; ++j) dqinc5::shenv(j, set) = ' ';
+  }
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(78, [&] { zgprs(context, step, status); });
+  EXPECT_FALSE(refusal.thrown);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(statuses(4), "nsxxxs");
 }
 
 }  // namespace

@@ -306,6 +306,38 @@ TEST_F(StepSolver, TheFirstPassWritesTheLevelsOfEachVariableOnTheSolutionFile) {
   EXPECT_EQ(levels.length(), 24);
 }
 
+// The levels text of a variable whose original level is a number is the number's 16 characters: building the
+// variable's string takes nothing further from the heap, so nothing can be thrown past the completion's own
+// report while the strings are built.
+TEST_F(StepSolver, ALevelsNumberIsPutIntoItsStringWithoutTakingMemory) {
+  set_up();
+  dqinc1::vclev(3) = -1;
+  dqinc1::vclevc(3) = "1.5";
+  zgun1.slnun = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
+  zglg1.solution_open = true;
+  zgpf1.kpass = context.kpass = 1;
+  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+  context.fstpas = true;
+  zgprs(context, step, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {2, 3, 1.0f}, {3, 2, 1.0f},
+        {3, 3, 4.0f}, {3, 4, -2.0f}},
+       0, &step.ewk);
+  // The pass ends after the completion of the system, as when the user gave up choosing a closure.
+  zgpf1.stop_after_closure = true;
+  take_terminal();
+  // A copy of the 16 characters with its terminating null.
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(17, [&] { zgeqb(context, step, options, setup, status); });
+  EXPECT_FALSE(refusal.thrown);
+  ASSERT_FALSE(status.failed()) << status.text();
+  qvrew(zgun1.slnun, status);
+  const TextArray levels = get_strings(zgun1.slnun, "VCLE", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(levels.trimmed_texts(), testing::Contains(" ol x3              1.5"));
+}
+
 // A levels number below -1 is a fault of the program, found before anything is written.
 TEST_F(StepSolver, AnUnexpectedLevelsNumberStopsTheFirstPass) {
   set_up();
