@@ -627,9 +627,11 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   // Factors read from an LU file have no blocks of this run's LU work to report.
   if (request.use48 && !load_from_lu) report_lu_blocks(routine, decision.full_analysis);
   if (routine.failed()) return;
-  // With automatic accuracy the first step of each subinterval attempt keeps its factors for a redo, whether
-  // or not pivots are reused.
-  const bool with_factors = zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1;
+  // With automatic accuracy the first step of a subinterval's first attempt keeps its factors for a redo,
+  // whether or not pivots are reused. A redo takes them back (above, before any factorisation) and writes
+  // none, as the MA28 work says too.
+  const bool with_factors =
+      zgrcw1.automatic_accuracy && context.kpass == 1 && zgpf1.kmstsl == 1 && !request.redo_subinterval;
   if (request.use48 && !load_from_lu && (decision.full_analysis || decision.modify_pivot_info)) {
     if (decision.modify_pivot_info && (reuse || with_factors)) {
       routine.say(" [ModifyPivotInfo is true. Writing pivot info in ZGSIM.]");
