@@ -294,6 +294,8 @@ int block_triangular(const Routine& routine, const AnalyseCall& a, std::span<con
       for (int b = 1; b <= nb; ++b) {
         keep[a.layout.nblock() + 3 * b] = std::abs(merged[b - 1]);
         keep[a.layout.mblock() + 3 * b] = merged[b - 1] < 0 ? merged[b - 1] : 0;
+        // The factorise fills KEEP(KBLOCK+3JB) in; it is cleared here so that KEEP after an analyse holds
+        // nothing of an earlier step's factors.
         keep[a.layout.kblock() + 3 * b] = 0;
       }
       for (int p = 1; p <= n; ++p) {
