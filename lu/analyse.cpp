@@ -151,7 +151,9 @@ bool arguments_sound(const Routine& routine, const AnalyseCall& a) {
 }
 
 // ---- phase: with JOB 2, KEEP(1..M) and KEEP(M+1..M+N) must be permutations ----
-// KEEP(1..M+N) read; IW(1..M+N) work.
+// KEEP(1..M+N) read; IW(1..M+N) work. The rows and the columns are marked in one pass, each in a slot of its
+// own, so the marks start at IW(1) rather than after the N flags of the columns held back: those flags have
+// been copied out of IW(1..N) before this check, and nothing else in IW is read after it.
 bool permutations_given(const AnalyseCall& a) {
   std::fill(a.iw.at(1), a.iw.at(1) + static_cast<std::int64_t>(a.m) + a.n, 0);
   for (int i = 1; i <= a.m + a.n; ++i) {
@@ -292,6 +294,8 @@ int block_triangular(const Routine& routine, const AnalyseCall& a, std::span<con
       for (int b = 1; b <= nb; ++b) {
         keep[a.layout.nblock() + 3 * b] = std::abs(merged[b - 1]);
         keep[a.layout.mblock() + 3 * b] = merged[b - 1] < 0 ? merged[b - 1] : 0;
+        // The factorise fills KEEP(KBLOCK+3JB) in; it is cleared here so that KEEP after an analyse holds
+        // nothing of an earlier step's factors.
         keep[a.layout.kblock() + 3 * b] = 0;
       }
       for (int p = 1; p <= n; ++p) {
@@ -623,6 +627,8 @@ bool analyse_blocks(const Routine& routine, AnalyseCall& a, int nb, const std::v
     }
     merge_block_info(info, info5);
     info[1] += info5[1];
+    // Summed in 64 bits and held at the largest index: NE + USED + the block's own need can pass 2^31 - 1,
+    // and a wrapped sum would report a small or negative length as the one the analyse needs.
     info[2] = static_cast<int>(std::min(
         std::max<std::int64_t>(info[2], static_cast<std::int64_t>(ne) + used + info5[2]), lu::max_index));
     info[4] += info5[4];
@@ -827,6 +833,7 @@ void ma48ag(int m, int n, int ne, int job, std::span<int> keep_span, std::span<c
                              lu::store_rows(), lu::store_columns());
     }
     for (int k = 0; k < 12; ++k) info[k] = 0;
+    // 2 x NE is at most LA by the checks above; it is formed in 64 bits as the later sums into INFO(3) are.
     info[2] = static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(ne), lu::max_index));
     info[3] = ne;
     info[9] = std::min(m, n);

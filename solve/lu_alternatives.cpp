@@ -143,6 +143,8 @@ bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result
   result.cpu = qvcpu() - start;
   if (ma48) {
     result.size = info[3];
+    // The MA48 routines work on one length of all three arrays (the least of MMNZ, MMNZ1 and MMNZ2), so the
+    // least MMNZ2 is the same length as the least MMNZ and MMNZ1.
     result.other_size = info[3];
   } else {
     result.size = ma28f.minicn + copy_count;
