@@ -589,6 +589,8 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
     if (!nwnz.redo) {
       omit_listed_entries(lhsnz, request.use48, routine);
       if (routine.failed()) return;
+      // An attempt count of 0 is a run that has begun no subinterval yet, so its step belongs to the first
+      // attempt.
       decision = zgsim3({.reuse_pivots = reuse, .pass = context.kpass, .attempts = std::max(context.kattmp, 1),
                          .keep_adding = keep_adding, .modify_option = request.modify_option,
                          .reuse_failed = reuse_failed, .transposed = request.transpose},
