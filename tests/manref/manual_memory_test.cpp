@@ -21,6 +21,21 @@ class ManualMemory : public RunTest {
  protected:
   ManualMemory() { setenv("QVDIR", directory().c_str(), 1); }
   ~ManualMemory() override { unsetenv("QVDIR"); }
+
+  // A reference made with the allocation of `bytes` refused: the refusal is met and not thrown, and the
+  // reference fails short of memory with the report and the trace lines `traced`. Gives what was shown.
+  std::string reference_short_of(std::size_t bytes, const std::vector<std::string>& traced) {
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        bytes, [&] { qvmanref::manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+    EXPECT_EQ(traced_routines(shown), traced) << shown;
+    return shown;
+  }
 };
 
 TEST_F(ManualMemory, WithoutRoomForALineOfTheManualTheReaderFailsWithItsOwnReport) {
@@ -40,16 +55,8 @@ TEST_F(ManualMemory, WithoutRoomForALineOfTheManualTheReaderFailsWithItsOwnRepor
                                 ? concat("qvd9.7.4            4.2         ", long_line.substr(32))
                                 : "qvd9.7.4            4.2         Arithmetic problems";
     write_file("qvmanual.htm", concat(before, "\nBeginHelpIDs\n   1  20200905  20  12  70\n", row, "\nEndHelpIDs\n"));
-    take_terminal();
-    const allocations::Refusal refusal = allocations::refuse_allocation(
-        c.length + 1, [&] { qvmanref::manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status); });
-    EXPECT_TRUE(refusal.used);
-    EXPECT_FALSE(refusal.thrown);
-    EXPECT_EQ(status.text(), "E-Insufficient memory");
-    const std::string shown = take_terminal();
-    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
-    EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"QVReadHTMManRefs", "QVIQVMANREFS", "MANREFTT"}))
-        << shown;
+    const std::string shown =
+        reference_short_of(c.length + 1, {"QVReadHTMManRefs", "QVIQVMANREFS", "MANREFTT"});
     EXPECT_THAT(shown, Not(HasSubstr("TopicID"))) << shown;
   }
 }
@@ -72,15 +79,7 @@ TEST_F(ManualMemory, WithoutRoomForTheBuiltInTableTheBuildFailsWithItsOwnReport)
     SCOPED_TRACE(c.what);
     reset_all_state();
     status.clear();
-    take_terminal();
-    const allocations::Refusal refusal = allocations::refuse_allocation(
-        c.bytes, [&] { qvmanref::manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status); });
-    EXPECT_TRUE(refusal.used);
-    EXPECT_FALSE(refusal.thrown);
-    EXPECT_EQ(status.text(), "E-Insufficient memory");
-    const std::string shown = take_terminal();
-    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
-    EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"QVIQVMANREFS", "MANREFTT"})) << shown;
+    reference_short_of(c.bytes, {"QVIQVMANREFS", "MANREFTT"});
     EXPECT_FALSE(qvmanref::qvrefinitialised);
   }
 }
@@ -128,15 +127,7 @@ TEST_F(ManualMemory, WithoutRoomForTheChosenRowOrItsWarningTheChoiceFailsWithIts
     qvmanref::manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status);
     ASSERT_TRUE(status.blank()) << status.text();
     ASSERT_EQ(qvmanref::built_in.rows[qvmanref::qvfindmanrefid("qvd9.7.4", status) - 1].title, title);
-    take_terminal();
-    const allocations::Refusal refusal = allocations::refuse_allocation(
-        c.bytes, [&] { qvmanref::manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status); });
-    EXPECT_TRUE(refusal.used);
-    EXPECT_FALSE(refusal.thrown);
-    EXPECT_EQ(status.text(), "E-Insufficient memory");
-    const std::string shown = take_terminal();
-    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
-    EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"QVWhichManRef", "MANREFTT"})) << shown;
+    const std::string shown = reference_short_of(c.bytes, {"QVWhichManRef", "MANREFTT"});
     EXPECT_THAT(shown, Not(HasSubstr("TopicID"))) << shown;
     std::filesystem::remove("qvmanual.htm");
   }

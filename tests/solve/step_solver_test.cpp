@@ -242,6 +242,26 @@ class StepSolver : public SmallSystem {
     zgeqb(context, step, options, setup, status);
   }
 
+  // The run's Solution file, new, on zgun1.slnun.
+  void open_solution_file() {
+    zgun1.slnun = new_unit("TEST", status);
+    ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
+    zglg1.solution_open = true;
+  }
+
+  // Pass 1 of a one-step calculation, up to the completion of its system: its shocks are taken and its
+  // entries stored.
+  void prepare_first_pass() {
+    zgpf1.kpass = context.kpass = 1;
+    zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+    context.fstpas = true;
+    zgprs(context, step, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {2, 3, 1.0f}, {3, 2, 1.0f},
+          {3, 3, 4.0f}, {3, 4, -2.0f}},
+         0, &step.ewk);
+  }
+
   // The largest residual of the pass's equations with the step's solution and shock.
   float largest_residual(float shock) const {
     std::vector<double> sums(static_cast<std::size_t>(dqinc1::totrow) + 1, 0.0);
@@ -292,9 +312,7 @@ TEST_F(StepSolver, TheFirstPassWritesTheLevelsOfEachVariableOnTheSolutionFile) {
   vclev(3) = -1;
   vclevc(3) = "1.5";
   vclev(4) = 0;
-  zgun1.slnun = new_unit("TEST", status);
-  ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
-  zglg1.solution_open = true;
+  ASSERT_NO_FATAL_FAILURE(open_solution_file());
   solve_pass(1, 1);
   ASSERT_FALSE(status.failed()) << status.text();
   qvrew(zgun1.slnun, status);
@@ -313,17 +331,8 @@ TEST_F(StepSolver, ALevelsNumberIsPutIntoItsStringWithoutTakingMemory) {
   set_up();
   dqinc1::vclev(3) = -1;
   dqinc1::vclevc(3) = "1.5";
-  zgun1.slnun = new_unit("TEST", status);
-  ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
-  zglg1.solution_open = true;
-  zgpf1.kpass = context.kpass = 1;
-  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
-  context.fstpas = true;
-  zgprs(context, step, status);
-  ASSERT_FALSE(status.failed()) << status.text();
-  fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {2, 3, 1.0f}, {3, 2, 1.0f},
-        {3, 3, 4.0f}, {3, 4, -2.0f}},
-       0, &step.ewk);
+  ASSERT_NO_FATAL_FAILURE(open_solution_file());
+  ASSERT_NO_FATAL_FAILURE(prepare_first_pass());
   // The pass ends after the completion of the system, as when the user gave up choosing a closure.
   zgpf1.stop_after_closure = true;
   take_terminal();
@@ -342,9 +351,7 @@ TEST_F(StepSolver, ALevelsNumberIsPutIntoItsStringWithoutTakingMemory) {
 TEST_F(StepSolver, AnUnexpectedLevelsNumberStopsTheFirstPass) {
   set_up();
   dqinc1::vclev(2) = -2;
-  zgun1.slnun = new_unit("TEST", status);
-  ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
-  zglg1.solution_open = true;
+  ASSERT_NO_FATAL_FAILURE(open_solution_file());
   solve_pass(1, 1);
   EXPECT_EQ(status.text(), "E-Unexpected VCLEV value");
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGEQB)"));
@@ -356,17 +363,8 @@ TEST_F(StepSolver, AnUnexpectedLevelsNumberStopsTheFirstPass) {
 // and nothing is thrown past it.
 TEST_F(StepSolver, LevelsTextsThatCannotBeHadAreTheAllocationFailureOfTheStep) {
   set_up();
-  zgun1.slnun = new_unit("TEST", status);
-  ASSERT_TRUE(opflpn(zgun1.slnun, "run.sl4", "new", "header", status));
-  zglg1.solution_open = true;
-  zgpf1.kpass = context.kpass = 1;
-  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
-  context.fstpas = true;
-  zgprs(context, step, status);
-  ASSERT_FALSE(status.failed()) << status.text();
-  fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {2, 3, 1.0f}, {3, 2, 1.0f},
-        {3, 3, 4.0f}, {3, 4, -2.0f}},
-       0, &step.ewk);
+  ASSERT_NO_FATAL_FAILURE(open_solution_file());
+  ASSERT_NO_FATAL_FAILURE(prepare_first_pass());
   take_terminal();
   const allocations::Refusal refusal =
       allocations::refuse_allocation(static_cast<std::size_t>(dqinc1::numvc) * sizeof(std::string),
@@ -434,14 +432,7 @@ TEST_F(StepSolver, AWorkVectorOfTheReductionToTheEndogenousColumnsThatCannotBeHa
   set_up();
   dqinc1::fmrhsc = false;
   dqinc5::mmcomp = 777;  // a bound on the components of a variable, of a size that nothing else asks for
-  zgpf1.kpass = context.kpass = 1;
-  zgpf1.nsteps = zgpf1.npass = context.npass = 1;
-  context.fstpas = true;
-  zgprs(context, step, status);
-  ASSERT_FALSE(status.failed()) << status.text();
-  fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {2, 3, 1.0f}, {3, 2, 1.0f},
-        {3, 3, 4.0f}, {3, 4, -2.0f}},
-       0, &step.ewk);
+  ASSERT_NO_FATAL_FAILURE(prepare_first_pass());
   take_terminal();
   const allocations::Refusal refusal = allocations::refuse_allocation(
       static_cast<std::size_t>(dqinc5::mmcomp) * sizeof(int), [&] { zgeqb(context, step, options, setup, status); });

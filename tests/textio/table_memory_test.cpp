@@ -46,6 +46,28 @@ class TableMemory : public TextTest {
     return refused;
   }
 
+  // A matrix of 2 x 3 values typed at the terminal is asked for row by row by `read` (the reader `routine`):
+  // every allocation that the reading makes, of its prompts and of the lines typed, is refused in turn, and
+  // each refusal is the reader's own allocation failure, traced under its name. With the memory, the rows are
+  // read.
+  template <class Value, class Read>
+  void expect_terminal_rows_read_or_their_readers_failure(std::string_view routine, Read read) {
+    const RetainedDimensions shape{.count = 2, .sizes = {2, 3, 1, 1, 1, 1, 1}, .map = {1, 2, 0, 0, 0, 0, 0}};
+    std::vector<Value> values(6);
+    const int refused = expect_each_refusal_its_own(routine, [&](std::size_t size) {
+      status.clear();
+      type("1 2 3\n4 5 6\n");
+      take_terminal();
+      return allocations::refuse_allocation(size, [&] { read(shape, values, status); });
+    });
+    EXPECT_GT(refused, 0);
+    status.clear();
+    type("1 2 3\n4 5 6\n");
+    EXPECT_TRUE(read(shape, values, status));
+    EXPECT_TRUE(status.blank()) << status.text();
+    EXPECT_THAT(values, ElementsAre(1, 4, 2, 5, 3, 6));
+  }
+
   // The same for a call that writes to the file data.txt and makes texts longer than a string holds in place,
   // so that some refusal is used; with the memory, the call succeeds.
   void expect_each_refusal_while_writing_its_own(std::string_view routine, const std::function<void(int)>& call) {
@@ -361,46 +383,18 @@ TEST_F(TableMemory, EveryAllocationOfTheQuestionOfTheOrderIsItsOwnFailure) {
   EXPECT_TRUE(status.blank()) << status.text();
 }
 
-// A matrix of integers typed at the terminal is asked for row by row: every allocation that the reading makes,
-// of its prompts and of the lines typed, is refused in turn, and each refusal is the reader's own allocation
-// failure, traced under its name.
 TEST_F(TableMemory, EveryAllocationOfTheTerminalInputOfIntegersIsTheReadersOwnFailure) {
-  const RetainedDimensions shape{.count = 2, .sizes = {2, 3, 1, 1, 1, 1, 1}, .map = {1, 2, 0, 0, 0, 0, 0}};
-  std::vector<int> values(6);
-  const int refused = expect_each_refusal_its_own("R2IATX", [&](std::size_t size) {
-    status.clear();
-    type("1 2 3\n4 5 6\n");
-    take_terminal();
-    return allocations::refuse_allocation(size, [&] { r2iatx(0, "row", shape, values, status); });
-  });
-  EXPECT_GT(refused, 0);
-  // With the memory, the rows are read.
-  status.clear();
-  type("1 2 3\n4 5 6\n");
-  EXPECT_TRUE(r2iatx(0, "row", shape, values, status));
-  EXPECT_TRUE(status.blank()) << status.text();
-  EXPECT_THAT(values, ElementsAre(1, 4, 2, 5, 3, 6));
+  expect_terminal_rows_read_or_their_readers_failure<int>(
+      "R2IATX", [](const RetainedDimensions& shape, std::vector<int>& values, Status& status) {
+        return r2iatx(0, "row", shape, values, status);
+      });
 }
 
-// A matrix of reals typed at the terminal is asked for row by row: every allocation that the reading makes, of
-// its prompts and of the lines typed, is refused in turn, and each refusal is the reader's own allocation
-// failure, traced under its name.
 TEST_F(TableMemory, EveryAllocationOfTheTerminalInputOfRealsIsTheReadersOwnFailure) {
-  const RetainedDimensions shape{.count = 2, .sizes = {2, 3, 1, 1, 1, 1, 1}, .map = {1, 2, 0, 0, 0, 0, 0}};
-  std::vector<float> values(6);
-  const int refused = expect_each_refusal_its_own("R7RVTX", [&](std::size_t size) {
-    status.clear();
-    type("1 2 3\n4 5 6\n");
-    take_terminal();
-    return allocations::refuse_allocation(size, [&] { r7rvtx(0, "row", shape, values, status); });
-  });
-  EXPECT_GT(refused, 0);
-  // With the memory, the rows are read.
-  status.clear();
-  type("1 2 3\n4 5 6\n");
-  EXPECT_TRUE(r7rvtx(0, "row", shape, values, status));
-  EXPECT_TRUE(status.blank()) << status.text();
-  EXPECT_THAT(values, ElementsAre(1, 4, 2, 5, 3, 6));
+  expect_terminal_rows_read_or_their_readers_failure<float>(
+      "R7RVTX", [](const RetainedDimensions& shape, std::vector<float>& values, Status& status) {
+        return r7rvtx(0, "row", shape, values, status);
+      });
 }
 
 // A vector or an array too small for the values is reported in lines of text, which are strings: every
