@@ -56,6 +56,8 @@ void compute_update(const Update& entry, PassContext& context, const Routine& ro
   if (!old.allocated() || !changes.allocated() || old.extents != changes.extents) {
     return routine.internal_error("E-Update array not allocated as its coefficient");
   }
+  // Every array is made with the final sizes of its sets, so the extents of the array are the sizes of the
+  // coefficient's sets (1 for each dimension it lacks), the bounds over which its statements loop.
   const Dimensions7& extents = old.extents;
   if (entry.covers_part) {
     qvcvar(extents, changes.reals, 0.0f, kOnes7, extents, status);
@@ -96,8 +98,10 @@ void compute_update(const Update& entry, PassContext& context, const Routine& ro
 
 void update_coefficient(const Update& entry, PassContext& context, Status& status) {
   const Routine routine(entry.routine, status);
-  // The texts of the problem reports and of the context are joined on the heap, beside the work array: memory
-  // refused for them ends the update as an allocation failure of this routine, reported with its trace.
+  // One routine serves every updated coefficient, so the texts of its context and of its problem reports,
+  // which name the coefficient and the statement's line, are made only when it runs: they are joined on the
+  // heap, beside the work array. Memory refused for them ends the update as an allocation failure of this
+  // routine, reported with its trace.
   with_work_arrays(routine, [&] { compute_update(entry, context, routine); });
 }
 
