@@ -23,7 +23,8 @@ namespace {
 // way to a dead end is no error: nothing of it is kept, and to find one the search would have to walk the
 // paths that it leaves out. The depth of the path is that of the recursion, not a level a caller hands in, so
 // it cannot be negative. The search's memory is one entry for each set it reaches and one for each relation on
-// the path, no more than the set table holds; the search has no status, so were even that refused, the
+// the path, where a set may stand twice (its relation with itself, then the step on from it), so at most three
+// entries for each set of the set table; the search has no status, so were even that refused, the
 // std::bad_alloc would go up to the first caller that takes it for its own lack of memory (the parser of an
 // extra WRITE or DISPLAY, the argument ranges of its instruction), or else end the run as one, past the
 // callers' trace lines.

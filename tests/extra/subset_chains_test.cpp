@@ -67,6 +67,8 @@ TEST_F(SubsetChains, TheFirstChainDepthFirstIsTheOneFound) {
       {{{A, A}, {A, B}}, A, B, false, std::vector{2}},
       {{{A, B}, {B, B}, {B, D}, {A, C}}, A, C, false, std::vector{4}},
       {{{A, B}, {B, B, 'y'}, {B, C}}, A, C, true, std::vector{1, 3}},
+      // Each set on the way may carry its relation with itself, so a chain can be longer than the sets are many.
+      {{{A, B}, {B, B}, {B, C}, {C, C}, {C, D}}, A, D, false, std::vector{1, 2, 3, 4, 5}},
   };
   for (const auto& each : cases) {
     declare(each.relations);
