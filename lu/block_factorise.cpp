@@ -94,6 +94,17 @@ int reach(const ColumnOfA& col, int k, From1<const int> irnf, From1<const int> i
   return count;
 }
 
+// The operations of the dense factorisation of an MF x NF full part, counted as the block analyse counts
+// those of the full part it leaves: for each of the min(MF, NF) pivot steps t, MF - t + 1 for the pivot
+// column and 2 (MF - t)(NF - t) for the update, whatever the rank found and the block size of the
+// elimination.
+double full_part_operations(std::int64_t mf, std::int64_t nf) {
+  double count = 0.0;
+  for (std::int64_t t = 1; t <= std::min(mf, nf); ++t)
+    count += static_cast<double>((mf - t + 1) + 2 * (mf - t) * (nf - t));
+  return count;
+}
+
 void factorise_block(const Routine& routine, int m, int n, int ne, int job, std::span<const float> aa,
                      std::span<const int> irna, std::span<const int> iptra_span, std::span<const float> cntl,
                      std::span<const int> icntl, std::span<int> ip_span, std::span<const int> iq_span, int np,
@@ -354,9 +365,12 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
     }
     for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = c;
     int rank_full = 0;
-    // The block size ICNTL(5) as in the first factorisation (see its end below).
+    // The block size ICNTL(5) and the count of operations as in the first factorisation (see its end below).
     if (mf > 0 && nf > 0) {
-      rank_full = lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], ops);
+      double dense_ops = 0.0;
+      rank_full =
+          lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], dense_ops);
+      ops += full_part_operations(mf, nf);
     } else {
       for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = -c;
     }
@@ -636,8 +650,13 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
   // serves every size, and at 1 or below it goes column by column, in place of separate kernels for those sizes
   // that would do the same elimination with other BLAS levels. The step solver always passes 32, so no run asks
   // for them.
+  // The operations of the dense part are counted by their formula (full_part_operations), whatever the block
+  // size and the rank found, not as the elimination did them.
   if (mf > 0 && nf > 0) {
-    rank_full = lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], ops);
+    double dense_ops = 0.0;
+    rank_full =
+        lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], dense_ops);
+    ops += full_part_operations(mf, nf);
   } else {
     for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = -c;
   }

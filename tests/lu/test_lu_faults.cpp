@@ -1094,6 +1094,38 @@ TEST_F(LuFaults, TheBlockFactorisationWithFlag109FindsTheLengthThatSuffices) {
   EXPECT_GT(pausing.hold[32], suffices - 40);
 }
 
+// The operations of the full part are counted as the block analyse counts those of its own full part: for each
+// of its min(MF, NF) pivot steps t, MF - t + 1 and 2 (MF - t)(NF - t), whatever the block size of the dense
+// elimination, the rank of the full part or the job. A block without packed columns is all full part.
+TEST_F(LuFaults, TheBlockFactorisationCountsTheOperationsOfItsFullPartAsTheAnalyseDoes) {
+  struct Case {
+    int block_size;    // ICNTL(5)
+    bool null_column;  // column 2 all zeros: the full part has rank N - 1
+    int job;           // 2: the fast refactorisation after a first call
+  };
+  constexpr int n = BlockToFactorise::n;
+  double expected = 0.0;
+  for (int t = 1; t <= n; ++t) expected += (n - t + 1) + 2.0 * (n - t) * (n - t);
+  for (const Case c : {Case{32, false, 1}, Case{1, false, 1}, Case{32, true, 1}, Case{32, false, 2},
+                       Case{32, true, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.block_size << " " << c.null_column << " " << c.job);
+    BlockToFactorise block(400000);
+    block.np = 0;
+    block.icntl[4] = c.block_size;
+    if (c.null_column) {
+      for (int p = block.iptra[1]; p < block.iptra[2]; ++p) block.aa[static_cast<std::size_t>(p - 1)] = 0.0f;
+    }
+    block.factorise(1, 400000, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    if (c.job == 2) block.factorise(2, 400000, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(block.info[0], c.null_column ? 1 : 0);
+    EXPECT_EQ(block.info[6], n);
+    EXPECT_EQ(block.info[4], c.null_column ? n - 1 : n);
+    EXPECT_EQ(block.rinfo, static_cast<float>(expected));
+  }
+}
+
 // A resumed block factorisation needs a larger LFACT than at its pause, and one that makes the room it needs.
 TEST_F(LuFaults, AResumedBlockFactorisationChecksItsNewLength) {
   struct Case {
