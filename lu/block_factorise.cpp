@@ -32,7 +32,10 @@ using lu::From1;
 
 namespace {
 
-// The work arrays inside IW (3*M + 4*N integers).
+// The work arrays inside IW: 2*M + 4*N integers, not M + 2*N, since besides the pivot step of each row the
+// factorisation marks the rows of the column in hand and keeps per column the stamps, stack, resume positions
+// and post-order of the depth-first search that finds its U pattern. The refactorise hands it IW(M+1..) of its
+// own 5*M + 4*N integers, which holds them.
 struct BlockWork {
   From1<int> rowpiv;  // M: pivot step of each row, 0 not pivoted, -k row k of the full part
   From1<int> rowmark; // M: column that last put the row into its pattern
@@ -147,7 +150,7 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
     const std::int64_t least = std::max<std::int64_t>(m, static_cast<std::int64_t>(ne) + 2);
     // The arrays come as spans with their lengths; a caller that passes shorter ones than the block needs has
     // made an internal error, which is reported rather than written past.
-    if (iw.size() < 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
+    if (iw.size() < 2 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
         w_span.size() < static_cast<std::size_t>(m) || fact.size() < static_cast<std::size_t>(lfact) ||
         irnf_span.size() < static_cast<std::size_t>(lfact)) {
       return routine.internal_error("E-Work arrays of MA50BG too short");
@@ -169,7 +172,7 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
     // for columns whose values are unchanged, as the caller of such a call promises, factorising them again gives
     // the factors that would have been kept.
     std::fill(w_span.begin(), w_span.begin() + m, 0.0f);
-    std::fill(iw.begin(), iw.begin() + 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n), 0);
+    std::fill(iw.begin(), iw.begin() + 2 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n), 0);
     info4 = least;
     if (job == 3) {
       // The rows are preferred in the order in which the factors of the earlier call pivoted them. Factors that

@@ -1126,6 +1126,29 @@ TEST_F(LuFaults, TheBlockFactorisationCountsTheOperationsOfItsFullPartAsTheAnaly
   }
 }
 
+// The integer work of the block factorisation is 2M + 4N: with it the block is factorised, with one entry less
+// the call is refused as an internal error before its work is touched.
+TEST_F(LuFaults, TheBlockFactorisationTakesTwoEntriesOfWorkPerRowAndFourPerColumn) {
+  constexpr int n = BlockToFactorise::n;
+  for (const int size : {6 * n, 6 * n - 1}) {
+    SCOPED_TRACE(size);
+    BlockToFactorise block(400000);
+    block.iw.assign(static_cast<std::size_t>(size), -1);
+    block.factorise(1, 400000, status);
+    if (size == 6 * n) {
+      EXPECT_EQ(status.text(), "");
+      EXPECT_EQ(block.info[0], 0);
+      EXPECT_EQ(block.info[4], n);
+    } else {
+      EXPECT_EQ(status.text(), "E-Work arrays of MA50BG too short");
+      EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+      EXPECT_EQ(block.iw, std::vector<int>(static_cast<std::size_t>(size), -1));
+    }
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+  }
+}
+
 // A resumed block factorisation needs a larger LFACT than at its pause, and one that makes the room it needs.
 TEST_F(LuFaults, AResumedBlockFactorisationChecksItsNewLength) {
   struct Case {
