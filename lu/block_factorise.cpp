@@ -164,7 +164,9 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
       return void(info[0] = -3);
     }
     if (job < 1 || job > 3) return void(info[0] = -5);
-    if (job != 1 && r[1] != 0) return void(info[0] = -6);
+    // The earlier call's count of dropped entries is read where there is factor space to hold it: JOB 3 may come
+    // with less than max(M, NE+2) places (it pauses, see above), and with none it has no earlier count.
+    if (job != 1 && lfact >= 1 && r[1] != 0) return void(info[0] = -6);
     u = std::clamp(cntl[1], 0.0f, 1.0f);
     // ICNTL(6), the columns at the end of the block that JOB 2 and 3 would factorise again while keeping the
     // factors of the earlier columns, is not looked at: every column is factorised. It is nonzero only when the

@@ -1149,6 +1149,17 @@ TEST_F(LuFaults, TheBlockFactorisationTakesTwoEntriesOfWorkPerRowAndFourPerColum
   }
 }
 
+// A factorisation that takes its row order from earlier factors (JOB 3) but is given no factor space at all
+// finds no count of dropped entries there: it is not refused as one after dropped entries, and pauses for room
+// like any other, without reading past the space it was given.
+TEST_F(LuFaults, TheBlockFactorisationWithJob3AndNoFactorSpacePauses) {
+  BlockToFactorise block(0);
+  block.factorise(3, 0, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(block.info[0], 11);
+  EXPECT_GT(block.hold[32], 0);
+}
+
 // A resumed block factorisation needs a larger LFACT than at its pause, and one that makes the room it needs.
 TEST_F(LuFaults, AResumedBlockFactorisationChecksItsNewLength) {
   struct Case {
