@@ -32,7 +32,10 @@ using lu::From1;
 
 namespace {
 
-// The work arrays inside IW (3*M + 4*N integers).
+// The work arrays inside IW: 2*M + 4*N integers, not M + 2*N, since besides the pivot step of each row the
+// factorisation marks the rows of the column in hand and keeps per column the stamps, stack, resume positions
+// and post-order of the depth-first search that finds its U pattern. The refactorise hands it IW(M+1..) of its
+// own 5*M + 4*N integers, which holds them.
 struct BlockWork {
   From1<int> rowpiv;  // M: pivot step of each row, 0 not pivoted, -k row k of the full part
   From1<int> rowmark; // M: column that last put the row into its pattern
@@ -94,6 +97,17 @@ int reach(const ColumnOfA& col, int k, From1<const int> irnf, From1<const int> i
   return count;
 }
 
+// The operations of the dense factorisation of an MF x NF full part, counted as the block analyse counts
+// those of the full part it leaves: for each of the min(MF, NF) pivot steps t, MF - t + 1 for the pivot
+// column and 2 (MF - t)(NF - t) for the update, whatever the rank found and the block size of the
+// elimination.
+double full_part_operations(std::int64_t mf, std::int64_t nf) {
+  double count = 0.0;
+  for (std::int64_t t = 1; t <= std::min(mf, nf); ++t)
+    count += static_cast<double>((mf - t + 1) + 2 * (mf - t) * (nf - t));
+  return count;
+}
+
 void factorise_block(const Routine& routine, int m, int n, int ne, int job, std::span<const float> aa,
                      std::span<const int> irna, std::span<const int> iptra_span, std::span<const float> cntl,
                      std::span<const int> icntl, std::span<int> ip_span, std::span<const int> iq_span, int np,
@@ -136,7 +150,7 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
     const std::int64_t least = std::max<std::int64_t>(m, static_cast<std::int64_t>(ne) + 2);
     // The arrays come as spans with their lengths; a caller that passes shorter ones than the block needs has
     // made an internal error, which is reported rather than written past.
-    if (iw.size() < 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
+    if (iw.size() < 2 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
         w_span.size() < static_cast<std::size_t>(m) || fact.size() < static_cast<std::size_t>(lfact) ||
         irnf_span.size() < static_cast<std::size_t>(lfact)) {
       return routine.internal_error("E-Work arrays of MA50BG too short");
@@ -150,7 +164,9 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
       return void(info[0] = -3);
     }
     if (job < 1 || job > 3) return void(info[0] = -5);
-    if (job != 1 && r[1] != 0) return void(info[0] = -6);
+    // The earlier call's count of dropped entries is read where there is factor space to hold it: JOB 3 may come
+    // with less than max(M, NE+2) places (it pauses, see above), and with none it has no earlier count.
+    if (job != 1 && lfact >= 1 && r[1] != 0) return void(info[0] = -6);
     u = std::clamp(cntl[1], 0.0f, 1.0f);
     // ICNTL(6), the columns at the end of the block that JOB 2 and 3 would factorise again while keeping the
     // factors of the earlier columns, is not looked at: every column is factorised. It is nonzero only when the
@@ -158,7 +174,7 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
     // for columns whose values are unchanged, as the caller of such a call promises, factorising them again gives
     // the factors that would have been kept.
     std::fill(w_span.begin(), w_span.begin() + m, 0.0f);
-    std::fill(iw.begin(), iw.begin() + 3 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n), 0);
+    std::fill(iw.begin(), iw.begin() + 2 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n), 0);
     info4 = least;
     if (job == 3) {
       // The rows are preferred in the order in which the factors of the earlier call pivoted them. Factors that
@@ -354,9 +370,12 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
     }
     for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = c;
     int rank_full = 0;
-    // The block size ICNTL(5) as in the first factorisation (see its end below).
+    // The block size ICNTL(5) and the count of operations as in the first factorisation (see its end below).
     if (mf > 0 && nf > 0) {
-      rank_full = lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], ops);
+      double dense_ops = 0.0;
+      rank_full =
+          lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], dense_ops);
+      ops += full_part_operations(mf, nf);
     } else {
       for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = -c;
     }
@@ -636,8 +655,13 @@ void factorise_block(const Routine& routine, int m, int n, int ne, int job, std:
   // serves every size, and at 1 or below it goes column by column, in place of separate kernels for those sizes
   // that would do the same elimination with other BLAS levels. The step solver always passes 32, so no run asks
   // for them.
+  // The operations of the dense part are counted by their formula (full_part_operations), whatever the block
+  // size and the rank found, not as the elimination did them.
   if (mf > 0 && nf > 0) {
-    rank_full = lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], ops);
+    double dense_ops = 0.0;
+    rank_full =
+        lu::dense_factor(mf, nf, f.at(dest), mf, r.at(dest), r.at(dest + mf), small, icntl[4], dense_ops);
+    ops += full_part_operations(mf, nf);
   } else {
     for (int c = 1; c <= nf; ++c) r[dest + mf + c - 1] = -c;
   }

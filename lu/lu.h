@@ -205,7 +205,7 @@ void ma50ag(int m, int n, int ne, BlockAnalyseArrays& arrays, std::span<int> iq,
             int compress_turned_on, float& cpu_for_compressions, Status& status);
 
 // The changed MA50B: factors of one block with the pivot sequence of ma50ag; pauses with INFO(1) = 11 when
-// FACT and IRNF are full. iw holds 3*M + 4*N integers, w M reals.
+// FACT and IRNF are full. iw holds 2*M + 4*N integers, w M reals.
 void ma50bg(int m, int n, int ne, int job, std::span<const float> aa, std::span<const int> irna,
             std::span<const int> iptra, std::span<const float> cntl, std::span<const int> icntl, std::span<int> ip,
             std::span<const int> iq, int np, int lfact, std::span<float> fact, std::span<int> irnf,

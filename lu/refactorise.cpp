@@ -102,6 +102,9 @@ void refactorise_blocks(const Routine& routine, int m, int n, int ne, int& job, 
   // The published refactorise runs here on its caller's arrays (lu::arrays_in_use): it writes only through the
   // units of its controls, and what it does to find the room it needs is no enlargement of the store.
   const bool in_store = lu::arrays_in_use == nullptr;
+  // Every return with usable or failed factors ends here. An error of the status returns at once with its trace
+  // instead: the formatter takes no message once the status holds an error, and the run then ends through its
+  // fatal exit, which reports no total of enlargement times.
   auto finish = [&] {
     if (in_store) qvbas1::totalcpuforreallocatesma48 += enlargement_seconds;
     if (in_store && lu::flag(debg, 178) && enlargements > 0) {

@@ -1094,6 +1094,72 @@ TEST_F(LuFaults, TheBlockFactorisationWithFlag109FindsTheLengthThatSuffices) {
   EXPECT_GT(pausing.hold[32], suffices - 40);
 }
 
+// The operations of the full part are counted as the block analyse counts those of its own full part: for each
+// of its min(MF, NF) pivot steps t, MF - t + 1 and 2 (MF - t)(NF - t), whatever the block size of the dense
+// elimination, the rank of the full part or the job. A block without packed columns is all full part.
+TEST_F(LuFaults, TheBlockFactorisationCountsTheOperationsOfItsFullPartAsTheAnalyseDoes) {
+  struct Case {
+    int block_size;    // ICNTL(5)
+    bool null_column;  // column 2 all zeros: the full part has rank N - 1
+    int job;           // 2: the fast refactorisation after a first call
+  };
+  constexpr int n = BlockToFactorise::n;
+  double expected = 0.0;
+  for (int t = 1; t <= n; ++t) expected += (n - t + 1) + 2.0 * (n - t) * (n - t);
+  for (const Case c : {Case{32, false, 1}, Case{1, false, 1}, Case{32, true, 1}, Case{32, false, 2},
+                       Case{32, true, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.block_size << " " << c.null_column << " " << c.job);
+    BlockToFactorise block(400000);
+    block.np = 0;
+    block.icntl[4] = c.block_size;
+    if (c.null_column) {
+      for (int p = block.iptra[1]; p < block.iptra[2]; ++p) block.aa[static_cast<std::size_t>(p - 1)] = 0.0f;
+    }
+    block.factorise(1, 400000, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    if (c.job == 2) block.factorise(2, 400000, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(block.info[0], c.null_column ? 1 : 0);
+    EXPECT_EQ(block.info[6], n);
+    EXPECT_EQ(block.info[4], c.null_column ? n - 1 : n);
+    EXPECT_EQ(block.rinfo, static_cast<float>(expected));
+  }
+}
+
+// The integer work of the block factorisation is 2M + 4N: with it the block is factorised, with one entry less
+// the call is refused as an internal error before its work is touched.
+TEST_F(LuFaults, TheBlockFactorisationTakesTwoEntriesOfWorkPerRowAndFourPerColumn) {
+  constexpr int n = BlockToFactorise::n;
+  for (const int size : {6 * n, 6 * n - 1}) {
+    SCOPED_TRACE(size);
+    BlockToFactorise block(400000);
+    block.iw.assign(static_cast<std::size_t>(size), -1);
+    block.factorise(1, 400000, status);
+    if (size == 6 * n) {
+      EXPECT_EQ(status.text(), "");
+      EXPECT_EQ(block.info[0], 0);
+      EXPECT_EQ(block.info[4], n);
+    } else {
+      EXPECT_EQ(status.text(), "E-Work arrays of MA50BG too short");
+      EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+      EXPECT_EQ(block.iw, std::vector<int>(static_cast<std::size_t>(size), -1));
+    }
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+  }
+}
+
+// A factorisation that takes its row order from earlier factors (JOB 3) but is given no factor space at all
+// finds no count of dropped entries there: it is not refused as one after dropped entries, and pauses for room
+// like any other, without reading past the space it was given.
+TEST_F(LuFaults, TheBlockFactorisationWithJob3AndNoFactorSpacePauses) {
+  BlockToFactorise block(0);
+  block.factorise(3, 0, status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(block.info[0], 11);
+  EXPECT_GT(block.hold[32], 0);
+}
+
 // A resumed block factorisation needs a larger LFACT than at its pause, and one that makes the room it needs.
 TEST_F(LuFaults, AResumedBlockFactorisationChecksItsNewLength) {
   struct Case {
