@@ -219,7 +219,9 @@ void zgcop(RunOptions& options, std::string_view program_identification, Status&
   zgpf1.nsubint = 1;
   zgpf1.report_cpu = zgpf1.reuse_pivots = zgpf1.iterative_refinement = zgpf1.warn_equations = true;
   zgpf1.select_xac_variables = false;
-  OptionsMenu(options, program_identification, routine).run();
+  // The answers and the replies are texts of their own: a lack of memory for one is this routine's allocation
+  // failure, which ends the menu with the settings chosen so far.
+  routine.with_work_arrays([&] { OptionsMenu(options, program_identification, routine).run(); });
 }
 
 }  // namespace yarv

@@ -9,32 +9,8 @@ namespace {
 
 std::string entry(bool in_effect, std::string_view text) { return concat(marker(in_effect), text); }
 
-}  // namespace
-
-void qvdbop(std::string_view title, std::string_view part, const BasicOptions& options, Status& status) {
-  StepwiseRoutine routine("QVDBOP", status);
-  if (part == "top") {
-    show_screen_title(title, 19, routine);
-    routine.say("%s ( --> indicates those in effect )", std::string(13, ' '));
-    routine.say(R"(\n  %s BAT Run in batch          %s STI Take inputs from a Stored-input file)",
-                marker(options.bat), marker(options.stored_input_mode == 'u'));
-    routine.say("  %s BPR Brief prompts         %s SIF Store inputs on a file", marker(options.bpr),
-                marker(options.sif));
-    routine.say("  %s LOG Output to log file    %s ASI Add to incomplete Stored-input file",
-                marker(options.log), marker(options.stored_input_mode == 'a'));
-  } else if (part == "bot") {
-    routine.say(R"(\n Select an option   :  <opt>      Deselect an option      : -<opt>)");
-    routine.say(" Help for an option : ?<opt>      Help on all options     : ??");
-    routine.say(R"( Redisplay options  : /           Finish option selection : Carriage return\n)");
-  } else {
-    routine.internal_error("E-Unexpected PART");
-  }
-}
-
-void zgdop(const RunOptions& options, const BasicOptions& basic, bool check_on_read_changed, Status& status) {
-  // As in zgcop, no caller code is taken, so "E-Unexpected CALLER" cannot arise and the title is always this
-  // program's; the interpreter's title "DOVMIR" would serve another program.
-  StepwiseRoutine routine("ZGDOP", status);
+void show_options_screen(const RunOptions& options, const BasicOptions& basic, bool check_on_read_changed,
+                         StepwiseRoutine& routine) {
   const std::pair<std::string, std::string> rows[] = {
       {"", entry(options.command_file_used, " CMF Take inputs from a Command file")},
       {entry(options.echo == 'y', " EAA Echo all activity"),
@@ -63,6 +39,37 @@ void zgdop(const RunOptions& options, const BasicOptions& basic, bool check_on_r
   for (const auto& [left, right] : rows)
     routine.say("%t", concat("  ", padded(left, left_column_width), right));
   routine.call(qvdbop, "", "bot", basic);
+}
+
+}  // namespace
+
+void qvdbop(std::string_view title, std::string_view part, const BasicOptions& options, Status& status) {
+  StepwiseRoutine routine("QVDBOP", status);
+  if (part == "top") {
+    show_screen_title(title, 19, routine);
+    routine.say("%s ( --> indicates those in effect )", std::string(13, ' '));
+    routine.say(R"(\n  %s BAT Run in batch          %s STI Take inputs from a Stored-input file)",
+                marker(options.bat), marker(options.stored_input_mode == 'u'));
+    routine.say("  %s BPR Brief prompts         %s SIF Store inputs on a file", marker(options.bpr),
+                marker(options.sif));
+    routine.say("  %s LOG Output to log file    %s ASI Add to incomplete Stored-input file",
+                marker(options.log), marker(options.stored_input_mode == 'a'));
+  } else if (part == "bot") {
+    routine.say(R"(\n Select an option   :  <opt>      Deselect an option      : -<opt>)");
+    routine.say(" Help for an option : ?<opt>      Help on all options     : ??");
+    routine.say(R"( Redisplay options  : /           Finish option selection : Carriage return\n)");
+  } else {
+    routine.internal_error("E-Unexpected PART");
+  }
+}
+
+void zgdop(const RunOptions& options, const BasicOptions& basic, bool check_on_read_changed, Status& status) {
+  // As in zgcop, no caller code is taken, so "E-Unexpected CALLER" cannot arise and the title is always this
+  // program's; the interpreter's title "DOVMIR" would serve another program.
+  StepwiseRoutine routine("ZGDOP", status);
+  // The rows and the lines of the screen are texts of their own: a lack of memory for one is this routine's
+  // allocation failure.
+  routine.with_work_arrays([&] { show_options_screen(options, basic, check_on_read_changed, routine); });
 }
 
 }  // namespace yarv

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "cmdfile/setup/setup_phases.h"
 #include "frame/common/cplog7.h"
 #include "frame/common/e2wk.h"
@@ -91,7 +93,7 @@ void read_settings(Setup& setup) {
   });
 }
 
-void open_files(Setup& setup) {
+void open_each_file(Setup& setup) {
   // A run that needs equations has a Command file (require_command_file refuses one without), so the
   // statements of the Equations file are always there to be read.
   if (setup.request.equations_needed) open_equations_file(setup);
@@ -122,6 +124,13 @@ void open_files(Setup& setup) {
   check_run_without_accurate_run(setup);
   settle_memory_sharing(setup);
   open_step_subtotals_file(setup);
+}
+
+void open_files(Setup& setup) {
+  // The names of the files, the lines that report them and the lists of the run's files are texts and lists
+  // of their own: a lack of memory for one is this routine's allocation failure, and nothing after it is
+  // opened.
+  setup.with_work_arrays([&] { open_each_file(setup); });
 }
 
 }  // namespace
@@ -166,7 +175,9 @@ SimulationSetup zgondf(const SetupRequest& request, Status& status) {
   set_defaults(setup);
   read_settings(setup);
   open_files(setup);
-  return setup.result;
+  // Moved rather than copied: a copy of its names and step numbers would need memory after the set-up is
+  // done.
+  return std::move(setup.result);
 }
 
 }  // namespace yarv

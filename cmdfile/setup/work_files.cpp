@@ -148,10 +148,10 @@ void open_memory_work_file(const MemoryWorkFile& file, Setup& setup) {
   if (!file.used || !setup.ok()) return;
   file.unit = setup.call(new_unit, file.unit_description);
   file.name = concat(setup.stem, file.suffix);
-  // Two routines disagree here: the opening of the work files gives these statuses without a full stop
-  // ("E-Unable to open MSTSOL work file"), the swapping of large arrays that uses the files with one. We
-  // follow the opening, which sets them: its other work-file statuses ("E-Unable to open PNS work file")
-  // have no full stop either, so one kind of failure reads alike for every work file.
+  // Two descriptions disagree here: that of the opening of the work files gives these statuses without a full
+  // stop ("E-Unable to open MSTSOL work file"), that of the swapping of large arrays, which uses the files,
+  // with one. We follow the opening, which sets them: its other work-file statuses ("E-Unable to open PNS
+  // work file") have no full stop either, so one kind of failure reads alike for every work file.
   file.open = create_work_file(setup, file.unit, file.name, file.suffix, "unformatted",
                                concat("E-Unable to open ", file.title, " work file"));
 }

@@ -1,6 +1,7 @@
-// The memory of the help pages and of the extra options screen. A page is built as a list of lines that
-// grows, the answers and replies are texts of their own: a refusal of that memory is the routine's own
-// allocation failure, with its report and its trace line, not an exception out of the routine.
+// The memory of the help pages, of the options menu and of its screens. A page is built as a list of lines
+// that grows; the rows of a screen, the answers and the replies are texts of their own: a refusal of that memory
+// is the routine's own allocation failure, with its report and its trace line, not an exception out of the
+// routine.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,16 @@ TEST(HelpMemory, EveryAllocationOfAHelpOrScreenRoutineIsItsOwnFailure) {
        [](Status& status) { qvbbm(status); }},
       {"ZGHXO1", "", [](Status& status) { zghxo1("twc", status); }},
       {"ZGHXO1", "\nq\n", [](Status& status) { zghxo1("?", status); }},
+      {"ZGDOP", "",
+       [](Status& status) {
+         RunOptions options;
+         zgdop(options, BasicOptions{}, true, status);
+       }},
+      {"ZGCOP", "eaa please\n?cr\n-iz1\nrqf\n-3\nssi\n3\ncrw\nxyz\n/\nnwe\n\n",
+       [](Status& status) {
+         RunOptions options;
+         zgcop(options, "program", status);
+       }},
       {"ZGCXO1", "dpw\n150\n-dpw\nddc\n3\n/\n?nel\nDWSxyz\nnel\n-d1c\n\n",
        [](Status& status) {
          RunOptions options;

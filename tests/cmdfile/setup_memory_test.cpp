@@ -49,5 +49,61 @@ TEST(SetupMemory, WithoutRoomForItsOwnTextsTheSetUpFailsWithItsReport) {
   }
 }
 
+// Every allocation of the set-up is refused in turn, in runs that go through its files, its refusals and its
+// results. None throws out of it: each is the set-up's own allocation failure, or the failure of a routine that
+// it called (an opener reports a lack of memory as a file it could not open), or comes after a refusal of the
+// set-up's own, which stands.
+TEST(SetupMemory, EveryAllocationOfTheSetUpEndsInItsOwnTrace) {
+  const struct {
+    std::string_view trace;
+    std::string text;
+    bool simulating;
+    std::string_view reason;  // of a refusal of the set-up's own; empty for a run that it sets up
+  } cases[] = {
+      {"work files", "steps = 2 4 6 ; automatic accuracy = yes ; share_memory yes ; sol file = a ; ", true, ""},
+      {"not simulating", "share_memory yes ; ", false, ""},
+      {"sharing refused", "steps = 2 4 6 ; share_memory yes ; sol file = a ; equations file = e ; ", true,
+       "E-Sharing memory. Do sim or save Eq file (not both)"},
+      {"accurate run refused", "steps = 2 4 6 ; complementarity do_acc_run = no ; sol file = a ; ", true,
+       "E-Problem setting up not to do accurate run"},
+  };
+  for (const auto& c : cases) {
+    int own_failures = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      SetupRun run(c.text);
+      run.request.simulating = c.simulating;
+      run.request.nsubto = 1;
+      RunOptions options;
+      options.temporary_log = false;
+      zgopcf(options, {}, run.status);
+      ASSERT_EQ(run.status.text(), "");
+      run.take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { run.result = zgondf(run.request, run.status); });
+      if (!refusal.used) continue;
+      SCOPED_TRACE(concat(c.trace, " ", std::to_string(size)));
+      EXPECT_FALSE(refusal.thrown);
+      const std::string shown = run.terminal();
+      if (run.status.text() == "E-Insufficient memory") {
+        ++own_failures;
+        EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+      }
+      if (run.status.failed()) {
+        const std::vector<std::string> traced = traced_routines(shown);
+        EXPECT_EQ(traced.empty() ? "" : traced.back(), "ZGONDF") << shown;
+        EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGONDF)"), 1) << shown;
+      }
+      EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    }
+    EXPECT_GT(own_failures, 0) << c.trace;
+    // With the memory, the set-up does its work.
+    SetupRun run(c.text);
+    run.request.simulating = c.simulating;
+    run.request.nsubto = 1;
+    run.set_up();
+    EXPECT_EQ(run.status.text(), c.reason) << c.trace << run.terminal();
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
