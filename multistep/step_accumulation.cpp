@@ -99,7 +99,9 @@ void combine_later_pass(int column, int kmstsl, int kpass, bool euler, bool redo
   // the flags are sticky, so when none is raised at the end of a run, none was after any of its components,
   // and each check would have found nothing. When one is raised, the run's results, the flags and the
   // remembered state are put back as they were at its start, and its components are done again one by one
-  // with their checks, which then see and report just what they would have.
+  // with their checks, which then see and report just what they would have. An integer overflow of an earlier
+  // formula counts as raised: its flag stays up, with problems as warnings, and zgwnch reports it each time
+  // it weighs a component.
   constexpr int kRun = 256;
   std::array<float, kRun> kept_results{}, kept_last{};
   int i = 0;
@@ -149,7 +151,7 @@ void combine_later_pass(int column, int kmstsl, int kpass, bool euler, bool redo
         remember_reached(i);
       }
       const int end = warns ? component : last;  // the last component combined
-      if (qvaprb(false).empty()) {
+      if (qvaprb(false).empty() && !qvbas1::intarithproblem) {
         // The component that zgwnch warns about gets its check, which finds nothing, and its warning.
         if (warns && !check_component(bvcno, component, i, type, base, step, warned)) return;
         first = end + 1;
