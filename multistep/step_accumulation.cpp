@@ -212,6 +212,10 @@ void zgcbsl(int column, const PassContext& context, Status& status) {
   // from a fault of the program, so it is refused at once, by name, before any result is changed.
   if (column < 1 || column > dqinc5::nsubto + 1) return routine.internal_error("E-Unexpected results column");
   const int kmstsl = zgpf1.kmstsl;
+  // The pass shown, not zgpf1.kpass, which stays the same in the Newton correction passes after an Euler
+  // step: a correction after the first step adds to that step's result, where the copy of a first pass would
+  // put the correction in its place. Newton's method comes only with the Euler method, so the test of the
+  // Gragg extra pass below sees the same number as zgpf1.kpass.
   const int kpass = context.kpass;
   auto& mstsol = dqinc5::mstsol;
   auto& lstsol = dqinc5::lstsol;
