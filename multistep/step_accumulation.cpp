@@ -99,7 +99,9 @@ void combine_later_pass(int column, int kmstsl, int kpass, bool euler, bool redo
   // the flags are sticky, so when none is raised at the end of a run, none was after any of its components,
   // and each check would have found nothing. When one is raised, the run's results, the flags and the
   // remembered state are put back as they were at its start, and its components are done again one by one
-  // with their checks, which then see and report just what they would have.
+  // with their checks, which then see and report just what they would have. An integer overflow of an earlier
+  // formula counts as raised: its flag stays up, with problems as warnings, and zgwnch reports it each time
+  // it weighs a component.
   constexpr int kRun = 256;
   std::array<float, kRun> kept_results{}, kept_last{};
   int i = 0;
@@ -149,7 +151,7 @@ void combine_later_pass(int column, int kmstsl, int kpass, bool euler, bool redo
         remember_reached(i);
       }
       const int end = warns ? component : last;  // the last component combined
-      if (qvaprb(false).empty()) {
+      if (qvaprb(false).empty() && !qvbas1::intarithproblem) {
         // The component that zgwnch warns about gets its check, which finds nothing, and its warning.
         if (warns && !check_component(bvcno, component, i, type, base, step, warned)) return;
         first = end + 1;
@@ -210,6 +212,10 @@ void zgcbsl(int column, const PassContext& context, Status& status) {
   // from a fault of the program, so it is refused at once, by name, before any result is changed.
   if (column < 1 || column > dqinc5::nsubto + 1) return routine.internal_error("E-Unexpected results column");
   const int kmstsl = zgpf1.kmstsl;
+  // The pass shown, not zgpf1.kpass, which stays the same in the Newton correction passes after an Euler
+  // step: a correction after the first step adds to that step's result, where the copy of a first pass would
+  // put the correction in its place. Newton's method comes only with the Euler method, so the test of the
+  // Gragg extra pass below sees the same number as zgpf1.kpass.
   const int kpass = context.kpass;
   auto& mstsol = dqinc5::mstsol;
   auto& lstsol = dqinc5::lstsol;

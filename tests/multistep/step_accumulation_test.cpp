@@ -164,6 +164,27 @@ TEST_F(StepAccumulation, ProblemsAndWarningsOfOneRunComeOnceInTheOrderOfTheCompo
   EXPECT_TRUE(qvaprb(false).empty());
 }
 
+// An integer overflow of an earlier formula stays flagged, and with arithmetic problems as warnings every
+// report of pending problems shows it: so does the one of zgwnch, weighing each component of a percentage
+// change of the total, also when no floating-point problem was raised in the step and nothing is warned of.
+TEST_F(StepAccumulation, AnIntegerOverflowStillFlaggedIsReportedWhereZgwnchWeighsEachComponent) {
+  qvbas1::arithmeticproblemfatal = false;
+  use_method("euler", 2);
+  pass(1, 1, {{1.0f, 2.0f, 3.0f, 4.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  qvbas1::intarithproblem = true;
+  pass(1, 2, {{1.0f, 2.0f, 3.0f, 4.0f}, {0.5f, 1.0f, 1.5f, 2.0f}});
+  EXPECT_FALSE(status.failed()) << status.text();
+  // 1 + 1 + 1·1/100 and 2 + 2 + 2·2/100: the results are those of any run.
+  EXPECT_THAT(running(1, 1), Pointwise(FloatEq(), {2.01f, 4.04f, 6.0f, 4.0f}));
+  const std::string said = take_terminal();
+  // Once for each of the two components of "pc", and only in the total's column.
+  EXPECT_EQ(occurrences(said, "while checking solutions in subroutine ZGWNCH"), 2) << said;
+  EXPECT_EQ(occurrences(said, "before calling subroutine ZGCBSL"), 2) << said;
+  EXPECT_EQ(occurrences(said, "integer overflow"), 6) << said;
+}
+
 // The reports of a step's accumulation make their texts on the heap: the name of a component whose combination
 // raised a problem, and the warning of zgwnch with its component and its status. Whichever of those allocations
 // is refused, it is a failure traced through ZGCBSL (and through ZGWNCH when it came from there), never an
