@@ -97,6 +97,12 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
 
 void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   const Routine routine("ZGWAVC", status);
+  // Two descriptions of this routine disagree: one has it extrapolate the updated values when a subinterval
+  // has two or three calculations, the other has it only average the values at the start and at the end. We
+  // only average, so the number of calculations, the steps and the method are not taken: the UDC file holds
+  // the values that the post-simulation job works out from the updated data, which with two or three
+  // calculations are the extrapolated ones already. Values of each calculation are only on the temporary UDC
+  // files, which are written only under a debug switch.
   const std::string echo(qveha());
   qvseha("off", status);
   if (routine.failed()) return;

@@ -24,6 +24,9 @@ void copy_coefficient(int csno, bool updated, std::span<float> memory, int start
 std::int64_t coefficient_size(int csno) {
   std::int64_t size = 1;
   const int arguments = dqinc1::csnind(csno);
+  // The argument sets start at csstnp, one past the argument counts of the coefficients before this one,
+  // summed once when the Table file was read: no sum is made here, so the need has no error of a sum to pass
+  // on.
   // A set not built yet (size kUnknownSize) has no elements: it counts as empty, never as a negative size.
   for (int k = 0; k < arguments; ++k)
     size *= std::max(dqinc5::ssz(dqinc1::csstn(dqinc1::csstnp(csno) + k)), 0);

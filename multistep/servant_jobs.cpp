@@ -62,7 +62,7 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
           dqinc5::tshlst, list(dqinc5::shlst), status);
   }
   std::vector<float> shocks;
-  if (!status.failed()) make_work_vector(routine, shocks, std::max(dqinc5::mmshk, 1));
+  if (!status.failed()) make_work_vector(routine, shocks, dqinc5::mmshk);
   if (!status.failed()) {
     const int read = read_shock_values(zgun1.swkun, accurate_run ? "SHCI" : "SHOC", shocks, routine);
     if (!status.failed() && read != dqinc5::tshock) routine.internal_error("E-N1/TSHOCK problem");
