@@ -42,15 +42,22 @@ void putcv(int unit, std::string_view header, ConstTexts texts, int first, int c
   routine.trace();
 }
 
+// The texts are written as putcv writes an array of them: the fixed-length copies they are first made into are
+// memory of the writer's own, and without it the writer fails with its report and trace.
 void put_strings(int unit, std::string_view header, std::span<const std::string> texts, int length,
                  std::string_view long_name, Status& status) {
-  const TextArray fixed(texts, std::max(length, 1));
+  TextArray fixed;
+  if (!fixed.try_assign(texts, std::max(length, 1))) return fail_allocation(Routine("PUTCV", status));
   putcv(unit, header, fixed, 1, static_cast<int>(texts.size()), length, long_name, status);
 }
 
 void put_string(int unit, std::string_view header, std::string_view text, int length,
                 std::string_view long_name, Status& status) {
-  put_strings(unit, header, std::array{std::string(text)}, length, long_name, status);
+  TextArray fixed;
+  if (!fixed.try_allocate(1, std::max(length, 1))) return fail_allocation(Routine("PUTCV", status));
+  const Texts places = fixed;
+  std::ranges::copy(text.substr(0, places[0].size()), places[0].begin());
+  putcv(unit, header, fixed, 1, 1, length, long_name, status);
 }
 
 void putcsha(std::string_view text, int unit, std::string_view header, std::string_view long_name,
