@@ -42,8 +42,8 @@ void putcv(int unit, std::string_view header, ConstTexts texts, int first, int c
   routine.trace();
 }
 
-// The texts are written as putcv writes an array of them: the fixed-length copies they are first made into are
-// memory of the writer's own, and without it the writer fails with its report and trace.
+// The texts are written as putcv writes an array of them: the fixed-length copies they are first made into
+// are memory of the writer's own, and without it the writer fails with its report and trace.
 void put_strings(int unit, std::string_view header, std::span<const std::string> texts, int length,
                  std::string_view long_name, Status& status) {
   TextArray fixed;

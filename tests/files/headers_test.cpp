@@ -580,11 +580,10 @@ TEST_F(WholeHeaders, APackedTextHasNoPieceLongerThan1024Characters) {
     status.clear();
     qvbas1::qvinternalerroroccurred = false;
     take_terminal();
-    const Records records = written_by(
-        [&](int unit) {
-          const std::string text = std::string(c.text_length, 't') + std::string(c.trailing_blanks, ' ');
-          putcsha(text, unit, "TEXT", "pieces", c.piece_length, status);
-        });
+    const Records records = written_by([&](int unit) {
+      const std::string text = std::string(c.text_length, 't') + std::string(c.trailing_blanks, ' ');
+      putcsha(text, unit, "TEXT", "pieces", c.piece_length, status);
+    });
     EXPECT_EQ(trimmed(status.text()), c.reason);
     EXPECT_EQ(traced_routines(terminal()), c.traced);
     EXPECT_EQ(qvbas1::qvinternalerroroccurred, !c.reason.empty());

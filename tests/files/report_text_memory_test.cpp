@@ -1,8 +1,8 @@
 // The routines that put file facts into messages, echo headers, write history lines, hold texts as headers,
-// write strings as headers and read real headers (whole, by their details or one slice of them) make their texts
-// and lists in memory. Every allocation that one of them makes is refused in turn: each refusal is the routine's
-// own allocation failure, traced under its name, and no std::bad_alloc leaves it. (This program's allocator can
-// refuse one request: full_write_memory_test.cpp replaces it.)
+// write strings as headers and read real headers (whole, by their details or one slice of them) make their
+// texts and lists in memory. Every allocation that one of them makes is refused in turn: each refusal is the
+// routine's own allocation failure, traced under its name, and no std::bad_alloc leaves it. (This program's
+// allocator can refuse one request: full_write_memory_test.cpp replaces it.)
 #include <filesystem>
 #include <functional>
 
