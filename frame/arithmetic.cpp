@@ -151,12 +151,17 @@ bool qvapw2(std::string_view location1, std::string_view location2, bool set_err
 
 bool qvapsc(bool set_error, const std::function<std::string(Status&)>& component_name,
             std::string_view location, std::string_view prefix, Status& status) {
-  if (qvaprb(false).empty()) return false;
+  if (!arithmetic_problem_flagged()) return false;
   const Routine routine("QVAPSC", status);
-  const std::string component = component_name(status);
-  if (routine.failed()) return false;
-  const std::string where = concat(prefix, " ", trimmed(component), ".").substr(0, 128);
-  const bool fatal = qvapw2(location, where, set_error, status);
+  // The component's name and the location made from it are texts on the heap: memory refused for one ends the
+  // check as this routine's allocation failure, with its trace, before the problem is reported.
+  bool fatal = false;
+  with_work_arrays(routine, [&] {
+    const std::string component = component_name(status);
+    if (routine.failed()) return;
+    const std::string where = concat(prefix, " ", trimmed(component), ".").substr(0, 128);
+    fatal = qvapw2(location, where, set_error, status);
+  });
   routine.trace();
   return fatal;
 }

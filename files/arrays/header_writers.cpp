@@ -42,34 +42,49 @@ void putcv(int unit, std::string_view header, ConstTexts texts, int first, int c
   routine.trace();
 }
 
+// The texts are written as putcv writes an array of them: the fixed-length copies they are first made into
+// are memory of the writer's own, and without it the writer fails with its report and trace.
 void put_strings(int unit, std::string_view header, std::span<const std::string> texts, int length,
                  std::string_view long_name, Status& status) {
-  const TextArray fixed(texts, std::max(length, 1));
+  TextArray fixed;
+  if (!fixed.try_assign(texts, std::max(length, 1))) return fail_allocation(Routine("PUTCV", status));
   putcv(unit, header, fixed, 1, static_cast<int>(texts.size()), length, long_name, status);
 }
 
 void put_string(int unit, std::string_view header, std::string_view text, int length,
                 std::string_view long_name, Status& status) {
-  put_strings(unit, header, std::array{std::string(text)}, length, long_name, status);
+  TextArray fixed;
+  if (!fixed.try_allocate(1, std::max(length, 1))) return fail_allocation(Routine("PUTCV", status));
+  const Texts places = fixed;
+  std::ranges::copy(text.substr(0, places[0].size()), places[0].begin());
+  putcv(unit, header, fixed, 1, 1, length, long_name, status);
 }
 
 void putcsha(std::string_view text, int unit, std::string_view header, std::string_view long_name,
              int piece_length, Status& status) {
   const Routine routine("PUTCSHA", status);
   if (!Checker(routine).at_most(1, piece_length, "E 1 110")) return;
-  // The text is stored whole, in as many pieces as it needs, where a buffer of ten pieces of at most 1024
-  // characters would refuse a long working directory or command line and so end the run as a program error.
-  const int length = std::max(1, zbsll(text));
+  // The text is stored whole, in as many pieces as it needs, where a buffer of ten pieces would refuse a long
+  // working directory or command line and so end the run as a program error. Each piece still has room for
+  // at most 1024 characters.
+  constexpr int longest_piece = 1024;
+  const int length = zbsll(text);
   const int count = (length - 1) / piece_length + 1;
-  // The pieces are held in memory of their own; without it the routine fails with its report and trace.
+  if (piece_length > longest_piece && length > longest_piece) {
+    return routine.internal_error("E-LocalMaxLen is too small");
+  }
+  // The pieces are held in memory of their own; without it the routine fails with its report and trace. A
+  // piece length above their room is refused by putcv, as longer than the strings it is given.
   TextArray pieces;
-  if (!pieces.try_allocate(count, piece_length)) {
+  if (!pieces.try_allocate(count, std::min(piece_length, longest_piece))) {
     fail_allocation(routine);
     return;
   }
   const Texts places = pieces;
+  // Up to the last non-blank character: a piece never runs past it, nor past the room of a piece.
+  const std::string_view kept = text.substr(0, static_cast<std::size_t>(length));
   for (int i = 0; i < count; ++i) {
-    const std::string_view piece = text.substr(static_cast<std::size_t>(i) * piece_length, piece_length);
+    const std::string_view piece = kept.substr(static_cast<std::size_t>(i) * piece_length, piece_length);
     std::ranges::copy(piece, places[i].begin());
   }
   putcv(unit, header, pieces, 1, count, piece_length, long_name, status);

@@ -556,6 +556,53 @@ TEST_F(WholeHeaders, EveryTypeReadsBackAndIsEchoed) {
                           "   (3 character strings, each of length 4 read. Header 'TEXT')"));
 }
 
+// A text is packed into as many pieces as its trimmed length needs, but no piece is longer than 1024
+// characters: a longer piece length is a fault of the caller, refused by the packing itself when the text is
+// longer too, and otherwise by the writer of the strings. An empty text in pieces of one character is none.
+TEST_F(WholeHeaders, APackedTextHasNoPieceLongerThan1024Characters) {
+  const struct {
+    std::size_t text_length;
+    std::size_t trailing_blanks;
+    int piece_length;
+    std::string reason;
+    std::vector<std::string> traced;
+    std::size_t pieces;  // when it is written
+  } cases[] = {
+      {1500, 0, 2000, "E-LocalMaxLen is too small", {"PUTCSHA"}, 0},
+      {900, 1500, 2000, std::string(trimmed(dcdev("E 1 120"))), {"TSTLEI", "PUTCV", "PUTCSHA"}, 0},
+      {2048, 0, 1024, "", {}, 2},
+      {1500, 600, 128, "", {}, 12},
+      {0, 0, 1, "", {}, 0},
+      {0, 0, 5, "", {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(qvaitc(static_cast<int>(c.text_length)), " in pieces of ", qvaitc(c.piece_length)));
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    const Records records = written_by([&](int unit) {
+      const std::string text = std::string(c.text_length, 't') + std::string(c.trailing_blanks, ' ');
+      putcsha(text, unit, "TEXT", "pieces", c.piece_length, status);
+    });
+    EXPECT_EQ(trimmed(status.text()), c.reason);
+    EXPECT_EQ(traced_routines(terminal()), c.traced);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, !c.reason.empty());
+    if (!c.reason.empty()) {
+      EXPECT_EQ(records.size(), 0u);
+      continue;
+    }
+    status.clear();
+    outcome(records, [&](int unit) {
+      const TextArray texts = get_strings(unit, "TEXT", status);
+      ASSERT_EQ(texts.size(), static_cast<std::int64_t>(c.pieces));
+      std::string joined;
+      for (const std::string& piece : texts.trimmed_texts()) joined += piece;
+      EXPECT_EQ(joined, std::string(c.text_length, 't'));
+    });
+    EXPECT_EQ(status.text(), "");
+  }
+}
+
 // A read is echoed when the echo is on or local, and never for a header that begins with "XX" in either case.
 TEST_F(WholeHeaders, TheEchoOfAReadFollowsTheSettingAndSparesSpecialHeaders) {
   const Records records = written_by([&](int unit) {

@@ -1,7 +1,8 @@
-// The routines that put file facts into messages, echo headers, write history lines, hold texts as headers and
-// read real headers (whole, by their details or one slice of them) make their texts and lists in memory. Every
-// allocation that one of them makes is refused in turn: each refusal is the routine's own allocation failure,
-// traced under its name, and no std::bad_alloc leaves it. (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
+// The routines that put file facts into messages, echo headers, write history lines, hold texts as headers,
+// write strings as headers and read real headers (whole, by their details or one slice of them) make their
+// texts and lists in memory. Every allocation that one of them makes is refused in turn: each refusal is the
+// routine's own allocation failure, traced under its name, and no std::bad_alloc leaves it. (This program's
+// allocator can refuse one request: full_write_memory_test.cpp replaces it.)
 #include <filesystem>
 #include <functional>
 
@@ -23,6 +24,7 @@ TEST_F(ReportTextMemory, EveryAllocationIsTheRoutinesOwnFailure) {
   for (int i = 0; i < 40; ++i) lines += "a line of more than fifteen characters\n";
   write_file("in", lines);
   const std::string long_text(300, 'p');
+  const std::vector<std::string> strings(3, std::string(30, 's'));
   struct Case {
     std::string_view routine;
     std::function<void()> prepare;
@@ -68,6 +70,10 @@ TEST_F(ReportTextMemory, EveryAllocationIsTheRoutinesOwnFailure) {
       {"GTRSLC", open_har("s.har", "old"), [&] { gtrslc(unit, "ABCD", "food", target, 1, status); }, close_har},
       {"PUTCSHA", open_har("pieces.har", "new"),
        [&] { putcsha(long_text, unit, "XXPC", "pieces of a text", 128, status); }, close_har},
+      {"PUTCV", open_har("strings.har", "new"),
+       [&] { put_strings(unit, "XXST", strings, 40, "strings of a header", status); }, close_har},
+      {"PUTCV", open_har("string.har", "new"),
+       [&] { put_string(unit, "XXS1", long_text, 200, "one string of a header", status); }, close_har},
   };
   qvseha("on", status);
   qvscmf(true);

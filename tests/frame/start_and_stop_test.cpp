@@ -11,6 +11,7 @@
 #include "frame/operating_system.h"
 #include "frame/start_up.h"
 
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -576,6 +577,31 @@ TEST_F(StartAndStop, ArithmeticProblemNamesAComponentInAtMost128Characters) {
     EXPECT_EQ(std::ranges::count(shown, 'z'), std::min(length, 128 - 7)) << shown;
     EXPECT_EQ(shown.find("z).") != std::string::npos, length <= 128 - 7) << shown;
   }
+}
+
+// Naming the component and making the location of the report take memory: each allocation of the component
+// check, refused in turn, is the check's own failure, traced under its name, and no std::bad_alloc leaves it.
+TEST_F(StartAndStop, MemoryRefusedToAComponentCheckIsItsOwnFailure) {
+  qvbas1::arithmeticproblemfatal = false;
+  const std::string name = concat("x(", std::string(60, 'z'), ")");
+  int refused = 0;
+  for (std::size_t size = 1; size <= 200; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    take_terminal();
+    std::feraiseexcept(FE_OVERFLOW);
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+      static_cast<void>(qvapsc(false, [&](Status&) { return name; }, "while adding", " for", status));
+    });
+    const std::string said = take_terminal();
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed()) << status.text();
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVAPSC)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(StartAndStop, ArithmeticWarningsAreCountedAndTheFirstTwentyShown) {
