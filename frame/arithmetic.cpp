@@ -106,6 +106,8 @@ bool check_flags(const std::function<void(Status&)>& statement_report, std::stri
   // component checks and the end of the run show too, so that every report of a problem shows the same list.
   std::string problem = qvaprb(true);
   // The longest text, every problem named, has 75 characters: it always fits the report's 78, so nothing is cut.
+  // The integer-overflow flag is read, not cleared: it stays up until a routine that uses it for its own sizes
+  // clears it, so with problems as warnings every later check reports the overflow again.
   if (qvbas1::intarithproblem) problem += problem.empty() ? "integer overflow" : ", integer overflow";
   if (problem.empty()) return false;
 
