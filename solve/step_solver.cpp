@@ -359,6 +359,7 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
                   zgpf1.kpass);
       routine.say(R"(\n The norm of this Newton correction vector is %r.\x Sum of absolute values of endogenous variables\x for Newton correction is %r.)",
                   norm, s);
+      if (routine.failed()) return;
     } else {
       const bool within = 0.5f * step.prev_sum_abs <= s && s <= 2.0f * step.prev_sum_abs;
       const bool other_length = cplog1.approx_run && (cpdbl3.step_length > 1.0001f * cpdbl2.cpslen ||
