@@ -663,10 +663,7 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   if (routine.failed()) return;
   zgs3c(context.kpass, request.transpose, request.scale_equations, status);
   if (routine.failed()) return;
-  const Status warnings = status;
   after_solve(routine, context, step, request);
-  if (routine.failed()) return;
-  if (status.blank() && warnings.warned()) status = warnings;
 }
 
 int first_step_pivot_entries() { return lhsnz1; }
