@@ -849,8 +849,9 @@ TEST_F(StepSolver, ANewtonCorrectionAtTheFirstPassLeavesTheShocksFileAtItsStart)
   EXPECT_TRUE(record.ok());
 }
 
-// A Newton correction step reports the norm and the sum of its solution. When that report cannot be written, the
-// step ends there: at the last pass of the simulation the PWK file is neither closed nor deleted after the failure.
+// A Newton correction step reports the norm and the sum of its solution. When that report cannot be written,
+// the step ends there: at the last pass of the simulation the PWK file is neither closed nor deleted after
+// the failure.
 TEST_F(StepSolver, ANewtonReportThatCannotBeWrittenEndsTheStepBeforeThePivotsFileIsClosed) {
   constexpr std::string_view line = " The norm of this Newton correction vector is";
   const auto newton_last_pass = [&] {
