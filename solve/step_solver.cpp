@@ -359,6 +359,7 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
                   zgpf1.kpass);
       routine.say(R"(\n The norm of this Newton correction vector is %r.\x Sum of absolute values of endogenous variables\x for Newton correction is %r.)",
                   norm, s);
+      if (routine.failed()) return;
     } else {
       const bool within = 0.5f * step.prev_sum_abs <= s && s <= 2.0f * step.prev_sum_abs;
       const bool other_length = cplog1.approx_run && (cpdbl3.step_length > 1.0001f * cpdbl2.cpslen ||
@@ -662,10 +663,7 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   if (routine.failed()) return;
   zgs3c(context.kpass, request.transpose, request.scale_equations, status);
   if (routine.failed()) return;
-  const Status warnings = status;
   after_solve(routine, context, step, request);
-  if (routine.failed()) return;
-  if (status.blank() && warnings.warned()) status = warnings;
 }
 
 int first_step_pivot_entries() { return lhsnz1; }

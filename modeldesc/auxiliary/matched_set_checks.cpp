@@ -44,14 +44,14 @@ void refuse_compiler(const Routine& routine, std::string_view compiler) {
   routine.fail("E-Zuvel and EXE built with different compilers");
 }
 
-}  // namespace
-
-void zgcaxd(std::string_view axs_created, int axtun, std::string_view program_created, Status& status) {
-  const Routine routine("ZGCAXD", status);
+void check_creation_times(std::string_view axs_created, int axtun, std::string_view program_created,
+                          const Routine& routine) {
+  Status& status = routine.status();
   routine.say("[This ZG-program was created by Zuvel %t.]", program_created);
   if (routine.failed()) return;
   // The time is read with the run's echo of headers; only the code generation is read without it.
-  TextArray time(1, 40);
+  TextArray time;
+  if (!time.try_allocate(1, 40)) return fail_allocation(routine);
   getcvc(axtun, "DTXT", time, 1, 1, 40, status);
   if (routine.failed()) return;
   const std::string axt_created(trimmed(time[0]));
@@ -72,16 +72,31 @@ void zgcaxd(std::string_view axs_created, int axtun, std::string_view program_cr
   check_code_generation(table);
 }
 
-void zgcgrn(int axtun, Status& status) {
-  const Routine routine("ZGCGRN", status);
+void check_release_and_compiler(int axtun, const Routine& routine) {
   // Headers whose names begin with "XX" are never echoed, so reading them without the echo changes nothing.
   TableReader table(axtun, routine);
-  Array<int> writer(2);
+  Array<int> writer;
+  if (!writer.try_allocate({2})) return fail_allocation(routine);
   table.integers("XXPR", writer, 2);
   if (!table.ok()) return;
   if (writer(2) != library_release) return refuse_release(routine, writer(2));
   const std::string compiler = table.text("XXCP", 6);
   if (table.ok() && !same_text(compiler, qvccmp())) refuse_compiler(routine, compiler);
+}
+
+}  // namespace
+
+void zgcaxd(std::string_view axs_created, int axtun, std::string_view program_created, Status& status) {
+  const Routine routine("ZGCAXD", status);
+  // The texts read and the messages are strings: a lack of memory for one is this routine's allocation
+  // failure, with its report and its trace.
+  with_work_arrays(routine, [&] { check_creation_times(axs_created, axtun, program_created, routine); });
+}
+
+void zgcgrn(int axtun, Status& status) {
+  const Routine routine("ZGCGRN", status);
+  // The same holds for the release, the compiler and the messages.
+  with_work_arrays(routine, [&] { check_release_and_compiler(axtun, routine); });
 }
 
 }  // namespace yarv

@@ -82,12 +82,9 @@ bool is_sound(const Routine& routine, std::string_view title, int unit) {
   return !routine.failed();
 }
 
-}  // namespace
-
-void zgipfl() { zglg1 = {}; }
-
-void zgoaxf(std::string& statement_name, std::string& table_name, bool command_file_used, Status& status) {
-  const Routine routine("ZGOAXF", status);
+void open_both(std::string& statement_name, std::string& table_name, bool command_file_used,
+               const Routine& routine) {
+  Status& status = routine.status();
   zgun1.axsun = new_unit("AXSUN", status);
   if (!status.failed()) zgun1.axtun = new_unit("AXTUN", status);
   if (routine.failed()) return;
@@ -109,6 +106,17 @@ void zgoaxf(std::string& statement_name, std::string& table_name, bool command_f
   if (status.failed()) return;
   routine.say("[Auxiliary Table File was created by Zuvel %t.]", created);
   routine.trace();
+}
+
+}  // namespace
+
+void zgipfl() { zglg1 = {}; }
+
+void zgoaxf(std::string& statement_name, std::string& table_name, bool command_file_used, Status& status) {
+  const Routine routine("ZGOAXF", status);
+  // The names, headings and suffixes are strings: a lack of memory for one is this routine's allocation
+  // failure, with its report and its trace.
+  with_work_arrays(routine, [&] { open_both(statement_name, table_name, command_file_used, routine); });
 }
 
 void zgiafs() {

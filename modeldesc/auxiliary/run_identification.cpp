@@ -38,21 +38,13 @@ std::string identification(const std::string& program, const std::string& source
   return bracketed(concat(shortened(source, source_room), ",", kStiMark));
 }
 
-}  // namespace
-
-// The phrase goes with the blank before it, which it has in the program's identification. In a text where no
-// blank stands before the phrase, the character there is not removed in the blank's place: it belongs to the
-// program's own name or date. Such a text is left as it is.
-std::string abtpnv(std::string_view program_id) {
-  constexpr std::string_view phrase = " (a Zuvel-generated program)";
-  std::string text(trimmed(program_id));
-  if (const std::size_t at = text.find(phrase); at != std::string::npos) text.erase(at, phrase.size());
-  return text;
-}
-
-std::string zgipnv(std::string_view program_id, int axtun, Status& status) {
-  const Routine routine("ZGIPNV", status);
-  Array<FixedText<256>> names(2);
+std::string run_identification(std::string_view program_id, int axtun, const Routine& routine) {
+  Status& status = routine.status();
+  Array<FixedText<256>> names;
+  if (!names.try_allocate({2})) {
+    fail_allocation(routine);
+    return {};
+  }
   TableReader(axtun, routine).texts("TSFN", names, 2);
   if (status.failed()) return {};
   zgbas1::zuvfilename = names(1).str();
@@ -70,6 +62,27 @@ std::string zgipnv(std::string_view program_id, int axtun, Status& status) {
   std::string text = identification(abtpnv(program_id), short_name(zgbas1::zuvfilename),
                                     short_name(zgbas1::zuvelstifilename), status);
   routine.trace();
+  return text;
+}
+
+}  // namespace
+
+// The phrase goes with the blank before it, which it has in the program's identification. In a text where no
+// blank stands before the phrase, the character there is not removed in the blank's place: it belongs to the
+// program's own name or date. Such a text is left as it is.
+std::string abtpnv(std::string_view program_id) {
+  constexpr std::string_view phrase = " (a Zuvel-generated program)";
+  std::string text(trimmed(program_id));
+  if (const std::size_t at = text.find(phrase); at != std::string::npos) text.erase(at, phrase.size());
+  return text;
+}
+
+std::string zgipnv(std::string_view program_id, int axtun, Status& status) {
+  const Routine routine("ZGIPNV", status);
+  // The names and the texts built from them are strings: a lack of memory for one is this routine's
+  // allocation failure, with its report and its trace.
+  std::string text;
+  with_work_arrays(routine, [&] { text = run_identification(program_id, axtun, routine); });
   return text;
 }
 

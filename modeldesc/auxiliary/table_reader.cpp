@@ -71,7 +71,12 @@ void TableReader::labels(std::string_view header, Texts column, int count) {
 }
 
 std::string TableReader::text(std::string_view header, int length) {
-  TextArray one(1, length);
+  if (!ok()) return {};
+  TextArray one;
+  if (!one.try_allocate(1, length)) {
+    fail_allocation(routine_);
+    return {};
+  }
   texts(header, one, 1);
   return std::string(trimmed(one[0]));
 }
@@ -107,7 +112,12 @@ void TableReader::integers(std::string_view header, Array<int>& column, int coun
 }
 
 int TableReader::integer(std::string_view header, int low, int high) {
-  Array<int> one(1);
+  if (!ok()) return 0;
+  Array<int> one;
+  if (!one.try_allocate({1})) {
+    fail_allocation(routine_);
+    return 0;
+  }
   integers(header, one, 1, low, high);
   return ok() ? one(1) : 0;
 }

@@ -849,6 +849,37 @@ TEST_F(StepSolver, ANewtonCorrectionAtTheFirstPassLeavesTheShocksFileAtItsStart)
   EXPECT_TRUE(record.ok());
 }
 
+// A Newton correction step reports the norm and the sum of its solution. When that report cannot be written,
+// the step ends there: at the last pass of the simulation the PWK file is neither closed nor deleted after
+// the failure.
+TEST_F(StepSolver, ANewtonReportThatCannotBeWrittenEndsTheStepBeforeThePivotsFileIsClosed) {
+  constexpr std::string_view line = " The norm of this Newton correction vector is";
+  const auto newton_last_pass = [&] {
+    set_up();
+    dqinc1::cvcnam(4) = "$del_Newton";  // the shocked variable
+    solve_pass(1, 2);
+    ASSERT_FALSE(status.failed()) << status.text();
+    step.newton.mode = 'n';
+  };
+  newton_last_pass();
+  const std::int64_t room = room_halfway_into(line, [&] { solve_pass(2, 2); }, status);
+  ASSERT_GE(room, 0);
+  EXPECT_FALSE(zglg1.pwk_open);  // the sound run closed it at its end
+  reset_all_state();
+  newton_last_pass();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    solve_pass(2, 2);
+  }
+  const std::string shown = terminal();
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+  EXPECT_TRUE(zglg1.pwk_open);
+  EXPECT_NE(connection(zgun1.pwkun), nullptr);
+  EXPECT_TRUE(std::filesystem::exists("pivots.pwk"));
+}
+
 // The bounds of the range are in it: a sum exactly twice or exactly half the one before gives no warning, one just
 // outside does. Each pass's solution is the shock over the diagonal, so halving the diagonal doubles the sum exactly.
 TEST_F(StepSolver, SumsExactlyTwiceOrHalfThePreviousAreNotWarnedOf) {
