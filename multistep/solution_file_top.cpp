@@ -293,6 +293,10 @@ void write_top(std::string_view part, char ssl, const Routine& routine) {
   }
   const int unit = zgun1.slnun;
   const std::string_view write_type = qvbas1::programslfilewritetype;
+  // Two descriptions disagree on another write type: one writes no VDSC for it and goes on, the other has every
+  // writer of this file's headers refuse it. We refuse it first, before anything is asked or written (so also
+  // for "juststss" and in the accurate run): the set-up gives this file only "ha" or "4b", so another value is a
+  // fault of the program, and going on would write the other headers in a form no reader knows.
   if (write_type != "ha" && write_type != "4b") {
     return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
   }
