@@ -88,7 +88,10 @@ PointerList chosen_components(std::string_view from, const PointerList& candidat
   PointerList chosen;
   if (!qvcmdf()) {
     // The menu offers no "none": chss itself refuses a choice of no component and asks again, so the choice
-    // that comes back is never empty and needs no "At least one component must be" check here.
+    // that comes back is never empty and needs no "At least one component must be" check here. Two
+    // descriptions disagree on such a choice outside recovery mode: chss's own asks again in any mode, the
+    // other has the run fail. We follow chss's: the refusal is made inside the choice, before chss returns,
+    // where the terminal dialogue is, and leaves nothing for this routine to refuse.
     chss_results(from, keyword, candidates.counts, candidates.list, chosen.counts, chosen.list, status);
     return routine.failed() ? PointerList{} : chosen;
   }
