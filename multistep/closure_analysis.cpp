@@ -88,9 +88,14 @@ int open_base_file(const Routine& routine) {
   std::string name = statement.text;
   zgecmf(name, status);
   if (routine.failed()) return 0;
-  const std::string suffix = qvsuf("sln", status);
   const int unit = new_unit("BASSLU", status);
   if (routine.failed()) return 0;
+  const std::string suffix = qvsuf("sln", status);
+  if (routine.failed()) {
+    Status own;
+    free_unit(unit, own);
+    return 0;
+  }
   // Outside recovery mode the opener itself stops the run when the file cannot be opened, with its own
   // message and status; the status below is for a run in recovery mode, where the opener only reports that
   // the file is not open.

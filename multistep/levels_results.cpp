@@ -83,6 +83,9 @@ void write_levels_column(int unit, int column, const PointerList& retained, cons
 
 void write_levels_4b(int unit, std::span<const float> before, std::span<const float> after,
                      const std::vector<std::string>& available, const Routine& routine) {
+  // Two descriptions disagree here: the list of this file's headers has no LV61 under "4b", the description of
+  // this writer puts a record "LV61" first. We write it: as under "ha", it is the mark that the levels results
+  // follow, here a name record with no data after it.
   if (!write_name_record(unit, "LV61", routine)) return;
   put_solution_strings(unit, "4b", "LVOK", available, 1, "", routine);
   if (routine.failed()) return;

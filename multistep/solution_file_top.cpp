@@ -88,7 +88,10 @@ PointerList chosen_components(std::string_view from, const PointerList& candidat
   PointerList chosen;
   if (!qvcmdf()) {
     // The menu offers no "none": chss itself refuses a choice of no component and asks again, so the choice
-    // that comes back is never empty and needs no "At least one component must be" check here.
+    // that comes back is never empty and needs no "At least one component must be" check here. Two
+    // descriptions disagree on such a choice outside recovery mode: chss's own asks again in any mode, the
+    // other has the run fail. We follow chss's: the refusal is made inside the choice, before chss returns,
+    // where the terminal dialogue is, and leaves nothing for this routine to refuse.
     chss_results(from, keyword, candidates.counts, candidates.list, chosen.counts, chosen.list, status);
     return routine.failed() ? PointerList{} : chosen;
   }
@@ -293,6 +296,10 @@ void write_top(std::string_view part, char ssl, const Routine& routine) {
   }
   const int unit = zgun1.slnun;
   const std::string_view write_type = qvbas1::programslfilewritetype;
+  // Two descriptions disagree on another write type: one writes no VDSC for it and goes on, the other has every
+  // writer of this file's headers refuse it. We refuse it first, before anything is asked or written (so also
+  // for "juststss" and in the accurate run): the set-up gives this file only "ha" or "4b", so another value is a
+  // fault of the program, and going on would write the other headers in a form no reader knows.
   if (write_type != "ha" && write_type != "4b") {
     return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
   }

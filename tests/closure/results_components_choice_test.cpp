@@ -63,6 +63,20 @@ TEST(ResultsChoice, BacksolvedVariablesAreChosenLikeTheCondensedOnes) {
   }
 }
 
+// The menu has no "none": a choice of no component is refused and asked again, outside recovery mode too, so
+// the choice that comes back is never empty.
+TEST(ResultsChoice, AChoiceOfNoComponentIsAskedAgainOutsideRecoveryMode) {
+  ResultsChoiceRun run("s\nn\nn\nn\nn\nn\na\n");
+  ASSERT_FALSE(qvrec());
+  run.choose();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("be cumulatively-retained endogenous is 0.\n"
+                                        " This is not a valid choice since there must be at least one.\n"
+                                        "    Please choose again."));
+  EXPECT_EQ(run.counts, (std::vector<int>{6, 6, 0, 3, 1, 2}));
+  EXPECT_TRUE(run.list.empty());
+}
+
 TEST(ResultsChoice, OnlyEndogenousComponentsMayBeChosen) {
   ResultsChoiceRun run("1\ny\n");
   run.choose();
