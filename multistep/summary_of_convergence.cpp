@@ -70,6 +70,18 @@ void store_summary(const std::vector<std::string>& lines, std::string_view type,
   routine.trace();
 }
 
+// The code table, written straight to the unit, not through the message routines.
+bool write_table(int unit, const Routine& routine) {
+  std::vector<std::string> table{"", "  CODE      MEANING", "  -----------------", "   "};
+  for (int code = 3; code <= kConvergenceCodes; ++code) {
+    table.push_back(concat("   ", convergence_label(code), "      ", pad(convergence_meaning(code), 47)));
+  }
+  for (const std::string& text : table) {
+    if (!write_line(unit, text, routine)) return false;
+  }
+  return true;
+}
+
 // The summary and the levels part, each line to the destination and, when asked, into the kept summary.
 void write_summary(const SummaryRequest& request, int machf, const ConvergenceTallies& tallies,
                    const Routine& routine) {
@@ -124,22 +136,16 @@ void zgwexs(const SummaryRequest& request, int machf, const ConvergenceTallies& 
   if (machf < 0 || machf > kLastFigureIndex) return routine.internal_error("E-Dim error");
   for (int code = 1; code <= kConvergenceCodes; ++code) labels[static_cast<std::size_t>(code)] = convergence_label(code);
 
-  // The table is written straight to a file: without one (unit 0, the terminal only) it has nowhere to go.
-  if (request.table && request.unit > 0) {
-    std::vector<std::string> table{"", "  CODE      MEANING", "  -----------------", "   "};
-    for (int code = 3; code <= kConvergenceCodes; ++code) {
-      table.push_back(concat("   ", convergence_label(code), "      ", pad(convergence_meaning(code), 47)));
-    }
-    for (const std::string& text : table) {
-      if (!write_line(request.unit, text, routine)) return;
-    }
-  }
-
-  // With 6 figures the kept lines are at most 40: 3 heading lines, 18 code lines, a blank line, 7 figure lines,
-  // a blank line, the 3 lines of the levels part and 7 figure lines. The store grows as they come instead of
-  // having a fixed room of 40, so no count of lines can overrun it; a lack of memory for it is the routine's
+  // The lines of the table are made on the heap, and so is the store of the kept lines. With 6 figures the
+  // kept lines are at most 40: 3 heading lines, 18 code lines, a blank line, 7 figure lines, a blank line,
+  // the 3 lines of the levels part and 7 figure lines. The store grows as they come instead of having a fixed
+  // room of 40, so no count of lines can overrun it. A lack of memory for any of them is the routine's
   // allocation failure.
-  with_work_arrays(routine, [&] { write_summary(request, machf, tallies, routine); });
+  with_work_arrays(routine, [&] {
+    // The table is written straight to a file: without one (unit 0, the terminal only) it has nowhere to go.
+    if (request.table && request.unit > 0 && !write_table(request.unit, routine)) return;
+    write_summary(request, machf, tallies, routine);
+  });
 }
 
 }  // namespace yarv
