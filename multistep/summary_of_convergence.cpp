@@ -7,6 +7,7 @@ namespace yarv {
 namespace {
 
 constexpr std::size_t kSummaryWidth = 132;
+constexpr std::size_t kSummaryText = 128;  // a kept line holds this much text and blanks after it
 
 std::string pad(std::string_view text, std::size_t width) {
   std::string padded{text.substr(0, width)};
@@ -20,11 +21,11 @@ class SummaryWriter {
 
   void line(std::string_view text) {
     routine_.say_to(request_.destination, request_.unit, "%s", text);
-    if (request_.keep) kept_.push_back(pad(text, kSummaryWidth));
+    keep_only(text);
   }
 
   void keep_only(std::string_view text) {
-    if (request_.keep) kept_.push_back(pad(text, kSummaryWidth));
+    if (request_.keep) kept_.push_back(pad(text.substr(0, kSummaryText), kSummaryWidth));
   }
 
   const std::vector<std::string>& kept() const { return kept_; }
