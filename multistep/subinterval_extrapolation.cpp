@@ -166,10 +166,10 @@ void zgpext(int column, const PassContext&, const SimulationSetup&, Status& stat
 
 void zgpext_subtotals(int column, Status& status) {
   const Routine routine("ZGPEXT", status);
-  // The main program makes this test before its loop over the subtotal columns; the entry makes it too, so that
-  // no caller can compound the subtotals of a subinterval that is being extrapolated as if one approximate
-  // calculation gave them.
-  if (dqinc1::isextp) return routine.fail("E-Do not expect ISEXPT to be true");
+  // The main program makes this test before its loop over the subtotal columns; the entry makes it too, so
+  // that no caller can compound the subtotals of a subinterval that is being extrapolated as if one
+  // approximate calculation gave them. Like the main program's, it finds a fault of the program.
+  if (dqinc1::isextp) return routine.internal_error("E-Do not expect ISEXPT to be true");
   with_work_arrays(routine, [&] { extrapolate_column(column, true, routine); });
 }
 
