@@ -169,8 +169,12 @@ void zgpext_subtotals(int column, Status& status) {
   // The main program makes this test before its loop over the subtotal columns; the entry makes it too, so
   // that no caller can compound the subtotals of a subinterval that is being extrapolated as if one
   // approximate calculation gave them. Like the main program's, it finds a fault of the program.
-  if (dqinc1::isextp) return routine.internal_error("E-Do not expect ISEXPT to be true");
-  with_work_arrays(routine, [&] { extrapolate_column(column, true, routine); });
+  // Its report, like the work of the column, is made on the heap, so the test is made within the guard of the
+  // routine's memory.
+  with_work_arrays(routine, [&] {
+    if (dqinc1::isextp) return routine.internal_error("E-Do not expect ISEXPT to be true");
+    extrapolate_column(column, true, routine);
+  });
 }
 
 }  // namespace yarv

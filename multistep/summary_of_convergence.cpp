@@ -132,17 +132,18 @@ void ConvergenceTallies::reset(int machf) {
 void zgwexs(const SummaryRequest& request, int machf, const ConvergenceTallies& tallies,
             std::array<std::string, kConvergenceCodes + 1>& labels, Status& status) {
   const Routine routine("ZGWEXS", status);
-  // The number of codes is that of the tallies' type (checked when the program is built); a negative number
-  // of figures would index the counts below 0, so it is refused with a figure index beyond them.
-  if (machf < 0 || machf > kLastFigureIndex) return routine.internal_error("E-Dim error");
-  for (int code = 1; code <= kConvergenceCodes; ++code) labels[static_cast<std::size_t>(code)] = convergence_label(code);
-
-  // The lines of the table are made on the heap, and so is the store of the kept lines. With 6 figures the
-  // kept lines are at most 40: 3 heading lines, 18 code lines, a blank line, 7 figure lines, a blank line,
-  // the 3 lines of the levels part and 7 figure lines. The store grows as they come instead of having a fixed
-  // room of 40, so no count of lines can overrun it. A lack of memory for any of them is the routine's
-  // allocation failure.
+  // The report of a refusal, the lines of the table and the store of the kept lines are made on the heap.
+  // With 6 figures the kept lines are at most 40: 3 heading lines, 18 code lines, a blank line, 7 figure
+  // lines, a blank line, the 3 lines of the levels part and 7 figure lines. The store grows as they come
+  // instead of having a fixed room of 40, so no count of lines can overrun it. A lack of memory for any of
+  // them is the routine's allocation failure.
   with_work_arrays(routine, [&] {
+    // The number of codes is that of the tallies' type (checked when the program is built); a negative number
+    // of figures would index the counts below 0, so it is refused with a figure index beyond them.
+    if (machf < 0 || machf > kLastFigureIndex) return routine.internal_error("E-Dim error");
+    for (int code = 1; code <= kConvergenceCodes; ++code) {
+      labels[static_cast<std::size_t>(code)] = convergence_label(code);
+    }
     // The table is written straight to a file: without one (unit 0, the terminal only) it has nowhere to go.
     if (request.table && request.unit > 0 && !write_table(request.unit, routine)) return;
     write_summary(request, machf, tallies, routine);

@@ -452,6 +452,26 @@ TEST_F(SubintervalExtrapolation, SubtotalsOfAnApproximateRunAreKept) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// The refusal of a call in an extrapolating pass makes its report on the heap: whichever of its allocations is
+// refused, the call still fails, traced under its name, never by an exception out of it.
+TEST_F(SubintervalExtrapolation, TheRefusalOfAnExtrapolatingPassIsItsOwnFailureWithoutMemoryForItsReport) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    dqinc1::isextp = true;
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgpext_subtotals(2, status); });
+    const std::string shown = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGPEXT)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // The subtotals after an approximate run go to ENSUN, which must be open; that is tested once the column has
 // been compounded, so that a fault of PNSUN, read before, is the one reported.
 TEST_F(SubintervalExtrapolation, SubtotalsOfAnApproximateRunNeedEnsunAfterTheirCompounding) {
