@@ -50,6 +50,8 @@ void combine(int ksint, std::span<const float> work, std::span<float> endsol, st
 
 }  // namespace
 
+// TBCOL, the variable and set tables that name a component in a report and SCPVOC are reached in the modules
+// where the main program keeps them; the subinterval and the three vectors are passed.
 void zgcbs2(int ksint, std::span<const float> work, std::span<float> endsol, std::span<const float> pndsol,
             Status& status) {
   const Routine routine("ZGCBS2", status);

@@ -80,6 +80,9 @@ class Report {
   char destination() const { return on_file_ ? 'b' : 't'; }
   int unit() const { return on_file_ ? zgun1.slxun : 0; }
 
+  // The lines of the report go straight to the file as they are laid out, not through the message routines,
+  // which would wrap a component's line of up to 99 characters at the file's line width; only the summary and
+  // the messages, which the terminal shows too, go through them.
   bool line(std::string_view text) const { return !on_file_ || write_line(zgun1.slxun, text, routine_); }
 
  private:
@@ -142,7 +145,8 @@ void report_column(int column, std::span<const float> work, const PointerList& x
     if (!report.line("   ")) return;
   }
   if (dqinc1::scshm) return routine.internal_error("E-SCSHM should not be true");
-  // The XAC counts are one per levels-or-condensed variable: others would be read past.
+  // The XAC counts are one per condensed or backsolved variable: fewer would be read past, and more would not
+  // be those of this table.
   if (std::ssize(xac.counts) != dqinc1::numbvc) return routine.internal_error("E-NCSLX problem");
 
   int i = 0;
@@ -191,9 +195,10 @@ void report_column(int column, std::span<const float> work, const PointerList& x
     }
     int retained_here = 0;
     int shocked_here = 0;
-    // Neither list is read past its end: a retained list shorter than its counts leaves components unretained,
-    // which the check of the entries taken against TSXLST after the loop then reports; a shorter list of
-    // shocked components, only listed for debugging, lists fewer.
+    // Neither list is read past its end. The reader of the retained list refuses counts that ask for more
+    // entries than the list holds, so the test only keeps another caller's shorter list from being read past:
+    // the components it lacks go unretained. A shorter list of shocked components, only listed for debugging,
+    // lists fewer.
     for (int j = 1; j <= components; ++j) {
       ++i;
       bool retained = selected == components;
@@ -274,6 +279,9 @@ void report_column(int column, std::span<const float> work, const PointerList& x
 
 int combine_convergence_codes(int code, int combined) { return combined_code(code, combined); }
 
+// The solutions, the numbers of steps, the variable and set tables, the switches and the counts it leaves are
+// reached in the modules and blocks where the main program keeps them; only the column, its extrapolated
+// results and the XAC-retained list are passed.
 void zgexsl(int column, std::span<const float> work, const PointerList& xac, Status& status) {
   const Routine routine("ZGEXSL", status);
   // The headings, the names of the components and the lines of the report are made on the heap: memory

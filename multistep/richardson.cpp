@@ -19,6 +19,8 @@ std::array<double, 3> effective_steps(std::span<const int> steps, int count) {
 
 void check_step_numbers(int nmstsl, std::span<const int> steps, Status& status, std::string_view trace_name) {
   const Routine routine(trace_name, status);
+  // Every caller passes the three numbers of steps of the set-up; fewer than the calculations could not be
+  // extrapolated either, as the steps of the missing ones would be read past the list.
   if (nmstsl < 2 || nmstsl > 3 || steps.size() < static_cast<std::size_t>(nmstsl)) {
     return routine.fail("E-not implemented");
   }

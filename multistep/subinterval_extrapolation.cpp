@@ -81,8 +81,9 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
   const int nmstsl = subtotals_only ? 1 : zgpf1.nmstsl;
   const int tbcol = dqinc5::tbcol;
   // The column indexes MSTSOL and the entries of the subtotal work files. The main program passes 1 to
-  // NSUBTO+1, and only subtotal columns in mode 1: another column is a fault of the program, and would read
-  // past the results.
+  // NSUBTO+1, and only subtotal columns in mode 1: another column is a fault of the program. One outside them
+  // would read past the results; the total in mode 1 would have to be extrapolated from the approximate run's
+  // one calculation, which cannot be.
   if (column < 1 || column > dqinc5::nsubto + 1 || column > dqinc5::mmsbt + 1 || (subtotals_only && column < 2)) {
     return routine.internal_error("E-Unexpected results column");
   }
@@ -149,6 +150,10 @@ void extrapolate_column(int column, bool subtotals_only, const Routine& routine)
 
 }  // namespace
 
+// The calculations' results, the cumulative results, the counts, the tables, the switches and the units of
+// the work files are reached in the modules and blocks where the main program keeps them, so only the column
+// is passed (the pass and the set-up are not needed). The subtotals-only mode has an entry of its own,
+// zgpext_subtotals, in place of a mode flag.
 void zgpext(int column, const PassContext&, const SimulationSetup&, Status& status) {
   const Routine routine("ZGPEXT", status);
   // The main program hands over the columns of every pass that follows the calculations; they are combined
@@ -161,11 +166,15 @@ void zgpext(int column, const PassContext&, const SimulationSetup&, Status& stat
 
 void zgpext_subtotals(int column, Status& status) {
   const Routine routine("ZGPEXT", status);
-  // The main program makes this test before its loop over the subtotal columns; the entry makes it too, so that
-  // no caller can compound the subtotals of a subinterval that is being extrapolated as if one approximate
-  // calculation gave them.
-  if (dqinc1::isextp) return routine.fail("E-Do not expect ISEXPT to be true");
-  with_work_arrays(routine, [&] { extrapolate_column(column, true, routine); });
+  // The main program makes this test before its loop over the subtotal columns; the entry makes it too, so
+  // that no caller can compound the subtotals of a subinterval that is being extrapolated as if one
+  // approximate calculation gave them. Like the main program's, it finds a fault of the program.
+  // Its report, like the work of the column, is made on the heap, so the test is made within the guard of the
+  // routine's memory.
+  with_work_arrays(routine, [&] {
+    if (dqinc1::isextp) return routine.internal_error("E-Do not expect ISEXPT to be true");
+    extrapolate_column(column, true, routine);
+  });
 }
 
 }  // namespace yarv

@@ -7,6 +7,7 @@ namespace yarv {
 namespace {
 
 constexpr std::size_t kSummaryWidth = 132;
+constexpr std::size_t kSummaryText = 128;  // a kept line holds this much text and blanks after it
 
 std::string pad(std::string_view text, std::size_t width) {
   std::string padded{text.substr(0, width)};
@@ -20,11 +21,11 @@ class SummaryWriter {
 
   void line(std::string_view text) {
     routine_.say_to(request_.destination, request_.unit, "%s", text);
-    if (request_.keep) kept_.push_back(pad(text, kSummaryWidth));
+    keep_only(text);
   }
 
   void keep_only(std::string_view text) {
-    if (request_.keep) kept_.push_back(pad(text, kSummaryWidth));
+    if (request_.keep) kept_.push_back(pad(text.substr(0, kSummaryText), kSummaryWidth));
   }
 
   const std::vector<std::string>& kept() const { return kept_; }
@@ -68,6 +69,18 @@ void store_summary(const std::vector<std::string>& lines, std::string_view type,
     qvaccsum::dataaccsumtype = kind;
   }
   routine.trace();
+}
+
+// The code table, written straight to the unit, not through the message routines.
+bool write_table(int unit, const Routine& routine) {
+  std::vector<std::string> table{"", "  CODE      MEANING", "  -----------------", "   "};
+  for (int code = 3; code <= kConvergenceCodes; ++code) {
+    table.push_back(concat("   ", convergence_label(code), "      ", pad(convergence_meaning(code), 47)));
+  }
+  for (const std::string& text : table) {
+    if (!write_line(unit, text, routine)) return false;
+  }
+  return true;
 }
 
 // The summary and the levels part, each line to the destination and, when asked, into the kept summary.
@@ -119,27 +132,22 @@ void ConvergenceTallies::reset(int machf) {
 void zgwexs(const SummaryRequest& request, int machf, const ConvergenceTallies& tallies,
             std::array<std::string, kConvergenceCodes + 1>& labels, Status& status) {
   const Routine routine("ZGWEXS", status);
-  // The number of codes is that of the tallies' type (checked when the program is built); a negative number
-  // of figures would index the counts below 0, so it is refused with a figure index beyond them.
-  if (machf < 0 || machf > kLastFigureIndex) return routine.internal_error("E-Dim error");
-  for (int code = 1; code <= kConvergenceCodes; ++code) labels[static_cast<std::size_t>(code)] = convergence_label(code);
-
-  // The table is written straight to a file: without one (unit 0, the terminal only) it has nowhere to go.
-  if (request.table && request.unit > 0) {
-    std::vector<std::string> table{"", "  CODE      MEANING", "  -----------------", "   "};
-    for (int code = 3; code <= kConvergenceCodes; ++code) {
-      table.push_back(concat("   ", convergence_label(code), "      ", pad(convergence_meaning(code), 47)));
+  // The report of a refusal, the lines of the table and the store of the kept lines are made on the heap.
+  // With 6 figures the kept lines are at most 40: 3 heading lines, 18 code lines, a blank line, 7 figure
+  // lines, a blank line, the 3 lines of the levels part and 7 figure lines. The store grows as they come
+  // instead of having a fixed room of 40, so no count of lines can overrun it. A lack of memory for any of
+  // them is the routine's allocation failure.
+  with_work_arrays(routine, [&] {
+    // The number of codes is that of the tallies' type (checked when the program is built); a negative number
+    // of figures would index the counts below 0, so it is refused with a figure index beyond them.
+    if (machf < 0 || machf > kLastFigureIndex) return routine.internal_error("E-Dim error");
+    for (int code = 1; code <= kConvergenceCodes; ++code) {
+      labels[static_cast<std::size_t>(code)] = convergence_label(code);
     }
-    for (const std::string& text : table) {
-      if (!write_line(request.unit, text, routine)) return;
-    }
-  }
-
-  // With 6 figures the kept lines are at most 40: 3 heading lines, 18 code lines, a blank line, 7 figure lines,
-  // a blank line, the 3 lines of the levels part and 7 figure lines. The store grows as they come instead of
-  // having a fixed room of 40, so no count of lines can overrun it; a lack of memory for it is the routine's
-  // allocation failure.
-  with_work_arrays(routine, [&] { write_summary(request, machf, tallies, routine); });
+    // The table is written straight to a file: without one (unit 0, the terminal only) it has nowhere to go.
+    if (request.table && request.unit > 0 && !write_table(request.unit, routine)) return;
+    write_summary(request, machf, tallies, routine);
+  });
 }
 
 }  // namespace yarv

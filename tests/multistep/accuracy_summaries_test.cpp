@@ -112,6 +112,42 @@ TEST_F(AccuracySummaries, NoMemoryForAKeptSummaryLineIsItsWritersAllocationFailu
   EXPECT_EQ(std::tuple(qvaccsum::numvarsumstrings, qvaccsum::varaccsumtype), std::tuple(1, 'x'));
 }
 
+// The code table is made on the heap too, before it is written, and so is the report of a number of figures
+// beyond the counts: whichever of their allocations is refused, the writer fails with its own report (of the
+// lack of memory, of the write that had none, or of the figures) and its own trace, not by an exception out
+// of it.
+TEST_F(AccuracySummaries, NoMemoryForTheCodeTableOrItsRefusalIsItsWritersOwnFailure) {
+  ConvergenceTallies tallies;
+  tallies.reset(6);
+  const struct {
+    std::string_view what;
+    bool table;
+    int machf;
+  } cases[] = {{"the code table", true, 6}, {"figures beyond the counts", false, -1}};
+  for (const auto& c : cases) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(concat(c.what, ", refused size ", std::to_string(size)));
+      status.clear();
+      const int unit = open_unit(concat("table", std::to_string(size), ".txt"), "new");
+      std::array<std::string, kConvergenceCodes + 1> labels;
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        zgwexs({.destination = 'b', .unit = unit, .table = c.table}, c.machf, tallies, labels, status);
+      });
+      const std::string shown = take_terminal();
+      Status closing;
+      close_and_free(unit, "delete", closing);
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_THAT(traced_routines(shown), ElementsAre("ZGWEXS"));
+    }
+    EXPECT_GT(refused, 0) << c.what;
+  }
+}
+
 TEST_F(AccuracySummaries, StartingClearsTheSummariesSoNothingIsWritten) {
   keep(true, '1', {"old summary"});
   qvwiacs("i", status);

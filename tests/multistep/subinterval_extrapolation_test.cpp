@@ -444,9 +444,32 @@ TEST_F(SubintervalExtrapolation, SubtotalsOfAnApproximateRunAreKept) {
   // 1 + 2 + 10·2/100 = 3.2, also as the running result of the column.
   EXPECT_THAT(cumulative(), Pointwise(FloatNear(1e-4f), {3.2f, 3.2f, 3.0f, 2.0f}));
   EXPECT_FLOAT_EQ(dqinc5::mstsol(1, 2, 1), 3.2f);
+  // In an extrapolating pass they are not the approximate run's: a call then is a fault of the program.
+  ASSERT_FALSE(qvbas1::qvinternalerroroccurred);
   dqinc1::isextp = true;
   zgpext_subtotals(2, status);
   EXPECT_EQ(status.text(), "E-Do not expect ISEXPT to be true");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
+// The refusal of a call in an extrapolating pass makes its report on the heap: whichever of its allocations is
+// refused, the call still fails, traced under its name, never by an exception out of it.
+TEST_F(SubintervalExtrapolation, TheRefusalOfAnExtrapolatingPassIsItsOwnFailureWithoutMemoryForItsReport) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    dqinc1::isextp = true;
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgpext_subtotals(2, status); });
+    const std::string shown = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGPEXT)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // The subtotals after an approximate run go to ENSUN, which must be open; that is tested once the column has
