@@ -274,6 +274,9 @@ void check_against_shocks(std::string_view action, const SubintervalFractions& f
         bool failed = false;
         // Compared without regard to case, as every variable name is: the run finds the Newton variable so.
         if (!icceq2(name, "$del_Newton")) {
+          // Both tests are written so that a result or shock that is not a number fails them: it matches no
+          // shock, and as every comparison with it is false, a test for lying outside the bounds or for
+          // exceeding the tolerance would let it pass.
           if (std::fabs(shval) >= 0.0002f) {
             const float relative = std::fabs(1.0f - solval / shval);
             largest = std::max(largest, relative);

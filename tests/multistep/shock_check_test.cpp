@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,28 @@ TEST_F(ShockCheck, SmallShocksAreTestedByDifference) {
     zgcshs("end", {}, status);
     EXPECT_FALSE(status.failed()) << status.text();
     EXPECT_EQ(shsolcheck1.found, c.fails) << c.result;
+  }
+}
+
+// A result that is not a number matches no shock: it fails the ratio test of a shock and the difference test of
+// a small one alike.
+TEST_F(ShockCheck, AResultThatIsNotANumberFailsEitherTest) {
+  struct Case {
+    float shock;
+    std::string_view kind;
+  } cases[] = {{10.0f, "[Error reported is a ratio.]"}, {0.0001f, "[Error reported is a difference.]"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    shsolcheck1 = {};
+    dqinc5::shock(1) = c.shock;
+    qvrew(zgun1.swkun, status);
+    write_shock_work_file(zgun1.swkun, status);
+    cumulative_results({0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 4.0f});
+    zgcshs("end", {}, status);
+    EXPECT_FALSE(status.failed()) << status.text();
+    EXPECT_TRUE(shsolcheck1.found);
+    EXPECT_THAT(problem(), HasSubstr("x1(2) (which is a shocked component).|"));
+    EXPECT_THAT(problem(), HasSubstr(c.kind));
   }
 }
 
