@@ -100,6 +100,7 @@ void write_values(int csno, int unit, bool as_updated, const Routine& routine) {
 
 void write_contents(const CoefficientFileRequest& request, int unit, const Routine& routine) {
   const QuietHeaders quiet(routine.status());
+  // No Command-file statement turns the switch off (its declaration says why), so every file gets all of them.
   const int last = request.kind == "slc" || request.system_coefficients ? dqinc1::numcs : request.nucs;
   write_information(request, unit, last, routine.status());
   if (routine.failed() || !values_are_wanted(request)) return;

@@ -13,7 +13,11 @@ struct CoefficientFileRequest {
   std::string_view kind;  // "slc" (also for the CVL file), "udc", "udctmp" or "avc"
   bool presim = false;    // the first pass of the simulation
   int nucs = 0;           // the model's own coefficients
-  bool system_coefficients = true;  // the UDC and AVC files also get those that condensation added
+  // The UDC and AVC files also get the coefficients that condensation added. Two descriptions disagree on
+  // whether the Command file can turn this off: one has the set-up read "slc system_coefficients" (or the CVL
+  // one) into it, the set-up's own admits those statements but leaves the switch as its caller gave it. We
+  // follow the set-up's own, so no statement changes it and every run keeps it on.
+  bool system_coefficients = true;
 };
 
 // Writes coefficient values and their description to the SLC, CVL, UDC or AVC file.

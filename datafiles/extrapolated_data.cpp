@@ -223,12 +223,12 @@ void prepare_extra_file(Walk& walk) {
   const int extra = walk.extra_row();
   const int version = start_version(walk.ksint);
   const char done = zgdebg::debg(6) ? 'k' : 'd';
+  const std::string name = zgcfn(dqinc5::afn, extra, version, status);
+  if (walk.routine.failed()) return;
   if (!between_subintervals && !walk.last_subinterval()) {
     dqinc5::afs(extra, version) = done;
     return;
   }
-  const std::string name = zgcfn(dqinc5::afn, extra, version, status);
-  if (walk.routine.failed()) return;
   if (!between_subintervals) {
     const int unit = new_unit("UNPSIM", status);
     if (walk.routine.failed()) return;

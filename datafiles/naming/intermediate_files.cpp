@@ -179,6 +179,10 @@ void name_row(int row, std::string_view given_stem, const Naming& naming) {
     const std::string stem =
         naming.command_file ? stem_from_command_file(row, given_stem, naming) : ask_for_stem(row, naming);
     if (naming.failed()) return;
+    // Two descriptions of the length of a file name disagree: one gives 0 for a name whose first character
+    // cannot start one, the file layer's gives the length without trailing blanks, and 1 for a blank name. We
+    // follow the file layer, which refuses no first character, so the stem that has no usable length is the
+    // blank one, and that is what is tested.
     if (is_blank(stem)) {
       reject_blank_stem(naming);
     } else if (name_versions(row, stem, naming) && stem_is_unique(row, stem, naming) &&

@@ -98,6 +98,8 @@ void say_input_would_be_overwritten(std::string_view name, std::string_view logi
 }
 
 int updated_row_named(std::string_view name, int last_row) {
+  // Callers ask up to the extra row, whose room in the table only the runs that use that row check: a row
+  // beyond the table holds no name.
   for (int row = 1; row <= std::min(last_row, dqinc5::mmnfl); ++row) {
     if (same_file(name, dqinc5::afn(row, logical_files::kUpdated))) return row;
   }

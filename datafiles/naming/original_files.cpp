@@ -63,7 +63,9 @@ void refuse_unnamed(int row, const Routine& routine) {
 }
 
 // The type chooses the unit: a row of any other type is refused once its file is named (or about to be asked
-// for), before the file is announced.
+// for), before the file is announced. The type comes from the Auxiliary Table file, which nothing in the run
+// writes, so another type means those files are damaged: the user's error, with the files named, not a fault of
+// the program.
 bool has_known_type(int row, const Routine& routine) {
   if (is_new(row) || dqinc5::fltyp(row) == "old") return true;
   refuse_damaged_files(routine, "E-Unexpected FLTYP");
@@ -159,6 +161,8 @@ bool open_given(int row, const Naming& naming) {
   if (!has_known_type(row, naming.routine)) return false;
   naming.routine.say(R"(\n (Data file with logical name '%t'))", dqinc5::fllnam(row));
   if (blank) {
+    // The check of zgcfn, made here: the blank name is the one that the Auxiliary Table file fixes, so the
+    // refusal names those files rather than the file of the last record read, as zgcfn's would.
     naming.routine.say(R"(\n [AFN(%i,%i) is blank.])", row, kOriginal);
     refuse_damaged_files(naming.routine, "E-AFN problem");
     return false;

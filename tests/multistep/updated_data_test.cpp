@@ -694,6 +694,42 @@ TEST_F(UpdatedData, ATextDataFileIsCarriedToTheNextSubintervalWithoutTerminalDat
   EXPECT_EQ(dqinc5::afs(kData, 8), 'k');
 }
 
+// The extra file's version for the next subinterval must have a name in each way that "st" treats it: also
+// where one calculation only marks it, for the post-simulation job, so that no version without a name is left
+// for the end of the subinterval to delete.
+TEST_F(UpdatedData, TheExtraFilesNextVersionMustBeNamedWhereverItIsPrepared) {
+  settings.termrd = true;
+  dqinc5::afn(2, 8) = "";
+  const struct {
+    int nmstsl;
+    int nsubint;
+    bool postsim;
+  } cases[] = {{3, 2, false}, {3, 1, true}, {1, 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nmstsl << " " << c.nsubint << " " << c.postsim);
+    zgpf1.nmstsl = c.nmstsl;
+    zgpf1.nsubint = c.nsubint;
+    psimmod1::dopostsimpass1 = c.postsim;
+    dqinc5::afs(2, 8) = 'n';
+    open_section();
+    write(key("st"));
+    write(key("dn"));
+    clseq(zgun1.axsun, "keep", status);
+    opflpn(zgun1.axsun, "sim.axs", "old", "unformatted", status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    update();
+    EXPECT_EQ(status.text(), "E-AFN problem");
+    const std::string said = take_terminal();
+    EXPECT_THAT(said, HasSubstr("[AFN(2,8) is blank.]"));
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCFN)"));
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGUDEX)"));
+    EXPECT_EQ(dqinc5::afs(2, 8), 'n');
+    Status ignored;
+    close_and_free(zgun1.axsun, "keep", ignored);
+    status = Status();
+  }
+}
+
 // The rows of a data file come from the Auxiliary Statement file: one outside the table is refused before use.
 TEST_F(UpdatedData, AFileRowOutsideTheTableIsRefused) {
   for (const auto& [rdfn, wrfn] : {std::pair{3, 1}, std::pair{1, -1}, std::pair{-5, 0}, std::pair{1, 40}}) {
