@@ -59,7 +59,7 @@ class ChainWriter {
     }
     const int status_value = write_direct(unit_, record_, output.bytes());
     if (status_value != iostat::ok) {
-      routine_.say(" Writing to record number %i.", record_);
+      qvto1(" Writing to record number %i.", " ", record_, routine_.status());
       qvwerr(unit_, status_value, routine_.status());
       routine_.fail_as_reported();
       return false;
