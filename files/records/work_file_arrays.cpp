@@ -59,7 +59,9 @@ class ChainWriter {
     }
     const int status_value = write_direct(unit_, record_, output.bytes());
     if (status_value != iostat::ok) {
-      routine_.say(" Writing to record number %i.", record_);
+      // A LOG that cannot take the line naming the record does not keep the write error from being reported:
+      // the status is that of the failed write.
+      qvto1(" Writing to record number %i.", " ", record_, routine_.status());
       qvwerr(unit_, status_value, routine_.status());
       routine_.fail_as_reported();
       return false;

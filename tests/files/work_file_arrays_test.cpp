@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <numeric>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
@@ -206,6 +208,31 @@ TEST_F(WorkFileArrays, ReportsTheRecordThatCouldNotBeWritten) {
   EXPECT_LT(shown.find("Writing to record number 8."), shown.find("WR7RM")) << shown;
   // The header, for two blocks of up to 380 values, went to the file before the first block failed.
   EXPECT_THAT(words(7, 3), ElementsAre(3, 7, 400));
+}
+
+// The line that names the record that could not be written is a message of its own shape: when the LOG cannot
+// take it, that message's trace line comes before the writer's, and the status is that of the write error.
+TEST_F(WorkFileArrays, AFullLogWhileNamingTheFailedRecordIsTracedThroughTheMessage) {
+  const Dimensions7 sizes{400, 1, 1, 1, 1, 1, 1};
+  const std::vector<float> values = counting(400);
+  const auto write = [&] { wr7rm(unit, "dir", 7, sizes, values, kOnes7, sizes, 2 * kRecordWords, status); };
+  const std::string_view line = " Writing to record number 8.";
+  const std::int64_t room = room_halfway_into(line, write, status, "E-WRITE ERROR");
+  ASSERT_GE(room, 0);
+  take_terminal();
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    write();
+  }
+  EXPECT_EQ(status.text(), "E-WRITE ERROR");
+  const std::string shown = take_terminal();
+  const std::vector<std::string> routines = traced_routines(shown);
+  const auto message = std::ranges::find(routines, "QVTO1");
+  ASSERT_NE(message, routines.end()) << shown;
+  ASSERT_NE(message, routines.begin()) << shown;
+  EXPECT_EQ(*(message - 1), "QVTOG") << shown;
+  EXPECT_EQ(routines.back(), "WR7RM") << shown;
 }
 
 // A block record is put together in memory before it is written: when there is no memory for it to grow in,
