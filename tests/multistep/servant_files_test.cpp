@@ -71,6 +71,38 @@ TEST_F(ServantFiles, NameTheDirectoriesAfterTheSolutionFileAlone) {
   }
 }
 
+// The names are texts made on the heap: a refusal of memory for any of them is the allocation failure of the
+// routine that forms them (or of the one that it asks for a full name), traced up through the routines that
+// called it, and nothing is thrown past them.
+TEST_F(ServantFiles, WithoutMemoryForTheNamesTheRoutinesFailWithTheirOwnTrace) {
+  struct Case {
+    std::string_view routine;
+    std::function<void()> call;
+  };
+  const std::string solution = "a_solution_file_with_a_long_name.sl4";
+  const std::vector<Case> cases{
+      {"SLAVESHORTNAMES", [&] { mslave::slaveshortnames(status); }},
+      {"MASTERSLAVEFILENAMES", [&] { mslave::masterslavefilenames(solution, status); }},
+  };
+  for (const Case& c : cases) {
+    int own_failures = 0;
+    for (std::size_t size = 1; size <= 200; ++size) {
+      SCOPED_TRACE(concat(c.routine, " ", std::to_string(size)));
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used || !status.failed()) continue;
+      ++own_failures;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      const std::string shown = take_terminal();
+      EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
+      EXPECT_THAT(shown, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")"))) << shown;
+    }
+    EXPECT_GT(own_failures, 0) << c.routine;
+  }
+}
+
 TEST_F(ServantFiles, AServantDirectoryIsCreatedOnlyWhenItDoesNotExistAndRemovedOnlyWhenCreated) {
   mslave::ismaster = true;
   mslave::masterslavefilenames("run.sl4", status);
