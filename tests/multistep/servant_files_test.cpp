@@ -103,6 +103,26 @@ TEST_F(ServantFiles, WithoutMemoryForTheNamesTheRoutinesFailWithTheirOwnTrace) {
   }
 }
 
+// The words of the command that starts a servant are texts made on the heap: a refusal of memory for them is
+// the launch's own allocation failure, with its trace line, and no servant is started.
+TEST_F(ServantFiles, WithoutMemoryForTheServantsCommandTheLaunchFailsWithItsOwnTrace) {
+  mslave::ismaster = true;
+  mslave::masterslavefilenames("run.sl4", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  // The first of them is the room for the program's name and the "-servant" word.
+  const bool thrown =
+      allocations::throws_when_refused(2 * sizeof(std::string), [&] { zgstsl(2, ServantLaunch{}, status); });
+  const int started = mslave::slavepid[2];
+  multistep::end_servant(2, 0);
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGSTSL"}) << shown;
+}
+
 TEST_F(ServantFiles, AServantDirectoryIsCreatedOnlyWhenItDoesNotExistAndRemovedOnlyWhenCreated) {
   mslave::ismaster = true;
   mslave::masterslavefilenames("run.sl4", status);
