@@ -142,11 +142,16 @@ void mslave::makeslaveworkdir(int kmstsl, Status& status) {
 }
 
 void mslave::masterdeleteslaveworkfiles(int kmstsl) {
-  const std::string directory(trimmed(slaveworkdir.at(static_cast<std::size_t>(kmstsl))));
+  const std::string_view directory = trimmed(slaveworkdir.at(static_cast<std::size_t>(kmstsl)));
   // Only a directory that this run made, or took over from a killed run of the same name, is removed: one that
   // was there for another reason (the run then stopped at its creation) is not this run's to delete.
   if (directory.empty() || !slavedirmade.at(static_cast<std::size_t>(kmstsl))) return;
-  delete_servant_directory(directory);
+  // The names that the removal takes are texts made on the heap. It also runs while the run is failing, and
+  // nothing of it is looked at: without memory for them the directory, or what is left of it, simply stays.
+  try {
+    delete_servant_directory(directory);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void mslave::endslavejobs(Status& status) {

@@ -165,6 +165,23 @@ TEST_F(ServantFiles, AnEmptyServantDirectoryOrOneWithAFreeLockIsTakenOver) {
   EXPECT_FALSE(fs::exists("run-ms3"));
 }
 
+// The removal of a servant directory also runs while the run is failing, and its errors are not looked at: a
+// refusal of memory for the names it takes leaves the directory, or what is left of it, and throws nothing.
+TEST_F(ServantFiles, ARemovalShortOfMemoryLeavesTheDirectoryAndThrowsNothing) {
+  mslave::ismaster = true;
+  mslave::masterslavefilenames("run.sl4", status);
+  mslave::makeslaveworkdir(2, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::ofstream("run-ms2/servant-log.ms0") << "log";
+  // The room for the name of the directory's lock file.
+  const std::string lock = "run-ms2/master.lock";
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(lock.size() + 1, [] { mslave::masterdeleteslaveworkfiles(2); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_TRUE(fs::exists("run-ms2/servant-log.ms0"));
+}
+
 // An empty directory whose lock another run holds (it made the directory a moment ago) is that run's.
 TEST_F(ServantFiles, AnEmptyServantDirectoryThatAnotherRunHoldsStopsTheRun) {
   mslave::ismaster = true;
