@@ -51,9 +51,9 @@ void mslave::writeslavefinishedfile(Status& status) {
         write_one_line_file(thisslavefinishedfile, kMarkerUnit, "Finished", failing ? own : status, "new");
     if (created || failing) return;
     // The error that it sets itself is traced (an error already in the status is left as it was, with no
-    // line): at a servant's good end the caller goes on without looking at the status, and a plain failure to
-    // open says nothing of itself, so the trace line is what shows in the servant's LOG that the file could
-    // not be made.
+    // line): at a servant's good end the caller neither reports the status nor passes it on (it only leaves
+    // out its line of elapsed time), and a plain failure to open says nothing of itself, so the trace line is
+    // what shows in the servant's LOG that the file could not be made.
     Routine("WRITESLAVEFINISHEDFILE", status).fail("E-Could not open Servant Finished file");
   } catch (const std::bad_alloc&) {
     // The file's name, its line and the unit take memory. Without it a failing run keeps its own error and
