@@ -28,20 +28,26 @@ std::string directory_name(std::string_view solution_file, int kmstsl, Status& s
 mslave::ShortNames mslave::slaveshortnames(Status& status) {
   const Routine routine("SLAVESHORTNAMES", status);
   ShortNames names;
-  const auto named = [&](std::string_view kind) { return concat(kOutputStem, qvsuf(kind, status)); };
-  names.swk = named("swk");
-  names.pwk = named("pwk");
-  names.sbt = named("sbt");
-  names.iwk = named("iwk");
-  names.ens = concat(kOutputStem, ".en0");
-  names.pns = concat(kOutputStem, ".pn0");
-  names.zgmnz_work = "qvxxx.w5k";
+  // The names are texts made on the heap: a lack of memory for them is this routine's allocation failure.
+  with_work_arrays(routine, [&] {
+    const auto named = [&](std::string_view kind) { return concat(kOutputStem, qvsuf(kind, status)); };
+    names.swk = named("swk");
+    names.pwk = named("pwk");
+    names.sbt = named("sbt");
+    names.iwk = named("iwk");
+    names.ens = concat(kOutputStem, ".en0");
+    names.pns = concat(kOutputStem, ".pn0");
+    names.zgmnz_work = "qvxxx.w5k";
+  });
   routine.trace();
   return names;
 }
 
-void mslave::masterslavefilenames(std::string_view solution_file, Status& status) {
-  const Routine routine("MASTERSLAVEFILENAMES", status);
+namespace {
+
+void form_file_names(std::string_view solution_file, const Routine& routine) {
+  using namespace mslave;
+  Status& status = routine.status();
   // This program can ask the operating system whether a servant's process has ended, so the test stays on
   // under Linux too, unless debug switch 204 turns it off: a servant that dies without its Finished file is
   // seen at once instead of leaving its master waiting.
@@ -79,6 +85,14 @@ void mslave::masterslavefilenames(std::string_view solution_file, Status& status
       if (routine.failed()) return;
     }
   }
+}
+
+}  // namespace
+
+void mslave::masterslavefilenames(std::string_view solution_file, Status& status) {
+  const Routine routine("MASTERSLAVEFILENAMES", status);
+  // The names are texts made on the heap: a lack of memory for them is this routine's allocation failure.
+  with_work_arrays(routine, [&] { form_file_names(solution_file, routine); });
 }
 
 void mslave::slavefilenames(int kmstsl) {

@@ -37,10 +37,8 @@ std::string shown_command(const std::vector<std::string>& words) {
   return line;
 }
 
-}  // namespace
-
-void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
-  const Routine routine("ZGSTSL", status);
+void launch_servant(int kmstsl, const ServantLaunch& launch, const Routine& routine) {
+  Status& status = routine.status();
   // k indexes the servants' entries of mslave (1 to 3), which are plain arrays read and written here without a
   // check of their own: any other k is the caller's fault, stopped before it can reach past their ends.
   if (kmstsl < 1 || kmstsl > 3) return routine.internal_error("E-Unexpected KMSTSL");
@@ -129,6 +127,15 @@ void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
   routine.say(R"(\n \%\% Sorry. It seems that the %t %i\x\n    did not start running.\n    %t)",
               "servant to do multi-step calculation", kmstsl, kRuntimeErrorRemark);
   if (!routine.failed()) routine.fail("E-Servant did not start running");
+}
+
+}  // namespace
+
+void zgstsl(int kmstsl, const ServantLaunch& launch, Status& status) {
+  const Routine routine("ZGSTSL", status);
+  // The words of the command, the program's name and the messages are texts made on the heap: a lack of
+  // memory for them is this routine's allocation failure. A servant already started is ended with the run.
+  with_work_arrays(routine, [&] { launch_servant(kmstsl, launch, routine); });
 }
 
 }  // namespace yarv

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "files/files.h"
@@ -31,9 +32,13 @@ void mslave::writeslaverunningfile(Status& status) {
   // The servant makes the file first of all, with only a unit or two of the pool in use: so only the open can
   // fail here, and the unit's request has no report of its own. Nor has its close: the master only tests that
   // the file exists, which it does once it is opened, so a close that fails loses nothing the master uses.
-  if (!write_one_line_file(thisslaverunningfile, kMarkerUnit, "Running", status, "new")) {
-    return routine.fail("E-Could not open Servant Running file");
-  }
+  // The file's name, its line and the unit take memory: a lack of it is this routine's allocation failure.
+  bool created = false;
+  with_work_arrays(routine, [&] {
+    created = write_one_line_file(thisslaverunningfile, kMarkerUnit, "Running", status, "new");
+  });
+  if (routine.failed()) return;
+  if (!created) return routine.fail("E-Could not open Servant Running file");
   routine.trace();
 }
 
@@ -41,13 +46,21 @@ void mslave::writeslaverunningfile(Status& status) {
 void mslave::writeslavefinishedfile(Status& status) {
   const bool failing = status.failed();
   Status own;
-  const bool created = write_one_line_file(thisslavefinishedfile, kMarkerUnit, "Finished", failing ? own : status,
-                                           "new");
-  if (created || failing) return;
-  // The error that it sets itself is traced (an error already in the status is left as it was, with no line):
-  // at a servant's good end the caller goes on without looking at the status, and a plain failure to open says
-  // nothing of itself, so the trace line is what shows in the servant's LOG that the file could not be made.
-  Routine("WRITESLAVEFINISHEDFILE", status).fail("E-Could not open Servant Finished file");
+  try {
+    const bool created =
+        write_one_line_file(thisslavefinishedfile, kMarkerUnit, "Finished", failing ? own : status, "new");
+    if (created || failing) return;
+    // The error that it sets itself is traced (an error already in the status is left as it was, with no
+    // line): at a servant's good end the caller neither reports the status nor passes it on (it only leaves
+    // out its line of elapsed time), and a plain failure to open says nothing of itself, so the trace line is
+    // what shows in the servant's LOG that the file could not be made.
+    Routine("WRITESLAVEFINISHEDFILE", status).fail("E-Could not open Servant Finished file");
+  } catch (const std::bad_alloc&) {
+    // The file's name, its line and the unit take memory. Without it a failing run keeps its own error and
+    // the file is simply not made, as when it cannot be created; in a run without an error it is this
+    // routine's allocation failure, under its name.
+    if (!failing && !status.failed()) fail_allocation(Routine("WRITESLAVEFINISHEDFILE", status));
+  }
 }
 
 bool mslave::isslavejobrunning(int kmstsl, Status&) { return qvflexst(files_of(kmstsl).running); }
@@ -129,11 +142,16 @@ void mslave::makeslaveworkdir(int kmstsl, Status& status) {
 }
 
 void mslave::masterdeleteslaveworkfiles(int kmstsl) {
-  const std::string directory(trimmed(slaveworkdir.at(static_cast<std::size_t>(kmstsl))));
+  const std::string_view directory = trimmed(slaveworkdir.at(static_cast<std::size_t>(kmstsl)));
   // Only a directory that this run made, or took over from a killed run of the same name, is removed: one that
   // was there for another reason (the run then stopped at its creation) is not this run's to delete.
   if (directory.empty() || !slavedirmade.at(static_cast<std::size_t>(kmstsl))) return;
-  delete_servant_directory(directory);
+  // The names that the removal takes are texts made on the heap. It also runs while the run is failing, and
+  // nothing of it is looked at: without memory for them the directory, or what is left of it, simply stays.
+  try {
+    delete_servant_directory(directory);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void mslave::endslavejobs(Status& status) {

@@ -80,6 +80,8 @@ struct MasterJump {
 inline constexpr std::string_view jump_to_end_of_step = "8260";
 
 struct ServantLaunch {
+  // The window a servant would be shown in (7 minimised, or 3 with debug switch 179): kept as the master
+  // chooses it, but not used, for a servant is started without a shell or a window of its own.
   int window_state = 0;
   bool automatic_accuracy = false;  // the master's own -aa, -tr and -nrp are passed on
   bool transpose = false;

@@ -103,6 +103,7 @@ void start_as_servant(Run& run, int kmstsl, std::string_view directory) {
   thisslavejobfile = in_directory("servant-job.ms0");
   thisslavelogfile = in_directory("servant-log.ms0");
   thisslavecmffile = in_directory("servant-cmf.cmf");
+  // Named by their stems, as the Auxiliary files always are: their suffixes are added where they are opened.
   thisslavexsfile = in_directory("servant-xs");
   thisslavextfile = in_directory("servant-xt");
   // No BCV work file is named: a BCV file is only ever an existing one read by a run that starts from existing

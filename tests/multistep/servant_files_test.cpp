@@ -71,6 +71,58 @@ TEST_F(ServantFiles, NameTheDirectoriesAfterTheSolutionFileAlone) {
   }
 }
 
+// The names are texts made on the heap: a refusal of memory for any of them is the allocation failure of the
+// routine that forms them (or of the one that it asks for a full name), traced up through the routines that
+// called it, and nothing is thrown past them.
+TEST_F(ServantFiles, WithoutMemoryForTheNamesTheRoutinesFailWithTheirOwnTrace) {
+  struct Case {
+    std::string_view routine;
+    std::function<void()> call;
+  };
+  const std::string solution = "a_solution_file_with_a_long_name.sl4";
+  const std::vector<Case> cases{
+      {"SLAVESHORTNAMES", [&] { mslave::slaveshortnames(status); }},
+      {"MASTERSLAVEFILENAMES", [&] { mslave::masterslavefilenames(solution, status); }},
+  };
+  for (const Case& c : cases) {
+    int own_failures = 0;
+    for (std::size_t size = 1; size <= 200; ++size) {
+      SCOPED_TRACE(concat(c.routine, " ", std::to_string(size)));
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used || !status.failed()) continue;
+      ++own_failures;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      const std::string shown = take_terminal();
+      EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
+      EXPECT_THAT(shown, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")"))) << shown;
+    }
+    EXPECT_GT(own_failures, 0) << c.routine;
+  }
+}
+
+// The words of the command that starts a servant are texts made on the heap: a refusal of memory for them is
+// the launch's own allocation failure, with its trace line, and no servant is started.
+TEST_F(ServantFiles, WithoutMemoryForTheServantsCommandTheLaunchFailsWithItsOwnTrace) {
+  mslave::ismaster = true;
+  mslave::masterslavefilenames("run.sl4", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  // The first of them is the room for the program's name and the "-servant" word.
+  const bool thrown =
+      allocations::throws_when_refused(2 * sizeof(std::string), [&] { zgstsl(2, ServantLaunch{}, status); });
+  const int started = mslave::slavepid[2];
+  multistep::end_servant(2, 0);
+  EXPECT_FALSE(thrown);
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGSTSL"}) << shown;
+}
+
 TEST_F(ServantFiles, AServantDirectoryIsCreatedOnlyWhenItDoesNotExistAndRemovedOnlyWhenCreated) {
   mslave::ismaster = true;
   mslave::masterslavefilenames("run.sl4", status);
@@ -111,6 +163,23 @@ TEST_F(ServantFiles, AnEmptyServantDirectoryOrOneWithAFreeLockIsTakenOver) {
   EXPECT_FALSE(status.failed()) << status.text();
   EXPECT_FALSE(fs::exists("run-ms2"));
   EXPECT_FALSE(fs::exists("run-ms3"));
+}
+
+// The removal of a servant directory also runs while the run is failing, and its errors are not looked at: a
+// refusal of memory for the names it takes leaves the directory, or what is left of it, and throws nothing.
+TEST_F(ServantFiles, ARemovalShortOfMemoryLeavesTheDirectoryAndThrowsNothing) {
+  mslave::ismaster = true;
+  mslave::masterslavefilenames("run.sl4", status);
+  mslave::makeslaveworkdir(2, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  std::ofstream("run-ms2/servant-log.ms0") << "log";
+  // The room for the name of the directory's lock file.
+  const std::string lock = "run-ms2/master.lock";
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(lock.size() + 1, [] { mslave::masterdeleteslaveworkfiles(2); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_TRUE(fs::exists("run-ms2/servant-log.ms0"));
 }
 
 // An empty directory whose lock another run holds (it made the directory a moment ago) is that run's.

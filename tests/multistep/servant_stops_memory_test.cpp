@@ -1,6 +1,7 @@
 // The routines by which a master and its servants watch each other, short of memory: each refused allocation is
 // the routine's own allocation failure, traced under its name, and nothing is thrown past it. The two that make
-// the stop files run also while the run is failing, and then leave its error as it is.
+// the stop files, and the one that makes the Finished file, run also while the run is failing, and then leave its
+// error as it is.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -70,7 +71,18 @@ TEST_F(ServantStopsMemory, EachRefusedAllocationIsTheFailureOfTheRoutineThatNeed
     std::ofstream(finished) << "Finished\n";
     mslave::slavepid[3] = multistep::start_process(std::vector<std::string>{"/bin/sh", "-c", "exit 0"});
   };
+  const auto as_servant_marking = [] {
+    mslave::ismaster = false;
+    mslave::isslave = true;
+    mslave::thisslaverunningfile = "servant-running.ms0";
+    mslave::thisslavefinishedfile = "servant-finished.ms0";
+    std::filesystem::remove("servant-running.ms0");
+    std::filesystem::remove("servant-finished.ms0");
+  };
   const std::vector<Case> cases{
+      {"WRITESLAVERUNNINGFILE", "", as_servant_marking, [&] { mslave::writeslaverunningfile(status); }},
+      {"WRITESLAVEFINISHEDFILE", "", as_servant_marking, [&] { mslave::writeslavefinishedfile(status); }},
+      {"WRITESLAVEFINISHEDFILE", "E-Earlier", as_servant_marking, [&] { mslave::writeslavefinishedfile(status); }},
       {"ZGCMSF", "", as_servant, [&] { zgcmsf("outrange", status); }},
       {"ZGCMSF", "E-Earlier", as_servant, [&] { zgcmsf("fatal", status); }},
       {"ZGSLST", "", as_servant, [&] { zgslst(status); }},
