@@ -1,5 +1,6 @@
 // The size of the model before and after condensation.
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -156,17 +157,24 @@ std::string qvrpsize(float count, Status& status) {
     routine.internal_error("E-Expect InputReal to be positive");
     return {};
   }
-  // The text fills a field of 20 characters and must be shorter than it; the cap keeps the conversion of an
-  // infinite count defined, and its text is too long as well.
+  // The text is given without the blanks that would pad it to its field of 20 characters, and must be shorter
+  // than that field; the cap keeps the conversion of an infinite count defined, and its text is too long as well.
   constexpr std::size_t kField = 20;
   const auto whole = [&](double unit) {
     return qvaitc(static_cast<std::int64_t>(std::min(count / unit, 1.0e18)));
   };
   std::string text;
-  if (count < 1.0e4f) {
-    text = whole(1.0);
-  } else {
-    text = count < 1.0e7f ? whole(1.0e3) + " thousand" : whole(1.0e6) + " million";
+  // The text of many millions is too long to be kept in place and is made on the heap: memory refused for it
+  // is this routine's allocation failure, with its trace.
+  try {
+    if (count < 1.0e4f) {
+      text = whole(1.0);
+    } else {
+      text = count < 1.0e7f ? whole(1.0e3) + " thousand" : whole(1.0e6) + " million";
+    }
+  } catch (const std::bad_alloc&) {
+    if (!status.failed()) fail_allocation(routine);
+    return {};
   }
   if (text.size() >= kField) {
     routine.internal_error("E-OutputString too short");
