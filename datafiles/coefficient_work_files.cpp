@@ -23,6 +23,9 @@ Dimensions7 sizes_of(int csno) {
 
 // An integer coefficient is a matrix whose columns run over all its arguments but the first: one with more than
 // two arguments keeps all its values, where a matrix of its first two arguments alone would drop the rest.
+// Two routines' descriptions disagree on such a coefficient in an SLC file: the writer puts it there as
+// reals, which this reader of integers would refuse. That cannot arise: the model's integer coefficients
+// have one argument at most.
 void move_integers(bool writing, int csno, int unit, Status& status) {
   const Dimensions7 sizes = sizes_of(csno);
   const MatrixSize size{sizes[0], static_cast<int>(value_count(std::span(sizes).subspan(1)))};
