@@ -23,6 +23,9 @@ Dimensions7 sizes_of(int csno) {
 
 // An integer coefficient is a matrix whose columns run over all its arguments but the first: one with more than
 // two arguments keeps all its values, where a matrix of its first two arguments alone would drop the rest.
+// Two routines' descriptions disagree on such a coefficient in an SLC file: the writer puts it there as
+// reals, which this reader of integers would refuse. That cannot arise: the model's integer coefficients
+// have one argument at most.
 void move_integers(bool writing, int csno, int unit, Status& status) {
   const Dimensions7 sizes = sizes_of(csno);
   const MatrixSize size{sizes[0], static_cast<int>(value_count(std::span(sizes).subspan(1)))};
@@ -47,6 +50,8 @@ void move_reals(bool writing, int csno, int unit, Status& status) {
 void move_coefficient(bool writing, int csno, int unit, Status& status) {
   const bool real = dqinc1::cstp(csno) == 'r';
   if (!real && dqinc1::cstp(csno) != 'i') return;
+  // The product of the sizes of its argument sets, which was checked against the largest integer when the
+  // coefficient's array was allocated: sized again here, it cannot fail.
   const int size = zgcvsiz(ArrayKind::coefficient, csno, status);
   if (!status.failed()) dqinc4::allrcm("?", real ? size : 1, status);
   if (!status.failed()) dqinc4::allicm("?", real ? 1 : size, status);
@@ -70,14 +75,15 @@ void move_coefficients(Move move, int unit, const Routine& routine) {
   routine.trace();
 }
 
-void echo(Move move, std::string_view file, const Routine& routine) {
-  if (dqinc1::echo1)
-    routine.say(R"(\n (%t the %t Work file.))", move == Move::write ? "Writing" : "Reading", file);
+void echo(std::string_view line, const Routine& routine) {
+  if (dqinc1::echo1) routine.say(line);
 }
 
 void use_update_work_file(Move move, int unit, std::string_view name, const Routine& routine) {
   Status& status = routine.status();
-  echo(move, "Update", routine);
+  echo(
+      move == Move::write ? R"(\n (Writing the Update Work file.))" : R"(\n (Reading the Update Work file.))",
+      routine);
   if (move == Move::write) {
     // The opening is not echoed; a failure, which ends the run, leaves the echo off.
     const bool echo_openings = qvefo();
@@ -164,7 +170,9 @@ void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status
   if (kind == 'u') {
     use_update_work_file(move, unit, file_name, routine);
   } else if (zgpf1.ksint > 1) {
-    echo(move, "Interval", routine);
+    echo(move == Move::write ? R"(\n (Writing the Interval Work file.))"
+                             : R"(\n (Reading the Interval Work file.))",
+         routine);
     move_coefficients(move, zgun1.iwkun, routine);
   } else {
     current_slc_file ? read_current_slc_file(unit, file_name, routine) : read_old_slc_file(unit, routine);

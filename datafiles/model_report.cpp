@@ -1,5 +1,6 @@
 // The size of the model before and after condensation.
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,22 +62,26 @@ bool totals_fit(const Census& census, int largest_integer, const Routine& routin
   const struct {
     bool applies;
     double total;
-    std::string_view first_line, second_line, reason;
+    std::string_view first_format, text, reason;
   } limits[] = {
-      {true, census.rows.components, "rows ", "     in the Equations Matrix.", "E-Too many rows"},
-      {true, census.columns.components, "columns ", "     in the Equations Matrix.", "E-Too many columns"},
-      {simulating, results, "total", "     components in all condensed+backsolved variables.",
+      {true, census.rows.components, R"(\n \%\% It seems that there are more than %i rows \n%t)",
+       "     in the Equations Matrix.", "E-Too many rows"},
+      {true, census.columns.components, R"(\n \%\% It seems that there are more than %i columns \n%t)",
+       "     in the Equations Matrix.", "E-Too many columns"},
+      {simulating, results, R"(\n \%\% It seems that there are more than %i total\n%t)",
+       "     components in all condensed+backsolved variables.",
        "E-Too many condensed+backsolved components"},
-      {simulating, results + census.substituted_with_values, "total",
+      {simulating, results + census.substituted_with_values,
+       R"(\n \%\% It seems that there are more than %i total\n%t)",
        "     components in all variables in the simulation.",
        "E-Too many components of simulation variables"},
-      {simulating, census.rows.components + census.backsolved.components, "components ",
+      {simulating, census.rows.components + census.backsolved.components,
+       R"(\n \%\% It seems that there are more than %i components \n%t)",
        "     of endogenous (including backsolved) variables.", "E-Too many endog+backsolved components"}};
   for (const auto& limit : limits) {
     if (!limit.applies || limit.total <= largest_integer) continue;
-    routine.say(
-        R"(\n \%\% It seems that there are more than %i %s\n%t\x\n    At present Morvane does not allow this.)",
-        largest_integer, limit.first_line, limit.second_line);
+    qvto2(limit.first_format, R"(\n    At present Morvane does not allow this.)", limit.text, " ",
+          largest_integer, 0, routine.status());
     if (!routine.failed()) qvmanref::manreftt("qvd9.4.1.1", "[See section 4.1.1 of QVD-9.]", routine.status());
     if (!routine.failed()) routine.fail(limit.reason);
     return false;
@@ -156,17 +161,24 @@ std::string qvrpsize(float count, Status& status) {
     routine.internal_error("E-Expect InputReal to be positive");
     return {};
   }
-  // The text fills a field of 20 characters and must be shorter than it; the cap keeps the conversion of an
-  // infinite count defined, and its text is too long as well.
+  // The text is given without the blanks that would pad it to its field of 20 characters, and must be shorter
+  // than that field; the cap keeps the conversion of an infinite count defined, and its text is too long as well.
   constexpr std::size_t kField = 20;
   const auto whole = [&](double unit) {
     return qvaitc(static_cast<std::int64_t>(std::min(count / unit, 1.0e18)));
   };
   std::string text;
-  if (count < 1.0e4f) {
-    text = whole(1.0);
-  } else {
-    text = count < 1.0e7f ? whole(1.0e3) + " thousand" : whole(1.0e6) + " million";
+  // The text of many millions is too long to be kept in place and is made on the heap: memory refused for it
+  // is this routine's allocation failure, with its trace.
+  try {
+    if (count < 1.0e4f) {
+      text = whole(1.0);
+    } else {
+      text = count < 1.0e7f ? whole(1.0e3) + " thousand" : whole(1.0e6) + " million";
+    }
+  } catch (const std::bad_alloc&) {
+    if (!status.failed()) fail_allocation(routine);
+    return {};
   }
   if (text.size() >= kField) {
     routine.internal_error("E-OutputString too short");

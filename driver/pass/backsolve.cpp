@@ -98,6 +98,11 @@ void backsolve_column(Run& run, int column, Timer& timer) {
   YARV_CALL(zgpbu(column, context, run.setup.step_subtotals, errmes));
   if (run.model.sizes.results != dqinc5::tbcol) internal_error(run, "E-TBCOL,XBNCOL mismatch");
   timer.cpu = qvcpu();
+  // Two routines' descriptions disagree on which backsolve reads the base values back: one says that of the
+  // total solution, the other that of the first column, which is a subtotal's when there are subtotals. We
+  // follow the second: the subtotals' backsolves come first, and in a pass that computed no formulas (the
+  // first step of a later calculation, say) they would otherwise work on the coefficients of the calculation
+  // before.
   const int first_column = dqinc5::nsubto > 0 ? 2 : total_column;
   if (!dqinc1::docbc && column == first_column) {
     YARV_CALL(zgrwcv('r', 'b', zgslc1.unit, run.setup.slc.name, errmes));

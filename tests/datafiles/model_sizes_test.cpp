@@ -5,6 +5,7 @@
 #include "datafiles/datafiles.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmemwf.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -287,6 +288,29 @@ TEST_F(SizeTexts, AreShortAndTruncated) {
   EXPECT_EQ(zgr2dnc(1.0e12f, "F", 10, 1, 0, status), "**********");
   zgr2dnc(1.0f, "X", 10, 1, 0, status);
   EXPECT_EQ(status.text(), "E-illegal formattype");
+}
+
+// The text of a count of many millions is longer than a short text kept in place, so it is made on the heap:
+// memory refused for it is the routine's own allocation failure, with its trace, and nothing is thrown.
+TEST_F(SizeTexts, ALongTextWithoutMemoryIsTheRoutinesAllocationFailure) {
+  bool refused_once = false;
+  for (std::size_t refused = 1; refused <= 64; ++refused) {
+    status.clear();
+    take_terminal();
+    std::string text = "not called";
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(refused, [&] { text = qvrpsize(9.9e16f, status); });
+    EXPECT_FALSE(refusal.thrown) << refused;
+    if (!refusal.used) {
+      EXPECT_EQ(text, "99000001195 million") << refused;
+      continue;
+    }
+    refused_once = true;
+    EXPECT_EQ(text, "") << refused;
+    EXPECT_TRUE(status.failed()) << refused;
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVRPSIZE)")) << refused;
+  }
+  EXPECT_TRUE(refused_once);
 }
 
 TEST_F(SizeTexts, MegabytesHaveTwoDecimalsBelowTenThousandAndOneFrom) {
