@@ -115,7 +115,7 @@ class SubtotalSource {
       routine_.fail("E-Unexepcted SubtNoRead (ENSUN)");
       return {};
     }
-    std::vector<float> values(static_cast<std::size_t>(dqinc5::tbcol + 1));
+    std::vector<float> values(static_cast<std::size_t>(std::max(dqinc5::mbncol, 0)));
     const int count = r1r1bd(zgun1.ensun, "MBNCOL", values, 1, status);
     if (routine_.failed()) return {};
     if (count != dqinc5::tbcol) {
