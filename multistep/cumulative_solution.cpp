@@ -115,7 +115,7 @@ class SubtotalSource {
       routine_.fail("E-Unexepcted SubtNoRead (ENSUN)");
       return {};
     }
-    std::vector<float> values(static_cast<std::size_t>(dqinc5::tbcol + 1));
+    std::vector<float> values(static_cast<std::size_t>(std::max(dqinc5::mbncol, 0)));
     const int count = r1r1bd(zgun1.ensun, "MBNCOL", values, 1, status);
     if (routine_.failed()) return {};
     if (count != dqinc5::tbcol) {
@@ -242,6 +242,7 @@ class PlainWriter {
     Status& status = routine_.status();
     if (routine_.failed()) return;
     if (added_ == 0) write_counts();
+    if (routine_.failed()) return;
     ++added_;
     if (!OutputRecord::tagged().integer(added_).write(unit, routine_)) return;
     if (!OutputRecord::tagged().text(slot.description, kDescriptionLength).write(unit, routine_)) return;
@@ -254,6 +255,7 @@ class PlainWriter {
     const int unit = zgun1.slnun;
     if (routine_.failed()) return;
     if (slots_ == 0) write_counts();
+    if (routine_.failed()) return;
     if (!write_name_record(unit, "CUMS", routine_)) return;
     if (!OutputRecord::tagged().integer(nret_).write(unit, routine_)) return;
     wr1r1b(unit, retained, 1, static_cast<int>(retained.size()), routine_.status());

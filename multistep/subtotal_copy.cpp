@@ -1,4 +1,7 @@
 // The copy of the cumulative results of every column that a subinterval starts from.
+#include <algorithm>
+#include <span>
+
 #include "frame/common/cplog4.h"
 #include "frame/common/zglg1.h"
 #include "frame/common/zgpf1.h"
@@ -10,8 +13,9 @@
 namespace yarv {
 namespace {
 
-// Copies every entry of ENSUN to PNSUN, marked with the subinterval whose end it holds.
-void copy_cumulative_results(int subinterval, const Routine& routine) {
+// Copies every entry of ENSUN to PNSUN, marked with the subinterval whose end it holds. The values of the last
+// entry, the total's, are also left in `total` when it is given.
+void copy_cumulative_results(int subinterval, std::span<float> total, const Routine& routine) {
   using namespace multistep;
   Status& status = routine.status();
   const int entries = dqinc5::nsubto + 1;
@@ -30,6 +34,7 @@ void copy_cumulative_results(int subinterval, const Routine& routine) {
     write_entry(zgun1.pnsun, key.number, subinterval, values, routine);
     if (routine.failed()) return;
   }
+  if (!total.empty()) std::copy_n(values.begin(), dqinc5::tbcol, total.begin());
 }
 
 }  // namespace
@@ -39,11 +44,14 @@ void copy_cumulative_results(int subinterval, const Routine& routine) {
 // here: one has it never started afresh and copying nothing under automatic accuracy, the other has the
 // acceptance call it for the accepted subinterval. We follow the second: the next subinterval, and every redo
 // of it, must start from the end of the accepted one, so its entries are marked with that subinterval (KSINT,
-// where the copy before a subinterval's extrapolation marks KSINT - 1).
+// where the copy before a subinterval's extrapolation marks KSINT - 1). The total's end is also left in PNDSOL,
+// as the acceptance does without these files: PNDSOL is the restart point to which a rejected attempt rolls the
+// cumulative solution back, and an attempt given up before its extrapolation, which alone loads PNDSOL afresh
+// from PNSUN, would otherwise roll it back to the start of the accepted subinterval.
 void keep_restart_point(Status& status) {
   const Routine routine("ZGCEPS", status);
   if (!zglg1.ens_open || !zglg1.pns_open) return routine.fail("E - ENSUN,PNSUN not open");
-  copy_cumulative_results(zgpf1.ksint, routine);
+  copy_cumulative_results(zgpf1.ksint, dqinc5::pndsol.slice(1, dqinc5::tbcol), routine);
 }
 
 void zgceps(Status& status) {
@@ -69,7 +77,7 @@ void zgceps(Status& status) {
   // A subinterval that automatic accuracy redoes starts again from what PNSUN holds: the acceptance of the
   // subinterval before kept it there (keep_restart_point).
   if (cplog4.automatic_accuracy) return;
-  copy_cumulative_results(zgpf1.ksint - 1, routine);
+  copy_cumulative_results(zgpf1.ksint - 1, {}, routine);
 }
 
 }  // namespace yarv

@@ -33,6 +33,12 @@ void copy_subtotals(Run& run) {
   // several subintervals: ENSUN then holds the subtotals just compounded and no total yet.
   const bool carried_over =
       cplog1.accurate_run && cplog8.subtotals_on_approximate_run && zgsubt1.nsubtoac > 0;
+  // Two descriptions of when the copy is made differ: the copy's own has it only in the pass that follows the
+  // calculations; the main program's makes it, in the approximate run that works out the subtotals, in every
+  // pass but the preliminary one. We follow the main program: that run hands over to the accurate run without
+  // such a pass when an accurate run follows, and the hand-over compounds the subtotals onto what PNSUN holds. Each
+  // of these copies is the same, for ENSUN changes only when the subtotals are compounded, at the hand-over or in a
+  // combining pass, after this copy.
   if (run.saved.pns_open && !carried_over && (approximate_subtotals ? !zgprei.prelim : combining_pass()))
     YARV_CALL(zgceps(errmes));
 }

@@ -10,6 +10,7 @@
 #include "frame/common/zglg1.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
+#include "multistep/internal/subtotal_files.h"
 #include "multistep/internal/xac_cut.h"
 #include "tests/multistep/results_fixture.h"
 #include "tests/support/refused_allocation_size.h"
@@ -165,6 +166,43 @@ TEST_F(AutomaticAccuracy, RejectsShortensAndRestoresTheCumulativeResultsAndTheEx
   clseq(zgun1.slxun, "keep", closing);
   EXPECT_EQ(file_text("run.xac"), " Gragg's Method.\n report of subinterval 1\n"
                                   " [Next subinterval was redone. Subinterval length reduced to 0.20000000.]\n \n");
+}
+
+// With the subtotal work files in use the restart point is kept on them and in PNDSOL alike: an attempt of the
+// next subinterval given up before its extrapolation (no usable results) rolls the cumulative solution back to
+// the end of the accepted subinterval, not to its start.
+TEST_F(AutomaticAccuracy, WithSubtotalWorkFilesARejectionRollsBackToTheAcceptedEnd) {
+  zgun1.ensun = open_unit("run.en0", "new", "unformatted");
+  zgun1.pnsun = open_unit("run.pn0", "new", "unformatted");
+  zglg1.ens_open = zglg1.pns_open = true;
+  const Routine routine("TEST", status);
+  // The end of subinterval 1: the subtotal's cumulative result, then the total's, which ENDSOL holds.
+  multistep::write_entry(zgun1.ensun, 1, std::nullopt, std::vector<float>(kComponents + 1, 7.0f), routine);
+  multistep::write_entry(zgun1.ensun, 0, std::nullopt, std::vector<float>(kComponents + 1, 2.0f), routine);
+  ASSERT_FALSE(status.failed()) << status.text();
+  fractions = {.done = 0.0, .length = 0.25, .end = 0.25};
+  solution_accuracy(9);
+  ASSERT_TRUE(judge().accepted);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(dqinc5::pndsol.slice(1, kComponents), ::testing::Each(FloatEq(2.0f)));
+
+  zgpf1.ksint = 2;
+  dqinc5::endsol.fill(5.0f);  // what the attempt given up left
+  const AccuracyVerdict verdict = judge(false);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_FALSE(verdict.accepted);
+  EXPECT_THAT(dqinc5::endsol.slice(1, kComponents), ::testing::Each(FloatEq(2.0f)));
+  // PNSUN holds the accepted end of each column, marked with subinterval 1.
+  qvrew(zgun1.pnsun, status);
+  for (const auto& [number, value] : {std::pair{1, 7.0f}, std::pair{0, 2.0f}}) {
+    const multistep::EntryKey key = multistep::read_entry_key(zgun1.pnsun, true, routine);
+    std::vector<float> values(kComponents + 1);
+    multistep::read_entry_values(zgun1.pnsun, values, multistep::kPnsunCountFailure, routine);
+    EXPECT_EQ(key.number, number);
+    EXPECT_EQ(key.subinterval, 1);
+    EXPECT_THAT(std::span(values).first(kComponents), ::testing::Each(FloatEq(value)));
+  }
+  EXPECT_FALSE(status.failed()) << status.text();
 }
 
 TEST_F(AutomaticAccuracy, AtTheMinimumLengthStopsOrContinuesAsAsked) {

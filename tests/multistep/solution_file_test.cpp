@@ -310,6 +310,31 @@ TEST_F(SolutionFile, AFailedWriteOfTheLevelsResultsIsReportedOnce) {
   }
 }
 
+// A Solution file that cannot be written: the first failed record ends the cumulative solution, reported once,
+// with or without subtotals and in either write type.
+TEST_F(SolutionFile, AFailedWriteOfTheCumulativeSolutionIsReportedOnce) {
+  for (const char* write_type : {"ha", "4b"}) {
+    for (const int subtotals : {2, 0}) {
+      SCOPED_TRACE(testing::Message() << write_type << " " << subtotals);
+      qvbas1::programslfilewritetype = write_type;
+      dqinc5::nsubto = subtotals;
+      status.clear();
+      const std::string name = concat("read-only-", write_type, qvaitc(subtotals), ".sl4");
+      open_unit(name, "new", "unformatted");
+      zgun1.slnun = open_unit(name, "old", "unformatted");
+      ASSERT_FALSE(status.failed()) << status.text();
+      take_terminal();
+      zgcmst('n', status);
+      EXPECT_TRUE(status.failed());
+      const std::string shown = take_terminal();
+      const auto count = [&](std::string_view text) { return occurrences(shown, text); };
+      EXPECT_EQ(count("ERROR during write to unit"), 1) << shown;
+      EXPECT_EQ(count("ROUTINE: ZGCMST)"), 1) << shown;
+      EXPECT_EQ(count("written to Solution file"), 0) << shown;
+    }
+  }
+}
+
 TEST_F(SolutionFile, LevelsValuesMustCoverTheirVariables) {
   for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = 'y';
   dqinc5::alllva(3, 1, status);
