@@ -23,6 +23,9 @@ void record_active_indices(ActiveIndices indices) {
 }
 
 bool StatementRun::begin(char pass_flag) {
+  // Two descriptions of a statement's frame give these four stores in different orders: one of them stores the
+  // text of what is computed after the other three. Nothing reads the four until qvaprw below, so their order
+  // cannot be seen; one order serves every kind of statement.
   aritherror::currentaction = info_.action;
   aritherror::currentaction2 = info_.location;
   aritherror::currentigno = info_.number;

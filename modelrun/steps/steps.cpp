@@ -103,7 +103,8 @@ class StepRunner {
   // skip is traced through the group alone, not through the statement's routine, which has not run.
   // A statement that the tables of the Auxiliary files do not hold as a formula is refused first, as damaged
   // files: its pass flag would otherwise be looked for outside the table, whose index check would stop the run
-  // as a fault of the program.
+  // as a fault of the program, or, where the tables hold it as another kind, be the flag that the pass
+  // schedule decides for that kind and not for a formula.
   template <class EchoArgument>
   bool is_due(const Source& source, When when, std::string_view echo, const EchoArgument& argument) {
     if (source.statement > dqinc5::numig || dqinc5::igtp(source.statement) != "fm") {
