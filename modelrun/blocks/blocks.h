@@ -70,10 +70,10 @@ class BlockRun {
 
   // The natural logarithm, number `logarithm` of the equation's expression. False when the argument is zero (of
   // either sign) or negative: the routine must then return at once, for the failure has been reported. A NaN
-  // argument is neither, so it is no failure. The descriptions of the blocks disagree on a NaN: their common form
-  // fails any argument that is not above zero, the blocks that take logarithms only one that is zero or negative.
-  // We follow the blocks that take them: the logarithm of a NaN is a NaN, which the row keeps like any other NaN
-  // entry, as a NaN denominator is divided by.
+  // argument is neither, so it is no failure. The descriptions of the blocks differ on a NaN: the common form of
+  // the blocks of groups 13 to 17 fails any argument that is not above zero; that of groups 21 to 25, and every
+  // block that takes a logarithm, only one that is zero or negative. We follow the second: the logarithm of a NaN
+  // is a NaN, which the row keeps like any other NaN entry, as a NaN denominator is divided by.
   bool loge(float argument, float& result, int logarithm, ActiveIndices indices);
 
   // Integer arithmetic between integer coefficients and constants, checked for overflow. Both operands are

@@ -1457,15 +1457,15 @@ TEST_F(WelfareContributions, TheUtilityQuotientsOfThePreferenceContributionHaveT
 TEST_F(WelfareContributions, PreferenceAndPopulationEntriesWorkedOutByHand) {
   UTILPRIV(1) = std::numeric_limits<float>::quiet_NaN();
   UTILSAVEEV(2) = UTILSAVE(2);
-  // The NaN passes the ordered test of the logarithm's guard, which flags it as an invalid operation; that is
-  // counted as a warning here, so that the rows after it show.
-  qvbas1::arithmeticproblemfatal = false;
+  // The logarithm's guard asks whether its argument is a NaN before it compares it with zero, so the NaN raises
+  // no invalid-operation flag: arithmetic problems stay fatal, and none is found.
   for (const bool keep : {false, true}) {
     SCOPED_TRACE(keep);
     restart_equations();
     dqinc1::kzc = keep;
     run_group_23();
     ASSERT_FALSE(status.failed()) << status.text() << terminal();
+    EXPECT_EQ(qvbas1::numberarithmeticproblemsfound, 0);
     const std::vector<Entry> private_rows = block(kPreferences, 116);
     ASSERT_EQ(private_rows.size(), 2u);
     EXPECT_TRUE(std::isnan(std::get<0>(private_rows[0])));
@@ -3016,11 +3016,11 @@ TEST_F(TradeAndWelfare, TheDecompositionGuardsItsQuotientsOfUtilities) {
     UTILGOV(1) = 9.0f;
     UTILGOV(2) = 10.0f;
     UTILSAVE(2) = nan;
-    // The ordered test of the logarithm's guard raises the invalid-operation flag for a NaN, which the check
-    // after the rows counts as a warning here.
-    qvbas1::arithmeticproblemfatal = false;
+    // The logarithm's guard asks whether its argument is a NaN before it compares it with zero, so the NaN
+    // raises no invalid-operation flag: arithmetic problems stay fatal, and none is found.
     run_all_groups();
     ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(qvbas1::numberarithmeticproblemsfound, 0);
     const std::vector<Entry> dpsave = block(150, 118);
     ASSERT_EQ(dpsave.size(), 2u);
     const float first = 0.01f * UTILELASEV(1) * INCOMEEV(1) * DPARSAVE(1) * std::log(UTILSAVEEV(1) / UTILSAVE(1));
