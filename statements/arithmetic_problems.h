@@ -22,9 +22,10 @@ namespace aritherror {
 
 inline constexpr int kMaxActiveIndices = 10;
 
-// The texts are held whole, not in 120 characters (the index names in 12): they are made from the model's
-// names, of at most 20 characters (an equation's; a variable's 15, a coefficient's 12), so none comes near that
-// width and nothing would be cut.
+// The texts are held whole, not in 120 characters, and the index names whole, not in 12: the texts are made
+// from the model's names, of at most 20 characters (an equation's; a variable's 15, a coefficient's 12), and
+// the index names are those of the model's loops, of at most 4 characters ("XX01"), so none comes near its
+// width and nothing would be cut. The report writes each without trailing blanks, so no padding would show.
 inline std::string currentaction;   // formula for coefficient "VFA"
 inline std::string currentaction2;  // at line 654 in the ZUV file
 inline std::string currentigtp;     // fm, ud, sm, bs, as or st
