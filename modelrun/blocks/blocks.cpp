@@ -125,6 +125,8 @@ bool BlockRun::end_row(int row) {
   const BlockRow block_row{row, std::span<const float>(&dqinc5b::ent(1), count),
                            std::span<const int>(&dqinc5b::icn(1), count)};
   zganz2(block_row, offsets_, counts_, shock_file_, status_);
+  // zganz2 takes the row as a view and leaves its count to the caller (see its declaration), so the count is set
+  // back to 0 here, at once after the hand-over, where zganz2 would set it: no row starts with entries of another.
   entries_ = 0;
   row_ = row;
   return !failed();
