@@ -647,6 +647,22 @@ TEST_F(TableMemory, WithoutRoomForTheCopyOfItsErrorThePrintedArrayFailsUnderItsN
   EXPECT_EQ(printer.headings.part.count, 7);
 }
 
+// A count of dimensions that the size text does not keep is reported before it fails: every allocation of that
+// report is refused in turn, and each refusal is the routine's own allocation failure, traced under its name.
+TEST_F(TableMemory, EveryAllocationOfTheReportOfACountNotKeptIsTheSizeTextsOwnFailure) {
+  const Dimensions7 sizes = shape_of({3, 1, 4});
+  const int refused = expect_each_refusal_its_own("QVCXSZ", [&](std::size_t size) {
+    status.clear();
+    return allocations::refuse_allocation(size, [&] { qvcxsz(-1, sizes, status); });
+  });
+  EXPECT_GT(refused, 0);
+  status.clear();
+  take_terminal();
+  qvcxsz(-1, sizes, status);
+  EXPECT_EQ(status.text(), "E-LocalAcdim problem");
+  EXPECT_THAT(take_terminal(), HasSubstr("ACDIM=-1 but LocalAcdim=1. Expect these equal."));
+}
+
 // The GAMS and set writers make their lines as strings, and the check of a header's labels lists what it finds
 // in memory. Every allocation that one of them makes is refused in turn: each refusal is the routine's own
 // allocation failure, traced under its name, and no std::bad_alloc leaves the routine.
