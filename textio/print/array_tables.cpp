@@ -299,7 +299,7 @@ void wr7dmt(const ArrayPart& part, TablePrinter& printer, Status& status) {
   const bool print_all = printer.print_all;
   // The notice, the list of the dimensions that vary, the heading lines, the caller's copy of a reason and
   // the work copies of the tables are strings and vectors made here: a lack of memory for one is this
-  // routine's own allocation failure, reported under its name, and not an end of the run past its trace.
+  // routine's own allocation failure, reported under its name, and not thrown past its trace to the display.
   with_work_arrays(routine, [&] {
     for (const int size : part.sizes) {
       if (size == 0) {

@@ -308,6 +308,8 @@ class TableLayout {
       else
         integers.push_back(grand_.integer);
     }
+    // A blank line sets the totals row off from the rows: with the heading and the line of totals it makes
+    // the three lines that the row counts on the page.
     routine_.say_to('u', unit_, R"(\n%t)", heading);
     if (routine_.status().failed()) return false;
     wr2d1r(table_.type, unit_, printer_.numbers.decimals, state_.column_width, label, reals, integers,
