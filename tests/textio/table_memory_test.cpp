@@ -591,6 +591,20 @@ TEST_F(TableMemory, EveryAllocationOfTheTablePrintersIsTheirOwnFailure) {
   const Case cases[] = {
       {"WR2DRS", [&](int) { wr2drs(2, kCom, false, true, tables, status); }},
       {"WR2D1R", [&](int unit) { wr2d1r('r', unit, 2, 9, "   2 manufactures", reals, {}, status); }},
+      {"WR2DMT",
+       [&](int unit) {
+         printer.unit = unit;
+         printer.pages = {};
+         printer.form = {};
+         wr2dmt({.reals = reals, .dim1 = 3, .dim2 = 2, .nrows = 3, .ncols = 2, .row_set = kReg,
+                 .col_set = kCom},
+                printer, status);
+       }},
+      {"WR2DMT",  // a table with no rows has only its notice
+       [&](int unit) {
+         printer.unit = unit;
+         wr2dmt({.reals = reals, .dim1 = 3, .dim2 = 2, .nrows = 0, .ncols = 2}, printer, status);
+       }},
       {"WR7DMT",
        [&](int unit) {
          printer.unit = unit;
