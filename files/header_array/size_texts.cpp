@@ -15,19 +15,20 @@ std::string qvcxsz(int ndim, const Dimensions7& sizes, Status& status) {
   Dimensions7 local_sizes{1, 1, 1, 1, 1, 1, 1};
   std::copy_n(sizes.begin(), std::clamp(ndim, 0, 7), local_sizes.begin());
   int local_ndim = ndim;
-  // The text is a string made here: a lack of memory for it is this routine's own allocation failure,
-  // reported under its name, and not an end of the run past its trace.
+  // The text, and the report of a count that it does not keep, are strings made here: a lack of memory for
+  // one is this routine's own allocation failure, reported under its name, and not an end of the run past its
+  // trace.
   std::string text;
-  bool made = false;
   with_work_arrays(routine, [&] {
-    text = qvcxsz2(local_ndim, local_sizes);
-    made = true;
+    std::string made = qvcxsz2(local_ndim, local_sizes);
+    if (local_ndim == ndim || (ndim == 0 && local_ndim == 1)) {
+      text = std::move(made);
+      return;
+    }
+    routine.say("ACDIM=%i but LocalAcdim=%i. Expect these equal.", ndim, local_ndim);
+    routine.internal_error("E-LocalAcdim problem");
   });
-  if (!made) return {};
-  if (local_ndim == ndim || (ndim == 0 && local_ndim == 1)) return text;
-  routine.say("ACDIM=%i but LocalAcdim=%i. Expect these equal.", ndim, local_ndim);
-  routine.internal_error("E-LocalAcdim problem");
-  return {};
+  return text;
 }
 
 // The text is a string that grows to the digits written, so no field can be too short for it ("E-CHAR is not long

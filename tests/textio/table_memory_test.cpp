@@ -576,6 +576,107 @@ TEST_F(TableMemory, EveryAllocationOfTheLineWritersIsTheirOwnFailure) {
   }
 }
 
+// The printers of labelled tables make their row labels, lines of values, headings and work copies as strings
+// and vectors. Every allocation that one of them makes is refused in turn: each refusal is the printer's own
+// allocation failure, traced under its name, and no std::bad_alloc leaves the printer.
+TEST_F(TableMemory, EveryAllocationOfTheTablePrintersIsTheirOwnFailure) {
+  const std::vector<float> reals = one_to<float>(12);
+  // The printer's heading lines are made once, outside the refusals; each call starts from its first page.
+  TablePrinter printer;
+  printer.tables = tables;
+  struct Case {
+    std::string_view routine;
+    std::function<void(int)> call;  // the unit of the file it writes to
+  };
+  const Case cases[] = {
+      {"WR2DRS", [&](int) { wr2drs(2, kCom, false, true, tables, status); }},
+      {"WR2D1R", [&](int unit) { wr2d1r('r', unit, 2, 9, "   2 manufactures", reals, {}, status); }},
+      {"WR2DMT",
+       [&](int unit) {
+         printer.unit = unit;
+         printer.pages = {};
+         printer.form = {};
+         wr2dmt({.reals = reals, .dim1 = 3, .dim2 = 2, .nrows = 3, .ncols = 2, .row_set = kReg,
+                 .col_set = kCom},
+                printer, status);
+       }},
+      {"WR2DMT",  // a table with no rows has only its notice
+       [&](int unit) {
+         printer.unit = unit;
+         wr2dmt({.reals = reals, .dim1 = 3, .dim2 = 2, .nrows = 0, .ncols = 2}, printer, status);
+       }},
+      {"WR7DMT",
+       [&](int unit) {
+         printer.unit = unit;
+         printer.pages = {};
+         printer.form = {};
+         printer.print_all = true;
+         wr7dmt({.reals = reals,
+                 .dims = shape_of({3, 2, 2}),
+                 .sizes = shape_of({3, 2, 2}),
+                 .name = "X",
+                 .sets = shape_of({kReg, kCom, kReg})},
+                printer, status);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    expect_each_refusal_while_writing_its_own(c.routine, c.call);
+  }
+}
+
+// The part heading has no room for the array's two heading lines: the reason is also the caller's copy of the
+// error text, whose memory is the printed array's own.
+TEST_F(TableMemory, WithoutRoomForTheCopyOfItsErrorThePrintedArrayFailsUnderItsName) {
+  const std::vector<float> values = one_to<float>(6);
+  const std::string_view reason = "E-Too many matrix headers already defined";
+  // The printer's heading lines are made outside the refusal.
+  TablePrinter printer;
+  printer.tables = tables;
+  printer.headings.part.count = 7;  // one of its 8 lines left, and a labelled array needs two
+  const auto print = [&](int unit) {
+    printer.unit = unit;
+    wr7dmt({.reals = values, .dims = shape_of({3, 2}), .sizes = shape_of({3, 2}), .name = "X",
+            .sets = shape_of({kReg, kCom})},
+           printer, status);
+  };
+  // What the copy asks for: the capacity that an empty text takes on for the reason, and its terminating null.
+  std::string copy;
+  copy = reason;
+  allocations::Refusal refusal;
+  written_by([&](int unit) {
+    take_terminal();
+    refusal = allocations::refuse_allocation(copy.capacity() + 1, [&] { print(unit); });
+  });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = take_terminal();
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: WR7DMT)"), 1) << said;
+
+  // With the memory, both the status and the copy say why.
+  written_by(print);
+  EXPECT_EQ(status.text(), reason);
+  EXPECT_EQ(printer.error_text, reason);
+  EXPECT_EQ(printer.headings.part.count, 7);
+}
+
+// A count of dimensions that the size text does not keep is reported before it fails: every allocation of that
+// report is refused in turn, and each refusal is the routine's own allocation failure, traced under its name.
+TEST_F(TableMemory, EveryAllocationOfTheReportOfACountNotKeptIsTheSizeTextsOwnFailure) {
+  const Dimensions7 sizes = shape_of({3, 1, 4});
+  const int refused = expect_each_refusal_its_own("QVCXSZ", [&](std::size_t size) {
+    status.clear();
+    return allocations::refuse_allocation(size, [&] { qvcxsz(-1, sizes, status); });
+  });
+  EXPECT_GT(refused, 0);
+  status.clear();
+  take_terminal();
+  qvcxsz(-1, sizes, status);
+  EXPECT_EQ(status.text(), "E-LocalAcdim problem");
+  EXPECT_THAT(take_terminal(), HasSubstr("ACDIM=-1 but LocalAcdim=1. Expect these equal."));
+}
+
 // The GAMS and set writers make their lines as strings, and the check of a header's labels lists what it finds
 // in memory. Every allocation that one of them makes is refused in turn: each refusal is the routine's own
 // allocation failure, traced under its name, and no std::bad_alloc leaves the routine.

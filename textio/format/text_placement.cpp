@@ -10,6 +10,7 @@ std::string shortened(std::string_view text, std::size_t width, char cut) {
   // Such a text is not cut at all: the field is left unwritten, and as the field is made anew by each call, an
   // unwritten one is blank.
   if (point == std::string_view::npos || text.size() - point < 4) return padded("", width);
+  // An ending longer than the field less its two points cannot be kept whole: its first characters are kept.
   const std::string_view ending = text.substr(point, width - 2);
   return concat(text.substr(0, width - 2 - ending.size()), "..", ending);
 }

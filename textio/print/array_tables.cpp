@@ -295,16 +295,21 @@ void wr7dmt(const ArrayPart& part, TablePrinter& printer, Status& status) {
   const Routine routine("WR7DMT", status);
   if (part.type != 'r' && part.type != 'i') return routine.internal_error("E-Unexpected DTYPE");
   if (!inputs_are_sound(part)) return routine.fail("E-Check failure on inputs");
-  for (const int size : part.sizes) {
-    if (size == 0) {
-      routine.say_to('u', printer.unit, R"(\n\n %s%s\n)", "This array has a zero dimension and hence",
-                     " contains no data.");
-      return routine.trace();
-    }
-  }
   const HeadingCounts counts(printer.headings);
   const bool print_all = printer.print_all;
-  ArrayPrinter(part, printer, routine).print();
+  // The notice, the list of the dimensions that vary, the heading lines, the caller's copy of a reason and
+  // the work copies of the tables are strings and vectors made here: a lack of memory for one is this
+  // routine's own allocation failure, reported under its name, and not thrown past its trace to the display.
+  with_work_arrays(routine, [&] {
+    for (const int size : part.sizes) {
+      if (size == 0) {
+        routine.say_to('u', printer.unit, R"(\n\n %s%s\n)", "This array has a zero dimension and hence",
+                       " contains no data.");
+        return routine.trace();
+      }
+    }
+    ArrayPrinter(part, printer, routine).print();
+  });
   printer.print_all = print_all;
 }
 

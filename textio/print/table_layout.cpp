@@ -308,6 +308,8 @@ class TableLayout {
       else
         integers.push_back(grand_.integer);
     }
+    // A blank line sets the totals row off from the rows: with the heading and the line of totals it makes
+    // the three lines that the row counts on the page.
     routine_.say_to('u', unit_, R"(\n%t)", heading);
     if (routine_.status().failed()) return false;
     wr2d1r(table_.type, unit_, printer_.numbers.decimals, state_.column_width, label, reals, integers,
@@ -382,8 +384,12 @@ void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
   if (!check_table(table, routine)) return;
   const int requested_form = printer.form.code;
   if (table.nrows == 0 || table.ncols == 0) {
-    routine.say_to('u', printer.unit, R"(\n\n %s%s\n)", "This array has a zero dimension and hence",
-                   " contains no data.");
+    // The notice's lines are strings made by the formatter: a lack of memory for one is this table's failure,
+    // reported under its name, and not thrown past its trace.
+    with_work_arrays(routine, [&] {
+      routine.say_to('u', printer.unit, R"(\n\n %s%s\n)", "This array has a zero dimension and hence",
+                     " contains no data.");
+    });
     return routine.trace();
   }
   normalise(printer);

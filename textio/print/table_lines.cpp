@@ -30,13 +30,11 @@ std::string real_field(float value, int width, int decimals) {
   return edit_f(value, width, decimals);
 }
 
-}  // namespace
-
 // The row label and the line of values are built as strings, which grow to what they hold: no write into a fixed
 // line can fail, so neither writer has an "E-INTERNAL WRITE ERROR".
-std::string wr2drs(int row, int row_set, bool no_labels, bool use_labels, const SetTablesView& tables,
-                   Status& status) {
-  const Routine routine("WR2DRS", status);
+std::string row_label(int row, int row_set, bool no_labels, bool use_labels, const SetTablesView& tables,
+                      const Routine& routine) {
+  Status& status = routine.status();
   if (row <= 0) {
     routine.internal_error("E-ROWINT problem");
     return {};
@@ -69,9 +67,8 @@ std::string wr2drs(int row, int row_set, bool no_labels, bool use_labels, const 
   return concat(head, placed);
 }
 
-void wr2d1r(char type, int unit, int decimals, int width, std::string_view label,
-            std::span<const float> reals, std::span<const int> integers, Status& status) {
-  const Routine routine("WR2D1R", status);
+void values_line(char type, int unit, int decimals, int width, std::string_view label,
+                 std::span<const float> reals, std::span<const int> integers, const Routine& routine) {
   if (width > 39) return routine.internal_error("E-VALWID problem");
   if (type != 'r' && type != 'i') return routine.internal_error("E-Unexpected DTYPE");
   const std::size_t count = type == 'r' ? reals.size() : integers.size();
@@ -104,6 +101,25 @@ void wr2d1r(char type, int unit, int decimals, int width, std::string_view label
   }
   routine.say_to('u', unit, "%t", line);
   routine.trace();
+}
+
+}  // namespace
+
+// The label and the line are strings made here: a lack of memory for one is the writer's own allocation
+// failure, reported under its name, and not thrown past its trace to the table that asked for it.
+std::string wr2drs(int row, int row_set, bool no_labels, bool use_labels, const SetTablesView& tables,
+                   Status& status) {
+  const Routine routine("WR2DRS", status);
+  std::string label;
+  with_work_arrays(routine, [&] { label = row_label(row, row_set, no_labels, use_labels, tables, routine); });
+  return label;
+}
+
+void wr2d1r(char type, int unit, int decimals, int width, std::string_view label,
+            std::span<const float> reals, std::span<const int> integers, Status& status) {
+  const Routine routine("WR2D1R", status);
+  with_work_arrays(routine,
+                   [&] { values_line(type, unit, decimals, width, label, reals, integers, routine); });
 }
 
 }  // namespace yarv
