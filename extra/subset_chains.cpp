@@ -75,9 +75,13 @@ std::optional<std::vector<int>> zbsmis(int small, int big, bool skip_postsim, in
 }
 
 void check_chain_room(std::int64_t needed, int room, std::string_view name, Status& status) {
-  const Routine routine("ZBSMNS", status);
-  incpar(std::min<std::int64_t>(needed, std::int64_t{room} + 1), room, name, status);
-  routine.trace();
+  const Routine search("ZBSMIS", status);
+  {
+    const Routine step("ZBSMNS", status);
+    incpar(std::min<std::int64_t>(needed, std::int64_t{room} + 1), room, name, status);
+    step.trace();
+  }
+  search.trace();
 }
 
 }  // namespace yarv

@@ -5,6 +5,8 @@
 namespace yarv {
 namespace {
 
+// The reports keep no count of the errors they report: what the driver reads of them is the two flags, to stop
+// the run after the last extra statement, and no message gives a number of errors.
 void mark_faulty() {
   zbsdec::qvok = false;
   pflgl.allok = false;

@@ -182,7 +182,8 @@ TEST_F(ArgumentRanges, TheChainOfAOneElementSetHasRoomForTwoHundredRelations) {
     const std::string terminal = take_terminal();
     EXPECT_THAT(terminal, HasSubstr(list));
     EXPECT_THAT(terminal, HasSubstr(values));
-    EXPECT_THAT(terminal, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBCD3T)"));
+    EXPECT_THAT(terminal, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBSMIS)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: ZBCD3T)"));
     status.clear();
   }
 }

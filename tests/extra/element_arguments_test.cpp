@@ -263,7 +263,8 @@ TEST(ElementArguments, TheChainOfAOneElementSubsetHasRoomForTwoHundredRelations)
     if (refusal.empty()) continue;
     EXPECT_THAT(shown, HasSubstr("(Parameter problem with 'MSSDEC declared locally in ZBSCEN'.)"));
     EXPECT_THAT(shown, HasSubstr("(Current value is 200 but should be at least 201.)"));
-    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBSCEN)"))
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBSMIS)\n"
+                                 "   (ERROR RETURN FROM ROUTINE: ZBSCEN)"))
         << shown;
   }
 }

@@ -418,7 +418,8 @@ TEST(ExtraStatements, TheChainOfAComplementHasRoomForTwoHundredRelations) {
     const std::string shown = exs.take_terminal();
     EXPECT_THAT(shown, HasSubstr("(Parameter problem with 'DSSDEC declared locally in ZBCDSS'.)"));
     EXPECT_THAT(shown, HasSubstr("(Current value is 200 but should be at least 201.)"));
-    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBCDSS)"))
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBSMIS)\n"
+                                 "   (ERROR RETURN FROM ROUTINE: ZBCDSS)"))
         << shown;
   }
 }

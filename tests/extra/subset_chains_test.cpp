@@ -144,6 +144,20 @@ TEST_F(SubsetChains, TheChainFoundIsTheFirstOfTheStepByStepSearch) {
   EXPECT_GT(found, 2000);  // the draws reach chains often enough to test them
 }
 
+// A chain that does not fit the list it is to be kept in is refused by the step of the search that met it, then
+// by the search itself, each with its trace line, before the caller's.
+TEST_F(SubsetChains, AChainBeyondItsListIsRefusedThroughTheStepAndTheSearch) {
+  check_chain_room(200, 200, "LIST", status);
+  EXPECT_EQ(status.text(), "");
+  EXPECT_EQ(take_terminal(), "");
+  check_chain_room(250, 200, "LIST", status);
+  EXPECT_EQ(status.text(), "E-Parameter value problem");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("(Parameter problem with 'LIST'.)"));
+  EXPECT_THAT(shown, HasSubstr("(Current value is 200 but should be at least 201.)"));
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"INCPAR", "ZBSMNS", "ZBSMIS"}));
+}
+
 TEST_F(SubsetChains, OnlyTheRelationsKnownAreSearched) {
   declare({{A, B}, {B, C}});
   EXPECT_EQ(zbsmis(A, C, false, 2), (std::vector{1, 2}));

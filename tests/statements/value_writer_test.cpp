@@ -161,7 +161,8 @@ TEST_F(ValueWriter, TheChainsOfTheArgumentsShareAListOfSixtyRelations) {
     const std::string shown = terminal();
     EXPECT_THAT(shown, HasSubstr("(Parameter problem with 'DSSDECN local to ZGWCVVA'.)"));
     EXPECT_THAT(shown, HasSubstr("(Current value is 60 but should be at least 61.)"));
-    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZGWCVVA)"))
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMNS)\n   (ERROR RETURN FROM ROUTINE: ZBSMIS)\n"
+                                 "   (ERROR RETURN FROM ROUTINE: ZGWCVVA)"))
         << shown;
   }
 }
