@@ -634,6 +634,14 @@ struct WriteParser {
       const std::string_view kind = result.variable ? "vv" : "rv";
       const int needed = zbttk0(records, "MMREC", array_token, kind, result.object, {}, true, status());
       if (!ok()) return;
+      // The "ar" token of a displayed variable holds minus its number, whose sign can take a record more than
+      // the number itself (-120 against 120): the records it leaves over are taken out, so that a sound
+      // display of a variable from the hundredth on is not stopped as a mismatch.
+      if (!writing && result.variable && needed < array_records) {
+        const auto spare = records.begin() + (array_token - 1);
+        records.erase(spare + needed, spare + array_records);
+        array_records = needed;
+      }
       if (needed != array_records) {
         say_both(routine, "NREC=%i, NSAVE=%i", needed, array_records);
         return routine.internal_error("E-NREC mismatch");
