@@ -68,7 +68,7 @@ struct WriteParser {
   const Routine& routine;
   WriteParse& result;
   bool writing;
-  int state = 1;
+  int state = 1;  // 0 once the statement's ";" has been read
   bool qualifiers = false;
   bool type_given = false;
   bool postsim_given = false;
@@ -889,11 +889,14 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   rwd.trace();
   if (routine.failed()) return;
   if (parser.ended) return routine.internal_error("E-EOF encountered");
-  // The statement is counted even when it is faulty; the run stops after all extra statements then.
-  if (writing)
-    ++numwr;
-  else
-    ++run.numds;
+  // A statement read to its ";" is counted, also when it is faulty; one whose parse a syntax error ended is
+  // not. After either the run stops once all extra statements are checked.
+  if (parser.state == 0) {
+    if (writing)
+      ++numwr;
+    else
+      ++run.numds;
+  }
   // The statement's own entry gets its count and flag before the test for a faulty statement, so that no entry
   // is left unset: after a faulty statement the run stops once all extra statements are checked, and nothing
   // reads these two then.
