@@ -68,7 +68,7 @@ struct WriteParser {
   const Routine& routine;
   WriteParse& result;
   bool writing;
-  int state = 1;
+  int state = 1;  // 0 once the statement's ";" has been read
   bool qualifiers = false;
   bool type_given = false;
   bool postsim_given = false;
@@ -634,6 +634,14 @@ struct WriteParser {
       const std::string_view kind = result.variable ? "vv" : "rv";
       const int needed = zbttk0(records, "MMREC", array_token, kind, result.object, {}, true, status());
       if (!ok()) return;
+      // The "ar" token of a displayed variable holds minus its number, whose sign can take a record more than
+      // the number itself (-120 against 120): the records it leaves over are taken out, so that a sound
+      // display of a variable from the hundredth on is not stopped as a mismatch.
+      if (!writing && result.variable && needed < array_records) {
+        const auto spare = records.begin() + (array_token - 1);
+        records.erase(spare + needed, spare + array_records);
+        array_records = needed;
+      }
       if (needed != array_records) {
         say_both(routine, "NREC=%i, NSAVE=%i", needed, array_records);
         return routine.internal_error("E-NREC mismatch");
@@ -881,11 +889,14 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   rwd.trace();
   if (routine.failed()) return;
   if (parser.ended) return routine.internal_error("E-EOF encountered");
-  // The statement is counted even when it is faulty; the run stops after all extra statements then.
-  if (writing)
-    ++numwr;
-  else
-    ++run.numds;
+  // A statement read to its ";" is counted, also when it is faulty; one whose parse a syntax error ended is
+  // not. After either the run stops once all extra statements are checked.
+  if (parser.state == 0) {
+    if (writing)
+      ++numwr;
+    else
+      ++run.numds;
+  }
   // The statement's own entry gets its count and flag before the test for a faulty statement, so that no entry
   // is left unset: after a faulty statement the run stops once all extra statements are checked, and nothing
   // reads these two then.

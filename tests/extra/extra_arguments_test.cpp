@@ -32,7 +32,7 @@ constexpr std::string_view kIntertemporalSets =
 // Coefficients: 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4 VS(SUB), 5 VL(LATER), 6 VR(READ, REG),
 // over the intertemporal sets 7 VT(T), 8 VF(F), and 9 I3N(REG,REG,REG) integer without values, 10 V8 over REG 8 times,
 // 11 VRR(READ, READ).
-// Variables: 1 p without arguments, 2 pv(REG).
+// Variables: 1 p without arguments, 2 pv(REG), 120 pw(REG).
 struct ArgumentRun : CommandRun {
   explicit ArgumentRun(std::string_view statements, std::string_view extra_sets = {})
       : CommandRun(concat(kFiles, extra_sets, statements)) {
@@ -62,16 +62,18 @@ struct ArgumentRun : CommandRun {
       csstnp(cs) = first;
       first += counts[cs - 1];
     }
-    allvc(2, status);
-    numvc = 2;
+    allvc(120, status);
+    numvc = 120;
     vcnam(1) = "p";
     vcstat(1) = 'c';
-    vcnam(2) = "pv";
-    vcstat(2) = 'c';
-    vcnind(2) = 1;
-    vcstnp(2) = 1;
     vcstn = Array<int>(1);
     vcstn(1) = 1;
+    for (const int vc : {2, 120}) {
+      vcnam(vc) = vc == 2 ? "pv" : "pw";
+      vcstat(vc) = 'c';
+      vcnind(vc) = 1;
+      vcstnp(vc) = 1;
+    }
     int displays = 0;
     zgpeac(true, displays, open_element_file(status), status);
   }
@@ -391,9 +393,9 @@ std::string blank_padded(std::string_view text, std::size_t length) {
 // statement record, the long-name record of a WRITE, then the arguments, by the layout of the records and the
 // fixture's tables (files 1 out1, a Header Array file, and 2 g, a GAMS file, of 3 logical files; sets 1 REG,
 // 2 SUB within REG by subset 1, 5 READ; coefficients 1 V2(REG,REG), 2 V1(REG), 3 I3(REG,REG,REG) integer, 4
-// VS(SUB), 6 VR(READ,REG); variables 1 p without arguments and 2 pv(REG)). Two choices of this program differ from the
-// records first written without tokens: a display with ALL quantifiers names file 0 with a blank file kind,
-// and a write of all sets has the number -1.
+// VS(SUB), 6 VR(READ,REG); variables 1 p without arguments, 2 pv(REG) and 120 pw(REG)). Two choices of this
+// program differ from the records first written without tokens: a display with ALL quantifiers names file 0
+// with a blank file kind, and a write of all sets has the number -1.
 TEST(ExtraArguments, InstructionRecordsFollowTheirLayout) {
   constexpr int kNotSet = -2456;  // the file number of a display without ALL quantifiers
   struct SubsetMaps {
@@ -443,6 +445,9 @@ TEST(ExtraArguments, InstructionRecordsFollowTheirLayout) {
       // A variable with arguments and no quantifiers stays a variable, displayed or written.
       {"xdisplay (postsim) pv(\"b\") ;", "ds", 'c', -2, {1}, 0, kNotSet, '?', "", "", 'r', "pv", "", true, false,
        {2}},
+      // Minus a number of three digits takes a token record more than the number itself.
+      {"xdisplay (postsim) pw(\"b\") ;", "ds", 'c', -120, {1}, 0, kNotSet, '?', "", "", 'r', "pw", "", true,
+       false, {2}},
       {"xwrite (postsim) pv(\"a\") to terminal ;", "wr", 'c', 2, {1}, -1, -1, 't', "", "", 'r', "pv", "", true,
        true, {1}},
       {"xwrite (all,r,SUB) (all,s,REG) V2(r,s) to file out1 header \"V2S\" ;", "wr", 'S', 1, {1, 1}, 1, 1, 'h',

@@ -45,9 +45,10 @@ struct WriteRun : CommandRun {
     numvc = 1;
     vcnam(1) = "p";
     vcstat(1) = 'c';
-    int displays = 0;
     zgpeac(true, displays, open_element_file(status), status);
   }
+
+  int displays = 0;  // the DISPLAY statements counted
 };
 
 TEST(ExtraWrites, SoundOnesAreCheckedAndEntered) {
@@ -137,6 +138,28 @@ TEST(ExtraWrites, FaultyOnesAreReported) {
     WriteRun run(text);
     EXPECT_EQ(run.status.text(), kStopped) << text;
     EXPECT_THAT(run.terminal(), HasSubstr(message)) << run.terminal();
+  }
+}
+
+// A WRITE or DISPLAY statement read to its ";" is counted even with a semantic fault; one whose parse a
+// syntax error ended is not.
+TEST(ExtraWrites, OnlyAStatementReadToItsEndIsCounted) {
+  const struct {
+    std::string text;
+    int writes, displays;
+  } cases[] = {
+      {"xwrite NOSUCH to terminal ;", 1, 0},
+      {"xdisplay NONE ;", 0, 1},
+      {"xwrite VFA to disk ;", 0, 0},
+      {"xwrite (sorted) VFA to terminal ;", 0, 0},
+      {"xdisplay VFA x ;", 0, 0},
+      {"xdisplay (now) VFA ;", 0, 0},
+  };
+  for (const auto& [text, writes, displays] : cases) {
+    WriteRun run(text);
+    EXPECT_EQ(run.status.text(), kStopped) << text;
+    EXPECT_EQ(dqinc5::numwr, writes) << text;
+    EXPECT_EQ(run.displays, displays) << text;
   }
 }
 
