@@ -50,11 +50,10 @@ ReferenceLines wrap(const Layout& layout, std::string_view lead_in, std::string_
           layout.second_line(title.substr(blank + 1), topic_part)};
 }
 
-}  // namespace
-
-ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_length, int indent1, int indent2,
-                          Status& status) {
-  const Routine routine("QVFMTMRTTS", status);
+// The work of qvfmtmrtts, under its routine.
+ReferenceLines long_form(const Topic& topic, bool write_topic_id, int line_length, int indent1, int indent2,
+                         const Routine& routine) {
+  Status& status = routine.status();
   if (line_length == 0) line_length = 79;
   if (line_length < 48 || line_length > 79) {
     // The status ends with the range fault even when the line about it cannot be written: that fault is the
@@ -87,6 +86,19 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
       qvto1(R"(lenManRefMess2=%i\nManRefMess2=%t)", lines.second, std::ssize(lines.second), status);
     routine.internal_error("E-lenManReffMess1/2 too big, something went wrong");
   }
+  return lines;
+}
+
+}  // namespace
+
+ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_length, int indent1, int indent2,
+                          Status& status) {
+  const Routine routine("QVFMTMRTTS", status);
+  // The lead-in, the title, the topic part and the lines joined from them are texts of their own: a lack of
+  // memory for them is this routine's allocation failure, with its trace, and no lines are given.
+  ReferenceLines lines;
+  with_work_arrays(routine,
+                   [&] { lines = long_form(topic, write_topic_id, line_length, indent1, indent2, routine); });
   return lines;
 }
 
