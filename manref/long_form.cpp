@@ -73,10 +73,12 @@ ReferenceLines long_form(const Topic& topic, bool write_topic_id, int line_lengt
                                      is_blank(topic.section) ? " " : trimmed(topic.section),
                                      " of the Morvane Manual, \"");
   const std::string title(is_blank(topic.title) ? " " : trimmed(topic.title));
-  // A blank id, too, takes one column of its topic part.
+  // A blank id, too, takes one column of its topic part. The topic part is measured without trailing blanks,
+  // which it has when it is cut at a blank of the id.
   const std::string_view id = is_blank(topic.id) ? " " : trimmed(topic.id);
-  const ReferenceLines lines = wrap(
-      layout, lead_in, title, write_topic_id ? concat("[TopicID:", id, "]").substr(0, topic_part_width) : "");
+  const std::string topic_part =
+      write_topic_id ? std::string(trimmed(concat("[TopicID:", id, "]").substr(0, topic_part_width))) : "";
+  const ReferenceLines lines = wrap(layout, lead_in, title, topic_part);
   if (!layout.fits(lines.first) || !layout.fits(lines.second)) {
     // As with the range fault above, the status ends with the fault of the lines, even after a failed write.
     // The formatter refuses a call made once the status holds an error: when the first line's report could not
