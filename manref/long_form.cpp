@@ -50,11 +50,10 @@ ReferenceLines wrap(const Layout& layout, std::string_view lead_in, std::string_
           layout.second_line(title.substr(blank + 1), topic_part)};
 }
 
-}  // namespace
-
-ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_length, int indent1, int indent2,
-                          Status& status) {
-  const Routine routine("QVFMTMRTTS", status);
+// The work of qvfmtmrtts, under its routine.
+ReferenceLines long_form(const Topic& topic, bool write_topic_id, int line_length, int indent1, int indent2,
+                         const Routine& routine) {
+  Status& status = routine.status();
   if (line_length == 0) line_length = 79;
   if (line_length < 48 || line_length > 79) {
     // The status ends with the range fault even when the line about it cannot be written: that fault is the
@@ -74,10 +73,12 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
                                      is_blank(topic.section) ? " " : trimmed(topic.section),
                                      " of the Morvane Manual, \"");
   const std::string title(is_blank(topic.title) ? " " : trimmed(topic.title));
-  // A blank id, too, takes one column of its topic part.
+  // A blank id, too, takes one column of its topic part. The topic part is measured without trailing blanks,
+  // which it has when it is cut at a blank of the id.
   const std::string_view id = is_blank(topic.id) ? " " : trimmed(topic.id);
-  const ReferenceLines lines = wrap(
-      layout, lead_in, title, write_topic_id ? concat("[TopicID:", id, "]").substr(0, topic_part_width) : "");
+  const std::string topic_part =
+      write_topic_id ? std::string(trimmed(concat("[TopicID:", id, "]").substr(0, topic_part_width))) : "";
+  const ReferenceLines lines = wrap(layout, lead_in, title, topic_part);
   if (!layout.fits(lines.first) || !layout.fits(lines.second)) {
     // As with the range fault above, the status ends with the fault of the lines, even after a failed write.
     // The formatter refuses a call made once the status holds an error: when the first line's report could not
@@ -87,6 +88,19 @@ ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_leng
       qvto1(R"(lenManRefMess2=%i\nManRefMess2=%t)", lines.second, std::ssize(lines.second), status);
     routine.internal_error("E-lenManReffMess1/2 too big, something went wrong");
   }
+  return lines;
+}
+
+}  // namespace
+
+ReferenceLines qvfmtmrtts(const Topic& topic, bool write_topic_id, int line_length, int indent1, int indent2,
+                          Status& status) {
+  const Routine routine("QVFMTMRTTS", status);
+  // The lead-in, the title, the topic part and the lines joined from them are texts of their own: a lack of
+  // memory for them is this routine's allocation failure, with its trace, and no lines are given.
+  ReferenceLines lines;
+  with_work_arrays(routine,
+                   [&] { lines = long_form(topic, write_topic_id, line_length, indent1, indent2, routine); });
   return lines;
 }
 

@@ -20,10 +20,9 @@ Reference long_reference(std::string_view id, int line_length, int indent1, int 
           chosen.warning};
 }
 
-}  // namespace
-
-void manreftt(std::string_view topic, std::string_view old_text, Status& status) {
-  const Routine routine("MANREFTT", status);
+// The work of manreftt, under its routine.
+void print_reference(std::string_view topic, std::string_view old_text, const Routine& routine) {
+  Status& status = routine.status();
   if (!use_qvmanref && zbsll(old_text) > message_width) {
     return routine.internal_error("E-Old manual reference string too long");
   }
@@ -43,16 +42,36 @@ void manreftt(std::string_view topic, std::string_view old_text, Status& status)
   }
 }
 
-ReferenceLines manrefr2l(std::string_view topic, std::string_view old_text, int line_length, int indent1,
-                         int indent2, Status& status) {
-  const Routine routine("MANREFR2L", status);
+// The work of manrefr2l, under its routine.
+ReferenceLines reference_lines(std::string_view topic, std::string_view old_text, int line_length,
+                               int indent1, int indent2, const Routine& routine) {
   if (use_qvmanref) {
-    const Reference reference = long_reference(topic, line_length, indent1, indent2, status);
+    const Reference reference = long_reference(topic, line_length, indent1, indent2, routine.status());
     return routine.failed() ? ReferenceLines{} : reference.lines;
   }
   if (indent1 + zbsll(old_text) <= message_width) return {concat(padded("", indent1), trimmed(old_text))};
   routine.internal_error("E-Old manual ref string longer than defaultMaxLL");
   return {};
+}
+
+}  // namespace
+
+void manreftt(std::string_view topic, std::string_view old_text, Status& status) {
+  const Routine routine("MANREFTT", status);
+  // The lines of the reference, the copy of its warning and the list of lines to print are texts of their
+  // own: a lack of memory for them is this routine's allocation failure, with its trace.
+  with_work_arrays(routine, [&] { print_reference(topic, old_text, routine); });
+}
+
+ReferenceLines manrefr2l(std::string_view topic, std::string_view old_text, int line_length, int indent1,
+                         int indent2, Status& status) {
+  const Routine routine("MANREFR2L", status);
+  // The lines are texts of their own: a lack of memory for them is this routine's allocation failure, with
+  // its trace, and no lines are given.
+  ReferenceLines lines;
+  with_work_arrays(routine,
+                   [&] { lines = reference_lines(topic, old_text, line_length, indent1, indent2, routine); });
+  return lines;
 }
 
 }  // namespace yarv::qvmanref

@@ -133,5 +133,66 @@ TEST_F(ManualMemory, WithoutRoomForTheChosenRowOrItsWarningTheChoiceFailsWithIts
   }
 }
 
+// The lines of a reference, long or old form, and the list of lines to print are texts of their own: a refusal
+// of their memory is the failure of the routine that makes them, with its report and the trace of its callers,
+// not an exception out of the reference or the help text.
+TEST_F(ManualMemory, WithoutRoomForTheLinesOfAReferenceTheRoutineThatMakesThemFails) {
+  const std::string old_reference = concat("[", std::string(77, 'x'), "]");  // the longest old form
+  const std::string help_old_reference = concat("[", std::string(58, 'x'), "]");
+  const auto lead_in = [](std::size_t indent) {
+    // The built-in row of the topic: section 10.3. The lead-in is joined from its pieces, so its memory is that
+    // of the same pieces joined here.
+    return concat(std::string(indent, ' '), "[See ", "Section ", "10.3", " of the Morvane Manual, \"");
+  };
+  const struct {
+    std::string what;
+    bool long_form;
+    bool help;  // through the help texts' entry
+    std::size_t bytes;
+    std::vector<std::string> traced;
+  } cases[] = {
+      {"the lead-in of a message's reference", true, false, lead_in(2).capacity() + 1, {"QVFMTMRTTS", "MANREFTT"}},
+      {"the lead-in of a help text's reference", true, true, lead_in(11).capacity() + 1, {"QVFMTMRTTS", "MANREFR2L"}},
+      // A reference, its second line and the four lines of the missing-copy warning.
+      {"the list of lines to print", true, false, 4 * sizeof(std::string_view), {"MANREFTT"}},
+      {"the old form's line", false, false, concat("  ", old_reference).capacity() + 1, {"MANREFTT"}},
+      {"a help text's old form", false, true, concat(std::string(11, ' '), help_old_reference).capacity() + 1,
+       {"MANREFR2L"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_all_state();
+    status.clear();
+    qvmanref::use_qvmanref = c.long_form;
+    if (c.long_form) {
+      // The first reference builds the tables, so that the next one asks for memory only to choose, lay out
+      // and print.
+      qvmanref::manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status);
+      ASSERT_TRUE(status.blank()) << status.text();
+      ASSERT_EQ(qvmanref::built_in.rows[qvmanref::qvfindmanrefid("qvd9.7.4", status) - 1].section, "10.3");
+    }
+    take_terminal();
+    qvmanref::ReferenceLines lines{"unset", "unset"};
+    const allocations::Refusal refusal = allocations::refuse_allocation(c.bytes, [&] {
+      if (c.help) {
+        lines = qvmanref::manrefr2l("qvd9.7.4", help_old_reference, 67, 11, 12, status);
+      } else {
+        qvmanref::manreftt("qvd9.7.4", old_reference, status);
+      }
+    });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+    EXPECT_EQ(traced_routines(shown), c.traced) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("[See "))) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("[xxx"))) << shown;
+    if (c.help) {
+      EXPECT_TRUE(lines.first.empty() && lines.second.empty()) << lines.first;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

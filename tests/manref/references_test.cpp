@@ -100,6 +100,9 @@ TEST_F(ManualReference, LongFormWidthsWordsAndTopicParts) {
       // An id of more than 20 characters has its topic part cut at 30.
       {{"abcdefghijklmnopqrstuvwxy", "6", "T"}, 79, 3,
        R"(  [See Chapter 6 of the Morvane Manual, "T".][TopicID:abcdefghijklmnopqrstu)", "", ""},
+      // A topic part cut at a blank is measured without it: here it takes 29 columns, and the line 79.
+      {{"abcdefghijklmnopqrst uvw", "6", "Titles"}, 79, 3,
+       R"(  [See Chapter 6 of the Morvane Manual, "Titles".][TopicID:abcdefghijklmnopqrst)", "", ""},
       // A blank id still takes one column of the topic part, as a blank section number or title does.
       {{"", "6", "T"}, 79, 3, R"(  [See Chapter 6 of the Morvane Manual, "T".][TopicID: ])", "", ""},
       {{std::string(20, ' '), "6", "T"}, 79, 3,
