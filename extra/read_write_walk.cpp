@@ -21,8 +21,13 @@ ExpressionTables extra_statement_tables() {
 std::optional<StatementPart> zbnxt2(std::span<const TokenWord> records, int position, int last,
                                     const ExpressionTables& tables, Status& status) {
   const Routine routine("ZBNXT2", status);
-  std::optional<StatementPart> part =
-      zbnxt3("zuvel", records, position, last, 1, "DSTMAP declared locally in ZBCD3T", tables, kLongNameBuffer, status);
+  // The part's lists of arguments and mappings are this routine's results: a lack of memory for them is its
+  // allocation failure, reported with its trace line, not an exception that leaves past it.
+  std::optional<StatementPart> part;
+  with_work_arrays(routine, [&] {
+    part = zbnxt3("zuvel", records, position, last, 1, "DSTMAP declared locally in ZBCD3T", tables, kLongNameBuffer,
+                  status);
+  });
   routine.trace();
   return part;
 }
