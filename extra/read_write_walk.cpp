@@ -281,6 +281,8 @@ void zbcd3t(const StoredReadWrite& stored, int unit, Status& status) {
   set_argument_ranges(walk.description(), walk.arguments(), status);
   if (status.failed()) return;
   if (stored.type == "rd" && stored.by_elements == 'e') {
+    // The mapping read's record holds the file number and header of the read as the caller gives them, not the
+    // file and header that the walk took from the statement's own parts.
     const MappingRead read{stored.mapping, stored.read_file, stored.read_header, walk.element_name()};
     // The same holds for the texts of the mapping read's refusals.
     with_work_arrays(routine, [&] { write_mapping_read(read, walk.description(), walk.arguments(), unit, status); });
