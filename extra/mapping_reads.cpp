@@ -8,6 +8,9 @@
 namespace yarv {
 namespace {
 
+// An entry of a table, or a zero value for a number outside it. The mapping is the coefficient that the caller's
+// read names and the range set one of the statement's checked arguments, so each is in range; a faulty one reads
+// as zero here (no domain, no set name) rather than past the end of the table.
 template <class Table>
 auto entry(const Table& table, std::int64_t number) -> std::remove_cvref_t<decltype(table(1))> {
   return number >= 1 && number <= table.size() ? table(number) : std::remove_cvref_t<decltype(table(1))>{};
@@ -42,6 +45,8 @@ void write_mapping_read(const MappingRead& read, const InstructionDescription& s
     if (walked.arguments.size() != 1) return routine.internal_error("E-Unexpected NIE for read mapping by elements");
     const char kind = walked.arguments[0].kind;
     if (kind == 'i') {
+      // An index argument has passed the argument checks only when it is on the index stack, so the stack has a
+      // first entry; an empty one, from a faulty caller, has none that is the domain.
       if (walked.active.empty() || walked.active[0].set != domain) {
         return routine.internal_error("E-Unexpected STNISK(1) map by elements");
       }

@@ -21,8 +21,13 @@ ExpressionTables extra_statement_tables() {
 std::optional<StatementPart> zbnxt2(std::span<const TokenWord> records, int position, int last,
                                     const ExpressionTables& tables, Status& status) {
   const Routine routine("ZBNXT2", status);
-  std::optional<StatementPart> part =
-      zbnxt3("zuvel", records, position, last, 1, "DSTMAP declared locally in ZBCD3T", tables, kLongNameBuffer, status);
+  // The part's lists of arguments and mappings are this routine's results: a lack of memory for them is its
+  // allocation failure, reported with its trace line, not an exception that leaves past it.
+  std::optional<StatementPart> part;
+  with_work_arrays(routine, [&] {
+    part = zbnxt3("zuvel", records, position, last, 1, "DSTMAP declared locally in ZBCD3T", tables, kLongNameBuffer,
+                  status);
+  });
   routine.trace();
   return part;
 }
@@ -276,6 +281,8 @@ void zbcd3t(const StoredReadWrite& stored, int unit, Status& status) {
   set_argument_ranges(walk.description(), walk.arguments(), status);
   if (status.failed()) return;
   if (stored.type == "rd" && stored.by_elements == 'e') {
+    // The mapping read's record holds the file number and header of the read as the caller gives them, not the
+    // file and header that the walk took from the statement's own parts.
     const MappingRead read{stored.mapping, stored.read_file, stored.read_header, walk.element_name()};
     // The same holds for the texts of the mapping read's refusals.
     with_work_arrays(routine, [&] { write_mapping_read(read, walk.description(), walk.arguments(), unit, status); });

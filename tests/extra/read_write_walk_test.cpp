@@ -519,5 +519,22 @@ TEST_F(ReadWriteWalk, ALackOfMemoryUnderAnAllQuantifierIsItsOwnFailure) {
   }
 }
 
+// The arguments of a part come back from the part reader in a list of its own: without memory for that list, the
+// part reader fails as a lack of memory, and its trace line comes before that of the code writer.
+TEST_F(ReadWriteWalk, ALackOfMemoryForAPartsArgumentsIsTracedThroughThePartReader) {
+  op("BREAD").op("ALL").index(1).token("st", 2).token("rv", 1).index(1).op("EALL").token("ln", 5).op("EREAD");
+  ASSERT_EQ(status.text(), "");
+  take_terminal();
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(sizeof(PartArgument), [&] { zbcd3t(stored("rd"), unit, status); });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBNXT2)"));
+  EXPECT_LT(shown.find("(ERROR RETURN FROM ROUTINE: ZBNXT2)"), shown.find("(ERROR RETURN FROM ROUTINE: ZBCD3T)"));
+}
+
 }  // namespace
 }  // namespace yarv::test
