@@ -11,6 +11,9 @@ namespace {
 constexpr int kLineWidth = 75;
 constexpr int kFirstColumn = 6;
 constexpr int kMappingRoom = 50;
+// The scanner keeps a part's arguments in a list as long as the part's count of them, so no room for a number
+// of arguments is set here: the model's tables give no object more than seven, and a count taken from a token
+// is read only as far as its arguments' tokens go.
 constexpr int kCharacterBuffer = 24;
 
 // The scanner checks the numbers of coefficients, variables and elements against the model's tables, but not
@@ -233,6 +236,7 @@ bool Display::simple(const StatementPart& part, int position) {
   } else if (kind == "rv") {
     if (!coefficient_text(part.token.integer, text)) return false;
   } else if (kind == "vv") {
+    // "Zero" is not reached from the scanner, which refuses a variable beyond the model's tables before this.
     text = part.token.integer == tables_.mmnvc + 1 ? "Zero" : name_in(tables_.vcnam, part.token.integer);
   } else if (kind == "op") {
     if (!operator_text(part, text)) {
@@ -268,6 +272,7 @@ bool Display::object(const StatementPart& part) {
   if (kind == "rv") {
     if (!coefficient_text(part.token.integer, text)) return false;
   } else if (kind == "vv") {
+    // As for a variable without arguments, "Zero" is not reached from the scanner.
     text = part.token.integer == tables_.mmnvc + 1 ? "Zero" : name_in(tables_.vcnam, part.token.integer);
   } else if (kind == "$p") {
     text = "$POS";

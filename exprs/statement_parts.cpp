@@ -99,6 +99,8 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
       if (!following) return std::nullopt;
       part.condition = following->kind == "op" && following->op == "BCOND";
     }
+    // Each call gives a part of its own, so the condition of any other operator is false rather than the one
+    // of an earlier part; no caller reads it for such an operator.
     return part;
   } else if (kind == "rv") {
     arguments = part.token.integer <= 0 ? -part.token.integer
@@ -114,6 +116,8 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
     return part;
   }
   // A coefficient or variable number outside the model's tables has no count of arguments there: refused.
+  // This includes the variable one above the variable capacity, which the display would name "Zero": no
+  // stored statement of this program names it, as they name only the model's own variables.
   if (arguments < 0) {
     routine.internal_error(concat("E-TKINT out of range"));
     return std::nullopt;
