@@ -323,12 +323,10 @@ bool Display::object(const StatementPart& part) {
   return text.empty() || place(text, true);
 }
 
-}  // namespace
-
-void zbcndm2(std::string_view caller, std::span<const TokenWord> records, int first, int last,
-             std::string_view mode, int unit, const ExpressionTables& tables, std::string_view statement_type,
-             Status& status) {
-  const Routine routine("ZBCNDM2", status);
+void display_stretch(std::string_view caller, std::span<const TokenWord> records, int first, int last,
+                     std::string_view mode, int unit, const ExpressionTables& tables,
+                     std::string_view statement_type, const Routine& routine) {
+  Status& status = routine.status();
   if (caller != "zuvel" && caller != "zgdq") return routine.internal_error(concat("E-unexpected caller: ", caller));
   mode = trimmed(mode);
   if (mode != "INF" && mode != "TER" && mode != "BOT" && mode != "FIL") {
@@ -344,6 +342,19 @@ void zbcndm2(std::string_view caller, std::span<const TokenWord> records, int fi
   Display display(caller, mode == "FIL" ? "INF" : mode, mode == "FIL" ? unit : units1.infun, tables,
                   statement_type, routine);
   if (!display.show(records, first, last)) routine.trace();
+}
+
+}  // namespace
+
+void zbcndm2(std::string_view caller, std::span<const TokenWord> records, int first, int last,
+             std::string_view mode, int unit, const ExpressionTables& tables, std::string_view statement_type,
+             Status& status) {
+  const Routine routine("ZBCNDM2", status);
+  // The line, its pieces and the texts of a refusal are strings made here: a lack of memory for one is this
+  // display's own allocation failure, reported under its name, and not an end of the report past its trace.
+  with_work_arrays(routine, [&] {
+    display_stretch(caller, records, first, last, mode, unit, tables, statement_type, routine);
+  });
 }
 
 }  // namespace yarv
