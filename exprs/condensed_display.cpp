@@ -11,6 +11,9 @@ namespace {
 constexpr int kLineWidth = 75;
 constexpr int kFirstColumn = 6;
 constexpr int kMappingRoom = 50;
+// The scanner keeps a part's arguments in a list as long as the part's count of them, so no room for a number
+// of arguments is set here: the model's tables give no object more than seven, and a count taken from a token
+// is read only as far as its arguments' tokens go.
 constexpr int kCharacterBuffer = 24;
 
 // The scanner checks the numbers of coefficients, variables and elements against the model's tables, but not
@@ -233,6 +236,7 @@ bool Display::simple(const StatementPart& part, int position) {
   } else if (kind == "rv") {
     if (!coefficient_text(part.token.integer, text)) return false;
   } else if (kind == "vv") {
+    // "Zero" is not reached from the scanner, which refuses a variable beyond the model's tables before this.
     text = part.token.integer == tables_.mmnvc + 1 ? "Zero" : name_in(tables_.vcnam, part.token.integer);
   } else if (kind == "op") {
     if (!operator_text(part, text)) {
@@ -268,6 +272,7 @@ bool Display::object(const StatementPart& part) {
   if (kind == "rv") {
     if (!coefficient_text(part.token.integer, text)) return false;
   } else if (kind == "vv") {
+    // As for a variable without arguments, "Zero" is not reached from the scanner.
     text = part.token.integer == tables_.mmnvc + 1 ? "Zero" : name_in(tables_.vcnam, part.token.integer);
   } else if (kind == "$p") {
     text = "$POS";
@@ -318,12 +323,10 @@ bool Display::object(const StatementPart& part) {
   return text.empty() || place(text, true);
 }
 
-}  // namespace
-
-void zbcndm2(std::string_view caller, std::span<const TokenWord> records, int first, int last,
-             std::string_view mode, int unit, const ExpressionTables& tables, std::string_view statement_type,
-             Status& status) {
-  const Routine routine("ZBCNDM2", status);
+void display_stretch(std::string_view caller, std::span<const TokenWord> records, int first, int last,
+                     std::string_view mode, int unit, const ExpressionTables& tables,
+                     std::string_view statement_type, const Routine& routine) {
+  Status& status = routine.status();
   if (caller != "zuvel" && caller != "zgdq") return routine.internal_error(concat("E-unexpected caller: ", caller));
   mode = trimmed(mode);
   if (mode != "INF" && mode != "TER" && mode != "BOT" && mode != "FIL") {
@@ -339,6 +342,19 @@ void zbcndm2(std::string_view caller, std::span<const TokenWord> records, int fi
   Display display(caller, mode == "FIL" ? "INF" : mode, mode == "FIL" ? unit : units1.infun, tables,
                   statement_type, routine);
   if (!display.show(records, first, last)) routine.trace();
+}
+
+}  // namespace
+
+void zbcndm2(std::string_view caller, std::span<const TokenWord> records, int first, int last,
+             std::string_view mode, int unit, const ExpressionTables& tables, std::string_view statement_type,
+             Status& status) {
+  const Routine routine("ZBCNDM2", status);
+  // The line, its pieces and the texts of a refusal are strings made here: a lack of memory for one is this
+  // display's own allocation failure, reported under its name, and not an end of the report past its trace.
+  with_work_arrays(routine, [&] {
+    display_stretch(caller, records, first, last, mode, unit, tables, statement_type, routine);
+  });
 }
 
 }  // namespace yarv

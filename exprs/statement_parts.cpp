@@ -48,12 +48,10 @@ void check_element(std::string_view caller, int argument, const PartArgument& el
   }
 }
 
-}  // namespace
-
-std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const TokenWord> records, int start,
-                                    int last, int mapping_room, std::string_view mapping_room_name,
-                                    const ExpressionTables& tables, int buffer, Status& status) {
-  const Routine routine("ZBNXT4", status);
+std::optional<StatementPart> scan(std::string_view caller, std::span<const TokenWord> records, int start,
+                                  int last, int mapping_room, std::string_view mapping_room_name,
+                                  const ExpressionTables& tables, int buffer, const Routine& routine) {
+  Status& status = routine.status();
   if (caller != "zuvel" && caller != "zgdq") {
     routine.internal_error(concat("E-unexpected caller: ", caller));
     return std::nullopt;
@@ -99,6 +97,8 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
       if (!following) return std::nullopt;
       part.condition = following->kind == "op" && following->op == "BCOND";
     }
+    // Each call gives a part of its own, so the condition of any other operator is false rather than the one
+    // of an earlier part; no caller reads it for such an operator.
     return part;
   } else if (kind == "rv") {
     arguments = part.token.integer <= 0 ? -part.token.integer
@@ -114,6 +114,8 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
     return part;
   }
   // A coefficient or variable number outside the model's tables has no count of arguments there: refused.
+  // This includes the variable one above the variable capacity, which the display would name "Zero": no
+  // stored statement of this program names it, as they name only the model's own variables.
   if (arguments < 0) {
     routine.internal_error(concat("E-TKINT out of range"));
     return std::nullopt;
@@ -166,6 +168,23 @@ std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const Tok
     part.set = set->integer;
     part.next = set->next;
   }
+  return part;
+}
+
+}  // namespace
+
+std::optional<StatementPart> zbnxt4(std::string_view caller, std::span<const TokenWord> records, int start,
+                                    int last, int mapping_room, std::string_view mapping_room_name,
+                                    const ExpressionTables& tables, int buffer, Status& status) {
+  const Routine routine("ZBNXT4", status);
+  // The part, its lists of arguments and mappings and the texts of a refusal are made here: a lack of memory
+  // for one is the scanner's own allocation failure, reported under its name, and not an end of the run past
+  // its trace.
+  std::optional<StatementPart> part;
+  with_work_arrays(routine, [&] {
+    part = scan(caller, records, start, last, mapping_room, mapping_room_name, tables, buffer, routine);
+  });
+  if (status.failed()) return std::nullopt;
   return part;
 }
 

@@ -21,10 +21,8 @@ const TokenWord& at(std::span<const TokenWord> records, int position) {
   return records[static_cast<std::size_t>(position - 1)];
 }
 
-// The integer of the token whose first record is `first`, at `start`; sets the records it takes.
-std::optional<int> zbnxti(std::span<const TokenWord> records, int start, int last, const TokenWord& first,
-                          int& used, Status& status) {
-  const Routine routine("ZBNXTI", status);
+std::optional<int> read_integer(std::span<const TokenWord> records, int start, int last,
+                                const TokenWord& first, int& used, const Routine& routine) {
   // The second record of a long integer is not read beyond MAXPOS either: MAXPOS is the last position that
   // may be read, and the record array may end there.
   if (start > last || (first[3] == '*' && start + 1 > last)) {
@@ -50,10 +48,20 @@ std::optional<int> zbnxti(std::span<const TokenWord> records, int start, int las
   return value;
 }
 
-// The characters of the token whose first record is `first`; the records they take.
-bool zbnxtc(std::span<const TokenWord> records, int start, int last, const TokenWord& first, int buffer,
-            std::string& characters, int& used, Status& status) {
-  const Routine routine("ZBNXTC", status);
+// The integer of the token whose first record is `first`, at `start`; sets the records it takes.
+std::optional<int> zbnxti(std::span<const TokenWord> records, int start, int last, const TokenWord& first,
+                          int& used, Status& status) {
+  const Routine routine("ZBNXTI", status);
+  // The digits and the texts of a refusal are strings made here: a lack of memory for one is this reader's
+  // own allocation failure, reported under its name, and not an end of the run past its trace.
+  std::optional<int> value;
+  with_work_arrays(routine, [&] { value = read_integer(records, start, last, first, used, routine); });
+  if (status.failed()) return std::nullopt;
+  return value;
+}
+
+bool read_characters(std::span<const TokenWord> records, int start, int last, const TokenWord& first,
+                     int buffer, std::string& characters, int& used, const Routine& routine) {
   if (start > last) {
     routine.internal_error("E-MAXPOS too small");
     return false;
@@ -78,6 +86,19 @@ bool zbnxtc(std::span<const TokenWord> records, int start, int last, const Token
   return true;
 }
 
+// The characters of the token whose first record is `first`; the records they take.
+bool zbnxtc(std::span<const TokenWord> records, int start, int last, const TokenWord& first, int buffer,
+            std::string& characters, int& used, Status& status) {
+  const Routine routine("ZBNXTC", status);
+  // The characters are a string that grows as they are read: a lack of memory for it is this reader's own
+  // allocation failure, reported under its name, and not an end of the run past its trace.
+  bool read = false;
+  with_work_arrays(routine, [&] {
+    read = read_characters(records, start, last, first, buffer, characters, used, routine);
+  });
+  return read && !status.failed();
+}
+
 }  // namespace
 
 OperatorCode real_form(const OperatorCode& word) {
@@ -89,9 +110,11 @@ OperatorCode real_form(const OperatorCode& word) {
   return word;
 }
 
-std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start, int last, int buffer,
-                             Status& status) {
-  const Routine routine("ZBNXPT2", status);
+namespace {
+
+std::optional<StoredToken> read_token(std::span<const TokenWord> records, int start, int last, int buffer,
+                                      const Routine& routine) {
+  Status& status = routine.status();
   // A position beyond MAXPOS is refused by the reader of the token's integer or characters, which sees it
   // first. A start outside the store, or a MAXPOS beyond its end, would have the readers take records that do
   // not exist: such a call, which only a fault of the program can make, is refused here before any record is
@@ -161,6 +184,19 @@ std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start
     return std::nullopt;
   }
   token.next = start + used;
+  return token;
+}
+
+}  // namespace
+
+std::optional<StoredToken> zbnxpt2(std::span<const TokenWord> records, int start, int last, int buffer,
+                                   Status& status) {
+  const Routine routine("ZBNXPT2", status);
+  // The token read and the texts of a refusal are strings made here: a lack of memory for one is this
+  // reader's own allocation failure, reported under its name, and not an end of the run past its trace.
+  std::optional<StoredToken> token;
+  with_work_arrays(routine, [&] { token = read_token(records, start, last, buffer, routine); });
+  if (status.failed()) return std::nullopt;
   return token;
 }
 
