@@ -1,3 +1,4 @@
+#include "frame/allocation.h"
 #include "frame/file_names.h"
 #include "frame/log_file.h"
 #include "frame/qvbas1.h"
@@ -195,8 +196,10 @@ std::string qvcml() {
   return std::string(trimmed(text));
 }
 
-void qvpcml(std::string_view program_name, Status& status) {
-  const Routine routine("QVPCML", status);
+namespace {
+
+void parse_command_line(const Routine& routine, std::string_view program_name) {
+  Status& status = routine.status();
   reset_values(sticml, cmfcml, logcml, loncml, stifil, cmdfil, logfil, pginfiles, pgoutfiles,
                pgotherwordscommandline);
   qvcommandline = qvcml();
@@ -217,6 +220,15 @@ void qvpcml(std::string_view program_name, Status& status) {
     qvslog(true, qvlog().unit, 'l', status);
   }
   qvssil(silent);
+}
+
+}  // namespace
+
+void qvpcml(std::string_view program_name, Status& status) {
+  const Routine routine("QVPCML", status);
+  // The line and its words are texts made here: a lack of memory for them is this routine's allocation
+  // failure.
+  with_work_arrays(routine, [&] { parse_command_line(routine, program_name); });
 }
 
 }  // namespace yarv

@@ -1,6 +1,7 @@
 #include "frame/io_reports.h"
 
 #include <cerrno>
+#include <new>
 
 #include "frame/allocation.h"
 #include "frame/connection.h"
@@ -11,6 +12,17 @@
 
 namespace yarv {
 namespace {
+
+// The lines of a report are texts made as they are written. Without the memory for one, the report stops
+// there, cut short: the failure that it reports still sets its status, and the routine still its trace,
+// rather than a lack of memory leaving the routine past both.
+template <class Lines>
+void write_report(Lines lines) {
+  try {
+    lines();
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 // The reports have a status of their own, so that they are written whatever the caller's status holds.
 void report(std::string_view piece1, std::string_view piece2, std::int64_t integer1, std::int64_t integer2 = 0,
@@ -36,16 +48,21 @@ int complete_last_line(Connection& file) {
 }  // namespace
 
 void qvrerr(int unit, int status_value, Status& status) {
-  report(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))", unit,
-         status_value);
-  qvtun(unit);
-  qvtios(status_value);
+  write_report([&] {
+    report(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))",
+           unit, status_value);
+    qvtun(unit);
+    qvtios(status_value);
+  });
   status = "E-Read error";
 }
 
 void qveofe(int unit, Status& status) {
-  report(R"(\n  **STOP since end of file reached during)", R"(\n    a read statement from unit number %i.)", unit);
-  qvtun(unit);
+  write_report([&] {
+    report(R"(\n  **STOP since end of file reached during)", R"(\n    a read statement from unit number %i.)",
+           unit);
+    qvtun(unit);
+  });
   status = "E--END OF FILE DURING READ";
 }
 
@@ -57,16 +74,20 @@ void report_failed_read(int unit, int status_value, Status& status) {
 
 void qvwerr(int unit, int status_value, Status& status) {
   qvswer(true);
-  report(R"(\n  ** ERROR during write to unit number %i.)", R"(\n     (IOSTAT value is %i.) \n%s\n)", unit,
-         status_value, " Is the disk full?");
-  qvtun(unit);
-  qvtios(status_value);
+  write_report([&] {
+    report(R"(\n  ** ERROR during write to unit number %i.)", R"(\n     (IOSTAT value is %i.) \n%s\n)", unit,
+           status_value, " Is the disk full?");
+    qvtun(unit);
+    qvtios(status_value);
+  });
   status = "E-WRITE ERROR";
 }
 
 void qviwer(int status_value, Status& status) {
-  report(R"(\n  ** ERROR during internal write.)", R"(\n     (IOSTAT value is %i.))", status_value);
-  qvtios(status_value);
+  write_report([&] {
+    report(R"(\n  ** ERROR during internal write.)", R"(\n     (IOSTAT value is %i.))", status_value);
+    qvtios(status_value);
+  });
   status = "E-Internal write error";
 }
 
@@ -80,10 +101,12 @@ void qvefer(int unit, int status_value, Status& status) {
 void qvrew(int unit, Status& status) {
   const int result = connection(unit) ? connection(unit)->rewind() : EBADF;
   if (result == iostat::ok || status.failed()) return;
-  terminal_line("");
-  terminal_line(concat("   ** ERROR rewinding file attached to unit number ", edit_i(unit, 6), "."));
-  qvtun(unit);
-  report_status_value(result);
+  write_report([&] {
+    terminal_line("");
+    terminal_line(concat("   ** ERROR rewinding file attached to unit number ", edit_i(unit, 6), "."));
+    qvtun(unit);
+    report_status_value(result);
+  });
   Routine("QVREW", status).fail("E-ERROR REWINDING FILE");
 }
 
@@ -91,10 +114,12 @@ void qvbsp(int unit, int records, Status& status) {
   for (int done = 0; done < records; ++done) {
     const int result = connection(unit) ? connection(unit)->backspace() : EBADF;
     if (result == iostat::ok) continue;
-    report(R"(\n  ** ERROR backspacing file attached to unit number %i.)", R"(\n     (IOSTAT value is %i.))",
-           unit, result);
-    qvtun(unit);
-    qvtios(result);
+    write_report([&] {
+      report(R"(\n  ** ERROR backspacing file attached to unit number %i.)",
+             R"(\n     (IOSTAT value is %i.))", unit, result);
+      qvtun(unit);
+      qvtios(result);
+    });
     return Routine("QVBSP", status).fail("E-ERROR backspacing file");
   }
 }
@@ -142,9 +167,11 @@ bool write_line(int unit, std::string_view line, const Routine& routine) {
 }
 
 void report_failed_inquiry(const Routine& routine, int unit) {
-  terminal_line("");
-  terminal_line(concat("   ** INQUIRE ERROR on unit number ", edit_i(unit, 6), "."));
-  report_status_value(0);
+  write_report([&] {
+    terminal_line("");
+    terminal_line(concat("   ** INQUIRE ERROR on unit number ", edit_i(unit, 6), "."));
+    report_status_value(0);
+  });
   routine.fail("E-INQUIRE ERROR");
 }
 
@@ -152,13 +179,27 @@ void qviefn(int output_unit, int unit, std::string_view prefix, Status& status) 
   // The name is the one the unit was opened with, kept with its connection: asking for it cannot fail, so the
   // one inquiry error is a unit without a named file, reported with the value 0. It is shown whole, however
   // long, rather than cut at the 522 characters of an inquiry buffer: a name cut short would name another file.
-  const std::string name = file_name_of(unit);
+  // The name and its line are texts made here: a lack of memory for them is this routine's allocation
+  // failure, reported under its name, and in clean-up the first error stays.
+  const auto without_memory = [&] {
+    if (!status.failed()) fail_allocation(Routine("QVIEFN", status));
+  };
+  std::string name;
+  try {
+    name = file_name_of(unit);
+  } catch (const std::bad_alloc&) {
+    return without_memory();
+  }
   if (name.empty()) {
     if (!status.failed()) report_failed_inquiry(Routine("QVIEFN", status), unit);
     return;
   }
 
-  write_file_name_line(output_unit, name, prefix, !status.failed());
+  try {
+    write_file_name_line(output_unit, name, prefix, !status.failed());
+  } catch (const std::bad_alloc&) {
+    without_memory();
+  }
 }
 
 void write_file_name_line(int output_unit, std::string_view name, std::string_view prefix, bool wrapped) {

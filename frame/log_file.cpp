@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
+#include "frame/allocation.h"
 #include "frame/clock.h"
 #include "frame/connection.h"
 #include "frame/file_names.h"
@@ -130,8 +132,10 @@ void set_log_mode(char mode, Status& status) {
   qvslog(true, qvlog().unit, mode, status);
 }
 
-void qvtlog(std::string_view program, Status& status) {
-  const Routine routine("QVTLOG", status);
+namespace {
+
+void make_temporary_log(const Routine& routine, std::string_view program) {
+  Status& status = routine.status();
   const int unit = new_unit("", status);
   if (routine.failed()) return;
   const std::string suffix = qvsuf("log", status);
@@ -162,6 +166,20 @@ void qvtlog(std::string_view program, Status& status) {
   qvslog(true, unit, 'b', status);
   write_log_heading(unit, program, status);
   routine.trace();
+}
+
+}  // namespace
+
+void qvtlog(std::string_view program, Status& status) {
+  const Routine routine("QVTLOG", status);
+  // The names tried and the heading's texts take memory: a lack of it is this routine's allocation failure,
+  // after which the echo of file openings is on again, as after a LOG that could not be made.
+  try {
+    make_temporary_log(routine, program);
+  } catch (const std::bad_alloc&) {
+    if (!routine.failed()) fail_allocation(routine);
+    qvsefo(true);
+  }
 }
 
 void move_temporary_log_into(std::string_view directory) {
@@ -196,8 +214,17 @@ void qvplog(int unit, Status& status) {
   std::string line;
   int read_result = iostat::ok;
   int write_result = iostat::ok;
-  // Each line is copied whole, however long: a line cut short would lose what the output said.
-  while ((read_result = read_line(temporary.unit, line)) == iostat::ok) {
+  // Each line is copied whole, however long: a line cut short would lose what the output said. Its room grows
+  // with it, so a lack of memory for it is this routine's allocation failure, not a fault of the file.
+  const auto read_next = [&] {
+    try {
+      read_result = read_line(temporary.unit, line);
+    } catch (const std::bad_alloc&) {
+      read_result = iostat::allocation_failed;
+    }
+    return read_result == iostat::ok;
+  };
+  while (read_next()) {
     if (trimmed(line) == end_marker) {
       // Nothing uses the temporary LOG's unit again, so it goes back to the pool rather than staying taken for
       // the rest of the run; and the LOG must not point at that closed unit, so it goes on in the new file at
@@ -214,6 +241,8 @@ void qvplog(int unit, Status& status) {
   connection(temporary.unit)->seek(connection(temporary.unit)->size());
   if (write_result != iostat::ok) {
     qvwerr(unit, write_result, status);
+  } else if (read_result == iostat::allocation_failed) {
+    return fail_allocation(routine);
   } else if (read_result == iostat::end_of_file) {
     Status own;
     qvto2(R"(\n  **STOP since end of file reached during)", R"(\n    a read statement from unit number %i.)",

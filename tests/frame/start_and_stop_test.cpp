@@ -357,6 +357,76 @@ TEST_F(StartAndStop, TemporaryLogIsCopiedUpToItsEndMarkerInTheModeOfTheRun) {
   }
 }
 
+// The temporary LOG's names and heading, the words of the command line and each line copied from the
+// temporary LOG take memory: each allocation of these three routines, refused in turn, is that routine's own
+// failure, traced under its name, and no std::bad_alloc leaves it. The temporary LOG whose copy failed stays.
+TEST_F(StartAndStop, MemoryRefusedAtTheStartOfTheLogIsTheFailureOfTheRoutineThatAsked) {
+  const auto remove_temporary_log = [] {
+    Status closing;
+    if (qvlog().mode != 'n' && connection(qvlog().unit)) close_and_free(qvlog().unit, "delete", closing);
+  };
+  const std::string long_line(200, 'x');
+  struct Case {
+    const char* routine;
+    std::function<void(Status&)> prepare;
+    std::function<void(Status&)> call;
+  };
+  int unit = 0;
+  std::string temporary_name;
+  const Case cases[] = {
+      {"QVTLOG", [](Status&) {}, [](Status& s) { qvtlog("<test program>", s); }},
+      {"QVPCML",
+       [&](Status& s) {
+         qvtlog("<test program>", s);
+         qvbas1::arguments = {"-cmf", "a-command-file-name.cmf", "-log", "%cmf",
+                              R"(-p1="a b c d e f g h i j")", "-p2=a-further-word-of-some-length"};
+         qvbas1::pgmaxotherwordscommandline = 2;
+       },
+       [](Status& s) { qvpcml("ZGPROG", s); }},
+      {"QVPLOG",
+       [&](Status& s) {
+         qvtlog("<test program>", s);
+         temporary_name = connection(qvlog().unit)->path();
+         ASSERT_EQ(write_line(qvlog().unit, long_line), iostat::ok);
+         unit = open_unit("run.log", "new");
+       },
+       [&](Status& s) { qvplog(unit, s); }},
+  };
+  for (const Case& c : cases) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 400; ++size) {
+      SCOPED_TRACE(::testing::PrintToString(std::tuple(c.routine, size)));
+      reset_all_state();
+      status.clear();
+      c.prepare(status);
+      ASSERT_TRUE(status.blank()) << status.text();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.call(status); });
+      const std::string said = take_terminal();
+      if (refusal.used) {
+        ++refused;
+        EXPECT_FALSE(refusal.thrown);
+        if (status.failed()) {
+          EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+        }
+      }
+      // The room for the long line, in one piece.
+      if (std::string_view(c.routine) == "QVPLOG" && size == long_line.size() + 1) {
+        EXPECT_TRUE(refusal.used);
+        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+        EXPECT_TRUE(file_exists(temporary_name));
+      }
+      remove_temporary_log();
+      if (unit != 0) {
+        Status closing;
+        if (connection(unit)) close_and_free(unit, "delete", closing);
+        unit = 0;
+      }
+    }
+    EXPECT_GT(refused, 0) << c.routine;
+  }
+}
+
 TEST_F(StartAndStop, StatusDecidesExitCodeReportAndDeletion) {
   const struct {
     const char* status;

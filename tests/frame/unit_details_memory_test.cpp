@@ -1,6 +1,7 @@
-// The details of a unit and the report of a unit without a file are lines made in memory. Every allocation that
-// they make is refused in turn: no std::bad_alloc leaves their lines, the details are cut short at most, and the
-// report still fails under its own name, or, in clean-up, keeps the first error.
+// The details of a unit, the report of a unit without a file and the reports of failed input and output are
+// lines made in memory. Every allocation that they make is refused in turn: no std::bad_alloc leaves their
+// lines, the details are cut short at most, and the report still fails under its own name, or, in clean-up,
+// keeps the first error.
 // (This program's allocator can refuse one request: answers_memory_test.cpp replaces it.)
 #include <functional>
 
@@ -58,6 +59,66 @@ TEST_F(UnitDetailsMemory, ARefusedAllocationStaysInsideTheReport) {
   }
   status.clear();
   close_and_free(unit, "keep", status);
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
+// The reports of failed input and output make their lines in memory too. Every allocation that they make is
+// refused in turn: the report is cut short at most, the status it sets is set, and the routines that trace
+// their failure trace it once; only the trace writer's own lack of memory, once the status is set, may let
+// std::bad_alloc out, as it ends the run like any lack of memory.
+TEST_F(UnitDetailsMemory, ARefusedAllocationCutsAnInputOutputReportShortButNotItsFailure) {
+  const std::string name = "a file with a name longer than a string holds in place.txt";
+  const int unit = open_unit(name, "new");
+  const int no_file = new_unit("NOFILE", status);
+  const int text_file = open_unit("comments.txt", "new");
+  const std::string long_prefix(40, 'p');
+  struct Case {
+    std::string_view call_name;
+    std::string set;            // the status the report sets; empty: none
+    std::string_view routine;   // the trace line, if any
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"qvrerr", "E-Read error", "", [&] { qvrerr(unit, 5, status); }},
+      {"qveofe", "E--END OF FILE DURING READ", "", [&] { qveofe(unit, status); }},
+      {"qvwerr", "E-WRITE ERROR", "", [&] { qvwerr(unit, 5, status); }},
+      {"qviwer", "E-Internal write error", "", [&] { qviwer(5, status); }},
+      {"qvrew", "E-ERROR REWINDING FILE", "QVREW", [&] { qvrew(no_file, status); }},
+      {"qvbsp", "E-ERROR backspacing file", "QVBSP", [&] { qvbsp(no_file, 2, status); }},
+      {"qviefn without a file", "E-INQUIRE ERROR", "QVIEFN",
+       [&] { qviefn(0, no_file, "Equations file is", status); }},
+      {"qviefn on the terminal", "", "QVIEFN", [&] { qviefn(0, unit, long_prefix, status); }},
+      {"qviefn in a file", "", "QVIEFN", [&] { qviefn(text_file, unit, long_prefix, status); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call_name);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      if (!c.set.empty()) {
+        EXPECT_EQ(status.text(), c.set);
+      } else if (status.failed()) {
+        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+      }
+      if (refusal.thrown) {
+        EXPECT_TRUE(status.failed() && !c.routine.empty()) << status.text();
+        continue;
+      }
+      if (!c.routine.empty() && status.failed()) {
+        EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+  status.clear();
+  close_and_free(unit, "delete", status);
+  close_and_free(text_file, "delete", status);
   EXPECT_TRUE(status.blank()) << status.text();
 }
 
