@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "frame/conversions.h"
@@ -120,8 +121,13 @@ std::string qvbnfc(std::string_view key, Status& status) {
 float qvhmem(std::string_view when) {
   const float megabytes =
       static_cast<float>(allocatable_reals(can_allocate)) / static_cast<float>(reals_per_megabyte);
-  Status own;
-  tell(R"(\n (Are approx %t Mb of allocatable memory available\n %t.))", rtoch(megabytes, 1, 9, own), when);
+  // The two lines are only a report: a problem in writing them, memory refused for them included, is not the
+  // caller's, which goes on with the estimate.
+  try {
+    Status own;
+    tell(R"(\n (Are approx %t Mb of allocatable memory available\n %t.))", rtoch(megabytes, 1, 9, own), when);
+  } catch (const std::bad_alloc&) {
+  }
   return megabytes;
 }
 

@@ -384,6 +384,9 @@ void clseq(int unit, std::string_view disposition, Status& status) {
   // disk, a file size limit) and would then report an error and leave behind a file that was to go.
   if (connected && !same_text(disposition, "delete")) qvrew(unit, status);
   if (stops()) return Routine("CLSEQ", status).trace();
+  // Two accounts of the close disagree on whether it gives the unit back to the pool. It does not: the owners of
+  // the run's files take a unit once and open and close files on it many times (see the declaration), and
+  // close_and_free is the close that also gives it back.
   clfile(unit, disposition, status);
   if (stops()) return Routine("CLSEQ", status).trace();
   // Nor is the Header-Array mark of a unit without a file cleared: such a unit reaches here only in clean-up or

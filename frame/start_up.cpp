@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <fstream>
+#include <new>
 
 #include "frame/answers.h"
 #include "frame/connection.h"
@@ -60,13 +61,18 @@ void show_why_log_failed(std::int64_t said_before, const Routine& routine) {
   if (file == nullptr) return routine.trace();
   Status ignored;
   file->flush();
-  std::ifstream said(file->path());
-  said.seekg(said_before);
   qvslog(false, log.unit, 'n', ignored);
-  terminal_line(concat(" (The LOG file '", trimmed(qvbas1::logfil), "' could not be opened:)"));
-  // Each line of the LOG begins with the blank that terminal_line gives it.
-  for (std::string line; std::getline(said, line);)
-    terminal_line(std::string_view(line).substr(line.starts_with(' ') ? 1 : 0));
+  // The lines are shown as far as memory allows: a lack of it ends the showing, not the report of the LOG's
+  // failure, whose trace line follows with the output back on the terminal.
+  try {
+    std::ifstream said(file->path());
+    said.seekg(said_before);
+    terminal_line(concat(" (The LOG file '", trimmed(qvbas1::logfil), "' could not be opened:)"));
+    // Each line of the LOG begins with the blank that terminal_line gives it.
+    for (std::string line; std::getline(said, line);)
+      terminal_line(std::string_view(line).substr(line.starts_with(' ') ? 1 : 0));
+  } catch (const std::bad_alloc&) {
+  }
   qvssil(false);
   qvslog(true, log.unit, 'b', ignored);
   routine.trace();
@@ -129,7 +135,9 @@ void open_command_line_log(std::string_view description, const BasicOptionsHandl
   command_line_log_pending = false;
   // Its name is given, so nothing is asked. A LOG that cannot be opened ends a batch run; an interactive run
   // goes on without it, unless it is a LOG-only run (-lon, -los, or the answer L to the question of the LOG
-  // mode), which would then have shown nothing and kept nothing: that one ends too.
+  // mode), which would then have shown nothing and kept nothing: that one ends too. The Stored-input mode is the
+  // run's own by now: a run that the options screen has set to take its answers from a Stored-input file is in
+  // batch too, and cannot be asked again either.
   BasicOptions options{.bat = qvbas1::sticml || qvbas1::cmfcml || command_line_log_mode == 'l',
                        .stored_input_mode = qvsti().mode};
   const std::int64_t said_before = temporary_log_size();

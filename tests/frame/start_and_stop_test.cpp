@@ -3,6 +3,7 @@
 #include <cfenv>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <tuple>
 #if defined(__x86_64__)
 #include <xmmintrin.h>
@@ -163,6 +164,42 @@ TEST_F(StartAndStop, OptionsAreProcessedAfterAStoredInputOrLogFileOnly) {
     }
     EXPECT_EQ(command_line_log_pending, arguments.front() != "-sti" && arguments.front() != "-cmf");
   }
+}
+
+// A LOG-only run whose LOG cannot be opened shows on the terminal what it had said, as far as memory allows: a
+// lack of memory while showing it still leaves the output on the terminal and the failure traced as the LOG's.
+// Every allocation of the showing is refused in turn (the buffer of the file read back among them); only the
+// trace line, written last, may end the run as a lack of memory.
+TEST_F(StartAndStop, ALackOfMemoryWhileShowingWhyTheLogFailedLeavesTheOutputOnTheTerminal) {
+  const BasicOptionsHandler failing{[](char, std::string_view, BasicOptions&, std::string_view, Status& own) {
+                                      own = "E-Unable to open the LOG";
+                                      return std::string();
+                                    },
+                                    [](bool, bool, Status&) {}};
+  std::vector<std::size_t> sizes(512);
+  std::iota(sizes.begin(), sizes.end(), 1);
+  sizes.insert(sizes.end(), {1024, 4096, 8192});
+  int refused = 0;
+  for (const std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    start({"-lon", "x.log"});
+    ASSERT_TRUE(status.blank()) << status.text();
+    ASSERT_EQ(qvlog().mode, 'l');
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { open_command_line_log("<test program>", failing, false, status); });
+    const std::string said = take_terminal();
+    EXPECT_EQ(status.text(), "E-Unable to open the LOG");
+    EXPECT_EQ(qvlog().mode, 'b');
+    EXPECT_FALSE(qvsil());
+    if (!refusal.used) continue;
+    ++refused;
+    if (!refusal.thrown) {
+      EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: QVCBOP)"));
+    }
+  }
+  EXPECT_GT(refused, 0);
+  status.clear();
 }
 
 // The key that waits for its file name is named in lower case, and -los as the -lon that it is.
