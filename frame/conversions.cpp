@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
+#include "frame/allocation.h"
 #include "frame/machine.h"
 #include "frame/number_edits.h"
 #include "frame/routine.h"
@@ -44,8 +46,17 @@ bool spells_a_real(std::string_view text) {
 }  // namespace
 
 std::string qvpitc(std::int64_t value, Status& status) {
-  if (value >= 0) return std::to_string(value);
-  Routine("QVPITC", status).internal_error("E-Negative integer not allowed here");
+  const Routine routine("QVPITC", status);
+  if (value < 0) {
+    routine.internal_error("E-Negative integer not allowed here");
+    return {};
+  }
+  // The digits are a text made in memory: when that is refused, it is this routine's allocation failure.
+  try {
+    return std::to_string(value);
+  } catch (const std::bad_alloc&) {
+    fail_allocation(routine);
+  }
   return {};
 }
 
@@ -61,15 +72,24 @@ std::string numbered_header(int number) {
 }
 
 std::string rtoch(float value, int decimals, int width, Status& status) {
-  if (decimals + 2 >= width || decimals < 0) {
-    Routine("RTOCH", status).fail(decimals + 2 >= width ? "E-NDEC too large" : "E-NDEC too small");
-    return padded("", std::max(width, 0));
+  const Routine routine("RTOCH", status);
+  // The text is made in memory: when that is refused, it is this routine's allocation failure, and the text
+  // is empty.
+  try {
+    if (decimals + 2 >= width || decimals < 0) {
+      routine.fail(decimals + 2 >= width ? "E-NDEC too large" : "E-NDEC too small");
+      return padded("", std::max(width, 0));
+    }
+    // The edits fill a field that is too narrow with "*" and never fail, so no text of a failed edit is
+    // written.
+    if (value == 0.0f) return concat(edit_f(0.0, width - 1, decimals), "*");
+    const double limit = 0.95 * std::pow(10.0, width - decimals - (std::signbit(value) ? 3 : 2));
+    const bool fixed = std::isless(std::fabs(value), limit);
+    return concat(fixed ? edit_f(value, width - 1, decimals) : edit_e(value, width - 1, decimals, 1), " ");
+  } catch (const std::bad_alloc&) {
+    if (!status.failed()) fail_allocation(routine);
   }
-  // The edits fill a field that is too narrow with "*" and never fail, so no text of a failed edit is written.
-  if (value == 0.0f) return concat(edit_f(0.0, width - 1, decimals), "*");
-  const double limit = 0.95 * std::pow(10.0, width - decimals - (std::signbit(value) ? 3 : 2));
-  const bool fixed = std::isless(std::fabs(value), limit);
-  return concat(fixed ? edit_f(value, width - 1, decimals) : edit_e(value, width - 1, decimals, 1), " ");
+  return {};
 }
 
 int qvchti(std::string_view digits, Status& status) {

@@ -67,6 +67,10 @@ void qvtlg(bool& temporary_log, bool keep, Status& status) {
 
 void qvlfrp(Status& status) {
   const bool quiet = status.failed() || qvistp();
+  // Two routines' descriptions differ on a failed inquiry while the run is stopping: the stop's account has
+  // the naming of the unit's file go on past it, while the naming's own account reports it unless an error is
+  // already set. We follow the naming's own account, which its other callers share; only this routine's trace
+  // is left out while stopping.
   if (qvlog().mode != 'n') qvfnrp("Log file", qvlog().unit, status);
   if (!quiet) Routine("QVLFRP", status).trace();
 }

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <new>
 
+#include "frame/allocation.h"
 #include "frame/arithmetic.h"
 #include "frame/checks.h"
 #include "frame/end_of_run.h"
@@ -12,6 +14,7 @@
 #include "frame/qvbas1.h"
 #include "frame/repeated_warnings.h"
 #include "frame/result_files.h"
+#include "frame/routine.h"
 #include "frame/run_lock.h"
 #include "frame/run_settings.h"
 
@@ -19,6 +22,24 @@ namespace yarv {
 namespace {
 
 constexpr std::size_t summary_width = 75;
+
+// Memory refused to one step of the stop is an error of that step, written into the status like any other
+// error of the routines called here (an error already there stays); the later steps still run, so that the
+// standing files are closed and the run ends with its exit code, not by an exception past them. The report of
+// the refusal is made in memory too: when that is refused as well, the status is set without it.
+template <class Step>
+void stop_step(Status& status, Step step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    if (status.failed()) return;
+    try {
+      fail_allocation(Routine("QVSTOP", status));
+    } catch (const std::bad_alloc&) {
+      if (!status.failed()) status = "E-Insufficient memory";
+    }
+  }
+}
 
 void report_raised_flags(Status& status) {
   const std::string problem = qvaprb(true);
@@ -45,8 +66,11 @@ void report_arithmetic_warnings(Status& status) {
   status = "W-Have been arithmetic problems";
 }
 
-void close_answer_files(Status& status) {
+void close_stored_input(Status& status) {
   if (const ModeAndUnit stored = qvsti(); stored.mode != 'n') clseq(stored.unit, "keep", status);
+}
+
+void close_stored_answers(Status& status) {
   if (const OptionalUnit storing = qvsif(); storing.on) {
     qviefn(0, storing.unit, "Inputs are stored on file", status);
     clseq(storing.unit, "keep", status);
@@ -80,29 +104,33 @@ void settle_result_files(Status& status) {
   if (status.failed()) discard_result_files();
 }
 
-void write_summary(Status& status) {
+// LOG only: the closing summary also goes to the terminal, unless the run is silent.
+void show_summary_on_terminal(Status& status) {
   if (qvlog().mode == 'l' && !qvsil()) qvslog(true, qvlog().unit, 'b', status);
-  // Warnings that a modeller must not miss (such as values of a file left unread, or a failed range test that
-  // only warns) are said again here, where the summary draws the eye, since the lines of a long run bury them
-  // where they arose. They go where the summary goes, so they come after the LOG mode is settled; they have a
-  // status of their own and change neither the run's status nor its count of warnings.
-  write_repeated_warnings();
+}
+
+void write_completion_line(const Status& status) {
   terminal_line("");
   terminal_line(status.failed() ? " (The program terminated with an error.)"
                                 : " (The program has completed without error.)");
-  if (const int warnings = qvwrn("hm"); warnings > 0) {
-    // A count too large for its field cannot make the line.
-    const std::string count = edit_i(warnings, 9);
-    terminal_line(count.starts_with('*') ? " (There have been warnings.)"
-                                         : concat(" (There were ", count, " warnings.)"));
-    terminal_line(" (If you have a LOG file, search for '%%W' to see them.)");
-    if (status.warned()) {
-      const std::string_view text = status.text();
-      const std::string_view warning = text.substr(std::min<std::size_t>(2, text.size()));
-      terminal_line(" (The last was:");
-      terminal_line(concat("  '", warning, "')").substr(0, summary_width));
-    }
-  }
+}
+
+void write_warning_lines(const Status& status) {
+  const int warnings = qvwrn("hm");
+  if (warnings <= 0) return;
+  // A count too large for its field cannot make the line.
+  const std::string count = edit_i(warnings, 9);
+  terminal_line(count.starts_with('*') ? " (There have been warnings.)"
+                                       : concat(" (There were ", count, " warnings.)"));
+  terminal_line(" (If you have a LOG file, search for '%%W' to see them.)");
+  if (!status.warned()) return;
+  const std::string_view text = status.text();
+  const std::string_view warning = text.substr(std::min<std::size_t>(2, text.size()));
+  terminal_line(" (The last was:");
+  terminal_line(concat("  '", warning, "')").substr(0, summary_width));
+}
+
+void write_elapsed_time(Status& status) {
   // Two routines' descriptions differ on the report file here: the stop's account has nothing between the
   // lines of the end of the run and its closing lines, while this elapsed-time report also writes the seconds
   // there ("TotalElapsedSeconds = "). We keep that line: it is the report's one figure of the run's length.
@@ -128,13 +156,19 @@ void close_report(Status& status) {
   const auto fact = [](std::string_view label, bool value) {
     report_line(concat(label, value ? " = yes" : " = no"));
   };
-  fact("Full path name of EXE known", programfullpathnameknown);
-  if (programfullpathnameknown) report_line(concat("Full path name of EXE = ", programfullpathname));
-  fact("Current directory known", currentdirectoryknown);
-  if (currentdirectoryknown) report_line(concat("CurrentDirectory = ", currentdirectory));
-  fact("Internal error", qvinternalerroroccurred);
-  report_line(status.failed() ? "Status = error" : "Status = ok");
-  if (status.failed()) report_line(concat("Error = ", status.text()));
+  // The status lines are the ones that a calling script reads: memory refused to the lines before them does
+  // not keep them out, and the report is closed in any case.
+  stop_step(status, [&] {
+    fact("Full path name of EXE known", programfullpathnameknown);
+    if (programfullpathnameknown) report_line(concat("Full path name of EXE = ", programfullpathname));
+    fact("Current directory known", currentdirectoryknown);
+    if (currentdirectoryknown) report_line(concat("CurrentDirectory = ", currentdirectory));
+    fact("Internal error", qvinternalerroroccurred);
+  });
+  stop_step(status, [&] {
+    report_line(status.failed() ? "Status = error" : "Status = ok");
+    if (status.failed()) report_line(concat("Error = ", status.text()));
+  });
   clseq(report.unit, "keep", status);
 }
 
@@ -148,27 +182,40 @@ int exit_code(const Status& status) {
 
 void qvstop(Status& status) {
   qvsstp(true);
-  char unused = ' ';
-  qvdphs("m", unused, unused, 0, status);
-  report_raised_flags(status);
-  report_arithmetic_warnings(status);
-  close_answer_files(status);
-  settle_file_to_delete(true, status);
-  settle_file_to_delete(false, status);
+  const auto step = [&status](auto action) { stop_step(status, [&] { action(status); }); };
+  step([](Status& status) {
+    char unused = ' ';
+    qvdphs("m", unused, unused, 0, status);
+  });
+  step(report_raised_flags);
+  step(report_arithmetic_warnings);
+  step(close_stored_input);
+  step(close_stored_answers);
+  step([](Status& status) { settle_file_to_delete(true, status); });
+  step([](Status& status) { settle_file_to_delete(false, status); });
   // A LOG named on the command line waits until the run's inputs are known, so that it replaces none of them;
   // a run that stops before then would otherwise lose its output with the temporary LOG. The report file names
   // the LOG that then holds the output: the temporary one is gone once copied.
-  if (command_line_log_pending) {
+  step([](Status& status) {
+    if (!command_line_log_pending) return;
     open_pending_log_at_stop();
     qvlfrp(status);
-  }
-  settle_result_files(status);
-  write_summary(status);
-  close_log(status);
-  close_report(status);
+  });
+  step(settle_result_files);
+  step(show_summary_on_terminal);
+  // Warnings that a modeller must not miss (such as values of a file left unread, or a failed range test that
+  // only warns) are said again here, where the summary draws the eye, since the lines of a long run bury them
+  // where they arose. They go where the summary goes, so they come after the LOG mode is settled; they have a
+  // status of their own and change neither the run's status nor its count of warnings.
+  step([](Status&) { write_repeated_warnings(); });
+  step(write_completion_line);
+  step(write_warning_lines);
+  step(write_elapsed_time);
+  step(close_log);
+  step(close_report);
   // The locks go, with the lock files that the run made, so that a run that ended in order leaves none that
   // the next run would take for those of a run that was killed.
-  release_run_lock();
+  step([](Status&) { release_run_lock(); });
   throw OrderlyStop{exit_code(status)};
 }
 

@@ -49,13 +49,12 @@ void zbtrcs(std::string& text, std::string_view type, Status& status) {
   if (text.empty()) return;
   if (type.empty()) return routine.fail("E - Empty TYPE");
   type = trimmed(type);
-  if (type == "UPPER" || type == "upper") {
-    text = upper_case(text);
-  } else if (type == "LOWER" || type == "lower") {
-    text = lower_case(text);
-  } else {
-    routine.fail("E - Invalid TYPE of case translation");
-  }
+  // In place, letter by letter: no copy is made, so there is no memory to be refused.
+  char (*translate)(char) = nullptr;
+  if (type == "UPPER" || type == "upper") translate = upper;
+  if (type == "LOWER" || type == "lower") translate = lower;
+  if (translate == nullptr) return routine.fail("E - Invalid TYPE of case translation");
+  for (char& c : text) c = translate(c);
 }
 
 char chcs1(char character) {

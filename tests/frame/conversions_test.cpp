@@ -1,10 +1,12 @@
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <limits>
 #include <optional>
 #include <tuple>
 
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -51,6 +53,38 @@ TEST_F(Conversions, RealTextOfABadWidth) {
     status.clear();
     EXPECT_EQ(rtoch(1.5f, c.decimals, c.width, status), std::string(c.width, ' '));
     EXPECT_EQ(status.text(), c.reason) << c.decimals << " " << c.width;
+  }
+}
+
+// Memory refused to a text that a conversion makes is that conversion's own failure, with its trace; the case
+// translation works in place and needs none.
+TEST_F(Conversions, MemoryRefusedToAConversionIsItsOwnFailure) {
+  const struct {
+    const char* routine;
+    std::function<std::string()> convert;
+  } cases[] = {{"RTOCH", [&] { return rtoch(1234.5f, 2, 40, status); }},
+               {"QVPITC", [&] { return qvpitc(1234567890123456789LL, status); }}};
+  for (const auto& c : cases) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 100; ++size) {
+      SCOPED_TRACE(concat(c.routine, " ", std::to_string(size)));
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.convert(); });
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_THAT(take_terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")));
+    }
+    EXPECT_GT(refused, 0) << c.routine;
+  }
+  for (std::size_t size = 1; size <= 100; ++size) {
+    std::string text(60, 'a');
+    status.clear();
+    EXPECT_FALSE(allocations::throws_when_refused(size, [&] { zbtrcs(text, "upper", status); })) << size;
+    EXPECT_EQ(text, std::string(60, 'A'));
+    EXPECT_TRUE(status.blank()) << status.text();
   }
 }
 

@@ -810,6 +810,30 @@ TEST_F(StartAndStop, FlagRaisedAtTheStopDecidesTheStatus) {
   EXPECT_EQ(status.text(), "E-Own");
 }
 
+// Memory refused to any step of the stop is an error of the run like any other: the later steps still run, the
+// files are closed and the process ends with its exit code.
+TEST_F(StartAndStop, MemoryRefusedAtTheStopStillEndsTheRunWithItsCode) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 400; ++size) {
+    SCOPED_TRACE(size);
+    start({});
+    qvsrpt(true, open_unit("report", "new"));
+    const int log = open_unit("run.log", "new");
+    qvplog(log, status);
+    qvslog(true, log, 'b', status);
+    qvwrn("in", 2);
+    status = "W-Careful";
+    int code = -1;
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { code = stop(); });
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(code, status.failed() ? 1 : 0) << status.text();
+    EXPECT_THAT(read_file("report"), HasSubstr("Status = ")) << status.text();
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // A LOG-only run shows its closing summary on the terminal too, unless it is silent.
 TEST_F(StartAndStop, LogOnlyRunShowsItsSummaryUnlessSilent) {
   for (const bool silent : {false, true}) {
