@@ -221,7 +221,11 @@ Phase begin_pass(Run& run) {
   if (zgprei.prelim || context.fstpas) zgsmvl::tpsmvl = 0;
   if (zgprei.prelim) YARV_CALL(smvlst0::all_smvlst(dqinc1::mmncs, errmes));
 
-  // A servant gets its sets and the solution of its first step from the master.
+  // A servant gets its sets and the solution of its first step from the master. Its preliminary pass leaves
+  // out the rest of the start of a pass too, which settles what the statements, equations and solves read, and
+  // none of them runs on that pass. Nor may FMRHSC be set here, which its first pass reads when it works out the
+  // shocks of the master's step (zgprs): set there, the servant's shock/solution check fails. Its later passes
+  // set it.
   if (mslave::isslave && zgprei.prelim) return Phase::size_simulation;
   if (mslave::isslave && context.kpass == 1) return take_first_step_from_master(run);
 

@@ -182,6 +182,8 @@ Phase reads_and_formulas(Run& run) {
   if (from_old_run) {
     take_coefficients_from_old_run(run);
   } else {
+    // The echo setting and FSTPAS are not made again for these reads and formulas: the echo was set from ECHO1
+    // just above and FSTPAS at the start of the pass, and nothing since has changed ECHO1 or the pass counters.
     choose_statements(run);
   }
 

@@ -153,8 +153,8 @@ void read_model_description(Run& run) {
   YARV_CALL(zgmels());
   if (run.options.command_file_used && run.model.axs.switches.simulates) {
     YARV_CALL(run.model.statements = zgclos());
+    YARV_CALL(dqinc5::nsubto = zgcsbt(run.options.command_file_used, simulating(), errmes));
   }
-  YARV_CALL(dqinc5::nsubto = zgcsbt(run.options.command_file_used, simulating(), errmes));
   count_subtotal_columns(run);
 }
 

@@ -23,6 +23,9 @@ void allocate_each(std::initializer_list<Allocation> tables, Status& status) {
 // The array that the program keeps beside the coefficient table; a failure is reported like an allocator's,
 // under the trace line of the program that calls this.
 void allocate_coefficient_positions(int capacity, Status& status) {
+  // A direct allocation of an array that is allocated already fails, and is reported as any failed allocation.
+  // The tables are allocated once a run, so that cannot arise here; the test keeps a second call from silently
+  // replacing the positions of the first.
   if (dqinc1::cspos.allocated() || !dqinc1::cspos.try_allocate({capacity})) {
     qvaerr(iostat::allocation_failed, status);
   }

@@ -52,6 +52,13 @@ TEST_F(CallSequence, StartUp) {
             "zbcdpd zgondf qvwiacs:i gicfd:$del_Newton zgoadf zgntds zgsnz zgirwa qvtlg ");
 }
 
+// The closure, shock and subtotal statements are looked at only in a Command file of a model that can simulate.
+TEST_F(CallSequence, LooksForNoClosureOrSubtotalStatementsOfAModelThatCannotSimulate) {
+  on["zgraxs"] = [this] { run.model.axs.switches.simulates = false; };
+  carry_out();
+  EXPECT_EQ(calls_from("zgmels", "zbcdpd"), "zgmels ");
+}
+
 TEST_F(CallSequence, JohansenRun) {
   EXPECT_EQ(carry_out(), 0);
   EXPECT_EQ(calls_from("zgbpre"),
