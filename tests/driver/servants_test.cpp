@@ -1,6 +1,10 @@
 // The division of work between a master and its servants.
+#include <string>
+#include <utility>
+
 #include "frame/common/mslave.h"
 #include "tests/driver/faked_run.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -252,6 +256,25 @@ TEST_F(Servant, EndsWithItsOwnReports) {
                              "across whole simulation"}) {
     EXPECT_THAT(shown, Not(HasSubstr(report)));
   }
+}
+
+// The elapsed time is told with a scratch status: memory refused for its caption leaves the run as it was, and
+// the servant, whose finished file is written, does not tell its master that it failed.
+TEST_F(Servant, EndsWellWhenItsElapsedTimeCannotBeTold) {
+  const std::string caption = "Elapsed time for servant to do this 2-pass calculation is:";
+  // The caption is gathered from its first words on: the memory for those is refused.
+  const std::string first_words = "Elapsed time for servant to do this ";
+  bool refused = false;
+  on["writeslavefinishedfile"] = [&] {
+    if (!std::exchange(refused, true)) allocations::refused_size = first_words.size() + 1;
+  };
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_EQ(allocations::refused_size, 0U);  // the allocation was refused
+  EXPECT_EQ(driver::errmes.text(), "");
+  EXPECT_EQ(count("zgcmsf"), 0);
+  EXPECT_EQ(count("writeslavefinishedfile"), 1);
+  EXPECT_THAT(terminal(), Not(HasSubstr(caption)));
+  EXPECT_THAT(terminal(), Not(HasSubstr("Insufficient memory")));
 }
 
 // A servant takes over from the master at the first pass of its own calculation: the checksum that its solves
