@@ -245,6 +245,14 @@ TEST_F(Utilities, SortsFixTheOrderOfEqualKeys) {
   lexicalsort::sortchar(texts, index, false, status);
   EXPECT_THAT(texts, ElementsAre("APPLE", "Banana", "apple"));
   EXPECT_TRUE(status.blank()) << status.text();
+
+  // Without the flag, case counts.
+  std::vector<std::string> names{"b", "B", "a", "A"};
+  std::vector<int> order(names.size());
+  lexicalsort::sortchar(names, order, status);
+  EXPECT_THAT(names, ElementsAre("A", "B", "a", "b"));
+  EXPECT_THAT(order, ElementsAre(4, 2, 3, 1));
+  EXPECT_TRUE(status.blank()) << status.text();
 }
 
 // With no memory for its working copies the name sort reports the lack of memory under its own name and leaves
