@@ -132,4 +132,8 @@ void lexicalsort::sortchar(std::span<std::string> texts, std::span<int> index, b
   std::move(sorted.begin(), sorted.end(), texts.begin());
 }
 
+void lexicalsort::sortchar(std::span<std::string> texts, std::span<int> index, Status& status) {
+  sortchar(texts, index, false, status);
+}
+
 }  // namespace yarv

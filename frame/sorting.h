@@ -17,6 +17,8 @@ void qvrank(bool descending, std::span<const float> values, std::span<float> wor
 namespace lexicalsort {
 // Fails, with the texts and the index not all set, when there is no memory for the working copies.
 void sortchar(std::span<std::string> texts, std::span<int> index, bool ignore_case, Status& status);
+// Without the ignore-case flag, case counts.
+void sortchar(std::span<std::string> texts, std::span<int> index, Status& status);
 }
 
 }  // namespace yarv

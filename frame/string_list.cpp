@@ -31,7 +31,9 @@ std::vector<Entry>& table_of(List& list) {
   return *list.table;
 }
 
-// The offset of a position that may lie up to beyond_end entries after the last.
+// The offset of a position that may lie up to beyond_end entries after the last. A position below 1 is refused
+// with the same message as one past the end: there is no slot before the first, and using one would reach
+// outside the table.
 int offset_of(const List& list, int position, std::string_view message, int beyond_end = 0) {
   table_of(list);
   require(position >= 1 && position <= list.count + beyond_end, message);
@@ -70,6 +72,8 @@ void change_volume(List& list, int capacity) {
 void list_str_insert(List& list, std::string_view text, int position) {
   const int offset = offset_of(list, position, "entry out of bounds", 1);
   std::vector<Entry>& entries = table_of(list);
+  // A list made with no room has none after doubling either (twice a count of 0); the new entry still gets its
+  // slot, the table then growing by one.
   if (entries.size() == entries.capacity()) change_volume(list, 2 * list.count);
   entries.insert(entries.begin() + offset, Entry(text));
   ++list.count;
@@ -125,6 +129,7 @@ void list_str_destroy(List& list) {
 
 std::string join_list_str(const List& list, char separator) {
   const std::vector<Entry>& entries = table_of(list);
+  // An empty list joins to an empty text: it has no first entry to begin with.
   std::string joined;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) joined += separator;

@@ -245,6 +245,14 @@ TEST_F(Utilities, SortsFixTheOrderOfEqualKeys) {
   lexicalsort::sortchar(texts, index, false, status);
   EXPECT_THAT(texts, ElementsAre("APPLE", "Banana", "apple"));
   EXPECT_TRUE(status.blank()) << status.text();
+
+  // Without the flag, case counts.
+  std::vector<std::string> names{"b", "B", "a", "A"};
+  std::vector<int> order(names.size());
+  lexicalsort::sortchar(names, order, status);
+  EXPECT_THAT(names, ElementsAre("A", "B", "a", "b"));
+  EXPECT_THAT(order, ElementsAre(4, 2, 3, 1));
+  EXPECT_TRUE(status.blank()) << status.text();
 }
 
 // With no memory for its working copies the name sort reports the lack of memory under its own name and leaves
@@ -714,6 +722,14 @@ TEST_F(Utilities, StringListGrowsToTwiceItsCount) {
   EXPECT_EQ(list.table->capacity(), 25u);
   EXPECT_EQ(list_str_size(list), 7);
   EXPECT_EQ(join_list_str(list, ','), "a,b,c,x,d,e,f");
+
+  // A list made with no room still takes entries; an empty one joins to an empty text.
+  List roomless = create_list_str(0);
+  EXPECT_EQ(join_list_str(roomless, ','), "");
+  for (const char* text : {"b", "c"}) list_str_append(roomless, text);
+  list_str_insert(roomless, "a", 1);
+  EXPECT_EQ(list_str_size(roomless), 3);
+  EXPECT_EQ(join_list_str(roomless, ','), "a,b,c");
 }
 
 TEST_F(Utilities, StringListMisuseStopsTheRun) {
@@ -726,6 +742,13 @@ TEST_F(Utilities, StringListMisuseStopsTheRun) {
       {[] { List list = create_list_str(); list_str_append(list, "x"); list_str_delete(list, 2); },
        "entry out of bounds"},
       {[] { List list = create_list_str(); list_str_append(list, "x"); list_str_set(list, "y", 2); },
+       "xxx entry out of bounds"},
+      {[] { List list = create_list_str(); list_str_append(list, "x"); list_str_get(list, 0); },
+       "list_get out of bounds"},
+      {[] { List list = create_list_str(); list_str_insert(list, "x", 0); }, "entry out of bounds"},
+      {[] { List list = create_list_str(); list_str_append(list, "x"); list_str_delete(list, 0); },
+       "entry out of bounds"},
+      {[] { List list = create_list_str(); list_str_append(list, "x"); list_str_set(list, "y", 0); },
        "xxx entry out of bounds"}};
   for (const auto& [misuse, message] : cases) {
     take_terminal();
