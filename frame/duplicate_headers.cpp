@@ -8,8 +8,9 @@
 namespace yarv {
 namespace {
 
-// The first file found with duplicate headers since the policy was last set, by its whole name however long:
-// a name cut to a fixed length would make the warning name another file.
+// The first file found with duplicate headers since the policy was last set; empty when none is known. Its
+// name is kept whole, which is no longer than a 512-character text: a file is opened only under a name of at
+// most max_file_name_length characters (longer ones are refused as "E-NAME too long"), so nothing is cut.
 std::string dupfil;
 const StateReset state_reset{[] { dupfil.clear(); }};
 
