@@ -1,6 +1,8 @@
 #include "frame/checks.h"
 #include "frame/connection.h"
 #include "frame/end_of_run.h"
+#include "frame/file_names.h"
+#include "frame/fixed_text.h"
 #include "frame/internal/settings_store.h"
 #include "frame/routine.h"
 #include "frame/state_reset.h"
@@ -8,10 +10,12 @@
 namespace yarv {
 namespace {
 
-// The first file found with duplicate headers since the policy was last set, by its whole name however long:
-// a name cut to a fixed length would make the warning name another file.
-std::string dupfil;
-const StateReset state_reset{[] { dupfil.clear(); }};
+// The first file found with duplicate headers since the policy was last set; blank when none is known. A file
+// is opened only under a name of at most max_file_name_length characters (a longer one is refused as
+// "E-NAME too long"), so the text holds the whole name; and as it takes no memory, recording a file cannot
+// fail.
+FixedText<max_file_name_length> dupfil;
+const StateReset state_reset{[] { dupfil = {}; }};
 
 char& stored_policy() { return settings::letter(settings::duplicate_policy); }
 char& stored_occurrence() { return settings::letter(settings::duplicate_occurred); }
@@ -25,7 +29,7 @@ void set_policy(const Routine& routine, char policy, char occurrence) {
   const bool known = std::string_view("dkwi").find(policy) != std::string_view::npos;
   stored_policy() = known ? policy : 'd';
   if (!known) return refuse(routine, "E-Unexpected DUPFAT value to set");
-  dupfil.clear();
+  dupfil = {};
   if (occurrence == ' ') return;
   stored_occurrence() = occurrence == 'y' ? 'y' : 'n';
   if (occurrence != stored_occurrence()) refuse(routine, "E-Unexpected DUPOCC value to set");
@@ -35,9 +39,9 @@ void warn_at_end(Status& status) {
   if (stored_occurrence() != 'y' || duplicates_are_fatal()) return;
   terminal_line("");
   terminal_line("%%WARNING. There have been duplicate headers on at least one file.");
-  if (!dupfil.empty()) {
+  if (!dupfil.blank()) {
     terminal_line("First such file is");
-    terminal_line(dupfil);
+    terminal_line(dupfil.trimmed());
   }
   terminal_line("See the LOG file (if is one) for details.");
   terminal_line("");
@@ -53,7 +57,8 @@ void qvdphs(std::string_view action, char& policy, char& occurrence, int unit, S
     set_policy(routine, policy, occurrence);
   } else if (action == "o") {
     stored_occurrence() = occurrence;
-    if (dupfil.empty()) dupfil = file_name_of(unit);
+    const Connection* file = connection(unit);
+    if (dupfil.blank() && file != nullptr) dupfil = file->name();
     policy = stored_policy();
     if (duplicates_are_fatal() && !status.failed()) routine.fail("E-Duplicate headers");
   } else if (action == "?") {

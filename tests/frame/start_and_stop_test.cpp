@@ -985,6 +985,21 @@ TEST_F(StartAndStop, DuplicateHeaderPolicy) {
   EXPECT_EQ(status.text(), "E-Duplicate headers");
 }
 
+// Recording the first file with duplicates takes no memory: with the memory for a copy of its name refused,
+// the occurrence and the file are still recorded, and the end of the run names the file.
+TEST_F(StartAndStop, DuplicateHeaderPolicyRecordsTheFirstFileWithoutMemory) {
+  const std::string name = "a_file_with_duplicate_headers_and_a_long_name.har";
+  char policy = 'w', unchanged = ' ', occurred = 'y';
+  qvdphs("s", policy, unchanged, 0, status);
+  const int unit = open_unit(name, "new");
+  allocations::refused_size = name.size() + 1;
+  EXPECT_NO_THROW(qvdphs("o", policy, occurred, unit, status));
+  allocations::refused_size = 0;
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(stop(), 0);
+  EXPECT_THAT(terminal(), HasSubstr(concat("First such file is\n ", name, "\n")));
+}
+
 TEST_F(StartAndStop, DuplicateHeaderPolicyRefusesUnknownLetters) {
   char policy = 'w', unchanged = ' ', occurred = 'y';
   qvdphs("s", policy, unchanged, 0, status);
