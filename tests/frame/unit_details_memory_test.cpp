@@ -85,6 +85,10 @@ TEST_F(UnitDetailsMemory, ARefusedAllocationCutsAnInputOutputReportShortButNotIt
       {"qviwer", "E-Internal write error", "", [&] { qviwer(5, status); }},
       {"qvrew", "E-ERROR REWINDING FILE", "QVREW", [&] { qvrew(no_file, status); }},
       {"qvbsp", "E-ERROR backspacing file", "QVBSP", [&] { qvbsp(no_file, 2, status); }},
+      {"qvefer", "E-ENDFILE error", "", [&] { qvefer(unit, 5, status); }},
+      {"qvwndf", "E-ENDFILE error", "QVWNDF", [&] { qvwndf(no_file, status); }},
+      // A text file walked as a binary one: a read of the wrong form.
+      {"endseq", "E-Read error", "ENDSEQ", [&] { endseq(unit, "unformatted", status); }},
       {"qviefn without a file", "E-INQUIRE ERROR", "QVIEFN",
        [&] { qviefn(0, no_file, "Equations file is", status); }},
       {"qviefn on the terminal", "", "QVIEFN", [&] { qviefn(0, unit, long_prefix, status); }},
