@@ -92,9 +92,11 @@ void qviwer(int status_value, Status& status) {
 }
 
 void qvefer(int unit, int status_value, Status& status) {
-  tell(R"(\n  **STOP since error putting ENDFILE record on unit number %i.\n     (IOSTAT value is %i.))",
-       unit, status_value);
-  qvtios(status_value);
+  write_report([&] {
+    tell(R"(\n  **STOP since error putting ENDFILE record on unit number %i.\n     (IOSTAT value is %i.))",
+         unit, status_value);
+    qvtios(status_value);
+  });
   if (!status.failed()) status = "E-ENDFILE error";
 }
 
@@ -152,8 +154,10 @@ bool endseq(int unit, std::string_view kind, Status& status) {
   while (result == iostat::ok) result = file.skip_record();
   if (result == iostat::end_of_file) result = complete_last_line(file);
   if (result == iostat::ok) return true;
-  report(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))", unit,
-         result);
+  write_report([&] {
+    report(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))", unit,
+           result);
+  });
   routine.fail("E-Read error");
   return false;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "frame/connection.h"
@@ -278,6 +279,16 @@ std::optional<bool> is_temporary_copy(int unit, Status& scratch) {
   return mark == "y";
 }
 
+// The lines of a report are texts made as they are written. Without the memory for one, the report stops
+// there, cut short: the close still sets its error and trace, and in clean-up nothing leaves the routine.
+template <class Lines>
+void write_report(Lines lines) {
+  try {
+    lines();
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 // Up to four attempts at closing; the number of the one that succeeded, or 0 with the last I/O status.
 // A flush of the buffered records or a removal can fail and pass (a full disk that is cleared meanwhile, a
 // directory that is busy); the pause between attempts is 15 milliseconds, which a pause in whole seconds
@@ -317,11 +328,15 @@ void clfile(int unit, std::string_view disposition, Status& status) {
   bool closing = has_file;
   if (!remove && !same_text(disposition, "keep")) {
     if (cleaning_up) {
-      terminal_line(" (In subroutine CLFILE,");
-      terminal_line("  status set to 'keep' for file in fatal error situation.)");
+      write_report([] {
+        terminal_line(" (In subroutine CLFILE,");
+        terminal_line("  status set to 'keep' for file in fatal error situation.)");
+      });
     } else {
-      qvpger(0);
-      terminal_line(" Status must be lowercase 'keep' or 'delete'");
+      write_report([] {
+        qvpger(0);
+        terminal_line(" Status must be lowercase 'keep' or 'delete'");
+      });
       routine.fail("E-Unexpected status");
       if (!stopping) return;
       cleaning_up = true;
@@ -351,10 +366,12 @@ void clfile(int unit, std::string_view disposition, Status& status) {
     connect(unit, nullptr);
     if (attempt == 0) {
       if (cleaning_up) return;
-      terminal_line("");
-      terminal_line(concat("   ** ERROR closing file attached to unit number ", edit_i(unit, 6), "."));
-      terminal_line(concat("      (IOSTAT value is ", edit_i(result, 6), ".)"));
-      qvtios(result);
+      write_report([&] {
+        terminal_line("");
+        terminal_line(concat("   ** ERROR closing file attached to unit number ", edit_i(unit, 6), "."));
+        terminal_line(concat("      (IOSTAT value is ", edit_i(result, 6), ".)"));
+        qvtios(result);
+      });
       return routine.fail("E-Error closing unit");
     }
   }

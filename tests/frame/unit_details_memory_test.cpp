@@ -3,6 +3,9 @@
 // lines, the details are cut short at most, and the report still fails under its own name, or, in clean-up,
 // keeps the first error.
 // (This program's allocator can refuse one request: answers_memory_test.cpp replaces it.)
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 
 #include "tests/support/refused_allocation_size.h"
@@ -85,6 +88,10 @@ TEST_F(UnitDetailsMemory, ARefusedAllocationCutsAnInputOutputReportShortButNotIt
       {"qviwer", "E-Internal write error", "", [&] { qviwer(5, status); }},
       {"qvrew", "E-ERROR REWINDING FILE", "QVREW", [&] { qvrew(no_file, status); }},
       {"qvbsp", "E-ERROR backspacing file", "QVBSP", [&] { qvbsp(no_file, 2, status); }},
+      {"qvefer", "E-ENDFILE error", "", [&] { qvefer(unit, 5, status); }},
+      {"qvwndf", "E-ENDFILE error", "QVWNDF", [&] { qvwndf(no_file, status); }},
+      // A text file walked as a binary one: a read of the wrong form.
+      {"endseq", "E-Read error", "ENDSEQ", [&] { endseq(unit, "unformatted", status); }},
       {"qviefn without a file", "E-INQUIRE ERROR", "QVIEFN",
        [&] { qviefn(0, no_file, "Equations file is", status); }},
       {"qviefn on the terminal", "", "QVIEFN", [&] { qviefn(0, unit, long_prefix, status); }},
@@ -126,8 +133,13 @@ TEST_F(UnitDetailsMemory, ARefusedAllocationCutsAnInputOutputReportShortButNotIt
 // is closed and kept, no std::bad_alloc leaves it, and the status is the one it had.
 TEST_F(UnitDetailsMemory, AFileIsClosedWhateverAllocationIsRefused) {
   const std::string name = "a closed file with a name longer than a string holds in place.txt";
-  for (const std::string_view first_error : {"", "E-First"}) {
-    SCOPED_TRACE(first_error);
+  struct Case {
+    std::string_view first_error;
+    std::string_view disposition;  // another word than "keep" is kept, with two lines, in clean-up
+  };
+  for (const Case& c : {Case{"", "keep"}, Case{"E-First", "keep"}, Case{"E-First", "close"}}) {
+    const std::string_view first_error = c.first_error;
+    SCOPED_TRACE(concat(first_error, " ", c.disposition));
     for (std::size_t size = 1; size <= 512; ++size) {
       status.clear();
       const int unit = open_unit(name, "new");
@@ -135,7 +147,7 @@ TEST_F(UnitDetailsMemory, AFileIsClosedWhateverAllocationIsRefused) {
       status = first_error;
       take_terminal();
       const allocations::Refusal refusal =
-          allocations::refuse_allocation(size, [&] { clfile(unit, "keep", status); });
+          allocations::refuse_allocation(size, [&] { clfile(unit, c.disposition, status); });
       take_terminal();
       Status freeing;
       free_unit(unit, freeing);
@@ -147,6 +159,79 @@ TEST_F(UnitDetailsMemory, AFileIsClosedWhateverAllocationIsRefused) {
       EXPECT_TRUE(file_exists(name));
     }
   }
+}
+
+// A close that fails four times is reported in lines made in memory. Every allocation that the close makes is
+// refused in turn: the report is cut short at most, the error is set and traced once, and in clean-up the
+// failure stays silent and the first error stays. The file is let go either way.
+TEST_F(UnitDetailsMemory, AFailedCloseIsReportedWhateverAllocationIsRefused) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit saved = limit;
+  for (const std::string_view first_error : {"", "E-First"}) {
+    SCOPED_TRACE(first_error);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      // Records kept in the buffer past the size that a file may have cannot be written at the close.
+      const int unit = open_unit("too large", "new");
+      ASSERT_EQ(write_line(unit, std::string(100000, 'x')), 0);
+      status = first_error;
+      take_terminal();
+      limit.rlim_cur = 50000;  // more than the terminal output of the close
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { clfile(unit, "keep", status); });
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+      const std::string said = take_terminal();
+      Status freeing;
+      free_unit(unit, freeing);
+      SCOPED_TRACE(size);
+      EXPECT_EQ(connection(unit), nullptr);
+      if (!first_error.empty()) {
+        EXPECT_FALSE(refusal.thrown);
+        EXPECT_EQ(status.text(), first_error);
+        EXPECT_EQ(said, "");
+        continue;
+      }
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Error closing unit");
+      // Only the trace writer's own lack of memory, once the error is set, may let std::bad_alloc out.
+      if (!refusal.thrown) {
+        EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: CLFILE)"), 1) << said;
+      }
+    }
+    EXPECT_TRUE(!first_error.empty() || refused > 0);
+  }
+}
+
+// A word other than "keep" or "delete" outside clean-up is reported in lines made in memory too: whatever
+// allocation is refused, the error is set and traced once, and the file stays open.
+TEST_F(UnitDetailsMemory, AnUnexpectedWordIsAnErrorWhateverAllocationIsRefused) {
+  const int unit = open_unit("kept open.txt", "new");
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { clfile(unit, "close", status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_EQ(status.text(), "E-Unexpected status");
+    EXPECT_NE(connection(unit), nullptr);
+    // Only the trace writer's own lack of memory, once the error is set, may let std::bad_alloc out.
+    if (!refusal.thrown) {
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: CLFILE)"), 1) << said;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  status.clear();
+  close_and_free(unit, "delete", status);
+  EXPECT_TRUE(status.blank()) << status.text();
 }
 
 }  // namespace
