@@ -80,6 +80,10 @@ void combine_column(Run& run, int column) {
       zgpf1.ksint == zgpf1.nsubint) {
     write_cumulative_solution(run);
   }
+  // Two descriptions disagree on how often this is reported: the extrapolation pass's own gives one report
+  // after all the columns, the column loop's one after each column. We follow the column loop: each report
+  // counts from the start of the solve, so the last gives the whole extrapolation and the ones before it how
+  // far it had got with each subtotal.
   if (dqinc1::isextp) report_times(run, "extrapolation", run.timers.solve);
 }
 
