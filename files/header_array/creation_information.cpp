@@ -78,7 +78,7 @@ std::nullopt_t report_damage(std::string_view file_type, int status_value, const
   routine.say(R"(\n **ERROR reading Creation Information from this file.)");
   routine.say("    (FILE TYPE IS '%t'.)", file_type);
   routine.say(" (IOSTAT value is %i.)", status_value);
-  routine.fail("E--ERROR READING CREATION INFORMATION");
+  if (!routine.failed()) routine.fail("E--ERROR READING CREATION INFORMATION");
   return std::nullopt;
 }
 
