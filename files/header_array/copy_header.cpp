@@ -101,6 +101,7 @@ void copy_real_array(const Copy& copy, const Routine& routine) {
     const auto beyond = std::span(sizes).subspan(std::min<std::size_t>(arguments, 7));
     if (arguments > 7 || (labels.trailing_ones && std::ranges::any_of(beyond, [](int n) { return n > 1; }))) {
       say_file_is_damaged(status);
+      if (routine.failed()) return;
       return routine.fail("E-ACDIM,ARDIM problem");
     }
   }
