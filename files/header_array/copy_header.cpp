@@ -108,6 +108,7 @@ void copy_real_array(const Copy& copy, const Routine& routine) {
   // The work array is declared with each size raised to at least 1; an empty dimension stays empty in the part.
   ArrayBlock block = ArrayBlock::whole(sizes);
   for (int& size : block.dims) size = std::max(size, 1);
+  // The writers take the run's record limit for reals themselves.
   if (labelled) {
     put7re(copy.to, copy.header, values, block, &labels, copy.long_name(), true, status);
   } else {

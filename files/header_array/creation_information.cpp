@@ -48,6 +48,8 @@ void write_lines(int unit, const Creation& creation, const Routine& routine) {
 // Reads a header of the file's own into the texts; false when it is absent, and after a failure.
 bool read_if_present(int unit, std::string_view header, Texts texts, Status& status) {
   if (status.failed() || !fndarr(unit, header, status)) return false;
+  // Back over the header record that fndarr leaves behind it: the reader searches from where the file stands,
+  // and so reads the header found, not a later one of the same name.
   qvbsp(unit, 1, status);
   if (!status.failed())
     getcvc(unit, header, texts, 1, static_cast<int>(texts.size()), texts.length(), status);
