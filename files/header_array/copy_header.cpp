@@ -101,12 +101,14 @@ void copy_real_array(const Copy& copy, const Routine& routine) {
     const auto beyond = std::span(sizes).subspan(std::min<std::size_t>(arguments, 7));
     if (arguments > 7 || (labels.trailing_ones && std::ranges::any_of(beyond, [](int n) { return n > 1; }))) {
       say_file_is_damaged(status);
+      if (routine.failed()) return;
       return routine.fail("E-ACDIM,ARDIM problem");
     }
   }
   // The work array is declared with each size raised to at least 1; an empty dimension stays empty in the part.
   ArrayBlock block = ArrayBlock::whole(sizes);
   for (int& size : block.dims) size = std::max(size, 1);
+  // The writers take the run's record limit for reals themselves.
   if (labelled) {
     put7re(copy.to, copy.header, values, block, &labels, copy.long_name(), true, status);
   } else {

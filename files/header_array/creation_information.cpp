@@ -48,6 +48,8 @@ void write_lines(int unit, const Creation& creation, const Routine& routine) {
 // Reads a header of the file's own into the texts; false when it is absent, and after a failure.
 bool read_if_present(int unit, std::string_view header, Texts texts, Status& status) {
   if (status.failed() || !fndarr(unit, header, status)) return false;
+  // Back over the header record that fndarr leaves behind it: the reader searches from where the file stands,
+  // and so reads the header found, not a later one of the same name.
   qvbsp(unit, 1, status);
   if (!status.failed())
     getcvc(unit, header, texts, 1, static_cast<int>(texts.size()), texts.length(), status);
@@ -78,7 +80,7 @@ std::nullopt_t report_damage(std::string_view file_type, int status_value, const
   routine.say(R"(\n **ERROR reading Creation Information from this file.)");
   routine.say("    (FILE TYPE IS '%t'.)", file_type);
   routine.say(" (IOSTAT value is %i.)", status_value);
-  routine.fail("E--ERROR READING CREATION INFORMATION");
+  if (!routine.failed()) routine.fail("E--ERROR READING CREATION INFORMATION");
   return std::nullopt;
 }
 

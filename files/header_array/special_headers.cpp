@@ -34,6 +34,7 @@ FixedText<2> read_write_type(int unit, const Routine& routine) {
   qvrew(unit, routine.status());
   for (int headers = 0; headers < 6 && !routine.status().failed();) {
     InputRecord record(unit, 4);
+    // The record's first four characters are held here only: nothing looks at them after the search.
     const std::string tag = record.text(4);
     if (record.at_end() || record.failed(routine)) return write_type;
     if (tag == "XXWT") {

@@ -1012,6 +1012,33 @@ TEST_F(CopyAtFullLog, StringsTooLong) {
                      "E-Cannot handle strings of length 1025");
 }
 
+// Labels for fewer dimensions than a labelled array has, when those beyond them must have size 1, are a
+// damaged file; the line that says so is the copy's last when the LOG takes it no further.
+TEST_F(CopyAtFullLog, LabelsThatDoNotFitTheSizes) {
+  ArrayLabels labels = trade_labels();
+  labels.arguments.pop_back();
+  const Records labelled = written_by([&](int unit) {
+    put7re(unit, "PART", std::vector<float>(6, 1.0f), ArrayBlock::whole(sizes({3, 2})), &labels, "part",
+           false, status);
+  });
+  const Records bare = written_by([&](int unit) {
+    put7r(unit, "PART", std::vector<float>(12, 1.0f), ArrayBlock::whole(sizes({3, 2, 2})), "part", false,
+          status);
+  });
+  ASSERT_FALSE(status.failed()) << status.text();
+  ASSERT_GT(labelled.size(), bare.size());
+  // The bare array's header and description as those of a labelled one, with the labelling of the other
+  // before its values.
+  Records spliced{bare[0], bare[1]};
+  ASSERT_EQ(spliced[1].substr(4, 2), "RL");
+  spliced[1].replace(4, 2, "RE");
+  // The values of both arrays take as many records, the same in each.
+  const auto values_of_labelled = labelled.end() - static_cast<std::ptrdiff_t>(bare.size() - 2);
+  spliced.insert(spliced.end(), labelled.begin() + 2, values_of_labelled);
+  spliced.insert(spliced.end(), bare.begin() + 2, bare.end());
+  expect_write_error(spliced, "PART", "(What the file", "E-ACDIM,ARDIM problem");
+}
+
 TEST_F(WholeHeaders, CopiedStringsGoTwentyNineToARecord) {
   write_records("source.har", {"TEXT", description("1C", {30, 1}), tagged_words({1, 30, 30}) + std::string(30, 's')});
   const int source = open_binary("source.har", "old");

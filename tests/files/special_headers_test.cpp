@@ -328,6 +328,35 @@ TEST_F(SpecialHeaders, AHeaderEchoOfMoreThanSevenSizesEndsWithTheChecksReport) {
 }
 
 // A header echo that the LOG does not take fails the routine through the echo's own writer.
+// A binary file whose creation information breaks off after its "CREI" record is damaged; when the LOG does not
+// take the lines that say so, the read ends with the write error, which the damage does not replace.
+TEST_F(SpecialHeaders, DamagedCreationRecordsThatCannotBeReportedKeepTheWriteError) {
+  write_records("cut.bin", {"CREI"});
+  open_unit("run.log", "new");  // opened again below for reading only, so that no line can be written to it
+  const int unit = open_unit("cut.bin", "old", "unformatted");
+  for (const bool log_takes_lines : {true, false}) {
+    status.clear();
+    qvslog(true, log_takes_lines ? open_unit("sound.log", "new") : open_unit("run.log", "old"), 'b', status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    rcrepw(unit, "unformatted", true, status);
+    const std::string shown = take_terminal();
+    const std::vector<std::string> traced = traced_routines(shown);
+    if (log_takes_lines) {
+      EXPECT_EQ(status.text(), "E--ERROR READING CREATION INFORMATION");
+      EXPECT_THAT(shown, HasSubstr("**ERROR reading Creation Information from this file.")) << shown;
+    } else {
+      EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+      EXPECT_EQ(traced, (std::vector<std::string>{"QVTOW", "QVTOG", "RCREPW"})) << shown;
+    }
+    ASSERT_FALSE(traced.empty()) << shown;
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), "RCREPW"), 1) << shown;
+    EXPECT_EQ(traced.back(), "RCREPW") << shown;
+    Status closing;
+    qvslog(false, 0, 'n', closing);
+  }
+}
+
 TEST_F(SpecialHeaders, AHeaderEchoThatCannotBeWrittenIsTracedThroughItsWriter) {
   const std::array<std::string, 2> names{"abcd", "efgh"};
   const TextArray held(names, 4);
