@@ -1,0 +1,53 @@
+// The full-form readers of real values hold a block's values in memory once its record is read: a refusal of
+// that memory is the reader's own allocation failure, with its trace line, not an exception past it.
+#include <new>
+
+#include "files/records/real_data_readers.h"
+#include "tests/files/real_array_fixture.h"
+#include "tests/support/refused_allocation_size.h"
+
+namespace yarv::test::real_arrays {
+namespace {
+
+using FullReadMemory = RealArrayTest;
+
+TEST_F(FullReadMemory, WithoutRoomForABlocksValuesTheReaderFailsWithItsTrace) {
+  const int count = 1237;  // a size of request that nothing else on the way makes
+  std::string values;
+  for (int i = 1; i <= count; ++i) values += words({bits(static_cast<float>(i))});
+  write_records("d.bin", {tagged_words({3, 7, count, 1, 1, 1, 1, 1, 1}),
+                          tagged_words({2, 1, count, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+                          tagged_words({1}) + values});
+  for (const std::string_view reader : {"RD7RM", "RD7RB1"}) {
+    SCOPED_TRACE(reader);
+    status.clear();
+    take_terminal();
+    std::vector<float> target(count, -1.0f);
+    const int unit = open_binary("d.bin", "old", "unformatted");
+    bool thrown = false;
+    Dimensions7 found{};
+    try {
+      allocations::refused_size = std::size_t{count} * sizeof(float);
+      found = reader == "RD7RM" ? rd7rm(unit, std::nullopt, target, sizes({count}), kOnes7, status)
+                                : rd7rb1(unit, target, 1, status);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    const bool refused = allocations::refused_size == 0;
+    allocations::refused_size = 0;
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = terminal();
+    EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_THAT(said, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", reader, ")")));
+    EXPECT_THAT(said, Not(HasSubstr("(E-Insufficient memory)")));
+    EXPECT_EQ(found, sizes({count}));
+    EXPECT_EQ(target.front(), -1.0f);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test::real_arrays
