@@ -1,6 +1,11 @@
-// The full-form readers of real values hold a block's values in memory once its record is read: a refusal of
-// that memory is the reader's own allocation failure, with its trace line, not an exception past it.
+// The full-form readers of real values hold a block's values in memory once its record is read, and the reader
+// of set and element labelling holds the names it reads: a refusal of that memory is the reader's own
+// allocation failure, with its trace line, not an exception past it.
 #include <new>
+
+#include "files/header_array/description.h"
+#include "files/header_array/find_header.h"
+#include "files/records/labelling_records.h"
 
 #include "files/records/real_data_readers.h"
 #include "tests/files/real_array_fixture.h"
@@ -46,6 +51,50 @@ TEST_F(FullReadMemory, WithoutRoomForABlocksValuesTheReaderFailsWithItsTrace) {
     EXPECT_THAT(said, Not(HasSubstr("(E-Insufficient memory)")));
     EXPECT_EQ(found, sizes({count}));
     EXPECT_EQ(target.front(), -1.0f);
+  }
+}
+
+// Every allocation that the labelling reader makes is refused in turn, for labels with a set used twice and with
+// a single element, kept and passed over.
+TEST_F(FullReadMemory, EveryAllocationOfTheLabellingReaderIsItsOwnFailure) {
+  ArrayLabels single = trade_labels();
+  single.arguments[1] = {"COM", 'e', 2, 5};
+  const struct {
+    ArrayLabels labels;
+    Dimensions7 shape;
+    bool kept;
+  } cases[] = {{trade_labels(), sizes({3, 2, 3}), true},
+               {single, sizes({3, 1, 3}), true},
+               {trade_labels(), sizes({3, 2, 3}), false}};
+  for (const auto& [labels, shape, kept] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(shape) + (kept ? " kept" : " passed over"));
+    write(shape, counting(shape), &labels);
+    ASSERT_TRUE(status.blank()) << status.text();
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      const int unit = open_binary("a.har", "old");
+      ASSERT_TRUE(ps4bfs(unit, "ABCD", status));
+      const Description description = rdr2hav2(unit, "ABCD", {.long_headers = false}, status);
+      ASSERT_TRUE(status.blank()) << status.text();
+      take_terminal();
+      ArrayLabels read;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { rdhase(unit, description, kept ? &read : nullptr, status); });
+      const std::string said = take_terminal();
+      Status closing;
+      close_and_free(unit, "keep", closing);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RDHSE)"), 1) << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RDHASE)"), 1) << said;
+    }
+    if (kept) {
+      EXPECT_GT(refused, 0);
+    }
   }
 }
 
