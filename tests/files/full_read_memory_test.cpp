@@ -54,6 +54,49 @@ TEST_F(FullReadMemory, WithoutRoomForABlocksValuesTheReaderFailsWithItsTrace) {
   }
 }
 
+// Every allocation that a reader of real values makes, full or sparse, is refused in turn.
+TEST_F(FullReadMemory, EveryAllocationOfTheReadersOfValuesIsTheirOwnFailure) {
+  const std::string values = words({bits(1), bits(2), bits(3)});
+  write_records("full.bin", {tagged_words({3, 7, 3, 1, 1, 1, 1, 1, 1}),
+                             tagged_words({2, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+                             tagged_words({1}) + values});
+  write_records("sparse.bin",
+                {tagged_words({2, 4, 4}) + std::string(80, ' '), tagged_words({1, 2, 2, 2, 3, bits(7), bits(8)})});
+  for (const std::string_view reader : {"RD7RM", "RD7RB1", "RD7RS1", "RD7RSP"}) {
+    SCOPED_TRACE(reader);
+    const bool full = reader == "RD7RM" || reader == "RD7RB1";
+    std::vector<float> target(3, -1.0f);
+    const auto call = [&](int unit) {
+      if (reader == "RD7RM") {
+        rd7rm(unit, std::nullopt, target, sizes({3}), kOnes7, status);
+      } else if (reader == "RD7RB1") {
+        rd7rb1(unit, target, 1, status);
+      } else if (reader == "RD7RS1") {
+        rd7rs1(unit, target, sizes({3}), 1, status);
+      } else {
+        rd7rsp(unit, target, ArrayBlock::whole(sizes({3})), status);
+      }
+    };
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      const int unit = open_binary(full ? "full.bin" : "sparse.bin", "old", "unformatted");
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { call(unit); });
+      const std::string said = take_terminal();
+      Status closing;
+      close_and_free(unit, "keep", closing);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", reader, ")")), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // Every allocation that the labelling reader makes is refused in turn, for labels with a set used twice and with
 // a single element, kept and passed over.
 TEST_F(FullReadMemory, EveryAllocationOfTheLabellingReaderIsItsOwnFailure) {
