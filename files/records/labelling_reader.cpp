@@ -151,7 +151,9 @@ PendingLabels rdhset(int unit, const Description& description, ArrayLabels* labe
   const Routine routine(kTraceName, status);
   PendingLabels pending;
   if (labels) {
-    read_labelling_record(unit, description, *labels, pending, routine);
+    // The arguments and the single-element names are held in memory as they are read: a lack of memory for
+    // them is this reader's own allocation failure, like one for a block of names, not an end past its trace.
+    with_work_arrays(routine, [&] { read_labelling_record(unit, description, *labels, pending, routine); });
   } else {
     InputRecord record(unit, 8);
     record.skip(4);
@@ -166,7 +168,9 @@ void rdhseb(int unit, const Description& description, const PendingLabels& pendi
             Status& status) {
   const Routine routine(kTraceName, status);
   if (labels) {
-    read_element_names(unit, description, pending, *labels, routine);
+    // The element store grows by each name, a single element's as much as a block's: a lack of memory for it
+    // is this reader's own allocation failure.
+    with_work_arrays(routine, [&] { read_element_names(unit, description, pending, *labels, routine); });
   } else if (pending.nsets >= 1) {
     skarb(unit, pending.nsets, status);
     routine.trace();

@@ -144,6 +144,20 @@ bool make_room(std::vector<T>& entries, int room, const Routine& routine) {
   return false;
 }
 
+// Runs `work`, which holds values in memory as it reads them. Without the memory for them, qvaerr reports the
+// lack of memory and the reader writes only its trace line, as with make_room.
+template <class Work>
+void with_values_memory(const Routine& routine, Work work) {
+  try {
+    work();
+    return;
+  } catch (const std::bad_alloc&) {
+  }
+  if (routine.status().failed()) return routine.trace();
+  qvaerr(iostat::allocation_failed, routine.status());
+  routine.trace();
+}
+
 std::optional<Nonzeros> read_nonzeros(int unit, const Routine& routine) {
   const auto announced = read_sparse_head(unit, routine);
   if (!announced) return std::nullopt;
@@ -178,31 +192,42 @@ Dimensions7 rd7rm(int unit, std::optional<int> record_number, std::span<float> a
   // The access is told by the record number being given or not, so there is no access word that could be
   // neither sequential nor direct.
   FullFormReader reader(unit, record_number, FullFormReader::Reports::through_frame, routine);
-  const auto found = reader.read_dimensions();
-  if (!found || !found->has_seven_sizes(routine)) return kOnes7;
-  const ArrayBlock block{dims, starts, found->sizes};
-  if (!room_in_array(block, routine)) return found->sizes;
-  auto cursor = checked_cursor(block, array.size(), {}, routine);
-  if (cursor) reader.read_blocks(found->sizes, *cursor, array);
-  return found->sizes;
+  Dimensions7 sizes = kOnes7;
+  // A block's values, and a direct-access record, are held in memory as they are read: a lack of memory for
+  // them is this reader's own allocation failure, with its trace line, not an end of the run past it.
+  with_values_memory(routine, [&] {
+    const auto found = reader.read_dimensions();
+    if (!found || !found->has_seven_sizes(routine)) return;
+    sizes = found->sizes;
+    const ArrayBlock block{dims, starts, found->sizes};
+    if (!room_in_array(block, routine)) return;
+    auto cursor = checked_cursor(block, array.size(), {}, routine);
+    if (cursor) reader.read_blocks(found->sizes, *cursor, array);
+  });
+  return sizes;
 }
 
 Dimensions7 rd7rb1(int unit, std::span<float> vector, int start, Status& status) {
   const Routine routine("RD7RB1", status);
   FullFormReader reader(unit, std::nullopt, FullFormReader::Reports::own, routine);
-  const auto found = reader.read_dimensions();
-  if (!found) return kOnes7;
-  if (found->ndim >= 1 && found->ndim < 7) {
-    routine.say(" Not yet implemented.");
-    if (!routine.failed()) routine.fail("E-Unexpected value of DIM");
-    return kOnes7;
-  }
-  if (!found->has_seven_sizes(routine)) return kOnes7;
-  if (!room_in_vector(found->sizes, vector.size(), start, routine)) return found->sizes;
-  const auto target = vector.subspan(static_cast<std::size_t>(start - 1));
-  auto cursor = checked_cursor(ArrayBlock::whole(found->sizes), target.size(), {}, routine);
-  if (cursor) reader.read_blocks(found->sizes, *cursor, target);
-  return found->sizes;
+  Dimensions7 sizes = kOnes7;
+  // As in rd7rm: a lack of memory for a block's values is this reader's own allocation failure.
+  with_values_memory(routine, [&] {
+    const auto found = reader.read_dimensions();
+    if (!found) return;
+    if (found->ndim >= 1 && found->ndim < 7) {
+      routine.say(" Not yet implemented.");
+      if (!routine.failed()) routine.fail("E-Unexpected value of DIM");
+      return;
+    }
+    if (!found->has_seven_sizes(routine)) return;
+    sizes = found->sizes;
+    if (!room_in_vector(found->sizes, vector.size(), start, routine)) return;
+    const auto target = vector.subspan(static_cast<std::size_t>(start - 1));
+    auto cursor = checked_cursor(ArrayBlock::whole(found->sizes), target.size(), {}, routine);
+    if (cursor) reader.read_blocks(found->sizes, *cursor, target);
+  });
+  return sizes;
 }
 
 void rd7rs1(int unit, std::span<float> vector, const Dimensions7& sizes, int start, Status& status) {

@@ -1,0 +1,145 @@
+// The full-form readers of real values hold a block's values in memory once its record is read, and the reader
+// of set and element labelling holds the names it reads: a refusal of that memory is the reader's own
+// allocation failure, with its trace line, not an exception past it.
+#include <new>
+
+#include "files/header_array/description.h"
+#include "files/header_array/find_header.h"
+#include "files/records/labelling_records.h"
+
+#include "files/records/real_data_readers.h"
+#include "tests/files/real_array_fixture.h"
+#include "tests/support/refused_allocation_size.h"
+
+namespace yarv::test::real_arrays {
+namespace {
+
+using FullReadMemory = RealArrayTest;
+
+TEST_F(FullReadMemory, WithoutRoomForABlocksValuesTheReaderFailsWithItsTrace) {
+  const int count = 1237;  // a size of request that nothing else on the way makes
+  std::string values;
+  for (int i = 1; i <= count; ++i) values += words({bits(static_cast<float>(i))});
+  write_records("d.bin", {tagged_words({3, 7, count, 1, 1, 1, 1, 1, 1}),
+                          tagged_words({2, 1, count, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+                          tagged_words({1}) + values});
+  for (const std::string_view reader : {"RD7RM", "RD7RB1"}) {
+    SCOPED_TRACE(reader);
+    status.clear();
+    take_terminal();
+    std::vector<float> target(count, -1.0f);
+    const int unit = open_binary("d.bin", "old", "unformatted");
+    bool thrown = false;
+    Dimensions7 found{};
+    try {
+      allocations::refused_size = std::size_t{count} * sizeof(float);
+      found = reader == "RD7RM" ? rd7rm(unit, std::nullopt, target, sizes({count}), kOnes7, status)
+                                : rd7rb1(unit, target, 1, status);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    const bool refused = allocations::refused_size == 0;
+    allocations::refused_size = 0;
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = terminal();
+    EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_THAT(said, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", reader, ")")));
+    EXPECT_THAT(said, Not(HasSubstr("(E-Insufficient memory)")));
+    EXPECT_EQ(found, sizes({count}));
+    EXPECT_EQ(target.front(), -1.0f);
+  }
+}
+
+// Every allocation that a reader of real values makes, full or sparse, is refused in turn.
+TEST_F(FullReadMemory, EveryAllocationOfTheReadersOfValuesIsTheirOwnFailure) {
+  const std::string values = words({bits(1), bits(2), bits(3)});
+  write_records("full.bin", {tagged_words({3, 7, 3, 1, 1, 1, 1, 1, 1}),
+                             tagged_words({2, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+                             tagged_words({1}) + values});
+  write_records("sparse.bin",
+                {tagged_words({2, 4, 4}) + std::string(80, ' '), tagged_words({1, 2, 2, 2, 3, bits(7), bits(8)})});
+  for (const std::string_view reader : {"RD7RM", "RD7RB1", "RD7RS1", "RD7RSP"}) {
+    SCOPED_TRACE(reader);
+    const bool full = reader == "RD7RM" || reader == "RD7RB1";
+    std::vector<float> target(3, -1.0f);
+    const auto call = [&](int unit) {
+      if (reader == "RD7RM") {
+        rd7rm(unit, std::nullopt, target, sizes({3}), kOnes7, status);
+      } else if (reader == "RD7RB1") {
+        rd7rb1(unit, target, 1, status);
+      } else if (reader == "RD7RS1") {
+        rd7rs1(unit, target, sizes({3}), 1, status);
+      } else {
+        rd7rsp(unit, target, ArrayBlock::whole(sizes({3})), status);
+      }
+    };
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      const int unit = open_binary(full ? "full.bin" : "sparse.bin", "old", "unformatted");
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { call(unit); });
+      const std::string said = take_terminal();
+      Status closing;
+      close_and_free(unit, "keep", closing);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", reader, ")")), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+// Every allocation that the labelling reader makes is refused in turn, for labels with a set used twice and with
+// a single element, kept and passed over.
+TEST_F(FullReadMemory, EveryAllocationOfTheLabellingReaderIsItsOwnFailure) {
+  ArrayLabels single = trade_labels();
+  single.arguments[1] = {"COM", 'e', 2, 5};
+  const struct {
+    ArrayLabels labels;
+    Dimensions7 shape;
+    bool kept;
+  } cases[] = {{trade_labels(), sizes({3, 2, 3}), true},
+               {single, sizes({3, 1, 3}), true},
+               {trade_labels(), sizes({3, 2, 3}), false}};
+  for (const auto& [labels, shape, kept] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(shape) + (kept ? " kept" : " passed over"));
+    write(shape, counting(shape), &labels);
+    ASSERT_TRUE(status.blank()) << status.text();
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      const int unit = open_binary("a.har", "old");
+      ASSERT_TRUE(ps4bfs(unit, "ABCD", status));
+      const Description description = rdr2hav2(unit, "ABCD", {.long_headers = false}, status);
+      ASSERT_TRUE(status.blank()) << status.text();
+      take_terminal();
+      ArrayLabels read;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { rdhase(unit, description, kept ? &read : nullptr, status); });
+      const std::string said = take_terminal();
+      Status closing;
+      close_and_free(unit, "keep", closing);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RDHSE)"), 1) << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RDHASE)"), 1) << said;
+    }
+    if (kept) {
+      EXPECT_GT(refused, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test::real_arrays
