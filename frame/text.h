@@ -8,7 +8,7 @@ namespace yarv {
 
 class Status;
 
-// The text without trailing blanks (empty when all blank), and without blanks at either end.
+// The text without trailing blanks (empty when all blank); the text without blanks at either end.
 constexpr std::string_view trimmed(std::string_view text) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
