@@ -135,6 +135,17 @@ bool with_array_list(const Routine& routine, Work work) {
   return done;
 }
 
+// Writes a report, a message or lines whose texts are made as they are written. Without the memory for one,
+// the report stops there, cut short, and nothing leaves it: what follows it (the status it reports, the
+// trace, the rest of a stop or a clean-up) still comes.
+template <class Lines>
+void write_as_memory_allows(Lines lines) {
+  try {
+    lines();
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 // Returns arrays and variables to their initial state, for the reset of a module.
 template <class... Items>
 void reset_items(Items&... items) {

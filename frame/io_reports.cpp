@@ -13,16 +13,6 @@
 namespace yarv {
 namespace {
 
-// The lines of a report are texts made as they are written. Without the memory for one, the report stops
-// there, cut short: the failure that it reports still sets its status, and the routine still its trace,
-// rather than a lack of memory leaving the routine past both.
-template <class Lines>
-void write_report(Lines lines) {
-  try {
-    lines();
-  } catch (const std::bad_alloc&) {
-  }
-}
 
 // The reports have a status of their own, so that they are written whatever the caller's status holds.
 void report(std::string_view piece1, std::string_view piece2, std::int64_t integer1, std::int64_t integer2 = 0,
@@ -48,7 +38,7 @@ int complete_last_line(Connection& file) {
 }  // namespace
 
 void qvrerr(int unit, int status_value, Status& status) {
-  write_report([&] {
+  write_as_memory_allows([&] {
     report(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))",
            unit, status_value);
     qvtun(unit);
@@ -58,7 +48,7 @@ void qvrerr(int unit, int status_value, Status& status) {
 }
 
 void qveofe(int unit, Status& status) {
-  write_report([&] {
+  write_as_memory_allows([&] {
     report(R"(\n  **STOP since end of file reached during)", R"(\n    a read statement from unit number %i.)",
            unit);
     qvtun(unit);
@@ -74,7 +64,7 @@ void report_failed_read(int unit, int status_value, Status& status) {
 
 void qvwerr(int unit, int status_value, Status& status) {
   qvswer(true);
-  write_report([&] {
+  write_as_memory_allows([&] {
     report(R"(\n  ** ERROR during write to unit number %i.)", R"(\n     (IOSTAT value is %i.) \n%s\n)", unit,
            status_value, " Is the disk full?");
     qvtun(unit);
@@ -84,7 +74,7 @@ void qvwerr(int unit, int status_value, Status& status) {
 }
 
 void qviwer(int status_value, Status& status) {
-  write_report([&] {
+  write_as_memory_allows([&] {
     report(R"(\n  ** ERROR during internal write.)", R"(\n     (IOSTAT value is %i.))", status_value);
     qvtios(status_value);
   });
@@ -92,7 +82,7 @@ void qviwer(int status_value, Status& status) {
 }
 
 void qvefer(int unit, int status_value, Status& status) {
-  write_report([&] {
+  write_as_memory_allows([&] {
     tell(R"(\n  **STOP since error putting ENDFILE record on unit number %i.\n     (IOSTAT value is %i.))",
          unit, status_value);
     qvtios(status_value);
@@ -103,7 +93,7 @@ void qvefer(int unit, int status_value, Status& status) {
 void qvrew(int unit, Status& status) {
   const int result = connection(unit) ? connection(unit)->rewind() : EBADF;
   if (result == iostat::ok || status.failed()) return;
-  write_report([&] {
+  write_as_memory_allows([&] {
     terminal_line("");
     terminal_line(concat("   ** ERROR rewinding file attached to unit number ", edit_i(unit, 6), "."));
     qvtun(unit);
@@ -116,7 +106,7 @@ void qvbsp(int unit, int records, Status& status) {
   for (int done = 0; done < records; ++done) {
     const int result = connection(unit) ? connection(unit)->backspace() : EBADF;
     if (result == iostat::ok) continue;
-    write_report([&] {
+    write_as_memory_allows([&] {
       report(R"(\n  ** ERROR backspacing file attached to unit number %i.)",
              R"(\n     (IOSTAT value is %i.))", unit, result);
       qvtun(unit);
@@ -154,7 +144,7 @@ bool endseq(int unit, std::string_view kind, Status& status) {
   while (result == iostat::ok) result = file.skip_record();
   if (result == iostat::end_of_file) result = complete_last_line(file);
   if (result == iostat::ok) return true;
-  write_report([&] {
+  write_as_memory_allows([&] {
     report(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))", unit,
            result);
   });
@@ -171,7 +161,7 @@ bool write_line(int unit, std::string_view line, const Routine& routine) {
 }
 
 void report_failed_inquiry(const Routine& routine, int unit) {
-  write_report([&] {
+  write_as_memory_allows([&] {
     terminal_line("");
     terminal_line(concat("   ** INQUIRE ERROR on unit number ", edit_i(unit, 6), "."));
     report_status_value(0);

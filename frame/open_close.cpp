@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <optional>
 
+#include "frame/allocation.h"
 #include "frame/connection.h"
 #include "frame/input_files.h"
 #include "frame/internal/input_identity.h"
@@ -279,15 +279,6 @@ std::optional<bool> is_temporary_copy(int unit, Status& scratch) {
   return mark == "y";
 }
 
-// The lines of a report are texts made as they are written. Without the memory for one, the report stops
-// there, cut short: the close still sets its error and trace, and in clean-up nothing leaves the routine.
-template <class Lines>
-void write_report(Lines lines) {
-  try {
-    lines();
-  } catch (const std::bad_alloc&) {
-  }
-}
 
 // Up to four attempts at closing; the number of the one that succeeded, or 0 with the last I/O status.
 // A flush of the buffered records or a removal can fail and pass (a full disk that is cleared meanwhile, a
@@ -328,12 +319,12 @@ void clfile(int unit, std::string_view disposition, Status& status) {
   bool closing = has_file;
   if (!remove && !same_text(disposition, "keep")) {
     if (cleaning_up) {
-      write_report([] {
+      write_as_memory_allows([] {
         terminal_line(" (In subroutine CLFILE,");
         terminal_line("  status set to 'keep' for file in fatal error situation.)");
       });
     } else {
-      write_report([] {
+      write_as_memory_allows([] {
         qvpger(0);
         terminal_line(" Status must be lowercase 'keep' or 'delete'");
       });
@@ -366,7 +357,7 @@ void clfile(int unit, std::string_view disposition, Status& status) {
     connect(unit, nullptr);
     if (attempt == 0) {
       if (cleaning_up) return;
-      write_report([&] {
+      write_as_memory_allows([&] {
         terminal_line("");
         terminal_line(concat("   ** ERROR closing file attached to unit number ", edit_i(unit, 6), "."));
         terminal_line(concat("      (IOSTAT value is ", edit_i(result, 6), ".)"));

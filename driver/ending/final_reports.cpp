@@ -1,6 +1,5 @@
 // The reports and last checks at the end of a run, and the orderly stop.
 #include <cmath>
-#include <new>
 
 #include "driver/internal/position.h"
 #include "driver/internal/shared_steps.h"
@@ -109,33 +108,25 @@ void report_largest_residual(Run& run) {
       mslave::isslave ? "from this servant" : "across whole simulation", maxresidratwholesim);
 }
 
-// A message written with a scratch status, whose failure the run ignores. Memory refused for its lines is not
-// reported in the status but thrown: that too is a failure of this message alone, and the run ends as it
-// would have after the message.
-template <class Message>
-void regardless(Message message) {
-  try {
-    message();
-  } catch (const std::bad_alloc&) {
-  }
-}
-
+// The messages below are written with a scratch status, whose failure the run ignores. Memory refused for
+// their lines is not reported in the status but thrown: that too is a failure of the message alone, and the
+// run ends as it would have after it.
 void report_shock_check_problem(Run& run) {
-  regardless([] { tell(" "); });
+  write_as_memory_allows([] { tell(" "); });
   for (const std::string& line : shsolcheck2.lines) {
-    if (!is_blank(line)) regardless([&] { tell("%t", line); });
+    if (!is_blank(line)) write_as_memory_allows([&] { tell("%t", line); });
   }
-  regardless([] { tell(" [Size of error is %r.]", shsolcheck1.error); });
+  write_as_memory_allows([] { tell(" [Size of error is %r.]", shsolcheck1.error); });
   if (shsolcheck1.count > 1) {
-    regardless([] {
+    write_as_memory_allows([] {
       Status scratch;
       qvto2("There were a total of %i such errors during the run.",
             "The information above relates to the first of these.", " ", " ", shsolcheck1.count, 0, scratch);
     });
   }
-  regardless([] { tell("%t above probably indicates a bug in this program.", "Sorry, the"); });
+  write_as_memory_allows([] { tell("%t above probably indicates a bug in this program.", "Sorry, the"); });
   if (!debg(30)) internal_error(run, "E-Shock/Solution check problem");
-  regardless([] { tell(" [Suppress the associated fatal error.]"); });
+  write_as_memory_allows([] { tell(" [Suppress the associated fatal error.]"); });
 }
 
 void sign_off_as_servant(Run& run) {
@@ -144,7 +135,7 @@ void sign_off_as_servant(Run& run) {
   // The formatter refuses a status that holds an error: a failed finished file would stop the run there, so
   // the elapsed time is then not reported.
   if (!run.repmastservelapsed || scratch.failed()) return;
-  regardless([&] {
+  write_as_memory_allows([&] {
     qvrelaps({concat("Elapsed time for servant to do this ", qvaitc(zgpf1.npass), "-pass calculation is:")},
              qvbas1::runstart, scratch);
   });
