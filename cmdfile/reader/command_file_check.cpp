@@ -22,12 +22,15 @@ void zgrcmf(bool count_only, Status& status) {
   // messages, and the closing lines name the same file.
   if (const ModeAndUnit log = qvlog(); log.mode != 'n' && !status.failed()) {
     // A LOG named on the command line gets the output of the temporary one at the stop, unless the stop keeps
-    // it in the temporary one (then named as the LOG unit's file).
-    if (pending_log_may_take_output()) {
-      write_file_name_line(0, trimmed(qvbas1::logfil), "To see the error(s), look at the LOG file");
-    } else {
-      qviefn(0, log.unit, "To see the error(s), look at the LOG file", status);
-    }
+    // it in the temporary one (then named as the LOG unit's file). The name and its line are texts made here:
+    // a lack of memory for them is this routine's allocation failure, as it is the name finder's below.
+    with_work_arrays(routine, [&] {
+      if (pending_log_may_take_output()) {
+        write_file_name_line(0, trimmed(qvbas1::logfil), "To see the error(s), look at the LOG file");
+      } else {
+        qviefn(0, log.unit, "To see the error(s), look at the LOG file", status);
+      }
+    });
     routine.say(R"((Search for \%\% in this LOG file.))");
   }
   if (routine.failed()) return;

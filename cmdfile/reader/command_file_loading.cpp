@@ -198,9 +198,13 @@ std::string zgrwcmf(std::string_view file_name, Status& status) {
   // under a name of its own, the loader writes one only when -newcmf= names it. We follow the loader: the run
   // reads the translated lines from memory and needs no file for them, and a file named by the program could
   // replace one of the user's. So without -newcmf= the run goes on under the Command file's own name.
-  if (zgbas1::newcmfsetcommandline) {
-    if (!status.failed()) new_name = new_file_name(routine);
-    if (!status.failed()) write_new_file(new_name, routine);
+  if (zgbas1::newcmfsetcommandline && !status.failed()) {
+    // The new name is a text of its own, made from the -newcmf= name: a lack of memory for it is the loader's
+    // own allocation failure, and no new file is written.
+    with_work_arrays(routine, [&] {
+      new_name = new_file_name(routine);
+      if (!status.failed()) write_new_file(new_name, routine);
+    });
   }
   if (status.failed()) return {};
 

@@ -84,6 +84,8 @@ std::string cmgnwc(int statement, int position, int& next, int skip, Status& sta
 
 void cmexwd(std::string_view expected, int statement, int position, int& next, int skip, Status& status) {
   const Routine routine("CMEXWD", status);
+  // The word is taken whole, not cut to 512 characters: a word lies within one line, whose part before its
+  // comment holds at most 500 characters, so such a cut could never shorten the word that is shown.
   const std::string word = cmgnwc(statement, position, next, skip, status);
   if (routine.failed() || icceq2(word, expected)) return;
   cmsep("sm", statement, marker_position(statement, position, skip), status);

@@ -2,6 +2,7 @@
 // statements of the file in a list that grows by one statement at a time, in both passes, and the routines
 // make texts of their own: a refusal of that memory is the routine's own allocation failure, with its report
 // and its trace, not an exception out of the routine. The table of prototypes takes no memory.
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -16,6 +17,7 @@
 #include "cmdfile/statement_access.h"
 #include "cmdfile/statement_store.h"
 #include "frame/common/zgbas1.h"
+#include "frame/start_up.h"
 #include "tests/cmdfile/command_run.h"
 
 #include "tests/support/refused_allocation.h"
@@ -67,6 +69,64 @@ TEST(CommandFileMemory, WithoutRoomForTheLinesTheLoaderFailsWithItsReport) {
   EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGRWCMF"}) << shown;
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   EXPECT_FALSE(zgbas1::newcmffilewritten);
+}
+
+// The name of the new Command file is a text of its own, made from the -newcmf= name: a refusal of the room for
+// it, or for it with ".cmf" put after it, is the loader's own allocation failure, with its report and its
+// trace, and no new file is written.
+TEST(CommandFileMemory, WithoutRoomForTheNewNameTheLoaderFailsWithItsReport) {
+  const std::string asked(200, 'n');
+  // The name as asked for, then with ".cmf" after it; each with room for its closing character.
+  for (const std::size_t refused : {asked.size() + 1, asked.size() + 5}) {
+    SCOPED_TRACE(refused);
+    CommandRun run;
+    run.load("nir = yes ;\n");
+    ASSERT_EQ(run.status.text(), "");
+    zgbas1::newcmfsetcommandline = true;
+    zgbas1::newcmfnamecommandline = asked;
+    run.take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(refused, [&] { EXPECT_EQ(zgrwcmf("sim.cmf", run.status), ""); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGRWCMF"}) << shown;
+    EXPECT_FALSE(zgbas1::newcmffilewritten);
+    EXPECT_FALSE(std::filesystem::exists(asked + ".cmf"));
+  }
+}
+
+// A run that names its LOG on the command line is pointed to that name after a faulty Command file; the line
+// that names it is a text of its own, and a refusal of the room for it is the check's own allocation failure,
+// with its report and its trace.
+TEST(CommandFileMemory, WithoutRoomForTheLineThatNamesTheLogTheCheckFailsWithItsReport) {
+  CommandRun run;
+  qvbas1::arguments = {"-log", "named.log"};
+  const BasicOptionsHandler handler{
+      [](char, std::string_view, BasicOptions&, std::string_view, Status&) { return std::string(); },
+      [](bool, bool, Status&) {}};
+  qvstrt("<test program>", false, "ZGPROG", 41000, handler, run.status);
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  run.load("nir = maybe ;\n");
+  ASSERT_EQ(run.status.text(), "");
+  qvcm::qvalcm("p", 1, 1, run.status);
+  zgrcmf(true, run.status);
+  qvcm::qvalcm("d", qvcm::ncm, qvcm::cmst(1), run.status);
+  ASSERT_EQ(run.status.text(), "");
+  run.take_terminal();
+  // The line as it goes to the terminal, after the blank that begins it, with room for its closing character.
+  const std::string line = " (To see the error(s), look at the LOG file 'named.log'.)";
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(line.size() + 1, [&] { zgrcmf(false, run.status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("There is at least one error in your Command file.")) << shown;
+  EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+  EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGRCMF"}) << shown;
 }
 
 // The check of a Command file makes its table of prototypes without memory from the heap, so a refusal of the
