@@ -230,7 +230,8 @@ bool qvtclf(std::string_view read_code, std::string_view input_name, std::string
   // The files' connections, the messages and the pieces of the records are memory of this routine's own: a
   // lack of it is the routine's allocation failure, reported under its name, and the copy begun is removed.
   bool yes = false;
-  with_work_arrays(routine, [&] { yes = convert(read_code, input_name, write_code, output_name, quiet, routine); });
+  with_work_arrays(routine,
+                   [&] { yes = convert(read_code, input_name, write_code, output_name, quiet, routine); });
   return yes && !status.failed();
 }
 
