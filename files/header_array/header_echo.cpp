@@ -27,6 +27,9 @@ void rprwhs(char action, char type, std::span<const int> sizes, std::string_view
   // The echo is a string made here and written through the formatter: a lack of memory for either is this
   // routine's own allocation failure, reported under its name, and not an end of the run past its trace.
   with_work_arrays(routine, [&] {
+    // The sizes end at the last one that is 0 or above 1, as qvcxsz2 finds it; two accounts of this echo end
+    // them at the last one that is not 1 instead. The two differ only for a negative size at the end, and the
+    // arrays echoed have none: their readers and writers refuse negative sizes before the echo.
     int ndim = -1;
     std::string text = concat(action == 'r' ? "(Read " : "(Written ", type == 'r' ? "real" : "integer",
                               " array, size ", qvcxsz2(ndim, all_sizes));

@@ -173,26 +173,24 @@ void write_destination(const TextTransfer& transfer, const Text& text, const Rou
 TextTransferResult qvdt4b(const TextTransfer& transfer, Status& status) {
   const Routine routine("QVDT4B", status);
   const std::string_view action = transfer.action;
-  if (std::find(kActions.begin(), kActions.end(), action) == kActions.end()) {
-    routine.internal_error(concat("E-Unexpected ACTION: ", action));
-  } else if ((action.starts_with('d') || action.ends_with('d')) && transfer.lldaf > kMmline) {
-    routine.internal_error("E-MMLINE is too small");
-  } else if (transfer.header.size() != 4) {
-    routine.internal_error("E-HEADER problem");
-  } else {
-    // The lines are held in memory between the reading and the writing: a lack of memory for them, or for
-    // anything else on the way, is this routine's own allocation failure, reported under its name, and not an
-    // end of the run past its trace.
-    TextTransferResult result;
-    with_work_arrays(routine, [&] {
-      if (const auto text = read_source(transfer, routine)) {
-        write_destination(transfer, *text, routine);
-        result = {true, static_cast<int>(text->lines.size())};
-      }
-    });
-    return result;
-  }
-  return {};
+  // The lines are held in memory between the reading and the writing: a lack of memory for them, or for
+  // anything else on the way, the refusal of an unknown action included, is this routine's own allocation
+  // failure, reported under its name, and not an end of the run past its trace.
+  TextTransferResult result;
+  with_work_arrays(routine, [&] {
+    if (std::find(kActions.begin(), kActions.end(), action) == kActions.end()) {
+      return routine.internal_error(concat("E-Unexpected ACTION: ", action));
+    }
+    if ((action.starts_with('d') || action.ends_with('d')) && transfer.lldaf > kMmline) {
+      return routine.internal_error("E-MMLINE is too small");
+    }
+    if (transfer.header.size() != 4) return routine.internal_error("E-HEADER problem");
+    if (const auto text = read_source(transfer, routine)) {
+      write_destination(transfer, *text, routine);
+      result = {true, static_cast<int>(text->lines.size())};
+    }
+  });
+  return result;
 }
 
 }  // namespace yarv

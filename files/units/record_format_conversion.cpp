@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -208,6 +209,9 @@ class Converter {
 
 Format format_of(std::string_view code) { return code.starts_with("la") ? Format::lahey : Format::fujitsu; }
 
+bool convert(std::string_view read_code, std::string_view input_name, std::string_view write_code,
+             std::string_view output_name, bool quiet, const Routine& routine);
+
 }  // namespace
 
 bool qvtclf(std::string_view read_code, std::string_view input_name, std::string_view write_code,
@@ -223,6 +227,20 @@ bool qvtclf(std::string_view read_code, std::string_view input_name, std::string
     return false;
   }
 
+  // The files' connections, the messages and the pieces of the records are memory of this routine's own: a
+  // lack of it is the routine's allocation failure, reported under its name, and the copy begun is removed.
+  bool yes = false;
+  with_work_arrays(routine,
+                   [&] { yes = convert(read_code, input_name, write_code, output_name, quiet, routine); });
+  return yes && !status.failed();
+}
+
+namespace {
+
+bool convert(std::string_view read_code, std::string_view input_name, std::string_view write_code,
+             std::string_view output_name, bool quiet, const Routine& routine) {
+  Status& status = routine.status();
+  const bool test = read_code == "laq" || read_code == "fuq";
   const Stream input(trimmed(input_name), Connection::Access::read, status);
   if (routine.failed()) return false;
   if (!input.file()) {
@@ -240,6 +258,7 @@ bool qvtclf(std::string_view read_code, std::string_view input_name, std::string
       if (!quiet) routine.say(R"(Unable to open new file \b%t)", output_name);
       return false;
     }
+    output->remove = true;
   }
   const bool yes =
       Converter(input, format_of(read_code), output ? &*output : nullptr, format_of(write_code), routine)
@@ -247,6 +266,8 @@ bool qvtclf(std::string_view read_code, std::string_view input_name, std::string
   if (output) output->remove = !yes;
   return yes;
 }
+
+}  // namespace
 
 std::optional<ForeignFormat> foreign_format(std::string_view compiler_code) {
   if (same_text(compiler_code, "LF90")) return ForeignFormat{"fuq", "fuj", "lah"};
@@ -256,6 +277,38 @@ std::optional<ForeignFormat> foreign_format(std::string_view compiler_code) {
   return std::nullopt;
 }
 
+namespace {
+
+// Sets `made` to the copy once it is complete, before its report.
+void convert_copy(std::string_view name, bool report, const ForeignFormat& foreign, const Routine& routine,
+                  std::optional<std::string>& made) {
+  Status& status = routine.status();
+  const bool needed = qvtclf(foreign.test_code, name, "", "", true, status);
+  if (routine.failed() || !needed) return;
+
+  for (int attempt = 1; attempt <= kConversionTries; ++attempt) {
+    std::string copy = qvlahtmn(".tmg", status);
+    if (routine.failed()) return;
+    const bool converted = qvtclf(foreign.read_code, name, foreign.write_code, copy, true, status);
+    if (routine.failed()) return;
+    if (!converted) continue;
+    made = std::move(copy);
+    const bool from_lahey = foreign.read_code == "lah";
+    if (report) {
+      routine.say(R"([Converted %t file \b"%t" to %t file \b"%t".])", from_lahey ? "Lahey" : "Fujitsu", name,
+                  from_lahey ? "Fujitsu" : "Lahey", *made);
+    }
+    return;
+  }
+  routine.say("ThisTry=%i", kConversionTries + 1);
+  // The file says it was written by another compiler family but cannot be read as such: it is damaged. That is
+  // a fault of the file, not of the program, so it is reported as a plain failure rather than a program error.
+  routine.say(R"( (The file \b"%t" cannot be converted: it may be damaged.))", name);
+  routine.fail("E-Could not do file conversion");
+}
+
+}  // namespace
+
 std::optional<std::string> qvlahcvb(std::string_view name, bool report, Status& status) {
   const Routine routine("QVLAHCVB", status);
   const auto foreign = foreign_format(qvccmp());
@@ -263,29 +316,17 @@ std::optional<std::string> qvlahcvb(std::string_view name, bool report, Status& 
     routine.internal_error("E-Unexpected CMPILE");
     return std::nullopt;
   }
-  const bool needed = qvtclf(foreign->test_code, name, "", "", true, status);
-  if (routine.failed() || !needed) return std::nullopt;
-
-  for (int attempt = 1; attempt <= kConversionTries; ++attempt) {
-    std::string copy = qvlahtmn(".tmg", status);
-    if (routine.failed()) return std::nullopt;
-    const bool converted = qvtclf(foreign->read_code, name, foreign->write_code, copy, true, status);
-    if (routine.failed()) return std::nullopt;
-    if (!converted) continue;
-    const bool from_lahey = foreign->read_code == "lah";
-    if (report) {
-      routine.say(R"([Converted %t file \b"%t" to %t file \b"%t".])", from_lahey ? "Lahey" : "Fujitsu", name,
-                  from_lahey ? "Fujitsu" : "Lahey", copy);
-    }
-    routine.trace();
-    return copy;
+  // The copy's name and the report line are memory of this routine's own: a lack of it is the routine's
+  // allocation failure, reported under its name, and a copy already made is removed.
+  std::optional<std::string> made;
+  with_work_arrays(routine, [&] { convert_copy(name, report, *foreign, routine, made); });
+  routine.trace();
+  if (made && status.failed()) {
+    std::error_code ignored;
+    std::filesystem::remove(*made, ignored);
+    return std::nullopt;
   }
-  routine.say("ThisTry=%i", kConversionTries + 1);
-  // The file says it was written by another compiler family but cannot be read as such: it is damaged. That is
-  // a fault of the file, not of the program, so it is reported as a plain failure rather than a program error.
-  routine.say(R"( (The file \b"%t" cannot be converted: it may be damaged.))", name);
-  routine.fail("E-Could not do file conversion");
-  return std::nullopt;
+  return made;
 }
 
 }  // namespace yarv

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/files/real_array_fixture.h"
 #include "tests/support/refused_allocation_size.h"
@@ -224,6 +225,32 @@ TEST_F(RecordFormat, ATestOfTheLayoutThatFailsIsTracedThroughTheOpening) {
   EXPECT_EQ(occurrences(terminal(), "ROUTINE: OPSEQ2)"), 1);
   Status own;
   for (const int unit : units) free_unit(unit, own);
+}
+
+// Every allocation that a reported conversion makes (the copy's name, the files it opens, its report line) is
+// refused in turn: each refusal is the conversion's own allocation failure, traced once under its name, and
+// leaves no copy behind.
+TEST_F(RecordFormat, EveryRefusalInAReportedConversionIsItsOwnFailure) {
+  write_records("own", {"ABCD", std::string(100, 'b')});
+  ASSERT_TRUE(qvtclf("fuj", "own", "lah", "other", true, status));
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    status.clear();
+    take_terminal();
+    std::optional<std::string> copy;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { copy = qvlahcvb("other", true, status); });
+    const std::string said = take_terminal();
+    if (copy) std::filesystem::remove(*copy);
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVLAHCVB)"), 1) << said;
+    EXPECT_THAT(list_directory(), ElementsAre("other", "own"));
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

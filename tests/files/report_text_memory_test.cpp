@@ -109,5 +109,25 @@ TEST_F(ReportTextMemory, EveryAllocationIsTheRoutinesOwnFailure) {
   }
 }
 
+// The refusal of an unknown action makes its text in memory too: refused, that is also the routine's own
+// allocation failure.
+TEST_F(ReportTextMemory, TheRefusalOfAnUnknownActionIsTheRoutinesOwnFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { qvdt4b({"tto4c", 0, 0, "CMDF"}, status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVDT4B)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays
