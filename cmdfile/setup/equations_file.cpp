@@ -31,6 +31,9 @@ std::optional<std::string> file_name_to_use(std::string_view kind, Status& statu
   return status.failed() ? std::nullopt : name;
 }
 
+// The identifier is the statement's own text, not a word of it. The statement is stored with its words joined
+// by single blanks and its keyword in full, so it always begins "identifier = " and the text after the "=" and
+// its blank is the text from the statement's 14th character; the ";" at its end is left out.
 std::string read_identifier() {
   const int statement = cmgnck("identifier =");
   if (statement == 0) return {};
