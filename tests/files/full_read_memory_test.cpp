@@ -122,8 +122,9 @@ TEST_F(FullReadMemory, EveryAllocationOfTheLabellingReaderIsItsOwnFailure) {
       ASSERT_TRUE(status.blank()) << status.text();
       take_terminal();
       ArrayLabels read;
+      ArrayLabels* const into = kept ? &read : nullptr;
       const allocations::Refusal refusal =
-          allocations::refuse_allocation(size, [&] { rdhase(unit, description, kept ? &read : nullptr, status); });
+          allocations::refuse_allocation(size, [&] { rdhase(unit, description, into, status); });
       const std::string said = take_terminal();
       Status closing;
       close_and_free(unit, "keep", closing);
