@@ -48,7 +48,8 @@ class Stream {
   Stream(std::string_view name, Connection::Access access, Status& status)
       : unit_(new_unit("", status)), allocated_(!status.failed()) {
     int status_value = iostat::ok;
-    if (allocated_) connect(unit_, Connection::open(name, access, Connection::Form::unformatted, status_value));
+    if (allocated_)
+      connect(unit_, Connection::open(name, access, Connection::Form::unformatted, status_value));
   }
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
@@ -84,9 +85,9 @@ class Converter {
     if (input_.left() == 0 || !read(1, first)) return false;
     begins_with_mark_ = static_cast<unsigned char>(first[0]) == kLaheyMark;
     if (from_ == Format::lahey && !begins_with_mark_) return not_of_format();
-    // Back to the first byte: the connection reads at a position it keeps itself, so going back only sets that
-    // position and cannot fail ("Error rewinding unit", "E-Rewind error" have no case here); a read after it
-    // reports its own failure.
+    // Back to the first byte: the connection reads at a position it keeps itself, so going back only sets
+    // that position and cannot fail ("Error rewinding unit", "E-Rewind error" have no case here); a read
+    // after it reports its own failure.
     if (from_ == Format::fujitsu) input_.file()->seek(0);
 
     while (input_.left() > 0) {
@@ -152,7 +153,8 @@ class Converter {
     const int further = from_ == Format::lahey ? first[0] & 3 : 3;
     if ((testing && input_.left() < further) || !read(further, rest)) return std::nullopt;
     std::int64_t value = 0;
-    for (auto byte = rest.rbegin(); byte != rest.rend(); ++byte) value = value << 8 | static_cast<unsigned char>(*byte);
+    for (auto byte = rest.rbegin(); byte != rest.rend(); ++byte)
+      value = value << 8 | static_cast<unsigned char>(*byte);
     value = value << 8 | static_cast<unsigned char>(first[0]);
     return from_ == Format::lahey ? value >> 2 : value;
   }
@@ -209,38 +211,10 @@ class Converter {
 
 Format format_of(std::string_view code) { return code.starts_with("la") ? Format::lahey : Format::fujitsu; }
 
-bool convert(std::string_view read_code, std::string_view input_name, std::string_view write_code,
-             std::string_view output_name, bool quiet, const Routine& routine);
-
-}  // namespace
-
-bool qvtclf(std::string_view read_code, std::string_view input_name, std::string_view write_code,
-            std::string_view output_name, bool quiet, Status& status) {
-  const Routine routine("QVTCLF", status);
-  const bool test = read_code == "laq" || read_code == "fuq";
-  if (!test && read_code != "lah" && read_code != "fuj") {
-    routine.internal_error("E-Unexpected RDFLTP");
-    return false;
-  }
-  if (!is_blank(write_code) && write_code != "lah" && write_code != "fuj") {
-    routine.internal_error("E-Unexpected WRFLTP");
-    return false;
-  }
-
-  // The files' connections, the messages and the pieces of the records are memory of this routine's own: a
-  // lack of it is the routine's allocation failure, reported under its name, and the copy begun is removed.
-  bool yes = false;
-  with_work_arrays(routine,
-                   [&] { yes = convert(read_code, input_name, write_code, output_name, quiet, routine); });
-  return yes && !status.failed();
-}
-
-namespace {
-
-bool convert(std::string_view read_code, std::string_view input_name, std::string_view write_code,
+// The work of qvtclf, its codes checked: `test` when the input is only asked whether it needs converting.
+bool convert(std::string_view read_code, bool test, std::string_view input_name, std::string_view write_code,
              std::string_view output_name, bool quiet, const Routine& routine) {
   Status& status = routine.status();
-  const bool test = read_code == "laq" || read_code == "fuq";
   const Stream input(trimmed(input_name), Connection::Access::read, status);
   if (routine.failed()) return false;
   if (!input.file()) {
@@ -268,6 +242,27 @@ bool convert(std::string_view read_code, std::string_view input_name, std::strin
 }
 
 }  // namespace
+
+bool qvtclf(std::string_view read_code, std::string_view input_name, std::string_view write_code,
+            std::string_view output_name, bool quiet, Status& status) {
+  const Routine routine("QVTCLF", status);
+  const bool test = read_code == "laq" || read_code == "fuq";
+  if (!test && read_code != "lah" && read_code != "fuj") {
+    routine.internal_error("E-Unexpected RDFLTP");
+    return false;
+  }
+  if (!is_blank(write_code) && write_code != "lah" && write_code != "fuj") {
+    routine.internal_error("E-Unexpected WRFLTP");
+    return false;
+  }
+
+  // The files' connections, the messages and the pieces of the records are memory of this routine's own: a
+  // lack of it is the routine's allocation failure, reported under its name, and the copy begun is removed.
+  bool yes = false;
+  with_work_arrays(
+      routine, [&] { yes = convert(read_code, test, input_name, write_code, output_name, quiet, routine); });
+  return yes && !status.failed();
+}
 
 std::optional<ForeignFormat> foreign_format(std::string_view compiler_code) {
   if (same_text(compiler_code, "LF90")) return ForeignFormat{"fuq", "fuj", "lah"};
@@ -301,8 +296,9 @@ void convert_copy(std::string_view name, bool report, const ForeignFormat& forei
     return;
   }
   routine.say("ThisTry=%i", kConversionTries + 1);
-  // The file says it was written by another compiler family but cannot be read as such: it is damaged. That is
-  // a fault of the file, not of the program, so it is reported as a plain failure rather than a program error.
+  // The file says it was written by another compiler family but cannot be read as such: it is damaged. That
+  // is a fault of the file, not of the program, so it is reported as a plain failure rather than a program
+  // error.
   routine.say(R"( (The file \b"%t" cannot be converted: it may be damaged.))", name);
   routine.fail("E-Could not do file conversion");
 }
