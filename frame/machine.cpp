@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <new>
 #include <utility>
 
+#include "frame/allocation.h"
 #include "frame/conversions.h"
 #include "frame/internal/memory_estimate.h"
 #include "frame/operating_system.h"
@@ -123,11 +123,10 @@ float qvhmem(std::string_view when) {
       static_cast<float>(allocatable_reals(can_allocate)) / static_cast<float>(reals_per_megabyte);
   // The two lines are only a report: a problem in writing them, memory refused for them included, is not the
   // caller's, which goes on with the estimate.
-  try {
+  write_as_memory_allows([&] {
     Status own;
     tell(R"(\n (Are approx %t Mb of allocatable memory available\n %t.))", rtoch(megabytes, 1, 9, own), when);
-  } catch (const std::bad_alloc&) {
-  }
+  });
   return megabytes;
 }
 

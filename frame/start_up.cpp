@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cfenv>
 #include <fstream>
-#include <new>
 
+#include "frame/allocation.h"
 #include "frame/answers.h"
 #include "frame/connection.h"
 #include "frame/end_of_run.h"
@@ -64,15 +64,14 @@ void show_why_log_failed(std::int64_t said_before, const Routine& routine) {
   qvslog(false, log.unit, 'n', ignored);
   // The lines are shown as far as memory allows: a lack of it ends the showing, not the report of the LOG's
   // failure, whose trace line follows with the output back on the terminal.
-  try {
+  write_as_memory_allows([&] {
     std::ifstream said(file->path());
     said.seekg(said_before);
     terminal_line(concat(" (The LOG file '", trimmed(qvbas1::logfil), "' could not be opened:)"));
     // Each line of the LOG begins with the blank that terminal_line gives it.
     for (std::string line; std::getline(said, line);)
       terminal_line(std::string_view(line).substr(line.starts_with(' ') ? 1 : 0));
-  } catch (const std::bad_alloc&) {
-  }
+  });
   qvssil(false);
   qvslog(true, log.unit, 'b', ignored);
   routine.trace();

@@ -148,10 +148,7 @@ void mslave::masterdeleteslaveworkfiles(int kmstsl) {
   if (directory.empty() || !slavedirmade.at(static_cast<std::size_t>(kmstsl))) return;
   // The names that the removal takes are texts made on the heap. It also runs while the run is failing, and
   // nothing of it is looked at: without memory for them the directory, or what is left of it, simply stays.
-  try {
-    delete_servant_directory(directory);
-  } catch (const std::bad_alloc&) {
-  }
+  write_as_memory_allows([&] { delete_servant_directory(directory); });
 }
 
 void mslave::endslavejobs(Status& status) {
