@@ -34,6 +34,10 @@ void allocate_tables(Run& run) {
 }
 
 void check_auxiliary_files(Run& run) {
+  // Two descriptions of the check of creation times disagree on what it is given: one has the program kind
+  // and the Table file's name, the other the Statement file's creation text. We follow the second: the check
+  // compares creation texts, which the name does not give, and this program is always the generated one, so a
+  // kind would tell it nothing.
   if (!debg(26)) YARV_CALL(zgcaxd(run.model.axs.created, zgun1.axtun, generation_time, errmes));
   YARV_CALL(zgcgrn(zgun1.axtun, errmes));
   // The run's own check of the build flags: its trace line is the program's.

@@ -1,6 +1,5 @@
 // The tables whose sizes stand on the Auxiliary Table file itself.
 #include <algorithm>
-#include <numeric>
 
 #include "modeldesc/internal/table_reader.h"
 #include "modeldesc/modeldesc.h"
@@ -23,7 +22,9 @@ int read_update_statements(TableReader& table) {
   table.letters("UDTP", udtp, numud, "pc");
   table.integers("UDLC", udlscn, numud, 1, numcs);
   table.integers("UDNC", udncvi, numud, 0);
-  const std::int64_t total = std::accumulate(udncvi.begin(), udncvi.end(), std::int64_t{0});
+  if (!table.ok()) return 0;
+  const std::int64_t total = inttot(numud, udncvi, table.routine().status());
+  if (table.routine().failed()) return 0;
   table.require("the total of UDNC", total, 0, table.most_entries());
   table.integers("UDCP", udcvip, numud);
   for (int update = 1; update <= numud; ++update) {
