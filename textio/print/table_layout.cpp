@@ -266,6 +266,9 @@ class TableLayout {
       if (identical(row)) continue;
       if (!close_run(row, row) || !print_with_total(row, true)) return false;
     }
+    // After the last row no later row waits to be printed, so a pending row printed on its own has the page
+    // checked for itself: the check counts the rows that truly follow it, and a new page's headings number the
+    // row that begins it.
     return close_run(last_row + 1, -1);
   }
 
