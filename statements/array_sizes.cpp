@@ -173,8 +173,9 @@ std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, St
     return 0;
   }
   if (indices.empty()) return 1;
-  // In 64 bits, so that an array of more than 2**31 elements cannot give a wrapped position. The size of the
-  // last dimension does not enter the position and is not read.
+  // In 64 bits, as every product of sizes is in this program. No array of the model has more elements than the
+  // largest integer (zgtarsz refuses one), so for indices within the sizes the position is the one that 32-bit
+  // arithmetic gives. The size of the last dimension does not enter the position and is not read.
   std::size_t k = indices.size() - 1;
   std::int64_t offset = indices[k] - 1;
   while (k-- > 0) offset = offset * sizes[k] + indices[k] - 1;

@@ -124,6 +124,7 @@ struct TransferParser {
         if (is_word("UPDATED")) {
           to_updated = true;
           trfln2(tr) = -trfln1(tr);
+          // Only the word UNWRITTEN: a quoted header such as " % W" is a header of its own (see zbswtr).
           if (trhd(tr).view() == " % w") {
             semantic(
                 token,

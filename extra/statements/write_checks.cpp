@@ -12,6 +12,10 @@ using namespace dqinc5;
 constexpr std::string_view kUnread = " % r";
 constexpr std::string_view kUnwritten = " % w";
 
+// The two values that stand for the words UNREAD and UNWRITTEN are compared exactly, as the transfers compare
+// them when they are carried out: a quoted header that differs from one of them only in case, such as " % W",
+// is a header of its own, which its transfer copies as it stands. Taken for the word, it would be reported as
+// all unread or unwritten headers, which it is not.
 bool all_headers(std::string_view header) { return header == kUnread || header == kUnwritten; }
 
 template <class... Arguments>
@@ -31,7 +35,7 @@ bool report_conflict(const Routine& routine, int file, std::string_view header, 
     for (int j = 1; j <= numtr && !found; ++j) {
       const std::string_view other = trhd(j).view();
       if (!all_headers(other) || trfln1(j) != from || trfln2(j) != file) continue;
-      if (other == header) {
+      if (other == header) {  // exactly, as above
         found = conflict(routine, R"( A previous TRANSFER statement already does this.)");
       } else {
         const bool unread = header == kUnread;

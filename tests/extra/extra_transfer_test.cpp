@@ -173,6 +173,25 @@ TEST(ExtraTransfers, AConflictWithAWriteOrReadStillLooksThroughTheTransfers) {
   }
 }
 
+// A quoted header that differs from the words UNREAD and UNWRITTEN only in the case of its letter is a header of
+// its own: it meets no conflict with a transfer of all unread or unwritten headers between the same files.
+TEST(ExtraTransfers, AQuotedHeaderIsNeverTakenForAllUnreadOrUnwrittenHeaders) {
+  const struct {
+    std::string header;
+    std::string word;
+  } cases[] = {{" % W", "unwritten"}, {" % R", "unread"}};
+  for (const auto& [header, word] : cases) {
+    const std::string text = concat("xtransfer \"", header, "\" from file in1 to file out1 ;\nxtransfer ", word,
+                                    " from file in1 to file out1 ;");
+    TransferRun run(text);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(run.terminal(), Not(HasSubstr("A previous TRANSFER statement"))) << run.terminal();
+    ASSERT_EQ(dqinc5::numtr, 2) << text;
+    EXPECT_EQ(dqinc5::trhd(1).view(), header);
+    EXPECT_TRUE(run.written) << text;
+  }
+}
+
 TEST(ExtraTransfers, AMalformedTokenAfterTheQualifierGetsOnlyTheDetailLine) {
   TransferRun run("xtransfer (ifheaderexists) % from file in1 to file out1 ;");
   EXPECT_EQ(run.status.text(), kStopped);

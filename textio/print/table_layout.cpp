@@ -35,7 +35,8 @@ void normalise(TablePrinter& printer) {
   form.first_column = std::max(form.first_column, 1);
   form.fixed = 1;
   // The table has no separate argument that is only ever set to 1 (and read by no caller): that setting is the
-  // form's fourth element, above.
+  // form's fourth element, above. Like the other settings it is set here, after the checks and the notice of a
+  // table with no rows or columns, which return before it; as nothing reads it, no caller can tell.
   NumberFormat& numbers = printer.numbers;
   numbers.width = std::max(numbers.width, 3);
   numbers.decimals = std::max(numbers.decimals, 0);
@@ -266,6 +267,9 @@ class TableLayout {
       if (identical(row)) continue;
       if (!close_run(row, row) || !print_with_total(row, true)) return false;
     }
+    // After the last row no later row waits to be printed, so a pending row printed on its own has the page
+    // checked for itself: the check counts the rows that truly follow it, and a new page's headings number the
+    // row that begins it.
     return close_run(last_row + 1, -1);
   }
 
