@@ -59,8 +59,9 @@ def _write_computation(out: SourceText, formula, target: str, change, parameter:
 
 def _write_backsolve(out: SourceText, backsolve):
     # A backsolve routine takes no arrays, set table or statement unit as arguments: it reaches the model's
-    # arrays in storage by their names, each made once over the sizes of its sets and checking every index against
-    # its extents, and the frame around it (its StatementRun, which holds the unit) consumes its statement's records.
+    # arrays in storage by their names, each made over the sizes of its sets (whenever it is made: the variables'
+    # arrays are freed after every step when memory is short) and checking every index against its extents, and
+    # the frame around it (its StatementRun, which holds the unit) consumes its statement's records.
     # It assigns only the elements of its own variable's array.
     formula = backsolve.formula
     out.line()
