@@ -59,8 +59,9 @@ def _write_computation(out: SourceText, formula, target: str, change, parameter:
 
 def _write_backsolve(out: SourceText, backsolve):
     # A backsolve routine takes no arrays, set table or statement unit as arguments: it reaches the model's
-    # arrays in storage by their names, each made once over the sizes of its sets and checking every index against
-    # its extents, and the frame around it (its StatementRun, which holds the unit) consumes its statement's records.
+    # arrays in storage by their names, each made over the sizes of its sets (whenever it is made: the variables'
+    # arrays are freed after every step when memory is short) and checking every index against its extents, and
+    # the frame around it (its StatementRun, which holds the unit) consumes its statement's records.
     # It assigns only the elements of its own variable's array.
     formula = backsolve.formula
     out.line()
@@ -126,6 +127,13 @@ def _update_group(number: int, updates, checked) -> str:
             _usings(out)
             for statements in routines:
                 for update in statements:
+                    # An update statement's routine takes no arrays, set table or statement unit as arguments: it
+                    # reaches the coefficient's array, the arrays of the statement's variables and the update array
+                    # in storage by their names, each made over the sizes of its sets and checking every index
+                    # against its extents.
+                    # The frame around it (update_coefficient, whose StatementRun holds the statement unit) keeps
+                    # the context, tests for arithmetic problems, consumes the statement's records and hands the
+                    # coefficient's two arrays, looked up by its number, to zguda.
                     change = _change(update)
                     out.line()
                     out.comment(f"{text_of(update.formula.target)} changes by {text_of(change)}")
