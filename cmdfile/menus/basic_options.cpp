@@ -69,6 +69,8 @@ class BasicOptionChange {
     int unit = routine_.call(new_unit, "");
     if (!width.empty()) routine_.call(qvunit, width, unit);
     if (open_named_or_asked(unit, status_word, name, name_given, routine_)) return unit;
+    // A unit whose file did not open goes back to the pool in every case, a refusal in batch included: kept,
+    // it would be lost to the run, since nothing else knows of it.
     routine_.call(free_unit, unit);
     return 0;
   }
@@ -91,6 +93,8 @@ class BasicOptionChange {
     if (name_given) routine_.say(R"(\n (Opening Stored-input file '%t'))", qvbas1::stifil);
     qvseci(false);
     const int unit = open_text_file(adding ? "wro" : "old", qvbas1::stifil, name_given, adding ? "w512" : "");
+    // On again whatever came of the open, so that one that failed does not silence the creation information
+    // of the files that the run opens later.
     qvseci(true);
     if (unit == 0) return not_opened("(Not taking inputs from a Stored-input file)");
 
@@ -164,6 +168,8 @@ class BasicOptionChange {
     if (options_.sif) {
       options_.sif = false;
       routine_.call(close_and_free, qvsif().unit, "delete");
+      // The unit goes back to the pool even when the close fails, so the run stops storing answers on it
+      // whatever came of the close: the run's stop would otherwise name and close a unit given back.
       qvssif(false, 0);
     }
     return "Not storing inputs on a file";
@@ -230,17 +236,8 @@ class BasicOptionChange {
   StepwiseRoutine& routine_;
 };
 
-}  // namespace
-
-bool qvbop(std::string_view code) {
-  static constexpr std::array codes = {"bat", "bpr", "asi", "sti", "sif", "log", "rpt",
-                                       "klg", "dro", "dre", "sh2", "rh2", "whs", "esh"};
-  return std::find(codes.begin(), codes.end(), trimmed(code)) != codes.end();
-}
-
-std::string qvpbop(char sign, std::string_view code, BasicOptions& options,
-                   std::string_view program_identification, Status& status) {
-  StepwiseRoutine routine("QVPBOP", status);
+std::string change_option(char sign, std::string_view code, BasicOptions& options,
+                          std::string_view program_identification, StepwiseRoutine& routine) {
   if (sign != '+' && sign != '-') {
     routine.internal_error("E-Unexpcted ONOFF");
     return {};
@@ -262,8 +259,7 @@ std::string qvpbop(char sign, std::string_view code, BasicOptions& options,
   return sign == '+' ? change.select(code, program_identification) : change.deselect(code);
 }
 
-void qvsbop(bool bat, bool bpr, Status& status) {
-  StepwiseRoutine routine("QVSBOP", status);
+void apply_selection(bool bat, bool bpr, StepwiseRoutine& routine) {
   if (bat) qvsrec(false);
   if (bpr) qvsfpr(false);
   zgdebg::reset();
@@ -272,6 +268,31 @@ void qvsbop(bool bat, bool bpr, Status& status) {
   if (const ModeAndUnit stored = qvsti(); stored.mode != 'n') {
     routine.call(qvfnrp, stored.mode == 'u' ? "STI file" : "ASI file", stored.unit);
   }
+}
+
+}  // namespace
+
+bool qvbop(std::string_view code) {
+  static constexpr std::array codes = {"bat", "bpr", "asi", "sti", "sif", "log", "rpt",
+                                       "klg", "dro", "dre", "sh2", "rh2", "whs", "esh"};
+  return std::find(codes.begin(), codes.end(), trimmed(code)) != codes.end();
+}
+
+std::string qvpbop(char sign, std::string_view code, BasicOptions& options,
+                   std::string_view program_identification, Status& status) {
+  StepwiseRoutine routine("QVPBOP", status);
+  std::string reply;
+  // The reply, the names asked for and the lines written are texts of their own: a lack of memory for one is
+  // this routine's allocation failure.
+  routine.with_work_arrays(
+      [&] { reply = change_option(sign, code, options, program_identification, routine); });
+  return reply;
+}
+
+void qvsbop(bool bat, bool bpr, Status& status) {
+  StepwiseRoutine routine("QVSBOP", status);
+  // The release line is a text of its own: a lack of memory for it is this routine's allocation failure.
+  routine.with_work_arrays([&] { apply_selection(bat, bpr, routine); });
 }
 
 }  // namespace yarv

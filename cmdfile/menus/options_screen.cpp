@@ -41,10 +41,8 @@ void show_options_screen(const RunOptions& options, const BasicOptions& basic, b
   routine.call(qvdbop, "", "bot", basic);
 }
 
-}  // namespace
-
-void qvdbop(std::string_view title, std::string_view part, const BasicOptions& options, Status& status) {
-  StepwiseRoutine routine("QVDBOP", status);
+void show_basic_options(std::string_view title, std::string_view part, const BasicOptions& options,
+                        StepwiseRoutine& routine) {
   if (part == "top") {
     show_screen_title(title, 19, routine);
     routine.say("%s ( --> indicates those in effect )", std::string(13, ' '));
@@ -61,6 +59,15 @@ void qvdbop(std::string_view title, std::string_view part, const BasicOptions& o
   } else {
     routine.internal_error("E-Unexpected PART");
   }
+}
+
+}  // namespace
+
+void qvdbop(std::string_view title, std::string_view part, const BasicOptions& options, Status& status) {
+  StepwiseRoutine routine("QVDBOP", status);
+  // The rule and the blanks before the title are texts of their own: a lack of memory for one is this
+  // routine's allocation failure.
+  routine.with_work_arrays([&] { show_basic_options(title, part, options, routine); });
 }
 
 void zgdop(const RunOptions& options, const BasicOptions& basic, bool check_on_read_changed, Status& status) {
