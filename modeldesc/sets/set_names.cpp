@@ -171,8 +171,7 @@ void zgstrnk(std::span<const float> values, bool descending, int ranked_elad, in
   std::vector<float> keys;
   std::vector<int> order;
   if (!make_work_vector(routine, keys, count) || !make_work_vector(routine, order, count)) return;
-  std::ranges::copy(values, keys.begin());
-  qvqsort(descending, keys, order);
+  qvrank(descending, values, keys, order);
   for (const int position : order) dqinc3::stel(new_elad++) = dqinc3::stel(ranked_elad + position - 1);
 }
 
