@@ -37,6 +37,9 @@ bool is_coefficient(int entry) { return entry >= 1 && entry <= numcs; }
 bool marked(int entry) { return is_coefficient(entry) && cscalc(entry) == 'y'; }
 bool is_mapping(int entry) { return is_coefficient(entry) && csmpdm(entry) > 0 && csmpcd(entry) > 0; }
 
+// Only an entry that is a coefficient's number is marked. Below 1 the lists hold the marks of the sets pass and
+// of assertions and minus the numbers of variables, and a variable without levels has 0; above the coefficients
+// only the entry of a damaged write of a coefficient can lie, and CSCALC has no row for it.
 void mark(int entry) {
   if (is_coefficient(entry)) cscalc(entry) = 'y';
 }
