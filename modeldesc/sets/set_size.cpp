@@ -89,6 +89,9 @@ Size condition_size(const SetBuild& set) {
     if (words[k] == 1) words[members++] = static_cast<int>(k) + 1;
   }
   std::ranges::fill(words.subspan(members), 0);
+  // Two descriptions of this routine disagree on the count by the members: one also asks for the switch that
+  // the mapping positions are given out at run time (word 2 of zgtpsi). That switch is set at start-up
+  // throughout this program, so it is not tested here.
   const bool sets_pass = zgprei.prelim || zgpostsim1.postsimpass2;
   // Off those passes the count taken is the largest size the set may have, but never more than the slot's
   // words, one per element of the tested set: more would count words of SSMP that belong to no mapping and
