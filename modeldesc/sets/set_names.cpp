@@ -13,9 +13,9 @@ namespace {
 using namespace dqinc5;
 
 // Brackets go round the number when the longest name has room for them. A name is never cut to its
-// 12 characters: cut, it would lose digits of its number, so that two elements could share a name, or, when only
-// the closing bracket has no room, it would keep an opening bracket without its closing one. So the names go
-// without brackets as soon as the longest of them would not fit whole with them.
+// 12 characters: cut, it would lose digits of its number, so that two elements could share a name, or, when
+// only the closing bracket has no room, it would keep an opening bracket without its closing one. So the
+// names go without brackets as soon as the longest of them would not fit whole with them.
 void number_names(const SetBuild& set) {
   const std::span<ElementName> names = names_of(set.record.setno);
   const std::string_view stem = set.record.istem.trimmed();

@@ -120,8 +120,8 @@ Size intertemporal_size(SetBuild& set) {
   if (record.elst != element_code::kNumbered) return unexpected_codes(set);
   const std::int64_t start = std::int64_t{record.isin} + (record.iscn > 0 ? dqinc4::icmem(kStartWord) : 0);
   const std::int64_t end = std::int64_t{record.iein} + (record.iecn > 0 ? dqinc4::icmem(kEndWord) : 0);
-  // The numbers of the elements are 32-bit integers, as STIST, which keeps the first, is: a sum of the record's
-  // number and a coefficient's value beyond them is the data's fault.
+  // The numbers of the elements are 32-bit integers, as STIST, which keeps the first, is: a sum of the
+  // record's number and a coefficient's value beyond them is the data's fault.
   if (std::max(std::abs(start), std::abs(end)) > machine::max_int) {
     return refuse_size_from_data(
         set,
