@@ -13,7 +13,9 @@ namespace {
 using namespace dqinc5;
 
 // Brackets go round the number when the longest name has room for them. A name is never cut to its
-// 12 characters: a cut name loses digits of its number, and two elements could then share a name.
+// 12 characters: cut, it would lose digits of its number, so that two elements could share a name, or, when
+// only the closing bracket has no room, it would keep an opening bracket without its closing one. So the
+// names go without brackets as soon as the longest of them would not fit whole with them.
 void number_names(const SetBuild& set) {
   const std::span<ElementName> names = names_of(set.record.setno);
   const std::string_view stem = set.record.istem.trimmed();
@@ -169,8 +171,7 @@ void zgstrnk(std::span<const float> values, bool descending, int ranked_elad, in
   std::vector<float> keys;
   std::vector<int> order;
   if (!make_work_vector(routine, keys, count) || !make_work_vector(routine, order, count)) return;
-  std::ranges::copy(values, keys.begin());
-  qvqsort(descending, keys, order);
+  qvrank(descending, values, keys, order);
   for (const int position : order) dqinc3::stel(new_elad++) = dqinc3::stel(ranked_elad + position - 1);
 }
 

@@ -89,6 +89,9 @@ Size condition_size(const SetBuild& set) {
     if (words[k] == 1) words[members++] = static_cast<int>(k) + 1;
   }
   std::ranges::fill(words.subspan(members), 0);
+  // Two descriptions of this routine disagree on the count by the members: one also asks for the switch that
+  // the mapping positions are given out at run time (word 2 of zgtpsi). That switch is set at start-up
+  // throughout this program, so it is not tested here.
   const bool sets_pass = zgprei.prelim || zgpostsim1.postsimpass2;
   // Off those passes the count taken is the largest size the set may have, but never more than the slot's
   // words, one per element of the tested set: more would count words of SSMP that belong to no mapping and
@@ -117,6 +120,8 @@ Size intertemporal_size(SetBuild& set) {
   if (record.elst != element_code::kNumbered) return unexpected_codes(set);
   const std::int64_t start = std::int64_t{record.isin} + (record.iscn > 0 ? dqinc4::icmem(kStartWord) : 0);
   const std::int64_t end = std::int64_t{record.iein} + (record.iecn > 0 ? dqinc4::icmem(kEndWord) : 0);
+  // The numbers of the elements are 32-bit integers, as STIST, which keeps the first, is: a sum of the
+  // record's number and a coefficient's value beyond them is the data's fault.
   if (std::max(std::abs(start), std::abs(end)) > machine::max_int) {
     return refuse_size_from_data(
         set,

@@ -37,9 +37,12 @@ SetRecord leading_fields(InputRecord& record) {
           .iscomp = record.logical()};
 }
 
-bool read_statement(const Routine& routine, int unit, SetRecord& set) {
+// `setno` receives the set's number as soon as the look-ahead has found it.
+bool read_statement(const Routine& routine, int unit, SetRecord& set, int& setno) {
   const SetStatementHead head = zgrsti(unit, routine.status());
-  if (routine.failed() || !read_key_record(routine, unit, "st")) return false;
+  if (routine.failed()) return false;
+  setno = head.setno;
+  if (!read_key_record(routine, unit, "st")) return false;
   InputRecord record = untagged_record(unit);
   set = leading_fields(record);
   set.postsim = record.character();
@@ -167,14 +170,17 @@ SetStatementHead zgrsti(int unit, Status& status) {
 int zgst(const SetContext& context, Status& status) {
   const Routine routine("ZGST", status);
   SetBuild set{routine, context, {}};
-  if (!read_statement(routine, context.axsun, set.record)) return 0;
+  // The number that the look-ahead found names the statement's set from then on, also when the statement
+  // then fails.
+  int setno = 0;
+  if (!read_statement(routine, context.axsun, set.record, setno)) return setno;
   const bool own_pass = set.record.postsim == 'y' ? zgpostsim1.postsimpass2 : zgprei.prelim;
   const bool built = built_on_this_pass(set.record.postsim, context.fstpas);
   // Also fetched when the set is built on a first pass without a preliminary pass: otherwise its size
   // and limits would be whatever an earlier statement left in icmem.
-  if ((own_pass || built) && !fetch_size_coefficients(set)) return 0;
+  if ((own_pass || built) && !fetch_size_coefficients(set)) return setno;
   if (built) build(set);
-  return set.record.setno;
+  return setno;
 }
 
 }  // namespace yarv

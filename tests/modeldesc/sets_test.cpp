@@ -408,20 +408,21 @@ TEST_F(Sets, DamagedStatementsAreRefused) {
     ASSERT_TRUE(load() && build_set(1));
     model.sets[1] = statement;
     dqinc5::stnm(2) = statement.name;
-    build_set(2);
+    // The statement's set is named on return once the look-ahead has found it, also after a failure.
+    EXPECT_EQ(zgst(statements(model.set_records(2)), status), 2);
     EXPECT_EQ(status.text(), expected) << terminal();
   }
 
   const aux::Records good = model.set_records(1);
-  const std::pair<aux::Records, std::string_view> records[] = {
-      {{aux::key_record("ss"), good[1]}, "E-Expected ST"},
-      {{good[0]}, "E--END OF FILE DURING READ"},
-      {{good[0], good[1].substr(0, 30)}, "E--READ ERROR"},
-      {{good[0], good[1].substr(0, good[1].size() - 1)}, "E-Read error"},
+  const std::tuple<aux::Records, std::string_view, int> records[] = {
+      {{aux::key_record("ss"), good[1]}, "E-Expected ST", 0},
+      {{good[0]}, "E--END OF FILE DURING READ", 0},
+      {{good[0], good[1].substr(0, 30)}, "E--READ ERROR", 0},
+      {{good[0], good[1].substr(0, good[1].size() - 1)}, "E-Read error", 1},
   };
-  for (const auto& [damaged, expected] : records) {
+  for (const auto& [damaged, expected, setno] : records) {
     status.clear();
-    zgst(statements(damaged), status);
+    EXPECT_EQ(zgst(statements(damaged), status), setno) << expected;
     EXPECT_EQ(status.text(), expected);
   }
 }
