@@ -151,18 +151,23 @@ std::string qvhop(std::string_view line, Status& status) {
 
 void zghop(std::string_view line, Status& status) {
   StepwiseRoutine routine("ZGHOP", status);
-  const HelpRequest request = qvibop(line, status);
-  if (request.all) {
-    if (show_all_pages(program_option_pages(), status, false)) qvbhop("", true, status);
-  } else if (request.basic) {
-    qvbhop(request.code, false, status);
-  } else if (request.code == "nsc" || request.code == "nse") {
-    routine.say(R"(\n \%\% The options NSC and NSE are no longer available.)");
-    if (routine.ok()) qvmanref::manreftt("qvd3.14.4", " [See section 14.4 of QVD-3.]", status);
-    routine.fail("E-Options NSC/NSE no longer available");
-  } else if (!show_page_of(request.code, program_option_pages(), status, false)) {
-    routine.say(no_help, request.code);
-  }
+  HelpRequest request;
+  // Each page is a list of lines that grows as the page is built: a lack of memory for it, or for a line, is
+  // this routine's allocation failure.
+  routine.with_work_arrays([&] {
+    request = qvibop(line, status);
+    if (request.all) {
+      if (show_all_pages(program_option_pages(), status, false)) qvbhop("", true, status);
+    } else if (request.basic) {
+      qvbhop(request.code, false, status);
+    } else if (request.code == "nsc" || request.code == "nse") {
+      routine.say(R"(\n \%\% The options NSC and NSE are no longer available.)");
+      if (routine.ok()) qvmanref::manreftt("qvd3.14.4", " [See section 14.4 of QVD-3.]", status);
+      routine.fail("E-Options NSC/NSE no longer available");
+    } else if (!show_page_of(request.code, program_option_pages(), status, false)) {
+      routine.say(no_help, request.code);
+    }
+  });
 }
 
 std::string zghxo1(std::string_view line, Status& status) {
