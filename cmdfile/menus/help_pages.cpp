@@ -149,7 +149,7 @@ std::string qvhop(std::string_view line, Status& status) {
   return request.code;
 }
 
-void zghop(std::string_view line, Status& status) {
+std::string zghop(std::string_view line, Status& status) {
   StepwiseRoutine routine("ZGHOP", status);
   HelpRequest request;
   // Each page is a list of lines that grows as the page is built: a lack of memory for it, or for a line, is
@@ -168,6 +168,7 @@ void zghop(std::string_view line, Status& status) {
       routine.say(no_help, request.code);
     }
   });
+  return request.code;
 }
 
 std::string zghxo1(std::string_view line, Status& status) {
