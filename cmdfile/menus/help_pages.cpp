@@ -37,7 +37,9 @@ void show_page(const HelpPage& page, bool closing_blank, Status& status) {
     const qvmanref::ReferenceLines long_form = qvmanref::manrefr2l(
         reference.topic, reference.text, reference_width, reference_indent, reference_indent + 1, status);
     if (status.failed()) return;
-    lines.insert(lines.end(), {long_form.first, long_form.second});
+    // A reference that fits on one line has no second line to print.
+    lines.push_back(long_form.first);
+    if (!long_form.second.empty()) lines.push_back(long_form.second);
   }
   if (closing_blank) lines.emplace_back();
   qvtoac('t', 0, lines, 1, static_cast<int>(lines.size()), status);
