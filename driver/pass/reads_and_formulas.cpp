@@ -206,8 +206,8 @@ Phase reads_and_formulas(Run& run) {
   if (!carry_out_extra_statements(run)) return Phase::final_reports;
   // Under memory sharing the update arrays exist only around the updates, so they are given back after the
   // formulas of every pass: also of a pass that leaves out the extra statements because the Command file has
-  // none. The updates of the pass allocate them again, so keeping them would only hold their memory through the
-  // equations and the solve, which is what sharing avoids.
+  // none. The updates of the pass allocate them again, so keeping them would only hold their memory through
+  // the equations and the solve, which is what sharing avoids.
   if (zgmemwf::udcshm) YARV_CALL(yarv_u4::ssdauc());
   return Phase::after_formulas;
 }
