@@ -37,7 +37,9 @@ void show_page(const HelpPage& page, bool closing_blank, Status& status) {
     const qvmanref::ReferenceLines long_form = qvmanref::manrefr2l(
         reference.topic, reference.text, reference_width, reference_indent, reference_indent + 1, status);
     if (status.failed()) return;
-    lines.insert(lines.end(), {long_form.first, long_form.second});
+    // A reference that fits on one line has no second line to print.
+    lines.push_back(long_form.first);
+    if (!long_form.second.empty()) lines.push_back(long_form.second);
   }
   if (closing_blank) lines.emplace_back();
   qvtoac('t', 0, lines, 1, static_cast<int>(lines.size()), status);
@@ -149,20 +151,26 @@ std::string qvhop(std::string_view line, Status& status) {
   return request.code;
 }
 
-void zghop(std::string_view line, Status& status) {
+std::string zghop(std::string_view line, Status& status) {
   StepwiseRoutine routine("ZGHOP", status);
-  const HelpRequest request = qvibop(line, status);
-  if (request.all) {
-    if (show_all_pages(program_option_pages(), status, false)) qvbhop("", true, status);
-  } else if (request.basic) {
-    qvbhop(request.code, false, status);
-  } else if (request.code == "nsc" || request.code == "nse") {
-    routine.say(R"(\n \%\% The options NSC and NSE are no longer available.)");
-    if (routine.ok()) qvmanref::manreftt("qvd3.14.4", " [See section 14.4 of QVD-3.]", status);
-    routine.fail("E-Options NSC/NSE no longer available");
-  } else if (!show_page_of(request.code, program_option_pages(), status, false)) {
-    routine.say(no_help, request.code);
-  }
+  HelpRequest request;
+  // Each page is a list of lines that grows as the page is built: a lack of memory for it, or for a line, is
+  // this routine's allocation failure.
+  routine.with_work_arrays([&] {
+    request = qvibop(line, status);
+    if (request.all) {
+      if (show_all_pages(program_option_pages(), status, false)) qvbhop("", true, status);
+    } else if (request.basic) {
+      qvbhop(request.code, false, status);
+    } else if (request.code == "nsc" || request.code == "nse") {
+      routine.say(R"(\n \%\% The options NSC and NSE are no longer available.)");
+      if (routine.ok()) qvmanref::manreftt("qvd3.14.4", " [See section 14.4 of QVD-3.]", status);
+      routine.fail("E-Options NSC/NSE no longer available");
+    } else if (!show_page_of(request.code, program_option_pages(), status, false)) {
+      routine.say(no_help, request.code);
+    }
+  });
+  return request.code;
 }
 
 std::string zghxo1(std::string_view line, Status& status) {

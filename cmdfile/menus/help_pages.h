@@ -46,9 +46,9 @@ std::array<std::string, 3> qvbhm(std::string_view code, std::string_view title, 
 bool qvbbm(Status& status);
 
 // Help on the basic run options, on the program's options, and on those of the extra options screen. The
-// extra screen's help returns the code found (blank for "??").
+// help on the program's options and that of the extra screen return the code found (blank for "??").
 void qvbhop(std::string_view code, bool all, Status& status);
-void zghop(std::string_view line, Status& status);
+std::string zghop(std::string_view line, Status& status);
 std::string zghxo1(std::string_view line, Status& status);
 
 }  // namespace yarv

@@ -197,14 +197,17 @@ Phase reads_and_formulas(Run& run) {
   // needs them could be read: waiting for one would end the first pass without its shocks, as an internal
   // error instead of the shock statement's own message.
   if (from_old_run || !run.model.statements.shocks_need_data) read_shocks_if_due(run);
+  // A pass that takes its coefficients from an earlier run does not give back the update arrays below: a run
+  // that reuses an old Equations file never shares memory (the set-up refuses the two together), so it keeps
+  // them for the whole run.
   if (from_old_run) return Phase::after_formulas;
 
   run_statement_groups(run);
   if (!carry_out_extra_statements(run)) return Phase::final_reports;
   // Under memory sharing the update arrays exist only around the updates, so they are given back after the
-  // formulas of every pass: also of a pass that leaves out the extra statements, because the Command file has
-  // none or because an old Equations file is reused. The updates of the pass allocate them again, so keeping
-  // them would only hold their memory through the equations and the solve, which is what sharing avoids.
+  // formulas of every pass: also of a pass that leaves out the extra statements because the Command file has
+  // none. The updates of the pass allocate them again, so keeping them would only hold their memory through
+  // the equations and the solve, which is what sharing avoids.
   if (zgmemwf::udcshm) YARV_CALL(yarv_u4::ssdauc());
   return Phase::after_formulas;
 }

@@ -371,7 +371,7 @@ TEST(OptionHelp, EachProgramCodeHasItsPageAndTheOthersAreNoOptionHere) {
   for (const auto& [code, page] : cases) {
     SCOPED_TRACE(code);
     MenuRun run;
-    zghop(code + " more words", run.status);
+    EXPECT_EQ(zghop(code + " more words", run.status), code);
     EXPECT_EQ(run.status.text(), "");
     EXPECT_EQ(pages_shown(run), page);
     const auto no_help = run.lines_with("is not an option or help is not available yet.");
@@ -392,7 +392,7 @@ TEST(OptionHelp, EachProgramCodeHasItsPageAndTheOthersAreNoOptionHere) {
 TEST(OptionHelp, AProgramHelpRequestWithoutACodeAsksForOneFirst) {
   MenuRun run;
   run.type("\n\nnwt\n");
-  zghop("", run.status);
+  EXPECT_EQ(zghop("", run.status), "nwt");
   EXPECT_EQ(run.status.text(), "");
   EXPECT_EQ(pages_shown(run), "NWT");
   const std::string output = run.terminal();
