@@ -74,6 +74,10 @@ int mapping_values_needed(bool with_postsim) {
 }
 
 void start_mapping_values(const Routine& routine) {
+  // Two descriptions disagree on who frees the mapping values here: the allocation convention has every array
+  // freed only by its module's own routines, the sizing of the arrays frees this one itself and reports a
+  // missing one under its own name. We follow the sizing, which says what is reported; the array is then made
+  // anew by its own allocator.
   if (!zbzgcom1::mfvaluesarray.allocated()) {
     qvderr(1, routine.status());
     return routine.fail_as_reported();

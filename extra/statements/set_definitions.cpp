@@ -386,6 +386,11 @@ void SetParser::record_expression() {
   stelst(st) = 'E';
   result.iscn = result.iecn = -150;
 
+  // Two descriptions disagree on when the expression is evaluated here: the evaluator's has this caller call
+  // it for every such set, for the size only when the names are not known now; the statement's own calls it
+  // only when every operand's names are known now, for the names. We follow the statement's: any other such
+  // set is left to the sets pass of the run, which works out its size and its names as it does for the
+  // model's own.
   const bool all_known =
       std::ranges::all_of(terms, [](int term) { return term <= 0 || stelst(term) == 'f'; });
   if (all_known) {

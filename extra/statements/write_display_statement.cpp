@@ -55,6 +55,8 @@ int index_number(std::string_view name, const Routine& routine) {
   if (dqinc5::numin + 1 > dqinc5::mmnin) {
     std::vector<FixedText<12>> kept;
     for (int in = 1; in <= dqinc5::numin; ++in) kept.push_back(dqinc5::innam(in));
+    // The table's own allocator is a plain one, which makes only a table that does not exist yet, and its
+    // module has no routine that frees it: so the table is freed here, before its allocator makes it anew.
     if (!free_group_if_allocated(routine, {dqinc5::innam})) return 0;
     dqinc5::allin(std::max(16, 2 * dqinc5::mmnin), status);
     if (status.failed()) return 0;

@@ -52,80 +52,96 @@ ArrayGroup update_table() { return {udlscn, udncvi, udcvip, udtp}; }
 
 // Every allocator here runs the helpers of the convention through with_work_arrays: the list of a table's
 // columns that they take is a little memory of its own, and without it the allocator fails as it would
-// without the columns, with its report and its trace, not by an exception out of it.
+// without the columns, with its report and its trace, not by an exception out of it. Each records the
+// capacity first, so that its length variable holds it also when the list cannot be had.
 
 void allcs(int capacity, Status& status) {
   const Routine routine("ALLCS", status);
+  mmncs = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, coefficient_table(capacity), capacity, mmncs); });
 }
 
 void allcss(int capacity, Status& status) {
   const Routine routine("ALLCSS", status);
+  dcsstn = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, {csstn}, capacity, dcsstn); });
 }
 
 void alcsvr(int capacity, Status& status) {
   const Routine routine("ALCSVR", status);
+  dcsvrs = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, {csvrst}, capacity, dcsvrs); });
 }
 
 void allrd(int capacity, Status& status) {
   const Routine routine("ALLRD", status);
+  mmnrd = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, read_table(capacity), capacity, mmnrd); });
 }
 
 void allvc(int capacity, Status& status) {
   const Routine routine("ALLVC", status);
+  mmnvc = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, variable_table(capacity), capacity, mmnvc); });
 }
 
 void allvcs(int capacity, Status& status) {
   const Routine routine("ALLVCS", status);
+  dvcstn = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, {vcstn}, capacity, dvcstn); });
 }
 
 void allcmv(int capacity, Status& status) {
   const Routine routine("ALLCMV", status);
+  dcsmvc = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, {csmvc}, capacity, dcsmvc); });
 }
 
 void alleq(int capacity, Status& status) {
   const Routine routine("ALLEQ", status);
+  mmneq = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, equation_table(), capacity, mmneq); });
 }
 
 void alleqs(int capacity, Status& status) {
   const Routine routine("ALLEQS", status);
+  deqstn = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, {eqstn}, capacity, deqstn); });
 }
 
 void allcvc(int capacity, Status& status) {
   const Routine routine("ALLCVC", status);
+  mmncvc = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, condensed_table(), capacity, mmncvc); });
 }
 
 void allcvs(int capacity, Status& status) {
   const Routine routine("ALLCVS", status);
+  dcvcsn = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, {cvcstn}, capacity, dcvcsn); });
 }
 
 void allbvc(int capacity, Status& status) {
   const Routine routine("ALLBVC", status);
+  mmnbvc = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, backsolved_table(), capacity, mmnbvc); });
 }
 
 void allbvs(int capacity, Status& status) {
   const Routine routine("ALLBVS", status);
+  dbvcsn = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, {bvcstn}, capacity, dbvcsn); });
 }
 
 void allud(int capacity, Status& status) {
   const Routine routine("ALLUD", status);
+  mmnud = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, update_table(), capacity, mmnud); });
 }
 
 void alludcvi(int capacity, Status& status) {
   const Routine routine("ALLUDCVI", status);
+  dimudcvi = capacity;
   with_work_arrays(routine, [&] { allocate_group(routine, {udcvi}, capacity, dimudcvi); });
 }
 

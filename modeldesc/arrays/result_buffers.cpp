@@ -6,10 +6,12 @@ namespace yarv {
 
 // Every allocator here runs the helpers of the convention through with_work_arrays: the list of arrays that
 // they take is a little memory of its own, and without it the allocator fails as it would without the arrays,
-// with its report and its trace, not by an exception out of it.
+// with its report and its trace, not by an exception out of it. A plain allocator records the request first,
+// so that its length variable holds it also when the list cannot be had.
 
 void simres0::allsmr(int length, Status& status) {
   const Routine routine("ALLSMR", status);
+  dsmres = length;
   with_work_arrays(routine, [&] { allocate_group(routine, {simres}, length, dsmres); });
 }
 

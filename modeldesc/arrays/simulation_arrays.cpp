@@ -59,15 +59,18 @@ void release(const Routine& routine, ArrayGroup (*group)()) {
 
 // Every allocator and release routine here runs the helpers of the convention through with_work_arrays: the
 // list of a group's arrays that they take is a little memory of its own, and without it the routine fails as
-// it would without the arrays, with its report and its trace, not by an exception out of it.
+// it would without the arrays, with its report and its trace, not by an exception out of it. A plain
+// allocator records the request first, so that its length variable holds it also when the list cannot be had.
 
 void allmnc(int length, Status& status) {
   const Routine routine("ALLMNC", status);
+  mmncol = length;
   with_work_arrays(routine, [&] { allocate_group(routine, column_arrays(length), length, mmncol); });
 }
 
 void allmnr(int length, Status& status) {
   const Routine routine("ALLMNR", status);
+  mmnrow = length;
   with_work_arrays(routine, [&] {
     allocate_group(routine, {{cumcol, {length, subtotal_columns()}}}, length, mmnrow);
   });
@@ -77,21 +80,25 @@ void all_newterr(int length, Status& status) {
   // Two descriptions disagree on this trace name: the allocation convention writes an allocator's name in
   // capitals, the list of these allocators gives "ALL_NewtErr". We follow the list, which names this routine.
   const Routine routine("ALL_NewtErr", status);
+  newterr_dim = length;
   with_work_arrays(routine, [&] { allocate_group(routine, {newterr}, length, newterr_dim); });
 }
 
 void allmli(int length, Status& status) {
   const Routine routine("ALLMLI", status);
+  mmlist = length;
   with_work_arrays(routine, [&] { allocate_group(routine, lists(), length, mmlist); });
 }
 
 void allsh(int length, Status& status) {
   const Routine routine("ALLSH ", status);
+  mmshk = length;
   with_work_arrays(routine, [&] { allocate_group(routine, {shock}, length, mmshk); });
 }
 
 void all_mstsol(int length, Status& status) {
   const Routine routine("ALL_MSTSOL", status);
+  dim1_mstsol = length;
   with_work_arrays(routine, [&] {
     allocate_group(routine, {{mstsol, {length, subtotal_columns(), dmstsl}}}, length, dim1_mstsol);
   });
@@ -99,21 +106,25 @@ void all_mstsol(int length, Status& status) {
 
 void allbnc(int length, Status& status) {
   const Routine routine("ALLBNC", status);
+  mbncol = length;
   with_work_arrays(routine, [&] { allocate_group(routine, cumulative_solutions(), length, mbncol); });
 }
 
 void all_levres(int length, Status& status) {
   const Routine routine("ALL_LEVRES", status);
+  dlevres = length;
   with_work_arrays(routine, [&] { allocate_group(routine, {levres}, length, dlevres); });
 }
 
 void allmv(int length, Status& status) {
   const Routine routine("ALLMV ", status);
+  dimmv = length;
   with_work_arrays(routine, [&] { allocate_group(routine, movement_summary(), length, dimmv); });
 }
 
 void allfga(int length, Status& status) {
   const Routine routine("ALLFGA", status);
+  dvnfga = length;
   with_work_arrays(routine, [&] { allocate_group(routine, {vnfga}, length, dvnfga); });
 }
 
@@ -124,6 +135,7 @@ void all_sol1(int length, Status& status) {
 
 void all_lstsol(int length, Status& status) {
   const Routine routine("ALL_LSTSOL", status);
+  dim1_lstsol = length;
   with_work_arrays(routine, [&] {
     if (allocate_group(routine, {{lstsol, {length, subtotal_columns()}}}, length, dim1_lstsol))
       lstsol.fill(kNoSolutionYet);

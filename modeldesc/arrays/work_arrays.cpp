@@ -4,10 +4,12 @@ namespace yarv {
 
 // Every routine here runs the helpers of the convention through with_work_arrays: the list of arrays that
 // they take is a little memory of its own, and without it the routine fails as it would without the array,
-// with its report and its trace, not by an exception out of it.
+// with its report and its trace, not by an exception out of it. An allocator records the request first, so
+// that its length variable holds it also when the list cannot be had.
 
 void qvrwk::qvarw(int length, Status& status) {
   const Routine routine("QVARW", status);
+  drwork = length;
   with_work_arrays(routine, [&] { allocate_group(routine, {rwork}, length, drwork); });
 }
 
@@ -18,6 +20,7 @@ void qvrwk::qvdrw(Status& status) {
 
 void qviwk::qvaiw(int length, Status& status) {
   const Routine routine("QVAIW", status);
+  diwork = length;
   with_work_arrays(routine, [&] { allocate_group(routine, {iwork}, length, diwork); });
 }
 
@@ -28,6 +31,7 @@ void qviwk::qvdiw(Status& status) {
 
 void qvcwk::qvacw(int length, Status& status) {
   const Routine routine("QVACW", status);
+  dcwork = length;
   with_work_arrays(routine, [&] {
     // More texts than the limit are memory that cannot be had: the length is taken first.
     GroupMember texts(cwork);

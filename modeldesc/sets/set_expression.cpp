@@ -74,9 +74,11 @@ class Evaluator {
 
   bool ensure(std::int64_t needed, int capacity, void (*regrow)(int, Status&)) const {
     if (needed <= capacity) return true;
-    // Twice the needed length must fit the integer capacity of the regrow routines, and a stack of more names
-    // than the element table may ever hold cannot be had: that is reported as the failed allocation it would
-    // be, before a wrapped length is asked for.
+    // Twice the needed length must fit the integer capacity of the regrow routines, and the element stack
+    // cannot be had with more names than the element table may ever hold. The set and operator stacks, one
+    // entry per pending operand or operator, are held to the same limit, which only an expression of as many
+    // terms could reach. Beyond it the growth is reported as the failed allocation it would be, before a
+    // wrapped length is asked for.
     if (needed > dqinc3::kMaxNames / 2) {
       fail_allocation(routine_);
       return false;
@@ -201,7 +203,7 @@ class Evaluator {
       return internal_error(std::string("E-When JustDoSize is true, do not expect ") + symbol);
     const std::int64_t size =
         std::int64_t{setexpsizestack(a)} + (symbol == '+' ? 1 : -1) * std::int64_t{setexpsizestack(b)};
-    // A size that a 32-bit integer cannot hold is refused, as its caller refuses a negative one.
+    // A size that a 32-bit integer cannot hold can be no set's size: it is refused rather than wrapped.
     if (std::abs(size) > machine::max_int) return internal_error("E-SSZ(SETNO) problem");
     setexpsizestack(a) = static_cast<int>(size);
     return true;

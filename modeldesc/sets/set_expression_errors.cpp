@@ -37,24 +37,27 @@ constexpr Explanation kNotInside{
 SubExpressionText zgstexp1(int start, int singletons_before, int first, int last, Status& status) {
   using namespace zgbas1;
   const Routine routine("ZGSTEXP1", status);
-  auto singleton =
-      singletons_before + std::ranges::count_if(setexparray.slice(start, first - start), is_singleton);
   SubExpressionText result{"", first == last && setexparray(first) > 0};
-  for (const int term : setexparray.slice(first, last - first + 1)) {
-    if (term > 0) {
-      result.text += dqinc5::stnm(term).trimmed();
-    } else if (is_singleton(term)) {
-      result.text += concat("\"", setsingletonarray(++singleton).trimmed(), "\"");
-    } else {
-      result.text += zgsetopaschar(term, status);
-      if (routine.failed()) return {};
+  // The text grows with its terms: memory refused for it is this routine's allocation failure.
+  with_work_arrays(routine, [&] {
+    auto singleton =
+        singletons_before + std::ranges::count_if(setexparray.slice(start, first - start), is_singleton);
+    for (const int term : setexparray.slice(first, last - first + 1)) {
+      if (term > 0) {
+        result.text += dqinc5::stnm(term).trimmed();
+      } else if (is_singleton(term)) {
+        result.text += concat("\"", setsingletonarray(++singleton).trimmed(), "\"");
+      } else {
+        result.text += zgsetopaschar(term, status);
+        if (routine.failed()) return;
+      }
+      if (result.text.size() > kLongestText) {
+        routine.say("ExpLen=%i, LenOutputString=%i", result.text.size(), kLongestText);
+        return routine.internal_error("E-ThisExpression not long enough");
+      }
     }
-    if (result.text.size() > kLongestText) {
-      routine.say("ExpLen=%i, LenOutputString=%i", result.text.size(), kLongestText);
-      routine.internal_error("E-ThisExpression not long enough");
-      return {};
-    }
-  }
+  });
+  if (status.failed()) return {};
   return result;
 }
 
@@ -66,9 +69,13 @@ void report_failed_set_test(const Routine& routine, const SetExpressionRequest& 
     return zgstexp1(place.start, place.singletons_before, zgbas1::setexpstposstack(operand),
                     zgbas1::setexpendposstack(operand), status);
   };
+  // Both texts are made, the left operand's first, before either is shown: the complement's message names the
+  // right operand first.
+  const SubExpressionText left = text_of(test.left);
+  const SubExpressionText right = text_of(test.right);
   const bool overlap = test.symbol == '+';
-  const SubExpressionText first = text_of(overlap ? test.left : test.right);
-  const SubExpressionText second = text_of(overlap ? test.right : test.left);
+  const SubExpressionText& first = overlap ? left : right;
+  const SubExpressionText& second = overlap ? right : left;
 
   const bool extra = request.caller == "zb";
   if (!extra) {

@@ -1,5 +1,6 @@
 #include "frame/common/zgdebg.h"
 #include "tests/modeldesc/toy_run.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -89,6 +90,48 @@ TEST_F(SetExpression, FailedTestsNameTheirOperands) {
                                           : R"( Maybe use relative complement operator "\" here instead of "-"?)"));
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   }
+}
+
+// The texts of both operands are made, the left one first, before either is shown: the complement's message names
+// the right one first, but a text too long to be made is the left one's when both are.
+TEST_F(SetExpression, TheLeftOperandsTextIsMadeFirst) {
+  std::vector<int> terms{A};
+  for (int k = 0; k < 342; ++k) terms.insert(terms.end(), {Union, Empty});  // "AuEMPTY...": 2053 characters
+  terms.insert(terms.end(), {Minus, Open, B});
+  for (int k = 0; k < 1030; ++k) terms.insert(terms.end(), {Union, C});  // "(BuCuC...": 2049 characters
+  terms.push_back(Close);
+  EXPECT_FALSE(evaluate(terms));
+  EXPECT_EQ(status.text(), "E-ThisExpression not long enough");
+  EXPECT_THAT(terminal(), HasSubstr("ExpLen=2053, LenOutputString=2048"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("Problem forming complement")));
+}
+
+// The text of an operand grows with its terms: memory refused for it is the text's own allocation failure, told
+// with its trace and passed up, not an exception out of the evaluation.
+TEST_F(SetExpression, ATextThatCannotGrowIsAnAllocationFailure) {
+  // "(AuCuAuCuAuCuAuC)" is longer than a text holds without memory of its own.
+  const std::vector<int> terms{Open, A, Union, C, Union, A, Union, C, Union, A, Union, C, Union, A, Union, C, Close,
+                               Plus, B};
+  ASSERT_FALSE(evaluate(terms));
+  ASSERT_EQ(status.text(), "E-Sets not disjoint");
+  status.clear();
+  take_terminal();
+  // The memory that a text asks for when it first grows beyond what it holds in itself.
+  std::string grown;
+  grown.append(grown.capacity() + 1, 'x');
+  const std::size_t refused = grown.capacity() + 1;
+  SetExpressionResult result{.done_ok = true};
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(refused, [&] { result = zgstexp({.setno = kResult}, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_FALSE(result.done_ok);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string said = terminal();
+  EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSTEXP1)\n   (E-Insufficient memory)\n"
+                              "   (ERROR RETURN FROM ROUTINE: ZGSTEXP)"));
+  EXPECT_THAT(said, Not(HasSubstr("Problem forming disjoint union")));
 }
 
 TEST_F(SetExpression, MalformedExpressionsAreRefused) {
