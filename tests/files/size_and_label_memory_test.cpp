@@ -1,10 +1,12 @@
-// The routines that size a header and compare sizes hold copies of names and texts, and make their messages,
-// in memory. Every allocation that one of them makes is refused in turn, on a sound call and on one that is
-// refused: each refusal is the routine's own allocation failure, traced under its name, and no std::bad_alloc
-// leaves it. (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
+// The routines that size a header, compare sizes and check the labels of an array hold copies of names and
+// texts, and make their messages, in memory. Every allocation that one of them makes is refused in turn, on a
+// sound call and on one that is refused: each refusal is the routine's own allocation failure, traced under
+// its name, and no std::bad_alloc leaves it. (This program's allocator can refuse one request:
+// full_write_memory_test.cpp replaces it.)
 #include <functional>
 
 #include "files/header_array/header_sizes.h"
+#include "files/records/labelling_records.h"
 #include "tests/files/header_file_test.h"
 #include "tests/support/refused_allocation_size.h"
 
@@ -14,12 +16,25 @@ namespace {
 using SizeAndLabelMemory = HeaderFileTest;
 
 TEST_F(SizeAndLabelMemory, EveryAllocationIsTheRoutinesOwnFailure) {
-  // A long name too long to be held inside a text itself.
+  // A long name and labels whose names are too long to be held inside a text itself.
   const std::vector<float> values(12, 1.0f);
   written_by([&](int unit) { putrv(unit, "SIZE", values, 1, {3, 4}, std::string(60, 'L'), status); });
   ASSERT_TRUE(status.blank()) << status.text();
   // A run of vector records that claims a negative number of values.
   write_records("negative.4b", {tagged_words({1, -5, 1, 7})});
+  const ArrayLabels labels{.coefficient = "THE_COEFFICIENT_OF_TRADE",
+                           .arguments = {{"REGIONS_OF_THE_WORLD", 'k', 0, 1},
+                                         {"COMMODITIES_OF_TRADE", 'k', 0, 4},
+                                         {"regions_of_the_world", 'k', 0, 1}},
+                           .stel = {"UNITED_STATES_OF_AMERICA", "EUROPEAN_UNION_OF_STATES",
+                                    "REST_OF_THE_WORLD_XX", "FOOD_AND_AGRICULTURE",
+                                    "MANUFACTURES_OF_ALL_KINDS"}};
+  ArrayLabels other_elements = labels;
+  other_elements.arguments[2].elad = 2;
+  ArrayLabels unknown_code = labels;
+  unknown_code.arguments[1].stelst = 'q';
+  ArrayLabels outside_store = labels;
+  outside_store.arguments[1].elad = 5;
   struct Case {
     std::string_view routine;
     std::function<void(int unit)> call;
@@ -42,6 +57,14 @@ TEST_F(SizeAndLabelMemory, EveryAllocationIsTheRoutinesOwnFailure) {
       {"QVCHMD2",
        [&](int) { qvchmd2(sizes({5, 1, 3}), 2, sizes({5, 4}), "the values of the coefficient", status); }, "",
        ""},
+      {"WriteSetEltInfo", [&](int) { measure_labels("ABCD", sizes({3, 2, 2}), labels, status); },
+       "E-Size mismatch for arguments over same set", ""},
+      {"WriteSetEltInfo", [&](int) { measure_labels("ABCD", sizes({3, 2, 3}), other_elements, status); },
+       "E-Set has different elements in 2 places", ""},
+      {"WriteSetEltInfo", [&](int) { measure_labels("ABCD", sizes({3, 2, 3}), unknown_code, status); },
+       "E-Unexpected STELST q", ""},
+      {"WriteSetEltInfo", [&](int) { measure_labels("ABCD", sizes({3, 2, 3}), outside_store, status); },
+       "E-Unexpected ELAD", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(concat(c.routine, " ", c.outcome));
