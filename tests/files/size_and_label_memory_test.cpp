@@ -1,8 +1,8 @@
-// The routines that size a header, compare sizes and check the labels of an array hold copies of names and
-// texts, and make their messages, in memory. Every allocation that one of them makes is refused in turn, on a
-// sound call and on one that is refused: each refusal is the routine's own allocation failure, traced under
-// its name, and no std::bad_alloc leaves it. (This program's allocator can refuse one request:
-// full_write_memory_test.cpp replaces it.)
+// The routines that size a header, compare sizes, check the labels of an array and open a direct-access file
+// hold copies of names and texts, and make their messages, in memory. Every allocation that one of them makes
+// is refused in turn, on a sound call and on one that is refused: each refusal is the routine's own
+// allocation failure, traced under its name, and no std::bad_alloc leaves it. (This program's allocator can
+// refuse one request: full_write_memory_test.cpp replaces it.)
 #include <functional>
 
 #include "files/header_array/header_sizes.h"
@@ -20,6 +20,7 @@ TEST_F(SizeAndLabelMemory, EveryAllocationIsTheRoutinesOwnFailure) {
   const std::vector<float> values(12, 1.0f);
   written_by([&](int unit) { putrv(unit, "SIZE", values, 1, {3, 4}, std::string(60, 'L'), status); });
   ASSERT_TRUE(status.blank()) << status.text();
+  write_file("an_existing_direct_access_file.dwk", std::string(80, 'x'));
   // A run of vector records that claims a negative number of values.
   write_records("negative.4b", {tagged_words({1, -5, 1, 7})});
   const ArrayLabels labels{.coefficient = "THE_COEFFICIENT_OF_TRADE",
@@ -65,7 +66,25 @@ TEST_F(SizeAndLabelMemory, EveryAllocationIsTheRoutinesOwnFailure) {
        "E-Unexpected STELST q", ""},
       {"WriteSetEltInfo", [&](int) { measure_labels("ABCD", sizes({3, 2, 3}), outside_store, status); },
        "E-Unexpected ELAD", ""},
+      {"OPDPFN",
+       [&](int) {
+         int unit = new_unit("DIRECT", status);
+         const bool opened =
+             opdpfn(unit, "an_existing_direct_access_file.dwk", "old", "formatted", {80}, status);
+         Status closing;
+         opened ? close_and_free(unit, "keep", closing) : qvunit("end", unit, closing);
+       },
+       "", ""},
+      {"OPDPFN",
+       [&](int) {
+         int unit = new_unit("DIRECT", status);
+         opdpfn(unit, "no_direct_access_file_of_this_name.dwk", "old", "formatted", {80}, status);
+         Status closing;
+         qvunit("end", unit, closing);
+       },
+       "", ""},
   };
+  qvsefo(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(concat(c.routine, " ", c.outcome));
     int refused = 0;
@@ -92,6 +111,7 @@ TEST_F(SizeAndLabelMemory, EveryAllocationIsTheRoutinesOwnFailure) {
     Status closing;
     if (!c.file.empty()) close_and_free(unit, "keep", closing);
   }
+  EXPECT_EQ(read_file("an_existing_direct_access_file.dwk"), std::string(80, 'x'));
 }
 
 }  // namespace
