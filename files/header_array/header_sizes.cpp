@@ -55,8 +55,10 @@ bool file_holds_data(int unit, const Description& description, const Routine& ro
   return false;
 }
 
-HeaderSizes hahmd7(int unit, std::string_view header, const SizeQuery& query, Status& status) {
-  const Routine routine("HAHMD7", status);
+namespace {
+
+HeaderSizes header_sizes(int unit, std::string_view header, const SizeQuery& query, const Routine& routine) {
+  Status& status = routine.status();
   if (query.find && !find_needed_header(unit, header, routine)) return {};
   // The description reader has made sure that a 1C header has two dimensions (its code E 3 230).
   const std::optional<Description> description = read_description(unit, header, routine);
@@ -71,20 +73,8 @@ HeaderSizes hahmd7(int unit, std::string_view header, const SizeQuery& query, St
   return {letter, description->ndim, description->sizes, static_cast<int>(description->total())};
 }
 
-int hahmd1(int unit, std::string_view header, Status& status) {
-  const int total = hahmd7(unit, header, {}, status).total;
-  Routine("HAHMD1", status).trace();
-  return total;
-}
-
-int hahmd0(int unit, Status& status) {
-  const int total = hahmd7(unit, "", {.find = false}, status).total;
-  Routine("HAHMD0", status).trace();
-  return total;
-}
-
-std::optional<Description> fndarr(int unit, std::string_view header, Status& status) {
-  const Routine routine("FNDARR", status);
+std::optional<Description> found_array(int unit, std::string_view header, const Routine& routine) {
+  Status& status = routine.status();
   if (is_blank(header)) {
     routine.fail("E-HEADER CANNOT BE ALL BLANKS");
     return std::nullopt;
@@ -105,24 +95,66 @@ std::optional<Description> fndarr(int unit, std::string_view header, Status& sta
   return description;
 }
 
+}  // namespace
+
+// The description with its long name, and the messages on the way, are held in memory: a lack of memory for
+// any of them is this routine's own allocation failure, reported under its name, and not an end of the run
+// past its trace.
+HeaderSizes hahmd7(int unit, std::string_view header, const SizeQuery& query, Status& status) {
+  const Routine routine("HAHMD7", status);
+  HeaderSizes sizes;
+  with_work_arrays(routine, [&] { sizes = header_sizes(unit, header, query, routine); });
+  routine.trace();
+  return sizes;
+}
+
+int hahmd1(int unit, std::string_view header, Status& status) {
+  const int total = hahmd7(unit, header, {}, status).total;
+  Routine("HAHMD1", status).trace();
+  return total;
+}
+
+int hahmd0(int unit, Status& status) {
+  const int total = hahmd7(unit, "", {.find = false}, status).total;
+  Routine("HAHMD0", status).trace();
+  return total;
+}
+
+// The description, as in hahmd7.
+std::optional<Description> fndarr(int unit, std::string_view header, Status& status) {
+  const Routine routine("FNDARR", status);
+  std::optional<Description> description;
+  with_work_arrays(routine, [&] { description = found_array(unit, header, routine); });
+  routine.trace();
+  return routine.failed() ? std::nullopt : description;
+}
+
+// The report of a count that the file cannot hold, which names the file, is made in memory: a lack of memory
+// for it is this routine's own allocation failure, reported under its name, and not an end of the run past
+// its trace.
 int rhmd1v2(int unit, bool tagged, bool backspace, Status& status) {
   const Routine routine("RHMD1V2", status);
-  const std::int64_t bytes = bytes_left(unit);
-  InputRecord record(unit, 12);
-  // The tag is passed over, not kept in a buffer of the library's: nothing here or after the call reads it.
-  record.skip(tagged ? 4 : 0);
-  const int krec = record.integer();
-  const int size = record.integer();
-  // The count is the file's: more values than bytes left is its damage.
-  const Checker check = Checker::of_file(routine);
-  if (record.failed(routine) || !check.at_most(0, size, "E 1 210") || !check.at_most(size, bytes, "E 1 220")) {
-    return 0;
-  }
-  if (backspace) {
-    qvbsp(unit, 1, status);
-  } else if (krec >= 2) {
-    (tagged ? skarb : skar)(unit, 1, status);
-  }
+  int size = 0;
+  with_work_arrays(routine, [&] {
+    const std::int64_t bytes = bytes_left(unit);
+    InputRecord record(unit, 12);
+    // The tag is passed over, not kept in a buffer of the library's: nothing here or after the call reads it.
+    record.skip(tagged ? 4 : 0);
+    const int krec = record.integer();
+    size = record.integer();
+    // The count is the file's: more values than bytes left is its damage.
+    const Checker check = Checker::of_file(routine);
+    if (record.failed(routine) || !check.at_most(0, size, "E 1 210") ||
+        !check.at_most(size, bytes, "E 1 220")) {
+      return;
+    }
+    if (backspace) {
+      qvbsp(unit, 1, status);
+    } else if (krec >= 2) {
+      (tagged ? skarb : skar)(unit, 1, status);
+    }
+  });
+  routine.trace();
   return routine.failed() ? 0 : size;
 }
 
@@ -132,39 +164,51 @@ int rhmd1(int unit, bool tagged, Status& status) {
   return size;
 }
 
+// The message of a missing header, which names the file, is made in memory: a lack of memory for it is this
+// routine's own allocation failure, reported under its name, and not an end of the run past its trace.
 int rhmdv2(int unit, std::string_view write_type, std::string_view header, bool must_exist, Status& status) {
   const Routine routine("RHMDV2", status);
-  const bool found = ps4bfs(unit, header, status);
-  if (routine.failed()) return -1;
-  if (!found) {
-    // A header that the file must have and lacks is the file's fault, not the program's.
-    if (must_exist) {
-      refuse_damaged_file(routine, unit, "", {concat("Header \"", printable(header), "\" not found.")},
-                          "E-Header not found");
+  int total = -1;
+  with_work_arrays(routine, [&] {
+    const bool found = ps4bfs(unit, header, status);
+    if (routine.failed()) return;
+    if (!found) {
+      // A header that the file must have and lacks is the file's fault, not the program's.
+      if (must_exist) {
+        refuse_damaged_file(routine, unit, "", {concat("Header \"", printable(header), "\" not found.")},
+                            "E-Header not found");
+      }
+      return;
     }
-    return -1;
-  }
-  if (write_type != "ha" && write_type != "4b") {
-    routine.internal_error(concat("E-Unexpected ReadStyle:", write_type));
-    return -1;
-  }
-  const int total = write_type == "ha" ? hahmd0(unit, status) : rhmd1(unit, true, status);
+    if (write_type != "ha" && write_type != "4b") {
+      return routine.internal_error(concat("E-Unexpected ReadStyle:", write_type));
+    }
+    total = write_type == "ha" ? hahmd0(unit, status) : rhmd1(unit, true, status);
+  });
+  routine.trace();
   return routine.failed() ? -1 : total;
 }
 
+// Its line on an error is made in memory, as in rhmdv2.
 int rhmd1h(int unit, std::string_view header, Status& status) {
-  FixedText<2> write_type;
-  qvflwt("rd", unit, write_type, status);
-  const int total = status.failed() ? -1 : rhmdv2(unit, write_type, header, true, status);
-  // Through the line writer, like every other line, so that the LOG holds it as the terminal does.
-  if (status.failed()) terminal_line(concat("Header is ", header));
-  Routine("RHMD1H", status).trace();
-  return total;
+  const Routine routine("RHMD1H", status);
+  int total = -1;
+  with_work_arrays(routine, [&] {
+    FixedText<2> write_type;
+    qvflwt("rd", unit, write_type, status);
+    if (!status.failed()) total = rhmdv2(unit, write_type, header, true, status);
+    // Through the line writer, like every other line, so that the LOG holds it as the terminal does.
+    if (status.failed()) terminal_line(concat("Header is ", header));
+  });
+  routine.trace();
+  return routine.failed() ? -1 : total;
 }
 
-SizeMatch qvchmd2(const Dimensions7& expected, int ndim, const Dimensions7& found, std::string_view what,
-                  Status& status) {
-  const Routine routine("QVCHMD2", status);
+namespace {
+
+SizeMatch size_match(const Dimensions7& expected, int ndim, const Dimensions7& found, std::string_view what,
+                     const Routine& routine) {
+  Status& status = routine.status();
   // The caller's sizes are compared as ones beyond ndim on a copy, and not set so in its array: every caller
   // holds ones there already or does not read them again. An ndim outside 0 to 7, which no caller passes, is
   // taken as the nearest of them rather than let the fill run outside the seven sizes.
@@ -184,8 +228,20 @@ SizeMatch qvchmd2(const Dimensions7& expected, int ndim, const Dimensions7& foun
   const std::string found_text = qvcxsz(ndim, on_file, status);
   routine.say(R"(\n Expecting %t of size %s but found\x)", what, expected_text);
   routine.say(R"(     %t of size %s on the file.\x)", what, found_text);
-  routine.trace();
   return {};
+}
+
+}  // namespace
+
+// The size texts and the message are made in memory: a lack of memory for them is this routine's own
+// allocation failure, reported under its name, and not an end of the run past its trace.
+SizeMatch qvchmd2(const Dimensions7& expected, int ndim, const Dimensions7& found, std::string_view what,
+                  Status& status) {
+  const Routine routine("QVCHMD2", status);
+  SizeMatch match;
+  with_work_arrays(routine, [&] { match = size_match(expected, ndim, found, what, routine); });
+  routine.trace();
+  return routine.failed() ? SizeMatch{} : match;
 }
 
 SizeMatch qvchmd(const Dimensions7& expected, int ndim, const Dimensions7& found, Status& status) {

@@ -132,7 +132,9 @@ HaExtraInfo measure_labels(std::string_view header, const Dimensions7& sizes, co
   const Routine routine(kTraceName, status);
   HaExtraInfo measures;
   measures.set_name_length = measures.element_name_length = 1;
-  LabelCheck(header, sizes, labels, routine).run();
+  // The reports of labels that do not fit are made in memory: a lack of memory for one is this routine's own
+  // allocation failure, reported under its name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] { LabelCheck(header, sizes, labels, routine).run(); });
   if (status.failed()) return measures;
 
   // The coefficient name's own length, 0 for a blank one (as for every array without labels), and at most the

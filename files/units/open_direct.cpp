@@ -19,11 +19,9 @@ int failure_value(std::string_view name) {
   return oseq.omess == Oseq::missing ? ENOENT : EACCES;
 }
 
-}  // namespace
-
-bool opdir(int unit, std::string_view name, std::string_view status_word, std::string_view form,
-           const DirectRecordLayout& layout, Status& status) {
-  const Routine routine("OPDIR ", status);
+bool open_direct(int unit, std::string_view name, std::string_view status_word, std::string_view form,
+                 const DirectRecordLayout& layout, const Routine& routine) {
+  Status& status = routine.status();
   if (!words_are_valid(status_word, form)) {
     routine.fail("E-Unexpected STATUS or FORM");
     return false;
@@ -43,9 +41,9 @@ bool opdir(int unit, std::string_view name, std::string_view status_word, std::s
   return !routine.failed() && opened;
 }
 
-bool opdpfn(int unit, std::string_view name, std::string_view status_word, std::string_view form,
-            const DirectRecordLayout& layout, Status& status) {
-  const Routine routine("OPDPFN", status);
+bool open_and_report(int unit, std::string_view name, std::string_view status_word, std::string_view form,
+                     const DirectRecordLayout& layout, const Routine& routine) {
+  Status& status = routine.status();
   if (!words_are_valid(status_word, form)) {
     routine.fail("E-UNEXPECTED STATUS OR TYPE");
     return false;
@@ -59,6 +57,29 @@ bool opdpfn(int unit, std::string_view name, std::string_view status_word, std::
   } else if (qvefo()) {
     qviefn(0, unit, iccheq(status_word, "old") ? "Opened existing file" : "Opened new file", status);
   }
+  return !routine.failed() && opened;
+}
+
+}  // namespace
+
+// The name that is opened, and the messages on the way, are held in memory: a lack of memory for any of them
+// is this routine's own allocation failure, reported under its name, and not an end of the run past its
+// trace.
+bool opdir(int unit, std::string_view name, std::string_view status_word, std::string_view form,
+           const DirectRecordLayout& layout, Status& status) {
+  const Routine routine("OPDIR ", status);
+  bool opened = false;
+  with_work_arrays(routine, [&] { opened = open_direct(unit, name, status_word, form, layout, routine); });
+  return !routine.failed() && opened;
+}
+
+// The same for the report of a failed opening and the echo of one that succeeded.
+bool opdpfn(int unit, std::string_view name, std::string_view status_word, std::string_view form,
+            const DirectRecordLayout& layout, Status& status) {
+  const Routine routine("OPDPFN", status);
+  bool opened = false;
+  with_work_arrays(routine,
+                   [&] { opened = open_and_report(unit, name, status_word, form, layout, routine); });
   return !routine.failed() && opened;
 }
 
