@@ -66,6 +66,9 @@ const StateReset storage_reset{[] {
 bool StoredArray::allocated() const { return view().allocated(); }
 
 void StoredArray::allocate(Status& status) const {
+  // An array allocated already, or one beyond the limits of elements, is refused before any memory is asked
+  // for: its report must name no memory refused, not that of an earlier refusal.
+  last_refused_allocation = 0;
   if (!std::visit([this](auto* array) { return try_allocate(*array, sets); }, values)) {
     qvaerr(iostat::allocation_failed, status);
   }
