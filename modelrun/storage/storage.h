@@ -70,7 +70,8 @@ void ssalac(bool doalloc, Status& status);
 namespace yarv_c6 {
 // Frees all coefficients, in ascending number, passing over those that are not allocated. Freeing cannot
 // fail, and no caller comes with an error in its status, so the routine takes no status and never writes an
-// error-return trace line.
+// error-return trace line. One pass over the catalogue frees both halves of the store in turn (1 to 300, then
+// 301 to 379): a half neither reads nor sets a status, so no routine of its own would show.
 void ssdaac();
 }  // namespace yarv_c6
 

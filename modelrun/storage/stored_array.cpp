@@ -25,9 +25,17 @@ bool within_limits(std::span<const std::int64_t> extents) {
 template <class T, std::size_t Rank>
 bool try_allocate(Array<T, Rank>& array, std::span<const int> sets) {
   typename Array<T, Rank>::Extents extents;
+  // An array is allocated once the sets of its dimensions are made, in the sets pass or after it. A set not
+  // made yet has a negative size, which can reach here only when the Auxiliary files are not this model's and
+  // give the array other sets than its own (a coefficient's or variable's size query checks theirs): that
+  // dimension then gets no elements, as an upper bound below the lower one gives none, rather than an extent
+  // that no allocation could take. An array without elements still takes the room of one element from the
+  // allocator and counts as allocated.
   for (std::size_t d = 0; d < Rank; ++d) {
     extents[d] = sets[d] == kOneElement ? 1 : std::max(dqinc5::ssz(sets[d]), 0);
   }
+  // Both refusals before the request (allocated already, too many elements) give the same report and ask for
+  // no memory, so their order does not show; the first must come before the request, which frees the array.
   return !array.allocated() && within_limits(extents) && array.try_allocate(extents);
 }
 
@@ -66,6 +74,9 @@ const StateReset storage_reset{[] {
 bool StoredArray::allocated() const { return view().allocated(); }
 
 void StoredArray::allocate(Status& status) const {
+  // An array allocated already, or one beyond the limits of elements, is refused before any memory is asked
+  // for: its report must name no memory refused, not that of an earlier refusal.
+  last_refused_allocation = 0;
   if (!std::visit([this](auto* array) { return try_allocate(*array, sets); }, values)) {
     qvaerr(iostat::allocation_failed, status);
   }

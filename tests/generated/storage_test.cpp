@@ -2,6 +2,7 @@
 
 #include "frame/common/zgincf.h"
 #include "tests/generated/model_fixture.h"
+#include "tests/support/address_space_limit.h"
 
 namespace yarv::test {
 namespace {
@@ -110,6 +111,37 @@ TEST_F(Storage, ArraysBeyondTheLimitsAreRefused) {
     EXPECT_EQ(status.text(), c.outcome) << c.csno;
     EXPECT_THAT(take_trace(), ::testing::Contains(c.half));
     EXPECT_FALSE(find_array(coefficient_arrays, c.csno)->allocated());
+  }
+}
+
+// Under a limit of the process the report of a refused array names the memory refused; an array refused
+// without any request (one beyond the limits of elements, or one allocated already) names none, not even that
+// of a refusal just before it.
+TEST_F(Storage, AnArrayRefusedWithoutARequestForMemoryNamesNoRefusedMemory) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  yarv_c5::ssal1c(true, true, 300, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  const AddressSpaceLimit limit;
+  ASSERT_TRUE(limit.set());
+  const struct {
+    const char* what;
+    std::map<int, int> sizes;
+    int csno;
+    bool refused;
+  } cases[] = {{"memory refused", {{GOODS, 20000}, {REGIONS, 20000}}, 9, true},
+               {"too many elements", {{GOODS, 32768}, {REGIONS, 32768}}, 9, false},
+               {"memory refused", {{GOODS, 20000}, {REGIONS, 20000}}, 9, true},
+               {"allocated already", {{REGIONS, 2}}, 300, false}};
+  for (const auto& c : cases) {
+    status.clear();
+    resize_sets(c.sizes);
+    yarv_c5::ssal1c(true, true, c.csno, status);
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << c.what;
+    const std::string output = take_terminal();
+    EXPECT_THAT(output, HasSubstr("(IOSTAT value is 5014.)")) << c.what;
+    EXPECT_EQ(output.find("was refused under") != std::string::npos, c.refused) << c.what << ":\n" << output;
   }
 }
 
