@@ -72,7 +72,12 @@ class Array {
   [[nodiscard]] bool try_allocate(const Extents& extents) {
     release();
     const std::int64_t count = element_count(extents);
-    if (count < 0) return false;
+    // A count that no allocation could hold asks for no memory: the report must name none refused, not the
+    // memory of an earlier refusal.
+    if (count < 0) {
+      last_refused_allocation = 0;
+      return false;
+    }
     if constexpr (zeroed_in_bulk) {
       // Zero bytes are the value-initialised elements, and the system hands out large blocks zeroed: the pages
       // are touched only when they are used, so a probe of how much can be had costs nothing.

@@ -31,6 +31,34 @@ TEST_F(Utilities, ArrayIsColumnMajorAndStopsTheRunOnABadIndex) {
   EXPECT_EQ(status.text(), "E-Insufficient memory");
 }
 
+// Under a limit of the process the report of a refused array names the memory refused; an array whose count
+// no allocation could hold asks for none, and its report names none, not that of a refusal just before it.
+TEST_F(Utilities, AnArrayTooLargeToAskForNamesNoRefusedMemory) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  const AddressSpaceLimit limit;
+  ASSERT_TRUE(limit.set());
+  const struct {
+    const char* what;
+    Array<float, 2>::Extents extents;
+    bool refused;
+  } cases[] = {{"memory refused", {std::int64_t{1} << 15, std::int64_t{1} << 15}, true},
+               {"too many elements", {std::int64_t{1} << 32, std::int64_t{1} << 32}, false},
+               {"memory refused", {std::int64_t{1} << 15, std::int64_t{1} << 15}, true},
+               {"a negative extent", {-1, 2}, false}};
+  for (const auto& c : cases) {
+    status.clear();
+    take_terminal();
+    Array<float, 2> array;
+    array.allocate(c.extents, status);
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << c.what;
+    const std::string output = take_terminal();
+    EXPECT_THAT(output, HasSubstr("(IOSTAT value is 5014.)")) << c.what;
+    EXPECT_EQ(output.find("was refused under") != std::string::npos, c.refused) << c.what << ":\n" << output;
+  }
+}
+
 // Large vectors of numbers change length where they lie: the leading values kept, the new ones zero, also
 // where a shortened vector grows again over what it held; small ones, and lengths below the mapped size, are
 // refused and left as they were.
