@@ -1,4 +1,6 @@
 // Moving the values of all coefficients between model storage and a work file or an SLC file.
+#include <algorithm>
+
 #include "datafiles/coefficient_files.h"
 #include "datafiles/internal/coefficient_information.h"
 #include "files/files.h"
@@ -51,8 +53,9 @@ void move_coefficient(bool writing, int csno, int unit, Status& status) {
   const bool real = dqinc1::cstp(csno) == 'r';
   if (!real && dqinc1::cstp(csno) != 'i') return;
   // The product of the sizes of its argument sets, which was checked against the largest integer when the
-  // coefficient's array was allocated: sized again here, it cannot fail.
-  const int size = zgcvsiz(ArrayKind::coefficient, csno, status);
+  // coefficient's array was allocated: sized again here, it cannot fail. The memory of its type is given room
+  // for one value at least, also for a coefficient over an empty set, which has none.
+  const int size = std::max(zgcvsiz(ArrayKind::coefficient, csno, status), 1);
   if (!status.failed()) dqinc4::allrcm("?", real ? size : 1, status);
   if (!status.failed()) dqinc4::allicm("?", real ? 1 : size, status);
   if (!status.failed() && writing) ssctri(csno, dqinc4::rcmem, dqinc4::icmem, status);

@@ -24,7 +24,7 @@ void qvdiw(Status& status);
 }  // namespace yarv::qviwk
 
 namespace yarv::qvcwk {
-inline constexpr int kMaxTexts = 4194303;  // four gigabytes of them
+inline constexpr int kMaxTexts = 4194303;  // the most whose bytes a 32-bit count holds
 inline int dcwork = 0;
 inline Array<FixedText<1024>> cwork;
 void qvacw(int length, Status& status);

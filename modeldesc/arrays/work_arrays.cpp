@@ -33,7 +33,8 @@ void qvcwk::qvacw(int length, Status& status) {
   const Routine routine("QVACW", status);
   dcwork = length;
   with_work_arrays(routine, [&] {
-    // More texts than the limit are memory that cannot be had: the length is taken first.
+    // The texts are held to the limit of the program's lists of names, whose bytes stay within a 32-bit
+    // count: more are memory that cannot be had, refused once the length has been taken.
     GroupMember texts(cwork);
     texts.allocate = [allocate = texts.allocate](std::int64_t texts_wanted) {
       return texts_wanted <= kMaxTexts && allocate(texts_wanted);

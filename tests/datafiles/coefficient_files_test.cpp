@@ -246,6 +246,20 @@ TEST_F(CoefficientFiles, CoefficientsOverAnEmptySetPassThroughAWorkFile) {
   EXPECT_THAT(coefficients[KIND].integers, ElementsAre(2, 1, 2));
 }
 
+// The coefficient memory is sized for each coefficient moved, one value at least: with only a coefficient
+// over an empty set to move, the memory of its type still holds a value.
+TEST_F(CoefficientFiles, TheCoefficientMemoryHoldsOneValueEvenForACoefficientWithout) {
+  dqinc5::ssz(REG) = 0;
+  // The others, which have values or ask the memory of the other type for one, are not held in memory.
+  for (const int other : {SCALE, KIND, CUBE}) dqinc1::csow(other) = true;
+  coefficients[VAL] = {{3, 0, 1, 1, 1, 1, 1}, {}, {}};
+  const int uwk = new_unit("UWUN", status);
+  zgrwcv('w', 'u', uwk, "a.uwk", status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  EXPECT_EQ(dqinc4::drcmem, 1);
+  EXPECT_EQ(dqinc4::rcmem.size(), 1);
+}
+
 TEST_F(CoefficientFiles, WorkFilesBringBackEveryValue) {
   zgun1.iwkun = open_unit("a.iwk", "new", "unformatted");
   const int uwk = new_unit("UWUN", status);
