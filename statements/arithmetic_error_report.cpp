@@ -273,7 +273,7 @@ void zgier(int ier, int source, Status& status) {
                                       : show_statement(source, failure, routine);
   });
   if (status.failed()) return;
-  const SavedValues saved = save_failure_values(objects, "", routine);
+  const SavedValues saved = save_failure_values(objects, "", "", routine);
   if (status.failed()) return;
   write_closing(ier, saved, routine);
   if (routine.failed()) return;

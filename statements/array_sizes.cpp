@@ -79,6 +79,10 @@ void start_mapping_values(const Routine& routine) {
   // missing one under its own name. We follow the sizing, which says what is reported; the array is then made
   // anew by its own allocator.
   if (!zbzgcom1::mfvaluesarray.allocated()) {
+    // Two routines' descriptions disagree on the trace line here: the sizing's own passes up an error of a
+    // routine it calls with the bare trace line, the trace convention follows a report of a failed release
+    // with the trace line and the status. We follow the convention, as every release in the program does, so
+    // that the status is shown once, under the first trace line of the fault.
     qvderr(1, routine.status());
     return routine.fail_as_reported();
   }
@@ -119,8 +123,9 @@ int zgcvsiz(ArrayKind kind, int number, Status& status) {
   const ArrayDescription array = describe_array(kind, number);
   const Dimensions7 sizes = sizes_of_sets(array.sets);
   if (value_count(sizes) < 0) {  // a set whose size is not known yet
-    // Set sizes and argument sets come from the Auxiliary files: a damaged file is blamed, not reported as a
-    // fault of the program.
+    // A set's size is negative only while the set is not made yet (a negative size from data is refused when
+    // the set is made): the Auxiliary files then give an argument set that their statements have not made
+    // before this array, and a damaged file is blamed, not reported as a fault of the program.
     refuse_damaged_files(routine, "E-Set size should not be negative");
     return 0;
   }

@@ -73,7 +73,7 @@ void zgasfcv(int igno, std::string_view label, Status& status) {
                 "     an assertion OR no information yet in csrig()]");
     return routine.trace();
   }
-  const SavedValues saved = save_failure_values(entries.subspan(1), concat(" in assertion ", label), routine);
+  const SavedValues saved = save_failure_values(entries.subspan(1), " in assertion ", label, routine);
   if (status.failed() || saved.headers.empty()) return;
   routine.say(R"( [Have written coeff/var values to %t\n  of file "%t".])", saved.headers,
               zgbas1::assertfailfilename);

@@ -1,6 +1,7 @@
 #include "statements/internal/failure_values.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "exprs/exprs.h"
 #include "frame/common/zgbas1.h"
@@ -12,6 +13,21 @@ namespace yarv {
 namespace {
 
 constexpr int kMostHeaders = 9999;
+constexpr std::size_t kLongNameLength = 70;
+
+// The long name is made in a text of the width that the header holds, cut there, not on the heap: forming it
+// asks for no memory, so no refusal of memory can leave the saving past its report and trace line, with a
+// header counted that is not on the file.
+FixedText<kLongNameLength> long_name_of(std::initializer_list<std::string_view> pieces) {
+  FixedText<kLongNameLength> text;
+  std::size_t used = 0;
+  for (const std::string_view piece : pieces) {
+    const std::size_t count = std::min(piece.size(), text.size() - used);
+    std::copy_n(piece.begin(), count, text.data() + used);
+    used += count;
+  }
+  return text;
+}
 
 std::string header_range(int first, int last) {
   if (last < first) return {};
@@ -21,7 +37,7 @@ std::string header_range(int first, int last) {
 
 }  // namespace
 
-SavedValues save_failure_values(std::span<const int> objects, std::string_view suffix,
+SavedValues save_failure_values(std::span<const int> objects, std::string_view words, std::string_view label,
                                 const Routine& routine) {
   SavedValues saved;
   int& written = zgbas1::numheadassertfailwritten;
@@ -44,11 +60,12 @@ SavedValues save_failure_values(std::span<const int> objects, std::string_view s
     }
     // The program is always a generated one, never the interpreter (zgbas1::iszgprog is never cleared), so
     // the values are those of the model's own arrays, not of the memory pools, and no flag is asked.
+    const FixedText<kLongNameLength> long_name = long_name_of({"Values of ", name, words, label});
     zgwcvv({.kind = kind,
             .number = number,
             .unit = zgbas1::assertfailunit,
             .header = numbered_header(++written),
-            .long_name = concat("Values of ", name, suffix),
+            .long_name = long_name,
             .integers_as_reals = true},
            routine.status());
     if (routine.failed()) return {};

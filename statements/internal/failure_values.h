@@ -16,8 +16,8 @@ struct SavedValues {
 };
 
 // Writes each object (a coefficient number, or minus a variable number) as the file's next header, with the
-// long name "Values of ", its name and `suffix`.
-SavedValues save_failure_values(std::span<const int> objects, std::string_view suffix,
+// long name "Values of ", its name, `words` and `label`.
+SavedValues save_failure_values(std::span<const int> objects, std::string_view words, std::string_view label,
                                 const Routine& routine);
 
 }  // namespace yarv

@@ -443,6 +443,36 @@ TEST_F(StatementFrame, TheValuesOfAnAssertionAreTheObjectsAfterItsMarker) {
   }
 }
 
+// The long names and the headers of an assertion's values take memory: a refusal of any of it fails the
+// saving with its report and the trace line of the assertion's values, not by an exception out of it. Only
+// the closing line, a message written once every header is on the file, leaves as a lack of memory, as every
+// message does.
+TEST_F(StatementFrame, MemoryRefusedWhileTheValuesOfAnAssertionAreSavedIsReportedAndTraced) {
+  std::ranges::copy(std::array{1, 1, 3, 1}, dqinc5::ncsrig.slice(1, 4).begin());
+  std::ranges::copy(std::array{VAL, SCALE, dqinc5::kAssertionMark, VAL, SCALE, VAL},
+                    dqinc5::csrig.slice(1, 6).begin());
+  for (std::size_t bytes = 1; bytes <= 512; ++bytes) {
+    SCOPED_TRACE(bytes);
+    next_case();
+    zgbas1::assertfailfilename = concat("fail", std::to_string(bytes), ".har");
+    zgbas1::assertfailunit = open_header_file(zgbas1::assertfailfilename, "new");
+    zgbas1::numheadassertfailwritten = 0;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(bytes, [&] { zgasfcv(3, "positive", status); });
+    const std::string said = terminal();
+    if (refusal.thrown) {
+      EXPECT_EQ(zgbas1::numheadassertfailwritten, 2);
+      EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0002").details.long_name,
+                "Values of SCALE in assertion positive");
+    } else if (status.failed()) {
+      EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+      EXPECT_THAT(traced_routines(said), testing::Contains("ZGASFCV")) << said;
+    }
+    Status closing;
+    close_and_free(zgbas1::assertfailunit, "delete", closing);
+  }
+}
+
 // The same formula with an element beyond its set in the stored form, which cannot be written back.
 class UnshownStatement : public ToyModel {
  protected:
