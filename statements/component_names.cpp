@@ -180,6 +180,8 @@ std::string qveqn0(int row, bool tables_available, bool condensed_only, Status& 
     }
     component -= rows;
   }
+  // Some descriptions of the callers shorten this status to "E-EQBLNO problem"; it is given whole, as the
+  // descriptions of the namer itself give it.
   routine.internal_error("E-EQBLNO problem no 1");
   return {};
 }
