@@ -84,6 +84,10 @@ void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::spa
   // As in zgcuvtv, "E-Unexpected CALLER: " and "E-Unexpected CSVCTP:" cannot arise. The start position is
   // where the caller's subspan begins, so it cannot lie past the end of the vector, and the room is the
   // subspan's length.
+  // Two descriptions of the copy into a coefficient disagree on how its values are counted: by the array's
+  // extents as it was allocated, or by the current sizes of its sets. We follow the extents, which are what
+  // the array has room for; every array is made with the final sizes of its sets, so both give the same
+  // count.
   const ModelArray array = allocated_array(kind, number, false, routine);
   if (status.failed()) return;
   if (array.integer) return copy_from_vector(integers, "InIntArray", array.integers, routine);

@@ -180,13 +180,20 @@ std::string qveqn0(int row, bool tables_available, bool condensed_only, Status& 
     }
     component -= rows;
   }
+  // Some descriptions of the callers shorten this status to "E-EQBLNO problem"; it is given whole, as the
+  // descriptions of the namer itself give it.
   routine.internal_error("E-EQBLNO problem no 1");
   return {};
 }
 
 std::string qveqn1(int row, Status& status) {
-  std::string name = qveqn0(row, true, true, status);
-  Routine("QVEQN1", status).trace();
+  const Routine routine("QVEQN1", status);
+  // The name is built on the heap by qveqn0, which, like the other namers of components, leaves memory
+  // refused for it to its caller. Here that is this routine's allocation failure, with its report and trace,
+  // so that the reports that name their rows through it pass the failure up as they pass up any other.
+  std::string name;
+  with_work_arrays(routine, [&] { name = qveqn0(row, true, true, status); });
+  routine.trace();
   return name;
 }
 

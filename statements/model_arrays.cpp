@@ -88,6 +88,9 @@ ModelArray allocated_array(ArrayKind kind, int number, bool updated, const Routi
     return {};
   }
   const ModelArray array = ask_storage(kind, number, updated, routine.status());
+  // The tables are read by the number next. zg1datcv has no range check of its own and leaves an unknown
+  // number to the storage, but one that the storage knows and the tables do not would be read past their
+  // end: it is refused here as out of range, as zgcuvtv refuses it before the lookup.
   if (routine.failed() || !check_number(kind, number, routine)) return {};
   // Every array of the model is allocated before a statement asks for it: one that is not is a fault of
   // the program.

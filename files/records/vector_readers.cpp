@@ -116,6 +116,10 @@ std::optional<int> next_counter(int unit, bool tagged, std::string_view tag_code
 // counter is checked to be one less than 2, so it is 1 and its own test "E 2 150" cannot fail after "E 2 140".
 void skip_runs(int unit, bool tagged, int runs, const Routine& routine) {
   const Checker check(routine);
+  // Two descriptions of the skip disagree on a count below 1: one reads nothing for it, the other refuses it
+  // before anything is read. We follow the refusal: every caller that takes the count from a file skips only
+  // when it is at least 1, so a count below 1 here is a fault of the program, which is better shown than
+  // passed over.
   if (!check.at_most(1, runs, "E 1 110")) return;
   for (int run = 0; run < runs; ++run) {
     const std::optional<int> records = next_counter(unit, tagged, "E 2 115", routine);

@@ -258,6 +258,41 @@ TEST_F(Names, RowsBelongToTheCondensedEquationsInOrder) {
   EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: QVEQN1)", own), std::string::npos) << shown;
 }
 
+// The name of a row is built in memory that may be refused, whichever piece of it that is: the namer then fails
+// for lack of memory with its report and its own trace line, so that its callers, which test the status, pass
+// the failure up; nothing comes out of it as an exception.
+TEST_F(Names, ARowWhoseNameFindsNoMemoryFailsWithTheNamersTrace) {
+  using namespace dqinc1;
+  alleq(numeq = 1, status);
+  alleqs(2, status);
+  eqnam(1) = "A_NAME_OF_20_LETTERS";
+  eqstat(1) = 'c';
+  eqnind(1) = 2;
+  std::ranges::copy(std::array{COM, NUM}, eqstn.begin());
+  const std::string whole = R"(A_NAME_OF_20_LETTERS("cars",1))";
+  int refused = 0;
+  for (std::size_t size = 1; size <= 2 * whole.size(); ++size) {
+    next_case();
+    std::string name;
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { name = qveqn1(2, status); });
+    EXPECT_FALSE(refusal.thrown) << size;
+    if (!refusal.used) {
+      EXPECT_EQ(name, whole) << size;
+      EXPECT_TRUE(status.blank()) << size << " " << status.text();
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << size;
+    const std::string shown = terminal();
+    const auto report = shown.find("Unable to allocate sufficient memory.");
+    ASSERT_NE(report, std::string::npos) << size << shown;
+    EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: QVEQN1)\n   (E-Insufficient memory)", report),
+              std::string::npos)
+        << size << shown;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // Without the model's tables a row is named by its number, which has no sign: a row below 0 is a fault of the
 // caller, reported where the digits are written and passed up through the namer.
 TEST_F(Names, WithoutTheTablesARowIsNamedByItsNumber) {
