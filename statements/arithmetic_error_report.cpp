@@ -73,6 +73,8 @@ constexpr Failure kFailures[] = {
      "    value of CUMLOGNORMAL argument is %r", "E-CUMLOGNORMAL of zero or of a negative number"},
 };
 
+// Every code of the table names its kind of operation, so no code can have a kind that is not known
+// ("E-Unexpected ier"): a code outside the table has been refused by its number ("E-Unexpected IER=").
 const Failure* find_failure(int ier) {
   if (ier >= 21 && ier <= 23) ier -= 10;  // the same failures in an integer expression
   const auto found = std::find_if(std::begin(kFailures), std::end(kFailures),
@@ -144,6 +146,9 @@ void show_operands(const Operation& operation, TokenRecords statement, const Rou
   suppress_failure_of("ZBRWOV2", routine);
   if (!operands) {
     routine.say(" [Extra info about the error not found in ZBRWOV2]");
+    // Two descriptions of this line disagree: one always adds the number of the failing operation, the other
+    // only under debug flag 45. We follow the second: the number is the operation's place among those of its
+    // kind as the statement's routine counts them, which says nothing to the user about the model.
     if (zgdebg::debg(kDebugOperationNumbers)) {
       routine.say(" [%t=%i]", operation.ordinal_name, *operation.ordinal);
     }

@@ -39,6 +39,9 @@ struct BlockRow {
 // caller's own: the caller empties the row after the call, so this routine has no count to set to 0.
 // It takes no disk-entries switch: that switch is always off where equations are built (see zgcsm2), so the
 // refusals of a set one ("E-STRHS/NDEWK problem", "E-Expect NDEWK false") cannot arise.
+// Nor does it take the Newton-term switch, with which a row of one entry also gives its row's Newton error
+// (dqinc5::newterr): the equation drivers would turn it off before every block, and this model has no Newton
+// variable ("$del_Newton") whose rows carry such errors, so no row gives one here.
 void zganz2(const BlockRow& row, const BlockOffsets& offsets, BlockCounts& counts, ShockEntryFile& shock_file,
             Status& status);
 

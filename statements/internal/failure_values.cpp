@@ -42,6 +42,7 @@ SavedValues save_failure_values(std::span<const int> objects, std::string_view w
   SavedValues saved;
   int& written = zgbas1::numheadassertfailwritten;
   const int first = written + 1;
+  bool out_of_headers_told = false;
   for (const int object : objects) {
     const ArrayKind kind = object > 0 ? ArrayKind::coefficient : ArrayKind::variable;
     const int number = object > 0 ? object : -std::max(object, machine::min_int);
@@ -53,10 +54,15 @@ SavedValues save_failure_values(std::span<const int> objects, std::string_view w
       return {};
     }
     const std::string_view name = trimmed(describe_array(kind, number).name);
+    // Each later object is still looked at, so that one that is no coefficient or variable refuses the files
+    // however many headers are left; it is skipped, and the line is written for the first only.
     if (written >= kMostHeaders) {
-      routine.say(R"( [Sorry unable to write values of "%t" - have run out of headers])", name);
-      if (routine.failed()) return {};
-      break;
+      if (!out_of_headers_told) {
+        routine.say(R"( [Sorry unable to write values of "%t" - have run out of headers])", name);
+        if (routine.failed()) return {};
+        out_of_headers_told = true;
+      }
+      continue;
     }
     // The program is always a generated one, never the interpreter (zgbas1::iszgprog is never cleared), so
     // the values are those of the model's own arrays, not of the memory pools, and no flag is asked.

@@ -316,6 +316,35 @@ TEST_F(StatementFrame, ValuesFileStopsAtItsLastHeader) {
   EXPECT_THAT(terminal(), HasSubstr(R"(Coefficient values to header "9999")"));
 }
 
+// Once the values file has no header left, every later object is still looked at and skipped: the line that
+// says so comes once, and an object that is no coefficient or variable still refuses the files.
+TEST_F(StatementFrame, ObjectsAfterTheLastHeaderAreStillCheckedAndSkipped) {
+  using namespace dqinc1;
+  allud(numud = 1, status);
+  alludcvi(3, status);
+  udlscn(1) = udcvi(1) = VAL;
+  udcvi(2) = -PRICE;
+  udncvi(1) = 3;
+  const struct {
+    int last;
+    const char* status;
+  } cases[] = {{SCALE, "E-Arithmetic error"}, {0, "E-Unexpected ThisCVNO=0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    next_case();
+    udcvi(3) = c.last;
+    zgbas1::numheadassertfailwritten = 9999;
+    zgier(kProblemInUpdate, VAL, status);
+    EXPECT_EQ(status.text(), c.status);
+    const std::string report = terminal();
+    const std::size_t said =
+        report.find(R"([Sorry unable to write values of "VAL" - have run out of headers])");
+    EXPECT_NE(said, std::string::npos) << report;
+    EXPECT_EQ(report.find("[Sorry", said + 1), std::string::npos) << report;
+    EXPECT_EQ(zgbas1::numheadassertfailwritten, 9999);
+  }
+}
+
 TEST_F(StatementFrame, FailedAssertionReportsTwentyPositionsAndStops) {
   StatementRun run(kAssertion, context.axsun, status);
   ASSERT_TRUE(run.begin('y'));
