@@ -144,9 +144,10 @@ std::optional<std::vector<int>> positions_left(const Routine& routine, int whole
 
 void reserve_subset_mapping(int ssno, int litsn, const Routine& routine) {
   Status& status = routine.status();
-  // The subset's tables and the small set's size come from the Auxiliary files: a subset number outside the
-  // tables, or a set that has no size yet, would reserve by values read outside them, so both are refused as
-  // damaged files first.
+  // The subset's tables and the small set's size come from the Auxiliary files: a subset or set number outside
+  // the tables would have them read outside their rows, which their index check stops as a fault of the program,
+  // and a set that has no size yet would reserve by the mark of an unknown size. So both are refused as damaged
+  // files first.
   if (!auxiliary_value_ok(routine, "a subset number", ssno, 1, numss)) return;
   if (!placed_on_this_pass(ssno) || ssmpst(ssno) > 0 || !require_built_set(routine, litsn)) return;
   // Even an empty mapping starts at a word that exists. The room is had before the start and the count are
@@ -157,9 +158,12 @@ void reserve_subset_mapping(int ssno, int litsn, const Routine& routine) {
   zgtpsi.nssmp += ssz(litsn);
 }
 
-// The formulas reach the big set's arrays through the map without a test of each position: a position outside
-// the big set, from damaged Auxiliary or data files, would reach outside those arrays. So the map is checked once,
-// on the pass that builds it, right after its statement.
+// The formulas reach the big set's arrays through the map without a test of each position of their own. Only
+// damaged Auxiliary files can leave a position outside the big set here: a map matched by names or made as a
+// complement lies in the set it was made in, one read from a data file is checked as it is read, and one left by
+// a set's condition lies in the tested set, which sound files make the big set. The arrays' index check would
+// stop the run at such a position as a fault of the program, so the map is checked once, on the pass that builds
+// it, right after its statement, and refused as damaged files.
 void check_subset_mapping(int ssno, const Routine& routine) {
   if (!placed_on_this_pass(ssno)) return;
   const int litsn = ssltsn(ssno);
