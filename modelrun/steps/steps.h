@@ -22,8 +22,10 @@ inline constexpr int kCondensation = 0;
 enum class When { every_pass, first_passes };
 
 // A formula's routine takes only the run of its statement: it reaches its coefficients by their names in
-// model storage, and its divisions read the zero-over-zero default in force (`dqinc1::zdzval`) as they are
-// made, so no array or default is handed to it.
+// model storage, its divisions read the zero-over-zero default in force (`dqinc1::zdzval`) as they are made,
+// and the count of its divisions by zero, written after its loops, reads both defaults (`dqinc1::zdzval` and
+// `dqinc1::ndzval`) where they are kept, which nothing changes while a statement runs; so no array or default
+// is handed to it.
 struct Formula {
   void (*compute)(StatementRun&);
   Source source;

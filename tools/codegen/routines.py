@@ -165,6 +165,11 @@ def write_formula(out: SourceText, formula: Formula):
                 computation.prepare_sums(expression, bound)
             nest.enter_context(computation.loop(over, *filter(None, (formula.target, expression, condition))))
             bound.add(over.index)
+        # The condition is tested at each element, inside every loop, also where it depends on fewer indices than
+        # the target has (a test on the margin alone is made again for each good and pair of regions). That gives
+        # what one test for each value of those indices would: no formula of the model writes what its condition
+        # reads, a comparison stores nothing, and a floating-point flag that it raises stays raised however often
+        # it is raised.
         if condition:
             nest.enter_context(out.block(f"if ({computation.value(condition)})"))
         out.line(f"{computation.value(formula.target)} = {computation.value(expression)};")
