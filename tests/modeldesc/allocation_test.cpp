@@ -171,8 +171,9 @@ TEST_F(Allocation, AWorkMemoryThatCannotGrowPassesUpItsAllocatorsFailure) {
   EXPECT_FALSE(stel.allocated());
 }
 
-// The texts of a growth that the program refuses as its own fault are made on the heap: a lack of memory for one
-// is the grower's allocation failure, traced once under its name, and not an end of the run past its trace.
+// The texts of a growth that the program refuses as its own fault are made on the heap: a lack of memory for
+// one is the grower's allocation failure, traced once under its name, and not an end of the run past its
+// trace.
 TEST_F(Allocation, AGrowthWithoutMemoryForItsRefusalIsItsOwnAllocationFailure) {
   const struct {
     std::string_view name;
