@@ -1,6 +1,7 @@
 #include "frame/repeated_warnings.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/state_reset.h"
@@ -21,7 +22,9 @@ const StateReset kept_reset{[] { kept.clear(); }};
 }  // namespace
 
 void repeat_at_end(std::string_view format, std::initializer_list<MessageArgument> arguments) {
-  KeptWarning& warning = kept.emplace_back();
+  // The copy is made aside and kept only when whole: a refusal of its memory leaves no warning half made,
+  // whose repetition would fail at the stop as a fault of the program.
+  KeptWarning warning;
   warning.format = format;
   warning.texts.reserve(arguments.size());
   for (const MessageArgument& argument : arguments) {
@@ -35,6 +38,7 @@ void repeat_at_end(std::string_view format, std::initializer_list<MessageArgumen
       case MessageArgument::Kind::real: warning.arguments.emplace_back(argument.real); break;
     }
   }
+  kept.push_back(std::move(warning));
 }
 
 int warnings_to_repeat() { return static_cast<int>(kept.size()); }

@@ -10,7 +10,9 @@
 
 namespace yarv {
 
-// Keeps a warning, given as for the message formatter, to be said again among the run's last lines.
+// Keeps a warning, given as for the message formatter, to be said again among the run's last lines. Without
+// the memory for its copy, nothing is kept and std::bad_alloc goes to the caller, which guards its work
+// memory.
 void repeat_at_end(std::string_view format, std::initializer_list<MessageArgument> arguments);
 
 // Says a warning where it arises, and again at the end of the run.

@@ -163,23 +163,8 @@ int find_coefficient(const RangeCheckRecord& check, const Routine& routine) {
   return 0;
 }
 
-}  // namespace
-
-void zgirwa() {
-  zgrcw1.max_initial_warnings = zgrcw1.max_updated_warnings = zgrcw1.max_extrapolated_warnings = 5;
-  zgrcw1.initial_warnings = zgrcw1.updated_warnings = zgrcw1.extrapolated_warnings = 0;
-  zgbas1::naswn = 0;
-  zgbas1::mxaswn = 5;
-  zgbas1::mxassfailpos = 20;
-}
-
-// Only the statement groups call it, and they hand over no caller code, so "E-Unexpected CALLER" cannot arise.
-// Two routines' descriptions disagree on where the tested values lie: the range check's own has the group hand
-// over the coefficient's array, the coefficient memory pools' own counts the range checks among the users of
-// the post-simulation pools. We follow the range check's: the values are tested in the array that holds them,
-// post-simulation coefficient or not, so no pool is needed.
-void zgpcuv(PassContext& context, std::span<const float> values, Status& status) {
-  const Routine routine("ZGPCUV", status);
+void make_range_check(PassContext& context, std::span<const float> values, const Routine& routine) {
+  Status& status = routine.status();
   RangeCheckRecord check;
   read_range_check(context.axsun, check, routine);
   if (status.failed()) return;
@@ -206,10 +191,9 @@ void zgpcuv(PassContext& context, std::span<const float> values, Status& status)
   context.range.contsi = flags.contsi;
 }
 
-void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,
-           std::span<const float> values, const SubintervalLimits& subinterval, RangeFlags& flags,
-           Status& status) {
-  const Routine routine("ZGCUV", status);
+void test_values(const RangeTest& test, const std::array<int, kMaxArguments>& extents,
+                 std::span<const float> values, const SubintervalLimits& subinterval, RangeFlags& flags,
+                 const Routine& routine) {
   // The bound and the relation come from the Auxiliary Statement file: one that no check can have is refused
   // as a damaged file, not as an internal error.
   const std::optional<float> bound = qvchtr(test.bound);
@@ -237,8 +221,7 @@ void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,
   routine.trace();
 }
 
-void zgerwa(Status& status) {
-  const Routine routine("ZGERWA", status);
+void summarise_warnings(const Routine& routine) {
   std::int64_t total = 0;
   std::string kinds = " ";
   for (const TestedValues tested :
@@ -262,6 +245,45 @@ void zgerwa(Status& status) {
                 zgbas1::assertfailfilename);
   }
   routine.trace();
+}
+
+}  // namespace
+
+void zgirwa() {
+  zgrcw1.max_initial_warnings = zgrcw1.max_updated_warnings = zgrcw1.max_extrapolated_warnings = 5;
+  zgrcw1.initial_warnings = zgrcw1.updated_warnings = zgrcw1.extrapolated_warnings = 0;
+  zgbas1::naswn = 0;
+  zgbas1::mxaswn = 5;
+  zgbas1::mxassfailpos = 20;
+}
+
+// Only the statement groups call it, and they hand over no caller code, so "E-Unexpected CALLER" cannot arise.
+// Two routines' descriptions disagree on where the tested values lie: the range check's own has the group hand
+// over the coefficient's array, the coefficient memory pools' own counts the range checks among the users of
+// the post-simulation pools. We follow the range check's: the values are tested in the array that holds them,
+// post-simulation coefficient or not, so no pool is needed.
+void zgpcuv(PassContext& context, std::span<const float> values, Status& status) {
+  const Routine routine("ZGPCUV", status);
+  // The texts and the list of sets read from the check's records, and its messages, are memory of this
+  // routine's own: without it the check is its allocation failure, reported with its trace.
+  with_work_arrays(routine, [&] { make_range_check(context, values, routine); });
+}
+
+void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,
+           std::span<const float> values, const SubintervalLimits& subinterval, RangeFlags& flags,
+           Status& status) {
+  const Routine routine("ZGCUV", status);
+  // The names and reports of the values out of range, and the copies of those that only warn, kept to be said
+  // again at the end, are memory of this routine's own: without it the test is its allocation failure,
+  // reported with its trace.
+  with_work_arrays(routine, [&] { test_values(test, extents, values, subinterval, flags, routine); });
+}
+
+void zgerwa(Status& status) {
+  const Routine routine("ZGERWA", status);
+  // The list of kinds and the messages are memory of this routine's own: without it the summary is its
+  // allocation failure, reported with its trace.
+  with_work_arrays(routine, [&] { summarise_warnings(routine); });
 }
 
 }  // namespace yarv

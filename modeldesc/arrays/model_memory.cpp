@@ -118,13 +118,19 @@ void zgincp(std::int64_t needed, int current, std::string_view name, Status& sta
   const Routine routine("ZGINCP", status);
   const Growth growth{needed, current, name};
   const auto is = [name](std::string_view memory) { return same_text(name, memory); };
-  if (is("MMEL")) return grow(routine, growth, dqinc3::stel, dqinc3::mmel, dqinc3::allel);
-  if (is("DSSMP")) return grow(routine, growth, dqinc6::ssmp, dqinc6::dssmp, dqinc6::allssm);
-  if (is("DRCMEM")) return grow(routine, growth, dqinc4::rcmem, dqinc4::drcmem, dqinc4::allrcm);
-  if (is("DICMEM")) return grow(routine, growth, dqinc4::icmem, dqinc4::dicmem, dqinc4::allicm);
-  if (is("DRCMEMPS")) return grow(routine, growth, psimmod2::rcmemps, psimmod2::drcmemps, psimmod2::allrcmps);
-  if (is("DICMEMPS")) return grow(routine, growth, psimmod2::icmemps, psimmod2::dicmemps, psimmod2::allicmps);
-  routine.internal_error(concat("E-Unexpected DNAME '", name, "'"));
+  // The statuses and messages of the refusals below need memory: a lack of it is this routine's allocation
+  // failure, reported with its trace. The allocators report their own.
+  with_work_arrays(routine, [&] {
+    if (is("MMEL")) return grow(routine, growth, dqinc3::stel, dqinc3::mmel, dqinc3::allel);
+    if (is("DSSMP")) return grow(routine, growth, dqinc6::ssmp, dqinc6::dssmp, dqinc6::allssm);
+    if (is("DRCMEM")) return grow(routine, growth, dqinc4::rcmem, dqinc4::drcmem, dqinc4::allrcm);
+    if (is("DICMEM")) return grow(routine, growth, dqinc4::icmem, dqinc4::dicmem, dqinc4::allicm);
+    if (is("DRCMEMPS"))
+      return grow(routine, growth, psimmod2::rcmemps, psimmod2::drcmemps, psimmod2::allrcmps);
+    if (is("DICMEMPS"))
+      return grow(routine, growth, psimmod2::icmemps, psimmod2::dicmemps, psimmod2::allicmps);
+    routine.internal_error(concat("E-Unexpected DNAME '", name, "'"));
+  });
 }
 
 void reset_model_memory() {

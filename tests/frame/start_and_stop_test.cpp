@@ -770,6 +770,34 @@ TEST_F(StartAndStop, WarningsKeptAreRepeatedBeforeTheSummary) {
   EXPECT_LT(more, end.find("(The program has completed without error.)"));
 }
 
+// A warning is kept whole or not at all: when memory for its copy is refused, the refusal goes to the caller,
+// which guards its work memory, and the stop repeats only the warnings kept before it.
+TEST_F(StartAndStop, AWarningWithoutMemoryToKeepItIsNotRepeated) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    reset_all_state();
+    status.clear();
+    repeat_at_end(" Kept %t.", {MessageArgument("before the refusal")});
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+      repeat_at_end(R"( \%\%WARNING. Values of "%t" and "%t" are %r.)",
+                    {MessageArgument("a text longer than a string holds in place"),
+                     MessageArgument("another text longer than that"), MessageArgument(0.5f)});
+    });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(refusal.thrown);
+    EXPECT_EQ(warnings_to_repeat(), 1);
+    take_terminal();
+    EXPECT_EQ(stop(), 0);
+    const std::string end = take_terminal();
+    EXPECT_THAT(end, HasSubstr("(Warnings of this run, repeated from above: 1.)"));
+    EXPECT_THAT(end, HasSubstr("Kept before the refusal."));
+    EXPECT_THAT(end, Not(HasSubstr("internal program error")));
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(StartAndStop, WithoutWarningsKeptNothingIsRepeated) {
   EXPECT_EQ(stop(), 0);
   EXPECT_THAT(terminal(), Not(HasSubstr("Warnings of this run")));

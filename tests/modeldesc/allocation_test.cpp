@@ -171,6 +171,39 @@ TEST_F(Allocation, AWorkMemoryThatCannotGrowPassesUpItsAllocatorsFailure) {
   EXPECT_FALSE(stel.allocated());
 }
 
+// The texts of a growth that the program refuses as its own fault are made on the heap: a lack of memory for
+// one is the grower's allocation failure, traced once under its name, and not an end of the run past its
+// trace.
+TEST_F(Allocation, AGrowthWithoutMemoryForItsRefusalIsItsOwnAllocationFailure) {
+  const struct {
+    std::string_view name;
+    int current;
+  } cases[] = {{"MMEL and more", 10}, {"DRCMEM", 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      reset_all_state();
+      status.clear();
+      dqinc3::allel("p", 10, status);
+      dqinc4::allrcm("p", 10, status);
+      ASSERT_EQ(take_status(), "");
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgincp(1000, c.current, c.name, status); });
+      const std::string told = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      // A refusal met while the refusal's own trace line is written leaves the status that it reports.
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(told, "(ERROR RETURN FROM ROUTINE: ZGINCP)"), 1) << told;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // The list of a group's arrays is a little memory of its own: without it an allocator of the model-wide arrays
 // fails as it would without the arrays, with its report and its trace, and nothing is allocated.
 TEST_F(Allocation, AnAllocatorWithoutMemoryForTheListOfItsArraysReportsItsOwnFailure) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "frame/common/cplog4.h"
 #include "frame/common/zgbas1.h"
@@ -7,6 +8,7 @@
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgrcw2.h"
 #include "tests/statements/toy_model.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -17,6 +19,15 @@ class RangeChecks : public ToyModel {
 
   void check(char when, std::string_view relation, std::string_view bound, std::string_view name = "val",
              const std::vector<int>& sets = {COM, REG}, bool no_initial_test = false) {
+    write_check(when, relation, bound, name, sets, no_initial_test);
+    zgpcuv(context, val(), status);
+    EXPECT_TRUE(all_records_consumed());
+  }
+
+  // The two records of a check, ready to be read.
+  void write_check(char when, std::string_view relation, std::string_view bound,
+                   std::string_view name = "val", const std::vector<int>& sets = {COM, REG},
+                   bool no_initial_test = false) {
     next_case();
     context.range = {};
     context.initial_values_in_range = true;
@@ -31,8 +42,27 @@ class RangeChecks : public ToyModel {
             .text(name, 12)
             .logical(no_initial_test));
     rewind();
-    zgpcuv(context, val(), status);
-    EXPECT_TRUE(all_records_consumed());
+  }
+
+  // Refuses in turn each allocation of 1 to 512 bytes that `call` makes: each refusal used must be the
+  // routine's own allocation failure, traced once under its name, and no std::bad_alloc may leave the
+  // routine. `prepare` sets up each try.
+  void expect_each_refusal_its_own(std::string_view routine, const std::function<void()>& prepare,
+                                   const std::function<void()>& call) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      prepare();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, call);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", routine, ")")), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
   }
 
   int record_csno = VAL;  // the coefficient number written in the check's record
@@ -190,6 +220,53 @@ TEST_F(RangeChecks, ExtrapolatedValuesAreErrorsUnlessOnlyUpdatedOnesAreTested) {
     EXPECT_EQ(take_terminal().find("(Will redo this subinterval.)") != std::string::npos, policy == 'e');
   }
   EXPECT_EQ(zgrcw1.extrapolated_warnings, 2);
+}
+
+// The texts and the list of sets read from a check's records, the names and reports of the values out of
+// range, and the copies of those that only warn, kept to be said again at the end, are memory of the range
+// checks' own: a refusal of any of it is the check's own allocation failure, reported with its trace, and not
+// an end of the run past it.
+TEST_F(RangeChecks, ARefusedAllocationIsTheChecksOwnFailure) {
+  const struct {
+    char when;
+    char policy;
+    bool automatic;
+  } cases[] = {{'s', 'w', false}, {'s', 'y', false}, {'u', 'w', false}, {'u', 'u', true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string({c.when, c.policy}));
+    expect_each_refusal_its_own(
+        "ZGPCUV",
+        [&] {
+          zgirwa();
+          zgrcw2.initial = zgrcw2.updated = c.policy;
+          cplog4.automatic_accuracy = zgrcw1.automatic_accuracy = c.automatic;
+          zgdebg::debg(76) = true;
+          write_check(c.when, "GT", "3");
+        },
+        [&] { zgpcuv(context, val(), status); });
+  }
+  // Extrapolated values are tested by the writer of the updated data, which calls the test itself.
+  expect_each_refusal_its_own(
+      "ZGCUV",
+      [&] {
+        status.clear();
+        zgrcw2.updated = 'u';
+        cplog4.automatic_accuracy = false;
+      },
+      [&] {
+        RangeFlags flags;
+        zgcuv({"LT", "6", "VAL", VAL, TestedValues::extrapolated}, coefficients[VAL].extents, val(), {},
+              flags, status);
+      });
+  expect_each_refusal_its_own(
+      "ZGERWA",
+      [&] {
+        status.clear();
+        zgrcw1.initial_warnings = zgrcw1.updated_warnings = zgrcw1.extrapolated_warnings = 1;
+        zgbas1::naswn = 4;
+        zgbas1::assertfailfilename = "a values file of failures with a long name.har";
+      },
+      [&] { zgerwa(status); });
 }
 
 }  // namespace
