@@ -22,9 +22,6 @@ std::optional<int> component_number(std::string_view token) {
 
 constexpr int kChainRoom = 200;  // the work list of the subset chains of an argument list
 
-// The marker lines of a component list are kept to this many positions.
-constexpr int kMarkedNumberPositions = 200;
-
 // Component numbers such as "1-5 7, 9", which may run over several words of the statement. The list ends at
 // the first word (or the first piece of a word) that is not a number and does not continue a range; a
 // mistake is shown as the word being read, a line with "?" under the piece and the message.
@@ -154,8 +151,10 @@ class NumberList {
     return false;
   }
 
+  // The word is taken whole (up to the 500 characters of a line), so the mark may stand anywhere in it or just
+  // after its end: a fixed limit of positions would make a mistake far into a long word a fault of the program.
   bool refuse(std::string_view message, std::string_view word, int at) {
-    show_marked(word, at, kMarkedNumberPositions, routine_);
+    show_marked(word, at, static_cast<int>(word.size()) + 1, routine_);
     if (routine_.failed()) return false;
     routine_.say("%t", message);
     routine_.fail("E- can not find components.");
