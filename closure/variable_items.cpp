@@ -151,8 +151,9 @@ class NumberList {
     return false;
   }
 
-  // The word is taken whole (up to the 500 characters of a line), so the mark may stand anywhere in it or just
-  // after its end: a fixed limit of positions would make a mistake far into a long word a fault of the program.
+  // The word is taken whole (up to the 500 characters of a line), so the mark may stand anywhere in it or
+  // just after its end: a fixed limit of positions would make a mistake far into a long word a fault of the
+  // program.
   bool refuse(std::string_view message, std::string_view word, int at) {
     show_marked(word, at, static_cast<int>(word.size()) + 1, routine_);
     if (routine_.failed()) return false;

@@ -76,7 +76,8 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        "You have specified at least 7 components of\n  variable 't' but this only has 3 components."},
       {"exogenous q 5-3 ;", "E- can not find components.", "Input of the form M - N is only accepted if M"},
       {"exogenous q 1-3,,4 ;", "E- can not find components.", "Expecting an integer."},
-      // A word of numbers is read whole, however long: a mistake far into it is the user's, shown as any other.
+      // A word of numbers is read whole, however long: a mistake far into it is the user's, shown as any
+      // other.
       {"exogenous q " + std::string(250, '0') + "1,,4 ;", "E- can not find components.",
        "?\n  Expecting an integer."},
       {"exogenous zz ;", "E-Unknown variable", "'zz' is not one of the variables (linear or levels)."},
