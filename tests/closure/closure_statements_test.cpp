@@ -135,6 +135,9 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        "Expected 'value' but found 'valu'."},
       {"exogenous q = zero value in file x.har ;", "E-Error in Command file statement",
        "Expected 'on' but found 'in'."},
+      // A statement that ends after "file" names no file: the mistake is the user's.
+      {"exogenous q = zero value on file ;", "E-Error in Command file statement",
+       "Expected a file name but found ';'."},
       // A bracketed item is an item: the "=" after it is read as the next item.
       {"exogenous q(SUB,REG) = zero value on file x.har ;", "E-Unknown variable",
        "(The following components of 'q' have been chosen to be exogenous :\n  1, 3-4, 6\n"},
