@@ -157,6 +157,15 @@ void apply_values_on_file(int statement, int& position, char kind, bool modify, 
   // Command-file record of 512 characters; it is kept whole, also after "<cmf>" in it is replaced.
   const int file_position = first_character_from(statement, position);
   std::string file_name = cmgnwc(statement, position, position, 0, status);
+  if (routine.failed()) return;
+  // A statement that ends after "file" names no file: its ";" is no file name, and no word follows it to be
+  // read as "header" or ";", so the mistake is told here as the user's, not as a word missing in the program.
+  if (file_name == ";") {
+    mark_statement(statement, file_position, status);
+    routine.say(R"(\x Expected a file name but found ';'.)");
+    if (!routine.failed()) routine.fail("E-Error in Command file statement");
+    return;
+  }
   const int after_name = position;
   const std::string next_word = cmgnwc(statement, position, position, 0, status);
   if (routine.failed()) return;

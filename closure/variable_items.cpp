@@ -22,9 +22,6 @@ std::optional<int> component_number(std::string_view token) {
 
 constexpr int kChainRoom = 200;  // the work list of the subset chains of an argument list
 
-// The marker lines of a component list are kept to this many positions.
-constexpr int kMarkedNumberPositions = 200;
-
 // Component numbers such as "1-5 7, 9", which may run over several words of the statement. The list ends at
 // the first word (or the first piece of a word) that is not a number and does not continue a range; a
 // mistake is shown as the word being read, a line with "?" under the piece and the message.
@@ -154,8 +151,11 @@ class NumberList {
     return false;
   }
 
+  // The word is taken whole (up to the 500 characters of a line), so the mark may stand anywhere in it or
+  // just after its end: a fixed limit of positions would make a mistake far into a long word a fault of the
+  // program.
   bool refuse(std::string_view message, std::string_view word, int at) {
-    show_marked(word, at, kMarkedNumberPositions, routine_);
+    show_marked(word, at, static_cast<int>(word.size()) + 1, routine_);
     if (routine_.failed()) return false;
     routine_.say("%t", message);
     routine_.fail("E- can not find components.");
@@ -249,13 +249,13 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
 
 // cmgas: the argument list from the "(" of the first word on, read a word at a time over the statement until
 // the word that holds ")". A mistake of the list ends it after the word in which it was found.
-std::optional<std::vector<Argument>> read_arguments(int statement, std::string first_word, int& next,
+std::optional<std::vector<Argument>> read_arguments(int statement, std::string_view first_word, int& next,
                                                     const Routine& caller, bool elements_allowed) {
   const Routine routine("CMGAS", caller.status());
   // The word is taken whole: a list of seven long set names without blanks runs past 80 characters, and a
   // list cut there would be misread.
   const std::size_t bracket = first_word.find('(');
-  if (bracket == std::string::npos) {
+  if (bracket == std::string_view::npos) {
     routine.internal_error("E-no (");
     return std::nullopt;
   }
@@ -264,7 +264,7 @@ std::optional<std::vector<Argument>> read_arguments(int statement, std::string f
   std::optional<std::vector<Argument>> arguments;
   with_work_arrays(routine, [&] {
     ArgumentReader reader(elements_allowed, routine);
-    std::string word = first_word.substr(bracket);
+    std::string word(first_word.substr(bracket));
     while (true) {
       reader.read(word, 1, false);
       if (routine.failed()) return;
@@ -404,8 +404,10 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
   if (caller.failed()) return item;
   const std::size_t bracket = word.find('(');
   // The name is not cut at 25 characters: no name of a variable or levels coefficient is as long, so a longer
-  // one is unknown all the same, and the messages show it as written.
-  item.name = word.substr(0, bracket);
+  // one is unknown all the same, and the messages show it as written. It is a text of its own length: a lack
+  // of memory for it is the statement's allocation failure.
+  with_work_arrays(caller, [&] { item.name = word.substr(0, bracket); });
+  if (caller.failed()) return item;
   if (bracket == 0) {
     mark_statement(statement, position, status);
     caller.say(R"(\n Variable name expected immediately before '('.)");
@@ -419,9 +421,10 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     // components (clcmpa).
     item.all = false;
     item.by_arguments = true;
-    const std::optional<std::vector<Argument>> arguments = read_arguments(statement, word, next, caller);
+    std::optional<std::vector<Argument>> arguments = read_arguments(statement, word, next, caller);
     if (!arguments) return item;
-    item.arguments = *arguments;
+    // Taken over, not copied: the list's room is the argument reader's, whose lack it reports.
+    item.arguments = std::move(*arguments);
     // A Command-file statement is not asked again: its variable or arguments that are wrong are the user's
     // mistake and fail it in recovery mode too, where a list given back unfinished would leave the statement's
     // reader only an internal error to report.
@@ -435,7 +438,7 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
       return item;
     }
     std::optional<std::vector<int>> components =
-        components_by_arguments(item.variable, item.name, *arguments, statement, position, true, routine);
+        components_by_arguments(item.variable, item.name, item.arguments, statement, position, true, routine);
     if (!components) return item;
     item.components = std::move(*components);
     item.ordered = std::adjacent_find(item.components.begin(), item.components.end(),

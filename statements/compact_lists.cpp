@@ -91,11 +91,13 @@ CompactLine prcmpc(std::span<const int> list, int count, int offset, int width, 
   if (routine.failed()) return result;
   tstlei(1, width, "E 1 140", status);
   if (routine.failed()) return result;
+  // A line is at most the longest line wide, whatever width is asked for.
+  width = std::min(width, kLongestLine);
   // The line is a string with room for the whole width, taken before anything is written into it: a lack of
   // memory for it is this routine's allocation failure, and no line is composed.
   with_work_arrays(routine, [&] {
     Line line{width, width, {}};
-    line.text.reserve(static_cast<std::size_t>(std::min(width, kLongestLine)));
+    line.text.reserve(static_cast<std::size_t>(width));
     const int end = offset + count;
     for (int start = offset; start < end;) {
       int stop = start;

@@ -9,7 +9,8 @@
 
 namespace yarv {
 
-// One line composed from list[offset] on (indices from 0): its text and how many numbers it holds.
+// One line composed from list[offset] on (indices from 0), at most `width` characters (200 at most) wide: its
+// text and how many numbers it holds.
 struct CompactLine {
   std::string text;
   int numbers = 0;

@@ -61,7 +61,7 @@ struct Argument {
 
 // Reads the argument list that starts at the "(" of the first word and may run over later words of the
 // statement; `next` moves past the word that holds ")". A list of sets alone refuses element names.
-std::optional<std::vector<Argument>> read_arguments(int statement, std::string first_word, int& next,
+std::optional<std::vector<Argument>> read_arguments(int statement, std::string_view first_word, int& next,
                                                     const Routine& routine, bool elements_allowed = true);
 
 // clcmpa: the components of the variable that the argument list selects, the first argument varying fastest

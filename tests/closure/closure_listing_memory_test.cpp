@@ -135,6 +135,21 @@ TEST(ClosureListingMemory, WithoutRoomForTheComponentsOfAnItemTheClosureStatemen
   }
 }
 
+// The name before the "(" of an item is a text of its own length: a refusal of its room is the closure
+// statements' own allocation failure, not an exception out of them.
+TEST(ClosureListingMemory, WithoutRoomForTheNameOfABracketedItemTheClosureStatementsFail) {
+  const std::string name(33, 'v');  // a length that no other text of the statement has
+  ClosureRun run(concat("exogenous ", name, "(SUB) ; rest endogenous ;"));
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(name.size() + 1, [&] { run.read_closure(); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string said = run.take_terminal();
+  EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ENINCF)"));
+  EXPECT_THAT(said, Not(HasSubstr("Unknown variable")));
+}
+
 // The closure listing marks the types that may be a problem in its table of types, and lists the variables of
 // each type from the table: a refusal of the room that a list of one or two variables, or of one such type,
 // would take is no exception out of it.

@@ -76,6 +76,10 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        "You have specified at least 7 components of\n  variable 't' but this only has 3 components."},
       {"exogenous q 5-3 ;", "E- can not find components.", "Input of the form M - N is only accepted if M"},
       {"exogenous q 1-3,,4 ;", "E- can not find components.", "Expecting an integer."},
+      // A word of numbers is read whole, however long: a mistake far into it is the user's, shown as any
+      // other.
+      {"exogenous q " + std::string(250, '0') + "1,,4 ;", "E- can not find components.",
+       "?\n  Expecting an integer."},
       {"exogenous zz ;", "E-Unknown variable", "'zz' is not one of the variables (linear or levels)."},
       {"exogenous q 7 ;", no_recovery, "Component number 7 chosen is out of range."},
       {"exogenous (SUB) ;", "E-No variable name before '('",
@@ -131,6 +135,9 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        "Expected 'value' but found 'valu'."},
       {"exogenous q = zero value in file x.har ;", "E-Error in Command file statement",
        "Expected 'on' but found 'in'."},
+      // A statement that ends after "file" names no file: the mistake is the user's.
+      {"exogenous q = zero value on file ;", "E-Error in Command file statement",
+       "Expected a file name but found ';'."},
       // A bracketed item is an item: the "=" after it is read as the next item.
       {"exogenous q(SUB,REG) = zero value on file x.har ;", "E-Unknown variable",
        "(The following components of 'q' have been chosen to be exogenous :\n  1, 3-4, 6\n"},

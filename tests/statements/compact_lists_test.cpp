@@ -57,7 +57,10 @@ TEST_F(CompactLists, PrintLinesOfAtMostTwoHundredCharacters) {
   std::vector<int> odd;
   for (int n = 1; n <= 399; n += 2) odd.push_back(n);
   const int count = static_cast<int>(odd.size());
-  ASSERT_EQ(lines(odd, 200).size(), 5u);
+  const std::vector<std::string> at_most_200 = lines(odd, 200);
+  ASSERT_EQ(at_most_200.size(), 5u);
+  // The line composer keeps to the longest line too, whatever width it is given.
+  EXPECT_EQ(lines(odd, 500), at_most_200);
   const auto printed = [&](int width) {
     prcmp(0, odd, count, 0, width, status);
     EXPECT_EQ(status.text(), "") << width;
