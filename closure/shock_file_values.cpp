@@ -187,6 +187,13 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   // The name is kept whole, however long it is: cut short to a fixed room, it would name another file.
   std::string file_name = cmgnwc(request.statement, position, position, 0, status);
   if (routine.failed()) return std::nullopt;
+  // A statement that ends after "file" names no file: its ";" is no file name, and no word follows it to be
+  // read as "header" or ";", so the mistake is told here as the user's, not as a word missing in the program.
+  if (file_name == ";") {
+    mark_statement(request.statement, value_position, status);
+    routine.say(R"(\x Expected a file name but found ';'.)");
+    return refuse(routine, "E - Syntax error reading CMF shock statement");
+  }
   const CommandFileRoot root = zgcmrt();
   qvreps("cmf", root.found, root.root, file_name, status);
   if (routine.failed()) return std::nullopt;

@@ -82,6 +82,8 @@ TEST(ShockStatements, RefuseFaultyStatements) {
       {"cpu = yes ;", "E-No shock statements", R"(There are no "shock" statements in the Command file.)"},
       {"shock t = file s.har header \"LONGER\" ;", "E - Syntax error reading CMF shock statement",
        R"(Incorrect syntax for header name ["LONGER"])"},
+      // A statement that ends after "file" names no file: its ";" is not taken for one.
+      {"shock t = file ;", "E - Syntax error reading CMF shock statement", "Expected a file name but found ';'."},
 
       {"shock t = coefficient NOPE ;", "E-Not a coeff", R"(Sorry, "NOPE" is not a Coefficient.)"},
       {"shock q 1 3 = coefficient NOPE ;", "E-Var comp numbers not allowed with shock from coeff",
