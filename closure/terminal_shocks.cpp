@@ -52,6 +52,8 @@ bool shocks_from_file(int variable, int count, int read, const Routine& routine)
   // again in recovery mode, and ends the run outside it.
   const bool echo = qveci();
   qvseci(false);
+  // On a unit of its own from the pool, not on the run's unit for shock files: the reader of the array closes
+  // the file and gives its unit back to the pool, as it does for every text file of values.
   const int unit = new_unit("shock file", status);
   OpenResult file;
   if (!status.failed()) file = opfile(unit, "old", "formatted", status);
