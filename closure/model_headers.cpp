@@ -9,8 +9,8 @@ namespace {
 
 // The model information is written from where it stands, the run's own or the caller's, without copies of its
 // texts: a lack of memory for them could end the writer past its report.
-void write_model(int unit, std::string_view write_type, std::string_view model, int vers, std::string_view modid,
-                 Status& status) {
+void write_model(int unit, std::string_view write_type, std::string_view model, int vers,
+                 std::string_view modid, Status& status) {
   const Routine routine("WMODEL", status);
   if (write_type == "4b") {
     OutputRecord header;
