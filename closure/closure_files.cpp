@@ -196,6 +196,8 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
   using namespace dqinc1;
   say_banner(source.kind, routine);
   if (routine.failed()) return false;
+  // The run's set-up takes this unit; one not yet taken (the closure read on its own) is taken here rather
+  // than opening the file on unit 0.
   if (zgun1.envun == 0) zgun1.envun = new_unit("ENVUN", status);
   if (routine.failed()) return false;
   const int unit = zgun1.envun;

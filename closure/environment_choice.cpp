@@ -371,6 +371,9 @@ void keep_closure_so_far(Status& status) {
 void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   const Routine routine("ZGEN  ", status);
   using namespace closure_internal;
+  // The default suffixes of Solution, Environment and LU files are looked up where a name of such a file is
+  // settled, not here first: the table holds all three, so the lookup cannot fail, and nothing is to be had
+  // from it before a file is named.
   complete_variable_tables(routine);
   if (status.failed()) return;
   routine.say(R"(\n CHOICE OF ECONOMIC ENVIRONMENT)");

@@ -228,7 +228,8 @@ bool compat(std::span<const FixedText<15>> names, std::span<const int> sizes,
             std::string_view file_name, Status& status) {
   const Routine routine("COMPAT", status);
   // The file is only ever compared with the current model, whose names and sizes the caller hands over, so
-  // there is no kind of comparison to refuse ("E-unexpected EQSSUF: ").
+  // there is no kind of comparison to refuse ("E-unexpected EQSSUF: "). The names and versions of the models
+  // and the kind of file are not compared, so they are not handed over.
   int state = 0;
   std::size_t i = 0;
   if (names.size() != file_names.size()) {

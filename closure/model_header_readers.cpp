@@ -1,5 +1,6 @@
 // Reading back the model headers MODL and VARS (with VNCP) of Equations, Environment and Solution files.
 #include <algorithm>
+#include <array>
 
 #include "closure/model_headers.h"
 #include "files/files.h"
@@ -15,6 +16,18 @@ std::string file_write_type(int unit, std::string_view write_type, Status& statu
   return std::string(type.trimmed());
 }
 
+// The texts of the identity are made as they are taken: a lack of memory for them is the reader's allocation
+// failure, and nothing is taken.
+void take_identity(std::string_view model, int vers, std::string_view modid, ModelIdentity& identity,
+                   const Routine& routine) {
+  with_work_arrays(routine, [&] {
+    identity.model = trimmed(model);
+    identity.modid = trimmed(modid);
+  });
+  if (routine.status().failed()) identity = {};
+  identity.vers = routine.status().failed() ? 0 : vers;
+}
+
 }  // namespace
 
 ModelIdentity read_model_header(int unit, std::string_view write_type, Status& status) {
@@ -27,10 +40,13 @@ ModelIdentity read_model_header(int unit, std::string_view write_type, Status& s
     if (routine.failed()) return identity;
     InputRecord record(unit);
     record.skip(4);
-    identity.model = std::string(trimmed(record.text(8)));
-    identity.vers = record.integer();
-    identity.modid = std::string(trimmed(record.text(60)));
+    std::array<char, 8> model{};
+    record.text(model);
+    const int vers = record.integer();
+    std::array<char, 60> modid{};
+    record.text(modid);
     if (record.failed(routine)) return {};
+    take_identity({model.data(), model.size()}, vers, {modid.data(), modid.size()}, identity, routine);
     return identity;
   }
   // The type of the file itself has been checked as it was read (qvflwt); one of neither kind can only be a
@@ -39,7 +55,12 @@ ModelIdentity read_model_header(int unit, std::string_view write_type, Status& s
     routine.internal_error(concat("E-Unexpected ReadType:", type));
     return identity;
   }
-  TextArray texts(3, 60);
+  // The three strings of 60 are the reader's one work array.
+  TextArray texts;
+  if (!texts.try_allocate(3, 60)) {
+    fail_allocation(routine);
+    return identity;
+  }
   getcvc(unit, "MODL", texts, 1, 3, 60, status);
   if (routine.failed()) return identity;
   const std::optional<int> version = qvctai(trimmed(texts[1]));
@@ -49,9 +70,7 @@ ModelIdentity read_model_header(int unit, std::string_view write_type, Status& s
                         "E-Problem getting model version number");
     return identity;
   }
-  identity.model = std::string(trimmed(texts[0].substr(0, 8)));
-  identity.vers = *version;
-  identity.modid = std::string(trimmed(texts[2]));
+  take_identity(texts[0].substr(0, 8), *version, texts[2], identity, routine);
   return identity;
 }
 

@@ -45,17 +45,14 @@ void drop_zero_shocks(const Routine& routine) {
   if (routine.failed()) return;
   int shocked = 0;
   int kept = 0;
-  std::vector<float> values;
-  if (!make_work_vector(routine, values, dqinc5::tshock)) return;
-  values.clear();
+  // A value kept moves down to its place among those kept, never past one not yet read.
   for (std::int64_t p = 0; p < total; ++p) {
     if (marks[p] != 'y') continue;
     const float value = dqinc5::shock(++shocked);
     if (value == 0.0f) {
       marks[p] = 'n';
     } else {
-      values.push_back(value);
-      ++kept;
+      dqinc5::shock(++kept) = value;
     }
   }
   // The walk is bounded by the number of components, so it always ends at the last of them: only the count of
@@ -71,7 +68,6 @@ void drop_zero_shocks(const Routine& routine) {
     counted += count;
     position += cvcncp(v);
   }
-  for (int k = 0; k < kept; ++k) dqinc5::shock(k + 1) = values[k];
   dqinc5::tshock = kept;
   ssctl('y', marks, 1, numcvc, cvcncp.slice(1, numcvc), shcomp.slice(1, numcvc),
         dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", dqinc5::tshlst, routine.status());

@@ -2,6 +2,7 @@
 #include "closure/internal/terminal_shocks.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,24 +21,42 @@ std::string size_text(std::span<const int> sizes) {
   return text.empty() ? "1" : text;
 }
 
+// The sizes other than 1 of at most seven, in their order, kept where they are counted: the comparison of a
+// sound file needs no memory of its own.
+struct Sizes {
+  std::array<int, 7> sizes{};
+  std::size_t count = 0;
+  void add(int size) {
+    if (size != 1 && count < sizes.size()) sizes[count++] = size;
+  }
+  std::span<const int> view() const { return {sizes.data(), count}; }
+};
+
 // The values of an array are taken in the order of its sizes, the first fastest, so an array of two or more
 // dimensions (sizes of 1 left out) is only the values of the variable's shocked components when its sizes are
 // those of the variable's sets in their order and every component is shocked: a 3 by 2 variable's values
 // written as 2 by 3 have the right number, all of them misplaced. One list of the values is always taken.
 bool array_shape_fits(int variable, int count, const std::string& file_name, const Dimensions7& sizes,
                       const Routine& routine) {
-  std::vector<int> found(sizes.begin(), sizes.end());
-  std::erase(found, 1);
-  if (found.size() < 2) return true;
-  std::vector<int> expected;
-  for (const int set : condensed_variable_sets(variable)) expected.push_back(dqinc5::ssz(set));
-  std::erase(expected, 1);
-  if (count != dqinc1::cvcncp(variable)) expected.assign(1, count);
-  if (found == expected) return true;
-  routine.say(R"(\n The array on shock file "%t" is of size %t, but the components\x\n shocked are of size %t.)",
-              file_name, size_text(found), size_text(expected));
-  routine.say(
-      R"( (An array of two or more dimensions needs the sizes of the components,\x\n  in the order of the arguments; sizes of 1 may be added or left out.))");
+  Sizes found;
+  for (const int size : sizes) found.add(size);
+  if (found.count < 2) return true;
+  Sizes expected;
+  if (count != dqinc1::cvcncp(variable)) {
+    expected.sizes[expected.count++] = count;
+  } else {
+    for (const int set : condensed_variable_sets(variable)) expected.add(dqinc5::ssz(set));
+  }
+  if (std::ranges::equal(found.view(), expected.view())) return true;
+  // The texts of the sizes are made for the message: without memory for them it stops there, and the reading
+  // still fails as it should.
+  write_as_memory_allows([&] {
+    routine.say(
+        R"(\n The array on shock file "%t" is of size %t, but the components\x\n shocked are of size %t.)",
+        file_name, size_text(found.view()), size_text(expected.view()));
+    routine.say(
+        R"( (An array of two or more dimensions needs the sizes of the components,\x\n  in the order of the arguments; sizes of 1 may be added or left out.))");
+  });
   if (!routine.failed()) routine.fail("E-Error reading shocks");
   return false;
 }
@@ -52,6 +71,8 @@ bool shocks_from_file(int variable, int count, int read, const Routine& routine)
   // again in recovery mode, and ends the run outside it.
   const bool echo = qveci();
   qvseci(false);
+  // On a unit of its own from the pool, not on the run's unit for shock files: the reader of the array closes
+  // the file and gives its unit back to the pool, as it does for every text file of values.
   const int unit = new_unit("shock file", status);
   OpenResult file;
   if (!status.failed()) file = opfile(unit, "old", "formatted", status);
