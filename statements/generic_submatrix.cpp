@@ -84,6 +84,8 @@ void read_description(int unit, BlockDescription& block, const Routine& routine)
   const Status& status = routine.status();
   // The kind record is read without asking which kind of program this is: every block is built by this
   // generated program, whose blocks always begin with it, so no program kind is passed.
+  // The tags of both records are stepped over, not kept in a buffer: nothing reads a record's tag once the
+  // record has been read (skarb reads and checks the tags of the records it skips for itself).
   InputRecord key(unit);
   key.skip(4);
   const std::string kind = key.text(2);
@@ -172,6 +174,10 @@ class BlockBuilder {
     }
     if (description_.sign != '+' && description_.sign != '-')
       return refuse_damaged_files(routine_, "E-Unexpected SIGN");
+    // The coefficient comes as its own view, whose extents are those of its allocation, so its values are
+    // compared with those extents here, always: that keeps every read within the array. A declared size passed
+    // beside the array, compared with the extents only under COMMON block cinril, is the interpreter's; this
+    // program never sets that switch, so no such comparison is made.
     if (const ModelArray& array = block_.coefficient;
         description_.from_coefficient &&
         (!arguments_fit(description_.coefficient.loops, array.extents, loop_sizes_) ||
