@@ -76,6 +76,10 @@ void wreqi(int unit, std::string_view write_type, std::span<const std::string> n
            std::span<const int> sizes, std::span<const int> arguments, std::span<const int> sets,
            std::span<const std::string> labels, Status& status) {
   const Routine routine("WREQI", status);
+  // The rule of the binary writers, that another write type is an internal error ("E-Unexpected WriteType:"),
+  // and this writer's own description, that it then writes nothing, disagree. We keep this writer's: it makes
+  // no difference to a run, since the Equations file's write type is "ha" or "4b" from start-up on, and its
+  // one caller, zgwcei, comes after zgwcva, whose wrvcal has refused any other type as an internal error.
   if (write_type != "ha" && write_type != "4b") return;
   write_strings(unit, write_type, "EQNM", "EQNM", names, 20, "Equation block names", routine);
   if (routine.failed()) return;
