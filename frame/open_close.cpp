@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "frame/allocation.h"
@@ -132,7 +133,15 @@ bool belongs_to_another_run(const std::string& name, const Routine& routine) {
 std::unique_ptr<Connection> probed(std::unique_ptr<Connection> file, const std::string& path, Connection::Form form,
                                    bool& cannot_write, int& error_number) {
   constexpr std::string_view probe = "OPSEQ2";
-  cannot_write = file->write(probe.data(), probe.size()) != iostat::ok || file->flush() != iostat::ok;
+  const int written = file->write(probe.data(), probe.size());
+  // No memory for the record to be buffered in is a lack of memory of the opening, not a file that cannot be
+  // written to: it goes up as std::bad_alloc, as a refusal of the opening's other texts does (see opseq2). The
+  // file made for the probe goes.
+  if (written == iostat::allocation_failed) {
+    file->close(true);
+    throw std::bad_alloc();
+  }
+  cannot_write = written != iostat::ok || file->flush() != iostat::ok;
   if (file->close(true) != iostat::ok) cannot_write = true;
   if (cannot_write) return nullptr;
   return Connection::open(path, Connection::Access::create, form, error_number);
@@ -147,7 +156,12 @@ bool open_result(int unit, const std::string& name, Connection::Form form) {
   if (temporary.empty()) return failed_with(Oseq::none, error_number);
   std::unique_ptr<Connection> file = Connection::open(temporary, Connection::Access::read_write, form, error_number);
   bool cannot_write = false;
-  if (file) file = probed(std::move(file), temporary, form, cannot_write, error_number);
+  try {
+    if (file) file = probed(std::move(file), temporary, form, cannot_write, error_number);
+  } catch (const std::bad_alloc&) {
+    give_up_result(temporary);
+    throw;
+  }
   if (!file) {
     give_up_result(temporary);
     return cannot_write ? failed_with(Oseq::cannot_write) : failed_with(Oseq::none, error_number);
@@ -215,6 +229,11 @@ int record_length_used(int requested_record_length) {
   return requested_record_length > 0 ? std::clamp(requested_record_length, 80, machine::mxrecl) : 0;
 }
 
+// The name, the messages and the record that proves a new file writable are held in memory. A lack of memory
+// for any of them goes up as std::bad_alloc to the caller's guard of its work memory, which reports it as its
+// own allocation failure: it is not told as a file that cannot be opened or written, and callers that open a
+// file on the way out after an error (the markers of a servant) add nothing to that error, which a report
+// made here could not know to leave out.
 bool opseq2(int unit, std::string_view name, std::string_view status_word, std::string_view form,
             int requested_record_length, Status& status) {
   const Routine routine("OPSEQ2", status);
@@ -260,10 +279,17 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
     if (!may_pass(attempt_error) || ++attempt > most_attempts) return false;
   }
   oseq = {};
-  if (attempt > 1) routine.say(R"( [OPSEQ2. Success with ThisTry=%i. File="%t"])", attempt, file_name);
-  if (*opening == Opening::existing && refuse_changed_input(file_name, routine)) {
+  // The unit holds the file from here on: a lack of memory for the lines below lets it go again, as a failed
+  // opening does.
+  try {
+    if (attempt > 1) routine.say(R"( [OPSEQ2. Success with ThisTry=%i. File="%t"])", attempt, file_name);
+    if (*opening == Opening::existing && refuse_changed_input(file_name, routine)) {
+      connect(unit, nullptr);
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
     connect(unit, nullptr);
-    return false;
+    throw;
   }
   return !routine.failed();
 }
