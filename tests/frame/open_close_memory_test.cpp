@@ -16,7 +16,7 @@ namespace {
 
 using OpenCloseMemory = RunTest;
 
-TEST_F(OpenCloseMemory, EveryAllocationOfAnOpeningIsItsOwnFailure) {
+TEST_F(OpenCloseMemory, EveryRefusalInAnOpeningGoesUpAsALackOfMemory) {
   // Names longer than a string holds in place.
   const std::string existing = "an existing file whose name is long.txt";
   const std::string fresh = "a fresh file whose name is long.dat";
