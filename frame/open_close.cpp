@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "frame/allocation.h"
@@ -131,8 +134,33 @@ bool belongs_to_another_run(const std::string& name, const Routine& routine) {
 // (cannot_write) or the file could not be made again (error_number says why).
 std::unique_ptr<Connection> probed(std::unique_ptr<Connection> file, const std::string& path, Connection::Form form,
                                    bool& cannot_write, int& error_number) {
+  // One record of the file's form that holds the six characters: a line, or the characters between their two
+  // lengths.
   constexpr std::string_view probe = "OPSEQ2";
-  cannot_write = file->write(probe.data(), probe.size()) != iostat::ok || file->flush() != iostat::ok;
+  constexpr auto length = static_cast<std::int32_t>(probe.size());
+  std::array<char, probe.size() + 2 * sizeof length> record{};
+  std::size_t size = 0;
+  const auto add = [&](const void* bytes, std::size_t count) {
+    std::memcpy(record.data() + size, bytes, count);
+    size += count;
+  };
+  if (form == Connection::Form::formatted) {
+    add(probe.data(), probe.size());
+    add("\n", 1);
+  } else {
+    add(&length, sizeof length);
+    add(probe.data(), probe.size());
+    add(&length, sizeof length);
+  }
+  const int written = file->write(record.data(), size);
+  // No memory for the record to be buffered in is a lack of memory of the opening, not a file that cannot be
+  // written to: it goes up as std::bad_alloc, as a refusal of the opening's other texts does (see opseq2). The
+  // file made for the probe goes.
+  if (written == iostat::allocation_failed) {
+    file->close(true);
+    throw std::bad_alloc();
+  }
+  cannot_write = written != iostat::ok || file->flush() != iostat::ok;
   if (file->close(true) != iostat::ok) cannot_write = true;
   if (cannot_write) return nullptr;
   return Connection::open(path, Connection::Access::create, form, error_number);
@@ -147,7 +175,12 @@ bool open_result(int unit, const std::string& name, Connection::Form form) {
   if (temporary.empty()) return failed_with(Oseq::none, error_number);
   std::unique_ptr<Connection> file = Connection::open(temporary, Connection::Access::read_write, form, error_number);
   bool cannot_write = false;
-  if (file) file = probed(std::move(file), temporary, form, cannot_write, error_number);
+  try {
+    if (file) file = probed(std::move(file), temporary, form, cannot_write, error_number);
+  } catch (const std::bad_alloc&) {
+    give_up_result(temporary);
+    throw;
+  }
   if (!file) {
     give_up_result(temporary);
     return cannot_write ? failed_with(Oseq::cannot_write) : failed_with(Oseq::none, error_number);
@@ -215,6 +248,11 @@ int record_length_used(int requested_record_length) {
   return requested_record_length > 0 ? std::clamp(requested_record_length, 80, machine::mxrecl) : 0;
 }
 
+// The name, the messages and the record that proves a new file writable are held in memory. A lack of memory
+// for any of them goes up as std::bad_alloc to the caller's guard of its work memory, which reports it as its
+// own allocation failure: it is not told as a file that cannot be opened or written, and callers that open a
+// file on the way out after an error (the markers of a servant) add nothing to that error, which a report
+// made here could not know to leave out.
 bool opseq2(int unit, std::string_view name, std::string_view status_word, std::string_view form,
             int requested_record_length, Status& status) {
   const Routine routine("OPSEQ2", status);
@@ -234,9 +272,11 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
   if (name.empty()) return false;
   // A text file of this system has no longest line, so the length used is no limit given to the opening, and
   // a longer line is written whole rather than refused: the length lives on as the unit's width, within which
-  // the formatter breaks its lines, and callers that keep it ask record_length_used.
+  // the formatter breaks its lines, and callers that keep it ask record_length_used. A unit's width is at most
+  // 999.
   if (formatted && requested_record_length > 0) {
-    qvunit(concat("w", std::to_string(record_length_used(requested_record_length))), unit, status);
+    const int width = std::min(record_length_used(requested_record_length), 999);
+    qvunit(concat("w", std::to_string(width)), unit, status);
     if (routine.failed()) return false;
   }
 
@@ -252,18 +292,27 @@ bool opseq2(int unit, std::string_view name, std::string_view status_word, std::
   if (replacing && refuse_input_file(file_name, routine)) return false;
   if (replacing && belongs_to_another_run(file_name, routine)) return false;
   const auto file_form = formatted ? Connection::Form::formatted : Connection::Form::unformatted;
-  // Up to four attempts, with no pause between them; here only a failure that may pass by itself is tried
-  // again, as any other gives the same result every time. The advice on exhausted file handles belongs to a
-  // compiler family whose code this program never carries, so a failure adds nothing to what oseq tells.
+  // Up to four attempts; here only a failure that may pass by itself is tried again, as any other gives the
+  // same result every time. The pause between attempts is 20 milliseconds, which a pause in whole seconds
+  // rounds down to none. The advice on exhausted file handles belongs to a compiler family whose code this
+  // program never carries, so a failure adds nothing to what oseq tells.
   int attempt = 1;
   while (!try_to_open(unit, file_name, *opening, file_form, routine)) {
     if (!may_pass(attempt_error) || ++attempt > most_attempts) return false;
+    qvjobs::qvsleep(20);
   }
   oseq = {};
-  if (attempt > 1) routine.say(R"( [OPSEQ2. Success with ThisTry=%i. File="%t"])", attempt, file_name);
-  if (*opening == Opening::existing && refuse_changed_input(file_name, routine)) {
+  // The unit holds the file from here on: a lack of memory for the lines below lets it go again, as a failed
+  // opening does.
+  try {
+    if (attempt > 1) routine.say(R"( [OPSEQ2. Success with ThisTry=%i. File="%t"])", attempt, file_name);
+    if (*opening == Opening::existing && refuse_changed_input(file_name, routine)) {
+      connect(unit, nullptr);
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
     connect(unit, nullptr);
-    return false;
+    throw;
   }
   return !routine.failed();
 }

@@ -32,6 +32,8 @@ TEST(BasicOptionsMemory, EveryAllocationOfABasicOptionRoutineIsItsOwnFailure) {
       {"QVPBOP", "", [](Status& status) { choose('-', "sti", status); }},
       {"QVPBOP", "", [](Status& status) { choose('+', "rh2", status); }},
       {"QVPBOP", "a\n", [](Status& status) { choose('+', "sh2", status); }},
+      // The report file is opened new, which proves it writable with a record, and its first lines are written.
+      {"QVPBOP", "report.rpt\n", [](Status& status) { choose('+', "rpt", status); }},
       {"QVSBOP", "", [](Status& status) { qvsbop(true, true, status); }},
       {"QVDBOP", "",
        [](Status& status) { qvdbop("ZUVEL-GENERATED PROGRAM", "top", BasicOptions{}, status); }},

@@ -75,6 +75,15 @@ TEST_F(SizeAndLabelMemory, EveryAllocationIsTheRoutinesOwnFailure) {
          opened ? close_and_free(unit, "keep", closing) : qvunit("end", unit, closing);
        },
        "", ""},
+      // A new file, whose opening proves it writable with a record held in memory.
+      {"OPDPFN",
+       [&](int) {
+         int unit = new_unit("DIRECT", status);
+         const bool opened = opdpfn(unit, "a_new_direct_access_file.dwk", "new", "unformatted", {80}, status);
+         Status closing;
+         opened ? close_and_free(unit, "delete", closing) : qvunit("end", unit, closing);
+       },
+       "", ""},
       {"OPDPFN",
        [&](int) {
          int unit = new_unit("DIRECT", status);
