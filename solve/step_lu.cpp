@@ -369,10 +369,15 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
   if (!start_lu_work(routine, step)) return LuOutcome::factorised;
 
   // ---- the analysis ----
-  // The run's pivot threshold goes into CNTL(2) before every factorisation, not only before an analysis: the
-  // refactorisation that reuses the pivots tests each of them against CNTL(2) too, and must test them against
-  // the run's threshold rather than the default of ma48i. The defaults themselves are set once at the start of
-  // the step's LU work; nothing else changes the arrays, so each analysis of the step sees them as set there.
+  // Two descriptions of the step's LU work disagree on when the run's pivot threshold goes into CNTL(2): only
+  // before an analysis, or before every factorisation. The second is followed: a refactorisation that partly
+  // reuses the pivots of an earlier step (JOB 81) chooses each pivot of a non-triangular block again among
+  // the entries of at least CNTL(2) times the largest of its column, and must choose by the run's threshold
+  // rather than by the default of ma48i. The fast refactorisation with the same pivots (JOB 2) does not read
+  // CNTL(2); for it the value shows only in the listings of debug switches 49 and 50. The defaults themselves
+  // are set once at the start of the step's LU work, and within the step only these lines change the arrays,
+  // setting the same values before every factorisation (the comparison of LU alternatives, which sets them
+  // afresh for each of its runs, ends the run), so each analysis of the step sees them as set there.
   cntl[1] = zgpf1.harwell_u;
   const bool to_log = zgdebg::debg(kDebugListingsToLog) || zgdebg::debg(kDebugFullListingsToLog);
   if (to_log && (qvlog().mode == 'l' || qvlog().mode == 'b')) {
