@@ -222,8 +222,10 @@ void analyse_and_factorise(const Routine& routine, int n, int nz, std::span<floa
       qvtog('t', 0, {R"(\n Error return from MA28A because indices %s)"}, {"found out of range."}, status);
       if (routine.failed()) return;
     }
-    qvtog('t', 0, {" Element number %i with value %r is out of range with", "  indices %i and %i."},
-          {k + 1, a[k], irn[k], icn[k]}, status);
+    // Two messages: the entry with its value, then a line of its own with its row and column.
+    qvtog('t', 0, {" Element number %i with value %r is out of range with"}, {k + 1, a[k]}, status);
+    if (routine.failed()) return;
+    qvtog('t', 0, {"  indices %i and %i."}, {irn[k], icn[k]}, status);
     if (routine.failed()) return;
   }
   if (iflag == -12) return;
