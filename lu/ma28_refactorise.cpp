@@ -150,6 +150,8 @@ void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::
       }
     }
   }
+  // The rows are eliminated in pivot order straight through, without the ends of the blocks from IP: the L part
+  // of a row refers only to earlier rows of its own block, so block by block gives the same elimination.
   (void)ip;
 }
 
