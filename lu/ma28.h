@@ -94,8 +94,9 @@ void mc23ax(int n, std::span<int> icn, std::span<float> a, int licn, std::span<i
             Status& status);
 
 // Factorises the diagonal blocks held from IDISP(2) on by Markowitz pivoting under the threshold U, leaving
-// the factors in IDISP(1)..IDISP(2) and IP, IQ in pivot order. IRN (LIRN entries) is room for the column
-// pattern of the active part. The other work arrays of the published list are not needed.
+// the factors in IDISP(1)..IDISP(2) and IP, IQ in pivot order. LIRN is the length of IRN, the most entries
+// the active part may hold; that part's pattern, like the rest of the work, is kept in vectors of the
+// routine's own, so neither IRN nor the other work arrays of the published list are taken.
 void ma30ax(int nn, std::span<int> icn, std::span<float> a, int licn, std::span<int> lenr, std::span<int> lenrl,
             int* idisp, std::span<int> ip, std::span<int> iq, int lirn, float u, int& iflag, Status& status);
 

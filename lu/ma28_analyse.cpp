@@ -222,8 +222,10 @@ void analyse_and_factorise(const Routine& routine, int n, int nz, std::span<floa
       qvtog('t', 0, {R"(\n Error return from MA28A because indices %s)"}, {"found out of range."}, status);
       if (routine.failed()) return;
     }
-    qvtog('t', 0, {" Element number %i with value %r is out of range with", "  indices %i and %i."},
-          {k + 1, a[k], irn[k], icn[k]}, status);
+    // Two messages: the entry with its value, then a line of its own with its row and column.
+    qvtog('t', 0, {" Element number %i with value %r is out of range with"}, {k + 1, a[k]}, status);
+    if (routine.failed()) return;
+    qvtog('t', 0, {"  indices %i and %i."}, {irn[k], icn[k]}, status);
     if (routine.failed()) return;
   }
   if (iflag == -12) return;
@@ -241,6 +243,10 @@ void analyse_and_factorise(const Routine& routine, int n, int nz, std::span<floa
   sorted_values.reserve(nz);
   std::vector<int> where(static_cast<std::size_t>(n) + 1, -1);
   bool duplicates = false;
+  // THEMAX, the largest modulus of an entry, runs over every entry as given as well as over each sum of
+  // duplicates, so a sum that cancels does not lower it. The refactorise takes it over the values as placed,
+  // duplicates counted by their sum only: the two routines' descriptions differ on it, and each follows its
+  // own; THEMAX only enters the growth estimate and MA30's BIG, which a larger value leaves on the safe side.
   ma28h.themax = 0.0f;
   std::span<int> lenr = ikeep.subspan(0, n), ip = ikeep.subspan(n, n), iq = ikeep.subspan(2 * n, n);
   std::span<int> lenrl = ikeep.subspan(3 * n, n), lenoff = ikeep.subspan(4 * n, n);

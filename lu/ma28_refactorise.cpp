@@ -84,7 +84,8 @@ void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std
       filled[at] = 1;
     }
   }
-  // The largest entry as placed, duplicates summed.
+  // The largest entry as placed, duplicates counted by their sum only, not one by one as the analyse counts
+  // them: the two routines' descriptions differ on it, and each follows its own.
   for (int t = 0; t < used; ++t) {
     if (filled[t]) w1 = std::max(w1, std::fabs(a[t]));
   }
@@ -149,6 +150,8 @@ void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::
       }
     }
   }
+  // The rows are eliminated in pivot order straight through, without the ends of the blocks from IP: the L part
+  // of a row refers only to earlier rows of its own block, so block by block gives the same elimination.
   (void)ip;
 }
 

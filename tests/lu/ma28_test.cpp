@@ -185,8 +185,9 @@ TEST_F(Ma28Test, TheLargestEntryCountsDuplicatesBeforeAndAfterTheirSum) {
   EXPECT_FLOAT_EQ(x[1], 1.0f);
 }
 
-// An entry out of range gives the heading once and one line per entry, and stops before any factorisation;
-// a structurally singular matrix gives the rank line of the block triangularisation, then the analyse's own.
+// An entry out of range gives the heading once and two lines per entry, the second with its indices, and
+// stops before any factorisation; a structurally singular matrix gives the rank line of the block
+// triangularisation, then the analyse's own.
 TEST_F(Ma28Test, EntriesOutOfRangeAndStructuralSingularityGiveTheirLinesInOrder) {
   SparseMatrix outside;
   outside.n = 2;
@@ -198,8 +199,10 @@ TEST_F(Ma28Test, EntriesOutOfRangeAndStructuralSingularityGiveTheirLinesInOrder)
   EXPECT_EQ(iflag, -12);
   const std::string lines = take_terminal();
   EXPECT_THAT(lines, HasSubstr("\n  Error return from MA28A because indices found out of range.\n"
-                               "  Element number 2 with value 5.0000000 is out of range with  indices 2 and 0.\n"
-                               "  Element number 4 with value -6.0000000 is out of range with  indices 4 and 1.\n"));
+                               "  Element number 2 with value 5.0000000 is out of range with\n"
+                               "   indices 2 and 0.\n"
+                               "  Element number 4 with value -6.0000000 is out of range with\n"
+                               "   indices 4 and 1.\n"));
   EXPECT_EQ(lines.find("indices found"), lines.rfind("indices found")) << lines;
   EXPECT_EQ(std::count(ikeep.begin(), ikeep.end(), 0), std::ssize(ikeep)) << "nothing was factorised";
 
