@@ -233,7 +233,10 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
     if (deficiency > 0 && kept_columns(n, lhsnz, rows_of)) unmatched_lines(n, rows_of, columns, rows);
     if (deficiency > 0 && !columns.empty()) {
       if (transposed) std::swap(columns, rows);
-      for (const int column : columns) variables.push_back(endogenous_column_name(column, own));
+      for (const int column : columns) {
+        variables.push_back(eqdvlh(column, dqinc1::endcmp.slice(1, dqinc1::numcvc),
+                                   dqinc5::endlst.slice(1, dqinc5::tndlst), true, own));
+      }
       for (const int row : rows) equations.push_back(qveqn0(row, true, true, own));
     }
     found = true;
