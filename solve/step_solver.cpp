@@ -303,6 +303,8 @@ void restore_ma28_defaults() {
 bool factorise_with_ma28(const Routine& routine, PassContext& context, StepState& step,
                          const StepRequest& request, int& lhsnz) {
   for (;;) {
+    // Kept afresh after the equations were modified too: refinement and the warnings check the solution
+    // against the system that was factorised, which the singular one is not.
     if (!keep_ma28_copy(routine, lhsnz)) return false;
     LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,
               .reuse_pivots = zgpf1.reuse_pivots, .first_step_of_run = first_step_of_run(context),
