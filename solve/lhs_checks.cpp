@@ -12,27 +12,6 @@
 
 namespace yarv {
 
-// The condensed variable and its component of an endogenous column.
-std::string endogenous_column_name(int column, Status& status) {
-  int position = 0;
-  int list = 0;
-  for (int v = 1; v <= dqinc1::numcvc; ++v) {
-    const int components = dqinc1::cvcncp(v);
-    const int endogenous = dqinc1::endcmp(v);
-    if (column > position + endogenous) {
-      position += endogenous;
-      if (endogenous < components) list += endogenous;
-      continue;
-    }
-    const int rank = column - position;
-    const int component = endogenous == components ? rank : dqinc5::endlst(list + rank);
-    return zgcvac(NameTable::condensed_variable, v, component, true, status);
-  }
-  // The columns checked are the endogenous ones counted above, so none lies past them; should one, its number
-  // still tells the user which it is.
-  return "column " + qvaitc(column);
-}
-
 namespace {
 
 // Per row or column: how many entries it has, and whether one of them is not exactly 0.0 (NaN counts as

@@ -116,8 +116,9 @@ bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vect
                       const std::vector<std::string>& equations, bool transposed) {
   const int nalt = static_cast<int>(std::min(columns.size(), rows.size()));
   // A deficient rank leaves columns and rows unmatched; the lists are empty only when the LHS kept on the
-  // E2K file could not be read back, a fault of this run's own file. Modifying nothing would go on with the
-  // same singular system.
+  // E2K file could not be read back, a fault of this run's own file, or when MA28 found a block structurally
+  // singular while factorising it, after its block form had matched every line (a deficiency of 0).
+  // Modifying nothing would go on with the same singular system.
   if (nalt < 1) {
     routine.internal_error("E-No equations to modify");
     return false;
@@ -230,10 +231,15 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
   bool found = false;
   try {
     std::vector<std::vector<int>> rows_of;
+    // The deficiency is 0 when MA28 found a block structurally singular while factorising it, after its block
+    // form had matched every line and given the full rank: no line is then left out, and none is named.
     if (deficiency > 0 && kept_columns(n, lhsnz, rows_of)) unmatched_lines(n, rows_of, columns, rows);
     if (deficiency > 0 && !columns.empty()) {
       if (transposed) std::swap(columns, rows);
-      for (const int column : columns) variables.push_back(endogenous_column_name(column, own));
+      for (const int column : columns) {
+        variables.push_back(eqdvlh(column, dqinc1::endcmp.slice(1, dqinc1::numcvc),
+                                   dqinc5::endlst.slice(1, dqinc5::tndlst), true, own));
+      }
       for (const int row : rows) equations.push_back(qveqn0(row, true, true, own));
     }
     found = true;
@@ -244,9 +250,9 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
     fail_allocation(routine);
     return false;
   }
-  // The lines are unknown only when the kept LHS cannot be read back from this run's own work file: no names
-  // are then listed, and the step ends with the analysis's failure or, where the change is allowed, with the
-  // internal error that there are no equations to modify.
+  // The lines are unknown only when the kept LHS cannot be read back from this run's own work file, or with a
+  // deficiency of 0: no names are then listed, and the step ends with the analysis's failure or, where the
+  // change is allowed, with the internal error that there are no equations to modify.
   if (deficiency > 0 && !columns.empty()) {
     if (deficiency > 1) {
       tell(R"( If the equations were used to solve for the other\x\n  %i endogenous variables, then it would not be possible\x\n  to solve for the following %i variables.)",
@@ -256,6 +262,7 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
       tell(R"(\n The following %i equations would not be used.)", deficiency);
       for (const std::string& name : equations) tell("  %t", name);
     } else if (!variables.empty() && !equations.empty()) {
+      // Both lists are filled or neither: a square system leaves as many rows unmatched as columns.
       tell(R"(\n If the equations were used to solve for the other\x\n  %i endogenous variables, then it would not be possible\x\n  to solve for variable "%t".\n%t\n)",
            rank, variables.front(), "");
       reference_15_2();

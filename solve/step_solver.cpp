@@ -289,12 +289,22 @@ LuStep alternatives_step(const PassContext& context, StepState& step, int lhsnz)
           .fractions = step.fractions};
 }
 
+// The published defaults of the MA28 control blocks, which every cycle of the step starts from.
+void restore_ma28_defaults() {
+  bdma28();
+  bdma30();
+  bdmc19();
+  bdmc23();
+}
+
 // The LU work of a step with MA28, in cycles: the copy kept, the pivots reused or a new analysis, larger arrays
 // or the modified equations and the same left-hand side again. Ends with the block report and the pivot
 // records of a new analysis.
 bool factorise_with_ma28(const Routine& routine, PassContext& context, StepState& step,
                          const StepRequest& request, int& lhsnz) {
   for (;;) {
+    // Kept afresh after the equations were modified too: refinement and the warnings check the solution
+    // against the system that was factorised, which the singular one is not.
     if (!keep_ma28_copy(routine, lhsnz)) return false;
     LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz, .kstepa = context.kpass, .npassa = context.npass,
               .reuse_pivots = zgpf1.reuse_pivots, .first_step_of_run = first_step_of_run(context),
@@ -339,6 +349,7 @@ bool factorise_with_ma28(const Routine& routine, PassContext& context, StepState
       return false;
     }
     if (!enlarge_and_restore(routine, step, lhsnz)) return false;
+    restore_ma28_defaults();
   }
 }
 
@@ -475,10 +486,7 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
     if (zgmkow.markowitz) icntl[3] = 0;
     if (zgdebg::debg(kDebugMarkowitzOff)) cntl[0] = 1.0f;
   } else {
-    bdma28();
-    bdma30();
-    bdmc19();
-    bdmc23();
+    restore_ma28_defaults();
   }
   step.newton_corrections_made = kind_of(step) == 'n' ? step.newton_corrections_made + 1 : 0;
   name_pivot_records(context, request, keep_adding, step.like_servant, routine);

@@ -28,6 +28,7 @@ Range equation_rows(int equation) {
   return {before + 1, dqinc1::neq(equation)};
 }
 
+// Counted over the condensed variables, which are the variables with status 'c', in their order.
 Range variable_columns(int variable) {
   int before = 0;
   for (int v = 1; v < variable; ++v) before += dqinc1::endcmp(v);
@@ -80,10 +81,8 @@ void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz,
   int appended = 0;
   for (const SubmatrixPair& pair : pairs) {
     const std::string_view name = dqinc1::cvcnam(pair.variable).trimmed();
-    int variable = 0;
-    for (int v = 1; v <= dqinc1::numvc && variable == 0; ++v) {
-      if (dqinc1::vcnam(v).trimmed() == name) variable = v;
-    }
+    const int variable = gicfd(name, dqinc1::vcnam, 1, dqinc1::numvc, status);
+    if (routine.failed()) return;
     if (variable == 0) return routine.internal_error("E-NewEntryVCNO problem");
     const Range rows = equation_rows(pair.equation);
     const Range columns = variable_columns(pair.variable);

@@ -15,9 +15,6 @@ namespace yarv {
 // dqinc5::mmcomp integers.
 void fqflhm(std::string_view caller, int& lhsnz, std::span<int> work, Status& status);
 
-// The condensed variable component of an endogenous column, for messages.
-std::string endogenous_column_name(int column, Status& status);
-
 // What an LU routine returned.
 struct LuFailure {
   std::string_view routine;  // "ma28a", "ma48a", "ma48b" or "ma48c"

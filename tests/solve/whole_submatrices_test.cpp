@@ -119,6 +119,32 @@ TEST_F(WholeSubmatrices, ATransposedStoreGetsTheTransposedPositions) {
   }
 }
 
+// The variable of a submatrix is found in the variable table by its name, ignoring case, as names are
+// compared throughout; a name that the table lacks is a fault of the tables.
+TEST_F(WholeSubmatrices, TheVariableIsFoundByItsNameIgnoringCase) {
+  const struct {
+    std::string_view in_table;
+    bool found;
+  } cases[] = {{"X2", true}, {"x2", true}, {"x3", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in_table);
+    status = Status();
+    qvbas1::qvinternalerroroccurred = false;
+    zgmnz::eqnz = 0;
+    dqinc1::vcnam(2) = c.in_table;
+    add({{3, 3, 4.0f}}, {{2, 2}});
+    if (c.found) {
+      ASSERT_FALSE(status.failed()) << status.text();
+      EXPECT_EQ(by_columns(), (Entries{{2, 2, 0.0f}, {3, 2, 0.0f}, {2, 3, 0.0f}, {3, 3, 4.0f}}));
+    } else {
+      EXPECT_EQ(status.text(), "E-NewEntryVCNO problem");
+      EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSIM3SM)"));
+      EXPECT_EQ(lhsnz, 1);
+    }
+  }
+}
+
 // A submatrix that the equation does not list is a fault of the tables, also when the list is empty.
 TEST_F(WholeSubmatrices, ASubmatrixMissingFromItsEquationIsAnInternalError) {
   const std::vector<std::vector<std::pair<int, int>>> lists[] = {{{{1, 0}, {2, 0}}, {{1, 0}}},
