@@ -101,6 +101,7 @@ void refine(const Routine& routine, std::span<const float> b, std::span<float> x
       if (now.largest != 0.0 && x0 != 0.0 && bmax != 0.0 && zgdebg::debg(kDebugConditionEstimate)) {
         routine.say(R"(("Condition" estimate=%r, Iteration number=%i))", (errmax / x0) / (now.largest / bmax), k);
       }
+      if (routine.failed()) return;
       if (!zgdebg::debg(kDebugKeepRefining) && nbad > 1) return;
       ++noiter;
       for (int j = 1; j <= n; ++j) x[static_cast<std::size_t>(j - 1)] = y(j);
