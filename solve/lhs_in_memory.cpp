@@ -213,6 +213,10 @@ void make_room(const Routine& routine, const OrganiseRequest& request) {
     return routine.fail_as_reported();
   }
   if (zgdebg::debg(kDebugMemoryReports)) qvhmem("before reallocation in ZGCMNZ");
+  // Each array gets the larger of the target and its own length (with memory shared, the largest it had in
+  // the run). With MA48 and memory shared the three can then differ, unlike when entries come back from the
+  // work file: the factorisation may have enlarged the first two alone. The capacity (MINMMNZ) and MA48's
+  // room (MMNZ48) are the smaller lengths, so a longer array costs memory only.
   const Sizes base = zgmemwf::nzshm ? largest_sizes() : store_sizes();
   Sizes wanted{};
   for (int k = 0; k < 3; ++k) wanted[k] = std::max(target, base[k]);

@@ -101,6 +101,7 @@ void refine(const Routine& routine, std::span<const float> b, std::span<float> x
       if (now.largest != 0.0 && x0 != 0.0 && bmax != 0.0 && zgdebg::debg(kDebugConditionEstimate)) {
         routine.say(R"(("Condition" estimate=%r, Iteration number=%i))", (errmax / x0) / (now.largest / bmax), k);
       }
+      if (routine.failed()) return;
       if (!zgdebg::debg(kDebugKeepRefining) && nbad > 1) return;
       ++noiter;
       for (int j = 1; j <= n; ++j) x[static_cast<std::size_t>(j - 1)] = y(j);
@@ -128,8 +129,11 @@ void accuracy_warnings(const Routine& routine, std::string_view column_name, std
   int row = 0;
   for (int v = 1; v <= dqinc1::numcvc; ++v) {
     for (int c = 1; c <= dqinc1::endcmp(v); ++c) {
-      const float value = x[static_cast<std::size_t>(row)];
       ++row;
+      // Rows beyond the system's are only counted, for the check after the walk: neither the column nor the
+      // largest values have them.
+      if (row > dqinc1::totrow) continue;
+      const float value = x[static_cast<std::size_t>(row - 1)];
       if (value == 0.0f) continue;
       const double figs = std::log10(dqinc5::itrefaccwarnvalues(row) / std::fabs(value));
       if (figs < 3.0) continue;

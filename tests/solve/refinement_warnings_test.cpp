@@ -111,6 +111,25 @@ TEST_F(RefinementWarnings, NoSuspectRowsNoWarnings) {
   EXPECT_TRUE(status.blank());
 }
 
+// The rows of the condensed variables must be the rows of the system: more rows or fewer are a fault of the
+// program, reported once the rows are walked, and no row beyond the system's is read.
+TEST_F(RefinementWarnings, RowsOfTheVariablesThatAreNotTheSystemsAreAnInternalError) {
+  for (const int rows_of_y : {10, 12}) {
+    SCOPED_TRACE(rows_of_y);
+    dqinc1::endcmp(2) = rows_of_y;
+    row(1, 0.2f, 3.5);  // x("e2")
+    x.push_back(1.0f);  // a column longer than the system, as those of the right-hand sides may be
+    const std::string output = warnings();
+    EXPECT_EQ(status.text(), "E-numTested/N mismatch");
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: M4828I)"));
+    EXPECT_THAT(output, HasSubstr(R"(x("e2"). Result:)"));
+    reset_all_state();
+    status.clear();
+    describe_system();
+  }
+}
+
 // Each line of the warnings that cannot be written ends them there, traced once by the routine that gives
 // them: the names of the later components are not made, so no routine that makes them is traced.
 TEST_F(RefinementWarnings, TheWarningsEndAtEachLineThatCannotBeWritten) {

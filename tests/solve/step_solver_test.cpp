@@ -1708,6 +1708,45 @@ TEST_F(StepSolver, EachColumnIsSolvedInItsOwnPlace) {
   EXPECT_THAT(terminal(), HasSubstr(" (Cumulative solution obtained.)"));
 }
 
+// A report of a refinement iteration that cannot be written ends the refinement at once: the iterate it
+// reports is not taken, and the column keeps the first solution.
+TEST_F(StepSolver, AnIterationReportThatCannotBeWrittenEndsTheRefinementAtOnce) {
+  const auto solve_column = [&] {
+    for (int i = 1; i <= 3; ++i) dqinc5::cumcol(i, 1) = -static_cast<float>(10 + i);
+    zgs3c(2, false, false, status);
+  };
+  for (const std::string_view line : {"ITERATION number 1.", R"(("Condition" estimate=)"}) {
+    SCOPED_TRACE(line);
+    set_up();
+    solve_pass(1, 1);
+    ASSERT_FALSE(status.failed()) << status.text();
+    zgpf1.iterative_refinement = false;
+    solve_column();
+    ASSERT_FALSE(status.failed()) << status.text();
+    std::vector<float> first(3);
+    for (int i = 1; i <= 3; ++i) first[static_cast<std::size_t>(i - 1)] = dqinc5::cumcol(i, 1);
+
+    zgpf1.iterative_refinement = true;
+    // Refining goes on whether the residuals fall or not, so that each iterate would be taken.
+    zgdebg::debg(7) = zgdebg::debg(10) = zgdebg::debg(229) = true;
+    const std::int64_t room = room_halfway_into(line, solve_column, status);
+    ASSERT_GE(room, 0);
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      solve_column();
+    }
+    const std::string shown = terminal();
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, line);
+    EXPECT_EQ(std::count(routines.begin(), routines.end(), "M4828I"), 1) << shown;
+    EXPECT_EQ(zgsim_state::noiter, 0) << shown;
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(dqinc5::cumcol(i, 1), first[static_cast<std::size_t>(i - 1)]) << i;
+    reset_all_state();
+    status.clear();
+  }
+}
+
 // With automatic accuracy a rejected subinterval starts again with a shorter length; its first step takes the
 // factors and the entries of the shocked columns kept by the first attempt.
 TEST_F(StepSolver, ARedoneSubintervalTakesItsFirstStepBack) {
