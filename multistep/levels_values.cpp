@@ -67,7 +67,11 @@ void zgorlv(int vcno, bool second_copy, Status& status) {
     if (levels != 0) {
       float constant = 0.0f;
       if (levels < 0) {
-        const std::optional<float> value = qvchtr(dqinc1::vclevc(i).trimmed());
+        // The text is read from a copy of its own: without the memory for it, that is this routine's
+        // allocation failure, with its report and trace.
+        std::optional<float> value;
+        with_work_arrays(routine, [&] { value = qvchtr(dqinc1::vclevc(i).trimmed()); });
+        if (routine.failed()) return;
         // The constant comes from the Auxiliary files: one that does not read as a number is reported as
         // damaged files, not as an internal error.
         if (!value) return refuse_damaged_files(routine, "E-VCLEVC conversion error");

@@ -1,4 +1,5 @@
 #include "frame/common/dolevl.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/multistep/results_fixture.h"
 
 namespace yarv::test {
@@ -102,6 +103,24 @@ TEST_F(LevelsValues, RefusesWhatCannotBeWorkedOut) {
   dqinc1::bvctp(1) = 'n';
   zgfnlv("post", false, status);
   EXPECT_EQ(status.text(), "E-Unexpected TYPE,VCLEV");
+}
+
+// A constant as long as its field is read from a copy of its own: without the memory for that copy, the
+// recording fails with its own report and trace, and nothing comes out of it past them.
+TEST_F(LevelsValues, WithoutRoomToReadTheConstantTheRecordingFailsWithItsOwnTrace) {
+  dqinc1::vclevc(2) = "1.00000000000000";
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(17, [&] { zgorlv(2, false, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGORLV)"));
+  status.clear();
+  zgorlv(2, false, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(dqinc5::prelev(3), 1.0f);
 }
 
 }  // namespace

@@ -850,6 +850,23 @@ TEST_F(SlaveJob, WithoutRoomForARecordTheReaderFailsWithItsOwnTrace) {
   EXPECT_EQ(job.fractions.length, 0.5);
 }
 
+// The same for the status that names an unknown action: without room for it the refusal is the reader's own
+// allocation failure, with its report and its trace line, not an exception out of it.
+TEST_F(SlaveJob, WithoutRoomToNameAnUnknownActionTheReaderFailsWithItsOwnTrace) {
+  take_terminal();
+  ServantJob job;
+  // "E-Unexpected ACTION: " is too long for a text without memory of its own: its room, 30 characters and the
+  // end, is asked for at once.
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(31, [&] { zgrjsl("later", job, status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRJSL)"));
+}
+
 // The same for the writer, a step of the routine that prepares the jobs: the failure is that routine's, with
 // its report and its trace line.
 TEST_F(SlaveJob, WithoutRoomForARecordTheWriterFailsWithTheTraceOfItsCaller) {
