@@ -14,6 +14,7 @@
 #include "tests/cmdfile/command_run.h"
 #include "tests/support/address_space_limit.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -536,6 +537,39 @@ class NamedDataFiles : public ::testing::Test, protected DataFileRun {
     return versions;
   }
 };
+
+// Deleting a version takes memory for its name and for the echo of its deletion, and cutting back a final
+// updated file for its records. Whichever allocation is refused, nothing is thrown past zgcdf: it fails with
+// its own trace line, or ends as a good call ends.
+TEST(ClosingDataFiles, ARefusedAllocationIsTracedThroughTheRoutine) {
+  struct Case {
+    char phase;
+    int version_read;
+    bool automatic_accuracy;
+  };
+  for (const Case& call : {Case{'c', 8, false}, Case{'e', 1, true}}) {
+    for (std::size_t refused = 1; refused <= 256; ++refused) {
+      SCOPED_TRACE(concat(std::string(1, call.phase), " refused ",
+                          qvaitc(static_cast<std::int64_t>(refused))));
+      DataFileRun run(kInputs + kUpdated);
+      run.name_files();
+      ASSERT_EQ(run.status.text(), "");
+      for (int version = 3; version <= 9; ++version) write_file(afn(DATA, version).str(), "");
+      run.write_numbers("sim.upd", {"MOVE", "XXCR", "XXCD"});
+      run.files.rdfsno = call.version_read;
+      zgrcw1.automatic_accuracy = call.automatic_accuracy;
+      zgpf1.ksint = zgpf1.nsubint = 2;
+      qvsefo(true);
+      run.take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          refused, [&] { zgcdf(call.phase, run.settings, run.files, false, run.status); });
+      EXPECT_FALSE(refusal.thrown);
+      if (run.status.failed()) {
+        EXPECT_EQ(run.lines_with("ROUTINE: ZGCDF )").size(), 1u) << run.terminal();
+      }
+    }
+  }
+}
 
 TEST_F(NamedDataFiles, TheFinalFileKeepsItsTransfersThroughARejectedSubinterval) {
   transfer_to_updated_file();
