@@ -871,6 +871,48 @@ TEST_F(NamedDataFiles, AFailedRunDeletesTheTemporaryInitialDataItMade) {
   }
 }
 
+// The end of the run makes names and lines as it puts the data files in order. Whichever allocation is
+// refused, nothing is thrown past zgcdfe: a good run fails with its trace or ends as a good run ends, and a
+// failed run keeps its error and still closes the files it had open and deletes its intermediate version.
+TEST(EndOfRunDataFiles, ARefusedAllocationStopsNothingOfTheCleanUp) {
+  for (const std::string_view earlier : {"", "E-The first error"}) {
+    for (std::size_t refused = 1; refused <= 256; ++refused) {
+      SCOPED_TRACE(concat(earlier, " refused ", qvaitc(static_cast<std::int64_t>(refused))));
+      DataFileRun run(kInputs + kUpdated);
+      run.name_files();
+      ASSERT_EQ(run.status.text(), "");
+      zgdebg::debg(201) = true;
+      write_file("sim.ud5", "");
+      afs(DATA, 5) = 'd';
+      write_file("converted.har", "");
+      afn(DATA, 1) = "converted.har";
+      dqinc5::fltempcopy(DATA) = 'y';
+      DataFileUnits& files = run.files;
+      files = {.rdun = files.rdun, .lfnord = PARM, .rdfsno = 8,
+               .wrun = files.wrun, .lfnowr = MORE, .wrfsno = 6};
+      opflpn(files.rdun, afn(PARM, 8), "old", "header", run.status);
+      opflpn(files.wrun, afn(MORE, 6), "new", "header", run.status);
+      afs(PARM, 8) = 'r';
+      afs(MORE, 6) = 'w';
+      ASSERT_EQ(run.status.text(), "");
+      run.status = earlier;
+      run.take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(refused, [&] { zgcdfe(run.settings, run.files, run.status); });
+      EXPECT_FALSE(refusal.thrown);
+      zgdebg::debg(201) = false;
+      if (!earlier.empty()) {
+        EXPECT_EQ(run.status.text(), earlier);
+        EXPECT_EQ(connection(files.rdun), nullptr);
+        EXPECT_EQ(connection(files.wrun), nullptr);
+        EXPECT_FALSE(file_exists(afn(MORE, 6).str()));
+      } else if (run.status.failed()) {
+        EXPECT_EQ(run.lines_with("ROUTINE: ZGCDFE)").size(), 1u) << run.terminal();
+      }
+    }
+  }
+}
+
 TEST_F(NamedDataFiles, AFailedExtrapolationDeletesWhatItHadOpenAndTheResultsOfTheCalculations) {
   dqinc1::isextp = true;
   const auto open_version = [&](int version, int& unit, char state) {
