@@ -84,10 +84,9 @@ void delete_version(int row, int version, int unit, const Routine& routine) {
   routine.trace();
 }
 
-}  // namespace
-
-void zgcdf(char phase, const DataFileSettings& settings, DataFileUnits& files, bool siacc, Status& status) {
-  const Routine routine("ZGCDF ", status);
+void close_and_delete(char phase, const DataFileSettings& settings, DataFileUnits& files, bool siacc,
+                      const Routine& routine) {
+  Status& status = routine.status();
   if (files.lfnord != 0) close_file_being_read(files, routine);
   if (files.lfnowr != 0 && !status.failed()) close_file_being_written(files, routine);
   if (status.failed()) return;
@@ -103,6 +102,15 @@ void zgcdf(char phase, const DataFileSettings& settings, DataFileUnits& files, b
     if (is_header_input(row) && is_updated(row)) delete_version(row, version, files.wrun, routine);
   }
   if (extra && !status.failed()) delete_version(extra_row(), version, files.wrun, routine);
+}
+
+}  // namespace
+
+void zgcdf(char phase, const DataFileSettings& settings, DataFileUnits& files, bool siacc, Status& status) {
+  const Routine routine("ZGCDF ", status);
+  // The names of the versions, the echo of a deletion and the records read while a file is cut back are made
+  // on the heap: memory refused for one ends the call as this routine's allocation failure, with its trace.
+  with_work_arrays(routine, [&] { close_and_delete(phase, settings, files, siacc, routine); });
 }
 
 }  // namespace yarv

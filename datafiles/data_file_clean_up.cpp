@@ -2,6 +2,7 @@
 // each step there has a status of its own.
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include "datafiles/data_files.h"
 #include "datafiles/internal/logical_files.h"
@@ -17,6 +18,21 @@ namespace {
 using namespace logical_files;
 
 constexpr int kDebugShowDeletedCopies = 201;
+
+// One step of a clean-up that nothing may stop. Its names and lines are made on the heap: memory refused for
+// one ends that step alone, as any other failure of it does, and the clean-up goes on with the next.
+template <class Step>
+void take_step(Step step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// A line of the clean-up after a fatal error: without memory for it, the work it tells of is still done.
+void tell(std::string_view line) {
+  take_step([&] { terminal_line(line); });
+}
 
 // The copy is the run's own work file: it is deleted by its name, not opened as a data file first, so that a copy
 // whose contents cannot be read goes too, and the end of the run shows no opening of a file the user never named.
@@ -37,7 +53,7 @@ void delete_converted_copy(int row, DataFileUnits& files, Status& status) {
 
 void close_quietly(int unit, std::string_view disposition) {
   Status own;
-  if (connection(unit) != nullptr) clseq(unit, disposition, own);
+  if (connection(unit) != nullptr) take_step([&] { clseq(unit, disposition, own); });
 }
 
 // New and final updated files are retained, a result under its temporary name so that the name keeps what an
@@ -46,8 +62,12 @@ void close_written_version(int unit, int version) {
   Status own;
   // Only a file that the unit still holds is told as retained: a unit without one has no name to show, and
   // asking it for one would add the report of a failed inquiry to that of the fault that ends the run.
-  if (version <= kUpdated && connection(unit) != nullptr && !retain_result_file(file_name_of(unit))) {
-    qviefn(0, unit, "%%Information. Retained (possibly incomplete) file", own);
+  if (version <= kUpdated && connection(unit) != nullptr) {
+    take_step([&] {
+      if (!retain_result_file(file_name_of(unit))) {
+        qviefn(0, unit, "%%Information. Retained (possibly incomplete) file", own);
+      }
+    });
   }
   close_quietly(unit, version <= kUpdated ? "keep" : "delete");
 }
@@ -72,7 +92,7 @@ void clean_up_extrapolation(const DataFileUnits& files) {
     for (int version = kUpdated; version <= kLast; ++version) {
       if (is_step_version(version)) continue;
       const char state = dqinc5::afs(row, version);
-      if (state == 'd') settle_closed_version(row, version, files.rdun);
+      if (state == 'd') take_step([&] { settle_closed_version(row, version, files.rdun); });
       if (state == 'r' || state == 'w') {
         close_quietly(zgun1.uxun[is_result_version(version) ? version - kFirstResult : 3], "delete");
       }
@@ -82,16 +102,16 @@ void clean_up_extrapolation(const DataFileUnits& files) {
 
 void close_file_being_read(const DataFileUnits& files) {
   const int version = files.rdfsno;
-  if (dqinc5::afs(files.lfnord, version) != 'r') return terminal_line("[Inconsistent LFNORD]");
+  if (dqinc5::afs(files.lfnord, version) != 'r') return tell("[Inconsistent LFNORD]");
   if (version == kFirstStep && !zgpostsim1.postsimpass1) {
-    terminal_line(" ?? [Expected PostsimPass1 true when RDFSNO=3]");
+    tell(" ?? [Expected PostsimPass1 true when RDFSNO=3]");
   }
   const bool is_original = version == kOriginal || (is_start_version(version) && !is_updated(files.lfnord));
   close_quietly(files.rdun, is_original || version == kFirstStep ? "keep" : "delete");
 }
 
 void close_file_being_written(const DataFileUnits& files) {
-  if (dqinc5::afs(files.lfnowr, files.wrfsno) != 'w') terminal_line("[Inconsistent LFNOWR]");
+  if (dqinc5::afs(files.lfnowr, files.wrfsno) != 'w') tell("[Inconsistent LFNOWR]");
   close_written_version(files.wrun, files.wrfsno);
 }
 
@@ -117,13 +137,15 @@ void delete_left_versions(const DataFileUnits& files) {
 }
 
 void clean_up_pass(const DataFileSettings& settings, const DataFileUnits& files) {
-  if (files.lfnord != 0) close_file_being_read(files);
-  if (files.lfnowr != 0) close_file_being_written(files);
+  if (files.lfnord != 0) take_step([&] { close_file_being_read(files); });
+  if (files.lfnowr != 0) take_step([&] { close_file_being_written(files); });
   for (int row = 1; row <= rows_in_use(); ++row) {
     for (int version = kOriginal; version <= kLast; ++version) {
       if (dqinc5::afs(row, version) != 'd') continue;
-      if (row == extra_row() && !settings.termrd) terminal_line("[EXTIF problem]");
-      settle_closed_version(row, version, files.rdun);
+      take_step([&] {
+        if (row == extra_row() && !settings.termrd) tell("[EXTIF problem]");
+        settle_closed_version(row, version, files.rdun);
+      });
     }
   }
 }
@@ -181,19 +203,28 @@ void zgcdfe(const DataFileSettings& settings, DataFileUnits& files, Status& stat
   for (int row = 1; row <= dqinc5::mmnfl; ++row) {
     if (dqinc5::fltempcopy(row) != 'y') continue;
     Status own;
-    delete_converted_copy(row, files, own);
-    if (own.failed() && !failing) {
-      status = own.text();
-      return peret("ZGCDFE");
+    bool refused = false;
+    try {
+      delete_converted_copy(row, files, own);
+    } catch (const std::bad_alloc&) {
+      refused = true;
     }
+    if (failing || (!refused && !own.failed())) continue;
+    // A run that is not failing ends with the error, and a lack of memory for the copy's name or lines is
+    // this routine's allocation failure; a failing run drops either and goes on.
+    if (refused) return fail_allocation(Routine("ZGCDFE", status));
+    status = own.text();
+    return peret("ZGCDFE");
   }
-  if (!failing) return delete_extra_versions();
+  // The extra file's versions are only tidied away: without memory for their names they stay, as they would
+  // without this step.
+  if (!failing) return take_step(delete_extra_versions);
   qvsefo(false);
   dqinc1::isextp ? clean_up_extrapolation(files) : clean_up_pass(settings, files);
-  delete_left_versions(files);
-  delete_temporary_initial_data(settings);
-  delete_servants_results();
-  delete_extra_versions();
+  take_step([&] { delete_left_versions(files); });
+  take_step([&] { delete_temporary_initial_data(settings); });
+  take_step(delete_servants_results);
+  take_step(delete_extra_versions);
 }
 
 }  // namespace yarv

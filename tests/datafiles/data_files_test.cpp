@@ -14,6 +14,7 @@
 #include "tests/cmdfile/command_run.h"
 #include "tests/support/address_space_limit.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -537,6 +538,39 @@ class NamedDataFiles : public ::testing::Test, protected DataFileRun {
   }
 };
 
+// Deleting a version takes memory for its name and for the echo of its deletion, and cutting back a final
+// updated file for its records. Whichever allocation is refused, nothing is thrown past zgcdf: it fails with
+// its own trace line, or ends as a good call ends.
+TEST(ClosingDataFiles, ARefusedAllocationIsTracedThroughTheRoutine) {
+  struct Case {
+    char phase;
+    int version_read;
+    bool automatic_accuracy;
+  };
+  for (const Case& call : {Case{'c', 8, false}, Case{'e', 1, true}}) {
+    for (std::size_t refused = 1; refused <= 256; ++refused) {
+      SCOPED_TRACE(concat(std::string(1, call.phase), " refused ",
+                          qvaitc(static_cast<std::int64_t>(refused))));
+      DataFileRun run(kInputs + kUpdated);
+      run.name_files();
+      ASSERT_EQ(run.status.text(), "");
+      for (int version = 3; version <= 9; ++version) write_file(afn(DATA, version).str(), "");
+      run.write_numbers("sim.upd", {"MOVE", "XXCR", "XXCD"});
+      run.files.rdfsno = call.version_read;
+      zgrcw1.automatic_accuracy = call.automatic_accuracy;
+      zgpf1.ksint = zgpf1.nsubint = 2;
+      qvsefo(true);
+      run.take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          refused, [&] { zgcdf(call.phase, run.settings, run.files, false, run.status); });
+      EXPECT_FALSE(refusal.thrown);
+      if (run.status.failed()) {
+        EXPECT_EQ(run.lines_with("ROUTINE: ZGCDF )").size(), 1u) << run.terminal();
+      }
+    }
+  }
+}
+
 TEST_F(NamedDataFiles, TheFinalFileKeepsItsTransfersThroughARejectedSubinterval) {
   transfer_to_updated_file();
   zgocuf(settings, files, status);
@@ -834,6 +868,48 @@ TEST_F(NamedDataFiles, AFailedRunDeletesTheTemporaryInitialDataItMade) {
     EXPECT_EQ(status.text(), "E-The first error");
     EXPECT_EQ(file_exists(settings.ufinam), !c.deleted);
     std::filesystem::remove(settings.ufinam);
+  }
+}
+
+// The end of the run makes names and lines as it puts the data files in order. Whichever allocation is
+// refused, nothing is thrown past zgcdfe: a good run fails with its trace or ends as a good run ends, and a
+// failed run keeps its error and still closes the files it had open and deletes its intermediate version.
+TEST(EndOfRunDataFiles, ARefusedAllocationStopsNothingOfTheCleanUp) {
+  for (const std::string_view earlier : {"", "E-The first error"}) {
+    for (std::size_t refused = 1; refused <= 256; ++refused) {
+      SCOPED_TRACE(concat(earlier, " refused ", qvaitc(static_cast<std::int64_t>(refused))));
+      DataFileRun run(kInputs + kUpdated);
+      run.name_files();
+      ASSERT_EQ(run.status.text(), "");
+      zgdebg::debg(201) = true;
+      write_file("sim.ud5", "");
+      afs(DATA, 5) = 'd';
+      write_file("converted.har", "");
+      afn(DATA, 1) = "converted.har";
+      dqinc5::fltempcopy(DATA) = 'y';
+      DataFileUnits& files = run.files;
+      files = {.rdun = files.rdun, .lfnord = PARM, .rdfsno = 8,
+               .wrun = files.wrun, .lfnowr = MORE, .wrfsno = 6};
+      opflpn(files.rdun, afn(PARM, 8), "old", "header", run.status);
+      opflpn(files.wrun, afn(MORE, 6), "new", "header", run.status);
+      afs(PARM, 8) = 'r';
+      afs(MORE, 6) = 'w';
+      ASSERT_EQ(run.status.text(), "");
+      run.status = earlier;
+      run.take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(refused, [&] { zgcdfe(run.settings, run.files, run.status); });
+      EXPECT_FALSE(refusal.thrown);
+      zgdebg::debg(201) = false;
+      if (!earlier.empty()) {
+        EXPECT_EQ(run.status.text(), earlier);
+        EXPECT_EQ(connection(files.rdun), nullptr);
+        EXPECT_EQ(connection(files.wrun), nullptr);
+        EXPECT_FALSE(file_exists(afn(MORE, 6).str()));
+      } else if (run.status.failed()) {
+        EXPECT_EQ(run.lines_with("ROUTINE: ZGCDFE)").size(), 1u) << run.terminal();
+      }
+    }
   }
 }
 
