@@ -214,7 +214,10 @@ class BlockRunner {
   // zgcsm2 takes no switches from the driver: it always adds to the store as it stands (a driver would always
   // ask for that), and it reads `dqinc1::fmrhsc` itself at the call, where a driver would pass its negation,
   // formed just before the call or once before the group's first generic block: no block changes the flag while
-  // its group runs, so the value is the same either way.
+  // its group runs, so the value is the same either way. Nor does it take the number of the pass, which a driver
+  // would hand to every generic block alike: what a generic block builds is decided by its records, the
+  // simulation switch and its variable's pass flag, and the step that its shocked entries go by is read from
+  // zgpf1 where they are placed, so nothing in it depends on the pass.
   //
   // The tables and the coefficient are the driver's to check and to fetch, before zgcsm2 is called: a failure
   // there is traced through the driver, not through zgcsm2, which has not run; so is a lack of memory for the
