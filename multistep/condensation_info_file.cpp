@@ -116,6 +116,7 @@ struct Tables {
   std::vector<int> vmark;   // by variable
   std::vector<std::string> eqkey;
   std::vector<std::string> description;
+  std::vector<int> loose_order;  // variables by the length of their names
   int name_width = 15;
   int size_width = 5;
 };
@@ -162,12 +163,10 @@ bool write_equations(Report& report, const Routine& routine) {
   return !routine.status().failed();
 }
 
-// Each variable's size is found as its line is written, and kept for the matching.
-bool write_variables(Report& report, Tables& tables, const Routine& routine) {
+bool write_variables(Report& report, const Routine& routine) {
   const int numvc = dqinc1::numvc;
-  if (!make_work_vector(routine, tables.vsize, tables.numvc + 1)) return false;
+  int size = 0;
   const auto size_of = [&](int n) {
-    int& size = tables.vsize[static_cast<std::size_t>(n)];
     size = zgcvsiz(ArrayKind::variable, n, routine.status());
     return !routine.failed();
   };
@@ -187,7 +186,6 @@ bool write_variables(Report& report, Tables& tables, const Routine& routine) {
   for (const int n : order) {
     if (dqinc1::vcstat(n) != 'c') continue;
     if (!size_of(n)) return false;
-    const int size = tables.vsize[static_cast<std::size_t>(n)];
     count += size;
     if (!report.line(concat(" ", padded(dqinc1::vcnam(n).view(), 15), " | ", fixed_integer(size, 10), " | ",
                             "In condensed system"))) {
@@ -209,7 +207,6 @@ bool write_variables(Report& report, Tables& tables, const Routine& routine) {
       return false;
     }
     if (!size_of(n)) return false;
-    const int size = tables.vsize[static_cast<std::size_t>(n)];
     if (stat == 'b') backsolved += size;
     if (!report.line(concat(" ", padded(dqinc1::vcnam(n).view(), 15), " |[", fixed_integer(size, 10), "]| ",
                             padded(what, 16)))) {
@@ -221,7 +218,6 @@ bool write_variables(Report& report, Tables& tables, const Routine& routine) {
   return !routine.status().failed();
 }
 
-// After the first two sections, which have found the variables' sizes.
 bool prepare(Tables& tables, const Routine& routine) {
   const auto index = [](int i) { return static_cast<std::size_t>(i); };
   std::size_t longest = 0;
@@ -239,8 +235,14 @@ bool prepare(Tables& tables, const Routine& routine) {
     tables.eqkey[index(j)] = upper(trunceq(upper(dqinc1::eqnam(j).view(), kKeyLength)), kKeyLength);
     longest = std::max(longest, eqname(j).size());
   }
-  if (!make_work_vector(routine, tables.vmark, tables.numvc + 1, -1)) return false;
+  if (!make_work_vector(routine, tables.vsize, tables.numvc + 1) ||
+      !make_work_vector(routine, tables.vmark, tables.numvc + 1, -1)) {
+    return false;
+  }
   for (int n = 1; n <= tables.numvc; ++n) {
+    // Every size was found once already, as the variables were listed.
+    tables.vsize[index(n)] = zgcvsiz(ArrayKind::variable, n, routine.status());
+    if (routine.failed()) return false;
     const std::string name = vcname(n);
     // A variable "$del_Comp..." takes no part in the matching, but its size counts for the widths.
     if (dqinc1::vcstat(n) == 'c') {
@@ -249,6 +251,9 @@ bool prepare(Tables& tables, const Routine& routine) {
     }
     longest = std::max(longest, name.size());
   }
+  // The order of the loose matching: by the length of the name, longest first.
+  const auto name_length = [](int n) { return static_cast<float>(vcname(n).size()); };
+  if (!sorted_order(routine, tables.numvc, true, name_length, tables.loose_order)) return false;
   tables.name_width = std::max(15, static_cast<int>(longest) + 1);
   tables.size_width = std::max(5, static_cast<int>(std::to_string(std::max<std::int64_t>(largest, 100)).size()) + 1);
   if (!make_work_vector(routine, tables.description, tables.numvc + 1, std::string("?"))) return false;
@@ -301,7 +306,7 @@ class Matching {
                               !report_.line("part of complementarities are also not listed below."))) {
       return false;
     }
-    if (!direct() || !loose(routine)) return false;
+    if (!direct() || !loose()) return false;
     if (!report_.blank() || !report_.line(concat(" Found ", qvaitc(differences_), " size differences.")) ||
         !report_.blank()) {
       return false;
@@ -369,16 +374,13 @@ class Matching {
            report_.blank();
   }
 
-  bool loose(const Routine& routine) {
+  bool loose() {
     if (!report_.line(" ======== Loosely Matching one or more Equations to one Variable") || !report_.blank() ||
         !report_.line(heading_) || !report_.line(dashes_)) {
       return false;
     }
-    std::vector<int> order;
-    const auto name_length = [](int n) { return static_cast<float>(vcname(n).size()); };
-    if (!sorted_order(routine, t_.numvc, true, name_length, order)) return false;
     for (int sweep = 1; sweep <= 2; ++sweep) {
-      for (const int n : order) {
+      for (const int n : t_.loose_order) {
         if (t_.vmark[static_cast<std::size_t>(n)] != 0) continue;
         const std::string key = key_of(n, sweep);
         if (sweep == 2 && key == "?") continue;
@@ -499,9 +501,14 @@ void zgcnsi(std::string_view file_name, Status& status) {
   if (routine.failed()) return;
   Report report(unit, routine);
   Tables tables;
-  // A failure leaves what was written so far: the file is closed and kept on every way out.
-  const bool done = write_equations(report, routine) && write_variables(report, tables, routine) &&
-                    prepare(tables, routine) && Matching(report, tables).run(routine);
+  // A failure leaves what was written so far: the file is closed and kept on every way out. The keys and the
+  // lines are texts on the heap besides the work vectors: a lack of memory for any of them is this routine's
+  // allocation failure too.
+  bool done = false;
+  with_work_arrays(routine, [&] {
+    done = write_equations(report, routine) && write_variables(report, routine) && prepare(tables, routine) &&
+           Matching(report, tables).run(routine);
+  });
   if (done) qviefn(0, unit, "Condensation Information file is", status);
   Status own;
   close_and_free(unit, "keep", status.failed() ? own : status);
