@@ -57,8 +57,8 @@ std::string formatted_line(std::string_view letters, int width, std::initializer
   return line;
 }
 
-// mkupper: the text in a field of the length, filled with blanks or cut, in upper case.
-std::string upper(std::string_view text, std::size_t length) {
+// The text in a field of the length, filled with blanks or cut, in upper case.
+std::string mkupper(std::string_view text, std::size_t length) {
   std::string result = padded(text, static_cast<int>(length));
   for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return result;
@@ -72,7 +72,9 @@ std::string trunceq(std::string_view name) {
   return std::string(kept);
 }
 
-bool same_key(std::string_view a, std::string_view b) { return upper(a, kKeyLength) == upper(b, kKeyLength); }
+bool same_key(std::string_view a, std::string_view b) {
+  return mkupper(a, kKeyLength) == mkupper(b, kKeyLength);
+}
 
 // The permutation that qvqsort gives for the keys of items 1 to `count`, positions from 1. The keys and the
 // permutation are work vectors of the routine, one entry per equation or variable.
@@ -89,13 +91,13 @@ class Report {
  public:
   Report(int unit, const Routine& routine) : unit_(unit), routine_(routine) {}
 
-  // canwrite: the text without trailing blanks as one line; false once the status holds an error.
-  bool line(std::string_view text) {
+  // The text without trailing blanks as one line; false once the status holds an error.
+  bool canwrite(std::string_view text) {
     if (routine_.status().failed()) return false;
     qvtog('f', unit_, {"%t"}, {MessageArgument(trimmed(text))}, routine_.status());
     return !routine_.status().failed();
   }
-  bool blank() { return line(" "); }  // blankline: an empty line the same way
+  bool blankline() { return canwrite(" "); }  // an empty line the same way
 
   // A count that also goes to the terminal and the LOG.
   void both(std::string_view format, std::int64_t count) {
@@ -116,6 +118,7 @@ struct Tables {
   std::vector<int> vmark;   // by variable
   std::vector<std::string> eqkey;
   std::vector<std::string> description;
+  std::vector<int> loose_order;  // variables by the length of their names
   int name_width = 15;
   int size_width = 5;
 };
@@ -134,14 +137,14 @@ bool write_equations(Report& report, const Routine& routine) {
                                       std::string_view(rule),
                                       std::string_view("      Equation name   |   Size     | Status of equation"),
                                       std::string_view("----------------------|------------|--------------------")}) {
-    if (!report.line(text)) return false;
+    if (!report.canwrite(text)) return false;
   }
   std::int64_t count = 0;
   for (const int j : order) {
     if (dqinc1::eqstat(j) != 'c') continue;
     count += dqinc1::neq(j);
-    if (!report.line(concat(" ", padded(dqinc1::eqnam(j).view(), 20), " | ", fixed_integer(dqinc1::neq(j), 10),
-                            " |", "In condensed system"))) {
+    if (!report.canwrite(concat(" ", padded(dqinc1::eqnam(j).view(), 20), " | ",
+                                fixed_integer(dqinc1::neq(j), 10), " |", "In condensed system"))) {
       return false;
     }
   }
@@ -153,8 +156,8 @@ bool write_equations(Report& report, const Routine& routine) {
       return false;
     }
     const std::string_view what = stat == 'e' ? "ELIMINATED from system" : "Used for BACKSOLVING";
-    if (!report.line(concat(" ", padded(dqinc1::eqnam(j).view(), 20), " |[", fixed_integer(dqinc1::neq(j), 10),
-                            "]|", padded(what, 22)))) {
+    if (!report.canwrite(concat(" ", padded(dqinc1::eqnam(j).view(), 20), " |[",
+                                fixed_integer(dqinc1::neq(j), 10), "]|", padded(what, 22)))) {
       return false;
     }
   }
@@ -162,12 +165,10 @@ bool write_equations(Report& report, const Routine& routine) {
   return !routine.status().failed();
 }
 
-// Each variable's size is found as its line is written, and kept for the matching.
-bool write_variables(Report& report, Tables& tables, const Routine& routine) {
+bool write_variables(Report& report, const Routine& routine) {
   const int numvc = dqinc1::numvc;
-  if (!make_work_vector(routine, tables.vsize, tables.numvc + 1)) return false;
+  int size = 0;
   const auto size_of = [&](int n) {
-    int& size = tables.vsize[static_cast<std::size_t>(n)];
     size = zgcvsiz(ArrayKind::variable, n, routine.status());
     return !routine.failed();
   };
@@ -180,17 +181,16 @@ bool write_variables(Report& report, Tables& tables, const Routine& routine) {
                                       std::string_view(rule),
                                       std::string_view("    Variable     |  Size      | Status of variable"),
                                       std::string_view("-----------------|------------|--------------------")}) {
-    if (!report.line(text)) return false;
+    if (!report.canwrite(text)) return false;
   }
   std::int64_t count = 0;
   std::int64_t backsolved = 0;
   for (const int n : order) {
     if (dqinc1::vcstat(n) != 'c') continue;
     if (!size_of(n)) return false;
-    const int size = tables.vsize[static_cast<std::size_t>(n)];
     count += size;
-    if (!report.line(concat(" ", padded(dqinc1::vcnam(n).view(), 15), " | ", fixed_integer(size, 10), " | ",
-                            "In condensed system"))) {
+    if (!report.canwrite(concat(" ", padded(dqinc1::vcnam(n).view(), 15), " | ", fixed_integer(size, 10),
+                                " | ", "In condensed system"))) {
       return false;
     }
   }
@@ -209,10 +209,9 @@ bool write_variables(Report& report, Tables& tables, const Routine& routine) {
       return false;
     }
     if (!size_of(n)) return false;
-    const int size = tables.vsize[static_cast<std::size_t>(n)];
     if (stat == 'b') backsolved += size;
-    if (!report.line(concat(" ", padded(dqinc1::vcnam(n).view(), 15), " |[", fixed_integer(size, 10), "]| ",
-                            padded(what, 16)))) {
+    if (!report.canwrite(concat(" ", padded(dqinc1::vcnam(n).view(), 15), " |[", fixed_integer(size, 10),
+                                "]| ", padded(what, 16)))) {
       return false;
     }
   }
@@ -221,7 +220,6 @@ bool write_variables(Report& report, Tables& tables, const Routine& routine) {
   return !routine.status().failed();
 }
 
-// After the first two sections, which have found the variables' sizes.
 bool prepare(Tables& tables, const Routine& routine) {
   const auto index = [](int i) { return static_cast<std::size_t>(i); };
   std::size_t longest = 0;
@@ -236,11 +234,17 @@ bool prepare(Tables& tables, const Routine& routine) {
       largest = std::max<std::int64_t>(largest, dqinc1::neq(j));
     }
     // The prefix is looked for in the upper-cased name, so that "e_" goes as "E_" does.
-    tables.eqkey[index(j)] = upper(trunceq(upper(dqinc1::eqnam(j).view(), kKeyLength)), kKeyLength);
+    tables.eqkey[index(j)] = mkupper(trunceq(mkupper(dqinc1::eqnam(j).view(), kKeyLength)), kKeyLength);
     longest = std::max(longest, eqname(j).size());
   }
-  if (!make_work_vector(routine, tables.vmark, tables.numvc + 1, -1)) return false;
+  if (!make_work_vector(routine, tables.vsize, tables.numvc + 1) ||
+      !make_work_vector(routine, tables.vmark, tables.numvc + 1, -1)) {
+    return false;
+  }
   for (int n = 1; n <= tables.numvc; ++n) {
+    // Every size was found once already, as the variables were listed.
+    tables.vsize[index(n)] = zgcvsiz(ArrayKind::variable, n, routine.status());
+    if (routine.failed()) return false;
     const std::string name = vcname(n);
     // A variable "$del_Comp..." takes no part in the matching, but its size counts for the widths.
     if (dqinc1::vcstat(n) == 'c') {
@@ -249,6 +253,9 @@ bool prepare(Tables& tables, const Routine& routine) {
     }
     longest = std::max(longest, name.size());
   }
+  // The order of the loose matching: by the length of the name, longest first.
+  const auto name_length = [](int n) { return static_cast<float>(vcname(n).size()); };
+  if (!sorted_order(routine, tables.numvc, true, name_length, tables.loose_order)) return false;
   tables.name_width = std::max(15, static_cast<int>(longest) + 1);
   tables.size_width = std::max(5, static_cast<int>(std::to_string(std::max<std::int64_t>(largest, 100)).size()) + 1);
   if (!make_work_vector(routine, tables.description, tables.numvc + 1, std::string("?"))) return false;
@@ -291,37 +298,37 @@ class Matching {
                      padded(std::string(8, '-'), n_width), right_aligned("----", w));
     const std::string short_heading = concat(" ", padded("Equation", n_width), right_aligned("Size", w));
     const std::string rule(54, '=');
-    if (!report_.blank() || !report_.line(rule) ||
-        !report_.line("Matching Variables to Equations (for closure analysis)") || !report_.line(rule) ||
-        !report_.blank() || !report_.line("Only variables and equations in the condensed system are") ||
-        !report_.line("compared -- not those substituted, backsolved or omitted.")) {
+    if (!report_.blankline() || !report_.canwrite(rule) ||
+        !report_.canwrite("Matching Variables to Equations (for closure analysis)") || !report_.canwrite(rule) ||
+        !report_.blankline() || !report_.canwrite("Only variables and equations in the condensed system are") ||
+        !report_.canwrite("compared -- not those substituted, backsolved or omitted.")) {
       return false;
     }
-    if (dqcomp::numcp > 0 && (!report_.line("Some variables and equations generated automatically as") ||
-                              !report_.line("part of complementarities are also not listed below."))) {
+    if (dqcomp::numcp > 0 && (!report_.canwrite("Some variables and equations generated automatically as") ||
+                              !report_.canwrite("part of complementarities are also not listed below."))) {
       return false;
     }
-    if (!direct() || !loose(routine)) return false;
-    if (!report_.blank() || !report_.line(concat(" Found ", qvaitc(differences_), " size differences.")) ||
-        !report_.blank()) {
+    if (!direct() || !loose()) return false;
+    if (!report_.blankline() || !report_.canwrite(concat(" Found ", qvaitc(differences_), " size differences.")) ||
+        !report_.blankline()) {
       return false;
     }
     int unmatched = 0;
-    if (!report_.line(" ======== Unmatched Equations") || !report_.blank()) return false;
+    if (!report_.canwrite(" ======== Unmatched Equations") || !report_.blankline()) return false;
     for (int j = 1; j <= t_.numeq; ++j) {
       if (t_.eqmark[static_cast<std::size_t>(j)] != 0) continue;
-      if (unmatched == 0 && (!report_.line(short_heading) ||
-                             !report_.line(dashes_.substr(0, static_cast<std::size_t>(1 + n_width + w))))) {
+      if (unmatched == 0 && (!report_.canwrite(short_heading) ||
+                             !report_.canwrite(dashes_.substr(0, static_cast<std::size_t>(1 + n_width + w))))) {
         return false;
       }
-      if (!report_.line(formatted_line("AIAAI", w, {text_field(padded(eqname(j), n_width)),
+      if (!report_.canwrite(formatted_line("AIAAI", w, {text_field(padded(eqname(j), n_width)),
                                                     integer_field(dqinc1::neq(j))}))) {
         return false;
       }
       ++unmatched;
     }
-    if (!report_.blank() || !report_.line(concat(" Found ", qvaitc(unmatched), " unmatched equations.")) ||
-        !report_.blank()) {
+    if (!report_.blankline() || !report_.canwrite(concat(" Found ", qvaitc(unmatched), " unmatched equations.")) ||
+        !report_.blankline()) {
       return false;
     }
     return unmatched_variables(routine, unmatched) && !routine.status().failed();
@@ -340,8 +347,8 @@ class Matching {
   }
 
   bool direct() {
-    if (!report_.blank() || !report_.line("======== Direct or 1-to-1 Equation to Variable Matching") ||
-        !report_.blank() || !report_.line(heading_) || !report_.line(dashes_)) {
+    if (!report_.blankline() || !report_.canwrite("======== Direct or 1-to-1 Equation to Variable Matching") ||
+        !report_.blankline() || !report_.canwrite(heading_) || !report_.canwrite(dashes_)) {
       return false;
     }
     for (int sweep = 1; sweep <= 2; ++sweep) {
@@ -360,29 +367,27 @@ class Matching {
             line += " DIFFERENT!";
             ++differences_;
           }
-          if (!report_.line(line)) return false;
+          if (!report_.canwrite(line)) return false;
           break;
         }
       }
     }
-    return report_.blank() && report_.line(concat(" So far, found ", qvaitc(differences_), " size differences.")) &&
-           report_.blank();
+    return report_.blankline() &&
+           report_.canwrite(concat(" So far, found ", qvaitc(differences_), " size differences.")) &&
+           report_.blankline();
   }
 
-  bool loose(const Routine& routine) {
-    if (!report_.line(" ======== Loosely Matching one or more Equations to one Variable") || !report_.blank() ||
-        !report_.line(heading_) || !report_.line(dashes_)) {
+  bool loose() {
+    if (!report_.canwrite(" ======== Loosely Matching one or more Equations to one Variable") || !report_.blankline() ||
+        !report_.canwrite(heading_) || !report_.canwrite(dashes_)) {
       return false;
     }
-    std::vector<int> order;
-    const auto name_length = [](int n) { return static_cast<float>(vcname(n).size()); };
-    if (!sorted_order(routine, t_.numvc, true, name_length, order)) return false;
     for (int sweep = 1; sweep <= 2; ++sweep) {
-      for (const int n : order) {
+      for (const int n : t_.loose_order) {
         if (t_.vmark[static_cast<std::size_t>(n)] != 0) continue;
         const std::string key = key_of(n, sweep);
         if (sweep == 2 && key == "?") continue;
-        const std::string wanted(trimmed(upper(key, kKeyLength)));
+        const std::string wanted(trimmed(mkupper(key, kKeyLength)));
         int matched = 0;
         std::int64_t total = 0;
         int last = 0;
@@ -403,7 +408,7 @@ class Matching {
                                                text_field(std::string(static_cast<std::size_t>(t_.size_width), ' ')),
                                                text_field("  "), text_field(padded(eqname(j), t_.name_width)),
                                                integer_field(dqinc1::neq(j))});
-            if (!report_.line(line)) return false;
+            if (!report_.canwrite(line)) return false;
             ++matched;
             break;
           }
@@ -418,7 +423,7 @@ class Matching {
             line += " DIFFERENT!";
             ++differences_;
           }
-          if (!report_.line(line) || !report_.blank()) return false;
+          if (!report_.canwrite(line) || !report_.blankline()) return false;
         }
       }
     }
@@ -429,33 +434,36 @@ class Matching {
     const int n_width = t_.name_width;
     const int w = t_.size_width;
     const bool closure = differences_ == 0 && unmatched == 0;
-    if (!report_.line("======== Unmatched Variables: maybe exogenous") || !report_.blank()) return false;
+    if (!report_.canwrite("======== Unmatched Variables: maybe exogenous") || !report_.blankline()) return false;
     if (closure) {
       for (const std::string_view text : {"ALL equations were matched by name and size to variables.",
                                           "Hence, the list below of unmatched variables may serve as",
                                           "a valid closure of the model. It is formatted so that you",
                                           "can paste it straight into your CMF file."}) {
-        if (!report_.line(text)) return false;
+        if (!report_.canwrite(text)) return false;
       }
-      if (!report_.blank() || !report_.line("  Exogenous    ! Automatic closure generated at runtime") ||
-          !report_.line(concat(padded("! Variable", n_width), " ", right_aligned("Size", w), "      Description"))) {
+      if (!report_.blankline() ||
+          !report_.canwrite("  Exogenous    ! Automatic closure generated at runtime") ||
+          !report_.canwrite(
+              concat(padded("! Variable", n_width), " ", right_aligned("Size", w), "      Description"))) {
         return false;
       }
     } else {
-      if (unmatched > 0 && !report_.line(concat(" ", qvaitc(unmatched), " equations were NOT matched to variables."))) {
+      if (unmatched > 0 &&
+          !report_.canwrite(concat(" ", qvaitc(unmatched), " equations were NOT matched to variables."))) {
         return false;
       }
       if (differences_ > 0 &&
-          !report_.line(concat(" ", qvaitc(differences_), " equations did NOT have matching size."))) {
+          !report_.canwrite(concat(" ", qvaitc(differences_), " equations did NOT have matching size."))) {
         return false;
       }
-      if (!report_.line("Hence, the list below of unmatched variables will NOT be") ||
-          !report_.line("a valid closure of the model.")) {
+      if (!report_.canwrite("Hence, the list below of unmatched variables will NOT be") ||
+          !report_.canwrite("a valid closure of the model.")) {
         return false;
       }
     }
     const auto name_key = [](int n) {
-      const std::string name = upper(vcname(n), 4);
+      const std::string name = mkupper(vcname(n), 4);
       const auto code = [&](std::size_t i) { return static_cast<float>(static_cast<unsigned char>(name[i])); };
       return (code(0) * 128.0f + code(1)) * 128.0f + code(2) + code(3) / 128.0f;
     };
@@ -470,9 +478,9 @@ class Matching {
           {text_field(padded(vcname(n), n_width - 1)), text_field("!"),
            integer_field(t_.vsize[static_cast<std::size_t>(n)]),
            text_field(concat(" ", first == std::string::npos ? std::string() : label.substr(first)))});
-      if (!report_.line(line)) return false;
+      if (!report_.canwrite(line)) return false;
     }
-    if (closure) return report_.line(" ;") && report_.line("Rest endogenous; ! end of automatic closure");
+    if (closure) return report_.canwrite(" ;") && report_.canwrite("Rest endogenous; ! end of automatic closure");
     return true;
   }
 
@@ -499,9 +507,14 @@ void zgcnsi(std::string_view file_name, Status& status) {
   if (routine.failed()) return;
   Report report(unit, routine);
   Tables tables;
-  // A failure leaves what was written so far: the file is closed and kept on every way out.
-  const bool done = write_equations(report, routine) && write_variables(report, tables, routine) &&
-                    prepare(tables, routine) && Matching(report, tables).run(routine);
+  // A failure leaves what was written so far: the file is closed and kept on every way out. The keys and the
+  // lines are texts on the heap besides the work vectors: a lack of memory for any of them is this routine's
+  // allocation failure too.
+  bool done = false;
+  with_work_arrays(routine, [&] {
+    done = write_equations(report, routine) && write_variables(report, routine) && prepare(tables, routine) &&
+           Matching(report, tables).run(routine);
+  });
   if (done) qviefn(0, unit, "Condensation Information file is", status);
   Status own;
   close_and_free(unit, "keep", status.failed() ? own : status);

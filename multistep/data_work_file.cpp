@@ -65,7 +65,12 @@ void zgwdwk(const SimulationSetup& setup, Status& status) {
     arguments_before += arguments;
     const int record = dqinc1::dwkpos(csno);
     if (record <= 0) continue;
-    // Mends writing outside the seven sizes of a chain, and a count of values beyond the integer range.
+    // Neither check below can fail but by a fault of the program, so each is an internal error: the Auxiliary
+    // Table file's reader takes at most seven arguments for a coefficient, and the sizing of the model's arrays
+    // refuses one of more values than an int counts ("E-One array too large") before the first step. They keep
+    // the chain's seven sizes from being written past and the count from wrapping. The second has the text of
+    // the check on the real coefficient memory whichever the source: the values on the SLC and Interval Work
+    // files were written from the model's arrays too.
     if (arguments > 7) return routine.internal_error("E-Too many arguments of a coefficient");
     Dimensions7 sizes{1, 1, 1, 1, 1, 1, 1};
     std::int64_t values = 1;

@@ -340,5 +340,48 @@ TEST_F(CondensationInfo, WithoutRoomToSortItFailsWithItsOwnTrace) {
   }
 }
 
+// The keys of the matching and the lines of the file are texts of their own: a refusal of their memory is the
+// routine's own allocation failure too, with its trace line and the file kept, not an exception out of it.
+TEST_F(CondensationInfo, WithoutRoomForItsTextsItFailsWithItsOwnTrace) {
+  // The first text of 50 characters (51 bytes) that the routine makes is this heading of the variables; the
+  // equation keys are such texts too.
+  constexpr std::string_view kHeading = "    Variable     |  Size      | Status of variable";
+  model({{"x"}}, {{"E_x"}});
+  take_terminal();
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(kHeading.size() + 1, [&] { zgcnsi("info.txt", status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, ::testing::HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGCNSI"}) << shown;
+  // The heading refused, the file ends just before it.
+  const std::vector<std::string> lines = file_lines();
+  EXPECT_TRUE(has(lines, "Status of Variables (in decreasing size order)"));
+  EXPECT_FALSE(has(lines, kHeading));
+}
+
+// The sizes of the variables are kept for the matching in a table of its own, made when the matching is
+// prepared: without room for it, the file still holds both lists and their counts.
+TEST_F(CondensationInfo, WithoutRoomForTheSizesOfTheMatchingBothListsAreKept) {
+  constexpr int kVariables = 1171;
+  std::vector<std::string> names;
+  for (int n = 1; n <= kVariables; ++n) names.push_back(concat("v", std::to_string(n)));
+  std::vector<Variable> variables;
+  for (const std::string& name : names) variables.push_back({name});
+  model(variables, {{"E_v1"}, {"E_v2"}});
+  take_terminal();
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      (kVariables + 1) * sizeof(int), [&] { zgcnsi("info.txt", status); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  EXPECT_EQ(traced_routines(take_terminal()), std::vector<std::string>{"ZGCNSI"});
+  const std::vector<std::string> lines = file_lines();
+  EXPECT_TRUE(has(lines, " Number of variables in condensed system is 1171"));
+  EXPECT_FALSE(has(lines, "Matching Variables to Equations (for closure analysis)"));
+}
+
 }  // namespace
 }  // namespace yarv::test
