@@ -770,6 +770,57 @@ TEST_F(MasterWithServant, TakesTheServantsUpdatedCoefficientsIntoACopyItMakesFor
 }
 
 
+// The Slave Output file's writer and reader, short of memory: each refused allocation (of a name, a record, a
+// message) is the failure of the routine that needed it, with its report and its trace line, nothing is thrown
+// past it, and the file is closed.
+TEST_F(MasterWithServant, WithoutMemoryTheSlaveOutputFileRoutinesFailWithTheirOwnTrace) {
+  constexpr std::string_view token = "0123456789abcdef0123456789abcdef";
+  mslave::slavejobtoken[3] = token;
+  mslave::slaveend[3] = 0;
+  mslave::thisslavekmstsl = 3;
+  mslave::thisslaveoutputfile = mslave::slavefiles[3].output;
+  mslave::thisslavejobtoken = token;
+  const auto write_output = [&] {
+    Status own;
+    std::filesystem::remove(mslave::slavefiles[3].output);
+    zgwslo(own);
+    std::ofstream(mslave::slavefiles[3].solution) << "the servant's Solution file";
+    fs::remove(mslave::slavefiles[3].checksums);
+    mslave::slavefilenames(3);
+    mslave::writeslavechecksums(mslave::slavefiles[3].solution, own);
+    ASSERT_FALSE(own.failed()) << own.text();
+  };
+  struct Case {
+    std::string_view routine;
+    std::function<void()> prepare;
+    std::function<void()> call;
+  };
+  const std::vector<Case> cases{
+      {"ZGWSLO", [&] { std::filesystem::remove(mslave::slavefiles[3].output); }, [&] { zgwslo(status); }},
+      {"ZGRSLO", write_output, [&] { zgrslo(3, status); }},
+  };
+  for (const Case& c : cases) {
+    int own_failures = 0;
+    for (std::size_t size = 1; size <= 600; ++size) {
+      SCOPED_TRACE(concat(c.routine, " ", std::to_string(size)));
+      c.prepare();
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      EXPECT_FALSE(refusal.thrown);
+      // However far it got, the file is no longer held by a unit.
+      EXPECT_EQ(unit_of_file(trimmed(mslave::slavefiles[3].output)), 0);
+      if (!refusal.used || status.text() != "E-Insufficient memory") continue;
+      ++own_failures;
+      const std::string shown = take_terminal();
+      EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
+      EXPECT_THAT(shown, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")"))) << shown;
+    }
+    EXPECT_GT(own_failures, 0) << c.routine;
+  }
+}
+
+
 class SlaveJob : public ResultsTest {
  protected:
   SlaveJob() {
