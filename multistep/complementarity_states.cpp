@@ -403,6 +403,9 @@ int Turn::run() {
     routine_.internal_error("E-DUCMEM too small");
     return 0;
   }
+  // The value slices of the turn are made as each is filled, after these copies rather than before them: the
+  // copies only fill the scratch memories, so a lack of memory for a slice ends the turn with the same report,
+  // and leaves the same state, as it would before them.
   const Copies var_at = gathering_.copy(var_cs, point_.current, point_.updated);
   const Copies exp_at = ok() ? gathering_.copy(exp_cs, point_.current, point_.updated) : Copies{};
   const auto bound_copies = [&](int cs) {
@@ -479,7 +482,7 @@ int Turn::run() {
   cp_.var_components = var_list_;
   cp_.etol = dqcomp::cpeactol(c_);
   cp_.vtol = dqcomp::cpbactol(c_);
-  call_.euler_step = point_.current ? zgpf1.kpass : 0;
+  call_.euler_step = zgpf1.kpass;
   multistep::zgcps1(cp_, call_, routine_.status());
   if (!ok()) return 0;
   if (point_.action == "end") write_information();
