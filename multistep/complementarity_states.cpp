@@ -650,12 +650,15 @@ void process_states(const Point& point, const ComplementarityOptions& options, b
 void zgcpsc(std::string_view action, const ComplementarityOptions& options, const SubintervalFractions&,
             bool& usable, Status& status) {
   const Routine routine("ZGCPSC", status);
-  const std::optional<Point> point = point_of(action);
-  if (!point) return routine.internal_error("E-Unexpected ACTION");
-  // The texts of its messages, the lists of each complementarity's turn (its sets, its components, the labels
-  // of its information) and the records of the files it writes are memory of this routine: a lack of it is
-  // this routine's allocation failure, reported with its trace, not an exception out of it.
-  with_work_arrays(routine, [&] { process_states(*point, options, usable, routine); });
+  // The texts of its messages (the report of an internal error among them), the lists of each
+  // complementarity's turn (its sets, its components, the labels of its information) and the records of the
+  // files it writes are memory of this routine: a lack of it is this routine's allocation failure, reported
+  // with its trace, not an exception out of it.
+  with_work_arrays(routine, [&] {
+    const std::optional<Point> point = point_of(action);
+    if (!point) return routine.internal_error("E-Unexpected ACTION");
+    process_states(*point, options, usable, routine);
+  });
   routine.trace();
 }
 

@@ -37,14 +37,14 @@ MatrixSize declared_results() {
 void zgwslo(Status& status) {
   const Routine routine("ZGWSLO", status);
   const int k = mslave::thisslavekmstsl;
-  // The start-up takes only calculations 1 to 3 for a servant (-servant1 to -servant3), so any other number here,
-  // which would pick no copy and no plane of the results, is a fault of the program.
-  if (k < 1 || k > 3) return routine.internal_error("E-Unexpected ThisSlaveKMSTSL");
-  // The name of the file, its records and the texts of its headers and messages take memory: a lack of it is
-  // this routine's allocation failure, reported with its trace, and the file is still closed and its unit
-  // given back.
+  // The name of the file, its records and the texts of its headers and messages (the report of an internal
+  // error among them) take memory: a lack of it is this routine's allocation failure, reported with its
+  // trace, and the file is still closed and its unit given back.
   int unit = 0;
   with_work_arrays(routine, [&] {
+    // The start-up takes only calculations 1 to 3 for a servant (-servant1 to -servant3), so any other number
+    // here, which would pick no copy and no plane of the results, is a fault of the program.
+    if (k < 1 || k > 3) return routine.internal_error("E-Unexpected ThisSlaveKMSTSL");
     // The copy of the updated coefficients is looked for before the file is made, not after its first two
     // headers: the failure is the same, and no file that lacks UCMX is left in the servant's directory.
     if (dqcomp::numcp > 0 && updated_copy(k).size() < dqinc7::ducmemudx) {
@@ -155,14 +155,16 @@ void read_output(int kmstsl, int& unit, const Routine& routine) {
 // file that does not fit is refused, never taken in part.
 void zgrslo(int kmstsl, Status& status) {
   const Routine routine("ZGRSLO", status);
-  // The master reads only the calculations 1 to 3 that it gave to servants: another number, which would pick no
-  // copy and no plane of the results, is a fault of the program.
-  if (kmstsl < 1 || kmstsl > 3) return routine.internal_error("E-Unexpected KMSTSL");
-  // The names of the files, the records read and the texts of the messages take memory: a lack of it is this
-  // routine's allocation failure, reported with its trace, and the file is still closed and its unit given
-  // back.
+  // The names of the files, the records read and the texts of the messages (the report of an internal error
+  // among them) take memory: a lack of it is this routine's allocation failure, reported with its trace, and
+  // the file is still closed and its unit given back.
   int unit = 0;
-  with_work_arrays(routine, [&] { read_output(kmstsl, unit, routine); });
+  with_work_arrays(routine, [&] {
+    // The master reads only the calculations 1 to 3 that it gave to servants: another number, which would
+    // pick no copy and no plane of the results, is a fault of the program.
+    if (kmstsl < 1 || kmstsl > 3) return routine.internal_error("E-Unexpected KMSTSL");
+    read_output(kmstsl, unit, routine);
+  });
   if (unit != 0) close_and_free(unit, "keep", status);
   routine.trace();
 }

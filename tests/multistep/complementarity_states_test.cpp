@@ -465,15 +465,16 @@ TEST_F(ComplementarityStates, WithoutRoomForItsWorkListsItFailsWithItsOwnTrace) 
 }
 
 // Every action, short of memory at any point (a message, a list of a turn, the information header, the closing
-// of the SLC file, the decision after the last complementarity): each refused allocation is the routine's own
-// failure, with its report and its trace line, and nothing is thrown past it.
+// of the SLC file, the decision after the last complementarity, the report of an unknown action): each refused
+// allocation is the routine's own failure, with its report and its trace line, and nothing is thrown past it.
 TEST_F(ComplementarityStates, WithoutMemoryAtAnyPointEachActionFailsWithItsOwnTrace) {
   struct Case {
     std::string_view action;
     bool slc_open;  // a new SLC file is open for "end" to write to and close
   };
-  const std::vector<Case> cases{{"acc", false},        {"end-step", false}, {"end-subint", false},
-                                {"end", true},         {"end", false},      {"rep-states", false}};
+  // An unknown word, whose report of the internal error is memory of the routine too.
+  const std::vector<Case> cases{{"acc", false}, {"end-step", false}, {"end-subint", false}, {"end", true},
+                                {"end", false}, {"rep-states", false}, {"finish", false}};
   zgpf1.kpass = 1;
   zgpf1.nsubint = 2;  // "end-subint" prints its heading
   options.approximate_run = true;

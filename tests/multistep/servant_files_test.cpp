@@ -795,9 +795,16 @@ TEST_F(MasterWithServant, WithoutMemoryTheSlaveOutputFileRoutinesFailWithTheirOw
     std::function<void()> prepare;
     std::function<void()> call;
   };
+  // Calculation 4 is no servant's: the report of that internal error takes memory too.
   const std::vector<Case> cases{
       {"ZGWSLO", [&] { std::filesystem::remove(mslave::slavefiles[3].output); }, [&] { zgwslo(status); }},
       {"ZGRSLO", write_output, [&] { zgrslo(3, status); }},
+      {"ZGWSLO", [] { mslave::thisslavekmstsl = 4; },
+       [&] {
+         zgwslo(status);
+         mslave::thisslavekmstsl = 3;
+       }},
+      {"ZGRSLO", [] {}, [&] { zgrslo(4, status); }},
   };
   for (const Case& c : cases) {
     int own_failures = 0;
