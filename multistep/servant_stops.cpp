@@ -331,6 +331,8 @@ void zgcmsf(std::string_view reason, Status& status) {
     } else if (reason == kOutOfRange) {
       line = kOutOfRange;
     } else {
+      // Another reason is a fault of the program. A run that is failing keeps its own error, which this routine
+      // never disturbs: the fault is told only in a run without one.
       if (!failing) Routine("ZGCMSF", status).internal_error(concat("E-Unexpected StopReason: ", reason));
       return;
     }

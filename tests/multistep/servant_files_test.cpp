@@ -266,6 +266,25 @@ TEST_F(ServantFiles, AMasterStopFileHoldsTheWholeStatusOrTheWordOutrange) {
   }
 }
 
+// Another reason is an internal error of a run without an error, and leaves the error of a failing run as it
+// is; no Master Stop file is made either way.
+TEST_F(ServantFiles, AStopForAnotherReasonMakesNoMasterStopFile) {
+  mslave::isslave = true;
+  mslave::thisslavemasterstopfile = "master-stop";
+  for (const std::string_view before : {"", "E-Could not read the data"}) {
+    fs::remove("master-stop");
+    status = before;
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    zgcmsf("finished", status);
+    EXPECT_EQ(status.text(), before.empty() ? "E-Unexpected StopReason: finished" : before);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, before.empty()) << before;
+    EXPECT_EQ(terminal().find("(ERROR RETURN FROM ROUTINE: ZGCMSF)") != std::string::npos, before.empty())
+        << before;
+    EXPECT_FALSE(fs::exists("master-stop")) << before;
+  }
+}
+
 TEST_F(ServantFiles, AServantTakesTheMastersSetsAndEnlargesItsStoresForThem) {
   // The master's sets: two sets of 3 and 2 elements, one subset, one read statement.
   dqinc5::numst = 2;
