@@ -403,6 +403,9 @@ int Turn::run() {
     routine_.internal_error("E-DUCMEM too small");
     return 0;
   }
+  // The value slices of the turn are made as each is filled, after these copies rather than before them: the
+  // copies only fill the scratch memories, so a lack of memory for a slice ends the turn with the same report,
+  // and leaves the same state, as it would before them.
   const Copies var_at = gathering_.copy(var_cs, point_.current, point_.updated);
   const Copies exp_at = ok() ? gathering_.copy(exp_cs, point_.current, point_.updated) : Copies{};
   const auto bound_copies = [&](int cs) {
@@ -479,7 +482,7 @@ int Turn::run() {
   cp_.var_components = var_list_;
   cp_.etol = dqcomp::cpeactol(c_);
   cp_.vtol = dqcomp::cpbactol(c_);
-  call_.euler_step = point_.current ? zgpf1.kpass : 0;
+  call_.euler_step = zgpf1.kpass;
   multistep::zgcps1(cp_, call_, routine_.status());
   if (!ok()) return 0;
   if (point_.action == "end") write_information();
@@ -570,14 +573,11 @@ void flag_columns(const Routine& routine) {
   routine.trace();
 }
 
-}  // namespace
-
-void zgcpsc(std::string_view action, const ComplementarityOptions& options, const SubintervalFractions&,
-            bool& usable, Status& status) {
-  const Routine routine("ZGCPSC", status);
-  const std::optional<Point> point = point_of(action);
-  if (!point) return routine.internal_error("E-Unexpected ACTION");
-  const std::string_view a = point->action;
+// The work of one call, after its action is known.
+void process_states(const Point& point, const ComplementarityOptions& options, bool& usable,
+                    const Routine& routine) {
+  Status& status = routine.status();
+  const std::string_view a = point.action;
 
   if (a == "acc" || (a == "end-step" && zgpf1.kpass == 1)) {
     flag_columns(routine);
@@ -613,23 +613,16 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options, cons
   }
   if (routine.failed()) return;
 
-  // The lists of a turn (its sets, its components, the labels of its information) are memory of this routine:
-  // a lack of it is this routine's allocation failure, reported with its trace, not an exception out of it.
-  bool turns_done = false;
-  with_work_arrays(routine, [&] {
-    int position = 0;
-    for (int c = 1; c <= dqcomp::numcp; ++c) {
-      call.offset = position;
-      // The states are written one after another into DCPCST entries: a start beyond them is a fault of the
-      // program, and would write past them.
-      if (position > dqcomp::dcpcst) return routine.internal_error("E-DCPCST too small");
-      const int components = Turn(c, *point, call, routine).run();
-      if (routine.failed()) return;
-      position += components;
-    }
-    turns_done = true;
-  });
-  if (!turns_done) return;
+  int position = 0;
+  for (int c = 1; c <= dqcomp::numcp; ++c) {
+    call.offset = position;
+    // The states are written one after another into DCPCST entries: a start beyond them is a fault of the
+    // program, and would write past them.
+    if (position > dqcomp::dcpcst) return routine.internal_error("E-DCPCST too small");
+    const int components = Turn(c, point, call, routine).run();
+    if (routine.failed()) return;
+    position += components;
+  }
 
   if (a == "acc") return rebuild_closure_and_shocks(routine);
   if (a == "end") {
@@ -640,9 +633,7 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options, cons
     // Whether an approximate run was asked for, as the Command file set it: the run's own switch is cleared for
     // the post-sim job and for the one-step solve after a structural singularity, and would then have the
     // user told to remove "complementarity do_approx_run = no ;", a statement the Command file does not have.
-    decide(call, options.approximate_run, usable, routine);
-    routine.trace();
-    return;
+    return decide(call, options.approximate_run, usable, routine);
   }
   if (a == "rep-states") {
     routine.say(
@@ -652,6 +643,22 @@ void zgcpsc(std::string_view action, const ComplementarityOptions& options, cons
         R"( Search the LOG file from the top looking for "singular" in\x\n  order to find the start of this very %t. **\n)",
         "long error message");
   }
+}
+
+}  // namespace
+
+void zgcpsc(std::string_view action, const ComplementarityOptions& options, const SubintervalFractions&,
+            bool& usable, Status& status) {
+  const Routine routine("ZGCPSC", status);
+  // The texts of its messages (the report of an internal error among them), the lists of each
+  // complementarity's turn (its sets, its components, the labels of its information) and the records of the
+  // files it writes are memory of this routine: a lack of it is this routine's allocation failure, reported
+  // with its trace, not an exception out of it.
+  with_work_arrays(routine, [&] {
+    const std::optional<Point> point = point_of(action);
+    if (!point) return routine.internal_error("E-Unexpected ACTION");
+    process_states(*point, options, usable, routine);
+  });
   routine.trace();
 }
 

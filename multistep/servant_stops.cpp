@@ -294,12 +294,11 @@ void zgmwsf(bool report_elapsed, MasterJump& jump, RangeFlags& range, Status& st
 
 bool zgslst(Status& status) {
   const Routine routine("ZGSLST", status);
-  if (!mslave::isslave) {
-    routine.internal_error("E-Non-servant should not call this routine");
-    return false;
-  }
   bool told = false;
+  // The name of the file, the words of the message and the report of an internal error take memory: a lack of
+  // it is this routine's allocation failure, under its name.
   with_work_arrays(routine, [&] {
+    if (!mslave::isslave) return routine.internal_error("E-Non-servant should not call this routine");
     if (!qvflexst(mslave::thisslavestopfile)) return;
     told = true;
     qvd1fl(mslave::thisslavestopfile, false, status);
@@ -332,6 +331,8 @@ void zgcmsf(std::string_view reason, Status& status) {
     } else if (reason == kOutOfRange) {
       line = kOutOfRange;
     } else {
+      // Another reason is a fault of the program. A run that is failing keeps its own error, which this routine
+      // never disturbs: the fault is told only in a run without one.
       if (!failing) Routine("ZGCMSF", status).internal_error(concat("E-Unexpected StopReason: ", reason));
       return;
     }
@@ -383,10 +384,12 @@ void append_servant_log(int kmstsl, const Routine& routine) {
 
 void zgaslf(int kmstsl, Status& status) {
   const Routine routine("ZGASLF", status);
-  if (!mslave::ismaster) return routine.internal_error("E-Non-master should not call this routine");
-  // The LOG's lines, the names of the files and the words of the messages take memory: a lack of it is this
-  // routine's allocation failure, under its name.
-  with_work_arrays(routine, [&] { append_servant_log(kmstsl, routine); });
+  // The LOG's lines, the names of the files, the words of the messages and the report of an internal error
+  // take memory: a lack of it is this routine's allocation failure, under its name.
+  with_work_arrays(routine, [&] {
+    if (!mslave::ismaster) return routine.internal_error("E-Non-master should not call this routine");
+    append_servant_log(kmstsl, routine);
+  });
 }
 
 }  // namespace yarv

@@ -47,7 +47,7 @@ struct Complementarity {
 // What the call is for and what it leaves for its caller.
 struct StateCall {
   std::string_view action;         // "acc", "end-step", "end-subint", "end" or "rep-states"
-  int euler_step = 0;              // for "end-step" and "rep-states"
+  int euler_step = 0;              // the current Euler step; looked at only for "end-step"
   int offset = 0;                  // of this complementarity's states in dqcomp::cpcst
   bool heading = false;            // the summary's heading has been printed for this subinterval
   bool approximate_run = false;    // the simulation makes an approximate run

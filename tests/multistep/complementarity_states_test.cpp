@@ -464,6 +464,51 @@ TEST_F(ComplementarityStates, WithoutRoomForItsWorkListsItFailsWithItsOwnTrace) 
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCPSC)"));
 }
 
+// Every action, short of memory at any point (a message, a list of a turn, the information header, the closing
+// of the SLC file, the decision after the last complementarity, the report of an unknown action): each refused
+// allocation is the routine's own failure, with its report and its trace line, and nothing is thrown past it.
+TEST_F(ComplementarityStates, WithoutMemoryAtAnyPointEachActionFailsWithItsOwnTrace) {
+  struct Case {
+    std::string_view action;
+    bool slc_open;  // a new SLC file is open for "end" to write to and close
+  };
+  // An unknown word, whose report of the internal error is memory of the routine too.
+  const std::vector<Case> cases{{"acc", false}, {"end-step", false}, {"end-subint", false}, {"end", true},
+                                {"end", false}, {"rep-states", false}, {"finish", false}};
+  zgpf1.kpass = 1;
+  zgpf1.nsubint = 2;  // "end-subint" prints its heading
+  options.approximate_run = true;
+  zgslc1.unit = new_unit("SLC", status);
+  for (const Case& c : cases) {
+    int own_failures = 0;
+    for (std::size_t size = 1; size <= 400; ++size) {
+      SCOPED_TRACE(concat(c.action, c.slc_open ? " with the SLC file " : " ", std::to_string(size)));
+      status.clear();
+      if (c.slc_open) {
+        ASSERT_TRUE(opflpn(zgslc1.unit, "run.slc", "new", "header", status));
+        zgslc1.open = true;
+      }
+      // A state change over the simulation, so that "end" and "end-subint" have a problem to decide on.
+      set_values({85, 50, 80}, {0, 0}, {88, 50, 100}, {0, -0.5f});
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { process(c.action); });
+      EXPECT_FALSE(refusal.thrown);
+      if (refusal.used && status.text() == "E-Insufficient memory") {
+        ++own_failures;
+        const std::string shown = take_terminal();
+        EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
+        EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGCPSC)")) << shown;
+      }
+      if (zgslc1.open) {
+        Status own;
+        clseq(zgslc1.unit, "delete", own);
+        zgslc1.open = false;
+      }
+    }
+    EXPECT_GT(own_failures, 0) << c.action;
+  }
+}
+
 // An action is known by its first characters, as many as its word has, the longer words tried before "end":
 // what follows them is not looked at.
 TEST_F(ComplementarityStates, AnActionIsKnownByTheCharactersOfItsWord) {

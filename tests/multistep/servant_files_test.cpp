@@ -266,6 +266,25 @@ TEST_F(ServantFiles, AMasterStopFileHoldsTheWholeStatusOrTheWordOutrange) {
   }
 }
 
+// Another reason is an internal error of a run without an error, and leaves the error of a failing run as it
+// is; no Master Stop file is made either way.
+TEST_F(ServantFiles, AStopForAnotherReasonMakesNoMasterStopFile) {
+  mslave::isslave = true;
+  mslave::thisslavemasterstopfile = "master-stop";
+  for (const std::string_view before : {"", "E-Could not read the data"}) {
+    fs::remove("master-stop");
+    status = before;
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    zgcmsf("finished", status);
+    EXPECT_EQ(status.text(), before.empty() ? "E-Unexpected StopReason: finished" : before);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, before.empty()) << before;
+    EXPECT_EQ(terminal().find("(ERROR RETURN FROM ROUTINE: ZGCMSF)") != std::string::npos, before.empty())
+        << before;
+    EXPECT_FALSE(fs::exists("master-stop")) << before;
+  }
+}
+
 TEST_F(ServantFiles, AServantTakesTheMastersSetsAndEnlargesItsStoresForThem) {
   // The master's sets: two sets of 3 and 2 elements, one subset, one read statement.
   dqinc5::numst = 2;
@@ -766,6 +785,64 @@ TEST_F(MasterWithServant, TakesTheServantsUpdatedCoefficientsIntoACopyItMakesFor
       EXPECT_THAT(said, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ZGRSLO)\n   (", status.text(), ")"))) << said;
       EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
     }
+  }
+}
+
+
+// The Slave Output file's writer and reader, short of memory: each refused allocation (of a name, a record, a
+// message) is the failure of the routine that needed it, with its report and its trace line, nothing is thrown
+// past it, and the file is closed.
+TEST_F(MasterWithServant, WithoutMemoryTheSlaveOutputFileRoutinesFailWithTheirOwnTrace) {
+  constexpr std::string_view token = "0123456789abcdef0123456789abcdef";
+  mslave::slavejobtoken[3] = token;
+  mslave::slaveend[3] = 0;
+  mslave::thisslavekmstsl = 3;
+  mslave::thisslaveoutputfile = mslave::slavefiles[3].output;
+  mslave::thisslavejobtoken = token;
+  const auto write_output = [&] {
+    Status own;
+    std::filesystem::remove(mslave::slavefiles[3].output);
+    zgwslo(own);
+    std::ofstream(mslave::slavefiles[3].solution) << "the servant's Solution file";
+    fs::remove(mslave::slavefiles[3].checksums);
+    mslave::slavefilenames(3);
+    mslave::writeslavechecksums(mslave::slavefiles[3].solution, own);
+    ASSERT_FALSE(own.failed()) << own.text();
+  };
+  struct Case {
+    std::string_view routine;
+    std::function<void()> prepare;
+    std::function<void()> call;
+  };
+  // Calculation 4 is no servant's: the report of that internal error takes memory too.
+  const std::vector<Case> cases{
+      {"ZGWSLO", [&] { std::filesystem::remove(mslave::slavefiles[3].output); }, [&] { zgwslo(status); }},
+      {"ZGRSLO", write_output, [&] { zgrslo(3, status); }},
+      {"ZGWSLO", [] { mslave::thisslavekmstsl = 4; },
+       [&] {
+         zgwslo(status);
+         mslave::thisslavekmstsl = 3;
+       }},
+      {"ZGRSLO", [] {}, [&] { zgrslo(4, status); }},
+  };
+  for (const Case& c : cases) {
+    int own_failures = 0;
+    for (std::size_t size = 1; size <= 600; ++size) {
+      SCOPED_TRACE(concat(c.routine, " ", std::to_string(size)));
+      c.prepare();
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      EXPECT_FALSE(refusal.thrown);
+      // However far it got, the file is no longer held by a unit.
+      EXPECT_EQ(unit_of_file(trimmed(mslave::slavefiles[3].output)), 0);
+      if (!refusal.used || status.text() != "E-Insufficient memory") continue;
+      ++own_failures;
+      const std::string shown = take_terminal();
+      EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
+      EXPECT_THAT(shown, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")"))) << shown;
+    }
+    EXPECT_GT(own_failures, 0) << c.routine;
   }
 }
 

@@ -101,6 +101,9 @@ TEST_F(ServantStopsMemory, EachRefusedAllocationIsTheFailureOfTheRoutineThatNeed
          zgmsse(jump, range, status);
        }},
       {"ZGASLF", "", [] {}, [&] { zgaslf(3, status); }},
+      // Called where they must not be: the report of that internal error takes memory too.
+      {"ZGASLF", "", [] { mslave::ismaster = false; }, [&] { zgaslf(3, status); }},
+      {"ZGSLST", "", [] { mslave::isslave = false; }, [&] { zgslst(status); }},
       {"ZGMWSF", "", servant_finished,
        [&] {
          MasterJump jump;
