@@ -20,15 +20,15 @@ void settle_output_statements(const AxsStart& model, const RunOptions& options, 
   actions.assertions = actions.assertion_count > 0;
 }
 
-std::vector<std::string> describe_actions(const AxsStart& model, const RunActions& actions,
-                                          bool equations_file) {
+std::vector<std::string> describe_actions(const AxsStart& model, const RunActions& actions, bool equations_file,
+                                          Status& status) {
   std::vector<std::string> lines;
   if (equations_file) {
     const bool condensed = dqinc1::numeq != model.equations_before_condensation;
     lines.push_back(concat("create the Equations file", condensed ? " (for the condensed system)" : ""));
   }
   const auto add = [&](std::string_view verb, int count, std::string_view statements) {
-    if (count > 0) lines.push_back(concat(verb, " ", qvaitc(count), " ", statements));
+    if (count > 0) lines.push_back(concat(verb, " ", qvpitc(count, status), " ", statements));
   };
   add("produce", actions.display_count, "DISPLAYs");
   add("carry out", actions.write_count, "WRITEs");
@@ -97,7 +97,7 @@ void zbcdpd(const AxsStart& model, const RunActions& actions, bool stop_if_none,
   const bool equations_file = actions.equations && model.equations_file_count > 0;
   if (equations_file && !model.switches.creates_equations_file)
     return routine.internal_error("E-SKPSMD problem");
-  const std::vector<std::string> lines = describe_actions(model, actions, equations_file);
+  const std::vector<std::string> lines = describe_actions(model, actions, equations_file, status);
   for (const std::string& line : lines) routine.say("     o can %t", line);
   if (lines.empty()) routine.say("     o can carry out no actions (as yet)");
   if (routine.failed() || !lines.empty() || !stop_if_none) return;
