@@ -42,6 +42,10 @@ void count_simulation_arrays(const ArrayDemand& demand, Estimate& e) {
   const bool two_point = dqinc1::method == "gragg" || dqinc1::method == "midpt";
   const double calculations = (e.subtotals + 1) * e.results * zgpf1.nmstsl;
   const double step = e.results * (two_point ? e.subtotals + 3 : 2);
+  // Two descriptions of the shock array's length disagree: the estimate counts the components of the largest
+  // variable once, the allocation (allsh) twice. The estimate keeps its own count, so that its figures and the
+  // MMSHKUSE of its report stay comparable with those of earlier runs; it is short by the components of the
+  // largest variable, in reals.
   e.shocks = e.columns - e.rows + e.largest + 1;
   e.movements = zgpf1.nsubint > 1 || zgrcw1.automatic_accuracy ? e.results : 1;
   e.levels_results = simulating ? e.results : 1;
