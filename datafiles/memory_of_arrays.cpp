@@ -42,6 +42,10 @@ void count_simulation_arrays(const ArrayDemand& demand, Estimate& e) {
   const bool two_point = dqinc1::method == "gragg" || dqinc1::method == "midpt";
   const double calculations = (e.subtotals + 1) * e.results * zgpf1.nmstsl;
   const double step = e.results * (two_point ? e.subtotals + 3 : 2);
+  // Two descriptions of the shock array's length disagree: the estimate counts the components of the largest
+  // variable once, the allocation (allsh) twice. The estimate keeps its own count, so that its figures and the
+  // MMSHKUSE of its report stay comparable with those of earlier runs; it is short by the components of the
+  // largest variable, in reals.
   e.shocks = e.columns - e.rows + e.largest + 1;
   e.movements = zgpf1.nsubint > 1 || zgrcw1.automatic_accuracy ? e.results : 1;
   e.levels_results = simulating ? e.results : 1;
@@ -159,6 +163,18 @@ Values count_tables(bool equations, const AxsStart& model, const ExtraStatementC
   return tables;
 }
 
+void report_tables(bool equations, float bytes, const Routine& routine) {
+  const bool large = bytes > 999999.0f;
+  // The unit belongs to the literal that follows the figure, so that a wrapped line keeps it whole.
+  const std::string_view amount =
+      large ? R"(\n  (the ZGMEM2 part) in this program will be approximately %s MB (megabytes).)"
+            : R"(\n  (the ZGMEM2 part) in this program will be approximately %s KB (kilobytes).)";
+  routine.say(concat(R"(\n Memory required for arrays whose size is \n%s\x)", amount),
+              "   determined by the Zuvel file and condensation",
+              amount_text(large ? in_megabytes(bytes) : bytes / 1024, routine.status()));
+  report_reservations(equations, routine);
+}
+
 }  // namespace
 
 // No caller code is taken, so "E-Unexpected CALLER" cannot arise: this program is the only caller, and it
@@ -176,7 +192,8 @@ void zgmem1(const ArrayDemand& demand, Status& status) {
   if (demand.model_report) count_system_arrays(estimate);
   if (dqinc1::pgdsim || demand.shock_statements) count_simulation_arrays(demand, estimate);
   derive_phase_figures(demand, estimate);
-  if (zgdebg::debg(96)) report_estimate(demand, estimate, routine);
+  // The texts of the report are strings: a lack of memory for one is this routine's allocation failure.
+  if (zgdebg::debg(96)) with_work_arrays(routine, [&] { report_estimate(demand, estimate, routine); });
   routine.trace();
 }
 
@@ -185,15 +202,8 @@ void zgmem2(bool equations, const AxsStart& model, const ExtraStatementCounts& e
   const Routine routine("ZGMEM2", status);
   const float bytes = zgmemwf::tmem2 = static_cast<float>(count_tables(equations, model, extras).bytes());
   if (!zgdebg::debg(96)) return;
-  const bool large = bytes > 999999.0f;
-  // The unit belongs to the literal that follows the figure, so that a wrapped line keeps it whole.
-  const std::string_view amount = large
-                                      ? R"(\n  (the ZGMEM2 part) in this program will be approximately %s MB (megabytes).)"
-                                      : R"(\n  (the ZGMEM2 part) in this program will be approximately %s KB (kilobytes).)";
-  routine.say(concat(R"(\n Memory required for arrays whose size is \n%s\x)", amount),
-              "   determined by the Zuvel file and condensation",
-              amount_text(large ? in_megabytes(bytes) : bytes / 1024, status));
-  report_reservations(equations, routine);
+  // The texts of the report are strings: a lack of memory for one is this routine's allocation failure.
+  with_work_arrays(routine, [&] { report_tables(equations, bytes, routine); });
   routine.trace();
 }
 

@@ -105,8 +105,11 @@ void zgtmem(const MemoryQuestion& question, Status& status) {
   Status own;
   const Routine routine("ZGTMEM", own);
   const Totals totals = add_up(question);
-  report_total(question, totals, routine);
-  if (zgdebg::debg(96) || status.failed()) report_details(question.use_ma48, totals, routine);
+  // The texts of the report are strings: a lack of memory for one is this routine's allocation failure.
+  with_work_arrays(routine, [&] {
+    report_total(question, totals, routine);
+    if (zgdebg::debg(96) || status.failed()) report_details(question.use_ma48, totals, routine);
+  });
   if (routine.failed()) status = own;
 }
 

@@ -20,15 +20,17 @@ void settle_output_statements(const AxsStart& model, const RunOptions& options, 
   actions.assertions = actions.assertion_count > 0;
 }
 
-std::vector<std::string> describe_actions(const AxsStart& model, const RunActions& actions,
-                                          bool equations_file) {
+// The lines and the texts of their messages are strings: a lack of memory for one is the allocation failure
+// of zbcdpd, which lists them. The digits of a count are qvpitc's, whose lack of memory is its own failure.
+std::vector<std::string> describe_actions(const AxsStart& model, const RunActions& actions, bool equations_file,
+                                          Status& status) {
   std::vector<std::string> lines;
   if (equations_file) {
     const bool condensed = dqinc1::numeq != model.equations_before_condensation;
     lines.push_back(concat("create the Equations file", condensed ? " (for the condensed system)" : ""));
   }
   const auto add = [&](std::string_view verb, int count, std::string_view statements) {
-    if (count > 0) lines.push_back(concat(verb, " ", qvaitc(count), " ", statements));
+    if (count > 0) lines.push_back(concat(verb, " ", qvpitc(count, status), " ", statements));
   };
   add("produce", actions.display_count, "DISPLAYs");
   add("carry out", actions.write_count, "WRITEs");
@@ -56,12 +58,8 @@ void name_clashing_file(const Routine& routine, int file, int version) {
   }
 }
 
-}  // namespace
-
-RunActions zgpop(const AxsStart& model, const RunOptions& options, int numds, bool complementarities,
-                 Status& status) {
-  const Routine routine("ZGPOP", status);
-  RunActions actions;
+void settle_actions(const AxsStart& model, const RunOptions& options, int numds, bool complementarities,
+                    const Routine& routine, RunActions& actions) {
   settle_output_statements(model, options, numds, actions);
   actions.equations = model.switches.linear_system && !options.no_equations;
   // Mends a run that was asked to simulate and silently did not: with "NEQ = yes ;" there are no equations
@@ -69,7 +67,7 @@ RunActions zgpop(const AxsStart& model, const RunOptions& options, int numds, bo
   if (dqinc1::pgdsim && model.switches.linear_system && options.no_equations && !options.no_simulation) {
     routine.say(R"(\n \%\%WARNING. No simulation is done: "NEQ = yes ;" leaves no equations to solve.)");
     routine.say(R"(   [Say "simulation = no ;", or remove "NEQ = yes ;".])");
-    if (routine.failed()) return actions;
+    if (routine.failed()) return;
     count_warning();
   }
   dqinc1::pgdsim = dqinc1::pgdsim && actions.equations && !options.no_simulation;
@@ -83,6 +81,17 @@ RunActions zgpop(const AxsStart& model, const RunOptions& options, int numds, bo
         "Complementarity statements", "your Command file if it is there");
     routine.fail("E-Must do final updates when are complementarities");
   }
+}
+
+}  // namespace
+
+RunActions zgpop(const AxsStart& model, const RunOptions& options, int numds, bool complementarities,
+                 Status& status) {
+  const Routine routine("ZGPOP", status);
+  RunActions actions;
+  // The texts of the messages are strings: a lack of memory for one is this routine's allocation failure.
+  with_work_arrays(routine,
+                   [&] { settle_actions(model, options, numds, complementarities, routine, actions); });
   return actions;
 }
 
@@ -97,19 +106,24 @@ void zbcdpd(const AxsStart& model, const RunActions& actions, bool stop_if_none,
   const bool equations_file = actions.equations && model.equations_file_count > 0;
   if (equations_file && !model.switches.creates_equations_file)
     return routine.internal_error("E-SKPSMD problem");
-  const std::vector<std::string> lines = describe_actions(model, actions, equations_file);
-  for (const std::string& line : lines) routine.say("     o can %t", line);
-  if (lines.empty()) routine.say("     o can carry out no actions (as yet)");
-  if (routine.failed() || !lines.empty() || !stop_if_none) return;
-  routine.say(R"(\n \%\% Stopping because are no actions to carry out.)");
-  routine.fail("E-No actions to carry out");
+  with_work_arrays(routine, [&] {
+    const std::vector<std::string> lines = describe_actions(model, actions, equations_file, status);
+    for (const std::string& line : lines) routine.say("     o can %t", line);
+    if (lines.empty()) routine.say("     o can carry out no actions (as yet)");
+    if (routine.failed() || !lines.empty() || !stop_if_none) return;
+    routine.say(R"(\n \%\% Stopping because are no actions to carry out.)");
+    routine.fail("E-No actions to carry out");
+  });
 }
 
 void zgcaa(const RunOptions& options, bool low_memory, bool final_updates, Status& status) {
   const Routine routine("ZGCAA", status);
+  // The texts of the message are strings: a lack of memory for one is this routine's allocation failure.
   const auto refuse = [&](std::string_view link, std::string_view what, std::string_view reason) {
-    routine.say(concat(R"(\n \%\% Automatic accuracy cannot be used )", link, "%s"), what);
-    routine.fail(reason);
+    with_work_arrays(routine, [&] {
+      routine.say(concat(R"(\n \%\% Automatic accuracy cannot be used )", link, "%s"), what);
+      routine.fail(reason);
+    });
   };
   if (options.newton) return refuse("with ", "Newton's method.", "E-Aut acc and Newton incompatible");
   if (low_memory) {
@@ -135,11 +149,14 @@ void zgntds(std::string_view display_file, Status& status) {
       if (is_blank(name)) continue;
       if (is_blank(display_file)) return routine.internal_error("E-FLEN/LDSPF problem");
       if (case_sensitive ? !same_text(name, display_file) : !icceq2(name, display_file)) continue;
-      name_clashing_file(routine, file, version);
-      if (status.failed()) return;
-      routine.say(R"(  must be different from the name \b'%t'\b of the Display file.)", display_file);
-      routine.say(" You must change one of these names and rerun this.");
-      return routine.fail("E-Display file is same as for another file");
+      // The texts of the message are strings: a lack of memory for one is this routine's allocation failure.
+      return with_work_arrays(routine, [&] {
+        name_clashing_file(routine, file, version);
+        if (status.failed()) return;
+        routine.say(R"(  must be different from the name \b'%t'\b of the Display file.)", display_file);
+        routine.say(" You must change one of these names and rerun this.");
+        routine.fail("E-Display file is same as for another file");
+      });
     }
   }
 }

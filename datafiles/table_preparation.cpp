@@ -79,13 +79,16 @@ void zgpreq(Status& status) {
   if (!status.failed()) zgobsz(numeq, eqnind, eqstn, eqpgch, neq, status);
   if (!status.failed()) zgrcbf(status);
   if (routine.failed()) return;
-  Status rows, columns;
-  incpar(totrow, dqinc5::mmnrow, "MMNROW", rows);
-  incpar(totcol, dqinc5::mmncol, "MMNCOL", columns);
-  if (!rows.failed() && !columns.failed()) return;
-  routine.say(R"(\n \%\% At least one of the parameters MMNROW,MMNCOL %s)",
-              "has a value which is too small.");
-  routine.fail("E-At least one of MMNROW,MMNCOL is too small");
+  // The texts of the messages are strings: a lack of memory for one is this routine's allocation failure.
+  with_work_arrays(routine, [&] {
+    Status rows, columns;
+    incpar(totrow, dqinc5::mmnrow, "MMNROW", rows);
+    incpar(totcol, dqinc5::mmncol, "MMNCOL", columns);
+    if (!rows.failed() && !columns.failed()) return;
+    routine.say(R"(\n \%\% At least one of the parameters MMNROW,MMNCOL %s)",
+                "has a value which is too small.");
+    routine.fail("E-At least one of MMNROW,MMNCOL is too small");
+  });
 }
 
 void zgcvc(char action, Status& status) {

@@ -12,7 +12,10 @@ namespace {
 
 using namespace logical_files;
 
-// Passes over the next array of a Header Array file and returns its header.
+// Passes over the next array of a Header Array file and returns its header. Its one caller passes over arrays
+// whose header record it has not read, and needs only their headers: so the routine always reads the header
+// record itself, and neither takes a flag for a record already read nor hands back the array's type or the
+// count of blocks of element names it skipped.
 std::string skip1ha(int unit, Status& status) {
   const Routine routine("SKIP1HA", status);
   InputRecord header_record(unit, 4);

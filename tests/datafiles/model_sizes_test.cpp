@@ -76,6 +76,20 @@ TEST_F(ModelSizesTest, BothCapacitiesAreReportedWhenTooSmall) {
   EXPECT_THAT(terminal(), HasSubstr("'MMNCOL'"));
 }
 
+// The capacities' messages take memory: whichever allocation is refused, zgpreq fails with its trace, and nothing
+// is thrown past it.
+TEST_F(ModelSizesTest, ARefusedAllocationWhileReportingTheCapacitiesIsTheFailureOfZgpreq) {
+  for (std::size_t refused = 1; refused <= 256; ++refused) {
+    SCOPED_TRACE(refused);
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(refused, [&] { zgpreq(status); });
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPREQ)"));
+  }
+}
+
 // A text file's record length is worked out from the longest of its reads: 16 characters a value and one more.
 // A condensed variable of more components than an integer holds is held at the largest integer, not wrapped
 // round, and its columns are refused before the model report is made.
