@@ -257,7 +257,11 @@ bool qvcdt(char expected, char found, Status& status) {
     return false;
   }
   if (expected == found) return true;
-  routine.say(R"( \nExpected %t data but found %t data on the file.)", kind_name(expected), kind_name(found));
+  // The message is made of strings: a lack of memory for one is this check's own allocation failure, reported
+  // under its name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] {
+    routine.say(R"( \nExpected %t data but found %t data on the file.)", kind_name(expected), kind_name(found));
+  });
   routine.trace();
   return false;
 }

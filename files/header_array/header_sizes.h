@@ -58,6 +58,8 @@ SizeMatch qvchmd2(const Dimensions7& expected, int ndim, const Dimensions7& foun
 SizeMatch qvchmd(const Dimensions7& expected, int ndim, const Dimensions7& found, Status& status);
 
 // True when two kinds of data ('r', 'i' or 'c') agree; otherwise it says which was expected and found.
+// Two descriptions of this check disagree on the order of its two kinds: one puts the kind found first, the
+// other the kind expected. We take the expected kind first, in the order in which the message names them.
 bool qvcdt(char expected, char found, Status& status);
 
 }  // namespace yarv

@@ -285,6 +285,23 @@ TEST_F(TableMemory, WithoutRoomForALongLineTheHowMuchDataParserFailsUnderItsName
   EXPECT_EQ(found.sizes[0], 3);
 }
 
+// The message that tells a kind of data found from the one expected is made of strings: every allocation that it
+// makes is refused in turn, and each refusal is the check's own allocation failure, traced under its name.
+TEST_F(TableMemory, EveryAllocationOfTheMessageOfTheKindCheckIsItsOwnFailure) {
+  const int refused = expect_each_refusal_its_own("QVCDT", [&](std::size_t size) {
+    status.clear();
+    take_terminal();
+    return allocations::refuse_allocation(size, [&] { EXPECT_FALSE(qvcdt('i', 'r', status)); });
+  });
+  EXPECT_GT(refused, 0);
+  // With the memory, the kinds are told apart and no error is set.
+  status.clear();
+  take_terminal();
+  EXPECT_FALSE(qvcdt('i', 'r', status));
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(take_terminal(), HasSubstr("Expected integer data but found real data on the file."));
+}
+
 // Without a record length, a spreadsheet line of integers holds the whole vector: 1237 values make a line of
 // 13608 characters, whose string grows to room for 15360 and its terminating null, a size that nothing else of
 // the write asks for. Without that room the writer fails under its name and writes no line.

@@ -256,6 +256,31 @@ TEST_F(TextArrays, AnIntegerRowGivenInAnotherShapeIsReadByItsLayout) {
   }
 }
 
+// A single list of integers written as a spreadsheet says so on its "how much data" line, although a list
+// in row or column order has no order word: its values stand on one line of more than 500 characters, which
+// a list read free-form takes, and a list read by lines, as one without the word is, does not.
+TEST_F(TextArrays, ASingleIntegerListWrittenAsASpreadsheetSaysSoAndReadsBack) {
+  TextArrayRequest request = whole({100}, "sso");
+  const Lines lines = written_by([&](int unit) {
+    request.action = 'w';
+    request.unit = unit;
+    std::vector<int> values = one_to<int>(100);
+    EXPECT_TRUE(rwi2tx(request, values, status)) << terminal();
+  });
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], " 100, integer spreadsheet;");
+  EXPECT_GT(lines[2].size(), 500u);
+  EXPECT_EQ(read<int>(whole({100})), one_to<int>(100)) << terminal();
+  EXPECT_TRUE(status.blank()) << status.text();
+
+  // The same values under a line without the word are not read back.
+  write_file("data.txt", concat(" 100 integer ;\n", lines[2], "\n"));
+  take_terminal();
+  qvsrec(true);
+  EXPECT_THAT(read<int>(whole({100})), ElementsAre());
+  EXPECT_THAT(terminal(), HasSubstr("Line is too long."));
+}
+
 // A record length of 80 holds 6 integers of a spreadsheet row; with none the row stays on one line.
 TEST_F(TextArrays, IntegerSpreadsheetRowsKeepWithinTheRecordLength) {
   TextArrayRequest request = whole({1, 7}, "sso");

@@ -60,6 +60,9 @@ void check_images_have_names(const SetMapping& mapping, std::span<const int> val
   routine.fail("E-Mapping value out of range");
 }
 
+// Two descriptions of this block disagree on the variables it lists: one says those whose status is 'b' or
+// 'c', the others those whose status is neither. We list the latter: the section "#VARIABLES" before it
+// already lists the condensed ('c') and backsolved ('b') variables, and "#NCVARIABLES" adds the others.
 bool is_listed(char vcstat) { return vcstat != 'b' && vcstat != 'c'; }
 
 std::string variable_line(const VariableTablesView& variables, std::size_t v, bool with_components) {

@@ -36,6 +36,10 @@ std::string statement(const HowMuchDataRequest& request, std::string_view dftopt
   std::string line = " ";
   for (const int size : retained.shown()) line += qvaitc(size) + (dftopt == "sso" ? request.separator : ' ');
   line += request.kind == 'i' ? " integer " : " real ";
+  // A spreadsheet is named whatever its number of dimensions, while a single list in row or column order has
+  // no order word: a single list of integers in a spreadsheet stands on lines as long as the record length
+  // allows, which may be thousands of characters, and the word has it read back free-form, which takes them;
+  // a list without an order word is read back by lines of at most 500 characters.
   if (dftopt == "sso") {
     line += "spreadsheet";
   } else if (retained.count > 1) {

@@ -232,6 +232,8 @@ class Parser {
     found_.kind = expected_kind_.value_or('x');
     found_.dftopt = "xxx";
     routine_.say(R"(Line: %t \n)", line_);
+    // An error already in the status (an internal error of the kind check, a lack of memory, a message that
+    // could not be written) is the cause of the failure and is kept rather than replaced by this one.
     if (!routine_.failed() && !qvrec()) routine_.fail("E-Unexpected input in non-recovery mode");
   }
 
@@ -268,6 +270,11 @@ HowMuchData txhmdf(int unit, std::optional<char> expected_kind, const NameCapaci
 HowMuchData txhmd2(int unit, std::optional<char> expected_kind, Status& status) {
   const Routine routine("TXHMD2", status);
   HowMuchData found = txhmdf(unit, expected_kind, {80, 80, 80}, status);
+  // Two descriptions of this reader differ on a faulty line outside recovery mode: one turns every failed
+  // line into this error, the other only one in recovery mode, where the parser leaves the status alone. We
+  // keep an error that the parser has set: "E-Unexpected input in non-recovery mode" is the status of all
+  // faulty text input outside recovery mode, and an internal error or a lack of memory is the cause, which
+  // this one would hide. A missing line, or a faulty one in recovery mode, becomes this error.
   if (!routine.failed() && (found.nothing_read || !found.success)) {
     routine.fail("E-Error reading how much data is on text file");
   }

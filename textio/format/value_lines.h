@@ -42,6 +42,9 @@ void qvoare(char destination, int unit, std::span<const float> values, const Str
             const VectorLabels* labels, Status& status);
 void qvoaie(char destination, int unit, std::span<const int> values, const Stride& vector,
             const VectorLabels* labels, Status& status);
+// Two descriptions of qvtoai disagree on what follows the first position: the number of values, or the
+// last position. The vector takes the number, which equals the last position for its callers: they all
+// begin at the first.
 void qvtoai(char destination, int unit, std::span<const int> values, const Stride& vector, Status& status);
 
 // Writes integers in spreadsheet form, within the record length if that is above 0. False when it failed.
