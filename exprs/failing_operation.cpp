@@ -446,6 +446,11 @@ bool Walk::part_in_state_26() {
 
 bool Walk::part_in_state_27() {
   if (part_.token.kind != "st") return fail("E-Expected set");
+  // Two descriptions disagree on this value's class: the table of classes has the walk push only values of
+  // one token, as tight, while the walk's own steps push the index, IN and the set as one condition at product
+  // level. We follow the walk's steps. AND takes the condition at either class, and the only places where the
+  // two classes differ (the right operand of "/", a negation, and NOT, which takes a tight value only) never
+  // meet an index-in-set condition in the model's statements.
   if (!push_words() || !push_value('l', 's', next_ - value_start_)) return false;
   state_ = 2;
   return true;
