@@ -13,8 +13,9 @@ constexpr int kElementChainRoom = 200;  // the scratch list of the chain of a on
 
 // An entry of a table, or a zero value for a number outside it. The walk takes the array, set and index numbers
 // from the statement's own tokens, which the parser checked against the tables, so each is in range; a faulty
-// one reads as zero here rather than past the table: as an argument count it leaves nothing to work out, as a set
-// it fails the checks below.
+// one reads as zero here rather than past the table: as an argument count it leaves nothing to work out, and
+// as a set it is refused by the checks below whenever the argument's own set is a set of the table (the chain
+// search never steps to set 0, and set 0 has no element kind or type).
 template <class Table>
 auto entry(const Table& table, std::int64_t number) -> std::remove_cvref_t<decltype(table(1))> {
   return number >= 1 && number <= table.size() ? table(number) : std::remove_cvref_t<decltype(table(1))>{};
@@ -38,7 +39,10 @@ void work_out_ranges(InstructionDescription& s, WalkedArguments& walked, const R
   // Guards the fixed lists of the description against a walk that does not match the declaration. The parser
   // has checked the statement's arguments against the declaration, so only a fault of the program gets here:
   // fewer arguments would read past the walk's list, and more would write a description that the declaration
-  // does not have, so either is refused rather than the first ones written.
+  // does not have, so either is refused rather than the first ones written. The walk refuses an eighth
+  // index as it pushes it, so an index stack longer than its room of 7 is a fault of the program too; it is
+  // refused with them, so that the new indexes below are numbered and counted only on a stack that the walk
+  // can build.
   if (std::ssize(walked.arguments) != arguments || walked.active.size() > kMostArguments) {
     return routine.internal_error("E-Unexpected number of arguments");
   }
