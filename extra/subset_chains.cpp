@@ -26,8 +26,8 @@ namespace {
 // the path, where a set may stand twice (its relation with itself, then the step on from it), so at most three
 // entries for each set of the set table; the search has no status, so were even that refused, the
 // std::bad_alloc would go up to the first caller that takes it for its own lack of memory (the parser of an
-// extra WRITE or DISPLAY, the argument ranges of its instruction), or else end the run as one, past the
-// callers' trace lines.
+// extra WRITE or DISPLAY, the argument ranges of its instruction, the writer of a complement's subset
+// instruction), or else end the run as one, past the callers' trace lines.
 struct ChainSearch {
   int small;
   int big;

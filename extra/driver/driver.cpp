@@ -55,6 +55,8 @@ std::string work_file_name(std::string_view kind, Status& status) {
   const std::string suffix = qvsuf(kind, status);
   if (status.failed()) return {};
   const CommandFileRoot root = zgcmrt();
+  // A temporary name is made only when there is no root to name the file by: making one only looks for a
+  // free name, which the root's name would replace.
   if (!root.found) return qvtmpn(suffix);
   return concat(root.root, suffix).substr(0, 512);
 }
@@ -127,7 +129,6 @@ void process(const Routine& routine, ExtraRun& run, std::string_view keyword) {
     igtp(ig) = "st";
     if (!room_for(routine, numst + 1, mmnst, "MMNST")) return;
     zgpest(run, status);
-    if (status.failed()) return;
     // The last set takes the flag, as does every relation that its statement implied. A faulty statement in a
     // table without sets leaves no last set to mark.
     if (numst > 0) stpostsim(numst) = zbsdec::dfpostsim;

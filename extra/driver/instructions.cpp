@@ -2,6 +2,9 @@
 // Auxiliary Statement file, so that the same readers serve both.
 #include "extra/internal/instructions.h"
 
+#include <optional>
+#include <vector>
+
 #include "extra/internal/reader.h"
 #include "extra/subset_chains.h"
 #include "files/files.h"
@@ -93,7 +96,10 @@ void zbcdss(int unit, const SubsetInstruction& subset, Status& status) {
     tsteqi(stisin(small), big, "E 1 765", status);
     if (routine.failed()) return;
     const int complemented = stiein(small);
-    const auto chain = zbsmis(complemented, big, subset.postsim == 'n', nssbfi);
+    // The search through the relations takes memory: a lack of it is this routine's allocation failure.
+    std::optional<std::vector<int>> chain;
+    with_work_arrays(routine, [&] { chain = zbsmis(complemented, big, subset.postsim == 'n', nssbfi); });
+    if (routine.failed()) return;
     if (!chain) return routine.internal_error("E-Not subset");
     check_chain_room(std::ssize(*chain), kChainCapacity, "DSSDEC declared locally in ZBCDSS", status);
     if (routine.failed()) return;

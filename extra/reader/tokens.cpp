@@ -193,17 +193,20 @@ struct Tokeniser {
 // The tokeniser is not free of allocation: the token's characters are a string, as every name handed to the
 // parsers is, which holds a short word in place and takes memory for a longer one (up to its 255 characters),
 // and the list of those places grows by one for each fault reported, as many as the user wrote. The memory of
-// a token is that of one word and is given back with it; were it refused, the run would end as a lack of
-// memory through the run's own handler, past this routine's trace line.
+// a token is that of one word and is given back with it; a refusal of it is this routine's own allocation
+// failure, reported with its trace line, and the token then comes back as the end of the statement.
 Token zbsnt2(Status& status) {
   const Routine routine("ZBSNT2", status);
   const int start = zbsdec::rdcpos;
-  Tokeniser tokeniser{routine, {}};
-  tokeniser.quiet = std::ranges::find(zbsdec::reported_reads, start) != zbsdec::reported_reads.end();
-  tokeniser.token.text = " ";
-  Token token = tokeniser.read();
-  if (tokeniser.reported) zbsdec::reported_reads.push_back(start);
-  routine.trace();
+  Token token;
+  with_work_arrays(routine, [&] {
+    Tokeniser tokeniser{routine, {}};
+    tokeniser.quiet = std::ranges::find(zbsdec::reported_reads, start) != zbsdec::reported_reads.end();
+    tokeniser.token.text = " ";
+    token = tokeniser.read();
+    if (tokeniser.reported) zbsdec::reported_reads.push_back(start);
+  });
+  if (routine.failed()) return {.kind = 'f', .position = zbsdec::rdcpos, .text = " "};
   return token;
 }
 

@@ -6,6 +6,7 @@
 
 #include "exprs/exprs.h"
 #include "extra/extra.h"
+#include "extra/internal/instructions.h"
 #include "extra/internal/reader.h"
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
@@ -15,6 +16,8 @@
 #include "tests/cmdfile/command_run.h"
 #include "tests/extra/element_file.h"
 #include "tests/extra/set_record.h"
+#include "tests/support/refused_allocation_size.h"
+#include "tests/support/sandbox.h"
 
 namespace yarv::test {
 namespace {
@@ -592,6 +595,23 @@ TEST(ExtraSetDefinitions, ATermBeyondTheLastThatFitsIsAnInternalError) {
     EXPECT_THAT(run.terminal(), HasSubstr("NTermsExpression=501, MaxTermsExpression=500")) << tail;
     EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSST)")) << tail;
   }
+}
+
+TEST(ExtraSetDefinitions, WithoutMemoryForTheChainOfAComplementItsWriterFailsInOrder) {
+  DefinitionRun run("xset S = A - L ;");
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  // The relation is written again with the first node of the search through the relations refused.
+  nssbfi = dqinc5::numss;
+  const std::size_t before = run.terminal().size();
+  const allocations::Refusal refusal = allocations::refuse_allocation(40, [&] {
+    zbcdss(zgun1.exsun, {.ssno = dqinc5::numss, .postsim = 'n', .kind = 'C'}, run.status);
+  });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string said = run.terminal().substr(before);
+  EXPECT_THAT(said, ::testing::HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(traced_routines(said), std::vector<std::string>{"ZBCDSS"}) << said;
 }
 
 }  // namespace
