@@ -53,6 +53,10 @@ struct Finder {
 
   Status& status() const { return routine.status(); }
 
+  // The set's flag is read as it stands, not through zbsstp: every set reaches here flagged y or n (those of
+  // the Auxiliary Table file are refused on reading otherwise, a set of an extra SET statement is flagged y
+  // or n before the next statement is read, and a one-element set is flagged when it is made), so the bad
+  // flag that zbsstp reports cannot arise here.
   bool considered(int set) const {
     return !(postsim == 'n' && stpostsim(set) == 'y') && stelst(set) == 'f' && szub(set) == 1;
   }
