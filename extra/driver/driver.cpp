@@ -129,6 +129,9 @@ void process(const Routine& routine, ExtraRun& run, std::string_view keyword) {
     igtp(ig) = "st";
     if (!room_for(routine, numst + 1, mmnst, "MMNST")) return;
     zgpest(run, status);
+    // A statement that fails with an error may have added no set: marking then would change the flag of the
+    // set before it, a model's own set among them, and the run stops at the end in any case.
+    if (status.failed()) return;
     // The last set takes the flag, as does every relation that its statement implied. A faulty statement in a
     // table without sets leaves no last set to mark.
     if (numst > 0) stpostsim(numst) = zbsdec::dfpostsim;
