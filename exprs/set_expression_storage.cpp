@@ -120,6 +120,9 @@ void zgrasetexpeltstack(int capacity, Status& status) {
 }
 
 void zgrasetexpstack(int capacity, Status& status) {
+  // The start positions come first because whether the stack is allocated is tested on them. The order of the
+  // others shows nowhere: each array keeps its contents when it cannot be regrown, and the capacity changes only
+  // when all four have been.
   regrow(Routine("ZGRASetExpStack", status), kStackMissing, capacity, dimsetexpstack, setexpstartstack,
          setexpsizestack, setexpstposstack, setexpendposstack);
 }

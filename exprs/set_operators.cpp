@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "exprs/set_expressions.h"
@@ -12,13 +14,20 @@ constexpr std::string_view kOperators = "()ui+-\\";
 char zgsetopaschar(int code, Status& status) {
   if (code < 0 && code >= -std::ssize(kOperators)) return kOperators[static_cast<std::size_t>(-code - 1)];
   Routine("ZGSetOpAsChar", status).internal_error("E-Unexpected ThisOpInt");
+  // A character must be returned even for an unknown code; the blank is no operator, and every caller stops on
+  // the status without using it.
   return ' ';
 }
 
 int zgsetopasint(char character, Status& status) {
   const std::size_t position = kOperators.find(character);
   if (position != std::string_view::npos) return -static_cast<int>(position) - 1;
-  Routine("ZGSetOpAsInt", status).internal_error(std::string("E-Unexpected ThisOp:") + character);
+  // The text is made in place, so that a refusal needs no memory and always reaches its status and trace.
+  constexpr std::string_view kRefusal = "E-Unexpected ThisOp:";
+  std::array<char, kRefusal.size() + 1> text{};
+  std::copy(kRefusal.begin(), kRefusal.end(), text.begin());
+  text.back() = character;
+  Routine("ZGSetOpAsInt", status).internal_error(std::string_view(text.data(), text.size()));
   return 0;
 }
 

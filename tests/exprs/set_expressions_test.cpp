@@ -25,6 +25,16 @@ TEST_F(SetExpressionData, OperatorCodes) {
   EXPECT_EQ(status.text(), "E-Unexpected ThisOp:U");
 }
 
+// The refusal of an unknown operator character makes its text without memory of its own: with none to be had,
+// it still gives its status and its trace rather than an exception out of the conversion.
+TEST_F(SetExpressionData, AnUnknownOperatorIsRefusedWithoutMemoryForItsText) {
+  take_terminal();
+  const std::size_t text_bytes = std::string_view("E-Unexpected ThisOp:").size() + 1;
+  EXPECT_FALSE(allocations::throws_when_refused(text_bytes, [&] { zgsetopasint('U', status); }));
+  EXPECT_EQ(status.text(), "E-Unexpected ThisOp:U");
+  EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSetOpAsInt)"));
+}
+
 TEST_F(SetExpressionData, GrowthKeepsTheContents) {
   zgrantermssetexp(5, status);
   EXPECT_EQ(status.text(), "E-Expect NTermsSetExp to be allocated");
