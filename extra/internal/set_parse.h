@@ -18,6 +18,7 @@ struct SetParse {
   int iein = 0;
   std::string stem;
   char definition = ' ';
+  // Read only when the definition has entered subset relations, which set it; the value here is never used.
   char subset_kind = 'e';
   int conditional = 0;  // 1: a set defined by a condition was refused
 };

@@ -60,6 +60,8 @@ struct FileParse {
       case 4: say_both(routine, qualifiers < 4 ? R"( Expected ',' or ')'.)" : R"( Expected ')'.)"); return;
       case 8: say_both(routine, R"( Expected '=' following 'SEPARATOR'.)"); return;
       case 9: say_both(routine, R"( Expecting "<ch>" - SEPARATOR character.)"); return;
+      // The parser enters only the states above, each with its message: another one is a fault of the
+      // program.
       default: routine.internal_error("E-Unexpected state");
     }
   }
@@ -170,16 +172,15 @@ struct FileParse {
 
   void actual_name(const Token& token) {
     if (actual_given) {
-      zbsse2(token.position, status());
-      say_both(routine, R"( More than one actual file name given. All but the\x first are ignored.)");
+      say_syntax(routine, token.position,
+                 R"( More than one actual file name given. All but the\x first are ignored.)");
       return;
     }
     actual_given = true;
     const std::string_view name = token.text;
-    if (name.size() > 40) {
-      zbsse2(token.position, status());
-      say_both(routine, R"( Actual file names are restricted to %i characters.)", 40);
-    }
+    if (name.size() > 40)
+      say_syntax(routine, token.position, R"( Actual file names are restricted to %i characters.)", 40);
+    if (status().failed()) return;
     // The length routine counts a blank name as one character, so a blank name (an empty quoted text comes
     // as one blank) is recognised by its text.
     if (trimmed(name).empty() || nlfnam(name) == 0)
@@ -190,8 +191,8 @@ struct FileParse {
 
   void information_text(const Token& token) {
     if (information_given) {
-      zbsse2(token.position, status());
-      say_both(routine, R"( More than one lot of information given.\x  All but the first are ignored.)");
+      say_syntax(routine, token.position,
+                 R"( More than one lot of information given.\x  All but the first are ignored.)");
       return;
     }
     information_given = true;

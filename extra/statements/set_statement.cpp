@@ -146,7 +146,7 @@ void SetParser::store_element(std::string_view name) {
     // which nothing reads afterwards: only that room is checked.
     incpar(count, 1, "MMEL", status());
   }
-  previous = std::string(name);
+  previous = std::string(name.substr(0, kNameWidth));
 }
 
 // The names between the previous one and this one, which share a stem followed by numbers.

@@ -278,6 +278,9 @@ TEST(ExtraSets, FaultyOnesAreReportedAndNotEntered) {
       {"xset s (a1 - b2) ;", " Element names before and after this have no common stem."},
       {"xset s (c3 - c1) ;", " After the common stem, expected first integer to be less than the second."},
       {"xset s (c - cx) ;", " Expected at least one digit after common stem in names before and after this."},
+      // The previous element is kept as a name of 12 characters: a longer one is cut before the range is made.
+      {"xset s (abcdefghijklm1 - abcdefghijklm3) ;",
+       " Expected at least one digit after common stem in names before and after this."},
       {"xset s (a, b, A) ;",
        " The same name (ignoring case) \"a\" has been used for\n   element numbers 1 and 3 in this set."},
       {"xset s SIZE 0 ;", " At present, size zero is not allowed."},
