@@ -97,7 +97,9 @@ void zbaddsetint(int set1, int set2, Status& status) {
   }
   const int set = ++numst;
   sttp.at(set) = 'n';
-  const std::string first = qvpitc(set1, status), second = qvpitc(set2, status);
+  const std::string first = qvpitc(set1, status);
+  if (routine.failed()) return;
+  const std::string second = qvpitc(set2, status);
   if (routine.failed()) return;
   FixedText<12> name = concat("S", first, "INTS", second);
   if (gicfd(name.trimmed(), stnam.elements(), 1, set - 1, status) != 0) {
