@@ -43,6 +43,7 @@ TEST_F(StatementActions, SlicesThatCannotBeMoved) {
   EXPECT_EQ(refusal('f', {1, 2}, {1, 2}), "E-BS,N problem");
   EXPECT_EQ(refusal('x', {}, {}), "E-ACT problem");
   EXPECT_EQ(refusal('t', {0}, {}), "E-Index outside the array");
+  EXPECT_EQ(refusal('f', {}, {-1}), "E-Index outside the array");
 }
 
 TEST_F(StatementActions, FileNames) {

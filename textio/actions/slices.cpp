@@ -21,6 +21,8 @@ void move_slice(char action, std::span<T> vector, std::string_view capacity_name
   }
   if (const std::string_view fault = fault_in(action, block); !fault.empty()) return routine.internal_error(fault);
 
+  // A negative size, which only a caller's fault gives, leaves no positions to move: it is refused below as a
+  // block outside the array, rather than moving nothing and returning as if the slice had been moved.
   // Unlike a header's block, a slice is mapped first and moved to its start afterwards.
   Dimensions7 shifts = block.starts;
   for (int& shift : shifts) --shift;
