@@ -176,7 +176,9 @@ bool filled_column(std::vector<FixedText<Width>>& column, Fill fill, int count, 
 void build_tables(const Routine& routine, std::string_view list) {
   Status& status = routine.status();
   // The checks guard against a damaged list: the count, then the date, then each column reaching the last row
-  // counted. They cannot fail with the list that comes with the program.
+  // counted. They cannot fail with the list that comes with the program. The three fills take their columns
+  // from the same rows of the list, so once the ids have reached the last row counted the section numbers and
+  // titles have too: their checks are kept so that each fill is checked on its own, whatever the list.
   int count = 0;
   getnhelpid(count, list);
   const std::string count_digits = qvpitc(count, status);

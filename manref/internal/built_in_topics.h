@@ -22,7 +22,8 @@ void gethelpdate(int& d, std::string_view list = built_in_topic_list());
 
 // Each fill writes every row of the list, blank-padded, into the first rows of the column, and nothing else:
 // rows beyond the list keep what they held. The count is not used; it agrees with the rows because both come
-// from the one list. A column shorter than the list takes the rows it has room for.
+// from the one list. A column shorter than the list takes the rows it has room for, rather than being written
+// past its end.
 void setmanref_id(std::span<TopicIdText> ids, int n, std::string_view list = built_in_topic_list());
 void setmanref_sectionno(std::span<TopicSectionText> sections, int n, std::string_view list = built_in_topic_list());
 void setmanref_text(std::span<TopicTitleText> titles, int n, std::string_view list = built_in_topic_list());

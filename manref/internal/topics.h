@@ -59,7 +59,7 @@ std::optional<TopicTable> read_topic_block(const std::function<bool(std::string&
 std::string qvmrcdps(int date, Status& status);
 
 // Builds both tables: the built-in one from the program's own list of topics, or from the list given (in the
-// form of the local manual's topic block).
+// form of the local manual's topic block), which lets a test build the table from a damaged list.
 void qvimanrefs(Status& status);
 void qvimanrefs(Status& status, std::string_view list);
 
