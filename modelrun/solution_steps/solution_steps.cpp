@@ -118,15 +118,20 @@ void check_range(const Update& entry, PassContext& context, Status& status) {
 void run_backsolves(std::string_view driver, std::span<const Backsolve> backsolves, PassContext& context,
                     Status& status) {
   const Routine routine(driver, status);
-  for (const Backsolve& entry : backsolves) {
-    if (dqinc1::echo1) {
-      qvto2(" Backsolving for variable '%t'", " using equation '%t'", entry.variable, entry.equation, 0, 0,
-            status);
+  // The echo of a backsolve makes its line on the heap: a lack of memory for it is the driver's failure,
+  // reported under its name, and not an end of the run past its trace. A backsolve reports its own under its
+  // name first.
+  with_work_arrays(routine, [&] {
+    for (const Backsolve& entry : backsolves) {
+      if (dqinc1::echo1) {
+        qvto2(" Backsolving for variable '%t'", " using equation '%t'", entry.variable, entry.equation, 0, 0,
+              status);
+      }
+      if (routine.failed()) return;
+      backsolve(entry, context, status);
+      if (routine.failed()) return;
     }
-    if (routine.failed()) return;
-    backsolve(entry, context, status);
-    if (routine.failed()) return;
-  }
+  });
 }
 
 // The last-pass flag that the writes after the updates obey is `context.wtupd`: the main program works it out

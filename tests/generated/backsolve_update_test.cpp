@@ -426,6 +426,35 @@ TEST_F(SolutionGroups, ABacksolveWithoutMemoryForItsTextsFailsWithItsTrace) {
   EXPECT_EQ(blocks_consumed(), 0);
 }
 
+// With the echo on, the line that names each backsolve is made on the heap too: memory refused for it, or for
+// anything the backsolve makes, is a failure traced through the group's driver, and nothing escapes the call.
+TEST_F(SolutionGroups, AGroupWithoutMemoryForItsEchoFailsWithItsTrace) {
+  const Backsolve& entry = backsolve("S01198");
+  int failed = 0;
+  for (std::size_t size = 1; size <= 256; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    make_model();
+    qvrew(context.axsun, status);  // each try reads the statement's chain from the start
+    take_terminal();
+    take_trace();
+    dqinc1::echo1 = true;
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+      solution_step::run_backsolves("M00027", std::span<const Backsolve>(&entry, 1), context, status);
+    });
+    dqinc1::echo1 = false;
+    EXPECT_FALSE(refusal.thrown);
+    if (!status.failed()) continue;
+    ++failed;
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::vector<std::string> trace = take_trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "M00027");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "M00027"), 1);
+  }
+  EXPECT_GT(failed, 0);
+}
+
 TEST_F(SolutionGroups, BackSolveGroupsEchoTheirRoutinesAndConsumeOneChainEach) {
   make_model();
   for (const bool echo : {false, true}) {
