@@ -20,18 +20,16 @@ using namespace logical_files;
 constexpr int kDebugShowDeletedCopies = 201;
 
 // One step of a clean-up that nothing may stop. Its names and lines are made on the heap: memory refused for
-// one ends that step alone, as any other failure of it does, and the clean-up goes on with the next.
+// one ends that step alone, as any other failure of it does, and the clean-up goes on with the next, as the
+// rest of a clean-up goes on after a report cut short.
 template <class Step>
 void take_step(Step step) {
-  try {
-    step();
-  } catch (const std::bad_alloc&) {
-  }
+  write_as_memory_allows(step);
 }
 
 // A line of the clean-up after a fatal error: without memory for it, the work it tells of is still done.
 void tell(std::string_view line) {
-  take_step([&] { terminal_line(line); });
+  write_as_memory_allows([&] { terminal_line(line); });
 }
 
 // The copy is the run's own work file: it is deleted by its name, not opened as a data file first, so that a copy
