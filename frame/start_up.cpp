@@ -160,12 +160,16 @@ std::string qvccver() { return std::string(YARV_COMPILER_VERSION).substr(0, 60);
 void qvpncd(Status& status) {
   using namespace qvbas1;
   const Routine routine("QVPNCD", status);
+  currentdirectoryknown = programfullpathnameknown = false;
+  currentdirectory.clear();
+  programfullpathname.clear();
   // A directory too long to lead to any file name is not known: the run goes on without naming it.
   currentdirectory = qvjobs::qvgetcurrentdirectory(max_file_name_length).value_or("");
   currentdirectoryknown = !currentdirectory.empty();
   routine.say(
       currentdirectoryknown ? R"(\n Current directory is: %t\n)" : R"(\n Cannot find current directory.\n)",
       currentdirectory);
+  if (routine.failed()) return;
   // So is a program path too long to be a file name: the Auxiliary files beside it are then named by the Command
   // file ("auxiliary files ="), as they could not be by the path.
   programfullpathname = qvjobs::qvgetprogrampathname().value_or("");

@@ -249,6 +249,21 @@ TEST_F(StartAndStop, BannerReportsThatCannotBeWrittenNameThemselves) {
   }
 }
 
+// The report of the directory and path ends at a line it cannot write: the path is then not asked for, and
+// stays unknown, as the stop that follows reports it.
+TEST_F(StartAndStop, ADirectoryLineThatCannotBeWrittenEndsTheReportBeforeThePath) {
+  const std::string log = "directory.log";
+  open_unit(log, "new");
+  qvslog(true, open_unit(log, "old"), 'b', status);
+  take_terminal();
+  qvpncd(status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(traced_routines(take_terminal()), (std::vector<std::string>{"QVTOW", "QVTOG", "QVPNCD"}));
+  EXPECT_TRUE(qvbas1::currentdirectoryknown);
+  EXPECT_FALSE(qvbas1::programfullpathnameknown);
+  EXPECT_TRUE(qvbas1::programfullpathname.empty());
+}
+
 TEST_F(StartAndStop, TemporaryLogNeverTakesAnExistingName) {
   write_file("qvxxx.log", "keep");
   for (int n = 1; n <= 99; ++n)
