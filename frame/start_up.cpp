@@ -94,19 +94,25 @@ void qvstrt(std::string_view description, bool force_options, std::string_view p
             const BasicOptionsHandler& handler, Status& status) {
   const Routine routine("QVSTRT", status);
   status.clear();
-  give_settings_their_start_values(program_name, version, status);
-  // Without working exception flags a wrong result would pass for a right one.
-  if (std::feclearexcept(FE_ALL_EXCEPT) != 0) return routine.fail("E-Unable to use the floating-point flags");
-  qvtlog(description, status);
-  if (routine.failed()) return;
-  qvpcml(program_name, status);
-  if (routine.failed()) return;
-  // The options taken here always come from the command line, and the program never forces them, so their
-  // selection is always applied at the end: qvcbop takes neither flag.
-  if (force_options || qvbas1::sticml || qvbas1::logcml || qvbas1::loncml)
-    qvcbop(description, handler, status);
-  if (routine.failed()) return;
-  write_banner(routine, description);
+  // The lines of start-up and of its banner are made on the heap: a lack of memory for one is this routine's
+  // allocation failure, with its trace line, and not an end of the run past it. The routines it calls that
+  // report one of their own do so first, under their names.
+  with_work_arrays(routine, [&] {
+    give_settings_their_start_values(program_name, version, status);
+    // Without working exception flags a wrong result would pass for a right one.
+    if (std::feclearexcept(FE_ALL_EXCEPT) != 0)
+      return routine.fail("E-Unable to use the floating-point flags");
+    qvtlog(description, status);
+    if (routine.failed()) return;
+    qvpcml(program_name, status);
+    if (routine.failed()) return;
+    // The options taken here always come from the command line, and the program never forces them, so their
+    // selection is always applied at the end: qvcbop takes neither flag.
+    if (force_options || qvbas1::sticml || qvbas1::logcml || qvbas1::loncml)
+      qvcbop(description, handler, status);
+    if (routine.failed()) return;
+    write_banner(routine, description);
+  });
   routine.trace();
 }
 
@@ -163,21 +169,25 @@ void qvpncd(Status& status) {
   currentdirectoryknown = programfullpathnameknown = false;
   currentdirectory.clear();
   programfullpathname.clear();
-  // A directory too long to lead to any file name is not known: the run goes on without naming it.
-  currentdirectory = qvjobs::qvgetcurrentdirectory(max_file_name_length).value_or("");
-  currentdirectoryknown = !currentdirectory.empty();
-  routine.say(
-      currentdirectoryknown ? R"(\n Current directory is: %t\n)" : R"(\n Cannot find current directory.\n)",
-      currentdirectory);
-  if (routine.failed()) return;
-  // So is a program path too long to be a file name: the Auxiliary files beside it are then named by the Command
-  // file ("auxiliary files ="), as they could not be by the path.
-  programfullpathname = qvjobs::qvgetprogrampathname().value_or("");
-  if (programfullpathname.size() > max_file_name_length) programfullpathname.clear();
-  programfullpathnameknown = !programfullpathname.empty();
-  routine.say(programfullpathnameknown ? R"(\n Full path name of running EXE is: %t)"
-                                       : R"(\n Cannot find full pathname of running EXE.)",
-              programfullpathname);
+  // The names and the lines are made on the heap: a lack of memory for them is this routine's allocation
+  // failure, with its trace line. A name is known only once it is held whole.
+  with_work_arrays(routine, [&] {
+    // A directory too long to lead to any file name is not known: the run goes on without naming it.
+    currentdirectory = qvjobs::qvgetcurrentdirectory(max_file_name_length).value_or("");
+    currentdirectoryknown = !currentdirectory.empty();
+    routine.say(
+        currentdirectoryknown ? R"(\n Current directory is: %t\n)" : R"(\n Cannot find current directory.\n)",
+        currentdirectory);
+    if (routine.failed()) return;
+    // So is a program path too long to be a file name: the Auxiliary files beside it are then named by the
+    // Command file ("auxiliary files ="), as they could not be by the path.
+    programfullpathname = qvjobs::qvgetprogrampathname().value_or("");
+    if (programfullpathname.size() > max_file_name_length) programfullpathname.clear();
+    programfullpathnameknown = !programfullpathname.empty();
+    routine.say(programfullpathnameknown ? R"(\n Full path name of running EXE is: %t)"
+                                         : R"(\n Cannot find full pathname of running EXE.)",
+                programfullpathname);
+  });
   routine.trace();
 }
 
@@ -186,7 +196,8 @@ void qvpncd(Status& status) {
 void qv_echo_omp_info(Status& status) {
   const Routine routine("QV_ECHO_OMP_INFO", status);
   const int threads = std::max(1, std::min(omp_get_max_threads(), omp_get_thread_limit()));
-  qvto1(" OPENMP number of threads: %i", "", threads, status);
+  // The line is made on the heap: a lack of memory for it is this routine's allocation failure.
+  with_work_arrays(routine, [&] { qvto1(" OPENMP number of threads: %i", "", threads, status); });
   routine.trace();
 }
 
@@ -210,16 +221,21 @@ std::string_view windows_name(int platform, int major, int minor) {
 void qveopsys(Status& status) {
   const Routine routine("QVEOPSYS", status);
   const std::string_view system = qvwopsys();
-  if (system == "unix") {
-    qvto(" Operating system is Unix", status);
-  } else if (system == "windows") {
-    // Never taken here, where the word is always "unix"; a version not had, or not in the table, prints nothing.
-    const std::optional<qvjobs::OsVersion> version = qvjobs::qvosversion();
-    const std::string_view name = version ? windows_name(version->platform, version->major, version->minor) : "";
-    if (!name.empty()) routine.say(" Operating system is %t", name);
-  } else {
-    return routine.internal_error(concat("E-Unexpected OpSystem:", system));
-  }
+  // The line is made on the heap: a lack of memory for it is this routine's allocation failure.
+  with_work_arrays(routine, [&] {
+    if (system == "unix") {
+      qvto(" Operating system is Unix", status);
+    } else if (system == "windows") {
+      // Never taken here, where the word is always "unix"; a version not had, or not in the table, prints
+      // nothing.
+      const std::optional<qvjobs::OsVersion> version = qvjobs::qvosversion();
+      const std::string_view name =
+          version ? windows_name(version->platform, version->major, version->minor) : "";
+      if (!name.empty()) routine.say(" Operating system is %t", name);
+    } else {
+      routine.internal_error(concat("E-Unexpected OpSystem:", system));
+    }
+  });
   routine.trace();
 }
 
