@@ -79,6 +79,10 @@ void show_why_log_failed(std::int64_t said_before, const Routine& routine) {
 
 void write_banner(const Routine& routine, std::string_view description) {
   Status& status = routine.status();
+  // Two descriptions of the banner disagree: its three pieces are three calls of the formatter, or one line
+  // that the formatter wraps at the output width. Three calls are made, as the formatter ends its lines at
+  // the end of each: with this program's description the one line would break at the same two places, before
+  // the sentence and before the release text, so the lines shown are the same.
   routine.say(R"(\n%t)", description);
   routine.say("  This program accesses some of the routines in the %s", "Morvane software release");
   routine.say(R"(%t\n)", relinf());
