@@ -158,6 +158,8 @@ void open_command_line_log(std::string_view description, const BasicOptionsHandl
   routine.trace();
 }
 
+// The release text and the compiler's version come back as texts of their own length, not in a text of the
+// caller's: a caller that keeps one in a field of its own pads or cuts it there.
 std::string relinf() {
   const std::string digits = std::to_string(library_release);
   return concat("<Morvane Release ", digits.substr(0, 2), ".", digits.substr(2, 1), ".", digits.substr(3),
