@@ -113,7 +113,8 @@ std::string qvbnfc(std::string_view key, Status& status) {
   for (const auto& [name, value] : text_constants) {
     if (same_text(key, name)) return std::string(value);
   }
-  tell(R"(\n Unexpected KEY '%t'.)", key);
+  // The line is made on the heap: without the memory for it the key is refused all the same, unnamed.
+  write_as_memory_allows([&] { tell(R"(\n Unexpected KEY '%t'.)", key); });
   Routine("QVBNFC", status).fail("E-Unexpected key");
   return {};
 }

@@ -89,12 +89,15 @@ void qvsstp(bool on) { set_switch(stopping, on); }
 void qvswer(bool on) { set_switch(write_error, on); }
 void qvsscc(bool on) { letter(reserved) = on ? 'c' : 'n'; }
 
+// The letter comes back as it is, not padded in a text of the caller's.
 char qvapn() { return letter(program_kind); }
 void qvsapn(char kind, bool on) { letter(program_kind) = on ? kind : ' '; }
 int qvpvi() { return integer(program_version) < 0 ? 1 : integer(program_version); }
 void qvspvi(int version) { integer(program_version) = version; }
 int run_start_day_number() { return integer(start_day_number); }
 
+// The name comes back without the blanks that pad it to eight, which carry nothing, and not in a text of the
+// caller's: a caller that keeps it in a field of its own (the six characters of XXPG) pads or cuts it there.
 std::string qvprn() { return std::string(trimmed({&letter(program_name), program_name_length})); }
 void qvsprn(std::string_view name) {
   upper_case(padded(name, program_name_length)).copy(&letter(program_name), program_name_length);

@@ -79,6 +79,10 @@ void show_why_log_failed(std::int64_t said_before, const Routine& routine) {
 
 void write_banner(const Routine& routine, std::string_view description) {
   Status& status = routine.status();
+  // Two descriptions of the banner disagree: its three pieces are three calls of the formatter, or one line
+  // that the formatter wraps at the output width. Three calls are made, as the formatter ends its lines at
+  // the end of each: with this program's description the one line would break at the same two places, before
+  // the sentence and before the release text, so the lines shown are the same.
   routine.say(R"(\n%t)", description);
   routine.say("  This program accesses some of the routines in the %s", "Morvane software release");
   routine.say(R"(%t\n)", relinf());
@@ -94,19 +98,25 @@ void qvstrt(std::string_view description, bool force_options, std::string_view p
             const BasicOptionsHandler& handler, Status& status) {
   const Routine routine("QVSTRT", status);
   status.clear();
-  give_settings_their_start_values(program_name, version, status);
-  // Without working exception flags a wrong result would pass for a right one.
-  if (std::feclearexcept(FE_ALL_EXCEPT) != 0) return routine.fail("E-Unable to use the floating-point flags");
-  qvtlog(description, status);
-  if (routine.failed()) return;
-  qvpcml(program_name, status);
-  if (routine.failed()) return;
-  // The options taken here always come from the command line, and the program never forces them, so their
-  // selection is always applied at the end: qvcbop takes neither flag.
-  if (force_options || qvbas1::sticml || qvbas1::logcml || qvbas1::loncml)
-    qvcbop(description, handler, status);
-  if (routine.failed()) return;
-  write_banner(routine, description);
+  // The lines of start-up and of its banner are made on the heap: a lack of memory for one is this routine's
+  // allocation failure, with its trace line, and not an end of the run past it. The routines it calls that
+  // report one of their own do so first, under their names.
+  with_work_arrays(routine, [&] {
+    give_settings_their_start_values(program_name, version, status);
+    // Without working exception flags a wrong result would pass for a right one.
+    if (std::feclearexcept(FE_ALL_EXCEPT) != 0)
+      return routine.fail("E-Unable to use the floating-point flags");
+    qvtlog(description, status);
+    if (routine.failed()) return;
+    qvpcml(program_name, status);
+    if (routine.failed()) return;
+    // The options taken here always come from the command line, and the program never forces them, so their
+    // selection is always applied at the end: qvcbop takes neither flag.
+    if (force_options || qvbas1::sticml || qvbas1::logcml || qvbas1::loncml)
+      qvcbop(description, handler, status);
+    if (routine.failed()) return;
+    write_banner(routine, description);
+  });
   routine.trace();
 }
 
@@ -148,6 +158,8 @@ void open_command_line_log(std::string_view description, const BasicOptionsHandl
   routine.trace();
 }
 
+// The release text and the compiler's version come back as texts of their own length, not in a text of the
+// caller's: a caller that keeps one in a field of its own pads or cuts it there.
 std::string relinf() {
   const std::string digits = std::to_string(library_release);
   return concat("<Morvane Release ", digits.substr(0, 2), ".", digits.substr(2, 1), ".", digits.substr(3),
@@ -160,20 +172,28 @@ std::string qvccver() { return std::string(YARV_COMPILER_VERSION).substr(0, 60);
 void qvpncd(Status& status) {
   using namespace qvbas1;
   const Routine routine("QVPNCD", status);
-  // A directory too long to lead to any file name is not known: the run goes on without naming it.
-  currentdirectory = qvjobs::qvgetcurrentdirectory(max_file_name_length).value_or("");
-  currentdirectoryknown = !currentdirectory.empty();
-  routine.say(
-      currentdirectoryknown ? R"(\n Current directory is: %t\n)" : R"(\n Cannot find current directory.\n)",
-      currentdirectory);
-  // So is a program path too long to be a file name: the Auxiliary files beside it are then named by the Command
-  // file ("auxiliary files ="), as they could not be by the path.
-  programfullpathname = qvjobs::qvgetprogrampathname().value_or("");
-  if (programfullpathname.size() > max_file_name_length) programfullpathname.clear();
-  programfullpathnameknown = !programfullpathname.empty();
-  routine.say(programfullpathnameknown ? R"(\n Full path name of running EXE is: %t)"
-                                       : R"(\n Cannot find full pathname of running EXE.)",
-              programfullpathname);
+  currentdirectoryknown = programfullpathnameknown = false;
+  currentdirectory.clear();
+  programfullpathname.clear();
+  // The names and the lines are made on the heap: a lack of memory for them is this routine's allocation
+  // failure, with its trace line. A name is known only once it is held whole.
+  with_work_arrays(routine, [&] {
+    // A directory too long to lead to any file name is not known: the run goes on without naming it.
+    currentdirectory = qvjobs::qvgetcurrentdirectory(max_file_name_length).value_or("");
+    currentdirectoryknown = !currentdirectory.empty();
+    routine.say(
+        currentdirectoryknown ? R"(\n Current directory is: %t\n)" : R"(\n Cannot find current directory.\n)",
+        currentdirectory);
+    if (routine.failed()) return;
+    // So is a program path too long to be a file name: the Auxiliary files beside it are then named by the
+    // Command file ("auxiliary files ="), as they could not be by the path.
+    programfullpathname = qvjobs::qvgetprogrampathname().value_or("");
+    if (programfullpathname.size() > max_file_name_length) programfullpathname.clear();
+    programfullpathnameknown = !programfullpathname.empty();
+    routine.say(programfullpathnameknown ? R"(\n Full path name of running EXE is: %t)"
+                                         : R"(\n Cannot find full pathname of running EXE.)",
+                programfullpathname);
+  });
   routine.trace();
 }
 
@@ -182,7 +202,8 @@ void qvpncd(Status& status) {
 void qv_echo_omp_info(Status& status) {
   const Routine routine("QV_ECHO_OMP_INFO", status);
   const int threads = std::max(1, std::min(omp_get_max_threads(), omp_get_thread_limit()));
-  qvto1(" OPENMP number of threads: %i", "", threads, status);
+  // The line is made on the heap: a lack of memory for it is this routine's allocation failure.
+  with_work_arrays(routine, [&] { qvto1(" OPENMP number of threads: %i", "", threads, status); });
   routine.trace();
 }
 
@@ -206,16 +227,21 @@ std::string_view windows_name(int platform, int major, int minor) {
 void qveopsys(Status& status) {
   const Routine routine("QVEOPSYS", status);
   const std::string_view system = qvwopsys();
-  if (system == "unix") {
-    qvto(" Operating system is Unix", status);
-  } else if (system == "windows") {
-    // Never taken here, where the word is always "unix"; a version not had, or not in the table, prints nothing.
-    const std::optional<qvjobs::OsVersion> version = qvjobs::qvosversion();
-    const std::string_view name = version ? windows_name(version->platform, version->major, version->minor) : "";
-    if (!name.empty()) routine.say(" Operating system is %t", name);
-  } else {
-    return routine.internal_error(concat("E-Unexpected OpSystem:", system));
-  }
+  // The line is made on the heap: a lack of memory for it is this routine's allocation failure.
+  with_work_arrays(routine, [&] {
+    if (system == "unix") {
+      qvto(" Operating system is Unix", status);
+    } else if (system == "windows") {
+      // Never taken here, where the word is always "unix"; a version not had, or not in the table, prints
+      // nothing.
+      const std::optional<qvjobs::OsVersion> version = qvjobs::qvosversion();
+      const std::string_view name =
+          version ? windows_name(version->platform, version->major, version->minor) : "";
+      if (!name.empty()) routine.say(" Operating system is %t", name);
+    } else {
+      routine.internal_error(concat("E-Unexpected OpSystem:", system));
+    }
+  });
   routine.trace();
 }
 

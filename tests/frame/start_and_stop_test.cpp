@@ -249,6 +249,63 @@ TEST_F(StartAndStop, BannerReportsThatCannotBeWrittenNameThemselves) {
   }
 }
 
+// The report of the directory and path ends at a line it cannot write: the path is then not asked for, and
+// stays unknown, as the stop that follows reports it.
+TEST_F(StartAndStop, ADirectoryLineThatCannotBeWrittenEndsTheReportBeforeThePath) {
+  const std::string log = "directory.log";
+  open_unit(log, "new");
+  qvslog(true, open_unit(log, "old"), 'b', status);
+  take_terminal();
+  qvpncd(status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(traced_routines(take_terminal()), (std::vector<std::string>{"QVTOW", "QVTOG", "QVPNCD"}));
+  EXPECT_TRUE(qvbas1::currentdirectoryknown);
+  EXPECT_FALSE(qvbas1::programfullpathnameknown);
+  EXPECT_TRUE(qvbas1::programfullpathname.empty());
+}
+
+// Start-up and each report of its banner make their lines on the heap: a lack of memory for any of them is the
+// failure of the routine that asked, reported with its trace line, and nothing leaves the call before its
+// status holds the error (only the trace writer's own lack of memory may end the run past it).
+TEST_F(StartAndStop, MemoryRefusedAtStartUpIsTheFailureOfTheRoutineThatAsked) {
+  const auto remove_temporary_log = [] {
+    Status closing;
+    if (qvlog().mode != 'n' && connection(qvlog().unit)) close_and_free(qvlog().unit, "delete", closing);
+  };
+  const BasicOptionsHandler handler{
+      [](char, std::string_view code, BasicOptions&, std::string_view, Status&) { return std::string(code); },
+      [](bool, bool, Status&) {}};
+  const auto start_up = [&](Status& s) { qvstrt("<test program>", false, "ZGPROG", 41000, handler, s); };
+  const struct {
+    const char* routine;
+    Arguments arguments;
+    std::function<void(Status&)> call;
+  } cases[] = {{"QVSTRT", {}, start_up},
+               {"QVSTRT", {"-sti", "a.sti"}, start_up},
+               {"QVPNCD", {}, qvpncd},
+               {"QV_ECHO_OMP_INFO", {}, qv_echo_omp_info},
+               {"QVEOPSYS", {}, qveopsys}};
+  for (const auto& each : cases) {
+    int failed = 0;
+    for (std::size_t size = 1; size <= 400; ++size) {
+      SCOPED_TRACE(::testing::PrintToString(std::tuple(each.routine, each.arguments, size)));
+      reset_all_state();
+      status.clear();
+      qvbas1::arguments = each.arguments;
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { each.call(status); });
+      const std::string said = take_terminal();
+      remove_temporary_log();
+      if (!refusal.used) continue;
+      EXPECT_TRUE(!refusal.thrown || status.failed()) << said;
+      if (refusal.thrown || !status.failed()) continue;
+      ++failed;
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", each.routine, ")")), 1) << said;
+    }
+    EXPECT_GT(failed, 0) << each.routine;
+  }
+}
+
 TEST_F(StartAndStop, TemporaryLogNeverTakesAnExistingName) {
   write_file("qvxxx.log", "keep");
   for (int n = 1; n <= 99; ++n)

@@ -122,6 +122,29 @@ TEST_F(Utilities, NamedConstantsAreFoundByTheirExactKey) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// The line that names an unknown key is made on the heap: without the memory for it the line is not shown, and
+// the key is refused all the same, with the routine's trace line (only the trace writer's own lack of memory may
+// end the run past it).
+TEST_F(Utilities, AnUnknownTextKeyIsRefusedWithoutMemoryForItsLine) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 200; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { EXPECT_EQ(qvbnfc("no such constant", status), ""); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_EQ(status.text(), "E-Unexpected key") << said;
+    if (!refusal.thrown) {
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVBNFC)"), 1) << said;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+}
+
 TEST_F(Utilities, BlockCopy) {
   std::vector<int> source(12), destination(12);
   std::iota(source.begin(), source.end(), 1);
