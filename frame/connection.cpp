@@ -208,11 +208,19 @@ int Connection::read_length(std::int64_t at, std::int64_t& length) {
 }
 
 int Connection::skip_record() {
-  if (form_ == Form::formatted) {
-    std::string line;
-    return read_line(line);
-  }
   if (position_ >= size_) return iostat::end_of_file;
+  // A line is passed over where it stands in the buffer, not copied out as a read of it would be: a line of
+  // any length is skipped without memory that could be refused.
+  if (form_ == Form::formatted) {
+    for (bool ended = false; !ended && position_ < size_;) {
+      std::string_view bytes;
+      if (const int result = load(bytes); result != iostat::ok) return result;
+      const std::size_t end = bytes.find('\n');
+      ended = end != std::string_view::npos;
+      position_ += static_cast<std::int64_t>(ended ? end + 1 : bytes.size());
+    }
+    return iostat::ok;
+  }
   std::int64_t leading = 0, trailing = 0;
   int result = read_length(position_, leading);
   if (result == iostat::ok) result = read_length(position_ + length_bytes + leading, trailing);

@@ -142,6 +142,9 @@ bool endseq(int unit, std::string_view kind, Status& status) {
   const auto form = iccheq(kind, "formatted") ? Connection::Form::formatted : Connection::Form::unformatted;
   int result = file.form() == form ? iostat::ok : iostat::wrong_form;
   while (result == iostat::ok) result = file.skip_record();
+  // The line end is put into the buffer that the walk has just filled and that holds nothing unwritten, so
+  // adding it takes no memory and writes nothing out: it cannot fail, and the one failure reported below is
+  // that of a read.
   if (result == iostat::end_of_file) result = complete_last_line(file);
   if (result == iostat::ok) return true;
   write_as_memory_allows([&] {

@@ -129,6 +129,29 @@ TEST_F(UnitDetailsMemory, ARefusedAllocationCutsAnInputOutputReportShortButNotIt
   EXPECT_TRUE(status.blank()) << status.text();
 }
 
+// The walk to the end of a text file passes its lines over where they are read, without copying them: whatever
+// allocation is refused meanwhile, no std::bad_alloc leaves it, and the file stands after its last line.
+TEST_F(UnitDetailsMemory, AWalkToTheEndOfATextFileMakesNothingInMemory) {
+  write_file("lines.txt", concat(std::string(100, 'a'), "\n", std::string(300, 'b'), "\nlast\n"));
+  const int unit = open_unit("lines.txt", "old");
+  // A first walk fills the unit's buffer, which the walks below find in place.
+  ASSERT_TRUE(endseq(unit, "formatted", status)) << status.text();
+  for (std::size_t size = 1; size <= 512; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    bool done = false;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { done = endseq(unit, "formatted", status); });
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(status.blank()) << status.text();
+    EXPECT_EQ(connection(unit)->position(), connection(unit)->size());
+  }
+  status.clear();
+  close_and_free(unit, "keep", status);
+  EXPECT_TRUE(status.blank()) << status.text();
+}
+
 // A close makes nothing in memory that could be refused: whatever allocation is refused meanwhile, the file
 // is closed and kept, no std::bad_alloc leaves it, and the status is the one it had.
 TEST_F(UnitDetailsMemory, AFileIsClosedWhateverAllocationIsRefused) {
