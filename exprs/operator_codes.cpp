@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
@@ -30,13 +31,23 @@ struct CodeList {
 constexpr std::array<CodeList, 5> kLists = {
     {{cop1, vop1}, {cop2, vop2}, {cop3, vop3}, {cop4, vop4}, {cop5, vop5}}};
 
+// Refuses the code with a text that names its 6 characters. The text is made in place, so that the refusal
+// asks for no memory of its own: what it takes is only that of the lines of the notice and the trace.
+void refuse(const Routine& routine, std::string_view start, const OperatorCode& op, std::string_view end) {
+  std::array<char, 32> text{};
+  auto last = std::copy(start.begin(), start.end(), text.begin());
+  last = std::copy(op.view().begin(), op.view().end(), last);
+  last = std::copy(end.begin(), end.end(), last);
+  routine.internal_error(std::string_view(text.data(), static_cast<std::size_t>(last - text.begin())));
+}
+
 }  // namespace
 
 int zbprec(const OperatorCode& op, Status& status) {
   const Routine routine("ZBPREC", status);
   const std::size_t blank = op.view().find(' ');
   if (blank == 0 || blank == std::string_view::npos) {
-    routine.internal_error(concat("E-Length error for '", op.view(), "'"));
+    refuse(routine, "E-Length error for '", op, "'");
     return -1000;
   }
   // A code found at character `at` (from 0) of its list is entry at / (length + 1), each code being followed
@@ -45,7 +56,7 @@ int zbprec(const OperatorCode& op, Status& status) {
   const CodeList& list = kLists[length - 1];
   const std::size_t at = list.codes.find(op.view().substr(0, length));
   if (at != std::string_view::npos) return list.values[length == 1 ? at : at / (length + 1)];
-  routine.internal_error(concat("E-Unknown operator: ", op.view()));
+  refuse(routine, "E-Unknown operator: ", op, "");
   return -1000;
 }
 
