@@ -43,9 +43,10 @@ float accuracy_of(const AccuracySettings& settings, int counted_figures) {
 // brings only sound ones here; they are checked again because the judgement could not end soundly by others. A
 // criterion of another letter counts no results, so every subinterval would pass as fully accurate; a percentage
 // above 100 or not a number is never reached, so every subinterval would be shortened down to the minimum length
-// and there stop the run as if the simulation had no solution, or pass unjudged; a negative minimum length is
-// never reached, so an inaccurate subinterval would be redone for ever, and an infinite one is reached at once, so
-// none would ever be shortened.
+// and there stop the run as if the simulation had no solution, or pass unjudged; a negative percentage is always
+// reached, so every subinterval would pass however inaccurate; a negative minimum length is never reached, so an
+// inaccurate subinterval would be redone for ever, and an infinite one is reached at once, so none would ever be
+// shortened.
 bool settings_usable(const AccuracySettings& settings, bool path, const Routine& routine) {
   if (settings.criterion != 'd' && settings.criterion != 's' && settings.criterion != 'b') {
     routine.internal_error("E-Unexpected accuracy criterion");

@@ -28,13 +28,12 @@ void print_store(const Routine& routine, std::string_view title, std::span<const
   routine.trace();
 }
 
-}  // namespace
-
-void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol, int unit, int totrow,
-            std::span<float> rhs, float rhsval, int& lhsnz, ConstTexts alteq, ConstTexts altvar,
-            std::span<const int> colptr, int nalt, std::span<const int> altrow, std::span<const int> altcol,
-            std::span<const bool> debg, Status& status) {
-  const Routine routine("ZGSING", status);
+// The body of ZGSING.
+void change_store(const Routine& routine, std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
+                  int unit, int totrow, std::span<float> rhs, float rhsval, int& lhsnz, ConstTexts alteq,
+                  ConstTexts altvar, std::span<const int> colptr, int nalt, std::span<const int> altrow,
+                  std::span<const int> altcol, std::span<const bool> debg) {
+  Status& status = routine.status();
   // The three arrays of the store need not be equally long (MMNZ is at most MMNZ1, and MMNZ2 has a length of
   // its own): the room is that of the shortest, so that no entry is put past the end of one of them.
   const std::int64_t mmnz = static_cast<std::int64_t>(std::min({eqcoef.size(), eqrow.size(), eqcol.size()}));
@@ -47,8 +46,10 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
       altrow.size() < static_cast<std::size_t>(count) || alteq.size() < count || altvar.size() < count) {
     return routine.internal_error("E-Unexpected sizes of the modified equations");
   }
-  // The pointers, the altered rows and their paired columns were made by this run: ones outside the store
-  // or the rows are a fault of the program, and would read or write past them.
+  // The pointers, the altered rows and their paired columns were made by this run, so any of the following
+  // is a fault of the program. Pointers that do not start at 1 and rise to at most lhsnz + 1 would leave
+  // entries of the store without their column, or number entries outside it; an altered row outside the rows
+  // would mark and set past them; a paired column outside the columns would put an entry in no column.
   for (int j = 1; j <= totrow; ++j) {
     const int start = colptr[j - 1];
     const int end = j < totrow ? colptr[j] : lhsnz + 1;
@@ -120,6 +121,21 @@ void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol,
   if (print) {
     print_store(routine, "Modified LHS:", eqcoef, eqrow, eqcol, lhsnz);
   }
+}
+
+}  // namespace
+
+// The messages of the headers and of the listing take a little memory of their own: a lack of it is the
+// routine's allocation failure, reported and traced by it, as a lack of memory for its work arrays is.
+void zgsing(std::span<float> eqcoef, std::span<int> eqrow, std::span<int> eqcol, int unit, int totrow,
+            std::span<float> rhs, float rhsval, int& lhsnz, ConstTexts alteq, ConstTexts altvar,
+            std::span<const int> colptr, int nalt, std::span<const int> altrow, std::span<const int> altcol,
+            std::span<const bool> debg, Status& status) {
+  const Routine routine("ZGSING", status);
+  with_work_arrays(routine, [&] {
+    change_store(routine, eqcoef, eqrow, eqcol, unit, totrow, rhs, rhsval, lhsnz, alteq, altvar, colptr, nalt,
+                 altrow, altcol, debg);
+  });
 }
 
 }  // namespace yarv

@@ -75,9 +75,11 @@ class WorkFile {
     routine.fail("E-Unable to open work file");
     return false;
   }
+  // A file that the opening has created is deleted, even when a lack of memory ended the opening before it
+  // could say so.
   ~WorkFile() {
     Status own;
-    if (open_) clseq(unit_, "delete", own);
+    if (open_ || (unit_ != 0 && connection(unit_) != nullptr)) clseq(unit_, "delete", own);
     if (unit_ != 0) qvunit("end", unit_, own);
   }
   int unit() const { return unit_; }
@@ -220,12 +222,10 @@ void lower_rate_near_the_limit(const Routine& routine, std::int64_t new_min) {
   qvmanref::manreftt("qvd5.5.2.2", "[See section 5.2.2 of QVD-5.]", routine.status());
 }
 
-}  // namespace
-
-void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t new_min, bool& compress_on,
-               Status& status) {
-  const Routine routine("ZGSVRAMNZ", status);
-  compress_on = false;
+// The body of zgsvramnz, from its check of the request on.
+void grow_store(const Routine& routine, std::string_view caller, Grow which, bool use_rate,
+                std::int64_t new_min, bool& compress_on, WorkFile& file) {
+  Status& status = routine.status();
   // DoWhich is one of the two values of Grow, so its check ("E-Unexpected DOWHICH: ") cannot fail here.
 
   // ---- the request ----
@@ -286,7 +286,6 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
   // the arrays go back to the work file and the try is made again as the work file's way makes it, so that
   // what a memory limit leaves is the same either way.
   bool in_memory = grows_in_memory(saved);
-  WorkFile file;
   const auto to_work_file = [&]() {
     in_memory = false;
     if (!file.open(routine)) return false;
@@ -392,8 +391,9 @@ void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t 
   if (!in_memory && !read_back(routine, file.unit(), saved, old)) return;
 }
 
-void zgsvraeqcol(std::int64_t new_length, Status& status) {
-  const Routine routine("ZGSVRAEQCOL", status);
+// The body of zgsvraeqcol.
+void shorten_columns(const Routine& routine, std::int64_t new_length, WorkFile& file) {
+  Status& status = routine.status();
   const std::int64_t original = eqcol.size();
   // A negative length is refused with the same report: it would reach the record writer and the allocation
   // as a count below zero, after the array had been given back.
@@ -405,7 +405,6 @@ void zgsvraeqcol(std::int64_t new_length, Status& status) {
     set_sizes_from_arrays();
     return routine.trace();
   }
-  WorkFile file;
   if (!file.open(routine, UnitRequest::plain)) return;
   wr1i1(file.unit(), eqcol, 1, static_cast<int>(new_length), status);
   if (routine.failed()) return;
@@ -423,6 +422,26 @@ void zgsvraeqcol(std::int64_t new_length, Status& status) {
   const int count = rd1i1(file.unit(), eqcol, 1, status);
   if (routine.failed()) return;
   if (count != new_length) return routine.internal_error("E-NHERE,NewValue problem");
+}
+
+}  // namespace
+
+// The messages, the work file's name and its records take a little memory of their own: a lack of it is
+// the routine's allocation failure, reported and traced by it. The work file outlives the body, so that it
+// is closed and deleted after the trace, as after any other error.
+void zgsvramnz(std::string_view caller, Grow which, bool use_rate, std::int64_t new_min, bool& compress_on,
+               Status& status) {
+  const Routine routine("ZGSVRAMNZ", status);
+  compress_on = false;
+  WorkFile file;
+  with_work_arrays(routine,
+                   [&] { grow_store(routine, caller, which, use_rate, new_min, compress_on, file); });
+}
+
+void zgsvraeqcol(std::int64_t new_length, Status& status) {
+  const Routine routine("ZGSVRAEQCOL", status);
+  WorkFile file;
+  with_work_arrays(routine, [&] { shorten_columns(routine, new_length, file); });
 }
 
 }  // namespace yarv::zgmnz

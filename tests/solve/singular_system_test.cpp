@@ -188,6 +188,37 @@ TEST_F(SingularSystemTest, NoMemoryForItsWorkArraysIsItsOwnFailure) {
   }
 }
 
+// Memory refused anywhere in the change (for the headers' messages or the listing as well as for its work arrays)
+// is the routine's own failure, reported and traced by it once, not an exception out of it.
+TEST_F(SingularSystemTest, MemoryRefusedAnywhereIsItsOwnFailure) {
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      SCOPED_TRACE(size);
+      SetUp();
+      status.clear();
+      take_terminal();
+      std::array<bool, 200> debg{};
+      debg[165] = listed;
+      lhsnz = 7;
+      refused_bytes = size;
+      run(debg);
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      if (!status.failed()) continue;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSING)"), 1) << shown;
+      const std::vector<std::string> traced = traced_routines(shown);
+      ASSERT_FALSE(traced.empty()) << shown;
+      EXPECT_EQ(traced.back(), "ZGSING") << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 TEST_F(SingularSystemTest, PrintingThatFailsIsTracedOnce) {
   std::array<bool, 200> debg{};
   debg[165] = true;

@@ -277,6 +277,51 @@ TEST_F(StoreGrowth, TheFactorsOfTheTriesTakeNoMemory) {
   }
 }
 
+// Memory refused anywhere in a call (for a message, the work file's name or one of its records) is the call's own
+// allocation failure, reported and traced by it, and the work file is gone: in the growth by the rate and exact
+// growth, in compression switched on instead, and in the shortening of the column array.
+TEST_F(StoreGrowth, MemoryRefusedAnywhereInTheCallIsItsOwnFailure) {
+  const struct {
+    std::string_view what;
+    std::string_view trace;
+    int enlargements_before;
+    std::function<void()> call;
+  } cases[] = {
+      {"by the rate", "ZGSVRAMNZ", 0,
+       [&] { zgmnz::zgsvramnz("ZGSIM3", zgmnz::Grow::all, true, 120, compress_on, status); }},
+      {"exactly", "ZGSVRAMNZ", 0,
+       [&] { zgmnz::zgsvramnz("ZGSIM", zgmnz::Grow::coefficients_and_rows, false, 120, compress_on, status); }},
+      {"compression instead", "ZGSVRAMNZ", 4,
+       [&] { zgmnz::zgsvramnz("ma48ag", zgmnz::Grow::all, true, 120, compress_on, status); }},
+      {"shortening", "ZGSVRAEQCOL", 0, [&] { zgmnz::zgsvraeqcol(50, status); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      SCOPED_TRACE(size);
+      status.clear();
+      qvbas1::increasemmnzratema48 = "medium";
+      qvbas1::compressma48a = "no";
+      zgmnz::numnwalnz = c.enlargements_before;
+      fill_store(100, 100, 90);
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(list_directory().empty()) << shown;
+      if (!status.failed()) continue;  // a refused try, and a smaller one did
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+      EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
+      const std::vector<std::string> traced = traced_routines(shown);
+      ASSERT_FALSE(traced.empty()) << shown;
+      EXPECT_EQ(traced.back(), c.trace) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // Arrays large enough to be mapped grow where they lie: the same tries, lengths, counts and messages as through
 // the work file, the contents kept, new coefficients marked and new rows and columns zero, and no work file.
 // Shortening the column array keeps it where it lies too.
