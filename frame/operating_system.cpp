@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <thread>
 
 #include "frame/routine.h"
@@ -45,12 +46,18 @@ void qvcpmt(Status& status) {
   routine.trace();
 }
 
-// The system gives the directory as a text ended by its first NUL, so the name holds no NUL to blank out.
+// The system gives the directory as a text ended by its first NUL, so the name holds no NUL to blank out. The
+// name is memory of its own: without it the directory is not obtained, and that is said as any failure is, by
+// nothing returned, not by an exception that would end the run past the caller's report.
 std::optional<std::string> qvjobs::qvgetcurrentdirectory(std::size_t room) {
-  std::error_code error;
-  const fs::path directory = fs::current_path(error);
-  if (error || directory.native().size() > room) return std::nullopt;
-  return directory.string();
+  try {
+    std::error_code error;
+    const fs::path directory = fs::current_path(error);
+    if (error || directory.native().size() > room) return std::nullopt;
+    return directory.string();
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<std::string> qvjobs::qvgetprogrampathname() {
