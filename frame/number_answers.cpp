@@ -7,6 +7,7 @@
 #include "frame/conversions.h"
 #include "frame/internal/answer_failures.h"
 #include "frame/number_edits.h"
+#include "frame/text.h"
 #include "frame/words.h"
 
 namespace yarv {
@@ -174,7 +175,7 @@ bool read_numbers(const Routine& routine, int unit, std::string_view style, std:
 }  // namespace
 
 RepeatedValue<float> qvctmr(std::string_view item) {
-  item = trimmed(item);
+  item = item.substr(0, static_cast<std::size_t>(zbsll(item)));
   const std::size_t star = item.find('*');
   const auto refused = [](std::size_t position, std::string message) {
     return RepeatedValue<float>{.message = std::move(message), .position = static_cast<int>(position)};

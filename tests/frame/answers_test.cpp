@@ -306,7 +306,12 @@ TEST_F(Answers, RepeatedRealItems) {
                          {"-1*2", 1, R"(Expecting a (positive) integer before "*" but found "-1".)"},
                          {"3*x", 3, R"(Expecting a real number but found "x".)"},
                          {"2**", 3, R"(Expecting a real number but found "*".)"},
-                         {"x", 1, R"(Expecting a real number but found "x".)"}};
+                         {"x", 1, R"(Expecting a real number but found "x".)"},
+                         // An item is taken to its significant length: trailing blanks go, but an all-blank
+                         // item keeps one blank, and only an empty one is empty.
+                         {"3*x  ", 3, R"(Expecting a real number but found "x".)"},
+                         {"   ", 1, R"(Expecting a real number but found " ".)"},
+                         {"", 1, R"(Expecting a real number but found "".)"}};
   for (const Case& each : faults) {
     const RepeatedValue<float> item = qvctmr(each.item);
     EXPECT_FALSE(item.ok) << each.item;
