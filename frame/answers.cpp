@@ -90,8 +90,8 @@ void refuse_control_character(const Routine& routine, char mode, char character,
   routine.say(concat(R"(\n \%\% Found a )", control_z ? "Control-Z character" : "Control Character",
                      R"( in the %t\n   at character position %i in line %i)", where,
                      R"(\n   Please remove this character and try again.\n)"),
-              mode == 'n' ? "terminal data (or input file)" : "Stored-input file", position, line_number,
-              cleaned_line.value_or(""));
+              mode == 'a' || mode == 'u' ? "Stored-input file" : "terminal data (or input file)", position,
+              line_number, cleaned_line.value_or(""));
   if (control_z) {
     routine.say(
         R"([Having such a character before the end of the file will\x  confuse some compilers and editors.]\n)");
