@@ -210,8 +210,8 @@ void qvinia(std::span<int> values, int first, int count, int step, Status& statu
   if (!routine.failed() && !done) routine.internal_error("E-DONEOK problem");
 }
 
-// The integer read is returned; after a failure the 0 returned stands for no value, and no caller reads it: each
-// returns on the failed status, as qvinim and qvbet do with what they return.
+// The integer read is returned; after a failure the 0 returned stands for no value, and no caller reads it:
+// each returns on the failed status, as qvinim and qvbet do with what they return.
 int qvinnt(Status& status) {
   int value = 0;
   qvinia({&value, 1}, 1, 1, 1, status);

@@ -17,11 +17,11 @@ namespace fs = std::filesystem;
 
 std::string_view qvwopsys() { return "unix"; }
 
-// The whole value: cut to the room of a caller's text, or at a double quote inside it, a directory's name would
-// name another directory. It is read straight from the environment, in no field of fixed room that it could
-// overflow. A value that begins with a double quote is taken for one not set. No length comes with it, so the
-// two lengths that two descriptions give a variable that is not set (1 and -1) have no place here: the callers
-// ask only whether the value is empty.
+// The whole value: cut to the room of a caller's text, or at a double quote inside it, a directory's name
+// would name another directory. It is read straight from the environment, in no field of fixed room that it
+// could overflow. A value that begins with a double quote is taken for one not set. No length comes with it,
+// so the two lengths that two descriptions give a variable that is not set (1 and -1) have no place here: the
+// callers ask only whether the value is empty.
 std::string qvgetenv(std::string_view name) {
   const char* value = std::getenv(std::string(trimmed(name)).c_str());
   return value && *value != '"' ? std::string(trimmed(value)) : "";
@@ -73,9 +73,9 @@ std::optional<std::string> qvjobs::qvgetprogrampathname() {
 
 std::optional<qvjobs::OsVersion> qvjobs::qvosversion() { return std::nullopt; }
 
-// The name is handed to the system as a path, which is memory of its own. A lack of it is not taken for "no such
-// file", as the lack of a current directory's name is taken for none known: a caller that acted on that answer
-// could replace or pass over a file that is there. It is left to the caller, as for any text it makes.
+// The name is handed to the system as a path, which is memory of its own. A lack of it is not taken for "no
+// such file", as the lack of a current directory's name is taken for none known: a caller that acted on that
+// answer could replace or pass over a file that is there. It is left to the caller, as for any text it makes.
 bool qvjobs::qvfileexists(std::string_view name) {
   std::error_code ignored;
   const fs::file_status facts = fs::status(trimmed(name), ignored);

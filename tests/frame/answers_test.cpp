@@ -68,8 +68,8 @@ TEST_F(Answers, EndOfAStoredInputFileInAnUnknownModeIsAnInternalError) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
-// The report names the Stored-input file in its two modes and the terminal in any other: a mode that no setter
-// stores still reads the Stored-input unit, but is not named as that file.
+// The report names the Stored-input file in its two modes and the terminal in any other: a mode that no
+// setter stores still reads the Stored-input unit, but is not named as that file.
 TEST_F(Answers, AControlCharacterIsReportedUnderTheNameOfItsSource) {
   const std::pair<char, const char*> cases[] = {
       {'u', "Stored-input file"}, {'a', "Stored-input file"}, {'x', "terminal data (or input file)"}};
