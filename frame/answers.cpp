@@ -90,8 +90,8 @@ void refuse_control_character(const Routine& routine, char mode, char character,
   routine.say(concat(R"(\n \%\% Found a )", control_z ? "Control-Z character" : "Control Character",
                      R"( in the %t\n   at character position %i in line %i)", where,
                      R"(\n   Please remove this character and try again.\n)"),
-              mode == 'n' ? "terminal data (or input file)" : "Stored-input file", position, line_number,
-              cleaned_line.value_or(""));
+              mode == 'a' || mode == 'u' ? "Stored-input file" : "terminal data (or input file)", position,
+              line_number, cleaned_line.value_or(""));
   if (control_z) {
     routine.say(
         R"([Having such a character before the end of the file will\x  confuse some compilers and editors.]\n)");
@@ -170,7 +170,11 @@ std::optional<std::string> read_interactive_line(const Routine& routine) {
   return std::nullopt;
 }
 
-// Whole, like an interactive line (above), and for the same reason.
+// Whole, like an interactive line (above), and for the same reason. Two descriptions disagree on what a
+// failed read of a text unit says: one gives the number readers, at an end of file or a read error, the words
+// of the free-form read ("End of file reached unexpectedly while reading ..."). We follow the line reader's
+// own, one line for both, and in non-recovery mode the status of a bad answer; the free-form read keeps its
+// own words.
 std::optional<std::string> read_text_unit_line(const Routine& routine, int unit) {
   std::string line;
   if (read_line(unit, line) == iostat::ok) return line;
@@ -228,6 +232,8 @@ char ansck(std::string_view choices, Status& status) {
       if (choices.find(candidate) != std::string_view::npos) return candidate;
     }
     routine.say(" Your choice '%t' is not one of those expected.", answer);
+    // Two descriptions disagree on when the choices are listed: in recovery mode only, or in either mode. We
+    // follow the reader's own, either mode: a batch run that stops here shows what it would have taken.
     if (choices.size() <= most_choices_listed) {
       std::string list;
       for (const char& choice : choices) list += right_aligned({&choice, 1}, 3);

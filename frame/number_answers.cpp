@@ -7,6 +7,7 @@
 #include "frame/conversions.h"
 #include "frame/internal/answer_failures.h"
 #include "frame/number_edits.h"
+#include "frame/text.h"
 #include "frame/words.h"
 
 namespace yarv {
@@ -174,7 +175,7 @@ bool read_numbers(const Routine& routine, int unit, std::string_view style, std:
 }  // namespace
 
 RepeatedValue<float> qvctmr(std::string_view item) {
-  item = trimmed(item);
+  item = item.substr(0, static_cast<std::size_t>(zbsll(item)));
   const std::size_t star = item.find('*');
   const auto refused = [](std::size_t position, std::string message) {
     return RepeatedValue<float>{.message = std::move(message), .position = static_cast<int>(position)};
@@ -209,6 +210,8 @@ void qvinia(std::span<int> values, int first, int count, int step, Status& statu
   if (!routine.failed() && !done) routine.internal_error("E-DONEOK problem");
 }
 
+// The integer read is returned; after a failure the 0 returned stands for no value, and no caller reads it:
+// each returns on the failed status, as qvinim and qvbet do with what they return.
 int qvinnt(Status& status) {
   int value = 0;
   qvinia({&value, 1}, 1, 1, 1, status);

@@ -68,6 +68,20 @@ TEST_F(Answers, EndOfAStoredInputFileInAnUnknownModeIsAnInternalError) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// The report names the Stored-input file in its two modes and the terminal in any other: a mode that no
+// setter stores still reads the Stored-input unit, but is not named as that file.
+TEST_F(Answers, AControlCharacterIsReportedUnderTheNameOfItsSource) {
+  const std::pair<char, const char*> cases[] = {
+      {'u', "Stored-input file"}, {'a', "Stored-input file"}, {'x', "terminal data (or input file)"}};
+  for (const auto& [mode, source] : cases) {
+    use_stored_input("a\7b\n", mode == 'x' ? 'u' : mode);
+    settings::letter(settings::stored_input) = mode;
+    qvincs(status);
+    EXPECT_EQ(status.text(), "E-Control character in Stored-input file/terminal input") << mode;
+    EXPECT_THAT(terminal(), HasSubstr(concat("Found a Control Character in the ", source, "\n"))) << mode;
+  }
+}
+
 TEST_F(Answers, IncompleteStoredInputIsCompletedFromTheTerminal) {
   const std::string long_answer(120, 'x');
   use_stored_input("first", 'a');
@@ -306,7 +320,12 @@ TEST_F(Answers, RepeatedRealItems) {
                          {"-1*2", 1, R"(Expecting a (positive) integer before "*" but found "-1".)"},
                          {"3*x", 3, R"(Expecting a real number but found "x".)"},
                          {"2**", 3, R"(Expecting a real number but found "*".)"},
-                         {"x", 1, R"(Expecting a real number but found "x".)"}};
+                         {"x", 1, R"(Expecting a real number but found "x".)"},
+                         // An item is taken to its significant length: trailing blanks go, but an all-blank
+                         // item keeps one blank, and only an empty one is empty.
+                         {"3*x  ", 3, R"(Expecting a real number but found "x".)"},
+                         {"   ", 1, R"(Expecting a real number but found " ".)"},
+                         {"", 1, R"(Expecting a real number but found "".)"}};
   for (const Case& each : faults) {
     const RepeatedValue<float> item = qvctmr(each.item);
     EXPECT_FALSE(item.ok) << each.item;

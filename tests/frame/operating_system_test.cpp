@@ -6,6 +6,7 @@
 
 #include "frame/file_names.h"
 #include "frame/state_reset.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -109,6 +110,19 @@ TEST_F(OperatingSystem, TheCurrentDirectoryIsGivenOnlyWhenItFitsTheRoom) {
   const std::string here = std::filesystem::current_path().string();
   EXPECT_EQ(qvjobs::qvgetcurrentdirectory(here.size()), here);
   EXPECT_EQ(qvjobs::qvgetcurrentdirectory(here.size() - 1), std::nullopt);
+}
+
+// Without memory for its name the directory is not obtained, which is told as any other failure to obtain it.
+TEST_F(OperatingSystem, WithoutMemoryForItsNameTheCurrentDirectoryIsNotKnown) {
+  const std::string here = std::filesystem::current_path().string();
+  ASSERT_GT(here.size(), std::string().capacity());  // the name needs memory of its own
+  std::optional<std::string> directory = "unset";
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      here.size() + 1, [&] { directory = qvjobs::qvgetcurrentdirectory(here.size()); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(directory, std::nullopt);
+  EXPECT_EQ(qvjobs::qvgetcurrentdirectory(here.size()), here);
 }
 
 }  // namespace
