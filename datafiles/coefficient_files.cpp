@@ -34,6 +34,9 @@ int open_temporary_udc_file(std::string_view udc_name, const Routine& routine) {
 int choose_unit(const CoefficientFileRequest& request, const SimulationSetup& setup, const Routine& routine) {
   if (request.kind == "udctmp") return open_temporary_udc_file(setup.udc.name, routine);
   if (request.kind == "udc") return setup.udc.unit;
+  // Two descriptions differ on who opens the AVC file: one has this writer open it before the averages are
+  // written, the other the simulation set-up, beside the SLC and UDC files. We follow the set-up: it opens
+  // the file with its time stamp and write type, as it does the other two, and this writer takes its unit.
   if (request.kind == "avc") return setup.avc.unit;
   if (is_cvl_file(request)) {
     if (!setup.cvl.produced) return 0;
