@@ -34,6 +34,9 @@ int open_temporary_udc_file(std::string_view udc_name, const Routine& routine) {
 int choose_unit(const CoefficientFileRequest& request, const SimulationSetup& setup, const Routine& routine) {
   if (request.kind == "udctmp") return open_temporary_udc_file(setup.udc.name, routine);
   if (request.kind == "udc") return setup.udc.unit;
+  // Two descriptions differ on who opens the AVC file: one has this writer open it before the averages are
+  // written, the other the simulation set-up, beside the SLC and UDC files. We follow the set-up: it opens
+  // the file with its time stamp and write type, as it does the other two, and this writer takes its unit.
   if (request.kind == "avc") return setup.avc.unit;
   if (is_cvl_file(request)) {
     if (!setup.cvl.produced) return 0;
@@ -100,14 +103,19 @@ void write_values(int csno, int unit, bool as_updated, const Routine& routine) {
 
 void write_contents(const CoefficientFileRequest& request, int unit, const Routine& routine) {
   const QuietHeaders quiet(routine.status());
-  // No Command-file statement turns the switch off (its declaration says why), so every file gets all of them.
-  const int last = request.kind == "slc" || request.system_coefficients ? dqinc1::numcs : request.nucs;
-  write_information(request, unit, last, routine.status());
-  if (routine.failed() || !values_are_wanted(request)) return;
-  const bool as_updated = request.kind == "slc" && zgpostsim1.postsimpass1;
-  for (int csno = 1; csno <= last && !routine.status().failed(); ++csno) {
-    if (is_written_now(csno, request)) write_values(csno, unit, as_updated, routine);
-  }
+  // The long name of each value header is made as it is written: a lack of memory for one fails the writer
+  // here, so that the echo stays off as after any other failure.
+  with_work_arrays(routine, [&] {
+    // No Command-file statement turns the switch off (its declaration says why), so every file gets all of
+    // them.
+    const int last = request.kind == "slc" || request.system_coefficients ? dqinc1::numcs : request.nucs;
+    write_information(request, unit, last, routine.status());
+    if (routine.failed() || !values_are_wanted(request)) return;
+    const bool as_updated = request.kind == "slc" && zgpostsim1.postsimpass1;
+    for (int csno = 1; csno <= last && !routine.status().failed(); ++csno) {
+      if (is_written_now(csno, request)) write_values(csno, unit, as_updated, routine);
+    }
+  });
 }
 
 bool is_last_postsim_pass() {
@@ -169,17 +177,8 @@ void finish_file(const CoefficientFileRequest& request, const SimulationSetup& s
   routine.trace();
 }
 
-}  // namespace
-
-void close_slc_file(int unit, Status& status) {
-  write_header_checksums(unit, status);
-  if (!status.failed()) clnwhf(unit, "keep", status);
-}
-
-// No caller code is taken, so "zg" needs no check and none is handed on: the main program of this system is
-// the only caller, and the value writer takes none either.
-void zgwacv(const CoefficientFileRequest& given, const SimulationSetup& setup, Status& status) {
-  const Routine routine("ZGWACV", status);
+void write_file(const CoefficientFileRequest& given, const SimulationSetup& setup, const Routine& routine) {
+  Status& status = routine.status();
   CoefficientFileRequest request = given;
   request.sets = trimmed(given.sets);
   request.kind = trimmed(given.kind);
@@ -195,6 +194,22 @@ void zgwacv(const CoefficientFileRequest& given, const SimulationSetup& setup, S
   if (routine.failed()) return;
   write_contents(request, unit, routine);
   if (!status.failed()) finish_file(request, setup, unit, routine);
+}
+
+}  // namespace
+
+void close_slc_file(int unit, Status& status) {
+  write_header_checksums(unit, status);
+  if (!status.failed()) clnwhf(unit, "keep", status);
+}
+
+// No caller code is taken, so "zg" needs no check and none is handed on: the main program of this system is
+// the only caller, and the value writer takes none either.
+void zgwacv(const CoefficientFileRequest& given, const SimulationSetup& setup, Status& status) {
+  const Routine routine("ZGWACV", status);
+  // The texts of its messages and the name of a temporary UDC file are made as the writer goes: a lack of
+  // memory for one of them is its own allocation failure, reported with its trace.
+  with_work_arrays(routine, [&] { write_file(given, setup, routine); });
 }
 
 }  // namespace yarv

@@ -10,6 +10,7 @@
 #include "frame/common/zgtpsi.h"
 #include "frame/common/zgun1.h"
 #include "tests/statements/toy_model.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -170,6 +171,43 @@ TEST_F(CoefficientFiles, TheEchoOfHeadersComesBackOnlyAfterTheHeadersAreWritten)
     EXPECT_EQ(status.failed(), !writable) << status.text();
     EXPECT_EQ(qveha(), writable ? "on" : "off");
     EXPECT_THAT(take_terminal(), Not(HasSubstr("eader")));
+  }
+}
+
+// The writer makes its texts as it goes (the long name of every value header, the name of a temporary UDC
+// file, its messages): a lack of memory for any of them is its own allocation failure, reported with its
+// trace, not an exception out of it. Each allocation of the writing of an SLC file and of a temporary UDC
+// file is refused in turn.
+TEST_F(CoefficientFiles, ALackOfMemoryAnywhereInTheWriterIsItsOwnFailure) {
+  dqinc1::csnam(VAL) = "ABCDEFGHIJKL";
+  dqinc1::cslb(VAL) = std::string(80, 'x');
+  for (const std::string_view kind : {"slc", "udctmp"}) {
+    bool failed_once = false;
+    for (std::size_t size = 1; size <= 160; ++size) {
+      SCOPED_TRACE(testing::Message() << kind << " " << size);
+      status.clear();
+      // A temporary UDC file that a failure leaves open keeps its name, so each case has one of its own.
+      setup.udc.name = concat("a_coefficient_file_with_a_long_name_", qvaitc(static_cast<int>(size)), ".udc");
+      zgslc1 = {.unit = open_header_file("b.slc", "new"), .open = true};
+      FixedText<2> write_type = "ha";
+      qvflwt("wr", zgslc1.unit, write_type, status);
+      ASSERT_EQ(status.text(), "");
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { zgwacv({.sets = "all", .kind = kind, .presim = true}, setup, status); });
+      const std::string shown = take_terminal();
+      EXPECT_FALSE(refusal.thrown);
+      if (refusal.used && status.failed()) {
+        failed_once = true;
+        EXPECT_EQ(status.text(), "E-Insufficient memory");
+        const std::vector<std::string> traced = traced_routines(shown);
+        ASSERT_FALSE(traced.empty()) << shown;
+        EXPECT_EQ(traced.back(), "ZGWACV") << shown;
+      }
+      Status closing;
+      close_and_free(zgslc1.unit, "delete", closing);
+    }
+    EXPECT_TRUE(failed_once) << kind;
   }
 }
 
