@@ -158,7 +158,7 @@ class LineFiller {
 // A real of a message rounded to the 8 significant digits that it shows. The exponent form of the edit, with its
 // scale factor, shows one digit more, which is then 0: 0.001 is written 1.00000000E-03, not with the ninth digit
 // of its single-precision value (1.00000005E-03). A zero is shown as 0.0000000 whatever its sign: a negative
-// zero, which a computation may leave (the negation of an empty sum, a numerator of -0.0), is no negative value.
+// zero, which a computation may leave (the negation of an empty sum, say), is no negative value.
 double to_eight_digits(float value) {
   if (value == 0.0f) return 0.0;
   std::array<char, 32> text{};

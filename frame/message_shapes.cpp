@@ -36,9 +36,9 @@ void write_values(char choice, int unit, std::span<const float> values, int firs
   }
   if (choice == 'u') choice = unit == 0 ? 't' : 'f';
   // The lines are texts made here: a lack of memory for them, or for their messages, is the printer's own
-  // allocation failure. A value is edited into a string, which cannot fail as an internal write into a line of
-  // fixed length can: every value, the largest included, fits its 15 characters, so there is no write error of
-  // the edit to report.
+  // allocation failure. A value is edited into a string, which cannot fail as an internal write into a line
+  // of fixed length can: every value, the largest included, fits its 15 characters, so there is no write
+  // error of the edit to report.
   with_work_arrays(routine, [&] {
     int done = 0;
     do {
@@ -46,7 +46,7 @@ void write_values(char choice, int unit, std::span<const float> values, int firs
       for (int k = 0; k < values_per_line && done < count; ++k, ++done) {
         line += concat(k == 0 ? "" : " ", edit_g(values[static_cast<std::size_t>(place(done))], 15, 8, 1));
       }
-      // Each line is handed over as "%t" with two pieces that add nothing, as every line of a printed array is.
+      // Each line is handed over as "%t" and two pieces that add nothing, as a line of a printed array is.
       if (!routine.status().failed() && (choice == 't' || choice == 'b'))
         qvtog('t', 0, {"%t", nothing, nothing}, {line}, routine.status());
       if (!routine.status().failed() && (choice == 'f' || choice == 'b'))
