@@ -55,9 +55,8 @@ void check(const Routine& routine, bool passed, const Report& report, Value a, V
   // The integer checks end with the error of a report that could not be written; the check of two texts
   // goes on to its own verdict, which replaces that error.
   if (routine.name() != "TSTEQC" && routine.failed()) return;
-  // The status from the code is made in memory, as the report before it and the box and trace lines after
-  // it are: a refusal of that memory goes up as std::bad_alloc, as one of theirs does, and the run ends as a
-  // lack of memory.
+  // The status from the code is made in memory, as the report before it is: a refusal of that memory goes
+  // up as std::bad_alloc, as one of the report's does, and the run ends as a lack of memory.
   if (culprit == Culprit::program) return routine.internal_error(dcdev(code));
   refuse_damaged_file(dcdev(code), routine);
 }
