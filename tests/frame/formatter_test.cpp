@@ -485,6 +485,15 @@ TEST_F(Formatter, RealArraysAreWrittenAsVectorsOfTheTextDataFiles) {
   EXPECT_THAT(traced_routines(take_terminal()), ElementsAre("QVTOW", "QVTOG", "QVOARE", "QVTOAR"));
 }
 
+// A zero is written 0.0000000 whatever its sign, as in the echo of a shock of -0: only a negative value has a
+// minus sign.
+TEST_F(Formatter, ARealArrayShowsAZeroWithoutASign) {
+  const std::vector<float> values{-0.0f, 0.0f, -0.5f};
+  qvtoar('t', 0, values, 1, 3, 1, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(take_terminal(), "   0.0000000       0.0000000     -0.50000000\n");
+}
+
 TEST_F(Formatter, TraceReadsFromTheFailingRoutineUpwards) {
   Routine("INNER", status).fail("E-Reason");
   EXPECT_TRUE(Routine("OUTER", status).failed());
