@@ -20,6 +20,8 @@ bool code_is_usable(const Routine& routine, std::string_view code) {
     return false;
   }
   count_warning();
+  // The status is made in memory, as the warning's lines before it are: a refusal of that memory goes up as
+  // std::bad_alloc, as one of theirs does, to a caller that guards its work memory or to the run driver.
   const std::string_view previous = routine.status().text();
   routine.status() = concat("E", previous.substr(previous.empty() ? 0 : 1));
   return false;
@@ -53,6 +55,8 @@ void check(const Routine& routine, bool passed, const Report& report, Value a, V
   // The integer checks end with the error of a report that could not be written; the check of two texts
   // goes on to its own verdict, which replaces that error.
   if (routine.name() != "TSTEQC" && routine.failed()) return;
+  // The status from the code is made in memory, as the report before it is: a refusal of that memory goes
+  // up as std::bad_alloc, as one of the report's does, and the run ends as a lack of memory.
   if (culprit == Culprit::program) return routine.internal_error(dcdev(code));
   refuse_damaged_file(dcdev(code), routine);
 }

@@ -157,8 +157,10 @@ class LineFiller {
 
 // A real of a message rounded to the 8 significant digits that it shows. The exponent form of the edit, with its
 // scale factor, shows one digit more, which is then 0: 0.001 is written 1.00000000E-03, not with the ninth digit
-// of its single-precision value (1.00000005E-03).
+// of its single-precision value (1.00000005E-03). A zero is shown as 0.0000000 whatever its sign: a negative
+// zero, which a computation may leave (the negation of an empty sum, say), is no negative value.
 double to_eight_digits(float value) {
+  if (value == 0.0f) return 0.0;
   std::array<char, 32> text{};
   std::snprintf(text.data(), text.size(), "%.7e", static_cast<double>(value));
   return std::strtod(text.data(), nullptr);

@@ -36,16 +36,24 @@ void write_values(char choice, int unit, std::span<const float> values, int firs
   }
   if (choice == 'u') choice = unit == 0 ? 't' : 'f';
   // The lines are texts made here: a lack of memory for them, or for their messages, is the printer's own
-  // allocation failure.
+  // allocation failure. A value is edited into a string, which cannot fail as an internal write into a line
+  // of fixed length can: every value, the largest included, fits its 15 characters, so there is no write
+  // error of the edit to report.
   with_work_arrays(routine, [&] {
     int done = 0;
     do {
       std::string line;
       for (int k = 0; k < values_per_line && done < count; ++k, ++done) {
-        line += concat(k == 0 ? "" : " ", edit_g(values[static_cast<std::size_t>(place(done))], 15, 8, 1));
+        // A zero is written 0.0000000 whatever its sign: a negative zero (a shock of -0, say) is no negative
+        // value, and only those have a minus sign.
+        const float value = values[static_cast<std::size_t>(place(done))];
+        line += concat(k == 0 ? "" : " ", edit_g(value == 0.0f ? 0.0f : value, 15, 8, 1));
       }
-      if (choice == 't' || choice == 'b') routine.say("%t", line);
-      if (choice == 'f' || choice == 'b') routine.say_to('f', unit, "%t", (" " + line).substr(0, 80));
+      // Each line is handed over as "%t" and two pieces that add nothing, as a line of a printed array is.
+      if (!routine.status().failed() && (choice == 't' || choice == 'b'))
+        qvtog('t', 0, {"%t", nothing, nothing}, {line}, routine.status());
+      if (!routine.status().failed() && (choice == 'f' || choice == 'b'))
+        qvtog('f', unit, {"%t", nothing, nothing}, {(" " + line).substr(0, 80)}, routine.status());
       if (routine.failed()) return;
     } while (done < count);
   });

@@ -28,6 +28,11 @@ bool write_if_it_fits(std::string_view line, std::string_view writer) {
 // Built as a string, so it cannot fail as a write into a fixed text can, except for want of memory, which
 // goes up as std::bad_alloc to a caller that guards its work memory, or to the run driver's report of a lack
 // of memory.
+//
+// The name is written as the routine passed it. The trace convention has every routine name itself in upper
+// case, while the descriptions of a few routines give them a name in mixed or lower case (SetQVIsHAFile,
+// qvcpmt, QVWhichManRef, ZBALVcOccInfo). We follow those routines' own descriptions: theirs is the more
+// particular rule, and a name that this routine changed would no longer be the name given there.
 std::string trace_line(std::string_view routine_name) {
   return concat("  (ERROR RETURN FROM ROUTINE: ", routine_name, ")");
 }

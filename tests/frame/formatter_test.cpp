@@ -49,13 +49,14 @@ TEST_F(Formatter, BuildsAndWrapsTerminalLines) {
 }
 
 // A real shows 8 significant digits: in fixed notation from 0.1 up to 100000000, else with one digit before the
-// point and eight after, the last of them 0.
+// point and eight after, the last of them 0. A zero has no sign, even one that a computation left negative.
 TEST_F(Formatter, RealsShowEightSignificantDigits) {
   const std::pair<float, const char*> cases[] = {
       {0.5f, "0.50000000"},        {1.5f, "1.5000000"},             {1234.5f, "1234.5000"},
       {12345678.0f, "12345678."},  {1.0e9f, "1.00000000E+09"},      {0.001f, "1.00000000E-03"},
       {1.0e8f, "1.00000000E+08"},  {0.0f, "0.0000000"},             {-0.001f, "-1.00000000E-03"},
-      {3.3e-5f, "3.30000000E-05"}, {0.09999999f, "9.99999870E-02"}, {-2.0f, "-2.0000000"}};
+      {3.3e-5f, "3.30000000E-05"}, {0.09999999f, "9.99999870E-02"}, {-2.0f, "-2.0000000"},
+      {-0.0f, "0.0000000"}};
   for (const auto& [value, shown] : cases) {
     qvto2r("[%r]", R"(\x)", " ", " ", value, 0, status);
     EXPECT_EQ(take_terminal(), concat(" [", shown, "]\n")) << value;
@@ -482,6 +483,15 @@ TEST_F(Formatter, RealArraysAreWrittenAsVectorsOfTheTextDataFiles) {
   qvtoar('t', 0, values, 1, 2, 1, status);
   EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
   EXPECT_THAT(traced_routines(take_terminal()), ElementsAre("QVTOW", "QVTOG", "QVOARE", "QVTOAR"));
+}
+
+// A zero is written 0.0000000 whatever its sign, as in the echo of a shock of -0: only a negative value has a
+// minus sign.
+TEST_F(Formatter, ARealArrayShowsAZeroWithoutASign) {
+  const std::vector<float> values{-0.0f, 0.0f, -0.5f};
+  qvtoar('t', 0, values, 1, 3, 1, status);
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(take_terminal(), "   0.0000000       0.0000000     -0.50000000\n");
 }
 
 TEST_F(Formatter, TraceReadsFromTheFailingRoutineUpwards) {
