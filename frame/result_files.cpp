@@ -126,7 +126,7 @@ void commit(PendingResult& result, const Routine& routine) {
 }  // namespace
 
 void commit_result_files(Status& status) {
-  const Routine routine("CommitResultFiles", status);
+  const Routine routine("COMMITRESULTFILES", status);
   for (PendingResult& result : pending) {
     if (!result.done && !result.retained) commit(result, routine);
   }
@@ -137,7 +137,7 @@ void keep_results_despite_failure() { kept_despite_failure = true; }
 bool results_kept_despite_failure() { return kept_despite_failure; }
 
 void commit_result_file(std::string_view name, Status& status) {
-  const Routine routine("CommitResultFile", status);
+  const Routine routine("COMMITRESULTFILE", status);
   if (PendingResult* result = find_pending(name)) commit(*result, routine);
 }
 

@@ -373,7 +373,7 @@ std::vector<NamedOutput> outputs_of_command_file(const OutputContext& context) {
 }
 
 void refuse_outputs_named_alike(const OutputContext& context, Status& status) {
-  const Routine routine("CheckOutputNames", status);
+  const Routine routine("CHECKOUTPUTNAMES", status);
   // A servant writes only the files that its master named for it, and the master has made this check.
   if (mslave::isslave) return;
   const std::vector<NamedOutput> outputs = outputs_of_command_file(context);

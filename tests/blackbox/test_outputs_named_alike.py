@@ -99,7 +99,7 @@ class OutputsNamedAlike(unittest.TestCase):
         for what, statement in named:
             self.assertIn(f"{what}, named by {statement}", said)
         self.assertIn("(E-Two outputs of the run would be one file)", result.stdout)
-        self.assertIn("(ERROR RETURN FROM ROUTINE: CheckOutputNames)", result.stdout)
+        self.assertIn("(ERROR RETURN FROM ROUTINE: CHECKOUTPUTNAMES)", result.stdout)
         self.assertNotIn("(Opened new", result.stdout)
 
     def test_every_two_kinds_of_output_under_one_name(self):

@@ -234,11 +234,11 @@ TEST_F(SetExpressionData, EveryAllocatorWithoutMemoryForItsListOfArraysReportsIt
     std::size_t arrays;
     std::function<void(Status&)> call;
   } cases[] = {
-      {"ZGASetExpArray", 1, sized(zgasetexparray)},
-      {"ZGANTermsSetExp", 1, sized(zgantermssetexp)},
-      {"ZGANumSetSingleton", 1, sized(zganumsetsingleton)},
-      {"ZGASetSingletonArray", 1, sized(zgasetsingletonarray)},
-      {"ZGANTermNSing", 1, sized(zgantermnsing)},
+      {"ZGASETEXPARRAY", 1, sized(zgasetexparray)},
+      {"ZGANTERMSSETEXP", 1, sized(zgantermssetexp)},
+      {"ZGANUMSETSINGLETON", 1, sized(zganumsetsingleton)},
+      {"ZGASETSINGLETONARRAY", 1, sized(zgasetsingletonarray)},
+      {"ZGANTERMNSING", 1, sized(zgantermnsing)},
       {"ZGASetExpStack", 4, stacks},
       {"ZGASetExpStack", 1, stacks},
       {"ZGASetExpStack", 2, stacks},
