@@ -16,7 +16,12 @@ void report_elapsed(Run& run, std::string_view caption, const Timer& timer) {
 // at the start of the activity, has already told the run that it knows its processor times.
 void report_times(Run& run, std::string_view activity, const Timer& timer) {
   if (!zgpf1.report_cpu) return;
-  say(run, "[CPU for %t is %r seconds.]", activity, timer.cpu_seconds());
+  report_times(run, activity, timer, qvcpu());
+}
+
+void report_times(Run& run, std::string_view activity, const Timer& timer, float now) {
+  if (!zgpf1.report_cpu) return;
+  say(run, "[CPU for %t is %r seconds.]", activity, now - timer.cpu);
   report_elapsed(run, concat("Elapsed time for ", activity, " is:"), timer);
 }
 

@@ -112,8 +112,11 @@ UnsignedReading qvctip2(std::string_view text) {
   skip_digits(rest);
   if (!rest.empty()) return {.message = concat("found ", rest.substr(0, 1), " which is not a digit")};
   UnsignedReading reading{.valid = true};
-  // The reader itself says when the digits pass the largest integer: no text of that integer is converted to a
-  // real to compare with, so there is no such conversion to fail ("E-Error converting MaxInt to real").
+  // The reader itself says when the digits pass the largest integer: neither the text nor that of the largest
+  // integer is converted to a real to compare them, so there is no such conversion to fail ("E-Error
+  // converting MaxInt to real"), nor a work copy too short for the text: one of more than 64 digits, leading
+  // zeros and all, is read whole like any other, not refused as a fault of the program ("E-LocalCh not long
+  // enough").
   // Two routines' descriptions disagree on the value of digits past the largest integer: one leaves what a
   // wrapped conversion gives (a negative number), the other -1. We give -1, as for every text refused: the
   // reader leaves the value alone when the digits are out of range.

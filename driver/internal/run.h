@@ -42,7 +42,6 @@ struct Timer {
   ClockReading clock;
 
   static Timer started() { return {qvcpu(), qvielaps()}; }
-  float cpu_seconds() const { return qvcpu() - cpu; }
 };
 
 struct Timers {

@@ -16,6 +16,9 @@ void report_elapsed(Run& run, std::string_view caption, const Timer& timer);
 
 // The processor and elapsed times of an activity, when the run reports them.
 void report_times(Run& run, std::string_view activity, const Timer& timer);
+// The same with the processor time read by the caller at the activity's end, so that two activities that end
+// together are timed from one reading, whatever the writing of the first one's lines takes.
+void report_times(Run& run, std::string_view activity, const Timer& timer, float now);
 void set_header_echo(Run& run, bool on);
 
 // Lists the first calculation's total and first subtotal, for debugging.

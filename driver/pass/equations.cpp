@@ -115,8 +115,9 @@ Phase build_equations(Run& run) {
     return Phase::solve_step;
   }
   run_equation_groups(run);
-  report_times(run, "equations", timer);
-  report_times(run, "formulas and equations", run.timers.pass);
+  const float now = qvcpu();
+  report_times(run, "equations", timer, now);
+  report_times(run, "formulas and equations", run.timers.pass, now);
   YARV_CALL(dqinc5b::allmco1(1, errmes));
   park_results(run);
   return Phase::solve_step;

@@ -106,6 +106,8 @@ TEST_F(Conversions, IntegerConversionsRefuseWhatTheirCallersMustNotPass) {
 TEST_F(Conversions, ReadingIntegers) {
   EXPECT_EQ(qvctip("2147483647 "), 2147483647);
   EXPECT_EQ(qvctip("00000000000042"), 42);
+  EXPECT_EQ(qvctip(std::string(70, '0') + "42"), 42);
+  EXPECT_TRUE(qvctip2(std::string(70, '9')).too_large);
   EXPECT_EQ(qvctai("-42"), -42);
   for (const char* text : {"", " ", " 1", "12a", "2147483648", "4294967297", "+42", "-", "--1"}) {
     EXPECT_EQ(qvctai(text), std::nullopt) << text;
