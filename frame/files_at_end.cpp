@@ -103,6 +103,9 @@ void qvfnrp(std::string_view label, int unit, Status& status) {
 
 // Built for "unix" only (qvwopsys), so there is no other system to refuse. The files go through the file
 // system and not the file layer, so no opening or closing is echoed and the echo setting is left alone.
+// Two routines' descriptions differ on how the files go: by a delete command of the system, or each by its
+// name. We delete each by its name: a command is parsed by a shell, which could run what a directory's name
+// holds.
 void qvdfld(std::string_view directory) {
   namespace fs = std::filesystem;
   std::error_code error;
