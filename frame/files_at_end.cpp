@@ -5,6 +5,7 @@
 #include "frame/connection.h"
 #include "frame/end_of_run.h"
 #include "frame/file_names.h"
+#include "frame/fixed_text.h"
 #include "frame/input_files.h"
 #include "frame/internal/settings_store.h"
 #include "frame/io_reports.h"
@@ -17,8 +18,10 @@
 namespace yarv {
 namespace {
 
-// The names of the files to delete after a good and after a bad end.
-std::array<std::string, 2> names_to_delete;
+// The names of the files to delete after a good and after a bad end, each in a field of the longest name of a
+// file: setting a file to delete then needs no memory, and cannot fail halfway with its flag and unit set and
+// its name not.
+std::array<FixedText<max_file_name_length>, 2> names_to_delete;
 const StateReset state_reset{[] { names_to_delete = {}; }};
 
 }  // namespace
@@ -32,15 +35,17 @@ void qvdfro(std::string_view action, FileToDelete& file, Status& status) {
   const bool if_ok = action[1] == 'o';
   char& named = letter(if_ok ? delete_if_ok : delete_if_error);
   int& unit = integer(if_ok ? delete_if_ok_unit : delete_if_error_unit);
-  std::string& name = names_to_delete[if_ok ? 0 : 1];
+  FixedText<max_file_name_length>& name = names_to_delete[if_ok ? 0 : 1];
   if (action[0] == '?') {
-    file = {named == 'y', unit, named == 'y' ? name : ""};
+    // The name goes back as the caller's string: memory refused for it leaves the caller's file as it was and
+    // goes up to the caller's guard of its work memory.
+    file = {named == 'y', unit, named == 'y' ? name.str() : std::string()};
     return;
   }
-  const FileToDelete setting = file.named ? file : FileToDelete{};
-  named = setting.named ? 'y' : 'n';
-  unit = setting.unit;
-  name = setting.name.substr(0, max_file_name_length);
+  named = file.named ? 'y' : 'n';
+  unit = file.named ? file.unit : FileToDelete{}.unit;
+  name = {};
+  if (file.named) name = std::string_view(file.name);
 }
 
 void qvtlg(bool& temporary_log, bool keep, Status& status) {
@@ -98,6 +103,9 @@ void qvfnrp(std::string_view label, int unit, Status& status) {
 
 // Built for "unix" only (qvwopsys), so there is no other system to refuse. The files go through the file
 // system and not the file layer, so no opening or closing is echoed and the echo setting is left alone.
+// Two routines' descriptions differ on how the files go: by a delete command of the system, or each by its
+// name. We delete each by its name: a command is parsed by a shell, which could run what a directory's name
+// holds.
 void qvdfld(std::string_view directory) {
   namespace fs = std::filesystem;
   std::error_code error;

@@ -605,6 +605,22 @@ TEST_F(StartAndStop, FilesToDeleteAreSetQueriedAndCleared) {
   EXPECT_EQ(status.text(), "E-Unexpected ACTION xx");
 }
 
+// Setting a file to delete keeps its name in a field of its own and asks for no memory: with the memory for a
+// copy of a long name refused (the whole name, or its first 512 characters), the flag, the unit and the name
+// are all set, and nothing is thrown.
+TEST_F(StartAndStop, SettingAFileToDeleteNeedsNoMemory) {
+  for (const std::size_t size : {std::size_t{601}, std::size_t{513}}) {
+    reset_all_state();
+    FileToDelete set{true, 77, std::string(600, 'n')}, asked;
+    EXPECT_FALSE(allocations::throws_when_refused(size, [&] { qvdfro("se", set, status); })) << size;
+    qvdfro("?e", asked, status);
+    EXPECT_TRUE(asked.named) << size;
+    EXPECT_EQ(asked.unit, 77) << size;
+    EXPECT_EQ(asked.name, std::string(512, 'n')) << size;
+    EXPECT_TRUE(status.blank()) << status.text();
+  }
+}
+
 TEST_F(StartAndStop, FatalArithmeticProblems) {
   std::feraiseexcept(FE_UNDERFLOW | FE_INEXACT);
   EXPECT_FALSE(qvapw2("here", "", true, status));
