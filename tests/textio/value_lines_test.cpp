@@ -39,6 +39,15 @@ TEST_F(ValueLines, PlainVectorsTakeFiveValuesALine) {
   EXPECT_TRUE(status.blank());
 }
 
+// A zero of either sign is written 0.0000000: a negative zero that a computation leaves is no negative value.
+TEST_F(ValueLines, AZeroIsWrittenWithoutASign) {
+  EXPECT_EQ(text_data_real(-0.0f), "  0.0000000    ");
+  EXPECT_EQ(text_data_real(0.0f), "  0.0000000    ");
+  EXPECT_EQ(text_data_real(-0.5f), "-0.50000000    ");
+  values = {-0.0f, 0.0f, -1.5f};
+  EXPECT_EQ(on_terminal(nullptr, 3), Lines{"   0.0000000       0.0000000      -1.5000000"});
+}
+
 TEST_F(ValueLines, LabelledVectorsRepeatTheirLabelsAboveEveryLine) {
   const VectorLabels with = labels(0, kUnnamed, false);
   const Lines lines = on_terminal(&with, 12);
