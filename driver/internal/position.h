@@ -34,7 +34,12 @@ inline bool provisional_run() { return cplog1.approx_run && !cplog7.no_accurate_
 
 inline bool shocks_wanted(const Run& run) { return simulating() || run.model.statements.shocks; }
 
-// The variables and equations of the model are sized and described.
+// The variables and equations of the model are sized and described. Descriptions of the equations switch
+// disagree: some have it say that the model has equations, others that the run computes them (the model has
+// them and option NEQ is off). We follow the second, as everywhere the run asks about its equations
+// (run.actions.equations, which the simulation set-up also clears when nothing in the run uses them): a run
+// without equations builds no system for the model report to describe or for these arrays to hold, and its
+// closure statements, when it has any, turn this on.
 inline bool model_information_wanted(const Run& run) {
   return run.actions.equations || run.model.statements.closure || run.options.svi_file.wanted;
 }

@@ -44,6 +44,8 @@ ArrayDemand size_model(Run& run, const CoefficientTotals& totals) {
   const int updated_values = dqinc1::ucwkst(dqinc1::numcs + 1);
   dqinc7::ducmemudx = std::max(updated_values, 1) + 1;
   dqinc5::tbcol = sizes.results;
+  // The run's equations switch, not the model's (model_information_wanted says why). A run without equations
+  // that reads a closure has the components of the variables worked out with its closure (zgpreq).
   if (run.actions.equations) {
     using namespace dqinc1;
     YARV_CALL(zgobsz(numvc, vcnind, vcstn, vcpgch, ncp, errmes));
