@@ -69,8 +69,11 @@ struct RunOptions {
   bool use_ma48 = true;                 // the negation of M28
   bool newton = false;                  // NWT, or "method = newton"
   bool transpose = false;
-  std::string pivots_modify;       // "no", "above", "yes", or empty when not given
-  std::string pivots_keep_adding;  // "no", "yes", or empty when not given
+  std::string pivots_modify;  // "no", "above", "yes", or empty when not given
+  // "no", "yes", or empty when not given. Two descriptions disagree on the room of this text, 3 characters
+  // or 2. It holds the word whole, as 3 would: cut to 2, "yes" would become "ye", and with memory shared the
+  // step solver, which looks for "yes", would then no longer add to the pivot set.
+  std::string pivots_keep_adding;
 
   ComplementarityOptions complementarity;
 };

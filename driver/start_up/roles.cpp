@@ -51,6 +51,8 @@ void assign_calculations(Run& run) {
 
 void decide_on_servants(Run& run) {
   if (!mslave::ismaster) return;
+  // The master's stop reason and the label it jumps to (run.master_jump) are not made blank here: they are
+  // blank from the start of the run, and only the loops, which begin later, set them.
   if (const std::string_view reason = reason_for_no_servants(); !reason.empty()) {
     say(run, concat(R"(\n \%\% INFORMATION. Ignoring servants statement in Command\x)", reason),
         " [Will not be a master.]");

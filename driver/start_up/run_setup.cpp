@@ -134,7 +134,9 @@ void find_newton_variable(Run& run) {
 void ask_for_first_postsim_pass_for_udc(Run& run) {
   if (!simulating() || !run.setup.udc.produced) return;
   // The UDC file's values are worked out from the updated data once the simulation is over: without them the
-  // run would fail only then.
+  // run would fail only then. A servant is not refused: it ends with its own calculation, before the
+  // post-simulation job, and the UDC file is its master's, which runs the same Command file and is refused
+  // here.
   if (!run.actions.final_updates && !mslave::isslave) {
     say(run, R"(\n \%\% Cannot write UDC file since you are %t.)", "not writing updated data");
     say(run, R"(  [Remove "nud = yes ;" from your Command file if %t.])", "it is there");
