@@ -55,6 +55,17 @@ std::optional<Description> find_data(int unit, std::string_view header, std::str
 
 MatrixSize size_of(const Description& description) { return {description.sizes[0], description.sizes[1]}; }
 
+// Runs a reader's work. The description, the long name and the messages on the way are held in memory: a lack
+// of memory for any of them is the reader's own allocation failure, reported under its name, and not an end
+// of the run past its trace.
+template <class Work>
+auto guarded(const Routine& routine, Work work) {
+  decltype(work()) result{};
+  with_work_arrays(routine, [&] { result = work(); });
+  routine.trace();
+  return result;
+}
+
 void advise_larger_parameters(const Routine& routine) {
   routine.say(R"(   (You may be able to do this by increasing one or more\n%s)",
               "    parameter values, as declared in the main program.)");
@@ -177,26 +188,30 @@ std::string read_into_array(int unit, std::string_view header, std::span<T> valu
   // The descriptions of the checks and of these readers disagree on whether a failed check of the sizes asked
   // for gives the internal-error notice. It does here, as every failed check of a routine's arguments does: a
   // size below 0 asked for can only be the program's fault, never the file's.
-  const Checker check(routine);
-  if (!check.at_most(0, size.rows, "E 1 110") || !check.at_most(0, size.columns, "E 1 120")) return {};
-  const std::optional<Description> description = find_data(unit, header, matrix_type<T>, routine);
-  if (!description) return {};
-  if (size_of(*description) != size) {
-    refuse_other_size(header, *description, size, routine);
-  } else if (fits_in_array(header, *description, place, routine)) {
-    finish_matrix(header, *description, read_data(unit, values, place, routine.status()), routine);
-  }
-  return description->long_name;
+  return guarded(routine, [&]() -> std::string {
+    const Checker check(routine);
+    if (!check.at_most(0, size.rows, "E 1 110") || !check.at_most(0, size.columns, "E 1 120")) return {};
+    const std::optional<Description> description = find_data(unit, header, matrix_type<T>, routine);
+    if (!description) return {};
+    if (size_of(*description) != size) {
+      refuse_other_size(header, *description, size, routine);
+    } else if (fits_in_array(header, *description, place, routine)) {
+      finish_matrix(header, *description, read_data(unit, values, place, routine.status()), routine);
+    }
+    return description->long_name;
+  });
 }
 
 template <class T, class ReadData>
 MatrixRead read_into_vector(int unit, std::string_view header, std::span<T> values, int first,
                             ReadData read_data, const Routine& routine) {
-  const std::optional<Description> description = find_data(unit, header, matrix_type<T>, routine);
-  if (!description || !fits_in_vector(header, *description, std::ssize(values), first, routine)) return {};
-  const MatrixSize size = read_data(unit, values, first, routine.status());
-  finish_matrix(header, *description, size, routine);
-  return {size, description->long_name};
+  return guarded(routine, [&]() -> MatrixRead {
+    const std::optional<Description> description = find_data(unit, header, matrix_type<T>, routine);
+    if (!description || !fits_in_vector(header, *description, std::ssize(values), first, routine)) return {};
+    const MatrixSize size = read_data(unit, values, first, routine.status());
+    finish_matrix(header, *description, size, routine);
+    return {size, description->long_name};
+  });
 }
 
 // The number and length of a header's strings, with the file just before the header. A header of another type
@@ -225,59 +240,65 @@ std::optional<MatrixSize> find_strings(int unit, std::string_view header, const 
 std::string getcvc(int unit, std::string_view header, Texts texts, int first, int count, int length,
                    Status& status) {
   const Routine routine("GETCVC", status);
-  // A number below 0 or a length below 1 asked for is the program's fault: its failed check gives the
-  // internal-error notice, as in read_into_array.
-  const Checker check(routine);
-  if (!check.at_most(0, count, "E 1 110") || !check.at_most(1, length, "E 1 120")) return {};
-  if (count > 0 && texts.length() < length) {
-    refuse_long_strings(header, length, texts.length(), routine);
-    return {};
-  }
-  const std::optional<Description> description = find_data(unit, header, "1C", routine);
-  if (!description) return {};
-  // The description reader has refused a number of strings below 0 and a length below 1 ("E 3 240", "E 3 250"),
-  // so the same tests of the sizes found here ("E 3 340", "E 3 350") cannot fail.
-  if (size_of(*description) != MatrixSize{count, length}) {
-    refuse_other_strings(header, size_of(*description), count, length, routine);
-    return {};
-  }
-  if (std::int64_t{count} + first - 1 > texts.size()) {
-    refuse_too_many_strings(header, count, texts.size(), first, routine);
-    return {};
-  }
-  const int read = xmrcbd(unit, " DIMARR in call to subroutine GETCVC", texts, first, length, status);
-  // Fewer strings in the data records than their description says are a damaged file (see finish_matrix).
-  if (routine.failed() || !Checker::of_file(routine).equal(read, count, "E 3 510")) return {};
-  if (header_is_echoed(header)) {
-    routine.say(R"(  (%i character strings, each of length %i\x read. Header '%s'))", count, length, header);
-  }
-  routine.trace();
-  return description->long_name;
+  return guarded(routine, [&]() -> std::string {
+    // A number below 0 or a length below 1 asked for is the program's fault: its failed check gives the
+    // internal-error notice, as in read_into_array.
+    const Checker check(routine);
+    if (!check.at_most(0, count, "E 1 110") || !check.at_most(1, length, "E 1 120")) return {};
+    if (count > 0 && texts.length() < length) {
+      refuse_long_strings(header, length, texts.length(), routine);
+      return {};
+    }
+    const std::optional<Description> description = find_data(unit, header, "1C", routine);
+    if (!description) return {};
+    // The description reader has refused a number of strings below 0 and a length below 1 ("E 3 240",
+    // "E 3 250"), so the same tests of the sizes found here ("E 3 340", "E 3 350") cannot fail.
+    if (size_of(*description) != MatrixSize{count, length}) {
+      refuse_other_strings(header, size_of(*description), count, length, routine);
+      return {};
+    }
+    if (std::int64_t{count} + first - 1 > texts.size()) {
+      refuse_too_many_strings(header, count, texts.size(), first, routine);
+      return {};
+    }
+    const int read = xmrcbd(unit, " DIMARR in call to subroutine GETCVC", texts, first, length, status);
+    // Fewer strings in the data records than their description says are a damaged file (see finish_matrix).
+    if (routine.failed() || !Checker::of_file(routine).equal(read, count, "E 3 510")) return {};
+    if (header_is_echoed(header)) {
+      routine.say(R"(  (%i character strings, each of length %i\x read. Header '%s'))", count, length,
+                  header);
+    }
+    return description->long_name;
+  });
 }
 
 StringsRead getcvn(int unit, std::string_view header, Texts texts, int first, Status& status) {
   const Routine routine("GETCVN", status);
-  const std::optional<MatrixSize> size = find_strings(unit, header, routine);
-  if (!size) return {};
-  std::string long_name = getcvc(unit, header, texts, first, size->rows, size->columns, status);
-  if (routine.failed()) return {};
-  return {size->rows, size->columns, std::move(long_name)};
+  return guarded(routine, [&]() -> StringsRead {
+    const std::optional<MatrixSize> size = find_strings(unit, header, routine);
+    if (!size) return {};
+    std::string long_name = getcvc(unit, header, texts, first, size->rows, size->columns, status);
+    if (routine.failed()) return {};
+    return {size->rows, size->columns, std::move(long_name)};
+  });
 }
 
 TextArray get_strings(int unit, std::string_view header, Status& status) {
   const Routine routine("GETCVN", status);
-  const std::optional<MatrixSize> size = find_strings(unit, header, routine);
-  if (!size) return {};
-  // The strings are held here rather than where the caller wants them: no memory for them is this reader's
-  // allocation failure.
-  TextArray texts;
-  if (!texts.try_allocate(size->rows, size->columns)) {
-    fail_allocation(routine);
-    return {};
-  }
-  getcvc(unit, header, texts, 1, size->rows, size->columns, status);
-  if (routine.failed()) return {};
-  return texts;
+  return guarded(routine, [&]() -> TextArray {
+    const std::optional<MatrixSize> size = find_strings(unit, header, routine);
+    if (!size) return {};
+    // The strings are held here rather than where the caller wants them: no memory for them is this reader's
+    // allocation failure.
+    TextArray texts;
+    if (!texts.try_allocate(size->rows, size->columns)) {
+      fail_allocation(routine);
+      return {};
+    }
+    getcvc(unit, header, texts, 1, size->rows, size->columns, status);
+    if (routine.failed()) return {};
+    return texts;
+  });
 }
 
 std::string getisc(int unit, std::string_view header, std::span<int> values, const MatrixPlace& place,
