@@ -18,6 +18,13 @@ constexpr std::string_view no_room = "E-INSUFFICIENT MEMORY TO READ DATA";
 template <class T>
 constexpr std::string_view matrix_type = std::is_same_v<T, float> ? "2R" : "2I";
 
+// Ends a report with the reader's refusal. A line of the report that could not be written has left its write
+// error in the status, and the read ends there with that error and the reader's trace line: the refusal does
+// not replace it.
+void refuse(const Routine& routine, std::string_view reason) {
+  if (!routine.failed()) routine.fail(reason);
+}
+
 // The description reader refuses every type but "1C", "2I", "2R", "RE" and "RL", so a type that is neither
 // of the first two holds reals, and an unknown type cannot reach these reports.
 std::string_view kind_of(std::string_view type) {
@@ -31,10 +38,11 @@ void refuse_type(std::string_view header, std::string_view wanted, std::string_v
     const std::string reason = concat("Expected ", kind_of(wanted), " data, found ", kind_of(found), " data");
     routine.say(R"(\n %t)", reason);
     routine.say("  at header '%s'.", header);
-    return routine.fail("E-" + reason);
+    return refuse(routine, "E-" + reason);
   }
   routine.say(R"(\n Unexpected data type)");
   routine.say("  at header '%s'.", header);
+  if (routine.failed()) return;
   if (routine.name() != "GETRVN") qvpger(0);
   routine.fail(concat("E-Unexpected data type: ", found));
 }
@@ -80,7 +88,7 @@ void refuse_long_strings(std::string_view header, int length, int declared_lengt
   routine.say("  The length of the strings to be read is specified as %i%s", length, " but");
   routine.say("   you are attempting to read them into memory as ");
   routine.say("    substrings of an array of strings of length %i.", declared_length);
-  routine.fail("E-LENGTH ERROR IN SUBROUTINE GETCVC");
+  refuse(routine, "E-LENGTH ERROR IN SUBROUTINE GETCVC");
 }
 
 void refuse_other_strings(std::string_view header, MatrixSize on_file, int count, int length,
@@ -90,11 +98,11 @@ void refuse_other_strings(std::string_view header, MatrixSize on_file, int count
     routine.say(R"(\n  ** Unexpected number of strings.)");
     routine.say(R"(  Array on file contains %i strings but\x\n   number of strings specified is %i.)",
                 on_file.rows, count);
-    return routine.fail("E-UNEXPECTED NUMBER OF STRINGS");
+    return refuse(routine, "E-UNEXPECTED NUMBER OF STRINGS");
   }
   routine.say(R"(  The strings on the file have length %i but\x\n   the length of the strings was specified as %i.)",
               on_file.columns, length);
-  routine.fail("E-UNEXPECTED LENGTH OF STRINGS");
+  refuse(routine, "E-UNEXPECTED LENGTH OF STRINGS");
 }
 
 void refuse_too_many_strings(std::string_view header, int count, std::int64_t room, int first,
@@ -107,7 +115,7 @@ void refuse_too_many_strings(std::string_view header, int count, std::int64_t ro
   routine.say(R"(\n This can only be remedied by increasing the size of the)");
   routine.say("  vector in (ii) to at least %i.", std::int64_t{count} + first - 1);
   advise_larger_parameters(routine);
-  routine.fail(no_room);
+  refuse(routine, no_room);
 }
 
 void say_matrix_unreadable(std::string_view header, const Routine& routine) {
@@ -121,7 +129,7 @@ void refuse_other_size(std::string_view header, const Description& on_file, Matr
               on_file.sizes[0], on_file.sizes[1]);
   routine.say(R"(  This does not match the specified size of\x\n    %i rows and %i columns.)", size.rows,
               size.columns);
-  routine.fail("E-SIZES DO NOT MATCH");
+  refuse(routine, "E-SIZES DO NOT MATCH");
 }
 
 void say_matrix_too_large(std::string_view header, const Description& on_file, const Routine& routine) {
@@ -147,7 +155,7 @@ bool fits_in_array(std::string_view header, const Description& on_file, const Ma
   advise_larger_parameters(routine);
   // The matrix on the file has the sizes that the caller gave, so it is the caller's place and array that do
   // not fit together: the program's fault, not the file's.
-  routine.internal_error(no_room);
+  if (!routine.failed()) routine.internal_error(no_room);
   return false;
 }
 
@@ -163,7 +171,7 @@ bool fits_in_vector(std::string_view header, const Description& on_file, std::in
   routine.say("  vector in (ii) to at least %i.", needed);
   advise_larger_parameters(routine);
   // The room follows from what the caller expects of the file: one that holds more is the one at fault.
-  refuse_damaged_file(no_room, routine);
+  if (!routine.failed()) refuse_damaged_file(no_room, routine);
   return false;
 }
 
