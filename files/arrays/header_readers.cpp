@@ -18,6 +18,13 @@ constexpr std::string_view no_room = "E-INSUFFICIENT MEMORY TO READ DATA";
 template <class T>
 constexpr std::string_view matrix_type = std::is_same_v<T, float> ? "2R" : "2I";
 
+// Ends a report with the reader's refusal. A line of the report that could not be written has left its write
+// error in the status, and the read ends there with that error and the reader's trace line: the refusal does
+// not replace it.
+void refuse(const Routine& routine, std::string_view reason) {
+  if (!routine.failed()) routine.fail(reason);
+}
+
 // The description reader refuses every type but "1C", "2I", "2R", "RE" and "RL", so a type that is neither
 // of the first two holds reals, and an unknown type cannot reach these reports.
 std::string_view kind_of(std::string_view type) {
@@ -31,10 +38,11 @@ void refuse_type(std::string_view header, std::string_view wanted, std::string_v
     const std::string reason = concat("Expected ", kind_of(wanted), " data, found ", kind_of(found), " data");
     routine.say(R"(\n %t)", reason);
     routine.say("  at header '%s'.", header);
-    return routine.fail("E-" + reason);
+    return refuse(routine, "E-" + reason);
   }
   routine.say(R"(\n Unexpected data type)");
   routine.say("  at header '%s'.", header);
+  if (routine.failed()) return;
   if (routine.name() != "GETRVN") qvpger(0);
   routine.fail(concat("E-Unexpected data type: ", found));
 }
@@ -55,6 +63,17 @@ std::optional<Description> find_data(int unit, std::string_view header, std::str
 
 MatrixSize size_of(const Description& description) { return {description.sizes[0], description.sizes[1]}; }
 
+// Runs a reader's work. The description, the long name and the messages on the way are held in memory: a lack
+// of memory for any of them is the reader's own allocation failure, reported under its name, and not an end
+// of the run past its trace.
+template <class Work>
+auto guarded(const Routine& routine, Work work) {
+  decltype(work()) result{};
+  with_work_arrays(routine, [&] { result = work(); });
+  routine.trace();
+  return result;
+}
+
 void advise_larger_parameters(const Routine& routine) {
   routine.say(R"(   (You may be able to do this by increasing one or more\n%s)",
               "    parameter values, as declared in the main program.)");
@@ -69,7 +88,7 @@ void refuse_long_strings(std::string_view header, int length, int declared_lengt
   routine.say("  The length of the strings to be read is specified as %i%s", length, " but");
   routine.say("   you are attempting to read them into memory as ");
   routine.say("    substrings of an array of strings of length %i.", declared_length);
-  routine.fail("E-LENGTH ERROR IN SUBROUTINE GETCVC");
+  refuse(routine, "E-LENGTH ERROR IN SUBROUTINE GETCVC");
 }
 
 void refuse_other_strings(std::string_view header, MatrixSize on_file, int count, int length,
@@ -79,11 +98,11 @@ void refuse_other_strings(std::string_view header, MatrixSize on_file, int count
     routine.say(R"(\n  ** Unexpected number of strings.)");
     routine.say(R"(  Array on file contains %i strings but\x\n   number of strings specified is %i.)",
                 on_file.rows, count);
-    return routine.fail("E-UNEXPECTED NUMBER OF STRINGS");
+    return refuse(routine, "E-UNEXPECTED NUMBER OF STRINGS");
   }
   routine.say(R"(  The strings on the file have length %i but\x\n   the length of the strings was specified as %i.)",
               on_file.columns, length);
-  routine.fail("E-UNEXPECTED LENGTH OF STRINGS");
+  refuse(routine, "E-UNEXPECTED LENGTH OF STRINGS");
 }
 
 void refuse_too_many_strings(std::string_view header, int count, std::int64_t room, int first,
@@ -96,7 +115,7 @@ void refuse_too_many_strings(std::string_view header, int count, std::int64_t ro
   routine.say(R"(\n This can only be remedied by increasing the size of the)");
   routine.say("  vector in (ii) to at least %i.", std::int64_t{count} + first - 1);
   advise_larger_parameters(routine);
-  routine.fail(no_room);
+  refuse(routine, no_room);
 }
 
 void say_matrix_unreadable(std::string_view header, const Routine& routine) {
@@ -110,7 +129,7 @@ void refuse_other_size(std::string_view header, const Description& on_file, Matr
               on_file.sizes[0], on_file.sizes[1]);
   routine.say(R"(  This does not match the specified size of\x\n    %i rows and %i columns.)", size.rows,
               size.columns);
-  routine.fail("E-SIZES DO NOT MATCH");
+  refuse(routine, "E-SIZES DO NOT MATCH");
 }
 
 void say_matrix_too_large(std::string_view header, const Description& on_file, const Routine& routine) {
@@ -136,7 +155,7 @@ bool fits_in_array(std::string_view header, const Description& on_file, const Ma
   advise_larger_parameters(routine);
   // The matrix on the file has the sizes that the caller gave, so it is the caller's place and array that do
   // not fit together: the program's fault, not the file's.
-  routine.internal_error(no_room);
+  if (!routine.failed()) routine.internal_error(no_room);
   return false;
 }
 
@@ -152,7 +171,7 @@ bool fits_in_vector(std::string_view header, const Description& on_file, std::in
   routine.say("  vector in (ii) to at least %i.", needed);
   advise_larger_parameters(routine);
   // The room follows from what the caller expects of the file: one that holds more is the one at fault.
-  refuse_damaged_file(no_room, routine);
+  if (!routine.failed()) refuse_damaged_file(no_room, routine);
   return false;
 }
 
@@ -177,26 +196,30 @@ std::string read_into_array(int unit, std::string_view header, std::span<T> valu
   // The descriptions of the checks and of these readers disagree on whether a failed check of the sizes asked
   // for gives the internal-error notice. It does here, as every failed check of a routine's arguments does: a
   // size below 0 asked for can only be the program's fault, never the file's.
-  const Checker check(routine);
-  if (!check.at_most(0, size.rows, "E 1 110") || !check.at_most(0, size.columns, "E 1 120")) return {};
-  const std::optional<Description> description = find_data(unit, header, matrix_type<T>, routine);
-  if (!description) return {};
-  if (size_of(*description) != size) {
-    refuse_other_size(header, *description, size, routine);
-  } else if (fits_in_array(header, *description, place, routine)) {
-    finish_matrix(header, *description, read_data(unit, values, place, routine.status()), routine);
-  }
-  return description->long_name;
+  return guarded(routine, [&]() -> std::string {
+    const Checker check(routine);
+    if (!check.at_most(0, size.rows, "E 1 110") || !check.at_most(0, size.columns, "E 1 120")) return {};
+    const std::optional<Description> description = find_data(unit, header, matrix_type<T>, routine);
+    if (!description) return {};
+    if (size_of(*description) != size) {
+      refuse_other_size(header, *description, size, routine);
+    } else if (fits_in_array(header, *description, place, routine)) {
+      finish_matrix(header, *description, read_data(unit, values, place, routine.status()), routine);
+    }
+    return description->long_name;
+  });
 }
 
 template <class T, class ReadData>
 MatrixRead read_into_vector(int unit, std::string_view header, std::span<T> values, int first,
                             ReadData read_data, const Routine& routine) {
-  const std::optional<Description> description = find_data(unit, header, matrix_type<T>, routine);
-  if (!description || !fits_in_vector(header, *description, std::ssize(values), first, routine)) return {};
-  const MatrixSize size = read_data(unit, values, first, routine.status());
-  finish_matrix(header, *description, size, routine);
-  return {size, description->long_name};
+  return guarded(routine, [&]() -> MatrixRead {
+    const std::optional<Description> description = find_data(unit, header, matrix_type<T>, routine);
+    if (!description || !fits_in_vector(header, *description, std::ssize(values), first, routine)) return {};
+    const MatrixSize size = read_data(unit, values, first, routine.status());
+    finish_matrix(header, *description, size, routine);
+    return {size, description->long_name};
+  });
 }
 
 // The number and length of a header's strings, with the file just before the header. A header of another type
@@ -225,59 +248,65 @@ std::optional<MatrixSize> find_strings(int unit, std::string_view header, const 
 std::string getcvc(int unit, std::string_view header, Texts texts, int first, int count, int length,
                    Status& status) {
   const Routine routine("GETCVC", status);
-  // A number below 0 or a length below 1 asked for is the program's fault: its failed check gives the
-  // internal-error notice, as in read_into_array.
-  const Checker check(routine);
-  if (!check.at_most(0, count, "E 1 110") || !check.at_most(1, length, "E 1 120")) return {};
-  if (count > 0 && texts.length() < length) {
-    refuse_long_strings(header, length, texts.length(), routine);
-    return {};
-  }
-  const std::optional<Description> description = find_data(unit, header, "1C", routine);
-  if (!description) return {};
-  // The description reader has refused a number of strings below 0 and a length below 1 ("E 3 240", "E 3 250"),
-  // so the same tests of the sizes found here ("E 3 340", "E 3 350") cannot fail.
-  if (size_of(*description) != MatrixSize{count, length}) {
-    refuse_other_strings(header, size_of(*description), count, length, routine);
-    return {};
-  }
-  if (std::int64_t{count} + first - 1 > texts.size()) {
-    refuse_too_many_strings(header, count, texts.size(), first, routine);
-    return {};
-  }
-  const int read = xmrcbd(unit, " DIMARR in call to subroutine GETCVC", texts, first, length, status);
-  // Fewer strings in the data records than their description says are a damaged file (see finish_matrix).
-  if (routine.failed() || !Checker::of_file(routine).equal(read, count, "E 3 510")) return {};
-  if (header_is_echoed(header)) {
-    routine.say(R"(  (%i character strings, each of length %i\x read. Header '%s'))", count, length, header);
-  }
-  routine.trace();
-  return description->long_name;
+  return guarded(routine, [&]() -> std::string {
+    // A number below 0 or a length below 1 asked for is the program's fault: its failed check gives the
+    // internal-error notice, as in read_into_array.
+    const Checker check(routine);
+    if (!check.at_most(0, count, "E 1 110") || !check.at_most(1, length, "E 1 120")) return {};
+    if (count > 0 && texts.length() < length) {
+      refuse_long_strings(header, length, texts.length(), routine);
+      return {};
+    }
+    const std::optional<Description> description = find_data(unit, header, "1C", routine);
+    if (!description) return {};
+    // The description reader has refused a number of strings below 0 and a length below 1 ("E 3 240",
+    // "E 3 250"), so the same tests of the sizes found here ("E 3 340", "E 3 350") cannot fail.
+    if (size_of(*description) != MatrixSize{count, length}) {
+      refuse_other_strings(header, size_of(*description), count, length, routine);
+      return {};
+    }
+    if (std::int64_t{count} + first - 1 > texts.size()) {
+      refuse_too_many_strings(header, count, texts.size(), first, routine);
+      return {};
+    }
+    const int read = xmrcbd(unit, " DIMARR in call to subroutine GETCVC", texts, first, length, status);
+    // Fewer strings in the data records than their description says are a damaged file (see finish_matrix).
+    if (routine.failed() || !Checker::of_file(routine).equal(read, count, "E 3 510")) return {};
+    if (header_is_echoed(header)) {
+      routine.say(R"(  (%i character strings, each of length %i\x read. Header '%s'))", count, length,
+                  header);
+    }
+    return description->long_name;
+  });
 }
 
 StringsRead getcvn(int unit, std::string_view header, Texts texts, int first, Status& status) {
   const Routine routine("GETCVN", status);
-  const std::optional<MatrixSize> size = find_strings(unit, header, routine);
-  if (!size) return {};
-  std::string long_name = getcvc(unit, header, texts, first, size->rows, size->columns, status);
-  if (routine.failed()) return {};
-  return {size->rows, size->columns, std::move(long_name)};
+  return guarded(routine, [&]() -> StringsRead {
+    const std::optional<MatrixSize> size = find_strings(unit, header, routine);
+    if (!size) return {};
+    std::string long_name = getcvc(unit, header, texts, first, size->rows, size->columns, status);
+    if (routine.failed()) return {};
+    return {size->rows, size->columns, std::move(long_name)};
+  });
 }
 
 TextArray get_strings(int unit, std::string_view header, Status& status) {
   const Routine routine("GETCVN", status);
-  const std::optional<MatrixSize> size = find_strings(unit, header, routine);
-  if (!size) return {};
-  // The strings are held here rather than where the caller wants them: no memory for them is this reader's
-  // allocation failure.
-  TextArray texts;
-  if (!texts.try_allocate(size->rows, size->columns)) {
-    fail_allocation(routine);
-    return {};
-  }
-  getcvc(unit, header, texts, 1, size->rows, size->columns, status);
-  if (routine.failed()) return {};
-  return texts;
+  return guarded(routine, [&]() -> TextArray {
+    const std::optional<MatrixSize> size = find_strings(unit, header, routine);
+    if (!size) return {};
+    // The strings are held here rather than where the caller wants them: no memory for them is this reader's
+    // allocation failure.
+    TextArray texts;
+    if (!texts.try_allocate(size->rows, size->columns)) {
+      fail_allocation(routine);
+      return {};
+    }
+    getcvc(unit, header, texts, 1, size->rows, size->columns, status);
+    if (routine.failed()) return {};
+    return texts;
+  });
 }
 
 std::string getisc(int unit, std::string_view header, std::span<int> values, const MatrixPlace& place,

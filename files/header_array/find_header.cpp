@@ -79,7 +79,8 @@ bool find_needed_header(int unit, std::string_view header, const Routine& routin
 
 void refuse_missing_header(std::string_view header, const Routine& routine) {
   routine.say(R"(\n There is no header '%s' on the file.)", header);
-  routine.fail("E-HEADER NOT FOUND");
+  // A line that could not be written has left its write error, which the refusal does not replace.
+  if (!routine.failed()) routine.fail("E-HEADER NOT FOUND");
 }
 
 bool psfils(int unit, std::string_view text, Status& status) {

@@ -767,6 +767,114 @@ TEST_F(WholeHeaders, DataMustAgreeWithTheirDescription) {
             trimmed(dcdev("E 3 510")));
 }
 
+// A line of a reader's report that cannot be written ends the read there with the write error: the refusal
+// that the report begins does not replace it, and no internal-error notice follows. (A LOG made nearly full
+// serves one test, so each case is a test of its own.)
+struct ReportAtFullLog {
+  std::string_view routine;  // traced last
+  std::string_view line;     // the line that the LOG has no room to finish
+  std::string_view refusal;  // with a sound LOG
+  void (*read)(int unit, Status& status);
+};
+
+void PrintTo(const ReportAtFullLog& c, std::ostream* out) { *out << c.routine << ": " << c.line; }
+
+class ReaderAtFullLog : public HeaderFileTest, public ::testing::WithParamInterface<ReportAtFullLog> {};
+
+TEST_P(ReaderAtFullLog, EndsWithTheWriteError) {
+  with_file("new", [&](int unit) {
+    put_strings(unit, "TEXT", std::vector<std::string>(6, "name"), 12, "", status);
+    putrv(unit, "REAL", counting(sizes({12})), 1, {4, 3}, "", status);
+    put7r(unit, "CUBE", counting(sizes({2})), ArrayBlock::whole(sizes({2})), "", false, status);
+  });
+  ASSERT_TRUE(status.blank()) << status.text();
+  const ReportAtFullLog& c = GetParam();
+  const auto read = [&] {
+    const int unit = open_binary("a.har", "old");
+    c.read(unit, status);
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  };
+  const std::int64_t room = room_halfway_into(c.line, read, status, c.refusal);
+  ASSERT_GE(room, 0);
+  take_terminal();
+  qvbas1::qvinternalerroroccurred = false;
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    read();
+  }
+  const std::string shown = take_terminal();
+  expect_traced_last_and_once(routines_traced_at_full_log(shown, status, c.line), c.routine, shown);
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReaderAtFullLog,
+    ::testing::Values(
+        ReportAtFullLog{"GETCVC", "The length of the strings to be read is specified as 12 but",
+                        "E-LENGTH ERROR IN SUBROUTINE GETCVC",
+                        [](int unit, Status& status) {
+                          std::vector<FixedText<8>> names(6);
+                          getcvc(unit, "TEXT", names, 1, 6, 12, status);
+                        }},
+        ReportAtFullLog{"GETCVC", "Array on file contains 6 strings but", "E-UNEXPECTED NUMBER OF STRINGS",
+                        [](int unit, Status& status) {
+                          std::vector<FixedText<12>> names(6);
+                          getcvc(unit, "TEXT", names, 1, 5, 12, status);
+                        }},
+        ReportAtFullLog{"GETCVC", "The strings on the file have length 12 but", "E-UNEXPECTED LENGTH OF STRINGS",
+                        [](int unit, Status& status) {
+                          std::vector<FixedText<12>> names(6);
+                          getcvc(unit, "TEXT", names, 1, 6, 8, status);
+                        }},
+        ReportAtFullLog{"GETCVC", "(i) there are 6 strings on the file but", "E-INSUFFICIENT MEMORY TO READ DATA",
+                        [](int unit, Status& status) {
+                          std::vector<FixedText<12>> names(6);
+                          getcvc(unit, "TEXT", names, 2, 6, 12, status);
+                        }},
+        ReportAtFullLog{"GETRSC", "The real matrix on the file has", "E-SIZES DO NOT MATCH",
+                        [](int unit, Status& status) {
+                          std::vector<float> reals(100);
+                          getrsc(unit, "REAL", reals, {{10, 10}, 1, 1}, {3, 4}, status);
+                        }},
+        ReportAtFullLog{"GETRSC", "(i) the matrix on the file has 4 rows", "E-INSUFFICIENT MEMORY TO READ DATA",
+                        [](int unit, Status& status) {
+                          std::vector<float> reals(100);
+                          getrsc(unit, "REAL", reals, {{10, 10}, 8, 1}, {4, 3}, status);
+                        }},
+        ReportAtFullLog{"GETRVN", "(i) the matrix on the file has 4 rows", "E-INSUFFICIENT MEMORY TO READ DATA",
+                        [](int unit, Status& status) {
+                          std::vector<float> reals(100);
+                          getrvn(unit, "REAL", reals, 90, status);
+                        }},
+        ReportAtFullLog{"GETISC", "Expected integer data, found real data", "E-Expected integer data, found real data",
+                        [](int unit, Status& status) {
+                          std::vector<int> integers(100);
+                          getisc(unit, "REAL", integers, {{10, 10}, 1, 1}, {4, 3}, status);
+                        }},
+        ReportAtFullLog{"GETRSC", "Unexpected data type", "E-Unexpected data type: RL",
+                        [](int unit, Status& status) {
+                          std::vector<float> reals(100);
+                          getrsc(unit, "CUBE", reals, {{10, 10}, 1, 1}, {2, 1}, status);
+                        }},
+        ReportAtFullLog{"GETCVN", "Expected character data, found real data",
+                        "E-Expected character data, found real data",
+                        [](int unit, Status& status) {
+                          std::vector<FixedText<12>> names(6);
+                          getcvn(unit, "REAL", names, 1, status);
+                        }},
+        ReportAtFullLog{"GETRVN", "There is no header 'GONE' on the file.", "E-HEADER NOT FOUND",
+                        [](int unit, Status& status) {
+                          std::vector<float> reals(100);
+                          getrvn(unit, "GONE", reals, 1, status);
+                        }},
+        ReportAtFullLog{"GETCVN", "There is no header 'GONE' on the file.", "E-HEADER NOT FOUND",
+                        [](int unit, Status& status) {
+                          std::vector<FixedText<12>> names(6);
+                          getcvn(unit, "GONE", names, 1, status);
+                        }}));
+
 TEST_F(WholeHeaders, ACopyIsWrittenUnderTheCurrentOptions) {
   const ArrayLabels labels = trade_labels();
   const Dimensions7 shape = sizes({3, 2, 3});

@@ -1,8 +1,9 @@
 // The routines that put file facts into messages, echo headers, write history lines, hold texts as headers,
-// write strings as headers and read real headers (whole, by their details or one slice of them) make their
-// texts and lists in memory. Every allocation that one of them makes is refused in turn: each refusal is the
-// routine's own allocation failure, traced under its name, and no std::bad_alloc leaves it. (This program's
-// allocator can refuse one request: full_write_memory_test.cpp replaces it.)
+// write strings as headers, read strings and matrices by header and read real headers (whole, by their
+// details or one slice of them) make their texts and lists in memory. Every allocation that one of them makes
+// is refused in turn: each refusal is the routine's own allocation failure, traced under its name, and no
+// std::bad_alloc leaves it. (This program's allocator can refuse one request: full_write_memory_test.cpp
+// replaces it.)
 #include <filesystem>
 #include <functional>
 
@@ -25,6 +26,9 @@ TEST_F(ReportTextMemory, EveryAllocationIsTheRoutinesOwnFailure) {
   write_file("in", lines);
   const std::string long_text(300, 'p');
   const std::vector<std::string> strings(3, std::string(30, 's'));
+  std::vector<FixedText<40>> names(3);
+  std::vector<int> integers(12);
+  std::vector<float> block(25);
   struct Case {
     std::string_view routine;
     std::function<void()> prepare;
@@ -68,6 +72,15 @@ TEST_F(ReportTextMemory, EveryAllocationIsTheRoutinesOwnFailure) {
       {"GRVADE", open_har("s.har", "old"),
        [&] { grvade(unit, "ABCD", labelled_target, 1, {.echo = true, .labels_wanted = true}, status); }, close_har},
       {"GTRSLC", open_har("s.har", "old"), [&] { gtrslc(unit, "ABCD", "food", target, 1, status); }, close_har},
+      {"GETRSC", open_har("m.har", "old"),
+       [&] { getrsc(unit, "REAL", block, {{5, 5}, 2, 1}, {3, 4}, status); }, close_har},
+      {"GETIMC", open_har("m.har", "old"), [&] { getimc(unit, "INTS", integers, {3, 4}, {3, 4}, status); },
+       close_har},
+      {"GETRVN", open_har("m.har", "old"), [&] { getrvn(unit, "REAL", target, 1, status); }, close_har},
+      {"GETIVN", open_har("m.har", "old"), [&] { getivn(unit, "INTS", integers, 1, status); }, close_har},
+      {"GETCVC", open_har("m.har", "old"), [&] { getcvc(unit, "TEXT", names, 1, 3, 40, status); }, close_har},
+      {"GETCVN", open_har("m.har", "old"), [&] { getcvn(unit, "TEXT", names, 1, status); }, close_har},
+      {"GETCVN", open_har("m.har", "old"), [&] { get_strings(unit, "TEXT", status); }, close_har},
       {"PUTCSHA", open_har("pieces.har", "new"),
        [&] { putcsha(long_text, unit, "XXPC", "pieces of a text", 128, status); }, close_har},
       {"PUTCV", open_har("strings.har", "new"),
@@ -82,6 +95,12 @@ TEST_F(ReportTextMemory, EveryAllocationIsTheRoutinesOwnFailure) {
   write(sizes({3, 2, 3}), counting(sizes({3, 2, 3})), &labels);
   std::filesystem::rename("a.har", "s.har");
   write(shape, counting(shape));
+  // Long names, which are held in memory of their own as they are read.
+  open_har("m.har", "new")();
+  putrv(unit, "REAL", counting(shape), 1, {3, 4}, "a real matrix of three rows and four columns", status);
+  putiv(unit, "INTS", std::vector<int>(12, 7), 1, {3, 4}, "an integer matrix of three rows", status);
+  put_strings(unit, "TEXT", strings, 40, "three strings of forty characters", status);
+  close_har();
   ASSERT_TRUE(status.blank()) << status.text();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
