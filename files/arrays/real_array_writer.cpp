@@ -30,10 +30,8 @@ std::optional<std::int64_t> room_needed(const ArrayBlock& block, const CopyDesti
   return value_count(destination.outad);
 }
 
-}  // namespace
-
-void wr7rbss(const RealSelection& selection, const CopyDestination& destination, Status& status) {
-  const Routine routine(kWalkerName, status);
+void copy_selection(const RealSelection& selection, const CopyDestination& destination,
+                    const Routine& routine) {
   if (!selection_checked(selection, routine)) return;
   const auto room = room_needed(selection.block, destination, routine);
   // No size is negative after the checks of the selection.
@@ -64,6 +62,15 @@ void wr7rbss(const RealSelection& selection, const CopyDestination& destination,
   for (std::int64_t n = 0; n < source->size(); ++n) target[places->next()] = selection.values[source->next()];
 }
 
+}  // namespace
+
+void wr7rbss(const RealSelection& selection, const CopyDestination& destination, Status& status) {
+  const Routine routine(kWalkerName, status);
+  // The reports of a faulty copy are made in memory: a lack of memory for one is the walk's own allocation
+  // failure, with its trace line, and not an end of the run past them.
+  with_work_arrays(routine, [&] { copy_selection(selection, destination, routine); });
+}
+
 void put7ress(const RealSelection& selection, const CopyDestination& destination, Status& status) {
   wr7rbss(selection, destination, status);
   Routine("PUT7RESS", status).trace();
@@ -80,7 +87,7 @@ void put7ress(int unit, std::string_view header, const RealSelection& selection,
   if (qvbas1::writesparseha) {
     nonzeros = count_nonzeros(selection, status);
   } else {
-    walk_over(selection, Routine(kWalkerName, status));
+    check_walk(selection, status);
   }
   if (routine.failed()) return;
   const bool sparse = qvbas1::writesparseha && sparse_enough(nonzeros, sizes);
