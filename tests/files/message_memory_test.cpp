@@ -52,6 +52,18 @@ class MessageMemory : public RealArrayTest {
   }
 };
 
+// A sparse header whose line " [Writing sparse header ...]" is said, and which is echoed.
+TEST_F(MessageMemory, TheWriterOfAHeaderReportsEveryRefusalItself) {
+  qvbas1::echosparseheaderreadswrites = true;
+  const Dimensions7 shape = sizes({3, 2, 3});
+  const ArrayLabels labels = trade_labels();
+  const std::vector<float> zeros(18, 0.0f);
+  expect_own_failures("PUT7RESS", "", [&](int unit) {
+    put7re(unit, "ABCD", zeros, ArrayBlock::whole(shape), &labels, "long name", true, status);
+  });
+  EXPECT_EQ(read(Reader::mapped, shape), zeros);
+}
+
 // The walker's refusals of faulty calls, each with its report.
 TEST_F(MessageMemory, TheWalkerReportsEveryRefusalItself) {
   const std::vector<float> values{1, 2, 3, 4, 5, 6};
