@@ -1,9 +1,11 @@
-// The writers of real arrays make their messages in memory, as they make their records: whichever allocation
-// is refused, the routine ends with its own report and trace line, and no std::bad_alloc leaves it.
+// The writers and the reader through subsets of real arrays make their messages in memory, as they make their
+// records: whichever allocation is refused, the routine ends with its own report and trace line, and no
+// std::bad_alloc leaves it.
 // (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
 #include <functional>
 #include <new>
 
+#include "files/records/real_data_readers.h"
 #include "files/records/real_data_writers.h"
 #include "tests/files/real_array_fixture.h"
 #include "tests/support/refused_allocation_size.h"
@@ -85,6 +87,19 @@ TEST_F(MessageMemory, TheWalkerReportsEveryRefusalItself) {
     SCOPED_TRACE(entry.reason);
     expect_own_failures("WR7RBSS", entry.reason, entry.call);
   }
+}
+
+// The reader through subsets refuses a block of another number of values than the file holds.
+TEST_F(MessageMemory, TheReaderThroughSubsetsReportsEveryRefusalItself) {
+  Description description;
+  description.type = "RL";
+  description.ndim = 7;
+  description.sizes = sizes({3});
+  std::vector<float> values(4, -1.0f);
+  expect_own_failures("RD7RBSS", "E-Problem with size of array on file", [&](int unit) {
+    rd7rbss(unit, description, values, ArrayBlock::whole(sizes({4})), {}, status);
+  });
+  EXPECT_EQ(values, std::vector<float>(4, -1.0f));
 }
 
 }  // namespace
