@@ -1,7 +1,5 @@
 #include "files/arrays/real_array_writer.h"
 
-#include <new>
-
 #include "files/header_array/description.h"
 #include "files/header_array/header_echo.h"
 #include "files/records/labelling_records.h"
@@ -30,10 +28,8 @@ std::optional<std::int64_t> room_needed(const ArrayBlock& block, const CopyDesti
   return value_count(destination.outad);
 }
 
-}  // namespace
-
-void wr7rbss(const RealSelection& selection, const CopyDestination& destination, Status& status) {
-  const Routine routine(kWalkerName, status);
+void copy_selection(const RealSelection& selection, const CopyDestination& destination,
+                    const Routine& routine) {
   if (!selection_checked(selection, routine)) return;
   const auto room = room_needed(selection.block, destination, routine);
   // No size is negative after the checks of the selection.
@@ -64,14 +60,9 @@ void wr7rbss(const RealSelection& selection, const CopyDestination& destination,
   for (std::int64_t n = 0; n < source->size(); ++n) target[places->next()] = selection.values[source->next()];
 }
 
-void put7ress(const RealSelection& selection, const CopyDestination& destination, Status& status) {
-  wr7rbss(selection, destination, status);
-  Routine("PUT7RESS", status).trace();
-}
-
-void put7ress(int unit, std::string_view header, const RealSelection& selection, const ArrayLabels* labels,
-              std::string_view long_name, bool echo, Status& status) {
-  const Routine routine("PUT7RESS", status);
+void write_header(int unit, std::string_view header, const RealSelection& selection,
+                  const ArrayLabels* labels, std::string_view long_name, bool echo, const Routine& routine) {
+  Status& status = routine.status();
   const Dimensions7& sizes = selection.block.counts;
 
   // Either way the selection is checked before the first record is written: a full write that met a faulty
@@ -80,7 +71,7 @@ void put7ress(int unit, std::string_view header, const RealSelection& selection,
   if (qvbas1::writesparseha) {
     nonzeros = count_nonzeros(selection, status);
   } else {
-    walk_over(selection, Routine(kWalkerName, status));
+    check_walk(selection, status);
   }
   if (routine.failed()) return;
   const bool sparse = qvbas1::writesparseha && sparse_enough(nonzeros, sizes);
@@ -91,11 +82,7 @@ void put7ress(int unit, std::string_view header, const RealSelection& selection,
   if (routine.failed()) return;
   // The description holds its own copy of the long name, had before the first record is written: without the
   // memory for it, nothing of the header reaches the file.
-  try {
-    description.long_name = long_name;
-  } catch (const std::bad_alloc&) {
-    return fail_allocation(routine);
-  }
+  description.long_name = long_name;
   const int version = writer2ha7(unit, header, description, status);
   if (routine.failed()) return;
   if (labels) writeseteltinfo(unit, header, version, sizes, *labels, status);
@@ -111,6 +98,29 @@ void put7ress(int unit, std::string_view header, const RealSelection& selection,
   }
   if (routine.failed()) return;
   if (echo) rprwhs('w', 'r', sizes, header, kEchoWidth, status);
+}
+
+}  // namespace
+
+void wr7rbss(const RealSelection& selection, const CopyDestination& destination, Status& status) {
+  const Routine routine(kWalkerName, status);
+  // The reports of a faulty copy are made in memory: a lack of memory for one is the walk's own allocation
+  // failure, with its trace line, and not an end of the run past them.
+  with_work_arrays(routine, [&] { copy_selection(selection, destination, routine); });
+}
+
+void put7ress(const RealSelection& selection, const CopyDestination& destination, Status& status) {
+  wr7rbss(selection, destination, status);
+  Routine("PUT7RESS", status).trace();
+}
+
+void put7ress(int unit, std::string_view header, const RealSelection& selection, const ArrayLabels* labels,
+              std::string_view long_name, bool echo, Status& status) {
+  const Routine routine("PUT7RESS", status);
+  // The description, the copy of the long name and the messages on the way are held in memory: a lack of
+  // memory for any of them is this writer's own allocation failure, with its trace line, and not an end of
+  // the run past them.
+  with_work_arrays(routine, [&] { write_header(unit, header, selection, labels, long_name, echo, routine); });
   routine.trace();
 }
 

@@ -233,18 +233,18 @@ class MappedReader {
 void rd7rbss(int unit, const Description& description, std::span<float> array, const ArrayBlock& block,
              const SubsetMaps& maps, Status& status) {
   const Routine routine("RD7RBSS", status);
-  // The records are always read in sequence: there is no access word, so none can be other than sequential.
-  // The walk gives the n-th value on the file to the n-th element of the block, so a block of another number
-  // of values than the file holds would take values that are not there or leave some unread; the header
-  // reader refuses such a block before, and this test keeps the walk safe for any other caller.
-  if (value_count(block.counts) != value_count(description.sizes)) {
-    return refuse_damaged_file("E-Problem with size of array on file", routine);
-  }
   const bool sparse = description.storage == "SPSE";
   const bool matrix = description.type == "2R";
-  // Each record, the values and positions taken from it and the places of the block are held in memory: a
-  // lack of memory for them is this reader's own allocation failure.
+  // Each record, the values and positions taken from it, the places of the block and the messages on the way
+  // are held in memory: a lack of memory for them is this reader's own allocation failure.
   with_work_arrays(routine, [&] {
+    // The records are always read in sequence: there is no access word, so none can be other than sequential.
+    // The walk gives the n-th value on the file to the n-th element of the block, so a block of another
+    // number of values than the file holds would take values that are not there or leave some unread; the
+    // header reader refuses such a block before, and this test keeps the walk safe for any other caller.
+    if (value_count(block.counts) != value_count(description.sizes)) {
+      return refuse_damaged_file("E-Problem with size of array on file", routine);
+    }
     MappedReader reader(unit, description.sizes, array, routine);
     if (!matrix && !(sparse ? reader.open_sparse() : reader.open_full())) return;
     if (!room_in_array(block, routine) || !subset_maps_within_limit(maps, routine)) return;

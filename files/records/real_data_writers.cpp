@@ -70,51 +70,7 @@ std::int64_t signed_product(const Dimensions7& sizes) {
   return product;
 }
 
-}  // namespace
-
-bool selection_checked(const RealSelection& selection, const Routine& routine) {
-  const ArrayBlock& block = selection.block;
-  // Every walk refuses a negative size, also one that counts or copies and even when two negative sizes
-  // give a positive product: such a block has no values to visit, and a header written with it could not
-  // be read back.
-  if (value_count(block.counts) < 0) {
-    qvto2("SizeToWrite=%i, MMRECL=%i", R"(\x)", " ", " ", signed_product(block.counts), kBlockCapacity,
-          routine.status());
-    routine.internal_error("E-MMRECL too small");
-    return false;
-  }
-  for (std::size_t d = 0; d < 7; ++d) {
-    if (selection.maps.counts[d] != 0 && block.starts[d] != 1) {
-      routine.internal_error("E-Unexpected STx value");
-      return false;
-    }
-  }
-  return subset_maps_within_limit(selection.maps, routine);
-}
-
-std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routine& routine) {
-  if (!selection_checked(selection, routine)) return std::nullopt;
-  return checked_cursor(selection.block, selection.values.size(), selection.maps, routine);
-}
-
-std::int64_t count_nonzeros(const RealSelection& selection, Status& status) {
-  auto cursor = walk_over(selection, Routine(kWalkerName, status));
-  if (!cursor) return 0;
-  std::int64_t nonzeros = 0;
-  for (std::int64_t n = 0; n < cursor->size(); ++n) nonzeros += selection.values[cursor->next()] != 0.0f;
-  return nonzeros;
-}
-
-bool sparse_enough(std::int64_t nonzeros, const Dimensions7& sizes) {
-  // Single precision on purpose: it decides on which side of the threshold an array falls.
-  float total = 1.0f;
-  for (const int size : sizes) total *= static_cast<float>(size);
-  return total != 0.0f && static_cast<float>(nonzeros) / total <= qvbas1::sparsehamaxfraction &&
-         total < 2147483648.0f;
-}
-
-void write_full_data(int unit, const RealSelection& selection, Status& status) {
-  const Routine routine(kWalkerName, status);
+void write_full_blocks(int unit, const RealSelection& selection, const Routine& routine) {
   auto cursor = walk_over(selection, routine);
   if (!cursor) return;
   const Dimensions7& sizes = selection.block.counts;
@@ -145,8 +101,7 @@ void write_full_data(int unit, const RealSelection& selection, Status& status) {
   }
 }
 
-void write_sparse_data(int unit, const RealSelection& selection, int nonzeros, Status& status) {
-  const Routine routine(kWalkerName, status);
+void write_sparse_pairs(int unit, const RealSelection& selection, int nonzeros, const Routine& routine) {
   auto cursor = walk_over(selection, routine);
   if (!cursor) return;
   // The pairs are held before anything is written, room for as many as were counted: without the memory for
@@ -175,7 +130,70 @@ void write_sparse_data(int unit, const RealSelection& selection, int nonzeros, S
           routine.status());
     return routine.internal_error("E-Bad NUMNZThisHA count");
   }
-  wr1irb(unit, positions, values, 1, nonzeros, status);
+  wr1irb(unit, positions, values, 1, nonzeros, routine.status());
+}
+
+}  // namespace
+
+bool selection_checked(const RealSelection& selection, const Routine& routine) {
+  const ArrayBlock& block = selection.block;
+  // Every walk refuses a negative size, also one that counts or copies and even when two negative sizes
+  // give a positive product: such a block has no values to visit, and a header written with it could not
+  // be read back.
+  if (value_count(block.counts) < 0) {
+    qvto2("SizeToWrite=%i, MMRECL=%i", R"(\x)", " ", " ", signed_product(block.counts), kBlockCapacity,
+          routine.status());
+    routine.internal_error("E-MMRECL too small");
+    return false;
+  }
+  for (std::size_t d = 0; d < 7; ++d) {
+    if (selection.maps.counts[d] != 0 && block.starts[d] != 1) {
+      routine.internal_error("E-Unexpected STx value");
+      return false;
+    }
+  }
+  return subset_maps_within_limit(selection.maps, routine);
+}
+
+std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routine& routine) {
+  if (!selection_checked(selection, routine)) return std::nullopt;
+  return checked_cursor(selection.block, selection.values.size(), selection.maps, routine);
+}
+
+std::int64_t count_nonzeros(const RealSelection& selection, Status& status) {
+  const Routine routine(kWalkerName, status);
+  std::int64_t nonzeros = 0;
+  // The reports of a faulty selection are made in memory: a lack of memory for one is the walk's own
+  // allocation failure, with its trace line, and not an end of the run past them. So in every walk.
+  with_work_arrays(routine, [&] {
+    auto cursor = walk_over(selection, routine);
+    if (!cursor) return;
+    for (std::int64_t n = 0; n < cursor->size(); ++n) nonzeros += selection.values[cursor->next()] != 0.0f;
+  });
+  return nonzeros;
+}
+
+void check_walk(const RealSelection& selection, Status& status) {
+  const Routine routine(kWalkerName, status);
+  with_work_arrays(routine, [&] { walk_over(selection, routine); });
+}
+
+bool sparse_enough(std::int64_t nonzeros, const Dimensions7& sizes) {
+  // Single precision on purpose: it decides on which side of the threshold an array falls.
+  float total = 1.0f;
+  for (const int size : sizes) total *= static_cast<float>(size);
+  return total != 0.0f && static_cast<float>(nonzeros) / total <= qvbas1::sparsehamaxfraction &&
+         total < 2147483648.0f;
+}
+
+void write_full_data(int unit, const RealSelection& selection, Status& status) {
+  const Routine routine(kWalkerName, status);
+  with_work_arrays(routine, [&] { write_full_blocks(unit, selection, routine); });
+}
+
+void write_sparse_data(int unit, const RealSelection& selection, int nonzeros, Status& status) {
+  const Routine routine(kWalkerName, status);
+  with_work_arrays(routine, [&] { write_sparse_pairs(unit, selection, nonzeros, routine); });
   routine.trace();
 }
 

@@ -29,6 +29,9 @@ std::optional<BlockCursor> walk_over(const RealSelection& selection, const Routi
 // A negative zero counts as zero, a NaN does not.
 std::int64_t count_nonzeros(const RealSelection& selection, Status& status);
 
+// The checked walk alone, for a write that does not count.
+void check_walk(const RealSelection& selection, Status& status);
+
 // Whether so few values are nonzero that the run's settings ask for the sparse form.
 bool sparse_enough(std::int64_t nonzeros, const Dimensions7& sizes);
 
