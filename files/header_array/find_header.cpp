@@ -57,7 +57,7 @@ std::optional<FoundHeader> getnextheaderon4bfile(int unit, bool long_headers, St
   const Routine routine("GetNextHeaderOn4BFile", status);
   // A description's full header and long name are texts made on the heap as they are read: memory refused for
   // one is this routine's allocation failure, with its trace, and no header is found. Once an error is set, a
-  // refusal can only be the trace writer's, whose lack of memory ends the run as any does.
+  // refusal does not replace it: it ends the run as any lack of memory does.
   try {
     return next_header(unit, long_headers, routine);
   } catch (const std::bad_alloc&) {
@@ -155,8 +155,8 @@ bool psfils(int unit, std::string_view text, Status& status) {
   };
   // What a search found is kept on the heap for the searches to come, and the line shown before a read error is
   // reported is a text made there: memory refused for one, or for the report, is this routine's allocation
-  // failure, with its trace. Once an error is set, a refusal can only be the trace writer's, whose lack of
-  // memory ends the run as any does.
+  // failure, with its trace. Once an error is set, a refusal does not replace it: it ends the run as any lack
+  // of memory does.
   try {
     return search_twice(unit, search_to_end, routine);
   } catch (const std::bad_alloc&) {

@@ -195,8 +195,8 @@ bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::
   if (routine.failed()) return false;
   // The names kept of what is opened, the echo of the opening and the lines that explain a failure are texts
   // made on the heap: memory refused for one is this routine's allocation failure, with its trace, as a
-  // failure of a call made during the echo or the report is. Once an error is set, a refusal can only be the
-  // trace writer's, whose lack of memory ends the run as any does.
+  // failure of a call made during the echo or the report is. Once an error is set, a refusal does not replace
+  // it: it ends the run as any lack of memory does.
   try {
     return open_by_name(unit, name, status_word, type_word, requested_record_length, routine);
   } catch (const std::bad_alloc&) {
