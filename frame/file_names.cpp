@@ -85,6 +85,9 @@ std::string join_path(std::string_view directory, std::string_view relative_name
   std::string_view rest = trimmed(relative_name);
   std::string full(rest);
   if (!rest.starts_with(machine::dirsep)) {
+    // The root directory "/" is left empty once its separator is dropped, and the name follows it as "/x".
+    // Counted as one blank, as a blank text is, the emptied directory would give " /x": a name in a folder
+    // called by one blank in the current directory, not in the root, where a run started in "/" keeps them.
     full = without_final_separators(trimmed(directory));
     for (std::size_t end; (end = rest.find(machine::dirsep)) != std::string_view::npos;
          rest.remove_prefix(end + 1)) {

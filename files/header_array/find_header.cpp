@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
+#include <utility>
 
 #include "files/header_array/description.h"
 #include "files/records/record.h"
@@ -28,8 +30,10 @@ bool search_twice(int unit, const Search& search_to_end, const Routine& routine)
 
 }  // namespace
 
-std::optional<FoundHeader> getnextheaderon4bfile(int unit, bool long_headers, Status& status) {
-  const Routine routine("GetNextHeaderOn4BFile", status);
+namespace {
+
+std::optional<FoundHeader> next_header(int unit, bool long_headers, const Routine& routine) {
+  Status& status = routine.status();
   const bool described = qvbas1::getqvishafile(unit, status);
   if (routine.failed()) return std::nullopt;
   FoundHeader found;
@@ -40,11 +44,27 @@ std::optional<FoundHeader> getnextheaderon4bfile(int unit, bool long_headers, St
   }
   note_header_found(unit, found.header);
   if (!described) return found;
-  const Description description = rdr2hav2(unit, "", {.long_headers = long_headers}, status);
+  Description description = rdr2hav2(unit, "", {.long_headers = long_headers}, status);
   if (routine.failed()) return std::nullopt;
-  if (description.extra.version == 2) found.header = description.extra.full_header;
+  if (description.extra.version == 2) found.header = std::move(description.extra.full_header);
   found.description_records = description.records();
   return found;
+}
+
+}  // namespace
+
+std::optional<FoundHeader> getnextheaderon4bfile(int unit, bool long_headers, Status& status) {
+  const Routine routine("GetNextHeaderOn4BFile", status);
+  // A description's full header and long name are texts made on the heap as they are read: memory refused for
+  // one is this routine's allocation failure, with its trace, and no header is found. Once an error is set, a
+  // refusal does not replace it: it ends the run as any lack of memory does.
+  try {
+    return next_header(unit, long_headers, routine);
+  } catch (const std::bad_alloc&) {
+    if (status.failed()) throw;
+    fail_allocation(routine);
+  }
+  return std::nullopt;
 }
 
 bool ps4bfs(int unit, std::string_view header, Status& status) {
@@ -134,15 +154,33 @@ bool psfils(int unit, std::string_view text, Status& status) {
       return true;
     }
   };
-  return search_twice(unit, search_to_end, routine);
+  // What a search found is kept on the heap for the searches to come, and the line shown before a read error is
+  // reported is a text made there: memory refused for one, or for the report, is this routine's allocation
+  // failure, with its trace. Once an error is set, a refusal does not replace it: it ends the run as any lack
+  // of memory does.
+  try {
+    return search_twice(unit, search_to_end, routine);
+  } catch (const std::bad_alloc&) {
+    if (status.failed()) throw;
+    fail_allocation(routine);
+  }
+  return false;
 }
 
 void posfil(int unit, std::string_view header, Status& status) {
   const Routine routine("POSFIL", status);
   if (psfils(unit, header, status) || routine.failed()) return;
-  routine.say(R"( \%\% While searching unit number %i,\x\n  unable to find header '%s'.)", unit, header);
-  qvtun(unit);
-  routine.fail(concat("E-Header \"", header, "\" not found"));
+  // The lines about the missing header, the unit's details and the status are texts made on the heap: memory
+  // refused for one is this routine's allocation failure, with its trace. Once its own error is set, a
+  // refusal can only be the trace writer's, whose lack of memory ends the run as any does.
+  try {
+    routine.say(R"( \%\% While searching unit number %i,\x\n  unable to find header '%s'.)", unit, header);
+    qvtun(unit);
+    routine.fail(concat("E-Header \"", header, "\" not found"));
+  } catch (const std::bad_alloc&) {
+    if (status.failed()) throw;
+    fail_allocation(routine);
+  }
 }
 
 std::vector<std::string> lsthd2(int unit, Status& status) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include "files/header_array/special_headers.h"
 #include "files/units/record_format_conversion.h"
@@ -139,14 +140,9 @@ bool arguments_are_valid(std::string_view name, std::string_view status_word, bo
   return !routine.status().failed();
 }
 
-}  // namespace
-
-bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::string_view type_word,
-            int requested_record_length, Status& status) {
-  const Routine routine("OPSFPN", status);
-  // With an error already set the file is not opened: none of the messages below could be written (the formatter
-  // stops the run when it is called with an error set), and the caller is on its way out with that error.
-  if (routine.failed()) return false;
+bool open_by_name(int unit, std::string_view name, std::string_view status_word, std::string_view type_word,
+                  int requested_record_length, const Routine& routine) {
+  Status& status = routine.status();
   name = trimmed(name);
   oseq.omess = Oseq::none;
   // The run's own work and result files are opened here too: "tmp" (created only under a name that is free) and
@@ -186,6 +182,28 @@ bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::
   // Reading of a Header Array file starts at its first header, whatever the creation information's reading left.
   if (type.word == "header" && (is_old || iccheq(status_word, "wro"))) qvrew(unit, status);
   return !routine.failed();
+}
+
+}  // namespace
+
+bool opsfpn(int unit, std::string_view name, std::string_view status_word, std::string_view type_word,
+            int requested_record_length, Status& status) {
+  const Routine routine("OPSFPN", status);
+  // With an error already set the file is not opened: none of the messages below could be written (the
+  // formatter stops the run when it is called with an error set), and the caller is on its way out with that
+  // error.
+  if (routine.failed()) return false;
+  // The names kept of what is opened, the echo of the opening and the lines that explain a failure are texts
+  // made on the heap: memory refused for one is this routine's allocation failure, with its trace, as a
+  // failure of a call made during the echo or the report is. Once an error is set, a refusal does not replace
+  // it: it ends the run as any lack of memory does.
+  try {
+    return open_by_name(unit, name, status_word, type_word, requested_record_length, routine);
+  } catch (const std::bad_alloc&) {
+    if (status.failed()) throw;
+    fail_allocation(routine);
+  }
+  return false;
 }
 
 bool opflpn(int unit, std::string_view name, std::string_view status_word, std::string_view type,

@@ -72,13 +72,19 @@ TEST(CommandFileMemory, WithoutRoomForTheLinesTheLoaderFailsWithItsReport) {
 }
 
 // The name of the new Command file is a text of its own, made from the -newcmf= name: a refusal of the room for
-// it, or for it with ".cmf" put after it, is the loader's own allocation failure, with its report and its
-// trace, and no new file is written.
+// it is the loader's own allocation failure, with its report and its trace, and no new file is written. The
+// name with ".cmf" put after it grows from the name as asked for; its first copy whole is the opener's, when
+// the new file is opened, and a refusal of that is the opener's allocation failure, traced up through the
+// loader, and no new file is written either.
 TEST(CommandFileMemory, WithoutRoomForTheNewNameTheLoaderFailsWithItsReport) {
   const std::string asked(200, 'n');
   // The name as asked for, then with ".cmf" after it; each with room for its closing character.
-  for (const std::size_t refused : {asked.size() + 1, asked.size() + 5}) {
-    SCOPED_TRACE(refused);
+  const struct {
+    std::size_t refused;
+    std::vector<std::string> traced;
+  } cases[] = {{asked.size() + 1, {"ZGRWCMF"}}, {asked.size() + 5, {"OPSFPN", "OPFLPN", "ZGRWCMF"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
     CommandRun run;
     run.load("nir = yes ;\n");
     ASSERT_EQ(run.status.text(), "");
@@ -86,13 +92,13 @@ TEST(CommandFileMemory, WithoutRoomForTheNewNameTheLoaderFailsWithItsReport) {
     zgbas1::newcmfnamecommandline = asked;
     run.take_terminal();
     const allocations::Refusal refusal =
-        allocations::refuse_allocation(refused, [&] { EXPECT_EQ(zgrwcmf("sim.cmf", run.status), ""); });
+        allocations::refuse_allocation(c.refused, [&] { EXPECT_EQ(zgrwcmf("sim.cmf", run.status), ""); });
     EXPECT_TRUE(refusal.used);
     EXPECT_FALSE(refusal.thrown);
     EXPECT_EQ(run.status.text(), "E-Insufficient memory");
     const std::string shown = run.terminal();
     EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
-    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGRWCMF"}) << shown;
+    EXPECT_EQ(traced_routines(shown), c.traced) << shown;
     EXPECT_FALSE(zgbas1::newcmffilewritten);
     EXPECT_FALSE(std::filesystem::exists(asked + ".cmf"));
   }

@@ -166,6 +166,59 @@ TEST_F(OpeningAtFullLog, TheWarningAboutCreationInformation) {
   expect_traced("text.har", "(Is this file really a Header Array file?)", "W-Problem reading Creation Information");
 }
 
+// The name opened, the line that echoes the opening and the lines that explain a failure or warn about the
+// creation information are texts made in memory. Every allocation that an opening makes is refused in turn: no
+// std::bad_alloc leaves the opener, which fails under its own name.
+TEST_F(Opening, ARefusedAllocationIsTheOpenersOwnFailure) {
+  const std::string header_file = "a header file with a name longer than a string holds in place.har";
+  ASSERT_TRUE(opflpn(unit, header_file, "new", "header", status));
+  clseq(unit, "keep", status);
+  write_file("text.har", "This is only a text, not a binary file.\n");
+  ASSERT_EQ(status.text(), "") << terminal();
+  struct Case {
+    std::string_view what;
+    std::string name;
+    std::string_view status_word;
+    std::string_view type;
+    bool opens;
+  } cases[] = {
+      {"existing", header_file, "old", "header", true},
+      {"for writing", header_file, "wro", "header", true},
+      {"created", "a text file with a name longer than a string holds in place.txt", "new", "formatted", true},
+      {"missing", "a missing file with a name longer than a string holds in place.har", "old", "header", false},
+      {"not a Header Array file", "text.har", "old", "header", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      take_terminal();
+      bool opened = false;
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { opened = opsfpn(unit, c.name, c.status_word, c.type, 0, status); });
+      const std::string said = take_terminal();
+      const std::string outcome(status.text());
+      status.clear();
+      if (connection(unit)) clseq(unit, "keep", status);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << outcome;
+      // A refusal that leaves the opening done, or its failure explained, is no failure of the opener.
+      if (outcome.empty() || outcome.starts_with("W-")) {
+        EXPECT_EQ(opened, c.opens);
+        continue;
+      }
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(outcome, "E-Insufficient memory");
+      EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory")) << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: OPSFPN)"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 TEST_F(Opening, ANameIsAskedForUntilAFileOpens) {
   write_file("RUN1.SL4", "");
   type("\ny\n missing\n\nRUN1.SL4\n");
