@@ -11,10 +11,11 @@ namespace {
 void apply_statements(RunOptions& options, const OptionContext& context, StepwiseRoutine& routine) {
   using namespace option_statements;
   Status& status = routine.status;
-  // No caller code is taken, so "E-Unexpected CALLER" cannot arise: this program's start-up is the only caller,
-  // and the other program that could share these statements is not built. The root of the Command file is
-  // asked for where a file name needs it. Asking fails only when there is no memory for the root, which is this
-  // routine's allocation failure wherever it is asked; only then is it seen that the asking comes later.
+  // No caller code is taken, so "E-Unexpected CALLER" cannot arise: this program's start-up is the only
+  // caller, and the other program that could share these statements is not built. The root of the Command
+  // file is asked for where a file name needs it, not here first: finding it is a look at the Command file's
+  // name that asks for no memory and cannot fail, and nothing here changes that name, so each asking gives
+  // the same root.
   read_log_file(options, context, routine);
   read_simulation_choice(options, routine);
   yes_no_inverted("NIR", zgpf1.iterative_refinement, "Not doing iterative refinement of solutions",
