@@ -93,9 +93,12 @@ void delete_element_file(int eltun, Status& status) {
 
 int zgrfe(int axtun, Status& status) {
   const Routine routine("ZGRFE", status);
-  const int eltun = create_element_file(routine);
+  int eltun = 0;
+  // The name of the file, the list of names and what the opener and the Header Array reader make as they go
+  // are memory of their own: a lack of it is this routine's allocation failure.
+  with_work_arrays(routine, [&] { eltun = create_element_file(routine); });
   if (status.failed()) return 0;
-  copy_fixed_names(routine, axtun, eltun);
+  with_work_arrays(routine, [&] { copy_fixed_names(routine, axtun, eltun); });
   if (!status.failed()) return eltun;
   // The run stops on this failure, and no one after it knows the file.
   delete_element_file(eltun, status);

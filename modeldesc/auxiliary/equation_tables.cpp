@@ -84,11 +84,17 @@ void check_complementarity(TableReader& table, int number) {
 void zgrxt2(int axtun, const AxsStart& axs, Status& status) {
   const Routine routine("ZGRXT2", status);
   TableReader table(axtun, routine);
-  if (axs.switches.linear_system && numvc > 0) read_variables(table, axs);
-  if (axs.switches.linear_system && numeq > 0) read_equations(table);
-  table.matrix("CPIN", dqcomp::cpint, dqcomp::kIntegers, dqcomp::numcp);
-  table.texts("CPCH", dqcomp::cpchar, dqcomp::numcp);
-  for (int number = 1; number <= dqcomp::numcp && table.ok(); ++number) check_complementarity(table, number);
+  // The names of the values checked, the messages and what the Header Array reader makes as it reads are
+  // memory of their own: a lack of it is this routine's allocation failure, and the tables read before it
+  // stay filled.
+  with_work_arrays(routine, [&] {
+    if (axs.switches.linear_system && numvc > 0) read_variables(table, axs);
+    if (axs.switches.linear_system && numeq > 0) read_equations(table);
+    table.matrix("CPIN", dqcomp::cpint, dqcomp::kIntegers, dqcomp::numcp);
+    table.texts("CPCH", dqcomp::cpchar, dqcomp::numcp);
+    for (int number = 1; number <= dqcomp::numcp && table.ok(); ++number)
+      check_complementarity(table, number);
+  });
 }
 
 }  // namespace yarv

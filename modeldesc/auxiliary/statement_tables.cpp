@@ -187,19 +187,25 @@ void read_writes(TableReader& table) {
 TableFileValues zgrxt1(int axtun, const AxsStart& axs, Status& status) {
   const Routine routine("ZGRXT1", status);
   TableReader table(axtun, routine);
-  TableFileValues values{.created = table.text("DTXT", 40)};
-  read_groups(table, axs);
-  if (numcs > 0) read_coefficients(table, values);
-  if (numst > 0) read_sets(table);
-  read_set_expressions(table);
-  read_subsets(table);
-  // Like the columns, the spare rows are left as they are once a header has failed.
-  if (table.ok()) mark_spare_rows();
-  if (numfl > 0) read_files(table);
-  table.texts("FLUS", fludst, last_file());
-  if (numrd > 0) read_reads(table);
-  if (numtr > 0) read_transfers(table);
-  if (numwr > 0) read_writes(table);
+  TableFileValues values;
+  // The creation text, the names of the values checked, the messages and what the Header Array reader makes
+  // as it reads are memory of their own: a lack of it is this routine's allocation failure, and the tables
+  // read before it stay filled.
+  with_work_arrays(routine, [&] {
+    values.created = table.text("DTXT", 40);
+    read_groups(table, axs);
+    if (numcs > 0) read_coefficients(table, values);
+    if (numst > 0) read_sets(table);
+    read_set_expressions(table);
+    read_subsets(table);
+    // Like the columns, the spare rows are left as they are once a header has failed.
+    if (table.ok()) mark_spare_rows();
+    if (numfl > 0) read_files(table);
+    table.texts("FLUS", fludst, last_file());
+    if (numrd > 0) read_reads(table);
+    if (numtr > 0) read_transfers(table);
+    if (numwr > 0) read_writes(table);
+  });
   return values;
 }
 

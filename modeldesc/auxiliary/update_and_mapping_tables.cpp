@@ -51,11 +51,8 @@ void copy_postsim_flags_to_mappings(TableReader& table) {
   }
 }
 
-}  // namespace
-
-void read_update_tables(int axtun, const Routine& routine) {
+void read_update_statement_tables(TableReader& table) {
   using namespace dqinc1;
-  TableReader table(axtun, routine);
   tpcsvr = table.integer("TPCR", 0, table.most_entries());
   if (!allocate(table, alcsvr, tpcsvr)) return;
 
@@ -69,9 +66,8 @@ void read_update_tables(int axtun, const Routine& routine) {
   if (numud > 0) table.integers("UDCV", udcvi, entries, -numvc, std::max(numcs, numvc));
 }
 
-void read_mapping_tables(int axtun, const Routine& routine) {
+void read_mapping_table(TableReader& table) {
   using namespace zbzgcom1;
-  TableReader table(axtun, routine);
   nummf = table.integer("NOMF", 0, table.most_entries());
   if (!allocate(
           table, [](int rows, Status& s) { zgallmf("p", rows, s); }, nummf))
@@ -83,6 +79,21 @@ void read_mapping_tables(int axtun, const Routine& routine) {
           table, [](int rows, Status& s) { zgallmfval("p", rows, s); }, 1))
     return;
   haveconvertediinstosums = table.text("CITS", 1) == "y";
+}
+
+}  // namespace
+
+// What the Header Array reader makes as it reads, the names of the values checked and the messages are memory
+// of their own: a lack of it is the allocation failure of the routine that reads, and the tables read before
+// it stay filled.
+void read_update_tables(int axtun, const Routine& routine) {
+  TableReader table(axtun, routine);
+  with_work_arrays(routine, [&] { read_update_statement_tables(table); });
+}
+
+void read_mapping_tables(int axtun, const Routine& routine) {
+  TableReader table(axtun, routine);
+  with_work_arrays(routine, [&] { read_mapping_table(table); });
 }
 
 }  // namespace yarv
