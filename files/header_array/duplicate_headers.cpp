@@ -148,7 +148,8 @@ void clnwhf(int unit, std::string_view disposition, Status& status) {
     return fail_allocation(routine);
   }
   // The name line and the policy's verdict are made in memory too: a lack of memory for them is this
-  // routine's own allocation failure, and the file then stays open, as after a failed listing.
+  // routine's own allocation failure, and the file then stays open, as after a failed listing. A fatal
+  // verdict once given still closes the file as the policy says.
   if (!status.failed() && !duphd(headers, status) && !status.failed()) {
     with_work_arrays(routine, [&] { apply_duplicate_policy(unit, status); });
   }
