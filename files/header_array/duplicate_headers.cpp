@@ -47,15 +47,19 @@ void apply_duplicate_policy(int unit, Status& status) {
   Status verdict;
   qvdphs("o", policy, occurred, unit, verdict);
   if (!verdict.failed()) return;
+  // The name of a file that the policy keeps is taken while a lack of memory for it can still be reported as
+  // the closing's own failure; once the status holds the verdict, the file is closed as the policy says.
+  const std::string name = policy == 'k' ? file_name_of(unit) : std::string();
   status = verdict.text();
   // Recording an occurrence, with a status of its own, fails with no other error than "E-Duplicate headers", so
   // the next line never returns. Were another error to come, it would stand in the status and the file would be
   // left open, as after a failed listing, rather than closed with the caller's action.
   if (!verdict.text().starts_with("E-Duplicate headers")) return;
   const bool keep = policy == 'k';
-  const std::string name = file_name_of(unit);
-  terminal_line(keep ? "This new Header Array file kept despite the above errors."
-                     : "This new Header Array file deleted because of the above errors.");
+  write_as_memory_allows([&] {
+    terminal_line(keep ? "This new Header Array file kept despite the above errors."
+                       : "This new Header Array file deleted because of the above errors.");
+  });
   clseq(unit, keep ? "keep" : "delete", status);
   // A result of the run takes its name only at a good end, and this run ends with the error: the file that the
   // policy keeps takes its name now, complete as it was closed.
@@ -69,35 +73,39 @@ void apply_duplicate_policy(int unit, Status& status) {
 bool duphd(std::span<const std::string> headers, Status& status) {
   const Routine routine("DUPHD", status);
   // The headers are compared pairwise in place: finding the duplicates takes no memory, however many headers
-  // the file has. Only the lines of the report take some, as every message does while it is written.
+  // the file has. Only the lines of the report take some, as every message does while it is written; a lack
+  // of memory for one of them is this routine's own allocation failure, reported under its name, and not an
+  // end of the run past its trace and that of the closing.
   const auto same = [&](std::size_t a, std::size_t b) { return icceq2(headers[a], headers[b]); };
   const auto say_header = [&](std::size_t position) {
     routine.say("       %i                  %s", position + 1, padded(headers[position], max_header_length));
   };
   bool duplicates = false;
-  for (std::size_t i = 0; i + 1 < headers.size(); ++i) {
-    bool reported_already = false;
-    for (std::size_t earlier = 0; earlier < i && !reported_already; ++earlier)
-      reported_already = same(earlier, i);
-    if (reported_already) continue;
-    bool first_of_header = true;
-    for (std::size_t j = i + 1; j < headers.size(); ++j) {
-      if (!same(i, j)) continue;
-      if (!duplicates) {
-        duplicates = true;
-        warn_about_duplicates(routine);
-        if (!routine.failed()) status = "W-Duplicate headers";
+  with_work_arrays(routine, [&] {
+    for (std::size_t i = 0; i + 1 < headers.size(); ++i) {
+      bool reported_already = false;
+      for (std::size_t earlier = 0; earlier < i && !reported_already; ++earlier)
+        reported_already = same(earlier, i);
+      if (reported_already) continue;
+      bool first_of_header = true;
+      for (std::size_t j = i + 1; j < headers.size(); ++j) {
+        if (!same(i, j)) continue;
+        if (!duplicates) {
+          duplicates = true;
+          warn_about_duplicates(routine);
+          if (!routine.failed()) status = "W-Duplicate headers";
+        }
+        if (first_of_header) {
+          first_of_header = false;
+          routine.say(R"(\n\n **** Below are details %s)", "of two (or more) identical headers. ***");
+          routine.say(R"(\n   POSITION ON FILE        HEADER\n)");
+          say_header(i);
+        }
+        say_header(j);
       }
-      if (first_of_header) {
-        first_of_header = false;
-        routine.say(R"(\n\n **** Below are details %s)", "of two (or more) identical headers. ***");
-        routine.say(R"(\n   POSITION ON FILE        HEADER\n)");
-        say_header(i);
-      }
-      say_header(j);
     }
-  }
-  if (duplicates) routine.say(R"(**** END OF WARNING about duplicate headers.  ********\n)");
+    if (duplicates) routine.say(R"(**** END OF WARNING about duplicate headers.  ********\n)");
+  });
   routine.trace();
   return !duplicates;
 }
@@ -139,7 +147,12 @@ void clnwhf(int unit, std::string_view disposition, Status& status) {
   } catch (const std::bad_alloc&) {
     return fail_allocation(routine);
   }
-  if (!status.failed() && !duphd(headers, status) && !status.failed()) apply_duplicate_policy(unit, status);
+  // The name line and the policy's verdict are made in memory too: a lack of memory for them is this
+  // routine's own allocation failure, and the file then stays open, as after a failed listing. A fatal
+  // verdict once given still closes the file as the policy says.
+  if (!status.failed() && !duphd(headers, status) && !status.failed()) {
+    with_work_arrays(routine, [&] { apply_duplicate_policy(unit, status); });
+  }
   // Closing also clears the unit's Header-Array mark, here, when the policy closes the file above and when the
   // file is deleted unlisted at the start; a closed file holds no headers, and every opening by file type sets
   // the mark afresh.
