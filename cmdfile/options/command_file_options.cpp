@@ -13,8 +13,8 @@ void apply_statements(RunOptions& options, const OptionContext& context, Stepwis
   Status& status = routine.status;
   // No caller code is taken, so "E-Unexpected CALLER" cannot arise: this program's start-up is the only caller,
   // and the other program that could share these statements is not built. The root of the Command file is
-  // asked for where a file name needs it. Asking fails only when there is no memory for the root, which is this
-  // routine's allocation failure wherever it is asked; only then is it seen that the asking comes later.
+  // asked for where a file name needs it: the root is a part of the Command file's name, so asking takes no
+  // memory and cannot fail, and where it is asked cannot be seen.
   read_log_file(options, context, routine);
   read_simulation_choice(options, routine);
   yes_no_inverted("NIR", zgpf1.iterative_refinement, "Not doing iterative refinement of solutions",
