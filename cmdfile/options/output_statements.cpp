@@ -131,10 +131,12 @@ void read_duplicate_headers(StepwiseRoutine& routine) {
   } else {
     // Only a new file's duplicates can be let pass: a file read with a header twice cannot be read for sure,
     // and two writes or transfers to one header are refused as the statements are checked. So the line says
-    // "a new file", not "any file", and names what is refused all the same. The line for "ignore" is the one the
-    // statement has always written, although the end of the run warns of such a file under "ignore" as under
-    // "warn", and the file's closing lists its duplicates under both: the two rules disagree, and both are kept
-    // as they are; the page tells the user what happens.
+    // "a new file", not "any file", and names what is refused all the same. Two rules disagree on "ignore":
+    // its line says that not even a warning will be issued, while the closing of a new file lists its
+    // duplicates under a warning and the end of the run warns of such a file, under "ignore" as under "warn".
+    // The line keeps its words and both warnings stay: the policy decides only that duplicates are no error,
+    // and the reader of a file with two arrays under one header cannot know which is meant, so the user is
+    // told of such a file whatever the policy.
     routine.say(R"((Duplicate headers on a new file are not a fatal error.\n%s)",
                 policy == 'w' ? " A warning only will be issued.)"
                               : " They will be ignored - not even a warning  will be issued.)");
