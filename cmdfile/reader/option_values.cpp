@@ -167,14 +167,18 @@ std::optional<char> cmpsoc(std::string_view phrase, int word_number, std::string
 void cmpyn(std::string_view phrase, bool& flag, std::string_view yes_text, std::string_view no_text,
            Status& status) {
   const Routine routine("CMPYN", status);
-  // The phrase's words are counted, not its blanks: the finder splits the phrase into words, so a phrase with
-  // two blanks together names the same statement, whose value is still the word after its "=".
-  const std::optional<char> letter = cmpsoc(phrase, count_words(phrase) + 2, "yn", status);
-  if (routine.failed() || !letter) return;
-  // cmpsoc returns only a letter of the list it is given, so any letter but "y" is "n" and there is no third
-  // letter to refuse as unexpected.
-  flag = *letter == 'y';
-  routine.say(R"(\n (%t.))", flag ? yes_text : no_text);
+  // The count of the phrase's words and the line of the answer take memory: a lack of it is this routine's
+  // allocation failure, with its trace, as it is for the routines it calls.
+  with_work_arrays(routine, [&] {
+    // The phrase's words are counted, not its blanks: the finder splits the phrase into words, so a phrase
+    // with two blanks together names the same statement, whose value is still the word after its "=".
+    const std::optional<char> letter = cmpsoc(phrase, count_words(phrase) + 2, "yn", status);
+    if (routine.failed() || !letter) return;
+    // cmpsoc returns only a letter of the list it is given, so any letter but "y" is "n" and there is no
+    // third letter to refuse as unexpected.
+    flag = *letter == 'y';
+    routine.say(R"(\n (%t.))", flag ? yes_text : no_text);
+  });
   routine.trace();
 }
 

@@ -204,6 +204,11 @@ TEST(CommandFileMemory, WithoutRoomForItsTextsAnAccessRoutineFailsWithItsReport)
        [](Status& status) { cmpsc("RQF =", 'i', 3, status); }},
       {"CMPSOC", "RQF = " + option + " ;", 2 * (20 + option.size()) + 1,
        [](Status& status) { cmpsoc("RQF =", 3, "yn", status); }},
+      {"CMPYN", "NIR = yes ;", 1 * sizeof(std::string_view),
+       [](Status& status) {
+         bool flag = false;
+         cmpyn("NIR", flag, "Doing it", "Not doing it", status);
+       }},
       {"QVREPS", "", file_name.size() - 1,
        [&](Status& status) {
          std::string text = file_name;
