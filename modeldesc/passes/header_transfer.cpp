@@ -95,13 +95,7 @@ bool left_out(const Transfer& transfer, std::string_view header) {
 std::vector<std::string> headers_to_copy(const Routine& routine, const Transfer& transfer, int source,
                                          bool echo) {
   if (transfer.unread() || transfer.unwritten()) {
-    std::vector<std::string> headers;
-    try {
-      headers = lsthd2(source, routine.status());
-    } catch (const std::bad_alloc&) {
-      fail_allocation(routine);
-      return {};
-    }
+    std::vector<std::string> headers = lsthd2(source, routine.status());
     std::erase_if(headers, [&](const std::string& header) { return left_out(transfer, header); });
     return headers;
   }
@@ -115,7 +109,11 @@ std::vector<std::string> headers_to_copy(const Routine& routine, const Transfer&
 
 bool copy_headers(const Routine& routine, const Transfer& transfer, int source, int destination, bool echo) {
   Status& status = routine.status();
-  const std::vector<std::string> headers = headers_to_copy(routine, transfer, source, echo);
+  // The list is memory of the transfer's own, a single named header's too, as are the upper-case copies of
+  // the listed names: without it the transfer fails with its report and its trace, not by an exception out
+  // of it.
+  std::vector<std::string> headers;
+  with_work_arrays(routine, [&] { headers = headers_to_copy(routine, transfer, source, echo); });
   if (routine.failed()) return false;
   for (const std::string& header : headers) {
     qvtrhd(source, header, destination, status);
@@ -151,8 +149,9 @@ bool open_for_appending(const Routine& routine, DataFileUnits& files, int file) 
   const std::string name = zgcfn(afn, file, files.wrfsno, routine.status());
   if (routine.failed()) return false;
   zgcofl(files.wrun, files.lfnowr, files.lffowr, {name, 'w', 'h', file, files.wrfsno}, afs, routine.status());
+  if (routine.failed()) return false;
   files.lffowr = 'h';
-  return !routine.failed();
+  return true;
 }
 
 void transfer_to_new_file(const Routine& routine, const Transfer& transfer, DataFileUnits& files, bool echo) {

@@ -1,6 +1,7 @@
 #include "frame/common/cplog1.h"
 #include "frame/common/cplog7.h"
 #include "tests/modeldesc/toy_run.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -154,6 +155,41 @@ TEST_F(HeaderTransfer, NoUnitLeftForTheUpdatedFileIsTracedThroughThePool) {
   Status own;
   for (const int unit : taken) free_unit(unit, own);
   EXPECT_FALSE(own.failed()) << own.text();
+}
+
+// A new file that cannot be opened leaves the form of the file open for writing as it was: it is set with the
+// opening.
+TEST_F(HeaderTransfer, ANewFileThatCannotBeOpenedLeavesTheFormOfTheWritingUnitAlone) {
+  dqinc5::afn(kOutput, files.wrfsno) = "missing.har";
+  EXPECT_EQ(transfer("FREE", kInput, kOutput), "E-New file not opened");
+  EXPECT_EQ(files.lfnowr, 0);
+  EXPECT_EQ(files.lffowr, ' ');
+}
+
+// The list of the headers to copy, one named header's too, is the transfer's own memory: without it the
+// transfer fails with its report and its trace, not by an exception out of it, and copies nothing. Both files
+// are open from a first transfer, so the list is the one thing of that size that the second asks for.
+TEST_F(HeaderTransfer, AListOfHeadersThatCannotBeHadEndsTheTransferInOrder) {
+  switches.echo = false;
+  ASSERT_EQ(transfer("FREE", kInput, kOutput), "") << terminal();
+  for (const std::string_view header : {"SETS", " % r"}) {
+    SCOPED_TRACE(header);
+    status.clear();
+    SetContext context = statements(
+        {aux::key_record("tr"), aux::Fields().text(header, 4).integers({kInput, kOutput}).letter('n')});
+    context.fstpas = true;
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(sizeof(std::string), [&] { zgtrhd("zg", context, switches, status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGTRHD)\n   (E-Insufficient memory)"));
+  }
+  status.clear();
+  EXPECT_THAT(headers_of("file2.har"), ElementsAre("OLD", "FREE"));
 }
 
 TEST_F(HeaderTransfer, BadFileNumbersAreRefused) {
