@@ -10,8 +10,8 @@
 
 namespace yarv {
 
-// Allocates every table whose size the Statement file gives, with room for the extra statements. A step of the
-// main program's start, whose trace line it writes.
+// Allocates every table whose size the Statement file gives, with room for the extra statements. A step of
+// the main program's start, whose trace line it writes.
 void allocate_model_tables(const AxsStart& axs, const ExtraStatementCounts& extras, const Routine& routine);
 
 // Allocates the value-restriction list, and allocates and reads the update table. These are steps of the

@@ -42,7 +42,8 @@ int spare_rows(const ExtraStatementCounts& extras) {
   return dqinc1::kMaxArguments * (extras.nexwr + extras.nexds) + (zgdebg::debg(165) ? 0 : 50);
 }
 
-void allocate_statement_tables(const AxsStart& axs, const ExtraStatementCounts& extras, const Routine& program) {
+void allocate_statement_tables(const AxsStart& axs, const ExtraStatementCounts& extras,
+                               const Routine& program) {
   using namespace dqinc5;
   Status& status = program.status();
   const int spare = spare_rows(extras);
