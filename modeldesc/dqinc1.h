@@ -119,7 +119,11 @@ inline Array<int> oncomp;
 inline int dcvcsn = 0;
 inline Array<int> cvcstn;  // their argument sets
 
-// The backsolved variables; but for bvctp, filled once the closure is known.
+// The variables that have results after a step: those of the condensed system and the backsolved ones (status
+// 'c' or 'b'); but for bvctp, filled once the closure is known. Two descriptions disagree on its rows: one
+// gives it only the backsolved variables ('b'), the other, of the routine that fills it, both. We follow the
+// second, which is what the Auxiliary files count in NUMBVC and type in BVTP: the simulation keeps results
+// for all of them.
 inline int numbvc = 0;
 inline int mmnbvc = 0;
 inline Array<FixedText<15>> bvcnam;  // name

@@ -10,8 +10,9 @@
 
 namespace yarv {
 
-// Allocates every table whose size the Statement file gives, with room for the extra statements.
-void allocate_model_tables(const AxsStart& axs, const ExtraStatementCounts& extras, Status& status);
+// Allocates every table whose size the Statement file gives, with room for the extra statements. A step of
+// the main program's start, whose trace line it writes.
+void allocate_model_tables(const AxsStart& axs, const ExtraStatementCounts& extras, const Routine& routine);
 
 // Allocates the value-restriction list, and allocates and reads the update table. These are steps of the
 // main program's start, whose trace line they write.

@@ -28,7 +28,9 @@ void allocate_tables(Run& run) {
     run.options.svi_file.wanted = false;
     run.options.condensation_information_file.wanted = false;
   }
-  YARV_CALL(allocate_model_tables(run.model.axs, run.model.extra_counts, errmes));
+  YARV_TRY(allocate_model_tables(run.model.axs, run.model.extra_counts, Routine(trace_name, errmes)));
+  if (errmes.failed()) stop_as_traced(run);
+  check(run);
   YARV_CALL(zgiafs());
   zgslc1.open = zgslc1.complete = false;
 }

@@ -21,13 +21,14 @@ void allocate_each(std::initializer_list<Allocation> tables, Status& status) {
 }
 
 // The array that the program keeps beside the coefficient table; a failure is reported like an allocator's,
-// under the trace line of the program that calls this.
-void allocate_coefficient_positions(int capacity, Status& status) {
+// with the status under the trace line of the program that calls this.
+void allocate_coefficient_positions(int capacity, const Routine& program) {
   // A direct allocation of an array that is allocated already fails, and is reported as any failed allocation.
   // The tables are allocated once a run, so that cannot arise here; the test keeps a second call from silently
   // replacing the positions of the first.
-  if (dqinc1::cspos.allocated() || !dqinc1::cspos.try_allocate({capacity})) {
-    qvaerr(iostat::allocation_failed, status);
+  if (dqinc1::cspos.allocated() || !dqinc1::cspos.try_allocate({std::max(capacity, 1)})) {
+    qvaerr(iostat::allocation_failed, program.status());
+    program.fail_as_reported();
   }
 }
 
@@ -41,8 +42,10 @@ int spare_rows(const ExtraStatementCounts& extras) {
   return dqinc1::kMaxArguments * (extras.nexwr + extras.nexds) + (zgdebg::debg(165) ? 0 : 50);
 }
 
-void allocate_statement_tables(const AxsStart& axs, const ExtraStatementCounts& extras, Status& status) {
+void allocate_statement_tables(const AxsStart& axs, const ExtraStatementCounts& extras,
+                               const Routine& program) {
   using namespace dqinc5;
+  Status& status = program.status();
   const int spare = spare_rows(extras);
   const int sets = numst + spare + extras.nexst;
   // Every extra statement, a file or a set as much as a transfer, takes a group of its own, so the groups
@@ -61,9 +64,10 @@ void allocate_statement_tables(const AxsStart& axs, const ExtraStatementCounts& 
                  {zgbas1::zgantermssetexp, sets},
                  {zgbas1::zganumsetsingleton, sets},
                  {first_allocation<allss>, numss + spare + extras.nexss},
-                 {dqinc1::allcs, dqinc1::numcs},
-                 {allocate_coefficient_positions, dqinc1::numcs},
-                 {dqinc1::allcss, dqinc1::ncsstn},
+                 {dqinc1::allcs, dqinc1::numcs}},
+                status);
+  if (!status.failed()) allocate_coefficient_positions(dqinc1::numcs, program);
+  allocate_each({{dqinc1::allcss, dqinc1::ncsstn},
                  {allwr, numwr + extras.nexwr},
                  {alltr, numtr + extras.nextr},
                  {dqinc1::allrd, dqinc1::numrd},
@@ -89,11 +93,13 @@ void allocate_equation_tables(const AxsStart& axs, Status& status) {
 
 }  // namespace
 
-void allocate_model_tables(const AxsStart& axs, const ExtraStatementCounts& extras, Status& status) {
-  allocate_statement_tables(axs, extras, status);
+void allocate_model_tables(const AxsStart& axs, const ExtraStatementCounts& extras, const Routine& routine) {
+  Status& status = routine.status();
+  allocate_statement_tables(axs, extras, routine);
   allocate_equation_tables(axs, status);
   allocate_each({{first_allocation<dqcomp::zgalcp>, dqcomp::numcp}, {first_allocation<zgsmvl::allsmv>, 100}},
                 status);
+  routine.trace();
 }
 
 }  // namespace yarv

@@ -254,9 +254,11 @@ void zgssc(std::string_view caller, const SetContext& context, int ssno, int lit
     return;
   const std::optional<std::vector<int>> positions = positions_left(routine, whole, removed, chain);
   if (!positions) return;
-  // The positions are counted before they are stored: more of them than the set's size would run past the words
-  // reserved for it, into the next subset's.
-  file_tsteqi(std::ssize(*positions), ssz(litsn), "E 1 100", status);
+  // The positions are counted before they are stored: more of them than the set's size would run past the
+  // words reserved for it, into the next subset's. Like the record itself, a count that differs is the
+  // Auxiliary files' damage for the model's own statement and a fault of the program for an instruction of
+  // its own.
+  (caller == "zg" ? file_tsteqi : tsteqi)(std::ssize(*positions), ssz(litsn), "E 1 100", status);
   if (!routine.failed()) std::ranges::copy(*positions, dqinc6::ssmp.slice(ssmpst(ssno), ssz(litsn)).begin());
 }
 

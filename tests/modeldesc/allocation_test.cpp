@@ -906,13 +906,43 @@ TEST_F(Allocation, TablesOfTheLinearSystemHaveOneRowWhenItIsNotBuilt) {
     axs.switches.linear_system = c.linear_system;
     axs.condensed_arguments = 4;
     axs.backsolved_arguments = 11;
-    allocate_model_tables(axs, {}, status);
+    allocate_model_tables(axs, {}, Routine("ZGPROG", status));
     ASSERT_EQ(take_status(), "") << terminal();
     EXPECT_EQ((std::vector{mmnvc, dvcstn, mmneq, deqstn, dimeqoccinfo, dimvcoccinfo, mmncvc, mmnbvc, dcvcsn, dbvcsn}),
               c.capacities);
     EXPECT_EQ(vcnam.size(), c.capacities[0]);
     EXPECT_EQ(bvcstn.size(), c.capacities[9]);
     EXPECT_EQ(cspos.size(), 4);
+  }
+}
+
+// The positions beside the coefficient table are the program's own allocation: their failure is told as an
+// allocator tells its own, the status under the program's trace line, once; a failed allocator's trace line
+// is followed by the program's.
+TEST_F(Allocation, TheProgramTellsTheFailureOfItsOwnArrayAsAnAllocatorDoes) {
+  using namespace dqinc1;
+  const struct {
+    std::function<void()> spoil;
+    std::string_view trace;
+  } cases[] = {
+      {[] { EXPECT_TRUE(cspos.try_allocate({1})); },
+       "   (ERROR RETURN FROM ROUTINE: ZGPROG)\n   (E-Insufficient memory)\n"},
+      {[] { EXPECT_TRUE(csnind.try_allocate({1})); },
+       "   (ERROR RETURN FROM ROUTINE: ALLCS)\n   (E-Insufficient memory)\n   (ERROR RETURN FROM ROUTINE: ZGPROG)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    reset_all_state();
+    numcs = 4;
+    c.spoil();
+    take_terminal();
+    allocate_model_tables({}, {}, Routine("ZGPROG", status));
+    EXPECT_EQ(take_status(), "E-Insufficient memory");
+    const std::string said = take_terminal();
+    EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)\n"));
+    EXPECT_THAT(said, HasSubstr(c.trace)) << said;
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGPROG)"), 1) << said;
+    EXPECT_FALSE(csstn.allocated()) << "the tables after it are not allocated";
   }
 }
 

@@ -196,7 +196,7 @@ TEST_F(AuxiliaryFiles, AreFoundThroughTheCommandFileWhenThePathIsUnknown) {
   bool complementarity_run = true;
   axs = zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
   EXPECT_FALSE(complementarity_run);
-  allocate_model_tables(axs, extras, status);
+  allocate_model_tables(axs, extras, Routine("TOY", status));
   read_update_tables(zgun1.axtun, Routine("TOY", status));
   zgrxt1(zgun1.axtun, axs, status);
   // The element file's opening is not echoed, and the echo of openings is on after it, whatever it was before.
@@ -454,7 +454,7 @@ TEST_F(AuxiliaryFiles, TheElementPositionsInUseAreCountedOnceTheNamesAreRead) {
     open_auxiliary_files(model.start_part(), headers);
     bool complementarity_run = false;
     axs = zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
-    allocate_model_tables(axs, extras, status);
+    allocate_model_tables(axs, extras, Routine("TOY", status));
     read_update_tables(zgun1.axtun, Routine("TOY", status));
     zgrxt1(zgun1.axtun, axs, status);
     ASSERT_EQ(status.text(), "") << terminal();
@@ -479,7 +479,7 @@ TEST_F(AuxiliaryFiles, TheTablesAfterAFailedHeaderAreLeftAsTheyWere) {
   open_auxiliary_files(model.start_part(), headers);
   bool complementarity_run = false;
   axs = zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
-  allocate_model_tables(axs, extras, status);
+  allocate_model_tables(axs, extras, Routine("TOY", status));
   read_update_tables(zgun1.axtun, Routine("TOY", status));
   ASSERT_EQ(status.text(), "") << terminal();
   ASSERT_EQ(tpcsvr, 1);

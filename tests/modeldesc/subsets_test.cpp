@@ -309,6 +309,32 @@ TEST_F(Subsets, ABadInstructionRecordIsAFaultOfTheProgram) {
   }
 }
 
+// A complement whose positions are not as many as its set's elements: in a statement of the model that is
+// damage of the Auxiliary files, in an instruction of the extra statements a fault of the program.
+TEST_F(Subsets, AComplementOfTheWrongSizeIsBlamedOnTheWriterOfItsRecord) {
+  model.sets = {{"BIG", {"a", "b"}}, {"SMALL", {"a"}}};
+  model.subsets = {{2, 1}};
+  ASSERT_TRUE(build_all()) << terminal();
+  // BIG - BIG leaves no position of BIG, but SMALL has an element.
+  const std::string data = aux::Fields().integers({1, 1, 0}).text("SMALL", 12).text("BIG", 12);
+  const struct {
+    std::string_view caller;
+    aux::Records records;
+    bool internal;
+  } cases[] = {{"zg", {model.subset_records(1)[0], data}, false}, {"dq", {data}, true}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.caller);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    zgssc(each.caller, statements(each.records), 1, 2, status);
+    EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 100");
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, each.internal);
+    EXPECT_EQ(terminal().find("may be damaged") == std::string::npos, each.internal) << terminal();
+    EXPECT_THAT(mapping(1), ElementsAre(1));
+  }
+}
+
 class SubsetInstructions : public ToyRun {
  protected:
   // INNER lies in ALL through MIDDLE; REST is ALL - INNER.

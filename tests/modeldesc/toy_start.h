@@ -21,7 +21,7 @@ inline bool start_from_auxiliary_files(std::string stem, AxsStart& axs, ExtraSta
   const std::function<void()> steps[] = {
       [&] { zgoaxf(stem, table_stem, false, status); },
       [&] { axs = zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status); },
-      [&] { allocate_model_tables(axs, extras, status); },
+      [&] { allocate_model_tables(axs, extras, Routine("TOY", status)); },
       [&] { zgiafs(); },
       [&] { zgcaxd(axs.created, zgun1.axtun, aux::kCreated, status); },
       [&] { zgcgrn(zgun1.axtun, status); },
