@@ -36,7 +36,7 @@ class TableFileMemory : public ToyRun {
               bool complementarity_run = true;
               axs = zgraxs(zgun1.axsun, aux::kVersion, complementarity_run, status);
             },
-            [&] { allocate_model_tables(axs, extras, status); },
+            [&] { allocate_model_tables(axs, extras, Routine("TOY", status)); },
             [&] { zgiafs(); },
             [&] { read_update_tables(zgun1.axtun, Routine("TOY", status)); },
             [&] { nucs = zgrxt1(zgun1.axtun, axs, status).nucs; },
