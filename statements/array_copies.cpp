@@ -48,19 +48,17 @@ void copy_integers(std::span<const int> values, std::span<int> vector, int start
 }
 
 template <class T>
-void copy_from_vector(std::span<const T> vector, std::string_view vector_name, std::span<T> values,
-                      const Routine& routine) {
+void copy_values(std::span<const T> vector, std::string_view vector_name, std::span<T> values,
+                 const Routine& routine) {
   if (vector.size() < values.size()) {
     return routine.internal_error(concat("E-Not enough values in ", vector_name));
   }
   std::copy_n(vector.begin(), values.size(), values.begin());
 }
 
-}  // namespace
-
-void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, int real_start,
-             std::span<int> integers, int integer_start, Status& status) {
-  const Routine routine("ZGCUVTV", status);
+void copy_to_vector(ArrayKind kind, int number, bool updated, std::span<float> reals, int real_start,
+                    std::span<int> integers, int integer_start, const Routine& routine) {
+  Status& status = routine.status();
   // The copies take no caller code: their callers are all this program's own, which would pass "zg", so the
   // refusal "E - caller should be zg or dq" cannot arise. Nor can "E - bad csvctp (cs/vc)": the kind is an
   // ArrayKind, so no caller can pass one that is neither a coefficient nor a variable.
@@ -78,9 +76,8 @@ void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, i
   routine.trace();
 }
 
-void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::span<const int> integers,
-              Status& status) {
-  const Routine routine("ZG1DATCV", status);
+void copy_from_vector(ArrayKind kind, int number, std::span<const float> reals, std::span<const int> integers,
+                      const Routine& routine) {
   // As in zgcuvtv, "E-Unexpected CALLER: " and "E-Unexpected CSVCTP:" cannot arise. The start position is
   // where the caller's subspan begins, so it cannot lie past the end of the vector, and the room is the
   // subspan's length.
@@ -89,13 +86,13 @@ void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::spa
   // the array has room for; every array is made with the final sizes of its sets, so both give the same
   // count.
   const ModelArray array = allocated_array(kind, number, false, routine);
-  if (status.failed()) return;
-  if (array.integer) return copy_from_vector(integers, "InIntArray", array.integers, routine);
-  copy_from_vector(reals, "InRealArray", array.reals, routine);
+  if (routine.status().failed()) return;
+  if (array.integer) return copy_values(integers, "InIntArray", array.integers, routine);
+  copy_values(reals, "InRealArray", array.reals, routine);
 }
 
-void zgutca(int csno, const Selection* selection, Status& status) {
-  const Routine routine("ZGUTCA", status);
+void copy_updated_values(int csno, const Selection* selection, const Routine& routine) {
+  Status& status = routine.status();
   // Like the copiers it takes no caller code: this program's values live in the model arrays, so the updated
   // values always go into the coefficient's own array, never into a place in the coefficient memory.
   // The tables are looked up by the number: one outside them is refused before they are read.
@@ -112,6 +109,30 @@ void zgutca(int csno, const Selection* selection, Status& status) {
            .out_array = current.reals},
           status);
   routine.trace();
+}
+
+}  // namespace
+
+// The messages of a refusal, its reason and the trace lines are made on the heap: a lack of memory for any of
+// them is the copier's own allocation failure, with its trace line, as in the array writer, and not an end of
+// the run past them.
+void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, int real_start,
+             std::span<int> integers, int integer_start, Status& status) {
+  const Routine routine("ZGCUVTV", status);
+  with_work_arrays(routine, [&] {
+    copy_to_vector(kind, number, updated, reals, real_start, integers, integer_start, routine);
+  });
+}
+
+void zg1datcv(ArrayKind kind, int number, std::span<const float> reals, std::span<const int> integers,
+              Status& status) {
+  const Routine routine("ZG1DATCV", status);
+  with_work_arrays(routine, [&] { copy_from_vector(kind, number, reals, integers, routine); });
+}
+
+void zgutca(int csno, const Selection* selection, Status& status) {
+  const Routine routine("ZGUTCA", status);
+  with_work_arrays(routine, [&] { copy_updated_values(csno, selection, routine); });
 }
 
 void ssritc(int csno, std::span<const float> reals, std::span<const int> integers, Status& status) {

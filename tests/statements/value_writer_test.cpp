@@ -2,6 +2,7 @@
 
 #include "tests/statements/toy_model.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -445,6 +446,61 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReportOfRoomOnAFullLog,
                                            FullLogLine{" So not enough room for array of size 3.", false},
                                            FullLogLine{"DimOutArray=2 and OutArrayStartPos=1", true},
                                            FullLogLine{" So not enough room for array of size 6.", true}));
+
+// The messages, reasons and trace lines of a refused copy are made on the heap. Whichever allocation among them
+// is refused, the copier ends with its own failure and its own trace line, last and once: the refusal it was
+// making, or its allocation failure. Nothing leaves it as an exception, and the vector or array keeps its values.
+struct RefusedCopy {
+  const char* what;
+  const char* routine;
+  const char* reason;
+  std::function<void(Status&)> copy;
+};
+
+TEST_F(Copies, ALackOfMemoryWhileRefusingIsTheCopiersOwnFailure) {
+  std::vector<float> reals(2, -1.0f);
+  std::vector<int> integers(2, -1);
+  const Selection all = select(COM, 0);
+  const RefusedCopy copies[] = {
+      {"integers without room", "ZGCUVTV", "E-DimOutArray is too small",
+       [&](Status& s) { zgcuvtv(ArrayKind::coefficient, KIND, false, {}, 1, integers, 1, s); }},
+      {"reals without room", "ZGCUVTV", "E-DimOutArray is too small",
+       [&](Status& s) { zgcuvtv(ArrayKind::coefficient, VAL, false, reals, 1, {}, 1, s); }},
+      {"variable outside the condensed model", "ZGCUVTV", "E-Variable not in condensed model",
+       [&](Status& s) { zgcuvtv(ArrayKind::variable, GONE, false, reals, 1, {}, 1, s); }},
+      {"updated values of a variable", "ZGCUVTV", "E-Expect CS when are copying updated values",
+       [&](Status& s) { zgcuvtv(ArrayKind::variable, PRICE, true, reals, 1, {}, 1, s); }},
+      {"updated values of a coefficient without them", "ZGCUVTV", "E-Invalid CSNO",
+       [&](Status& s) { zgcuvtv(ArrayKind::coefficient, SCALE, true, reals, 1, {}, 1, s); }},
+      {"number outside the table", "ZGCUVTV", "E - csno out of range",
+       [&](Status& s) { zgcuvtv(ArrayKind::coefficient, 0, false, reals, 1, {}, 1, s); }},
+      {"too few values for the array", "ZG1DATCV", "E-Not enough values in InRealArray",
+       [&](Status& s) { zg1datcv(ArrayKind::coefficient, VAL, reals, {}, s); }},
+      {"updated values into a coefficient without them", "ZGUTCA", "E-Invalid CSNO",
+       [&](Status& s) { zgutca(SCALE, &all, s); }},
+  };
+  for (const RefusedCopy& given : copies) {
+    SCOPED_TRACE(given.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 256; ++size) {
+      SCOPED_TRACE(size);
+      next_case();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { given.copy(status); });
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used) continue;
+      ++refused;
+      const std::string reason(status.text());
+      EXPECT_TRUE(reason == given.reason || reason == "E-Insufficient memory") << reason;
+      const std::vector<std::string> trace = traced_routines(terminal());
+      EXPECT_EQ(trace.empty() ? "" : trace.back(), given.routine);
+      EXPECT_EQ(std::ranges::count(trace, given.routine), 1);
+    }
+    EXPECT_GT(refused, 0);
+  }
+  EXPECT_THAT(reals, ElementsAre(-1.0f, -1.0f));
+  EXPECT_THAT(integers, ElementsAre(-1, -1));
+  EXPECT_THAT(val(), ElementsAre(1, 2, 3, 4, 5, 6));
+}
 
 TEST_F(Copies, ACoefficientWithoutArgumentsIsOneValueBothWays) {
   std::vector<float> reals{-1.0f, -1.0f};
