@@ -77,7 +77,8 @@ void opptr(int variables, std::span<const int> sizes, std::span<const int> count
     const int size = sizes[i];
     const int in_a = counts_a[i];
     counts_b[i] = size - in_a;
-    if (in_a == 0 || in_a == size) continue;
+    // Only a variable partly in A has entries in list A; every other count gives B the rest of its size.
+    if (in_a <= 0 || in_a >= size) continue;
     // A work array too short for the variable would be written beyond its end.
     if (static_cast<std::size_t>(size) > work.size())
       return routine.internal_error("E-addition check failed");

@@ -133,7 +133,10 @@ std::vector<int> component_flags(const PointerList& pointers, const Routine& rou
     components += size;
     largest = std::max(largest, size);
   }
-  // Taken as work vectors, so that a lack of memory for them is the calling routine's own failure.
+  // Taken as work vectors, so that a lack of memory for them is the calling routine's own failure. They are
+  // sized to what the walk needs rather than to MBNCOL and MMCOMP: every component and the largest variable,
+  // for which a run that writes results has room in those too, so the marking's capacity checks cannot fail
+  // here with either.
   std::vector<int> flags;
   std::vector<int> work;
   if (!make_work_vector(routine, flags, std::max<std::int64_t>(components, 1))) return {};

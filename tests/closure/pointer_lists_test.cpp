@@ -193,6 +193,30 @@ TEST_F(PointerLists, RefuseAnOppositeOfAListThatNamesAComponentTwice) {
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << terminal();
 }
 
+// Only a variable whose count lies strictly between 0 and its size is partly in A: any other count has no
+// entries of A to read, and its opposite count is what the size leaves of it.
+TEST_F(PointerLists, AnOppositeListsOnlyTheVariablesPartlyInA) {
+  const struct {
+    const char* what;
+    int count_a;
+    std::vector<int> list_a;
+  } cases[] = {
+      {"a count below 0", -1, {}},
+      {"a count above the size", 3, {1, 2, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Status s;
+    const std::vector<int> sizes{2}, counts_a{c.count_a};
+    std::vector<int> work(2), counts_b(1), list_b(2, 0);
+    int entries_b = -1;
+    opptr(1, sizes, counts_a, c.list_a, counts_b, entries_b, list_b, work, s);
+    EXPECT_EQ(s.text(), "");
+    EXPECT_EQ(counts_b[0], 2 - c.count_a);
+    EXPECT_EQ(entries_b, 0);
+  }
+}
+
 TEST_F(PointerLists, FlagTheMembersOfOneListAmongAllComponents) {
   const std::vector<int> counts{2, 0, 2, 0, 1};
   const std::vector<int> list{1, 3, 4};
