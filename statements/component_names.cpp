@@ -155,8 +155,10 @@ std::string zgcvac(NameTable table, int number, int component, bool quoted, Stat
   return zgcvac(table, number, positions, quoted, status);
 }
 
-std::string qveqn0(int row, bool tables_available, bool condensed_only, Status& status) {
-  const Routine routine("QVEQN0", status);
+namespace {
+
+std::string name_row(int row, bool tables_available, bool condensed_only, const Routine& routine) {
+  Status& status = routine.status();
   // The set, element and equation tables are the run's own and are there together or not at all, so one
   // switch stands for the three; every caller of the program has them.
   if (!tables_available) {
@@ -186,13 +188,24 @@ std::string qveqn0(int row, bool tables_available, bool condensed_only, Status& 
   return {};
 }
 
+}  // namespace
+
+std::string qveqn0(int row, bool tables_available, bool condensed_only, Status& status) {
+  const Routine routine("QVEQN0", status);
+  // The name is made on the heap as it is built. The step solver names its rows through this routine itself,
+  // so memory refused for a name is this routine's allocation failure, with its report and trace line, and
+  // not an exception out of it past them.
+  std::string name;
+  with_work_arrays(routine, [&] { name = name_row(row, tables_available, condensed_only, routine); });
+  return name;
+}
+
 std::string qveqn1(int row, Status& status) {
   const Routine routine("QVEQN1", status);
-  // The name is built on the heap by qveqn0, which, like the other namers of components, leaves memory
-  // refused for it to its caller. Here that is this routine's allocation failure, with its report and trace,
-  // so that the reports that name their rows through it pass the failure up as they pass up any other.
-  std::string name;
-  with_work_arrays(routine, [&] { name = qveqn0(row, true, true, status); });
+  // Memory refused for the name is the allocation failure of qveqn0, reported with its trace line; this
+  // routine adds its own, so that the reports that name their rows through it pass the failure up as they
+  // pass up any other.
+  std::string name = qveqn0(row, true, true, status);
   routine.trace();
   return name;
 }

@@ -311,20 +311,25 @@ class ValueWriter {
 // that could fail. No work arrays are allocated for the text and display writers: they take the values as spans
 // that carry their lengths and make their own room, so no work array can be too small. A lack of memory for that
 // room is the writer's own allocation failure, reported under its name before this routine's trace line.
-// The labels, long name and subset chains of a header are made in memory as the values are written: a lack
-// of memory for them is this routine's allocation failure, with its report and trace line, not an exception
-// out of it.
+// The labels, long name and subset chains of a header, and the report of a number outside its table, are made
+// in memory as they are written: a lack of memory for them is this routine's allocation failure, with its
+// report and trace line, not an exception out of it.
 void zgwcvva(const ValueWrite& request, Status& status) {
   const Routine routine("ZGWCVVA", status);
-  if (!check_number(request.kind, request.number, routine)) return;
-  with_work_arrays(routine, [&] { ValueWriter(request, routine).run(); });
+  with_work_arrays(routine, [&] {
+    if (check_number(request.kind, request.number, routine)) ValueWriter(request, routine).run();
+  });
 }
 
 void zgwcvv(const ValueWrite& request, Status& status) {
   const Routine routine("ZGWCVV", status);
   if (is_array_destination(request.write_to)) {
-    return routine.internal_error(
-        concat("E-Invalid WriteTo value for ZGWCVV: ", destination_name(request.write_to)));
+    // The status text and the notice are made on the heap: memory refused for them is this routine's
+    // allocation failure, with its report and trace line, not an exception out of it.
+    return with_work_arrays(routine, [&] {
+      routine.internal_error(
+          concat("E-Invalid WriteTo value for ZGWCVV: ", destination_name(request.write_to)));
+    });
   }
   ValueWrite whole = request;
   whole.updated_values = false;

@@ -259,8 +259,8 @@ TEST_F(Names, RowsBelongToTheCondensedEquationsInOrder) {
 }
 
 // The name of a row is built in memory that may be refused, whichever piece of it that is: the namer then fails
-// for lack of memory with its report and its own trace line, so that its callers, which test the status, pass
-// the failure up; nothing comes out of it as an exception.
+// for lack of memory with its report and its own trace line, then the wrapper's, so that its callers, which
+// test the status, pass the failure up; nothing comes out of it as an exception.
 TEST_F(Names, ARowWhoseNameFindsNoMemoryFailsWithTheNamersTrace) {
   using namespace dqinc1;
   alleq(numeq = 1, status);
@@ -286,11 +286,51 @@ TEST_F(Names, ARowWhoseNameFindsNoMemoryFailsWithTheNamersTrace) {
     const std::string shown = terminal();
     const auto report = shown.find("Unable to allocate sufficient memory.");
     ASSERT_NE(report, std::string::npos) << size << shown;
-    EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: QVEQN1)\n   (E-Insufficient memory)", report),
-              std::string::npos)
-        << size << shown;
+    const auto own = shown.find("(ERROR RETURN FROM ROUTINE: QVEQN0)\n   (E-Insufficient memory)", report);
+    ASSERT_NE(own, std::string::npos) << size << shown;
+    EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: QVEQN1)", own), std::string::npos) << size << shown;
   }
   EXPECT_GT(refused, 0);
+}
+
+// The step solver names its rows through the namer itself, not through the model's wrapper: memory refused
+// for a name is then the namer's own allocation failure, with its report and its trace line, and nothing
+// comes out of it as an exception, with the model's tables or without them.
+TEST_F(Names, MemoryRefusedForARowsNameIsTheNamersOwnFailure) {
+  using namespace dqinc1;
+  alleq(numeq = 1, status);
+  alleqs(2, status);
+  eqnam(1) = "A_NAME_OF_20_LETTERS";
+  eqstat(1) = 'c';
+  eqnind(1) = 2;
+  std::ranges::copy(std::array{COM, NUM}, eqstn.begin());
+  const std::pair<bool, std::string> cases[] = {{true, R"(A_NAME_OF_20_LETTERS("cars",1))"},
+                                                {false, "number 2147483647"}};
+  for (const auto& [tables, whole] : cases) {
+    const int row = tables ? 2 : 2147483647;
+    int refused = 0;
+    for (std::size_t size = 1; size <= 2 * whole.size(); ++size) {
+      next_case();
+      std::string name;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { name = qveqn0(row, tables, true, status); });
+      EXPECT_FALSE(refusal.thrown) << size;
+      if (!refusal.used) {
+        EXPECT_EQ(name, whole) << size;
+        EXPECT_TRUE(status.blank()) << size << " " << status.text();
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << size;
+      const std::string shown = terminal();
+      const auto report = shown.find("Unable to allocate sufficient memory.");
+      ASSERT_NE(report, std::string::npos) << size << shown;
+      EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: QVEQN0)\n   (E-Insufficient memory)", report),
+                std::string::npos)
+          << size << shown;
+    }
+    EXPECT_GT(refused, 0) << whole;
+  }
 }
 
 // Without the model's tables a row is named by its number, which has no sign: a row below 0 is a fault of the

@@ -274,6 +274,41 @@ TEST_F(ValueWriter, AWorkArrayOfMoreThan1073741823ElementsIsRefused) {
   EXPECT_THAT(shown, Not(HasSubstr("internal program error"))) << shown;
 }
 
+// A request that is refused is reported in memory that may itself be refused, whichever piece of the report
+// that is: the refusal then ends the call as the entry's own allocation failure, with its trace line, and
+// nothing comes out of either entry as an exception.
+TEST_F(ValueWriter, MemoryRefusedToARefusalIsTheEntrysAllocationFailure) {
+  std::vector<float> out(6, -1.0f);
+  const struct {
+    const char* what;
+    std::function<void(Status&)> call;
+    const char* routine;
+  } cases[] = {
+      {"number out of range", [](Status& s) { zgwcvva({.number = 6}, s); }, "ZGWCVVA"},
+      {"array destination of the short entry",
+       [&out](Status& s) { zgwcvv({.number = VAL, .write_to = WriteTo::arr_gaps, .out_array = out}, s); },
+       "ZGWCVV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(size);
+      next_case();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.call(status); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown) << shown;
+      EXPECT_TRUE(status.failed()) << shown;
+      const std::vector<std::string> routines = traced_routines(shown);
+      ASSERT_FALSE(routines.empty()) << shown;
+      EXPECT_EQ(routines.front(), c.routine) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // Integer values asked for in an array of reals arrive there converted, whether or not the conversion was asked for.
 TEST_F(ValueWriter, AnArrayOfRealsReceivesTheValuesOfAnIntegerCoefficient) {
   coefficients[KIND].integers = {7, 8, 9};
