@@ -19,6 +19,7 @@ namespace {
 // code 1 instead of with the internal-error notice.
 constexpr int kDebugUpdateMode = 204;
 constexpr std::string_view kNoLongName = " % Blank long name %";
+constexpr int kLongNameLength = 70;
 
 // The tag that begins every record names nothing that the statement needs, and nothing reads it afterwards, so
 // it is stepped over instead of being kept.
@@ -29,10 +30,15 @@ InputRecord next_record(int unit) {
 }
 
 // The end of the statement file may come only before a statement's first records, its key and a mapping's
-// record: once those have been read, a record that is not there is a read error of the file like any other.
+// record: once those have been read, a record that is not there is a read error of the file like any other. A
+// record whose memory was refused is the lack of memory that it is, as for those first records.
 bool later_record_failed(int unit, const InputRecord& record, const Routine& routine) {
   if (record.ok()) return false;
-  qvrerr(unit, record.status_value(), routine.status());
+  if (record.at_end()) {
+    qvrerr(unit, record.status_value(), routine.status());
+  } else {
+    report_failed_read(unit, record.status_value(), routine.status());
+  }
   routine.fail_as_reported();
   return true;
 }
@@ -136,9 +142,13 @@ void trace_update_mode(const DataStatement& statement, const Routine& routine) {
   routine.trace();
 }
 
+// Only the characters kept are copied out of the record, and the rest are stepped over: a longer name, which
+// only a damaged file holds, is not copied whole first, whatever its length.
 void read_long_name(int unit, int length, DataStatement& statement, const Routine& routine) {
   InputRecord record = next_record(unit);
-  const FixedText<70> text = record.text(length);
+  const int kept = std::min(length, kLongNameLength);
+  const FixedText<kLongNameLength> text = record.text(kept);
+  record.skip(length - kept);
   if (later_record_failed(unit, record, routine) || text.blank()) return;
   statement.long_name = text == kNoLongName ? "" : text.str();
 }
