@@ -154,7 +154,7 @@ void read_long_name(int unit, int length, DataStatement& statement, const Routin
 }
 
 // The subset maps belong, in order, to the arguments that range over a set rather than stand at an element.
-void check_subset_counts(const DataStatement& statement, const Routine& routine) {
+void check_subset_counts(const DataStatement& statement, int nmpsk, const Routine& routine) {
   std::int64_t total = 0;
   std::int64_t owned = 0;
   for (std::size_t k = 0; k < statement.sets.size(); ++k) {
@@ -164,27 +164,29 @@ void check_subset_counts(const DataStatement& statement, const Routine& routine)
     total += std::abs(std::int64_t{statement.nssmap[k]});
     if (statement.elements[k] == 0) owned += std::abs(std::int64_t{statement.nssmap[k]});
   }
-  file_tsteqi(total, std::ssize(statement.subsets), "E 1 123", routine.status());
-  if (!routine.status().failed()) file_tsteqi(owned, std::ssize(statement.subsets), "E 1 154", routine.status());
+  file_tsteqi(total, nmpsk, "E 1 123", routine.status());
+  if (!routine.status().failed()) file_tsteqi(owned, nmpsk, "E 1 154", routine.status());
   if (routine.status().failed()) routine.fail_as_reported();
 }
 
 void read_selection(int unit, DataStatement& statement, const Routine& routine) {
   if (statement.actp == 's') return;
   if (statement.actp != 'c' && statement.actp != 'S') return refuse_damaged_files(routine, "E-Unexpected ACTP");
+  int nmpsk = 0;
   InputRecord record = next_record(unit);
   record.integers(per_argument(statement.elements, statement));
   if (statement.actp == 'S') {
     record.integers(per_argument(statement.range_sets, statement));
     record.integers(per_argument(statement.nssmap, statement));
-    const int nmpsk = record.integer();
+    nmpsk = record.integer();
     if (nmpsk > kMaxSubsetMaps) return refuse_damaged_files(routine, "E-MXMPSK too small");
-    if (nmpsk < 0) return refuse_damaged_files(routine, "E-NMPSK out of range");
-    statement.subsets.resize(static_cast<std::size_t>(nmpsk));
+    // A negative count names no map; the maps of the arguments cannot add up to it, which the count checks
+    // refuse.
+    statement.subsets.resize(static_cast<std::size_t>(std::max(nmpsk, 0)));
     record.integers(statement.subsets);
   }
   record.skip(4);
-  if (!later_record_failed(unit, record, routine)) check_subset_counts(statement, routine);
+  if (!later_record_failed(unit, record, routine)) check_subset_counts(statement, nmpsk, routine);
 }
 
 // Each argument's subset relations must lead from its range set up to its own set.

@@ -614,6 +614,8 @@ TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
       {{.actp = "S", .selection = sixty_maps}, "E-Not a subset"},
       {{.actp = "S", .selection = {3, 0, FARM, REG, 1, 0, 1, 1}}, "E-IEINT,NSSMAP error"},
       {{.actp = "S", .selection = {0, 0, FARM, REG, 1, 0, 2, 1, 1}}, "E--TYPE: 1  POSITION: 123"},
+      // A negative count of maps names none, and the maps of the arguments cannot add up to it.
+      {{.actp = "S", .selection = {0, 0, FARM, REG, 1, 0, -1}}, "E--TYPE: 1  POSITION: 123"},
       // The map of an argument at a (negative) element belongs to no argument, even in a read not done now.
       {{.actp = "S", .inread = "n", .selection = {-1, 0, FARM, REG, 1, 0, 1, 1}}, "E--TYPE: 1  POSITION: 154"},
       {{.actp = "S", .selection = {0, 0, 9, REG, 1, 0, 1, 1}}, "E-Set number out of range"},
