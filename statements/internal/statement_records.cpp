@@ -57,6 +57,7 @@ void read_mapping(int unit, DataStatement& statement, const Routine& routine) {
   mapping.domain = record.integer();
   mapping.codomain = record.integer();
   if (record.failed(routine)) return;
+  // The two sets index the tables of sets when the mapping is written.
   if (!is_set_number(mapping.domain) || !is_set_number(mapping.codomain)) {
     refuse_damaged_files(routine, "E-Set number out of range");
   }
@@ -87,6 +88,7 @@ int read_description(int unit, DataStatement& statement, const Routine& routine)
   statement.actp = record.character();
   statement.number = record.integer();
   const int narg = record.integer();
+  // A statement keeps at most seven arguments, one for each dimension that an array may have.
   if (narg < 0 || narg > kMaxArguments) {
     refuse_damaged_files(routine, "E - MMIND problem");
     return 0;
@@ -203,6 +205,12 @@ bool subsets_lead_to_sets(const DataStatement& statement) {
   return true;
 }
 
+// The statement's values are moved as its record says (their type, sets, range sets and subset maps) but
+// taken from or put into the array that the storage holds for the number: a record that disagrees with the
+// model's tables about that array would move values of another type, to other places or beyond its end, so it
+// is refused before anything is moved. A read, and a write of updated values, go by the record's CSIUFM to
+// the updated values that the table says are kept, or not; and a variable, whose values come only from the
+// solution, has none to read or to update.
 void check_array(const DataStatement& statement, const Routine& routine) {
   const bool variable = statement.array_kind == ArrayKind::variable;
   if (variable && (statement.kind == StatementKind::read || statement.updmod)) {
@@ -240,7 +248,8 @@ void check_read(const DataStatement& statement, const Routine& routine) {
 
 void check_statement(const DataStatement& statement, const Routine& routine) {
   const bool write = statement.kind == StatementKind::write;
-  // The writes of updated data belong to no statement of the table.
+  // The number picks the statement's entries in the statement table (its type, whether this pass carries it
+  // out). The writes of updated data belong to no statement of the table.
   if (!statement.updmod && (statement.ig < 1 || statement.ig > dqinc5::numig)) {
     return refuse_damaged_files(routine, "E-IG out of range");
   }
