@@ -257,8 +257,8 @@ void check_statement(const DataStatement& statement, const Routine& routine) {
   if (statement.has_values()) return check_array(statement, routine);
   const bool set_write = write && !statement.updmod && statement.number < 0;
   // A set statement that is no write of sets (a display, or one without a set number), or a write of all sets
-  // to a text file, comes only from a damaged Auxiliary Statement file, not from a fault of the program: it is
-  // refused as a damaged file instead of with the internal-error notice.
+  // to a text file, is a record that does not fit: like every such record it is taken for a damaged statement
+  // file and refused as such, instead of with the internal-error notice.
   if (statement.cstp == 's') {
     if (!set_write || statement.number < -dqinc5::numst) refuse_damaged_files(routine, "E-Unexpected when CSTP=s");
   } else if (statement.cstp == 'S') {
