@@ -110,8 +110,8 @@ void choose_medium(Transfer& transfer) {
       transfer.version = kUpdatedTextVersion;
     }
   }
-  // The file number indexes the tables of actual names: a number that the model has no file for can come only
-  // from a damaged Auxiliary Statement file, and is refused before it is looked up.
+  // The file number indexes the tables of actual names: a number that the model has no file for is taken for
+  // a damaged statement file, as every record that does not fit, and is refused before it is looked up.
   const bool known_file = transfer.flno >= 1 && transfer.flno <= dqinc5::afn.extent(1);
   if (!known_file && !(text && transfer.flno == kTerminalFile)) {
     return refuse_damaged_files(transfer.routine, "E-FLNO out of range");

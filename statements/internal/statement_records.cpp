@@ -19,6 +19,7 @@ namespace {
 // code 1 instead of with the internal-error notice.
 constexpr int kDebugUpdateMode = 204;
 constexpr std::string_view kNoLongName = " % Blank long name %";
+constexpr int kLongNameLength = 70;
 
 // The tag that begins every record names nothing that the statement needs, and nothing reads it afterwards, so
 // it is stepped over instead of being kept.
@@ -29,10 +30,15 @@ InputRecord next_record(int unit) {
 }
 
 // The end of the statement file may come only before a statement's first records, its key and a mapping's
-// record: once those have been read, a record that is not there is a read error of the file like any other.
+// record: once those have been read, a record that is not there is a read error of the file like any other. A
+// record whose memory was refused is the lack of memory that it is, as for those first records.
 bool later_record_failed(int unit, const InputRecord& record, const Routine& routine) {
   if (record.ok()) return false;
-  qvrerr(unit, record.status_value(), routine.status());
+  if (record.at_end()) {
+    qvrerr(unit, record.status_value(), routine.status());
+  } else {
+    report_failed_read(unit, record.status_value(), routine.status());
+  }
   routine.fail_as_reported();
   return true;
 }
@@ -51,6 +57,7 @@ void read_mapping(int unit, DataStatement& statement, const Routine& routine) {
   mapping.domain = record.integer();
   mapping.codomain = record.integer();
   if (record.failed(routine)) return;
+  // The two sets index the tables of sets when the mapping is written.
   if (!is_set_number(mapping.domain) || !is_set_number(mapping.codomain)) {
     refuse_damaged_files(routine, "E-Set number out of range");
   }
@@ -81,6 +88,7 @@ int read_description(int unit, DataStatement& statement, const Routine& routine)
   statement.actp = record.character();
   statement.number = record.integer();
   const int narg = record.integer();
+  // A statement keeps at most seven arguments, one for each dimension that an array may have.
   if (narg < 0 || narg > kMaxArguments) {
     refuse_damaged_files(routine, "E - MMIND problem");
     return 0;
@@ -136,15 +144,19 @@ void trace_update_mode(const DataStatement& statement, const Routine& routine) {
   routine.trace();
 }
 
+// Only the characters kept are copied out of the record, and the rest are stepped over: a longer name, which
+// only a damaged file holds, is not copied whole first, whatever its length.
 void read_long_name(int unit, int length, DataStatement& statement, const Routine& routine) {
   InputRecord record = next_record(unit);
-  const FixedText<70> text = record.text(length);
+  const int kept = std::min(length, kLongNameLength);
+  const FixedText<kLongNameLength> text = record.text(kept);
+  record.skip(length - kept);
   if (later_record_failed(unit, record, routine) || text.blank()) return;
   statement.long_name = text == kNoLongName ? "" : text.str();
 }
 
 // The subset maps belong, in order, to the arguments that range over a set rather than stand at an element.
-void check_subset_counts(const DataStatement& statement, const Routine& routine) {
+void check_subset_counts(const DataStatement& statement, int nmpsk, const Routine& routine) {
   std::int64_t total = 0;
   std::int64_t owned = 0;
   for (std::size_t k = 0; k < statement.sets.size(); ++k) {
@@ -154,27 +166,29 @@ void check_subset_counts(const DataStatement& statement, const Routine& routine)
     total += std::abs(std::int64_t{statement.nssmap[k]});
     if (statement.elements[k] == 0) owned += std::abs(std::int64_t{statement.nssmap[k]});
   }
-  file_tsteqi(total, std::ssize(statement.subsets), "E 1 123", routine.status());
-  if (!routine.status().failed()) file_tsteqi(owned, std::ssize(statement.subsets), "E 1 154", routine.status());
+  file_tsteqi(total, nmpsk, "E 1 123", routine.status());
+  if (!routine.status().failed()) file_tsteqi(owned, nmpsk, "E 1 154", routine.status());
   if (routine.status().failed()) routine.fail_as_reported();
 }
 
 void read_selection(int unit, DataStatement& statement, const Routine& routine) {
   if (statement.actp == 's') return;
   if (statement.actp != 'c' && statement.actp != 'S') return refuse_damaged_files(routine, "E-Unexpected ACTP");
+  int nmpsk = 0;
   InputRecord record = next_record(unit);
   record.integers(per_argument(statement.elements, statement));
   if (statement.actp == 'S') {
     record.integers(per_argument(statement.range_sets, statement));
     record.integers(per_argument(statement.nssmap, statement));
-    const int nmpsk = record.integer();
+    nmpsk = record.integer();
     if (nmpsk > kMaxSubsetMaps) return refuse_damaged_files(routine, "E-MXMPSK too small");
-    if (nmpsk < 0) return refuse_damaged_files(routine, "E-NMPSK out of range");
-    statement.subsets.resize(static_cast<std::size_t>(nmpsk));
+    // A negative count names no map; the maps of the arguments cannot add up to it, which the count checks
+    // refuse.
+    statement.subsets.resize(static_cast<std::size_t>(std::max(nmpsk, 0)));
     record.integers(statement.subsets);
   }
   record.skip(4);
-  if (!later_record_failed(unit, record, routine)) check_subset_counts(statement, routine);
+  if (!later_record_failed(unit, record, routine)) check_subset_counts(statement, nmpsk, routine);
 }
 
 // Each argument's subset relations must lead from its range set up to its own set.
@@ -191,6 +205,12 @@ bool subsets_lead_to_sets(const DataStatement& statement) {
   return true;
 }
 
+// The statement's values are moved as its record says (their type, sets, range sets and subset maps) but
+// taken from or put into the array that the storage holds for the number: a record that disagrees with the
+// model's tables about that array would move values of another type, to other places or beyond its end, so it
+// is refused before anything is moved. A read, and a write of updated values, go by the record's CSIUFM to
+// the updated values that the table says are kept, or not; and a variable, whose values come only from the
+// solution, has none to read or to update.
 void check_array(const DataStatement& statement, const Routine& routine) {
   const bool variable = statement.array_kind == ArrayKind::variable;
   if (variable && (statement.kind == StatementKind::read || statement.updmod)) {
@@ -228,7 +248,8 @@ void check_read(const DataStatement& statement, const Routine& routine) {
 
 void check_statement(const DataStatement& statement, const Routine& routine) {
   const bool write = statement.kind == StatementKind::write;
-  // The writes of updated data belong to no statement of the table.
+  // The number picks the statement's entries in the statement table (its type, whether this pass carries it
+  // out). The writes of updated data belong to no statement of the table.
   if (!statement.updmod && (statement.ig < 1 || statement.ig > dqinc5::numig)) {
     return refuse_damaged_files(routine, "E-IG out of range");
   }
@@ -236,8 +257,8 @@ void check_statement(const DataStatement& statement, const Routine& routine) {
   if (statement.has_values()) return check_array(statement, routine);
   const bool set_write = write && !statement.updmod && statement.number < 0;
   // A set statement that is no write of sets (a display, or one without a set number), or a write of all sets
-  // to a text file, comes only from a damaged Auxiliary Statement file, not from a fault of the program: it is
-  // refused as a damaged file instead of with the internal-error notice.
+  // to a text file, is a record that does not fit: like every such record it is taken for a damaged statement
+  // file and refused as such, instead of with the internal-error notice.
   if (statement.cstp == 's') {
     if (!set_write || statement.number < -dqinc5::numst) refuse_damaged_files(routine, "E-Unexpected when CSTP=s");
   } else if (statement.cstp == 'S') {

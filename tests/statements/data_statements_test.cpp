@@ -614,6 +614,8 @@ TEST_F(DataStatements, FaultyRecordsAreRefusedBeforeAnythingIsRead) {
       {{.actp = "S", .selection = sixty_maps}, "E-Not a subset"},
       {{.actp = "S", .selection = {3, 0, FARM, REG, 1, 0, 1, 1}}, "E-IEINT,NSSMAP error"},
       {{.actp = "S", .selection = {0, 0, FARM, REG, 1, 0, 2, 1, 1}}, "E--TYPE: 1  POSITION: 123"},
+      // A negative count of maps names none, and the maps of the arguments cannot add up to it.
+      {{.actp = "S", .selection = {0, 0, FARM, REG, 1, 0, -1}}, "E--TYPE: 1  POSITION: 123"},
       // The map of an argument at a (negative) element belongs to no argument, even in a read not done now.
       {{.actp = "S", .inread = "n", .selection = {-1, 0, FARM, REG, 1, 0, 1, 1}}, "E--TYPE: 1  POSITION: 154"},
       {{.actp = "S", .selection = {0, 0, 9, REG, 1, 0, 1, 1}}, "E-Set number out of range"},
@@ -666,6 +668,45 @@ TEST_F(DataStatements, ARecordMissingAfterTheFirstRecordsIsAReadError) {
     zgscrs(context, status);
     EXPECT_EQ(status.text(), "E--END OF FILE DURING READ") << present;
   }
+}
+
+// The memory for a record of the statement file is asked for as the record is read: when it is refused, for any
+// record of the statement, that is the lack of memory that it is, not a read error, under this routine's trace.
+TEST_F(DataStatements, NoRoomForARecordOfTheStatementIsALackOfMemory) {
+  const std::pair<Statement, std::size_t> cases[] = {
+      {{}, 1},                                                  // the statement record
+      {{.igtype = "wr", .long_name = std::string(70, 'n')}, 2},  // the long-name record
+      {{.actp = "S", .selection = kFarmInEu}, 2}};              // the subset-map record
+  for (const auto& [statement, refused] : cases) {
+    next_case();
+    const std::vector<OutputRecord> records = records_of(statement);
+    for (const OutputRecord& record : records) add(record);
+    rewind();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        records[refused].bytes().size() + 1, [&] { zgscrs(context, status); });
+    EXPECT_TRUE(refusal.used) << refused;
+    EXPECT_FALSE(refusal.thrown) << refused;
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << refused;
+    const std::string said = take_terminal();
+    EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)")) << said;
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSCRS)")) << said;
+  }
+}
+
+// Of a long name only the 70 characters kept are copied out of its record: a longer one, which only a damaged
+// file holds, is not copied whole first, so that copy cannot fail.
+TEST_F(DataStatements, OnlyTheKeptCharactersOfALongNameAreCopiedOutOfItsRecord) {
+  std::string given(1000, 'x');
+  given.replace(0, 9, "Kept part");
+  next_case();
+  add_records({.igtype = "wr", .ig = kToyStatements, .long_name = given});
+  rewind();
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(given.size() + 1, [&] { zgscrs(context, status); });
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "") << take_terminal();
+  EXPECT_TRUE(all_records_consumed());
+  EXPECT_EQ(written("VAL").details.long_name, given.substr(0, 70));
 }
 
 TEST_F(DataStatements, MappingsOnTextFilesAreWrittenWholeOrAsLinesOfNames) {
