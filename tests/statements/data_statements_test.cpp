@@ -209,6 +209,33 @@ TEST_F(DataStatements, NoRoomToNoteTheValuesThatAreNotNumbersYetIsTheReadsLackOf
   for (const float value : val()) EXPECT_TRUE(std::isnan(value));
 }
 
+// The long name of a header that a write makes is a string of its own, longer here than a string holds without
+// memory of its own: the name under which VAL was read for an update-mode write, VAL's label for the default of
+// another. Without room for it the statement fails as its routine's lack of memory, reported and traced under
+// that routine's name.
+TEST_F(DataStatements, NoRoomForTheLongNameOfAWriteIsTheStatementsLackOfMemory) {
+  context.files.wrfsno = 2;
+  dqinc1::rdlnm(1) = "Value of sales as read from the data file";
+  dqinc1::cslb(VAL) = "Value of sales of each commodity in each region, at market prices";
+  const std::pair<Statement, std::string_view> cases[] = {{{.igtype = "wr", .updmod = true}, dqinc1::rdlnm(1)},
+                                                          {{.igtype = "wr"}, dqinc1::cslb(VAL)}};
+  for (const auto& [statement, long_name] : cases) {
+    SCOPED_TRACE(trimmed(long_name));
+    close_files();
+    next_case();
+    add_records(statement);
+    rewind();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        trimmed(long_name).size() + 1, [&] { zgscrs(context, status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = take_terminal();
+    EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)")) << said;
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSCRS)")) << said;
+  }
+}
+
 // The layout of a text file is the one its "how much data" line gives, whatever the statement's layout
 // says; even a statement's "sse", which no file is read by, is then read and recorded as the file's layout.
 TEST_F(DataStatements, TextReadTakesTheLayoutOfTheFileWhateverTheStatementSays) {
