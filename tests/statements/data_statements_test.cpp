@@ -211,8 +211,8 @@ TEST_F(DataStatements, NoRoomToNoteTheValuesThatAreNotNumbersYetIsTheReadsLackOf
 
 // The long name of a header that a write makes is a string of its own, longer here than a string holds without
 // memory of its own: the name under which VAL was read for an update-mode write, VAL's label for the default of
-// another. Without room for it the statement fails as its routine's lack of memory, reported and traced under
-// that routine's name.
+// another. It is made before the file is opened. Without room for it the statement fails as its routine's lack
+// of memory, reported and traced under that routine's name, and no file is opened.
 TEST_F(DataStatements, NoRoomForTheLongNameOfAWriteIsTheStatementsLackOfMemory) {
   context.files.wrfsno = 2;
   dqinc1::rdlnm(1) = "Value of sales as read from the data file";
@@ -233,6 +233,8 @@ TEST_F(DataStatements, NoRoomForTheLongNameOfAWriteIsTheStatementsLackOfMemory) 
     const std::string said = take_terminal();
     EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)")) << said;
     EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSCRS)")) << said;
+    EXPECT_THAT(said, Not(HasSubstr("Opened"))) << said;
+    EXPECT_EQ(context.files.lfnowr, 0);
   }
 }
 
