@@ -159,14 +159,16 @@ void read_text(const Transfer& transfer, std::span<T> values, VisiblePrompts& pr
   // gives a file the larger of its own record figure and the `rddrls` of each read of it by spreadsheet layout,
   // keeps the file's own figure.
   dqinc1::rdtxor(statement.readno) = layout.front();
-  if (!transfer.move_part('t', packed, values)) return;
   prompts.end();
 
-  if (!zgprei.prelim || statement.flno != kTerminalFile) return;
-  // Kept so that the first pass need not ask for them again.
-  const std::string header = numbered_header(statement.readno);
-  put_values(transfer, header, packed, concat("Read number ", header, " from terminal"));
-  transfer.routine.trace();
+  if (zgprei.prelim && statement.flno == kTerminalFile) {
+    // Kept so that the first pass need not ask for them again. They are kept before they are placed in the
+    // array, the last step of the read: values that cannot be kept leave the array as it was.
+    const std::string header = numbered_header(statement.readno);
+    put_values(transfer, header, packed, concat("Read number ", header, " from terminal"));
+    if (transfer.routine.failed()) return;
+  }
+  static_cast<void>(transfer.move_part('t', packed, values));
 }
 
 template <class T>

@@ -348,6 +348,23 @@ TEST_F(DataStatements, ValuesTypedAreKeptAfterTheLogModeIsTheRunsAgain) {
   EXPECT_EQ(read_reals(rdti.unit, "0001").details.long_name, "Read number 0001 from terminal");
 }
 
+// The values typed in the preliminary pass are kept on their file before they are placed in the array: when they
+// cannot be written there (the file is open for reading only), the read fails through the writer, and the array
+// keeps the values that it had.
+TEST_F(DataStatements, ValuesTypedThatCannotBeKeptLeaveTheArrayAsItWas) {
+  write_file("typed.har", "");
+  rdti.unit = open_header_file("typed.har", "old");
+  zgprei.prelim = true;
+  context.kpass = 0;
+  type("2.5\n");
+  execute({.csno = SCALE, .sets = {}, .flno = TERMINAL, .file_kind = "t"});
+  EXPECT_EQ(status.text(), "E-WRITE ERROR");
+  const std::vector<std::string> traced = traced_routines(terminal());
+  ASSERT_GE(traced.size(), 2u);
+  EXPECT_THAT(std::vector(traced.end() - 2, traced.end()), ElementsAre("PUT7R", "ZGSCRS"));
+  EXPECT_THAT(coefficients[SCALE].reals, ElementsAre(0.5f));
+}
+
 TEST_F(DataStatements, DisplaysAndWritesOfSetsOrInGamsFormReachTheirWriters) {
   struct Case {
     Statement statement;
