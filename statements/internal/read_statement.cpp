@@ -120,6 +120,8 @@ std::string read_header(const Transfer& transfer, std::span<int> values) {
   return long_name;
 }
 
+// The real-array writer splits its records at the run's most reals in one record (machine::mmrlr), the value
+// that the simulation set-up puts in zgpf1 word 9, and applies that limit itself: the word is not handed to it.
 void put_values(const Transfer& transfer, std::string_view header, std::span<float> packed,
                 std::string_view long_name) {
   const Dimensions7& counts = transfer.block.counts;
