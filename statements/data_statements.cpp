@@ -170,13 +170,19 @@ ExecutedStatement zgscrs(PassContext& context, Status& status) {
     routine.internal_error("E-Expect UCSHM to be false");
     return {};
   }
-  const DataStatement statement = read_data_statement(context.axsun, routine);
-  if (!status.failed() && is_due(statement, context)) {
-    Transfer transfer{statement, context, routine};
-    carry_out(transfer);
-  }
-  if (statement.kind != StatementKind::write) return {};
-  return {true, statement.ig};
+  // A statement's records, long names and messages are made on the heap: a lack of memory for one is this
+  // routine's allocation failure, with its report and trace line, not an exception that ends the run past
+  // them. The readers and writers that it calls report their own under their names first.
+  ExecutedStatement executed;
+  with_work_arrays(routine, [&] {
+    const DataStatement statement = read_data_statement(context.axsun, routine);
+    if (!status.failed() && is_due(statement, context)) {
+      Transfer transfer{statement, context, routine};
+      carry_out(transfer);
+    }
+    if (statement.kind == StatementKind::write) executed = {true, statement.ig};
+  });
+  return executed;
 }
 
 }  // namespace yarv

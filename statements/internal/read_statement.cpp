@@ -120,6 +120,8 @@ std::string read_header(const Transfer& transfer, std::span<int> values) {
   return long_name;
 }
 
+// The real-array writer splits its records at the run's most reals in one record (machine::mmrlr), the value
+// that the simulation set-up puts in zgpf1 word 9, and applies that limit itself: the word is not handed to it.
 void put_values(const Transfer& transfer, std::string_view header, std::span<float> packed,
                 std::string_view long_name) {
   const Dimensions7& counts = transfer.block.counts;
@@ -159,14 +161,16 @@ void read_text(const Transfer& transfer, std::span<T> values, VisiblePrompts& pr
   // gives a file the larger of its own record figure and the `rddrls` of each read of it by spreadsheet layout,
   // keeps the file's own figure.
   dqinc1::rdtxor(statement.readno) = layout.front();
-  if (!transfer.move_part('t', packed, values)) return;
   prompts.end();
 
-  if (!zgprei.prelim || statement.flno != kTerminalFile) return;
-  // Kept so that the first pass need not ask for them again.
-  const std::string header = numbered_header(statement.readno);
-  put_values(transfer, header, packed, concat("Read number ", header, " from terminal"));
-  transfer.routine.trace();
+  if (zgprei.prelim && statement.flno == kTerminalFile) {
+    // Kept so that the first pass need not ask for them again. They are kept before they are placed in the
+    // array, the last step of the read: values that cannot be kept leave the array as it was.
+    const std::string header = numbered_header(statement.readno);
+    put_values(transfer, header, packed, concat("Read number ", header, " from terminal"));
+    if (transfer.routine.failed()) return;
+  }
+  static_cast<void>(transfer.move_part('t', packed, values));
 }
 
 template <class T>

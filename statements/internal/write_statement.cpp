@@ -57,7 +57,7 @@ std::string long_name_for(const Transfer& transfer) {
                                                  : statement.long_name.value_or("");
 }
 
-void write_sets(const Transfer& transfer) {
+void write_sets(const Transfer& transfer, std::string_view long_name) {
   const DataStatement& statement = transfer.statement;
   const bool header = transfer.medium == Medium::header_array;
   if (statement.cstp == 'S') {
@@ -68,20 +68,20 @@ void write_sets(const Transfer& transfer) {
     // Every file kind but 'h' and 'g' is a text file here, while the set writer knows a text file only by 't'
     // and refuses any other letter: a set written to a text file of another kind is handed over as 't'.
     const char form = header || in_gams_form(transfer) ? statement.file_kind : 't';
-    zgwse(form, transfer.unit, -statement.number, run_set_tables(), transfer.header, long_name_for(transfer),
+    zgwse(form, transfer.unit, -statement.number, run_set_tables(), transfer.header, long_name,
           transfer.status());
   }
   transfer.routine.trace();
 }
 
-void write_real_header(const Transfer& transfer) {
+void write_real_header(const Transfer& transfer, std::string_view long_name) {
   const DataStatement& statement = transfer.statement;
   const Selection selection = transfer.selection();
   zgwcvva({.kind = statement.array_kind,
            .number = statement.number,
            .unit = transfer.unit,
            .header = transfer.header,
-           .long_name = long_name_of_write(statement),
+           .long_name = long_name,
            .updated_values = statement.updmod && statement.csiufm == 'y',
            .selection = &selection},
           transfer.status());
@@ -89,7 +89,7 @@ void write_real_header(const Transfer& transfer) {
 }
 
 // The integer formats stop at two dimensions.
-void write_integers_as_reals(const Transfer& transfer) {
+void write_integers_as_reals(const Transfer& transfer, std::string_view long_name) {
   const DataStatement& statement = transfer.statement;
   if (statement.actp != 's') {
     return transfer.routine.internal_error("E-Only simple write of int coeff of dim 3 plus allowed");
@@ -104,7 +104,7 @@ void write_integers_as_reals(const Transfer& transfer) {
                                                               : WriteTo::txt,
           .unit = transfer.unit,
           .header = transfer.header,
-          .long_name = long_name_for(transfer),
+          .long_name = long_name,
           .integers_as_reals = true},
          transfer.status());
   transfer.routine.trace();
@@ -128,7 +128,7 @@ bool check_mapping_values(const Transfer& transfer, std::span<const int> values)
 // The buffer of names holds no more names than the element store may (four gigabytes of them); a mapping from a
 // larger domain is memory that cannot be had. No test reaches the limit: the mapping would need an integer
 // coefficient of more than 357913941 values, and its copy, before the names are counted.
-void write_mapping_names(const Transfer& transfer, std::span<const int> values) {
+void write_mapping_names(const Transfer& transfer, std::span<const int> values, std::string_view long_name) {
   if (std::ssize(values) > dqinc3::kMaxNames) return fail_allocation(transfer.routine);
   if (!check_mapping_values(transfer, values)) return;
   const int first_name = dqinc5::elad(transfer.statement.mapping->codomain);
@@ -141,7 +141,7 @@ void write_mapping_names(const Transfer& transfer, std::span<const int> values) 
   for (const int value : values) names.push_back(dqinc3::stel(first_name + value - 1));
   if (transfer.medium == Medium::header_array) {
     putcv(transfer.unit, transfer.header, names, 1, static_cast<int>(names.size()), ElementName::size(),
-          long_name_of_write(transfer.statement), transfer.status());
+          long_name, transfer.status());
   } else {
     transfer.routine.say_to('u', transfer.unit, "%i strings length 12 ;", names.size());
     for (const ElementName& name : names) transfer.routine.say_to('u', transfer.unit, "%t", name);
@@ -154,17 +154,18 @@ void write_text(const Transfer& transfer, auto packed) {
   static_cast<void>(transfer.move_text(request, packed));
 }
 
-void write_packed_integers(const Transfer& transfer, std::span<int> packed) {
+void write_packed_integers(const Transfer& transfer, std::span<int> packed, std::string_view long_name) {
   const DataStatement& statement = transfer.statement;
-  if (statement.mapping && statement.mapping->as_names) return write_mapping_names(transfer, packed);
+  if (statement.mapping && statement.mapping->as_names)
+    return write_mapping_names(transfer, packed, long_name);
   if (transfer.medium != Medium::header_array) return write_text(transfer, packed);
   const MatrixSize counts = transfer.matrix_size();
   putim(transfer.unit, transfer.header, packed, {std::max(counts.rows, 1), std::max(counts.columns, 1)},
-        counts, long_name_of_write(statement), transfer.status());
+        counts, long_name, transfer.status());
   transfer.routine.trace();
 }
 
-void write_array(const Transfer& transfer, const ModelArray& array) {
+void write_array(const Transfer& transfer, const ModelArray& array, std::string_view long_name) {
   const DataStatement& statement = transfer.statement;
   const auto& mapping = statement.mapping;
   if (mapping && statement.actp == 's' && transfer.medium != Medium::header_array) {
@@ -186,13 +187,13 @@ void write_array(const Transfer& transfer, const ModelArray& array) {
     Array<float> packed;
     if (transfer.gather(array.reals, packed)) write_text(transfer, std::span<float>(packed));
   } else if (statement.narg() > 2) {
-    write_integers_as_reals(transfer);
+    write_integers_as_reals(transfer, long_name);
   } else {
     // Every form takes the values of the part that the statement names, also at a fixed element: the mapping
     // written as names included, whose names would otherwise be those of the images of the first elements of
     // the domain, whichever element was named.
     Array<int> packed;
-    if (transfer.gather(array.integers, packed)) write_packed_integers(transfer, packed);
+    if (transfer.gather(array.integers, packed)) write_packed_integers(transfer, packed, long_name);
   }
 }
 
@@ -217,12 +218,16 @@ void carry_out_write(const Transfer& transfer) {
       statement.has_values() && !to_value_writer
           ? current_array(statement.array_kind, statement.number, false, transfer.routine)
           : ModelArray{};
-  if (transfer.status().failed() || !transfer.open_file('w')) return;
+  if (transfer.status().failed()) return;
+  // The long name is settled before the file is opened, as the statement's other parts are: a statement whose
+  // long name cannot be made opens no file. The writer of all sets makes the long names of its own headers.
+  const std::string long_name = statement.cstp == 'S' ? std::string() : long_name_for(transfer);
+  if (!transfer.open_file('w')) return;
   announce(transfer);
   if (transfer.routine.failed()) return;
-  if (!statement.has_values()) return write_sets(transfer);
-  if (to_value_writer) return write_real_header(transfer);
-  write_array(transfer, array);
+  if (!statement.has_values()) return write_sets(transfer, long_name);
+  if (to_value_writer) return write_real_header(transfer, long_name);
+  write_array(transfer, array, long_name);
 }
 
 void carry_out_display(const Transfer& transfer) {

@@ -209,6 +209,35 @@ TEST_F(DataStatements, NoRoomToNoteTheValuesThatAreNotNumbersYetIsTheReadsLackOf
   for (const float value : val()) EXPECT_TRUE(std::isnan(value));
 }
 
+// The long name of a header that a write makes is a string of its own, longer here than a string holds without
+// memory of its own: the name under which VAL was read for an update-mode write, VAL's label for the default of
+// another. It is made before the file is opened. Without room for it the statement fails as its routine's lack
+// of memory, reported and traced under that routine's name, and no file is opened.
+TEST_F(DataStatements, NoRoomForTheLongNameOfAWriteIsTheStatementsLackOfMemory) {
+  context.files.wrfsno = 2;
+  dqinc1::rdlnm(1) = "Value of sales as read from the data file";
+  dqinc1::cslb(VAL) = "Value of sales of each commodity in each region, at market prices";
+  const std::pair<Statement, std::string_view> cases[] = {{{.igtype = "wr", .updmod = true}, dqinc1::rdlnm(1)},
+                                                          {{.igtype = "wr"}, dqinc1::cslb(VAL)}};
+  for (const auto& [statement, long_name] : cases) {
+    SCOPED_TRACE(trimmed(long_name));
+    close_files();
+    next_case();
+    add_records(statement);
+    rewind();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        trimmed(long_name).size() + 1, [&] { zgscrs(context, status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string said = take_terminal();
+    EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)")) << said;
+    EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGSCRS)")) << said;
+    EXPECT_THAT(said, Not(HasSubstr("Opened"))) << said;
+    EXPECT_EQ(context.files.lfnowr, 0);
+  }
+}
+
 // The layout of a text file is the one its "how much data" line gives, whatever the statement's layout
 // says; even a statement's "sse", which no file is read by, is then read and recorded as the file's layout.
 TEST_F(DataStatements, TextReadTakesTheLayoutOfTheFileWhateverTheStatementSays) {
@@ -317,6 +346,23 @@ TEST_F(DataStatements, ValuesTypedAreKeptAfterTheLogModeIsTheRunsAgain) {
   clseq(qvlog().unit, "keep", status);
   EXPECT_THAT(read_file("run.log"), HasSubstr(R"(header "0001")"));
   EXPECT_EQ(read_reals(rdti.unit, "0001").details.long_name, "Read number 0001 from terminal");
+}
+
+// The values typed in the preliminary pass are kept on their file before they are placed in the array: when they
+// cannot be written there (the file is open for reading only), the read fails through the writer, and the array
+// keeps the values that it had.
+TEST_F(DataStatements, ValuesTypedThatCannotBeKeptLeaveTheArrayAsItWas) {
+  write_file("typed.har", "");
+  rdti.unit = open_header_file("typed.har", "old");
+  zgprei.prelim = true;
+  context.kpass = 0;
+  type("2.5\n");
+  execute({.csno = SCALE, .sets = {}, .flno = TERMINAL, .file_kind = "t"});
+  EXPECT_EQ(status.text(), "E-WRITE ERROR");
+  const std::vector<std::string> traced = traced_routines(terminal());
+  ASSERT_GE(traced.size(), 2u);
+  EXPECT_THAT(std::vector(traced.end() - 2, traced.end()), ElementsAre("PUT7R", "ZGSCRS"));
+  EXPECT_THAT(coefficients[SCALE].reals, ElementsAre(0.5f));
 }
 
 TEST_F(DataStatements, DisplaysAndWritesOfSetsOrInGamsFormReachTheirWriters) {
