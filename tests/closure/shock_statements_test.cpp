@@ -998,6 +998,16 @@ TEST(ShockStatements, ShockOneComponentByZeroWhenAnAnalysisOfTheClosureHasNoShoc
   }
 }
 
+// An ordinary run without shock statements is refused in one message of two lines, the second right under the
+// first.
+TEST(ShockStatements, RefuseARunWithoutShockStatementsInOneMessage) {
+  ShockRun run("cpu = yes ;");
+  run.read_shocks();
+  EXPECT_EQ(run.status.text(), "E-No shock statements");
+  EXPECT_THAT(run.terminal(), HasSubstr("\n  \n  %% There are no \"shock\" statements in the Command file.\n"
+                                        "  At least one shock must be specified.\n"));
+}
+
 // A word that a shock statement refuses is marked under its first character, with the statement shown above
 // it; faults of the values as a whole are marked under the first value word, and too few values under the ";".
 TEST(ShockStatements, MarkARefusedWordUnderItsFirstCharacter) {
