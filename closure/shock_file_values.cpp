@@ -263,8 +263,15 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
   Dimensions7 sizes = kOnes7;
   std::int64_t found = 0;
   std::optional<RealHeader> read;
+  // The values may take the room of the shock array after the committed shocks and the statement's free
+  // room, and are read whenever they fit it, however many they are: a header that cannot be read is refused
+  // by its reader, and one of another number of values by its count below. The statement's room check allowed
+  // the values expected, so values no more than those always fit ("E-MMSHK/NTEMP/NEXTRA problem 1" cannot
+  // arise), and values that do not fit are not read and are refused by their count, so no reader state is
+  // left undecided ("E-Expect DONEOK or OkButNotRoomToRead true").
+  const std::int64_t room = dqinc5::mmshk - dqinc5::tshock - std::ssize(request.components);
   if (!element.empty()) {
-    values.assign(static_cast<std::size_t>(std::max<std::int64_t>(request.expected, 1)), 0.0f);
+    values.assign(static_cast<std::size_t>(std::max<std::int64_t>(room, 1)), 0.0f);
     const HeaderSlice slice = gtrslc(file.unit, header, element, values, 1, status);
     if (routine.failed()) return std::nullopt;
     if (!slice.found && !slice.no_room) {
@@ -272,7 +279,7 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
       routine.say("%t", slice.message);
       return refuse(routine, "E - error reading slice of header array");
     }
-    // A slice too large for the values expected is not read, but its size is told.
+    // A slice too large for the room is not read, but its size is told.
     sizes = slice.sizes;
     found = 1;
     for (const int s : sizes) found *= s;
@@ -281,11 +288,8 @@ std::optional<std::vector<float>> read_file_values(const ValueRequest& request, 
     if (routine.failed()) return std::nullopt;
     sizes = on_file.sizes;
     found = on_file.total;
-    // The header's values are read into a vector of their own size, not into the room of the shocks, so
-    // no lack of room can stop them ("E-MMSHK/NTEMP/NEXTRA problem 1"). They are read exactly when they
-    // are as many as expected and else refused by their count below, so no reader state is left undecided
-    // ("E-Expect DONEOK or OkButNotRoomToRead true"); a slice is read, refused above or refused by its count.
-    if (found == request.expected) {
+    // The values are read into a vector of their own number, not into the shock array itself.
+    if (found <= room) {
       values.assign(static_cast<std::size_t>(std::max<std::int64_t>(found, 1)), 0.0f);
       // The reader with the details itself, not its entry gtrvad, which never keeps the labels: under the
       // check-on-read settings they are wanted for the comparison of labels_fit below.

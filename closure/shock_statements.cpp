@@ -439,8 +439,8 @@ void cmchsh(bool auto_shocks, int own_coefficients, Status& status) {
       } else if (zgclospluszeros.on || zganalpolclosure.on) {
         one_zero_shock(routine);
       } else {
-        routine.say(R"(\n \%\% There are no "shock" statements in the %s.)", "Command file");
-        routine.say(R"(\n At least one shock must be specified.)");
+        routine.say(R"(\n \%\% There are no "shock" statements in the %s.\x\n At least one shock must be specified.)",
+                    "Command file");
         if (!status.failed()) routine.fail("E-No shock statements");
       }
     }

@@ -441,6 +441,37 @@ TEST(ShockStatements, AHeaderNameGluedToTheWordHeaderIsReadAsTwoWordsAre) {
   }
 }
 
+// A header or slice that the shock array has room for is read whatever its number of values, and only then
+// counted: a header that cannot be read as reals is refused by its reader, and the count refuses the others.
+TEST(ShockStatements, ReadAHeaderThatHasRoomBeforeCountingItsValues) {
+  const struct {
+    std::string_view statement, reason, message;
+  } cases[] = {
+      {"shock t = file s.har header \"INTS\" ;", "E--UNEXPECTED DATA TYPE", "Expected real data, found integer data"},
+      {"shock t = file s.har header \"INT3\" ;", "E--UNEXPECTED DATA TYPE", "Expected real data, found integer data"},
+      {"shock t = file s.har header \"REAL\" ;", "E-Error reading shocks",
+       R"(Expected 3 values at header "REAL" on file "s.har" but found 5.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    ShockRun run(c.statement);
+    {
+      const WritingTestInputs writing;
+      const int unit = new_unit("TEST", run.status);
+      opflpn(unit, "s.har", "new", "header", run.status);
+      putiv(unit, "INTS", std::vector<int>{1, 2, 3, 4, 5}, 1, {5, 1}, "five integers", run.status);
+      putiv(unit, "INT3", std::vector<int>{1, 2, 3}, 1, {3, 1}, "three integers", run.status);
+      putrv(unit, "REAL", std::vector<float>{1, 2, 3, 4, 5}, 1, {5, 1}, "five reals", run.status);
+      close_and_free(unit, "keep", run.status);
+    }
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), c.reason);
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.message)));
+    EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CMCHSH)"));
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << run.terminal();
+  }
+}
+
 TEST(ShockStatements, ReadHeadersOfOneFileAndKeepTheShocksOnTheWorkFile) {
   ShockRun run("shock t = file s.har header \"TSHK\" ;\nshock q = select from file s.har header \"QSHK\" ;");
   {
@@ -996,6 +1027,16 @@ TEST(ShockStatements, ShockOneComponentByZeroWhenAnAnalysisOfTheClosureHasNoShoc
     EXPECT_EQ(dqinc5::tshlst, 0);
     EXPECT_THAT(ClosureRun::shocks(), testing::ElementsAre(0.0f));
   }
+}
+
+// An ordinary run without shock statements is refused in one message of two lines, the second right under the
+// first.
+TEST(ShockStatements, RefuseARunWithoutShockStatementsInOneMessage) {
+  ShockRun run("cpu = yes ;");
+  run.read_shocks();
+  EXPECT_EQ(run.status.text(), "E-No shock statements");
+  EXPECT_THAT(run.terminal(), HasSubstr("\n  \n  %% There are no \"shock\" statements in the Command file.\n"
+                                        "  At least one shock must be specified.\n"));
 }
 
 // A word that a shock statement refuses is marked under its first character, with the statement shown above
