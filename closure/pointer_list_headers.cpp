@@ -1,6 +1,7 @@
 #include "closure/pointer_list_headers.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "files/files.h"
@@ -38,8 +39,15 @@ void wrptr(int unit, std::string_view header, std::string_view write_type, std::
   if (routine.failed()) return;
   // A name with 'L' as its fourth character would give the list the header of the counts.
   if (header.size() >= 4 && header[3] == 'L') return routine.internal_error("E-Headers must not agree");
-  const std::string list_name = padded(concat("LIST for ", long_name).substr(0, 70), 70);
-  putiv(unit, list_header_name(header), list, 1, {entries, 1}, list_name, status);
+  // The list's long name is made in a text of its fixed length, which needs no memory: a refused copy of it
+  // would end the run between the counts and the list, past this writer's trace.
+  constexpr std::string_view prefix = "LIST for ";
+  std::array<char, 70> list_name;
+  list_name.fill(' ');
+  std::ranges::copy(prefix, list_name.begin());
+  std::ranges::copy(long_name.substr(0, list_name.size() - prefix.size()), list_name.begin() + prefix.size());
+  putiv(unit, list_header_name(header), list, 1, {entries, 1},
+        std::string_view(list_name.data(), list_name.size()), status);
   routine.trace();
 }
 

@@ -113,6 +113,10 @@ void write_elements(int unit, std::string_view write_type, bool postsim_valid, b
       to_write += dqinc5::szub(s);
     }
   }
+  // The names come before their addresses: STEL, then ELAD. Other descriptions of this writer list ELAD before
+  // STEL, and speak of an element header for each set. The order here is the writer's own, and changes nothing
+  // for a reader, which finds each of these headers by its name; the per-set headers are those written above,
+  // on a "4b" file only, for the sets with known elements.
   // The element names are ElementName, 12 characters each by their type ("E-Unexpected size of STEL(1)"
   // cannot arise), and one address is added for each set written, so the addresses are as many as those sets
   // ("E-NumOrdSets3 problem").

@@ -80,6 +80,9 @@ void report_rows(const std::vector<int>& found, bool empty, bool whole_system, c
 void report_columns(const std::vector<int>& found, bool empty, bool whole_system, const Routine& routine) {
   if (found.empty()) return;
   Status& status = routine.status();
+  // Two descriptions of this check disagree on how the empty columns of a left-hand side are headed: for
+  // information only, or as a serious problem. They are headed as a serious problem, as empty rows are: an empty
+  // column makes the LHS matrix structurally singular, and the step stops over it.
   routine.say(whole_system ? R"(\n FOR INFORMATION ONLY)" : R"(\n \%\% SERIOUS PROBLEM.)");
   if (empty && whole_system) {
     routine.say("  Each of the following columns has no coefficients shown.");

@@ -98,7 +98,9 @@ void mc20a(int columns, int count, Status& status);
 // columns without entries, and those whose entries are all exactly 0.0, are reported in the words of the kind:
 // "eqs" the whole equation system (its columns by number, for information), "lhs" the left-hand side of a
 // closure (its endogenous columns by name). Rows are named by their equations. Only a fault of the program or
-// of the output fails; what is found is counted.
+// of the output fails; what is found is counted. Two descriptions of the check disagree on its results, counts
+// or flags of 0 and 1: counts are kept, since every caller asks only whether any was found, which both answer
+// alike.
 struct MatrixStructure {
   int empty_rows = 0;
   int zero_rows = 0;

@@ -162,6 +162,39 @@ TEST(EnvironmentFileMemory, WithoutRoomForTheCopyOfAVariablesComponentsThePointe
   }
 }
 
+// The long name of a list header is made in a text of its own fixed length: with the memory for a copy of it
+// refused, the list is still written whole after its counts. (The writer of the header pads the long name in
+// memory of its own, which it reports itself when refused, so only the copy as put together is refused here.)
+TEST(EnvironmentFileMemory, TheLongNameOfAListIsMadeWithoutMemoryOfItsOwn) {
+  const std::vector<int> sizes{6, 6, 2, 3, 1};
+  const std::vector<int> counts{0, 4, 2, 1, 1};
+  const std::vector<int> list{1, 3, 4, 6, 2};
+  // Long names whose lists' names fit their 70 characters, and one cut to them.
+  for (const std::string long_name : {"Exogenous components", "Endogenous components of the condensed system",
+                                      "Components of the condensed and backsolved variables that are shocked"}) {
+    SCOPED_TRACE(long_name);
+    const std::string list_name = concat("LIST for ", long_name);
+    ClosureRun run("cpu = yes ;");
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "named.har", "new", "unformatted", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        list_name.size() + 1, [&] { wrptr(unit, "OREX", "ha", long_name, 5, counts, 5, list, run.status); });
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    qvrew(unit, run.status);
+    std::vector<int> read_counts(5), read_list(10);
+    int entries = 0;
+    rptrd(unit, "OREX", "ha", 5, sizes, read_counts, entries, read_list, "MMLIST", run.status);
+    EXPECT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_EQ(read_counts, counts);
+    EXPECT_EQ(std::vector<int>(read_list.begin(), read_list.begin() + entries), list);
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    EXPECT_NE(read_file("named.har").find(padded(list_name, 70)), std::string::npos) << list_name.size();
+  }
+}
+
 // The closure is saved from the run's own lists, so a save needs no memory for copies of them that could run out
 // halfway through the file: with the memory for a copy of the exogenous list refused, the save is whole.
 TEST(EnvironmentFileMemory, ASaveWritesTheListsOfTheRunWithoutCopyingThem) {
