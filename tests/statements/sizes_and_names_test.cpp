@@ -306,7 +306,10 @@ TEST_F(Names, MemoryRefusedForARowsNameIsTheNamersOwnFailure) {
   std::ranges::copy(std::array{COM, NUM}, eqstn.begin());
   const std::pair<bool, std::string> cases[] = {{true, R"(A_NAME_OF_20_LETTERS("cars",1))"},
                                                 {false, "number 2147483647"}};
-  for (const auto& [tables, whole] : cases) {
+  for (const auto& each : cases) {
+    // Named copies, not a structured binding: the lambda below captures them.
+    const bool tables = each.first;
+    const std::string& whole = each.second;
     const int row = tables ? 2 : 2147483647;
     int refused = 0;
     for (std::size_t size = 1; size <= 2 * whole.size(); ++size) {
