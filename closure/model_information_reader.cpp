@@ -179,6 +179,8 @@ ModelInformationCounts rdneqsl(int unit, Status& status) {
   const std::int64_t left = std::max<std::int64_t>(bytes_left(unit), 0);
   const int bound = static_cast<int>(std::min<std::int64_t>(left / 15 + 1, std::numeric_limits<int>::max()));
   const int room = std::clamp(amount, 1, bound);
+  // The scratch room for the names and their numbers of components is made by the reader of the variables, as
+  // for its every caller: a lack of memory for it is told with that reader's trace line before this routine's.
   const VariablesRead variables = rdvars(unit, write_type, room, "MMNVC - local to this routine", status);
   if (routine.failed()) return counts;
   counts.variables = static_cast<int>(variables.sizes.size());
@@ -192,6 +194,9 @@ ModelInformationCounts rdneqsl(int unit, Status& status) {
   if (routine.failed()) return counts;
   if (counts.sets_found && counts.element_list) {
     // What the reader of the sets found is kept when it fails after it, as everything read before a failure is.
+    // The readers of the sets and of the element statuses make their own scratch room as they come to each header,
+    // sized by what the file holds there: a lack of memory for it is told with their trace line before this
+    // routine's.
     const SetsRead read = rdsts(unit, write_type, sets, status);
     counts.sets_found = read.read;
     counts.sets = read.sets;
