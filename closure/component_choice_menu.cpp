@@ -48,6 +48,8 @@ void list_choosable(std::string_view from, std::span<const char> allowed, const 
     for (std::size_t c = 0; c < own.size(); ++c) {
       if (own[c] == 'y') list.push_back(static_cast<int>(c) + 1);
     }
+    // In lines of the program's list width (78), not of the line length (80): with the blank before it a
+    // line of 80 would be broken again on the terminal of 79 columns.
     prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
   }
 }

@@ -232,6 +232,8 @@ bool ask_each_variable(std::string_view from, std::string_view to, char chosen, 
             for (int c = 1; c <= size; ++c) {
               if (may_choose(c)) list.push_back(c);
             }
+            // In lines of the program's list width (78), not of the line length (80): with the blank before it a
+            // line of 80 would be broken again on the terminal of 79 columns.
             if (!listing.status().failed())
               prcmp(0, list, static_cast<int>(list.size()), 0, kCompactListWidth, status);
           });

@@ -275,8 +275,8 @@ EquationsFileCounts rdneq(int unit, Status& status) {
     return counts;
   }
   counts.model = rdneqsl(unit, status);
-  if (routine.failed()) return counts;
   counts.variables = counts.model.variables;
+  if (routine.failed()) return counts;
   counts.rows = read_rows(unit, write_type, routine);
   if (routine.failed()) return counts;
   counts.nonzeros = rhmdv2(unit, write_type, "NONZ", true, status);

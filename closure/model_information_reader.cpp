@@ -36,10 +36,11 @@ struct SetsRead {
 };
 
 // rdsts: the names, sizes and labels of the sets, read into scratch arrays of room for `amount` sets (the
-// amount under STNM); `read` only when all three were.
+// amount under STNM); `read` only when all three were. The number of sets starts as that amount and becomes the
+// number of names (and on a "ha" file of labels) read, also when the reading fails after them.
 SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status) {
   const Routine routine("RDSTS", status);
-  SetsRead sets;
+  SetsRead sets{.sets = amount};
   if (write_type == "4b") {
     // The status before the amount: a look for a header that fails also gives -1, and is traced here.
     const int names_amount = rhmdv2(unit, write_type, "STNM", false, status);
@@ -83,6 +84,7 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
   }
   const TextArray names = get_strings(unit, "STNM", status);
   if (routine.failed()) return sets;
+  sets.sets = static_cast<int>(names.size());
   // Names or labels of another length are the file's fault, not the program's: the file is refused as
   // damaged rather than with the internal-error box, under the same status.
   if (names.length() != 12) {
@@ -90,19 +92,18 @@ SetsRead rdsts(int unit, std::string_view write_type, int amount, Status& status
                         "E-NCRead/LLST problem");
     return sets;
   }
-  sets.sets = static_cast<int>(names.size());
   if (!make_work_vector(routine, sets.sizes, std::max(sets.sets, 1))) return sets;
   getimc(unit, "SSZ", sets.sizes, {sets.sets, 1}, {sets.sets, 1}, status);
   if (routine.failed()) return sets;
   sets.sizes.resize(static_cast<std::size_t>(sets.sets));
   const TextArray labels = get_strings(unit, "STLB", status);
   if (routine.failed()) return sets;
+  sets.sets = static_cast<int>(labels.size());
   if (labels.length() != 80) {
     refuse_damaged_file(routine, unit, "", {at_header(unit, "STLB"), "Its set labels are not 80 characters long."},
                         "E-NCRead/LLABEL problem");
     return sets;
   }
-  sets.sets = static_cast<int>(labels.size());
   sets.read = true;
   return sets;
 }
@@ -178,6 +179,8 @@ ModelInformationCounts rdneqsl(int unit, Status& status) {
   const std::int64_t left = std::max<std::int64_t>(bytes_left(unit), 0);
   const int bound = static_cast<int>(std::min<std::int64_t>(left / 15 + 1, std::numeric_limits<int>::max()));
   const int room = std::clamp(amount, 1, bound);
+  // The scratch room for the names and their numbers of components is made by the reader of the variables, as
+  // for its every caller: a lack of memory for it is told with that reader's trace line before this routine's.
   const VariablesRead variables = rdvars(unit, write_type, room, "MMNVC - local to this routine", status);
   if (routine.failed()) return counts;
   counts.variables = static_cast<int>(variables.sizes.size());
@@ -190,10 +193,14 @@ ModelInformationCounts rdneqsl(int unit, Status& status) {
   counts.element_list = rhmdv2(unit, write_type, "ELST", false, status) >= 0;
   if (routine.failed()) return counts;
   if (counts.sets_found && counts.element_list) {
+    // What the reader of the sets found is kept when it fails after it, as everything read before a failure is.
+    // The readers of the sets and of the element statuses make their own scratch room as they come to each header,
+    // sized by what the file holds there: a lack of memory for it is told with their trace line before this
+    // routine's.
     const SetsRead read = rdsts(unit, write_type, sets, status);
-    if (routine.failed()) return counts;
     counts.sets_found = read.read;
     counts.sets = read.sets;
+    if (routine.failed()) return counts;
     const ElementsRead elements = qvhmel(unit, write_type, sets, read, status);
     if (routine.failed()) return counts;
     counts.element_list = elements.found;

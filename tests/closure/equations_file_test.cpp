@@ -270,6 +270,43 @@ TEST(EquationsFile, SetSizesOrLabelsNotOnePerSetAreRefusedWithTheCheck) {
   }
 }
 
+// What was read before the reader of the sets failed is kept: the number of variables, the sets found no longer
+// (the reader of the sets starts by saying they are not read) and the number of set names it read. A "4b" file
+// fails at sizes that are not one per name, a "ha" file at names that are not 12 characters long.
+TEST(EquationsFile, WhatWasReadBeforeTheSetReaderFailedIsKept) {
+  for (const std::string_view write_type : {"4b", "ha"}) {
+    SCOPED_TRACE(write_type);
+    ClosureRun run("cpu = yes ;");
+    int unit = open_equations_file("kept.eq4", "new", write_type, run.status);
+    write_model_variables(unit, write_type, run.status);
+    {
+      const Routine writer("TEST", run.status);
+      using closure_internal::write_integers;
+      using closure_internal::write_strings;
+      const bool ha = write_type == "ha";
+      write_strings(unit, write_type, "STNM", "STNM", std::vector<std::string>{"REG", "COM", "SUB"}, ha ? 10 : 12,
+                    "names", writer);
+      write_integers(unit, write_type, "SSZ ", "STSZ", std::vector<int>(ha ? 3 : 2, 2), "sizes", writer);
+      write_strings(unit, write_type, "STLB", "STLB", std::vector<std::string>(3, "x"), 80, "labels", writer);
+      write_strings(unit, write_type, "ELST", "ELST", std::vector<std::string>(3, "k"), 1, "statuses", writer);
+    }
+    close_and_free(unit, "keep", run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    unit = open_equations_file("kept.eq4", "old", write_type, run.status);
+    const EquationsFileCounts counts = rdneq(unit, run.status);
+    EXPECT_EQ(run.status.text(), write_type == "ha" ? "E-NCRead/LLST problem" : dcdev("E 1 110"));
+    EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RDSTS)"));
+    EXPECT_EQ(counts.variables, 5);
+    EXPECT_EQ(counts.model.variables, 5);
+    EXPECT_FALSE(counts.model.sets_found);
+    EXPECT_EQ(counts.model.sets, 3);
+    EXPECT_TRUE(counts.model.element_list);
+    EXPECT_EQ(counts.model.element_names, 0);
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 // On a "4b" file the sizes, labels and element statuses are read into room for one per set name: a header
 // with more of them is refused by its reader as a size parameter too small, named, and as the file's fault.
 TEST(EquationsFile, SetSizesLabelsOrStatusesBeyondTheSetNamesAreMoreThanTheRoomForThem) {
