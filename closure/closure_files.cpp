@@ -349,12 +349,14 @@ bool open_and_write(std::string_view name, std::string_view suffix, std::string_
   return false;
 }
 
-// Reports the saved Environment file and closes it, keeping it. A file that cannot be written out whole as it
-// is closed is still open on the save unit: it is deleted, so that no file cut short is left under its name.
+// Reports the saved Environment file and closes it, keeping it. A failure while the file is open on the save
+// unit deletes it: a report that cannot be made (for want of memory for its line) fails the save, which leaves
+// no file behind; and a file that cannot be written out whole as it is closed is still open on the save unit,
+// and is deleted so that no file cut short is left under its name.
 void close_saved_environment_file(const Routine& routine) {
   Status& status = routine.status();
   qviefn(0, zgun1.saveun, " Saved Environment file", status);
-  clseq(zgun1.saveun, "keep", status);
+  clseq(zgun1.saveun, status.failed() ? "delete" : "keep", status);
   if (status.failed() && connection(zgun1.saveun) != nullptr) clseq(zgun1.saveun, "delete", status);
 }
 
