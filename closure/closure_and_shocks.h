@@ -10,9 +10,10 @@
 
 namespace yarv {
 
-// Reads the closure, and saves an Environment or LU file when asked. Sets zgpf1.stop_after_closure when no
+// Reads the closure, and saves an Environment or LU file when asked, with the run identification (`creation`)
+// in its creation information, as the run's other new files have it. Sets zgpf1.stop_after_closure when no
 // simulation is to follow.
-void zgen(const RunOptions& options, const SimulationSetup& setup, Status& status);
+void zgen(const RunOptions& options, const SimulationSetup& setup, std::string_view creation, Status& status);
 
 // After a closure that failed part way: the counts and the exogenous and endogenous lists are made again from
 // the components that had been given a status, so that they agree with each other (all empty when the closure

@@ -293,11 +293,12 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
   return !status.failed();
 }
 
-void write_environment_file(int unit, std::string_view description, const Routine& routine) {
+void write_environment_file(int unit, std::string_view creation, std::string_view description,
+                            const Routine& routine) {
   Status& status = routine.status();
   using namespace dqinc1;
   const std::string_view write_type = qvbas1::programenvfilewritetype;
-  wrcref(unit, qvprn(), write_type == "4b" ? "unformatted" : "header", status);
+  wrcref(unit, creation, write_type == "4b" ? "unformatted" : "header", status);
   FixedText<2> type = write_type;
   if (!status.failed()) qvflwt("wr", unit, type, status);
   const std::vector<int> version{1};
@@ -321,8 +322,8 @@ namespace {
 
 // Opens a new file on the save unit and writes the file-level headers and the closure; the unit is left
 // open. False when nothing could be opened or written (a written part is deleted).
-bool open_and_write(std::string_view name, std::string_view suffix, std::string_view description,
-                    const Routine& routine) {
+bool open_and_write(std::string_view name, std::string_view suffix, std::string_view creation,
+                    std::string_view description, const Routine& routine) {
   Status& status = routine.status();
   // The choice of economic environment takes the save unit before it calls fqesv, so in a run the unit is
   // there already; a unit not yet taken (fqesv called on its own) is taken here rather than opening the file
@@ -342,19 +343,21 @@ bool open_and_write(std::string_view name, std::string_view suffix, std::string_
     if (!routine.failed()) opened = opflps(zgun1.saveun, "res", "unformatted", name, suffix, status);
   }
   if (routine.failed() || !opened.opened) return false;
-  write_environment_file(zgun1.saveun, description, routine);
+  write_environment_file(zgun1.saveun, creation, description, routine);
   if (!status.failed()) return true;
   clseq(zgun1.saveun, "delete", status);
   routine.trace();
   return false;
 }
 
-// Reports the saved Environment file and closes it, keeping it. A file that cannot be written out whole as it
-// is closed is still open on the save unit: it is deleted, so that no file cut short is left under its name.
+// Reports the saved Environment file and closes it, keeping it. A failure while the file is open on the save
+// unit deletes it: a report that cannot be made (for want of memory for its line) fails the save, which leaves
+// no file behind; and a file that cannot be written out whole as it is closed is still open on the save unit,
+// and is deleted so that no file cut short is left under its name.
 void close_saved_environment_file(const Routine& routine) {
   Status& status = routine.status();
   qviefn(0, zgun1.saveun, " Saved Environment file", status);
-  clseq(zgun1.saveun, "keep", status);
+  clseq(zgun1.saveun, status.failed() ? "delete" : "keep", status);
   if (status.failed() && connection(zgun1.saveun) != nullptr) clseq(zgun1.saveun, "delete", status);
 }
 
@@ -368,7 +371,7 @@ void replace_command_file_root(std::string& name, const Routine& routine) {
 
 // Without a Command file the user says what to save; the opener asks for the names.
 void save_at_terminal(std::string_view env_suffix, std::string_view lu_suffix, bool transpose,
-                      const Routine& routine) {
+                      std::string_view creation, const Routine& routine) {
   Status& status = routine.status();
   char choice = ' ';
   if (zglg1.uselu || !dqinc1::pgdsim || transpose) {
@@ -385,23 +388,23 @@ void save_at_terminal(std::string_view env_suffix, std::string_view lu_suffix, b
     if (!routine.failed()) choice = ansck(" lebn", status);
   }
   if (routine.failed() || choice == ' ' || choice == 'n') return;
-  if ((choice == 'e' || choice == 'b') && open_and_write("", env_suffix, "Environment", routine)) {
+  if ((choice == 'e' || choice == 'b') && open_and_write("", env_suffix, creation, "Environment", routine)) {
     close_saved_environment_file(routine);
   }
   if (routine.failed()) return;
-  if (choice == 'l' || choice == 'b') zglg1.savelu = open_and_write("", lu_suffix, "LU", routine);
+  if (choice == 'l' || choice == 'b') zglg1.savelu = open_and_write("", lu_suffix, creation, "LU", routine);
   routine.trace();
 }
 
 }  // namespace
 
-void fqesv(const ClosureSource& source, bool transpose, Status& status) {
+void fqesv(const ClosureSource& source, bool transpose, std::string_view creation, Status& status) {
   const Routine routine("FQESV", status);
   zglg1.savelu = false;
   const std::string env_suffix = qvsuf("env", status);
   const std::string lu_suffix = status.failed() ? "" : qvsuf("lu", status);
   if (routine.failed()) return;
-  if (!qvcmdf()) return save_at_terminal(env_suffix, lu_suffix, transpose, routine);
+  if (!qvcmdf()) return save_at_terminal(env_suffix, lu_suffix, transpose, creation, routine);
   CommandValue environment = cmpsc("save environment file", 'c', 4, status);
   if (routine.failed()) return;
   if (environment.found) {
@@ -433,12 +436,12 @@ void fqesv(const ClosureSource& source, bool transpose, Status& status) {
     replace_command_file_root(lu.text, routine);
     if (routine.failed()) return;
   }
-  if (environment.found && open_and_write(environment.text, env_suffix, "Environment", routine)) {
+  if (environment.found && open_and_write(environment.text, env_suffix, creation, "Environment", routine)) {
     close_saved_environment_file(routine);
   }
   if (routine.failed()) return;
   // The LU decomposition of the first step is written into the LU file, which stays open until then.
-  if (lu.found) zglg1.savelu = open_and_write(lu.text, lu_suffix, "LU", routine);
+  if (lu.found) zglg1.savelu = open_and_write(lu.text, lu_suffix, creation, "LU", routine);
   routine.trace();
 }
 

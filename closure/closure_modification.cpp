@@ -172,7 +172,7 @@ void rebuild_lists(Status& status) {
           dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
 }
 
-void save(const Routine& routine) {
+void save(std::string_view creation, const Routine& routine) {
   Status& status = routine.status();
   routine.say(R"(\nENVIRONMENT FILE TO BE SAVED\n%s)", "----------------------------");
   const std::string suffix = routine.failed() ? "" : qvsuf("env", status);
@@ -186,7 +186,7 @@ void save(const Routine& routine) {
   if (routine.failed()) return;
   if (!opened.opened) return routine.say("(Current closure NOT saved to an Environment file.)");
   rebuild_lists(status);
-  if (!status.failed()) write_environment_file(zgun1.saveun, "Environment", routine);
+  if (!status.failed()) write_environment_file(zgun1.saveun, creation, "Environment", routine);
   if (!status.failed()) clseq(zgun1.saveun, "keep", status);
   routine.say("(Environment saved.)");
 }
@@ -331,7 +331,7 @@ void enhlp(std::string_view after_question, Status& status) {
 
 }  // namespace
 
-bool enmod(Status& status) {
+bool enmod(std::string_view creation, Status& status) {
   const Routine routine("ENMOD ", status);
   using namespace dqinc1;
   routine.say("(Starting modifying your current closure.)");
@@ -366,7 +366,7 @@ bool enmod(Status& status) {
       enwxn(command[1], words, status);
     } else if (command == "save") {
       if (valid) {
-        save(routine);
+        save(creation, routine);
       } else {
         routine.say("(Your current closure cannot be used,");
         routine.say(" and will NOT be saved to an Environment file.)");

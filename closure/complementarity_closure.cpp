@@ -64,6 +64,18 @@ void zgcpbc(Status& status) {
 
 }  // namespace closure_internal
 
+namespace {
+
+// A code list that holds another character than its own two is the program's fault. The status that names the
+// character is made in place, so that the fault's report takes no memory and is not lost for want of it.
+void refuse_code(std::string_view reason, char character, const Routine& routine) {
+  FixedText<31> text = reason;
+  text[reason.size()] = character;
+  routine.internal_error(text.view());
+}
+
+}  // namespace
+
 void zgcpep(Status& status) {
   const Routine routine("ZGCPEP", status);
   using namespace dqinc1;
@@ -79,7 +91,7 @@ void zgcpep(Status& status) {
       } else if (closure == 'n') {
         ++endcmp(v);
       } else {
-        return routine.internal_error(concat("E-Unexpected CPXNAP character ", std::string(1, closure)));
+        return refuse_code("E-Unexpected CPXNAP character ", closure, routine);
       }
     }
   }
@@ -98,7 +110,7 @@ void zgcpep(Status& status) {
       if (shocked == 'y') {
         ++shcomp(v);
       } else if (shocked != 'n') {
-        return routine.internal_error(concat("E-Unexpected CPSHAP character ", std::string(1, shocked)));
+        return refuse_code("E-Unexpected CPSHAP character ", shocked, routine);
       }
     }
   }

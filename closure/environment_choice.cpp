@@ -124,7 +124,7 @@ bool give_up(const Routine& routine) {
 
 // Without a Command file: the start menu and the decision on the closure found, which the user may take,
 // modify at the terminal or replace by one chosen variable by variable.
-ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
+ClosureSource enini_at_terminal(bool lu_allowed, std::string_view creation, Status& status) {
   const Routine routine("ENINI ", status);
   ClosureSource source;
   while (true) {
@@ -200,7 +200,7 @@ ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
       }
       if (answer == 'm') {
         // An aborted modification goes back to the start.
-        const bool finished = enmod(status);
+        const bool finished = enmod(creation, status);
         if (routine.failed()) return source;
         start_again = !finished;
         continue;
@@ -215,7 +215,7 @@ ClosureSource enini_at_terminal(bool lu_allowed, Status& status) {
 }
 
 // The closure from the Command file: its closure statements, or a closure on a file that they may modify.
-ClosureSource enini(bool lu_allowed, Status& status) {
+ClosureSource enini(bool lu_allowed, std::string_view creation, Status& status) {
   const Routine routine("ENINI ", status);
   using namespace dqinc1;
   // No LU decomposition is to be read until a source of the closure asks for it: a closure from the closure
@@ -229,7 +229,7 @@ ClosureSource enini(bool lu_allowed, Status& status) {
     colbfc(v) = static_cast<int>(before);
     before += cvcncp(v);
   }
-  if (!qvcmdf()) return enini_at_terminal(lu_allowed, status);
+  if (!qvcmdf()) return enini_at_terminal(lu_allowed, creation, status);
   // The helpers report their failures under this routine's name.
   ClosureSource source = closure_source(lu_allowed, status);
   if (status.failed()) return source;
@@ -368,7 +368,7 @@ void keep_closure_so_far(Status& status) {
 
 // The main program is the one caller of zgen and of enini, and they take no caller code: there is no code to
 // refuse ("E-Unexpected CALLER: ").
-void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
+void zgen(const RunOptions& options, const SimulationSetup&, std::string_view creation, Status& status) {
   const Routine routine("ZGEN  ", status);
   using namespace closure_internal;
   // The default suffixes of Solution, Environment and LU files are looked up where a name of such a file is
@@ -384,7 +384,7 @@ void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   // No work lists of MMCOMP places are taken here for the whole choice: each way of choosing that works on
   // component lists (the choice by prompts, the closure statements, the modification at the terminal) makes
   // the lists it needs itself, of the length it needs, so that a closure taken whole from a file needs none.
-  const ClosureSource source = enini(lu_allowed, status);
+  const ClosureSource source = enini(lu_allowed, creation, status);
   if (routine.failed()) return;
   // An LU file made by the other sparse package than the run's is refused as soon as the closure has taken it,
   // with the advice of the first step, so that the shocks and the equations are not built only to be thrown
@@ -399,7 +399,7 @@ void zgen(const RunOptions& options, const SimulationSetup&, Status& status) {
   // that it is not lost under a second one taken for the same use.
   if (zgun1.saveun == 0) zgun1.saveun = new_unit("SAVEUN", status);
   if (routine.failed()) return;
-  fqesv(source, options.transpose, status);
+  fqesv(source, options.transpose, creation, status);
   if (routine.failed()) return;
   if (!dqinc1::pgdsim && zgpf1.useeqf) {
     zgpf1.stop_after_closure = true;

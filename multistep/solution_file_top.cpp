@@ -333,9 +333,13 @@ void write_top(std::string_view part, char ssl, const Routine& routine) {
   if (routine.failed()) return;
   dqinc5::tcnlst = static_cast<int>(retained.list.size());
 
-  // The description from the Command file names the user's method and calculations; the one typed at the
-  // terminal those of the calculation under way (in the approximate run of a simulation with complementarities,
-  // its Euler calculation) with the main program's automatic-accuracy switch.
+  // Two routines' descriptions disagree on the settings that a description from the Command file states: the
+  // description's own routines take the method and steps of the calculation under way (dqinc1::method,
+  // dqinc5::mstsl), this writer the user's method, calculations and automatic-accuracy switch as saved at set-up
+  // (cpch1, cpin1, cplog4). We follow this writer: in a simulation with complementarities the top is written in
+  // the approximate run, whose one Euler calculation without automatic accuracy is the program's own and not the
+  // simulation that the user's description and the Solution file record. The description typed at the terminal
+  // is given the calculation under way, with the main program's automatic-accuracy switch, as both say.
   if (qvcmdf()) {
     const MethodLine users{.method = cpch1.method,
                            .steps = std::span(cpin1.mstsl).first(std::clamp(cpin1.nmstsl, 0, 3)),

@@ -32,11 +32,14 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status);
 
 // "save Environment file" writes the closure of the run; "save LU file" opens a new LU file on
 // zgun1.saveun with the closure's headers and sets zglg1.savelu, so that the first step adds its LU
-// decomposition. `transpose`: the transpose of the left-hand side is decomposed.
-void fqesv(const ClosureSource& source, bool transpose, Status& status);
+// decomposition. `transpose`: the transpose of the left-hand side is decomposed. `creation`: the creation text
+// of the files, the run identification.
+void fqesv(const ClosureSource& source, bool transpose, std::string_view creation, Status& status);
 
-// Writes the file-level headers and the closure of an Environment or LU file open on the unit, as part of the
-// routine that saves the file, which its failure names.
-void write_environment_file(int unit, std::string_view description, const Routine& routine);
+// Writes the file-level headers (the creation information with the creation text `creation`) and the closure
+// of an Environment or LU file open on the unit, as part of the routine that saves the file, which its failure
+// names.
+void write_environment_file(int unit, std::string_view creation, std::string_view description,
+                            const Routine& routine);
 
 }  // namespace yarv::closure_internal

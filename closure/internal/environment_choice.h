@@ -11,7 +11,10 @@ bool ensum(Status& status);
 // Lists the closure by argument type, marking the types whose equations and endogenous components differ.
 void enecl(Status& status);
 
-// Prepares the closure status list: no status for any component ('u').
+// Prepares the closure status list: no status for any component ('u'), but every component of the variables of
+// the complementarities exogenous ('x') or endogenous ('n'), with their counts; refuses a model with
+// complementarities without a Command file, or one with a variable of a complementarity outside the condensed
+// system.
 void zgcpbc(Status& status);
 
 // Settles the Harwell parameter.

@@ -31,7 +31,7 @@ void close_new_data_file(Run& run) {
 }
 
 void choose_environment(Run& run) {
-  YARV_TRY(zgen(run.options, run.setup, errmes));
+  YARV_TRY(zgen(run.options, run.setup, run.data_files.identification, errmes));
   if (errmes.failed() && zgclospluszeros.on) {
     errmes.clear();
     say(run,

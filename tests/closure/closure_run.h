@@ -67,8 +67,11 @@ class ClosureRun : public CommandRun {
     EXPECT_EQ(status.text(), "");
   }
 
+  // The run identification that files saved with the closure record as their creator.
+  static constexpr std::string_view kCreation = "<closure test 02-JAN-2027> [closure.zuv]";
+
   // The closure of the Command file, as the choice of economic environment takes it.
-  void read_closure() { zgen({}, {}, status); }
+  void read_closure() { zgen({}, {}, kCreation, status); }
 
   // Status list characters of all components, variable after variable.
   std::string closure_characters() const {

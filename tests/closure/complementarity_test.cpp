@@ -3,6 +3,7 @@
 
 #include "closure/internal/environment_choice.h"
 #include "tests/closure/closure_run.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -63,6 +64,43 @@ TEST(Complementarity, ReadsTheClosureCodesBeforeTheShockedCodes) {
   EXPECT_EQ(shocked.text(), "E-Unexpected CPSHAP character u");
   EXPECT_EQ(ClosureRun::counts(excmp), exogenous);
   EXPECT_EQ(ClosureRun::list(dqinc5::endlst, dqinc5::tndlst), endogenous_list);
+}
+
+// A character that a code list should not hold is reported as the program's fault, even when memory runs short:
+// the status that names it takes no memory, so the internal-error notice comes first and the run is marked as
+// ending in an internal error. (The notice's own lines are made as memory allows; a refusal there is taken by
+// the guard of work memory of a caller, as for every internal error.)
+TEST(Complementarity, AnUnexpectedCodeIsTheProgramsFaultWhenMemoryRunsShort) {
+  for (const bool closure : {true, false}) {
+    SCOPED_TRACE(closure ? "closure codes" : "shocked codes");
+    ShockRun run("shock q 3 = 1 ;");
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    const std::span<const int> sizes = cvcncp.slice(1, numcvc);
+    ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, 40), sizes, totcol, numcvc,
+          dqinc5::cpxnap.slice(1, dqinc5::cpxnap.size()), 1, run.status);
+    ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, 40), sizes, totcol, numcvc,
+          dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), 1, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    (closure ? dqinc5::cpxnap : dqinc5::cpshap)(2) = 'u';
+    run.take_terminal();
+    qvbas1::qvinternalerroroccurred = false;
+    // The status names the character after a text of 30 characters: a text of that length is the first room
+    // of its size that the report could ask for.
+    const allocations::Refusal refusal = allocations::refuse_allocation(31, [&] {
+      const Routine caller("CALLER", run.status);
+      with_work_arrays(caller, [&] { zgcpep(run.status); });
+    });
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(run.status.failed());
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr("A fatal error has occurred while running this program.")) << shown;
+    // With the memory, the status names the character.
+    run.status.clear();
+    zgcpep(run.status);
+    EXPECT_EQ(run.status.text(), closure ? "E-Unexpected CPXNAP character u" : "E-Unexpected CPSHAP character u");
+  }
 }
 
 TEST(Complementarity, PresetsItsVariablesBeforeTheClosureStatements) {

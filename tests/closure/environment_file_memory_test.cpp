@@ -210,6 +210,25 @@ TEST(EnvironmentFileMemory, ASaveWritesTheListsOfTheRunWithoutCopyingThem) {
   EXPECT_TRUE(file_exists("saved.en4"));
 }
 
+// A saved Environment file whose report cannot be made (no memory for the line that names it) is a failure of
+// the save while the file is still open on the save unit: the file is deleted, not kept, and the save fails with
+// the report's trace and its own.
+TEST(EnvironmentFileMemory, ASaveThatCannotBeReportedDeletesTheFile) {
+  // A name of 43 characters, so that the line " Saved Environment file" and the name, as it grows, asks for a room of
+  // its own size (139 bytes) that nothing else of the save asks for.
+  const std::string kName = "closure_of_the_tariff_cut_in_region_two.en4";
+  ClosureRun run(concat(kClosure, "save environment file ", kName, " ;"));
+  const allocations::Refusal refusal = allocations::refuse_allocation(139, [&] { run.read_closure(); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+  const std::string shown = run.terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"QVIEFN", "FQESV", "ZGEN  "})) << shown;
+  EXPECT_FALSE(file_exists(kName)) << shown;
+  EXPECT_EQ(connection(zgun1.saveun), nullptr);
+}
+
 // The names and sizes of the variables are written from the caller's own tables: an Environment file of many
 // variables needs no copies of them, whose memory could run out halfway through the file.
 TEST(EnvironmentFileMemory, TheVariablesAreWrittenWithoutCopyingThem) {

@@ -156,6 +156,27 @@ TEST(EnvironmentFile, AFileOfAnotherModelSaysWhatDiffers) {
   }
 }
 
+// The saved Environment and LU files record the run identification as the program that created them, as the
+// run's other new files do.
+TEST(EnvironmentFile, SavedFilesRecordTheRunIdentificationAsTheirCreator) {
+  for (const std::string_view type : {"ha", "4b"}) {
+    SCOPED_TRACE(type);
+    ClosureRun run(concat(kClosure, "save environment file both ; save lu file <cmf>-lu ;"));
+    qvbas1::programenvfilewritetype = type;
+    pgdsim = true;
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    clseq(zgun1.saveun, "keep", run.status);
+    for (const char* saved : {"both.en4", "sim-lu.lu4"}) {
+      SCOPED_TRACE(saved);
+      const std::string bytes = read_file(saved);
+      EXPECT_NE(bytes.find(ClosureRun::kCreation), std::string::npos);
+      // The creation information comes first in the file.
+      EXPECT_LT(bytes.find(ClosureRun::kCreation), bytes.find("XXWT"));
+    }
+  }
+}
+
 TEST(EnvironmentFile, AnLuFileIsPreparedWithTheClosureAndLeftOpen) {
   ClosureRun run(concat(kClosure, "save environment file both ; save lu file <cmf>-lu ;"));
   pgdsim = true;
