@@ -153,8 +153,8 @@ void write_definitions(std::string_view solution_file, bool reread, int& counter
 // No caller code is taken, so "E-Unexpected CALLER" cannot arise: the main program is the only caller. Nor is
 // a work store of component numbers allocated here for the list reader: the reader makes its own as it reads,
 // and a lack of memory for it is the reader's allocation failure, which this routine's trace line follows.
-// The SBT file's name and the texts of the messages are made here as the reading goes: a lack of memory for
-// them is this routine's own allocation failure.
+// The SBT file's name is made here, and so is the status that says the file could not be opened: a lack of
+// memory for them is this routine's own allocation failure.
 int fquist(std::string_view solution_file, bool reread, Status& status) {
   const Routine routine("FQUIST", status);
   int counter = 0;
