@@ -210,9 +210,8 @@ void set_listed(char letter, char character, std::string_view line, int position
   for (int v = 1; v <= numcvc; ++v) others(v) = cvcncp(v) - counts(v);
 }
 
-// enhlp: the list of commands, or the detailed help of the commands named after the "?".
-void enhlp(std::string_view after_question, Status& status) {
-  const Routine routine("ENHLP ", status);
+// The list of commands, or the detailed help of the commands named after the "?".
+void give_help(std::string_view after_question, const Routine& routine) {
   struct Line {
     std::string_view format, text;
   };
@@ -326,13 +325,20 @@ void enhlp(std::string_view after_question, Status& status) {
       }
     }
   }
+}
+
+// enhlp: the help of the dialogue.
+void enhlp(std::string_view after_question, Status& status) {
+  const Routine routine("ENHLP ", status);
+  // The names asked about are kept as they are read: a lack of memory for them is this routine's allocation
+  // failure.
+  with_work_arrays(routine, [&] { give_help(after_question, routine); });
   routine.trace();
 }
 
-}  // namespace
-
-bool enmod(std::string_view creation, Status& status) {
-  const Routine routine("ENMOD ", status);
+// The dialogue's loop; true when the closure was finished.
+bool take_commands(std::string_view creation, const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   routine.say("(Starting modifying your current closure.)");
   if (routine.failed()) return false;
@@ -407,6 +413,17 @@ bool enmod(std::string_view creation, Status& status) {
     }
     if (routine.failed()) return false;
   }
+}
+
+}  // namespace
+
+bool enmod(std::string_view creation, Status& status) {
+  const Routine routine("ENMOD ", status);
+  // Each line typed and its words are kept as they are read: a lack of memory for them is this routine's
+  // allocation failure.
+  bool finished = false;
+  with_work_arrays(routine, [&] { finished = take_commands(creation, routine); });
+  return finished && !routine.failed();
 }
 
 }  // namespace yarv::closure_internal

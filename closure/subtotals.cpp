@@ -60,15 +60,10 @@ void write_approximate_run(int& counter, const Routine& routine) {
               "    solution from the approximate run");
 }
 
-}  // namespace
-
-// No caller code is taken, so "E-Unexpected CALLER" cannot arise: the main program is the only caller. Nor is a
-// work store of component numbers allocated here for the list reader: the reader makes its own as it reads, and a
-// lack of memory for it is the reader's allocation failure, which this routine's trace line follows.
-int fquist(std::string_view solution_file, bool reread, Status& status) {
-  const Routine routine("FQUIST", status);
+// The definitions of the subtotals, one after another; the counter is the number written so far.
+void write_definitions(std::string_view solution_file, bool reread, int& counter, const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
-  int counter = 0;
   if (reread) {
     for (int statement = 1; statement <= qvcm::ncm; ++statement) {
       if (statement_taken(statement) && is_subtotal(statement))
@@ -76,33 +71,33 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
     }
   }
   bool more = qvcmdf() && unread_subtotal();
-  if (!more && cpch2.approx_subtotal == ' ') return counter;
+  if (!more && cpch2.approx_subtotal == ' ') return;
   // Statements read again, for a later subinterval, define the subtotals anew: the file that the earlier call
   // wrote is replaced, so that what the simulation reads back is what this call found.
   if (reread && zglg1.sbt_open) {
     clseq(zgun1.sbtun, "keep", status);
     zglg1.sbt_open = false;
-    if (routine.failed()) return counter;
+    if (routine.failed()) return;
   }
   // A file open at the first call is a servant's: its master's SBT file, which the servant's set-up opened to
   // be read; opening it as a new file would delete what the master wrote.
   if (!zglg1.sbt_open) {
     const std::string name = sbt_name(solution_file, status);
-    if (routine.failed()) return counter;
+    if (routine.failed()) return;
     if (!opflpn(zgun1.sbtun, name, "new", "unformatted", status)) {
-      if (routine.failed()) return counter;
-      return routine.fail(concat("E--could not open ", qvsuf("sbt", status), " file.")), counter;
+      if (routine.failed()) return;
+      return routine.fail(concat("E--could not open ", qvsuf("sbt", status), " file."));
     }
     zglg1.sbt_open = true;
   }
   if (cpch2.approx_subtotal == 'f') write_approximate_run(counter, routine);
-  if (routine.failed()) return counter;
+  if (routine.failed()) return;
   const std::int64_t total = total_components();
   const std::span<const int> sizes = cvcncp.slice(1, numcvc);
   while (more) {
     ++counter;
     routine.say(R"(\n SHOCKED VARIABLES DEFINING SUBTOTAL NUMBER %i \n)", counter);
-    if (routine.failed()) return counter;
+    if (routine.failed()) return;
     const ListRequest request{.required_text = "exogenous",
                               .keyword = "subtotal",
                               .default_code = 'n',
@@ -118,11 +113,11 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
     std::span<char> chosen = dqinc5::sbset1.slice(1, dqinc5::sbset1.size());
     const ListResult read = cmchss(request, sbcomp.slice(1, numcvc), dqinc5::tsubli,
                                    dqinc5::sblist.slice(1, dqinc5::sblist.size()), chosen, status);
-    if (routine.failed()) return counter;
+    if (routine.failed()) return;
     if (read.chosen == 0) {
       routine.say(" No exogenous components chosen to be summed over.");
       if (!routine.failed()) routine.fail("E-Nothing summed over");
-      return counter;
+      return;
     }
     // Only the shocked components of the subtotal are summed over.
     std::span<char> shocked = dqinc5::bgset1.slice(1, dqinc5::bgset1.size());
@@ -131,7 +126,7 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
     if (!status.failed())
       ssltc('y', 'n', sbcomp.slice(1, numcvc), dqinc5::sblist.slice(1, dqinc5::sblist.size()), sizes, total,
             numcvc, chosen, 1, status);
-    if (routine.failed()) return counter;
+    if (routine.failed()) return;
     std::int64_t position = 0;
     for (int v = 1; v <= numcvc; ++v) {
       for (int c = 1; c <= cvcncp(v); ++c, ++position) {
@@ -141,16 +136,29 @@ int fquist(std::string_view solution_file, bool reread, Status& status) {
         }
       }
     }
-    if (position != total) return routine.internal_error("E-KPOS,NCOL problem"), counter;
+    if (position != total) return routine.internal_error("E-KPOS,NCOL problem");
     ssctl('y', chosen, 1, numcvc, sizes, sbcomp.slice(1, numcvc),
           dqinc5::sblist.slice(1, dqinc5::sblist.size()), "MMLIST", dqinc5::tsubli, status);
-    if (routine.failed()) return counter;
+    if (routine.failed()) return;
     write_subtotal(counter, read.description, sbcomp.slice(1, numcvc), dqinc5::tsubli,
                    dqinc5::sblist.slice(1, dqinc5::sblist.size()), routine);
-    if (routine.failed()) return counter;
+    if (routine.failed()) return;
     more = unread_subtotal();
   }
   if (cpch2.approx_subtotal == 'l') write_approximate_run(counter, routine);
+}
+
+}  // namespace
+
+// No caller code is taken, so "E-Unexpected CALLER" cannot arise: the main program is the only caller. Nor is
+// a work store of component numbers allocated here for the list reader: the reader makes its own as it reads,
+// and a lack of memory for it is the reader's allocation failure, which this routine's trace line follows.
+// The SBT file's name is made here, and so is the status that says the file could not be opened: a lack of
+// memory for them is this routine's own allocation failure.
+int fquist(std::string_view solution_file, bool reread, Status& status) {
+  const Routine routine("FQUIST", status);
+  int counter = 0;
+  with_work_arrays(routine, [&] { write_definitions(solution_file, reread, counter, routine); });
   routine.trace();
   return counter;
 }
