@@ -27,8 +27,9 @@ bool try_allocate(const Sizes& sizes) {
          zgmnz::eqcoef.try_allocate(length(sizes[1]));
 }
 
-// A negative size was allocated as an empty array; its length is recorded as that extent, 0, so that the three
-// lengths always equal the extents of their arrays.
+// A negative size was allocated as an empty array; its length is recorded as that extent, 0, so that the
+// three lengths always equal the extents of their arrays. The "(Reallocated ...)" line shows the lengths so
+// recorded.
 void set_sizes(const Sizes& sizes) {
   zgmnz::mmnz = static_cast<int>(std::max<std::int64_t>(sizes[0], 0));
   zgmnz::mmnz1 = static_cast<int>(std::max<std::int64_t>(sizes[1], 0));
@@ -107,6 +108,10 @@ bool allocate_with_headroom(const Routine& routine, const Sizes& wanted, bool& f
 void zgmnz::allmnz2(std::string_view action, std::int64_t length, std::int64_t length1, std::int64_t length2,
                     Status& status) {
   const Routine routine("ALLMNZ2", status);
+  // Two descriptions of the store disagree on whether it reads the count of the pass's entries (zgmnz::eqnz)
+  // to learn the size needed. It does not: the sizes are its caller's, since not every caller sizes it from
+  // that count (the starting sizes, 1 to give the memory back, the largest sizes seen); the one that sizes it
+  // for a step works them out from the count itself.
   if (action != "p" && action != "d" && action != "e") return routine.internal_error("E-Unexpected ACTION");
   // Sizes beyond 32-bit indices are refused before anything is given back.
   for (const std::int64_t size : {length, length1, length2}) {
@@ -141,7 +146,11 @@ void zgmnz::allmnz2(std::string_view action, std::int64_t length, std::int64_t l
   if (!probed) {
     say_try(routine, R"(%t. Trying MMNZ=%i, MMNZ1=%i, MMNZ2=%t)", wanted);
     if (routine.failed()) return;
-    // Arrays that are still there cannot be allocated again.
+    // Two descriptions of the store disagree on sizes that cannot be had: one has it try smaller sizes and
+    // fail with "E-MMNZ/MMNZ1 problem". We try nothing below the sizes asked for, since they are the room the
+    // caller's entries and factors need (what "e" adds is only headroom), and report the lack of memory as
+    // such (qvaerr); "E-MMNZ/MMNZ1 problem" stays the refusal of sizes out of order. The callers look only
+    // for an error. Arrays that are still there cannot be allocated again.
     const bool still_there = eqrow.allocated() || eqcoef.allocated() || eqcol.allocated();
     if (still_there || !try_allocate(wanted)) {
       qvaerr(iostat::allocation_failed, status);

@@ -13,7 +13,11 @@ struct ComponentChoice {
   bool all = true;
   std::span<const int> components;  // when not all
   char new_character = 'y';
-  char mark = '?';  // temporary mark; '?' with "shocked" and 'a'/'t' is the additional/target mode
+  // The temporary mark; '?' with "shocked" and 'a'/'t' is the additional/target mode. The choices made at the
+  // terminal pass '*' instead: they give no additional or target shocks, and a mark other than '?' keeps them
+  // in the ordinary mode whatever character they give. Their lists hold only 'y', 'n', 'x' and 'u', so the
+  // result is the same as with '?'.
+  char mark = '?';
   std::string_view required_text;  // the status that a component must have, such as "exogenous"
   std::string_view new_text;       // the status given, such as "shocked"
   // Empty: no check; else the allowed-status list over all components. A list over no components at all is

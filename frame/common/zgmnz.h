@@ -14,7 +14,11 @@ inline int mmnz = 0;     // length of eqrow
 inline int mmnz1 = 0;    // length of eqcoef
 inline int mmnz2 = 0;    // length of eqcol
 inline int mmnz48 = 0;   // the smaller of mmnz and mmnz1
-inline int minmmnz = 0;  // the smallest of the three: the capacity
+// The smallest of the three: the capacity. Two descriptions of the store disagree on this value, one calling
+// it the smallest size found to suffice; it is the capacity, since the entry writer stores an entry only at a
+// position within it and the step solver measures the room it needs against it. The sizes found to suffice
+// are fqnz2's.
+inline int minmmnz = 0;
 
 inline int numnwalnz = 0;  // enlargements of the arrays so far
 
