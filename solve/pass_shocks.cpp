@@ -23,8 +23,7 @@ constexpr int kDebugInsistOnGragg = 223;
 bool gragg() { return trimmed(cpch1.method) == "gragg"; }
 
 void partition_error(const Routine& routine) {
-  routine.say(R"(\n Error partitioning shock in automatic accuracy case.)");
-  routine.say(R"(\n Levels value is zero before this substep.)");
+  routine.say(R"(\n Error partitioning shock in automatic accuracy case.\x\n Levels value is zero before this substep.)");
   if (!routine.failed()) routine.fail("E-Partition shock error");
 }
 

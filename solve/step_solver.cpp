@@ -250,13 +250,13 @@ bool enlarge_and_restore(const Routine& routine, StepState& step, int lhsnz) {
   const std::int64_t wanted2 = std::max<std::int64_t>(nwnz.new_mmnz1, wanted1);
   zgmnz::allmnz("e", wanted1, wanted2, routine.status());
   if (routine.failed()) return false;
+  ++nwnz.allocations;
   if (zgdebg::debg(kDebugFillNewArrays)) {
     // Whatever is read before it is written shows itself.
     zgmnz::eqcoef.fill(66.66f);
     zgmnz::eqrow.fill(-1);
     zgmnz::eqcol.fill(-1);
   }
-  ++nwnz.allocations;
   ++zgmnz::numnwalnz;
   if (zgmemwf::nzshm) {
     zgnzbg.mmnz = std::max(zgnzbg.mmnz, zgmnz::mmnz);

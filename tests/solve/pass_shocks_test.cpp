@@ -88,6 +88,9 @@ TEST_F(PassShocks, ALevelsValueZeroBeforeAPassOfEqualStepsIsAPartitionError) {
     EXPECT_EQ(status.text(), "E-Partition shock error");
     const std::string output = terminal();
     EXPECT_THAT(output, HasSubstr("Levels value is zero before this substep."));
+    // One message of two lines, the second straight below the first.
+    EXPECT_THAT(output, HasSubstr("\n  Error partitioning shock in automatic accuracy case.\n"
+                                  "  Levels value is zero before this substep.\n"));
     EXPECT_THAT(output, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPSHK)"));
     EXPECT_EQ(dqinc5::shock(1), -200.0f);
     status.clear();
