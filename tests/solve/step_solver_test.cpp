@@ -378,6 +378,25 @@ TEST_F(StepSolver, LevelsTextsThatCannotBeHadAreTheAllocationFailureOfTheStep) {
   EXPECT_THAT(shown, Not(HasSubstr("(Beginning a simulation.)")));
 }
 
+// Each levels text is 80 blanks before it is filled in, a string on the heap of its own: the first of them
+// that cannot be had is the same allocation failure of the completion, not something thrown past it.
+TEST_F(StepSolver, ABlankLevelsTextThatCannotBeHadIsTheAllocationFailureOfTheStep) {
+  set_up();
+  ASSERT_NO_FATAL_FAILURE(open_solution_file());
+  ASSERT_NO_FATAL_FAILURE(prepare_first_pass());
+  take_terminal();
+  // 80 characters with the terminating null.
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(81, [&] { zgeqb(context, step, options, setup, status); });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGEQB)"), 1) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("(Beginning a simulation.)")));
+}
+
 // The work room of a step that is taken from the heap as the step goes: the sort of its entries into column
 // order, in the step solver or, when the shocked columns stayed in the store, in the completion of the system;
 // the counts of the check of its structure; and the step's entries that a refactorisation reusing the pivots
