@@ -31,7 +31,11 @@ constexpr std::string_view kLevelsLongName = "Info about levels value of variabl
 
 // The 80-character levels text of each variable, and the longest trimmed length.
 bool levels_texts(const Routine& routine, std::vector<std::string>& texts, int& longest) {
-  if (!make_work_vector(routine, texts, dqinc1::numvc, std::string(80, ' '))) return false;
+  // The blank text that each string starts as takes the heap as well: it is made under the same guard.
+  bool made = false;
+  with_work_arrays(routine,
+                   [&] { made = make_work_vector(routine, texts, dqinc1::numvc, std::string(80, ' ')); });
+  if (!made) return false;
   // At least 1, the shortest length the writer takes: every text holds its tag, so only a model without
   // variables would have no longer one.
   longest = 1;

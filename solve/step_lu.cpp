@@ -109,7 +109,11 @@ std::span<const bool> debug_switches() { return zgdebg::debg; }
 int reopen_lhs_dump(const Routine& routine) {
   const int unit = new_unit("OLH", routine.status());
   if (routine.failed()) return 0;
-  if (!opseq2(unit, kLhsDumpName, "wro", "unformatted", 0, routine.status())) {
+  // The opening holds the file in memory: memory refused for it is the routine's allocation failure.
+  bool opened = false;
+  with_work_arrays(routine,
+                   [&] { opened = opseq2(unit, kLhsDumpName, "wro", "unformatted", 0, routine.status()); });
+  if (!opened) {
     if (!routine.failed()) routine.fail("E-OLH not reopened");
     return 0;
   }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numeric>
 #include <random>
 #include <sstream>
 
 #include "files/files.h"
+#include "frame/connection.h"
 #include "lu/lu.h"
 #include "frame/common/e2wk.h"
 #include "frame/common/fqnz2.h"
@@ -369,6 +371,25 @@ TEST_F(StepSolver, LevelsTextsThatCannotBeHadAreTheAllocationFailureOfTheStep) {
   const allocations::Refusal refusal =
       allocations::refuse_allocation(static_cast<std::size_t>(dqinc1::numvc) * sizeof(std::string),
                                      [&] { zgeqb(context, step, options, setup, status); });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGEQB)"), 1) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("(Beginning a simulation.)")));
+}
+
+// Each levels text is 80 blanks before it is filled in, a string on the heap of its own: the first of them
+// that cannot be had is the same allocation failure of the completion, not something thrown past it.
+TEST_F(StepSolver, ABlankLevelsTextThatCannotBeHadIsTheAllocationFailureOfTheStep) {
+  set_up();
+  ASSERT_NO_FATAL_FAILURE(open_solution_file());
+  ASSERT_NO_FATAL_FAILURE(prepare_first_pass());
+  take_terminal();
+  // 80 characters with the terminating null.
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(81, [&] { zgeqb(context, step, options, setup, status); });
   ASSERT_TRUE(refusal.used);
   EXPECT_FALSE(refusal.thrown);
   EXPECT_EQ(status.text(), "E-Insufficient memory");
@@ -2458,6 +2479,23 @@ TEST_F(StepSolver, AFailedReuseRestoresTheLhsFromThePivotStructure) {
   const std::string output = terminal();
   EXPECT_THAT(output, HasSubstr(" [DEBG(54). Checked restored LHS is ok]"));
   EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
+}
+
+// The dump of the step's LHS is opened again, to be deleted after a refactorisation with reused pivots or to be
+// compared with the LHS restored after a failed one. The opening holds the file in memory: when that memory is
+// refused, it is the step's allocation failure, reported with its trace line, and nothing is thrown past it.
+TEST_F(StepSolver, MemoryRefusedForOpeningTheLhsDumpAgainIsTheAllocationFailureOfTheStep) {
+  { std::ofstream dump("zgxxx.olh", std::ios::binary); }
+  take_terminal();
+  const Routine routine("ZGSIM", status);
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(sizeof(Connection), [&] { discard_lhs_dump(routine); });
+  ASSERT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
 }
 
 
