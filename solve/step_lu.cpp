@@ -270,7 +270,11 @@ void write_lhs_dump(const Routine& routine, int lhsnz, int m) {
   Status& status = routine.status();
   const int unit = new_unit("OLH", status);
   if (routine.failed()) return;
-  if (!opseq2(unit, kLhsDumpName, "new", "unformatted", 0, status)) {
+  // The opening holds the file in memory: memory refused for it is the routine's allocation failure, as in
+  // reopen_lhs_dump.
+  bool opened = false;
+  with_work_arrays(routine, [&] { opened = opseq2(unit, kLhsDumpName, "new", "unformatted", 0, status); });
+  if (!opened) {
     if (!routine.failed()) routine.fail("E-OLH not open");
     return;
   }

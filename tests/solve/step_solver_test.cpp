@@ -2,6 +2,7 @@
 // writer, the completion of the system and the step solver with the sparse LU.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -2481,23 +2482,33 @@ TEST_F(StepSolver, AFailedReuseRestoresTheLhsFromThePivotStructure) {
   EXPECT_THAT(output, HasSubstr("[Calling MA48AG with LHSNZ=7.]"));
 }
 
-// The dump of the step's LHS is opened again, to be deleted after a refactorisation with reused pivots or to be
-// compared with the LHS restored after a failed one. The opening holds the file in memory: when that memory is
-// refused, it is the step's allocation failure, reported with its trace line, and nothing is thrown past it.
-TEST_F(StepSolver, MemoryRefusedForOpeningTheLhsDumpAgainIsTheAllocationFailureOfTheStep) {
-  { std::ofstream dump("zgxxx.olh", std::ios::binary); }
-  take_terminal();
-  const Routine routine("ZGSIM", status);
-  const allocations::Refusal refusal =
-      allocations::refuse_allocation(sizeof(Connection), [&] { discard_lhs_dump(routine); });
-  ASSERT_TRUE(refusal.used);
-  EXPECT_FALSE(refusal.thrown);
-  EXPECT_EQ(status.text(), "E-Insufficient memory");
-  const std::string shown = terminal();
-  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
-  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+// The dump of the step's LHS is written under debug switch 54 before a refactorisation with reused pivots, and
+// opened again, to be deleted after it or to be compared with the LHS restored after a failed one. Each opening
+// holds the file in memory: when that memory is refused, it is the step's allocation failure, reported with its
+// trace line, and nothing is thrown past it.
+TEST_F(StepSolver, MemoryRefusedForOpeningTheLhsDumpIsTheAllocationFailureOfTheStep) {
+  const struct {
+    std::string_view routine;
+    std::function<void(const Routine&)> call;
+  } cases[] = {{"ZGSIM", [](const Routine& routine) { discard_lhs_dump(routine); }},
+               {"ZGSIM3", [](const Routine& routine) { write_lhs_dump(routine, 0, 0); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    status.clear();
+    { std::ofstream dump("zgxxx.olh", std::ios::binary); }
+    take_terminal();
+    const Routine routine(c.routine, status);
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(sizeof(Connection), [&] { c.call(routine); });
+    ASSERT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << shown;
+    std::remove("zgxxx.olh");
+  }
 }
-
 
 // Without the entry of x1 in E2 the MA28 analysis finds two diagonal blocks, x1 alone and x2 with x3; debug
 // switch 2 reports them after the analysis (the larger first, in lower block triangular form), and debug
