@@ -142,6 +142,8 @@ bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result
   }
   result.cpu = qvcpu() - start;
   if (ma48) {
+    // INFO(4) is read after the factorisation, so it is the refactorise's exact least length, which it writes
+    // over the analysis's estimate in the same INFO: the length this alternative's factors needed.
     result.size = info[3];
     // The MA48 routines work on one length of all three arrays (the least of MMNZ, MMNZ1 and MMNZ2), so the
     // least MMNZ2 is the same length as the least MMNZ and MMNZ1.
