@@ -271,6 +271,8 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
     }
   }
 
+  // The slow routine places the entries also when debug switch 90 is set beside 108: placing nothing would drop
+  // this step's new entries from the factorised LHS and give a wrong solution.
   if (zgdebg::debg(kDebugSlowInsertion)) {
     zgsim3mi(map, ne, {value, row, column, permuted_col}, row_list_start, status);
     if (routine.failed()) return 0;

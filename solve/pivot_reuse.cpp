@@ -88,11 +88,13 @@ bool read_structure(const Routine& routine, int m) {
   if (routine.failed()) return false;
   posfil(unit, lhsath, routine.status());
   if (routine.failed()) return false;
-  const int rows = rd1i1b(unit, zgmnz::eqrow.slice(1, lhsnz_pivot), 1, routine.status());
+  // Read into the whole arrays, so that a structure of another length than the one kept for it meets the checks
+  // of its counts; a longer one may overwrite the step's entries moved above it, but the step then fails.
+  const int rows = rd1i1b(unit, zgmnz::eqrow, 1, routine.status());
   if (routine.failed()) return false;
   tsteqi(rows, lhsnz_pivot, "E 1 642", routine.status());
   if (routine.failed()) return false;
-  const int pointers = rd1i1b(unit, dqinc5::colptr.slice(1, m), 1, routine.status());
+  const int pointers = rd1i1b(unit, dqinc5::colptr, 1, routine.status());
   if (routine.failed()) return false;
   tsteqi(pointers, m, "E 1 643", routine.status());
   if (routine.failed()) return false;

@@ -341,6 +341,28 @@ TEST_F(PivotReuse, AStructureMissingFromTheWorkFileIsTracedThroughThePreparation
   EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3)"), 1) << shown;
 }
 
+// A pivot structure on the work file whose count of entries is not the one kept for it is refused by the
+// check of that count, also when the file holds more entries than were kept.
+TEST_F(PivotReuse, AStructureOfAnotherCountOfEntriesFailsItsCountCheck) {
+  for (const int kept : {3, 5}) {
+    SCOPED_TRACE(kept);
+    status.clear();
+    step(1, pattern);
+    zgsim_state::lhsnz_pivot = kept;  // the file holds 4
+    fill(pattern);
+    mc20a(3, zgmnz::eqnz, status);
+    lhsnz = zgmnz::eqnz;
+    take_terminal();
+    zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1}, lhsnz, lhsnz1, status);
+    const std::string shown = terminal();
+    EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 642") << shown;
+    const std::vector<std::string> routines = traced_routines(shown);
+    ASSERT_GE(routines.size(), 2u) << shown;
+    EXPECT_EQ(std::vector(routines.end() - 2, routines.end()), (std::vector<std::string>{"ZGSIM3PR", "ZGSIM3"}))
+        << shown;
+  }
+}
+
 // The classification of a new entry and the final decision are parts of the comparison with trace names of
 // their own: a line of theirs that cannot be written is traced through the part, then the comparison. Columns
 // 1 and 2 form one block and column 3 the other; the new entry (1, 1) lies inside the first block and finds
