@@ -1,7 +1,9 @@
 // The solve with the factors when memory is short: besides IQB it takes nothing from the heap that it cannot
 // do without, so a refused allocation never comes out of it.
+#include <algorithm>
 #include <thread>
 
+#include "frame/common/zgmnz.h"
 #include "tests/lu/lu_matrices.h"
 #include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
@@ -64,6 +66,48 @@ TEST_F(RefinementMemory, TheResidualSumsNeedNoMemoryOfTheirOwn) {
         EXPECT_EQ(take_terminal(), said);
       }
     }
+  }
+}
+
+// The refinement's messages make their lines on the heap. Memory refused for any of them leaves that message
+// short and nothing else: no refused allocation comes out of the solve, whose solution, errors and INFO(1) are
+// those of a solve with all the memory it asks for.
+TEST_F(RefinementMemory, AMessageWithoutMemoryLeavesTheSolveAlone) {
+  const SparseMatrix matrix = random_matrix(20, 3, 11);
+  load_store(matrix, 40 * matrix.entries());
+  Factorisation lu(matrix);
+  lu.analyse(1, status);
+  lu.factorise(1, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  std::vector<float> b(static_cast<std::size_t>(matrix.n));
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = 1.0f + 0.25f * static_cast<float>(i % 7);
+  const int la = static_cast<int>(std::min(zgmnz::eqrow.size(), zgmnz::eqcoef.size()));
+  const std::span<const float> a(zgmnz::eqcoef.data(), static_cast<std::size_t>(la));
+  const std::span<const int> irn(zgmnz::eqrow.data(), static_cast<std::size_t>(la));
+  for (const int job : {3, 4}) {
+    const Solved with_memory = solve(lu, b, job, false, false);
+    take_terminal();
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(testing::Message() << "JOB " << job << ", " << size << " bytes refused");
+      std::vector<float> rhs = b, x(b.size()), work(4 * b.size());
+      std::vector<int> iwork(b.size());
+      std::array<int, ma48_info_size> info{};
+      std::array<float, 3> error{};
+      allocations::Refusal refusal;
+      std::thread([&] {
+        refusal = allocations::refuse_allocation(size, [&] {
+          ma48c(lu.n, lu.n, false, job, la, a, irn, lu.keep, lu.cntl, lu.icntl, rhs, x, error, work, iwork, info);
+        });
+      }).join();
+      ASSERT_FALSE(refusal.thrown);
+      if (refusal.used) ++refused;
+      EXPECT_EQ(info[0], with_memory.info1);
+      EXPECT_EQ(x, with_memory.x);
+      EXPECT_EQ(error, with_memory.error);
+    }
+    take_terminal();
+    EXPECT_GT(refused, 0);
   }
 }
 
