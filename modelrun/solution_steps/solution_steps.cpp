@@ -179,9 +179,9 @@ void update_all(std::span<const Update> updates, PassContext& context, const Rou
 // completed is neither reset at the start of the run nor advanced after a step, so it cannot tell the last pass.
 void run_updates(std::string_view driver, std::span<const Update> updates, PassContext& context, Status& status) {
   const Routine routine(driver, status);
-  // The echo of an update, the write after it and the range check make their texts on the heap: a lack of
-  // memory for them is the driver's failure, reported under its name, and not an end of the run past its
-  // trace. An update reports its own under its name first.
+  // The echo of an update makes its line on the heap: a lack of memory for it is the driver's failure, reported
+  // under its name, and not an end of the run past its trace. The update, the write after it and the range
+  // check report their own under their names first.
   with_work_arrays(routine, [&] { update_all(updates, context, routine); });
 }
 

@@ -117,9 +117,9 @@ TEST_F(SolutionRecords, EachUpdateGroupEchoesItsStatementsOnlyWithTheEchoOn) {
   }
 }
 
-// With the echo on, the line that names each update is made on the heap, and so is whatever the write after it
-// and the range check make: memory refused for any of them is a failure traced through the group's driver, and
-// nothing escapes the call.
+// With the echo on, the line that names each update is made on the heap too: memory refused for it, or for
+// anything the update, the write after it or the range check makes, is a failure traced through the group's
+// driver, and nothing escapes the call.
 TEST_F(SolutionRecords, AnUpdateGroupWithoutMemoryForItsEchoFailsWithItsTrace) {
   struct Case {
     std::string_view name;
