@@ -21,6 +21,14 @@ struct Factors {
   From1<const int> uend;
 };
 
+// One line of the debug trace. The block solve reports nothing back to its caller, and the formatter's status is
+// not looked at: a line without memory for its text is cut short there, and the solve goes on with the same
+// results.
+void trace_line(std::initializer_list<std::string_view> pieces, std::initializer_list<MessageArgument> arguments,
+                Status& status) {
+  write_as_memory_allows([&] { qvtog('t', 0, pieces, arguments, status); });
+}
+
 // Debug flag 24 traces the entry X0ImpDRelColNo through the non-transposed solve; with Trace false the loops
 // test nothing.
 template <bool Trace>
@@ -34,10 +42,10 @@ void forward_packed(int np, const Factors& fs, float* w, float* x) {
     if constexpr (Trace) {
       if (i == traced) {
         status.clear();
-        qvtog('t', 0, {"MA50C. Case 0. When I=X0ImpDRelColNo, IA1=%i, IRNF(IA1)=%i,", " X(I)=%r, FACT(IA1)=%r", R"(\x)"},
+        trace_line({"MA50C. Case 0. When I=X0ImpDRelColNo, IA1=%i, IRNF(IA1)=%i,", " X(I)=%r, FACT(IA1)=%r", R"(\x)"},
               {ia1, fs.r[ia1], x[i], fs.f[ia1]}, status);
         status.clear();
-        qvtog('t', 0, {"MA50C. Case 0. When I=X0ImpDRelColNo, IA1=%i, IRNF(IA1)=%i,", " W(IRNF(IA1))=%r", R"(\x)"},
+        trace_line({"MA50C. Case 0. When I=X0ImpDRelColNo, IA1=%i, IRNF(IA1)=%i,", " W(IRNF(IA1))=%r", R"(\x)"},
               {ia1, fs.r[ia1], w[fs.r[ia1]]}, status);
       }
     }
@@ -47,11 +55,11 @@ void forward_packed(int np, const Factors& fs, float* w, float* x) {
         if (fs.r[ii] == traced) {
           const float was = w[fs.r[ii]];
           status.clear();
-          qvtog('t', 0, {"MA50C. Case 1. I=%i, II=%i, FACT(II)=%r, X(I)=%r", R"(\x)"}, {i, ii, fs.f[ii], x[i]},
+          trace_line({"MA50C. Case 1. I=%i, II=%i, FACT(II)=%r, X(I)=%r", R"(\x)"}, {i, ii, fs.f[ii], x[i]},
                 status);
           w[fs.r[ii]] -= fs.f[ii] * x[i];
           status.clear();
-          qvtog('t', 0, {"MA50C. Case 1. I=%i, II=%i, W(X0ImpDRelColNo)=%r, was %r", R"(\x)"},
+          trace_line({"MA50C. Case 1. I=%i, II=%i, W(X0ImpDRelColNo)=%r, was %r", R"(\x)"},
                 {i, ii, w[fs.r[ii]], was}, status);
           continue;
         }
@@ -70,11 +78,11 @@ void apply_u_column(int i, int which_case, const Factors& fs, float* x) {
       if (fs.r[ii] == traced) {
         Status status;
         const float was = x[fs.r[ii]];
-        qvtog('t', 0, {which_case == 2 ? "MA50C. Case 2. II=%i, FACT(II)=%r, PROD=%r" : "MA50C. Case 3. II=%i, FACT(II)=%r, PROD=%r", R"(\x)"},
+        trace_line({which_case == 2 ? "MA50C. Case 2. II=%i, FACT(II)=%r, PROD=%r" : "MA50C. Case 3. II=%i, FACT(II)=%r, PROD=%r", R"(\x)"},
               {ii, fs.f[ii], x[i]}, status);
         x[fs.r[ii]] += fs.f[ii] * x[i];
         status.clear();
-        qvtog('t', 0,
+        trace_line(
               {which_case == 2 ? "MA50C. Case 2. II=%i, J=%i, X(X0ImpDRelColNo)=%r, was %r"
                                : "MA50C. Case 3. II=%i, J=%i, X(X0ImpDRelColNo)=%r, was %r",
                R"(\x)"},
@@ -184,7 +192,7 @@ void ma50c(int m, int n, std::span<const int> icntl, std::span<const int> iq_spa
     for (int i = 1; i <= n; ++i) {
       if (std::fabs(x[i]) > 1.0e6f) {
         status.clear();
-        qvtog('t', 0, {"MA50C. Large value. I=%i, X(I)=%r", R"(\x)"}, {i, x[i]}, status);
+        trace_line({"MA50C. Large value. I=%i, X(I)=%r", R"(\x)"}, {i, x[i]}, status);
       }
     }
   }

@@ -57,12 +57,16 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
            std::span<int> iw_span, std::span<int> info) {
   const lu::NoColumnPermutation iqb("MA48C", n);
   const lu::PublishedPrinting print(icntl);
+  // The messages and listings make their lines on the heap. The solve has no status and fails in nothing but
+  // its INFO codes and IQB, and the formatter's status is not looked at: a message without memory for its lines
+  // is cut short there, as one that cannot be written is lost, and the solve goes on with the same results.
+  const auto say = [](auto lines) { write_as_memory_allows(lines); };
   if (m < 1 || n < 1) {
-    print.error_return("MA48C/CD", -1, {m, n});
+    say([&] { print.error_return("MA48C/CD", -1, {m, n}); });
     return void(info[0] = -1);
   }
   if (job < 1 || job > 4) {
-    print.error_return("MA48C/CD", -6, {job});
+    say([&] { print.error_return("MA48C/CD", -6, {job}); });
     return void(info[0] = -6);
   }
   // Arrays shorter than the solve needs would be written beyond their end: such a call is refused as one with a
@@ -78,7 +82,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
   }
   info[0] = 0;
   error[2] = 0.0f;
-  print.solve_entering(m, n, la, job, trans, cntl, icntl, keep_span, a, irn, rhs_span);
+  say([&] { print.solve_entering(m, n, la, job, trans, cntl, icntl, keep_span, a, irn, rhs_span); });
   const float eps = lu::fd05a(1);
   const std::array<int, 7> icntl5{0, 0, 0, 0, icntl[4], 0, 0};
   const lu::KeepLayout layout{m, n};
@@ -128,7 +132,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
     bool estimate = false;
     if (icntl[8] <= 0) {
       info[0] = -8;
-      print.error_return("MA48C/CD", -8, {info[0], icntl[8]});
+      say([&] { print.error_return("MA48C/CD", -8, {info[0], icntl[8]}); });
     } else {
       for (k = 1; k <= icntl[8]; ++k) {
         // ---- a correction, and the residual with its scales ----
@@ -201,10 +205,10 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
         }
         if (job == 2) break;
         const float om2 = omega1 + omega2;
-        qvto2rb("MA48C. OM2=%r.", R"(\x)", om2, 0.0f, messages);
-        qvto2rb("MA48C. OMEGA(1)=%r, OMEGA(2)=%r.", R"(\x)", omega1, omega2, messages);
+        say([&] { qvto2rb("MA48C. OM2=%r.", R"(\x)", om2, 0.0f, messages); });
+        say([&] { qvto2rb("MA48C. OMEGA(1)=%r, OMEGA(2)=%r.", R"(\x)", omega1, omega2, messages); });
         if (1.0f + om2 <= 1.0f) {
-          qvto2rb("OM2=%r is small - have converged.", R"(\x)", om2, 0.0f, messages);
+          say([&] { qvto2rb("OM2=%r is small - have converged.", R"(\x)", om2, 0.0f, messages); });
           estimate = true;
           break;
         }
@@ -213,7 +217,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
             omega1 = kept_omega1;
             omega2 = kept_omega2;
             std::copy(w + 3 * neq + 1, w + 3 * neq + 1 + nvar, x + 1);
-            qvto1("MA48C. K=%i. Reject latest solution.", " ", k, messages);
+            say([&] { qvto1("MA48C. K=%i. Reject latest solution.", " ", k, messages); });
             --k;
           }
           estimate = true;
@@ -225,7 +229,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
         om1 = om2;
         if (k == icntl[8]) {
           info[0] = -8;
-          print.error_return("MA48C/CD", -8, {info[0], icntl[8]});
+          say([&] { print.error_return("MA48C/CD", -8, {info[0], icntl[8]}); });
           break;
         }
       }
@@ -257,7 +261,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
           if (kase == 0) break;
           if (++products > 40) {
             info[0] = -9;
-            print.error_return("MA48C/CD", -9, {});
+            say([&] { print.error_return("MA48C/CD", -9, {}); });
             break;
           }
           if (kase == 1) {
@@ -277,7 +281,7 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
   // ---- back to the order of the input ----
   std::copy(x + 1, x + 1 + nvar, w + 1);
   if (job > 2) {
-    qvto1(" [Number of iterations in MA48C was %i.]", " ", k - 1, messages);
+    say([&] { qvto1(" [Number of iterations in MA48C was %i.]", " ", k - 1, messages); });
   }
   if (!trans) {
     for (int i = 1; i <= n; ++i) x[keep[m + i]] = w[i];
@@ -288,8 +292,10 @@ void ma48c(int m, int n, bool trans, int job, int la, std::span<const float> a, 
     error[0] = omega1;
     error[1] = omega2;
   }
-  print.solve_leaving(info[0], error, job == 1 ? 0 : job == 4 && info[0] != -9 ? 3 : 2,
-                      x_span.first(static_cast<std::size_t>(nvar)));
+  say([&] {
+    print.solve_leaving(info[0], error, job == 1 ? 0 : job == 4 && info[0] != -9 ? 3 : 2,
+                        x_span.first(static_cast<std::size_t>(nvar)));
+  });
 }
 
 }  // namespace yarv

@@ -47,7 +47,9 @@ void ma48d(int n, int, int la, std::span<const float> a, std::span<const float> 
         if (trace) {
           x0impdr.x0impdrelcolno = x0impd.x0impd - first + 1;
           Status status;
-          qvto1("MA48D. X0ImpDRelColNo=%i", " ", x0impdr.x0impdrelcolno, status);
+          // The solve reports nothing back and this status is not looked at: a line of the trace without
+          // memory for its text is cut short, and the solve goes on.
+          write_as_memory_allows([&] { qvto1("MA48D. X0ImpDRelColNo=%i", " ", x0impdr.x0impdrelcolno, status); });
         }
         block_solve(jb, first);
       }

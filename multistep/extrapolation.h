@@ -33,8 +33,10 @@ inline const StateReset state_reset{[] {
 }};
 }  // namespace subinterval_accuracy
 
-// The significant figures, 0 to machf, to which two values agree. An infinite value gives 0 and leaves the
-// warning "W-Implied floating point ..." in the status, or the error of that warning's write.
+// The significant figures, 0 to machf, to which two values agree. Two equal values agree to machf figures, even
+// infinite ones. An infinite reference (b, or a when b is 0) gives 0 and leaves the warning "W-Implied floating
+// point ..." in the status, or the error of that warning's write; an infinite a beside a finite b that is not 0
+// differs from it by more than b and gives 0 without a warning.
 int zgnfa(float a, float b, int machf, Status& status);
 
 // How three solutions of one result (with steps(0..2) steps) converge. kind 'p' asks for the figures of the

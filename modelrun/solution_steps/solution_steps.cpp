@@ -134,15 +134,10 @@ void run_backsolves(std::string_view driver, std::span<const Backsolve> backsolv
   });
 }
 
-// The last-pass flag that the writes after the updates obey is `context.wtupd`: the main program works it out
-// once, before group 29, from the pass, the complementarity run and the part of it completed, since it also
-// chooses by the same test which version of the updated data files this pass writes. Both groups see one value.
-// Two descriptions disagree on that test when a final approximate complementarity run keeps fixed step lengths
-// (debug flag 182): the groups' own compares the part of the run completed after this step with 1.0, the main
-// program's compares the pass with the number of passes. We follow the main program: with fixed steps the part
-// completed is neither reset at the start of the run nor advanced after a step, so it cannot tell the last pass.
-void run_updates(std::string_view driver, std::span<const Update> updates, PassContext& context, Status& status) {
-  const Routine routine(driver, status);
+namespace {
+
+void update_all(std::span<const Update> updates, PassContext& context, const Routine& routine) {
+  Status& status = routine.status();
   // The update routines read the previous pass's values from the Data Work file, and the main program keeps
   // them there after the groups, at places that depend on the sizes of the sets: they are given out here, in
   // the first pass that updates, before any of them is read or kept.
@@ -171,6 +166,23 @@ void run_updates(std::string_view driver, std::span<const Update> updates, PassC
     // coefficients checked and their values out of range reported.
     if (routine.failed() || !context.range.contsi) return;
   }
+}
+
+}  // namespace
+
+// The last-pass flag that the writes after the updates obey is `context.wtupd`: the main program works it out
+// once, before group 29, from the pass, the complementarity run and the part of it completed, since it also
+// chooses by the same test which version of the updated data files this pass writes. Both groups see one value.
+// Two descriptions disagree on that test when a final approximate complementarity run keeps fixed step lengths
+// (debug flag 182): the groups' own compares the part of the run completed after this step with 1.0, the main
+// program's compares the pass with the number of passes. We follow the main program: with fixed steps the part
+// completed is neither reset at the start of the run nor advanced after a step, so it cannot tell the last pass.
+void run_updates(std::string_view driver, std::span<const Update> updates, PassContext& context, Status& status) {
+  const Routine routine(driver, status);
+  // The echo of an update makes its line on the heap: a lack of memory for it is the driver's failure, reported
+  // under its name, and not an end of the run past its trace. The update, the write after it and the range
+  // check report their own under their names first.
+  with_work_arrays(routine, [&] { update_all(updates, context, routine); });
 }
 
 }  // namespace yarv::solution_step

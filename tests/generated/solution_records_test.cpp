@@ -1,6 +1,9 @@
 // The backsolve and update groups on the records that tools/auxiliary writes into the program's own
 // Auxiliary Statement file: each group must consume exactly its statements, writes and range checks.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "files/files.h"
 #include "frame/common/zgpf1.h"
@@ -11,6 +14,7 @@
 #include "modelrun/solution_steps/solution_steps.h"
 #include "modelrun/storage/storage.h"
 #include "tests/generated/model_fixture.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -110,6 +114,42 @@ TEST_F(SolutionRecords, EachUpdateGroupEchoesItsStatementsOnlyWithTheEchoOn) {
       EXPECT_EQ(group29, "");
       EXPECT_EQ(group30, "");
     }
+  }
+}
+
+// With the echo on, the line that names each update is made on the heap too: memory refused for it, or for
+// anything the update, the write after it or the range check makes, is a failure traced through the group's
+// driver, and nothing escapes the call.
+TEST_F(SolutionRecords, AnUpdateGroupWithoutMemoryForItsEchoFailsWithItsTrace) {
+  struct Case {
+    std::string_view name;
+    void (*run)(PassContext&, Status&);
+  };
+  const Case cases[] = {{"M00029", [](PassContext& c, Status& s) { m00029(c, s); }},
+                        {"M00030", [](PassContext& c, Status& s) { m00030(c, s); }}};
+  for (const Case& group : cases) {
+    int failed = 0;
+    for (std::size_t size = 1; size <= 256; ++size) {
+      SCOPED_TRACE(testing::Message() << group.name << " " << size);
+      status.clear();
+      posfil(context.axsun, "BUPD", status);
+      if (group.name == "M00030") m00029(context, status);
+      ASSERT_TRUE(status.blank()) << terminal();
+      take_terminal();
+      dqinc1::echo1 = true;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { group.run(context, status); });
+      dqinc1::echo1 = false;
+      EXPECT_FALSE(refusal.thrown);
+      if (!status.failed()) continue;
+      ++failed;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      const std::vector<std::string> trace = take_trace();
+      ASSERT_FALSE(trace.empty());
+      EXPECT_EQ(trace.back(), group.name);
+      EXPECT_EQ(std::count(trace.begin(), trace.end(), std::string(group.name)), 1);
+    }
+    EXPECT_GT(failed, 0);
   }
 }
 

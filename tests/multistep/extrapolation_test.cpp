@@ -48,6 +48,26 @@ TEST_F(Extrapolation, AnInfiniteValueAgreesToNoFiguresAndWarnsOnce) {
   EXPECT_EQ(zgnfa(1.0f, std::nanf(""), 6, status), 0);
 }
 
+// Only an infinite reference is an overflow: equal infinities agree to every figure, and an infinite value beside
+// a finite reference other than 0 differs from it by more than the reference, with no warning.
+TEST_F(Extrapolation, OnlyAnInfiniteReferenceIsAnOverflow) {
+  const float infinite = std::numeric_limits<float>::infinity();
+  const struct {
+    float a, b;
+    int figures;
+    bool warned;
+  } cases[] = {{infinite, infinite, 6, false}, {-infinite, -infinite, 6, false}, {infinite, 1.0f, 0, false},
+               {infinite, -3.0f, 0, false},    {infinite, 0.0f, 0, true},        {1.0f, -infinite, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " and " << c.b);
+    status.clear();
+    const int before = qvwrn("hm");
+    EXPECT_EQ(zgnfa(c.a, c.b, 6, status), c.figures);
+    EXPECT_EQ(status.text().starts_with("W-Implied floating point overflow"), c.warned) << status.text();
+    EXPECT_EQ(qvwrn("hm"), before + (c.warned ? 1 : 0));
+  }
+}
+
 // Results on a polynomial in 1/s (s the effective steps) of the degree that the solutions can fit give its
 // value at 0; the convergence codes are left out of it.
 TEST_F(Extrapolation, ExactSequencesGiveTheirLimit) {

@@ -1,7 +1,12 @@
 // The solve with the factors when memory is short: besides IQB it takes nothing from the heap that it cannot
 // do without, so a refused allocation never comes out of it.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
+#include "frame/common/zgdebg.h"
+#include "frame/common/zgmnz.h"
 #include "tests/lu/lu_matrices.h"
 #include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
@@ -65,6 +70,63 @@ TEST_F(RefinementMemory, TheResidualSumsNeedNoMemoryOfTheirOwn) {
       }
     }
   }
+}
+
+// The refinement's messages make their lines on the heap. Memory refused for any of them leaves that message
+// short and nothing else: no refused allocation comes out of the solve, whose solution, errors and INFO(1) are
+// those of a solve with all the memory it asks for.
+TEST_F(RefinementMemory, AMessageWithoutMemoryLeavesTheSolveAlone) {
+  const struct {
+    const char* what;
+    SparseMatrix matrix;
+    const char* traced;  // what debug flag 24 makes the block solves write
+  } matrices[] = {{"one block", random_matrix(20, 3, 11), "MA50C. Case"},
+                  {"blocks", planted_matrix({1, 6, 1, 8, 2, 2}, 2, 0.3, 5), "MA48D. X0ImpDRelColNo"}};
+  for (const auto& entry : matrices) {
+    const SparseMatrix& matrix = entry.matrix;
+    load_store(matrix, 40 * matrix.entries());
+    Factorisation lu(matrix);
+    lu.analyse(1, status);
+    lu.factorise(1, status);
+    ASSERT_TRUE(status.blank()) << status.text();
+    std::vector<float> b(static_cast<std::size_t>(matrix.n));
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = 1.0f + 0.25f * static_cast<float>(i % 7);
+    const int la = static_cast<int>(std::min(zgmnz::eqrow.size(), zgmnz::eqcoef.size()));
+    const std::span<const float> a(zgmnz::eqcoef.data(), static_cast<std::size_t>(la));
+    const std::span<const int> irn(zgmnz::eqrow.data(), static_cast<std::size_t>(la));
+    // JOB -4 is JOB 4 with debug flag 24, which has the block solves trace one column through the formatter.
+    for (const int job : {3, 4, -4}) {
+      zgdebg::debg(24) = job < 0;
+      x0impd.x0impd = x0impdr.x0impdrelcolno = job < 0 ? 1 : 0;
+      const Solved with_memory = solve(lu, b, std::abs(job), false, false);
+      const std::string said = take_terminal();
+      ASSERT_EQ(said.find(entry.traced) != std::string::npos, job < 0) << said;
+      int refused = 0;
+      for (std::size_t size = 1; size <= 512; ++size) {
+        SCOPED_TRACE(testing::Message() << entry.what << ", JOB " << job << ", " << size << " bytes refused");
+        std::vector<float> rhs = b, x(b.size()), work(4 * b.size());
+        std::vector<int> iwork(b.size());
+        std::array<int, ma48_info_size> info{};
+        std::array<float, 3> error{};
+        allocations::Refusal refusal;
+        std::thread([&] {
+          refusal = allocations::refuse_allocation(size, [&] {
+            ma48c(lu.n, lu.n, false, std::abs(job), la, a, irn, lu.keep, lu.cntl, lu.icntl, rhs, x, error, work,
+                  iwork, info);
+          });
+        }).join();
+        ASSERT_FALSE(refusal.thrown);
+        if (refusal.used) ++refused;
+        EXPECT_EQ(info[0], with_memory.info1);
+        EXPECT_EQ(x, with_memory.x);
+        EXPECT_EQ(error, with_memory.error);
+      }
+      take_terminal();
+      EXPECT_GT(refused, 0);
+    }
+  }
+  zgdebg::debg(24) = false;
+  x0impd.x0impd = x0impdr.x0impdrelcolno = 0;
 }
 
 }  // namespace
