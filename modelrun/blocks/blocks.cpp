@@ -137,6 +137,11 @@ float BlockRun::divide_by_zero(float numerator, float denominator, int division,
     ier_ = kDivisionByZero;
     record_active_indices(indices);
     aritherror::errorrval1 = numerator;
+    // The descriptions of the blocks differ on the denominator recorded: the common form and most blocks that
+    // divide record the zero that was met, while the import market-clearing blocks (and one line of the
+    // regional price-index blocks) record a plain 0.0. We record the zero met, which is -0.0 for a negative
+    // zero; the report of a division by zero shows only the numerator, so the user sees the same report either
+    // way.
     aritherror::errorrval2 = denominator;
     aritherror::errordivno = division;
   }
