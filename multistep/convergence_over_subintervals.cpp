@@ -35,7 +35,8 @@ void zgsmv(const PassContext&, const SubintervalFractions& fractions, Status&) {
   const int step = zgpf1.kpass;
   // Neither a calculation without steps, which has no step to divide the subinterval into, nor a pass that is
   // none of its steps (the preliminary pass is pass 0) has the movement of a step to record. A rate needs a step
-  // of some length: the test of h keeps a division by zero from putting an infinity or NaN into the rates.
+  // of some length: the tests of h keep a division by zero from putting an infinity or NaN into the rates and
+  // into their average, which a step of no length after others of no length would otherwise make 0 / 0.
   if (steps < 1 || step < 1) return;
   const auto h = static_cast<float>(fractions.length / steps);
   const bool first = zgpf1.kmstsl == 1 && step == 1;
@@ -51,7 +52,7 @@ void zgsmv(const PassContext&, const SubintervalFractions& fractions, Status&) {
       continue;
     }
     dqinc5::mvmaxc(i) = std::max(dqinc5::mvmaxc(i), rate);
-    dqinc5::mvmeac(i) = (h * rate + dqinc5::mvmeac(i) * covered) / (h + covered);
+    if (h > 0.0f) dqinc5::mvmeac(i) = (h * rate + dqinc5::mvmeac(i) * covered) / (h + covered);
   }
 }
 

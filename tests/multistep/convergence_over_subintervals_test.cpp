@@ -53,6 +53,17 @@ TEST_F(ConvergenceOverSubintervals, KeepsTheLargestAndTheAverageRateOfTheSubinte
   EXPECT_EQ(dqinc5::mvsint(1), 0);
 }
 
+// Steps of no length move nothing per unit of length: neither their rates nor the average of them are made
+// of a division by zero.
+TEST_F(ConvergenceOverSubintervals, StepsOfNoLengthLeaveFiniteRates) {
+  steps(1, 1, 3, {.done = 0.0, .length = 0.0, .end = 0.0}, {1.0f, -2.0f, 0.0f, 3.0f});
+  for (int i = 1; i <= kComponents; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_THAT(dqinc5::mvmaxc(i), FloatEq(0.0f));
+    EXPECT_THAT(dqinc5::mvmeac(i), FloatEq(0.0f));
+  }
+}
+
 TEST_F(ConvergenceOverSubintervals, ReportsAnOscillatingComponentThatMovesFarFasterThanBefore) {
   const SubintervalFractions first{.done = 0.0, .length = 0.25, .end = 0.25};
   steps(1, 1, 1, first, {1.0f, 1.0f, 0.0f, 1.0f});  // rates 4, 4, 0, 4
