@@ -194,5 +194,42 @@ TEST_F(ManualMemory, WithoutRoomForTheLinesOfAReferenceTheRoutineThatMakesThemFa
   }
 }
 
+// The refusal of a search that finds no row makes its text from the id: without the memory for it, the search
+// fails short of memory under its own name, and its row is 0.
+TEST_F(ManualMemory, WithoutRoomForTheRefusalOfAnUnknownIdTheSearchFailsWithItsOwnReport) {
+  const std::string id = "qvd99.no.such.topic.here";
+  const struct {
+    std::string trace;
+    std::string message;
+    int (*search)(std::string_view, Status&);
+  } cases[] = {
+      {"QVFindManRefID", "E-ManRef identifier not found:", qvmanref::qvfindmanrefid},
+      {"QVFindHTMManRefID", "E-HTM_ManRef identifier not found:", qvmanref::qvfindhtmmanrefid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    reset_all_state();
+    status.clear();
+    write_file("qvmanual.htm",
+               "BeginHelpIDs\n   1  20200905  20  12  70\nqvd9.7.4            4.2         Arithmetic troubles\n"
+               "EndHelpIDs\n");
+    qvmanref::manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status);
+    ASSERT_TRUE(status.blank()) << status.text();
+    ASSERT_TRUE(qvmanref::local_manual.has_value());
+    take_terminal();
+    int row = -1;
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        concat(c.message, id).capacity() + 1, [&] { row = c.search(id, status); });
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{c.trace}) << shown;
+    std::filesystem::remove("qvmanual.htm");
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
