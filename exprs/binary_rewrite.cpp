@@ -20,6 +20,8 @@ bool types_suit(const OperatorCode& op, char left, char right) {
 
 void show_value_types(const OperatorCode& op, char left, char right, int left_length, int right_length,
                       Status& status) {
+  // The formatter stops the run when it is called once the status holds an error: when a line of the dump
+  // could not be written, the lines after it are not tried, and the refusal of the values follows as before.
   if (!status.failed()) qvto2i("LV1=%i, LV2=%i", R"(\x)", left_length, right_length, status);
   for (int position = zbstack::tpvesk - left_length - right_length + 1;
        position <= zbstack::tpvesk && !status.failed(); ++position) {
