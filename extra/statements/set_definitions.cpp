@@ -201,6 +201,9 @@ void SetParser::copy_of(const Token& token) {
       std::string name = set_element(other, k, status());
       if (!ok()) return;
       name.resize(kNameWidth, ' ');
+      // The program always has the set-element file here: it is made before the extra statements are read,
+      // and the run stops when it cannot be. A caller that only checks the statements may pass none; the
+      // copied names are then not kept, as for the names that a statement lists.
       if (units1.eltun > 0) zbptrc(units1.eltun, zgtpei.tpstel + k, name, status());
     }
     if (!ok()) return;
