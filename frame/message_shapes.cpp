@@ -44,10 +44,7 @@ void write_values(char choice, int unit, std::span<const float> values, int firs
     do {
       std::string line;
       for (int k = 0; k < values_per_line && done < count; ++k, ++done) {
-        // A zero is written 0.0000000 whatever its sign: a negative zero (a shock of -0, say) is no negative
-        // value, and only those have a minus sign.
-        const float value = values[static_cast<std::size_t>(place(done))];
-        line += concat(k == 0 ? "" : " ", edit_g(value == 0.0f ? 0.0f : value, 15, 8, 1));
+        line += concat(k == 0 ? "" : " ", edit_array_real(values[static_cast<std::size_t>(place(done))]));
       }
       // Each line is handed over as "%t" and two pieces that add nothing, as a line of a printed array is.
       if (!routine.status().failed() && (choice == 't' || choice == 'b'))

@@ -76,6 +76,8 @@ std::string edit_g(double value, int width, int significant, int scale) {
   return concat(fixed, std::string(exponent_width, fixed.starts_with('*') ? '*' : ' '));
 }
 
+std::string edit_array_real(float value) { return edit_g(value == 0.0f ? 0.0f : value, 15, 8, 1); }
+
 std::optional<int> read_integer_field(std::string_view field) {
   std::string text(field);
   std::erase(text, ' ');

@@ -15,6 +15,11 @@ std::string edit_f(double value, int width, int decimals);                    //
 std::string edit_e(double value, int width, int decimals, int scale = 0);     // Ew.d, or 1PEw.d with scale 1
 std::string edit_g(double value, int width, int significant, int scale = 0);  // Gw.d, or 1PGw.d with scale 1
 
+// A real as printed arrays and text data files have it (1PG15.8E2): 15 columns, 8 or 9 significant digits. A
+// zero is written 0.0000000 whatever its sign: a negative zero that a computation leaves (the negation of an
+// empty sum, a shock of -0) is no negative value, and only those have a minus sign.
+std::string edit_array_real(float value);
+
 // An integer field: optionally signed, blanks ignored, all blank is 0.
 std::optional<int> read_integer_field(std::string_view field);
 

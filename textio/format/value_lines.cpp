@@ -113,9 +113,7 @@ bool Stride::within(std::size_t size) const {
   return count == 0 || (count > 0 && place(0) < size && place(count - 1) < size);
 }
 
-// A zero is written 0.0000000 whatever its sign: a negative zero that a computation leaves (the negation of
-// an empty sum, a shock of -0) is no negative value, and only those have a minus sign.
-std::string text_data_real(float value) { return edit_g(value == 0.0f ? 0.0f : value, 15, 8, 1); }
+std::string text_data_real(float value) { return edit_array_real(value); }
 
 // The lines of a vector are strings made as it is written: a lack of memory for one is the writer's own
 // allocation failure, reported under its name, and not an end of the run past its trace.
