@@ -37,9 +37,12 @@ void qvdfro(std::string_view action, FileToDelete& file, Status& status) {
   int& unit = integer(if_ok ? delete_if_ok_unit : delete_if_error_unit);
   FixedText<max_file_name_length>& name = names_to_delete[if_ok ? 0 : 1];
   if (action[0] == '?') {
-    // The name goes back as the caller's string: memory refused for it leaves the caller's file as it was and
-    // goes up to the caller's guard of its work memory.
-    file = {named == 'y', unit, named == 'y' ? name.str() : std::string()};
+    // The name goes back as the caller's string, after the flag and the unit: memory refused for it goes up to
+    // the caller's guard of its work memory with the flag and the unit already given, so that the orderly stop
+    // can still close the file on its unit.
+    file.named = named == 'y';
+    file.unit = unit;
+    file.name = named == 'y' ? name.str() : std::string();
     return;
   }
   named = file.named ? 'y' : 'n';

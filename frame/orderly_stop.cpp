@@ -77,17 +77,19 @@ void close_stored_answers(Status& status) {
   }
 }
 
+// The name and the lines are made in memory. A refusal of one is the stop's allocation failure, after which the
+// run ends with an error; the file is closed all the same, and goes or stays by that status, as the file of the
+// other setting then does.
 void settle_file_to_delete(bool if_ok, Status& status) {
   FileToDelete file;
-  qvdfro(if_ok ? "?o" : "?e", file, status);
-  if (!file.named) return;
-  const bool remove = if_ok != status.failed();
-  if (remove) {
+  stop_step(status, [&] {
+    qvdfro(if_ok ? "?o" : "?e", file, status);
+    if (!file.named || if_ok == status.failed()) return;
     terminal_line("");
     terminal_line(concat("(Ran ", if_ok ? "ok" : "with error", " so deleting specified file)"));
     terminal_line(concat("(Specified file is ", file.name));
-  }
-  clseq(file.unit, remove ? "delete" : "keep", status);
+  });
+  if (file.named) clseq(file.unit, if_ok != status.failed() ? "delete" : "keep", status);
 }
 
 // Mends partial or empty results left under their names by a failed run, and the loss of the earlier run's
@@ -142,10 +144,14 @@ void close_log(Status& status) {
   const ModeAndUnit log = qvlog();
   if (log.mode == 'n') return;
   qvslog(false, 0, 'n', status);
-  if (!qvsil()) qviefn(0, log.unit, "Output has also been written to log file", status);
-  qvtowe('f', log.unit, 'x', "");
-  // The date and time are of fixed width, so the cut takes nothing from the line as it is.
-  qvtowe('f', log.unit, 'x', concat(" This run ended ", qvtdc()).substr(0, summary_width));
+  // The last lines are made in memory: a refusal of one is the stop's allocation failure, and the LOG is closed
+  // all the same.
+  stop_step(status, [&] {
+    if (!qvsil()) qviefn(0, log.unit, "Output has also been written to log file", status);
+    qvtowe('f', log.unit, 'x', "");
+    // The date and time are of fixed width, so the cut takes nothing from the line as it is.
+    qvtowe('f', log.unit, 'x', concat(" This run ended ", qvtdc()).substr(0, summary_width));
+  });
   clseq(log.unit, "keep", status);
 }
 

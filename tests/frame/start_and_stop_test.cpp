@@ -911,17 +911,26 @@ TEST_F(StartAndStop, FlagRaisedAtTheStopDecidesTheStatus) {
   EXPECT_EQ(status.text(), "E-Own");
 }
 
-// Memory refused to any step of the stop is an error of the run like any other: the later steps still run, the
-// files are closed and the process ends with its exit code.
+// Memory refused to any step of the stop is an error of the run like any other: the later steps still run, every
+// standing file is closed (also when a line or a name that its step makes just before the close is refused),
+// and the process ends with its exit code. Which file to delete goes is settled by the status when its step
+// comes, so one of the two always stays. Their names are long enough to be copied on the heap.
 TEST_F(StartAndStop, MemoryRefusedAtTheStopStillEndsTheRunWithItsCode) {
+  const std::string if_ok_name = "file-to-delete-if-the-run-is-ok",
+                    if_error_name = "file-to-delete-if-the-run-fails";
   int refused = 0;
   for (std::size_t size = 1; size <= 400; ++size) {
     SCOPED_TRACE(size);
     start({});
-    qvsrpt(true, open_unit("report", "new"));
+    const int report = open_unit("report", "new");
+    qvsrpt(true, report);
     const int log = open_unit("run.log", "new");
     qvplog(log, status);
     qvslog(true, log, 'b', status);
+    FileToDelete if_ok{true, open_unit(if_ok_name, "new"), if_ok_name},
+        if_error{true, open_unit(if_error_name, "new"), if_error_name};
+    qvdfro("so", if_ok, status);
+    qvdfro("se", if_error, status);
     qvwrn("in", 2);
     status = "W-Careful";
     int code = -1;
@@ -931,6 +940,10 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStopStillEndsTheRunWithItsCode) {
     EXPECT_FALSE(refusal.thrown);
     EXPECT_EQ(code, status.failed() ? 1 : 0) << status.text();
     EXPECT_THAT(read_file("report"), HasSubstr("Status = ")) << status.text();
+    for (const int unit : {log, report, if_ok.unit, if_error.unit}) {
+      EXPECT_EQ(connection(unit), nullptr) << unit << " " << status.text();
+    }
+    EXPECT_NE(file_exists(if_ok_name), file_exists(if_error_name)) << status.text();
   }
   EXPECT_GT(refused, 0);
 }
