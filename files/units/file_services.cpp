@@ -16,15 +16,22 @@ namespace {
 // Lines are cut to this length when one text file is appended to another.
 constexpr std::size_t appended_line_length = 256;
 
+// A unit's buffer that is refused memory gives its read or write that status value instead of an exception: it
+// is the append's allocation failure too, like a line that has no memory, and not a read error or a write
+// error that asks whether the disk is full.
 void copy_lines(int source, int target, const Routine& routine) {
   std::string line;
   int result = iostat::ok;
   while ((result = read_line(source, line)) == iostat::ok) {
     const std::string_view text = trimmed(std::string_view(line).substr(0, appended_line_length));
-    if (!write_line(target, text.empty() ? " " : text, routine)) return;
+    const int written = write_line(target, text.empty() ? " " : text);
+    if (written == iostat::ok) continue;
+    if (written == iostat::allocation_failed) return fail_allocation(routine);
+    qvwerr(target, written, routine.status());
+    return routine.fail_as_reported();
   }
   if (result == iostat::end_of_file) return;
-  qvrerr(source, result, routine.status());
+  report_failed_read(source, result, routine.status());
   routine.fail_as_reported();
 }
 

@@ -547,6 +547,41 @@ TEST_F(FileServices, AFailedAppendLeavesTheSourceUnitFree) {
   }
 }
 
+// Every allocation of an append is refused in turn, those of the units' buffers among them: none goes up as
+// std::bad_alloc, a refusal that fails the append is its own allocation failure, traced once, and not a write
+// error that asks whether the disk is full; the source's unit is given back either way.
+TEST_F(FileServices, ALackOfMemoryInAnAppendIsItsOwnFailure) {
+  const std::string source = "a source file with a name longer than a string holds in place";
+  write_file(source, "one line of the source\nanother line of the source, longer\n");
+  const int next = new_unit("PROBE", status);
+  free_unit(next, status);
+  int refused = 0, failed = 0;
+  for (std::size_t size = 1; size <= 2048; ++size) {
+    status.clear();
+    const int target = open_unit("target", "new");
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { qvaptf(target, source, status); });
+    const std::string said = take_terminal();
+    Status closing;
+    close_and_free(target, "delete", closing);
+    const int unit = new_unit("PROBE", closing);
+    free_unit(unit, closing);
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(unit, next);
+    if (!status.failed()) continue;
+    ++failed;
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_THAT(said, Not(HasSubstr("Is the disk full?")));
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVAPTF)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(failed, 0);
+}
+
 TEST_F(FileServices, AnUnusableTemporaryDirectoryIsReported) {
   const std::string previous = qvgetenv("TEMP");
   setenv("TEMP", "nowhere", 1);
