@@ -82,8 +82,11 @@ int zbfindsetint(int set1, int set2, Status& status) {
   return 0;
 }
 
-void zbaddsetint(int set1, int set2, Status& status) {
-  const Routine routine("ZBADDSetINT", status);
+namespace {
+
+// The work of zbaddsetint, under its routine.
+void add_intersection(int set1, int set2, const Routine& routine) {
+  Status& status = routine.status();
   if (numst >= mmnst) {
     zbalst("d", 2 * mmnst + 1, mmnst + 1, status);
     if (routine.failed()) return;
@@ -147,6 +150,16 @@ void zbaddsetint(int set1, int set2, Status& status) {
     ssenhd.at(numss) = "    ";
     ssenfn.at(numss) = 0;
   }
+}
+
+}  // namespace
+
+void zbaddsetint(int set1, int set2, Status& status) {
+  const Routine routine("ZBADDSetINT", status);
+  // The name (for sets of long numbers) and the label are made as strings, and so are the lines of the report
+  // of a set expression without room: a lack of memory for any of them is this routine's own allocation
+  // failure, reported under its name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] { add_intersection(set1, set2, routine); });
 }
 
 }  // namespace yarv::table

@@ -9,7 +9,11 @@ void zbaddmf(std::string_view needed_for, int domain, int codomain, Status& stat
   const Routine routine("ZBADDMF", status);
   const std::string_view code = trimmed(needed_for);
   if (code.size() != 1 || (code[0] != kNeededByProgram && code[0] != kNeededByInterpreter)) {
-    return routine.internal_error(concat("E-Unexpected NeededFor: ", code));
+    // The reason is made as a string, and the notice and the trace are lines of text: a lack of memory for any
+    // of them is this routine's own allocation failure, reported under its name, and not an end of the run past
+    // its trace.
+    with_work_arrays(routine, [&] { routine.internal_error(concat("E-Unexpected NeededFor: ", code)); });
+    return;
   }
   // Two descriptions disagree on the letter of this lookup: one takes this program's own letter, the other
   // the letter asked for. We follow the second, so that the same two sets are recorded once for each kind of

@@ -1,6 +1,7 @@
 // A regrowth of a stack group copies the old elements out before it allocates the group anew: without room
 // for those copies the group is left as it was; without room at the new size it is retried at the fallback
 // size.
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -83,6 +84,54 @@ TEST_F(StackMemory, WritingACharacterTokenAsksForNoMemory) {
     ASSERT_EQ(used, static_cast<int>((length - 1) / 3 + 1));
     EXPECT_EQ(records[0], "LABC");
     EXPECT_EQ(records[static_cast<std::size_t>(used - 1)][0], '*');
+  }
+}
+
+// An intersection set takes its label as a string, and its internal errors are reported in messages: every
+// allocation that an addition makes is refused in turn, and each refusal is the routine's own allocation
+// failure, traced once under its name, never an exception out of it. The name of the intersection of sets of
+// long numbers, "S100000INTS10000", is a string of 16 characters that grows to room for 30 and its terminating
+// null: the first allocation of that size, for the label grows to it only later.
+TEST_F(StackMemory, EveryAllocationOfAnAddedIntersectionIsItsOwnFailure) {
+  struct Case {
+    std::string_view what;
+    int first, second;
+    int room;                  // for the set expressions
+    std::size_t only_refused;  // when not 0, the one size refused
+  };
+  const Case cases[] = {
+      {"sets 1 and 2", 1, 2, 8, 0},
+      {"no room for its expression", 2, 1, 2, 0},
+      {"the name of sets of long numbers", 100000, 10000, 100003, 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      if (c.only_refused != 0 && size != c.only_refused) continue;
+      reset_all_state();
+      status.clear();
+      const int sets = std::max(c.first, c.second);
+      table::zbalst("p", sets, sets, status);
+      table::zbalss("p", 4, 4, status);
+      zgbas1::zgantermnsing(c.room, status);
+      zgbas1::zgasetexparray(2, status);
+      table::numst = sets;
+      table::stnam.at(c.first) = "COMMODITIES";
+      table::stnam.at(c.second) = "REGIONS";
+      ASSERT_EQ(status.text(), "");
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { table::zbaddsetint(c.first, c.second, status); });
+      const std::string said = take_terminal();
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      // A regrowth of the set expressions that is refused its new size is retried at a smaller one.
+      if (!refusal.used || !status.failed()) continue;
+      ++refused;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZBADDSetINT)"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "extra/extra.h"
 #include "modeldesc/modeldesc.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -36,6 +37,28 @@ TEST_F(MappingEntries, AMappingIsRecordedOncePerNeed) {
     const char needed_for = mapping == 2 || mapping == 4 ? 'g' : 't';
     EXPECT_EQ(zbzgcom1::findmfnumber(domain, 10 - domain, needed_for), mapping);
   }
+}
+
+// The refusal of a need code is made of a string and reported in a notice: every allocation that it makes is
+// refused in turn, and each refusal that fails the addition is its own allocation failure, traced once under its
+// name, never an exception out of it.
+TEST_F(MappingEntries, EveryAllocationOfTheRefusalOfANeedCodeIsItsOwnFailure) {
+  int failed = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { table::zbaddmf("x", 3, 7, status); });
+    const std::string said = take_terminal();
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    if (!refusal.used) continue;
+    ++failed;
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZBADDMF)"), 1) << said;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(zbzgcom1::nummf, 0);
 }
 
 }  // namespace
