@@ -55,10 +55,8 @@ void list_kind(std::string_view heading, const std::vector<std::size_t>& variabl
   routine.say(" ;");
 }
 
-}  // namespace
-
-void enecl(Status& status) {
-  const Routine routine("ENECL ", status);
+void list_closure(const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   int condensed_equations = 0;
   for (int e = 1; e <= numeq; ++e) condensed_equations += eqstat(e) == 'c' ? 1 : 0;
@@ -142,6 +140,15 @@ void enecl(Status& status) {
   if (routine.failed()) return;
   qvmanref::manreftt("qvd3.5.2.6", "[See section 5.2.6 of QVD-3 for more details.]", status);
   routine.trace();
+}
+
+}  // namespace
+
+void enecl(Status& status) {
+  const Routine routine("ENECL ", status);
+  // The type texts and the variables' names are made as they are written: a lack of memory for one of them is
+  // the listing's own allocation failure, as it is for the table of types.
+  with_work_arrays(routine, [&] { list_closure(routine); });
 }
 
 }  // namespace yarv::closure_internal

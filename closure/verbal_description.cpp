@@ -109,8 +109,10 @@ void vbdsce(const MethodLine& method, Status& status) {
   last[last.trimmed().size()] = ']';
 }
 
-void vbdsc(const MethodLine& method, Status& status) {
-  const Routine routine("VBDSC", status);
+namespace {
+
+void take_typed_description(const MethodLine& method, const Routine& routine) {
+  Status& status = routine.status();
   routine.say(R"(\n VERBAL DESCRIPTION)");
   if (qvfprt()) {
     routine.say(R"( Type in the description, one line at a time, and\n%s)",
@@ -146,8 +148,8 @@ void vbdsc(const MethodLine& method, Status& status) {
   routine.trace();
 }
 
-void fqvdcf(const MethodLine& method, Status& status) {
-  const Routine routine("FQVDCF", status);
+void take_description_from_command_file(const MethodLine& method, const Routine& routine) {
+  Status& status = routine.status();
   const int statement = cmgnck("verbal");
   if (statement == 0) {
     routine.say(R"(\n Verbal description missing.)");
@@ -192,15 +194,31 @@ void fqvdcf(const MethodLine& method, Status& status) {
   routine.say(R"(\n VERBAL DESCRIPTION IS AS FOLLOWS:\n)");
   if (routine.failed()) return;
   // qvtoac writes texts of their own, not the fixed lines of the module, so the lines are echoed from a copy.
-  // The copy is the one room that the echo takes: a lack of it is this routine's own allocation failure.
   std::vector<std::string> lines;
-  with_work_arrays(routine, [&] {
-    lines.reserve(static_cast<std::size_t>(numdes));
-    for (int k = 1; k <= numdes; ++k) lines.emplace_back(desc(k).trimmed());
-  });
-  if (routine.failed()) return;
+  lines.reserve(static_cast<std::size_t>(numdes));
+  for (int k = 1; k <= numdes; ++k) lines.emplace_back(desc(k).trimmed());
   qvtoac('t', 0, lines, 1, numdes, status);
   routine.trace();
+}
+
+}  // namespace
+
+void vbdsc(const MethodLine& method, Status& status) {
+  const Routine routine("VBDSC", status);
+  // The prompts and the lines read are texts made as they are written or read: a lack of memory for one of
+  // them is a lack of memory at the terminal as well, with the same report as for the list of lines.
+  try {
+    take_typed_description(method, routine);
+  } catch (const std::bad_alloc&) {
+    if (!routine.failed()) fail_for_lack_of_memory(routine);
+  }
+}
+
+void fqvdcf(const MethodLine& method, Status& status) {
+  const Routine routine("FQVDCF", status);
+  // The messages, the echo and its copy of the lines are made as they are written: a lack of memory for one of
+  // them is this routine's own allocation failure, with the standard report, as for the lines themselves.
+  with_work_arrays(routine, [&] { take_description_from_command_file(method, routine); });
 }
 
 }  // namespace yarv

@@ -169,5 +169,32 @@ TEST(ClosureListingMemory, ListingTheTypesTakesNoRoomBeyondTheTableOfTypes) {
   }
 }
 
+// The texts of the listing (the type texts, the names of the variables) are made as they are written. Every
+// allocation of 1 to 512 bytes that the listing makes is refused in turn: each refusal is the listing's own
+// allocation failure, traced once under its name, and no std::bad_alloc leaves it.
+TEST(ClosureListingMemory, EveryAllocationOfTheListingIsItsOwnFailure) {
+  ClosureRun run("exogenous y t q 1 3 ; rest endogenous ;");
+  run.read_closure();
+  ASSERT_THAT(run.take_terminal(), HasSubstr(" ?? Possible closure problem here ??"));
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    run.status.clear();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { closure_internal::enecl(run.status); });
+    const std::string said = run.take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ENECL )"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+  run.status.clear();
+  closure_internal::enecl(run.status);
+  EXPECT_TRUE(run.status.blank()) << run.status.text();
+  EXPECT_THAT(run.take_terminal(), HasSubstr(" Of course there may be problems with other argument types."));
+}
+
 }  // namespace
 }  // namespace yarv::test

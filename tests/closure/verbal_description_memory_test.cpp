@@ -3,6 +3,7 @@
 // its own report and trace, not an exception out of the routine. The lines themselves are made in place.
 #include <new>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,52 @@ TEST(VerbalDescriptionMemory, WithoutRoomForTheEchoTheCommandFileReaderFailsWith
   EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
   EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"FQVDCF"}) << shown;
   EXPECT_EQ(verbal_description::numdes, 8);
+}
+
+// The prompts, the lines typed, the messages and the echo are texts made as they are written or read. Every
+// allocation of 1 to 512 bytes that a reading makes is refused in turn: each refusal is the reader's own
+// allocation failure, traced once under its name, and no std::bad_alloc leaves it. At the terminal it has the
+// report of a lack of memory there, or that of the reader of the line that was refused it.
+TEST(VerbalDescriptionMemory, EveryAllocationOfAReadingIsTheReadersOwnFailure) {
+  const std::vector<int> steps{2, 4, 6};
+  const std::string line = "one line that is a good deal longer than the room a text holds in place";
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed" : "Command file");
+    const auto read = [&](std::size_t refused) {
+      std::optional<CommandRun> run;
+      if (typed) {
+        run.emplace();
+        run->type(concat(line, "\ntwo\n**end\n"));
+      } else {
+        run.emplace(concat("verbal description =\n", line, "\ntwo ;"), "a-rather-long-command-file-name.cmf");
+      }
+      const allocations::Refusal refusal = allocations::refuse_allocation(refused, [&] {
+        typed ? vbdsc({"euler", steps}, run->status) : fqvdcf({"euler", steps}, run->status);
+      });
+      const std::string first(verbal_description::numdes > 0 ? verbal_description::desc(1).trimmed() : "");
+      return std::make_tuple(refusal, std::string(run->status.text()), run->terminal(), first);
+    };
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      const auto [refusal, status, said, first] = read(size);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << said;
+      EXPECT_EQ(status, "E-Insufficient memory") << said;
+      EXPECT_EQ(occurrences(said, typed ? "(ERROR RETURN FROM ROUTINE: VBDSC)" : "(ERROR RETURN FROM ROUTINE: FQVDCF)"),
+                1)
+          << said;
+      if (typed) {
+        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+    // With the memory, the description is whole.
+    const auto [refusal, status, said, first] = read(0);
+    EXPECT_EQ(status, "") << said;
+    EXPECT_EQ(first, line);
+  }
 }
 
 }  // namespace
