@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "frame/allocation.h"
 #include "frame/array.h"
 #include "frame/checks.h"
 #include "frame/routine.h"
@@ -119,10 +120,14 @@ int iarfd(int value, std::span<const int> values, int start, int count, Status& 
 bool gicfd_length_fits(int length, Status& status) {
   if (length <= kGicfdWorkingLength) return true;
   const Routine routine("GICFD", status);
-  routine.say(R"(\n Must increase parameter MMLEN \xdeclared locally in subroutine '%t'.)", "GICFD");
-  if (routine.failed()) return false;
-  incpar(length, kGicfdWorkingLength, "MMLEN", status);
-  routine.trace();
+  // The message and the parameter report are made on the heap: memory refused for either is the search's own
+  // allocation failure, with its trace line, rather than an exception past it.
+  with_work_arrays(routine, [&] {
+    routine.say(R"(\n Must increase parameter MMLEN \xdeclared locally in subroutine '%t'.)", "GICFD");
+    if (routine.failed()) return;
+    incpar(length, kGicfdWorkingLength, "MMLEN", status);
+    routine.trace();
+  });
   return false;
 }
 

@@ -277,6 +277,37 @@ TEST_F(Utilities, NameSearchesTakeTheNameToItsTrimmedLength) {
   EXPECT_THAT(terminal(), HasSubstr("(Current value is 200 but should be at least 201.)"));
 }
 
+// The message about a name too long for the search is made on the heap: without the memory for it, or for the
+// parameter report that follows, the search fails with its own lack of memory and its trace line once, and no
+// exception leaves it.
+TEST_F(Utilities, ANameSearchWithoutMemoryForItsMessageReportsItsOwnFailure) {
+  const std::string name(201, 'a');
+  const std::vector<FixedText<255>> names{"x", name};
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1200; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    take_terminal();
+    int position = -1;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { position = gicfd(name, names, 1, 2, status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(position, 0);
+    // Until the parameter report is written, a refusal is the search's lack of memory; once its error is set,
+    // that error stands, whatever the trace of the report could not show.
+    if (said.find("(Current value is 200 but should be at least 201.)") == std::string::npos) {
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+    } else {
+      EXPECT_THAT(status.text(), ::testing::AnyOf("E-Insufficient memory", "E-Parameter value problem")) << said;
+    }
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: GICFD)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(Utilities, SortsFixTheOrderOfEqualKeys) {
   std::vector<int> index(3);
   std::vector<float> work(3);
