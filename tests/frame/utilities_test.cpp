@@ -210,6 +210,46 @@ TEST_F(Utilities, WholeArrayCopiesFailThroughTheBlockCopy) {
   }
 }
 
+// The report of a failed range check (and the internal-error notice) is made on the heap: without the memory
+// for it, the routine fails with its own lack of memory and its trace line once, and no exception leaves it.
+// Only the trace writer's own lack of memory, once the check's error is set, may end the run past it.
+TEST_F(Utilities, RangeChecksWithoutMemoryForTheirReportFailWithTheirOwnTrace) {
+  const std::vector list{1, 2, 3};
+  const std::vector<FixedText<12>> names{"FOOD", "USA", "EU"};
+  const std::vector source{1, 2, 3, 4, 5, 6};
+  std::vector<int> destination(6);
+  const Dimensions7 extents{3, 2, 1, 1, 1, 1, 1}, starts{0, 1, 1, 1, 1, 1, 1}, counts{1, 1, 1, 1, 1, 1, 1};
+  const struct {
+    std::string_view routine, failure;
+    std::function<void()> call;
+  } cases[] = {
+      {"IARFD ", "E-END too large", [&] { iarfd(9, list, 2, 3, status); }},
+      {"INTTOT", "E--TYPE: 1  POSITION: 110", [&] { inttot(-1, list, status); }},
+      {"GICFD", "E--TYPE: 1  POSITION: 110", [&] { gicfd("USA", names, 0, 3, status); }},
+      {"QVEQAI", "E--TYPE: 1  POSITION: 110", [&] { qveqai(extents, source, destination, starts, counts, status); }},
+  };
+  for (const auto& c : cases) {
+    int short_of_memory = 0;
+    for (std::size_t size = 1; size <= 1200; ++size) {
+      SCOPED_TRACE(concat(c.routine, " ", std::to_string(size)));
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      EXPECT_EQ(destination, std::vector<int>(6));
+      if (refusal.thrown) {
+        EXPECT_EQ(status.text(), c.failure) << said;
+        continue;
+      }
+      if (status.text() == "E-Insufficient memory") ++short_of_memory;
+      EXPECT_THAT(status.text(), ::testing::AnyOf("E-Insufficient memory", c.failure)) << said;
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    EXPECT_GT(short_of_memory, 0) << c.routine;
+  }
+}
+
 TEST_F(Utilities, SubsetPositionsAndSearches) {
   const std::vector list{9, 4, 2, 5};
   std::vector<int> values(5, -1);
