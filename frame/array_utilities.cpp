@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "frame/allocation.h"
 #include "frame/array.h"
 #include "frame/checks.h"
 #include "frame/routine.h"
@@ -24,13 +25,18 @@ template <class T>
 void copy_block(const Routine& routine, const Dimensions7& extents, std::span<const T> source,
                 std::span<T> destination, const Dimensions7& starts, const Dimensions7& counts) {
   Status& status = routine.status();
-  check_each_dimension(
-      100, [](int) { return 1; }, [&](int d) { return starts[d]; }, status);
-  check_each_dimension(
-      200, [](int) { return 0; }, [&](int d) { return counts[d]; }, status);
-  check_each_dimension(
-      300, [&](int d) { return std::int64_t{starts[d]} + counts[d] - 1; }, [&](int d) { return extents[d]; },
-      status);
+  // The report of a failed check and the internal-error notice are made on the heap: memory refused for them
+  // is the copy's own allocation failure, with its trace line. The same holds for the checks of inttot and
+  // gicfd and for the range error of iarfd.
+  with_work_arrays(routine, [&] {
+    check_each_dimension(
+        100, [](int) { return 1; }, [&](int d) { return starts[d]; }, status);
+    check_each_dimension(
+        200, [](int) { return 0; }, [&](int d) { return counts[d]; }, status);
+    check_each_dimension(
+        300, [&](int d) { return std::int64_t{starts[d]} + counts[d] - 1; }, [&](int d) { return extents[d]; },
+        status);
+  });
   if (routine.failed()) return;
   if (std::find(counts.begin(), counts.end(), 0) != counts.end()) return;
 
@@ -77,10 +83,13 @@ void qveqr7(const Dimensions7& extents, std::span<const float> source, std::span
 }
 
 std::int64_t inttot(int n, std::span<const int> values, Status& status) {
-  tstlei(0, n, "E 1 110", status);
-  // A count past the end of the vector would add what lies beyond it.
-  if (!status.failed()) tstlei(n, std::ssize(values), "E 1 120", status);
-  if (Routine("INTTOT", status).failed()) return 0;
+  const Routine routine("INTTOT", status);
+  with_work_arrays(routine, [&] {
+    tstlei(0, n, "E 1 110", status);
+    // A count past the end of the vector would add what lies beyond it.
+    if (!status.failed()) tstlei(n, std::ssize(values), "E 1 120", status);
+  });
+  if (routine.failed()) return 0;
   // Added in 64 bits, so that the sum of many counts is never wrapped into a wrong, perhaps negative, total.
   return std::accumulate(values.begin(), values.begin() + n, std::int64_t{0});
 }
@@ -107,7 +116,8 @@ int iarfd(int value, std::span<const int> values, int start, int count, Status& 
     // The trace name of this routine is given both as "IARFD " and as "IARFD". We pass it with the blank, as
     // the table of trace names has it: the trace line shows the name as passed, and readers of the trace
     // look for that one form.
-    Routine("IARFD ", status).internal_error("E-END too large");
+    const Routine routine("IARFD ", status);
+    with_work_arrays(routine, [&] { routine.internal_error("E-END too large"); });
     return 0;
   }
   for (int position = start; position - start < count; ++position) {
@@ -119,10 +129,14 @@ int iarfd(int value, std::span<const int> values, int start, int count, Status& 
 bool gicfd_length_fits(int length, Status& status) {
   if (length <= kGicfdWorkingLength) return true;
   const Routine routine("GICFD", status);
-  routine.say(R"(\n Must increase parameter MMLEN \xdeclared locally in subroutine '%t'.)", "GICFD");
-  if (routine.failed()) return false;
-  incpar(length, kGicfdWorkingLength, "MMLEN", status);
-  routine.trace();
+  // The message and the parameter report are made on the heap: memory refused for either is the search's own
+  // allocation failure, with its trace line, rather than an exception past it.
+  with_work_arrays(routine, [&] {
+    routine.say(R"(\n Must increase parameter MMLEN \xdeclared locally in subroutine '%t'.)", "GICFD");
+    if (routine.failed()) return;
+    incpar(length, kGicfdWorkingLength, "MMLEN", status);
+    routine.trace();
+  });
   return false;
 }
 
@@ -134,9 +148,12 @@ bool gicfd_matches(std::string_view name, std::string_view entry) {
 }
 
 bool search_range_fits(int start, int count, std::int64_t size, Status& status) {
-  tstlei(1, start, "E 1 110", status);
-  if (!status.failed()) tstlei(std::int64_t{start} + count - 1, size, "E 1 120", status);
-  return !Routine("GICFD", status).failed();
+  const Routine routine("GICFD", status);
+  with_work_arrays(routine, [&] {
+    tstlei(1, start, "E 1 110", status);
+    if (!status.failed()) tstlei(std::int64_t{start} + count - 1, size, "E 1 120", status);
+  });
+  return !routine.failed();
 }
 
 }  // namespace yarv

@@ -210,6 +210,46 @@ TEST_F(Utilities, WholeArrayCopiesFailThroughTheBlockCopy) {
   }
 }
 
+// The report of a failed range check (and the internal-error notice) is made on the heap: without the memory
+// for it, the routine fails with its own lack of memory and its trace line once, and no exception leaves it.
+// Only the trace writer's own lack of memory, once the check's error is set, may end the run past it.
+TEST_F(Utilities, RangeChecksWithoutMemoryForTheirReportFailWithTheirOwnTrace) {
+  const std::vector list{1, 2, 3};
+  const std::vector<FixedText<12>> names{"FOOD", "USA", "EU"};
+  const std::vector source{1, 2, 3, 4, 5, 6};
+  std::vector<int> destination(6);
+  const Dimensions7 extents{3, 2, 1, 1, 1, 1, 1}, starts{0, 1, 1, 1, 1, 1, 1}, counts{1, 1, 1, 1, 1, 1, 1};
+  const struct {
+    std::string_view routine, failure;
+    std::function<void()> call;
+  } cases[] = {
+      {"IARFD ", "E-END too large", [&] { iarfd(9, list, 2, 3, status); }},
+      {"INTTOT", "E--TYPE: 1  POSITION: 110", [&] { inttot(-1, list, status); }},
+      {"GICFD", "E--TYPE: 1  POSITION: 110", [&] { gicfd("USA", names, 0, 3, status); }},
+      {"QVEQAI", "E--TYPE: 1  POSITION: 110", [&] { qveqai(extents, source, destination, starts, counts, status); }},
+  };
+  for (const auto& c : cases) {
+    int short_of_memory = 0;
+    for (std::size_t size = 1; size <= 1200; ++size) {
+      SCOPED_TRACE(concat(c.routine, " ", std::to_string(size)));
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      EXPECT_EQ(destination, std::vector<int>(6));
+      if (refusal.thrown) {
+        EXPECT_EQ(status.text(), c.failure) << said;
+        continue;
+      }
+      if (status.text() == "E-Insufficient memory") ++short_of_memory;
+      EXPECT_THAT(status.text(), ::testing::AnyOf("E-Insufficient memory", c.failure)) << said;
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    EXPECT_GT(short_of_memory, 0) << c.routine;
+  }
+}
+
 TEST_F(Utilities, SubsetPositionsAndSearches) {
   const std::vector list{9, 4, 2, 5};
   std::vector<int> values(5, -1);
@@ -275,6 +315,37 @@ TEST_F(Utilities, NameSearchesTakeTheNameToItsTrimmedLength) {
   EXPECT_EQ(status.text(), "E-Parameter value problem");
   EXPECT_THAT(terminal(), HasSubstr("Must increase parameter MMLEN declared locally in subroutine 'GICFD'."));
   EXPECT_THAT(terminal(), HasSubstr("(Current value is 200 but should be at least 201.)"));
+}
+
+// The message about a name too long for the search is made on the heap: without the memory for it, or for the
+// parameter report that follows, the search fails with its own lack of memory and its trace line once, and no
+// exception leaves it.
+TEST_F(Utilities, ANameSearchWithoutMemoryForItsMessageReportsItsOwnFailure) {
+  const std::string name(201, 'a');
+  const std::vector<FixedText<255>> names{"x", name};
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1200; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    take_terminal();
+    int position = -1;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { position = gicfd(name, names, 1, 2, status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(position, 0);
+    // Until the parameter report is written, a refusal is the search's lack of memory; once its error is set,
+    // that error stands, whatever the trace of the report could not show.
+    if (said.find("(Current value is 200 but should be at least 201.)") == std::string::npos) {
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+    } else {
+      EXPECT_THAT(status.text(), ::testing::AnyOf("E-Insufficient memory", "E-Parameter value problem")) << said;
+    }
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: GICFD)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(Utilities, SortsFixTheOrderOfEqualKeys) {
