@@ -492,6 +492,10 @@ class Matching {
 
 }  // namespace
 
+// The tables of the variables (numvc, vcnam, ncp, vcstat) and of the equations (numeq, eqnam, neq, eqstat) are
+// read from dqinc1, as the other tables are, rather than passed beside the file name: the one caller would pass
+// those very tables, and the sizes of the variables come from zgcvsiz, which finds each variable's sets in
+// dqinc1 by its number, so a table passed in other than dqinc1's could not be sized.
 void zgcnsi(std::string_view file_name, Status& status) {
   const Routine routine("ZGCNSI", status);
   std::string description = "CNSIUN";

@@ -27,6 +27,7 @@ void wrvctp(Status& status);
 // The levels results.
 void wrlsl4(Status& status);
 
+// The Condensation Info file; the tables of variables and equations are dqinc1's (see the definition).
 void zgcnsi(std::string_view file_name, Status& status);
 
 }  // namespace yarv
