@@ -237,24 +237,27 @@ void qvplog(int unit, Status& status) {
     if (write_result != iostat::ok) break;
   }
 
-  // The report goes to the end of the temporary LOG, which stays.
+  // The report goes to the end of the temporary LOG, which stays. Its lines are made on the heap: a lack of
+  // memory for them is this routine's allocation failure, with its trace line.
   connection(temporary.unit)->seek(connection(temporary.unit)->size());
-  if (write_result != iostat::ok) {
-    qvwerr(unit, write_result, status);
-  } else if (read_result == iostat::allocation_failed) {
-    return fail_allocation(routine);
-  } else if (read_result == iostat::end_of_file) {
-    Status own;
-    qvto2(R"(\n  **STOP since end of file reached during)", R"(\n    a read statement from unit number %i.)",
-          " ", " ", temporary.unit, 0, own);
-    status = "E--END OF FILE DURING READ";
-  } else {
-    Status own;
-    qvto2(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))",
-          " ", " ", temporary.unit, read_result, own);
-    status = "E--READ ERROR";
-  }
-  routine.fail_as_reported();
+  with_work_arrays(routine, [&] {
+    if (write_result != iostat::ok) {
+      qvwerr(unit, write_result, status);
+    } else if (read_result == iostat::allocation_failed) {
+      return fail_allocation(routine);
+    } else if (read_result == iostat::end_of_file) {
+      Status own;
+      qvto2(R"(\n  **STOP since end of file reached during)", R"(\n    a read statement from unit number %i.)",
+            " ", " ", temporary.unit, 0, own);
+      status = "E--END OF FILE DURING READ";
+    } else {
+      Status own;
+      qvto2(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))",
+            " ", " ", temporary.unit, read_result, own);
+      status = "E--READ ERROR";
+    }
+    routine.fail_as_reported();
+  });
 }
 
 }  // namespace yarv

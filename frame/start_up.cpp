@@ -127,12 +127,16 @@ void qvcbop(std::string_view description, const BasicOptionsHandler& handler, St
     if (!status.failed()) routine.say(R"(%t\n)", handler.qvpbop('+', code, options, description, status));
   };
 
-  routine.say(R"(\n (Processing command line options.)\n)");
-  // The LOG option is not selected here: a LOG named on the command line could name one of the run's input
-  // files, and opening it now would empty that file. open_command_line_log opens it, and settles the temporary
-  // LOG, once the input files are known; until then the temporary LOG holds everything.
-  if (qvbas1::sticml) select("sti");
-  if (!status.failed()) handler.qvsbop(options.bat, options.bpr, status);
+  // The lines and the handler's reply are made on the heap: a lack of memory for them is this routine's
+  // allocation failure, with its trace line.
+  with_work_arrays(routine, [&] {
+    routine.say(R"(\n (Processing command line options.)\n)");
+    // The LOG option is not selected here: a LOG named on the command line could name one of the run's input
+    // files, and opening it now would empty that file. open_command_line_log opens it, and settles the
+    // temporary LOG, once the input files are known; until then the temporary LOG holds everything.
+    if (qvbas1::sticml) select("sti");
+    if (!status.failed()) handler.qvsbop(options.bat, options.bpr, status);
+  });
   routine.trace();
 }
 
@@ -150,11 +154,18 @@ void open_command_line_log(std::string_view description, const BasicOptionsHandl
   BasicOptions options{.bat = qvbas1::sticml || qvbas1::cmfcml || command_line_log_mode == 'l',
                        .stored_input_mode = qvsti().mode};
   const std::int64_t said_before = temporary_log_size();
-  const std::string reply = handler.qvpbop('+', "log", options, description, status);
-  if (status.failed()) return show_why_log_failed(said_before, routine);
-  routine.say(R"(%t\n)", reply);
-  if (routine.failed()) return;
-  qvtlg(options.temporary_log, keep_temporary, status);
+  // The reply and its line are made on the heap: a lack of memory for them is this routine's allocation
+  // failure, with its trace line, and one that leaves the LOG unopened is shown as the LOG's failure.
+  bool opened = false;
+  with_work_arrays(routine, [&] {
+    const std::string reply = handler.qvpbop('+', "log", options, description, status);
+    if (status.failed()) return;
+    opened = true;
+    routine.say(R"(%t\n)", reply);
+    if (routine.failed()) return;
+    qvtlg(options.temporary_log, keep_temporary, status);
+  });
+  if (!opened && status.failed()) return show_why_log_failed(said_before, routine);
   routine.trace();
 }
 

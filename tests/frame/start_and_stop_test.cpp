@@ -451,9 +451,37 @@ TEST_F(StartAndStop, TemporaryLogIsCopiedUpToItsEndMarkerInTheModeOfTheRun) {
   }
 }
 
-// The temporary LOG's names and heading, the words of the command line and each line copied from the
-// temporary LOG take memory: each allocation of these three routines, refused in turn, is that routine's own
-// failure, traced under its name, and no std::bad_alloc leaves it. The temporary LOG whose copy failed stays.
+// A temporary LOG whose last line has no end takes the end marker into that line: the copy then reaches the end
+// of the file without meeting the marker, says so, and leaves the temporary LOG in place.
+TEST_F(StartAndStop, ACopyThatMeetsNoEndMarkerStopsAtTheEndOfTheTemporaryLog) {
+  start({});
+  ASSERT_TRUE(status.blank()) << status.text();
+  const int temporary = qvlog().unit;
+  const std::string temporary_name = connection(temporary)->path();
+  ASSERT_EQ(write_line(temporary, "whole line"), iostat::ok);
+  ASSERT_EQ(connection(temporary)->write("partial", 7), iostat::ok);
+  const int unit = open_unit("run.log", "new");
+  take_terminal();
+  qvplog(unit, status);
+  EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr(concat("\n   **STOP since end of file reached during\n",
+                                     "     a read statement from unit number ", std::to_string(temporary), ".\n")))
+      << said;
+  EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVPLOG)"), 1) << said;
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_TRUE(file_exists(temporary_name));
+  Status closing;
+  close_and_free(unit, "keep", closing);
+  const std::vector<std::string> copied = lines_of(read_file("run.log"));
+  EXPECT_THAT(copied, ::testing::Contains("whole line"));
+  EXPECT_THAT(copied, ::testing::Contains("partial$$$XYXYXY$$$"));
+}
+
+// The temporary LOG's names and heading, the words of the command line, each line copied from the temporary
+// LOG and the report of a copy that found no end marker, and the lines of the command-line options, take
+// memory: each allocation of these routines, refused in turn, is that routine's own failure, traced under its
+// name, and no std::bad_alloc leaves it. The temporary LOG whose copy failed stays.
 TEST_F(StartAndStop, MemoryRefusedAtTheStartOfTheLogIsTheFailureOfTheRoutineThatAsked) {
   const auto remove_temporary_log = [] {
     Status closing;
@@ -467,6 +495,12 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStartOfTheLogIsTheFailureOfTheRoutineThat
   };
   int unit = 0;
   std::string temporary_name;
+  // Replies long enough to be made on the heap.
+  const BasicOptionsHandler handler{
+      [](char, std::string_view code, BasicOptions&, std::string_view, Status&) {
+        return concat("The option ", code, " has been selected for this run.");
+      },
+      [](bool, bool, Status&) {}};
   const Case cases[] = {
       {"QVTLOG", [](Status&) {}, [](Status& s) { qvtlog("<test program>", s); }},
       {"QVPCML",
@@ -485,6 +519,30 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStartOfTheLogIsTheFailureOfTheRoutineThat
          unit = open_unit("run.log", "new");
        },
        [&](Status& s) { qvplog(unit, s); }},
+      // A last line without its end runs into the end marker, so that the copy meets the end of the file.
+      {"QVPLOG",
+       [&](Status& s) {
+         qvtlog("<test program>", s);
+         temporary_name = connection(qvlog().unit)->path();
+         ASSERT_EQ(write_line(qvlog().unit, long_line), iostat::ok);
+         ASSERT_EQ(connection(qvlog().unit)->write("partial", 7), iostat::ok);
+         unit = open_unit("run.log", "new");
+       },
+       [&](Status& s) { qvplog(unit, s); }},
+      {"QVCBOP",
+       [&](Status& s) {
+         qvtlog("<test program>", s);
+         qvbas1::arguments = {"-sti", "a.sti"};
+         qvpcml("ZGPROG", s);
+       },
+       [&](Status& s) { qvcbop("<test program>", handler, s); }},
+      {"QVCBOP",
+       [&](Status& s) {
+         qvtlog("<test program>", s);
+         qvbas1::arguments = {"-log", "run.log"};
+         qvpcml("ZGPROG", s);
+       },
+       [&](Status& s) { open_command_line_log("<test program>", handler, false, s); }},
   };
   for (const Case& c : cases) {
     int refused = 0;
