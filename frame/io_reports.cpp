@@ -158,6 +158,12 @@ bool endseq(int unit, std::string_view kind, Status& status) {
 bool write_line(int unit, std::string_view line, const Routine& routine) {
   const int status_value = write_line(unit, line);
   if (status_value == iostat::ok) return true;
+  // A line that the unit's buffer had no memory to hold is the writer's lack of memory, as a read that had no
+  // memory for its record is, and not a write error that asks whether the disk is full.
+  if (status_value == iostat::allocation_failed) {
+    fail_allocation(routine);
+    return false;
+  }
   qvwerr(unit, status_value, routine.status());
   routine.fail_as_reported();
   return false;

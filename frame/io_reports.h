@@ -17,7 +17,8 @@ void qvefer(int unit, int status_value, Status& status);
 // qveofe for an end of file, qvrerr for any other failed read.
 void report_failed_read(int unit, int status_value, Status& status);
 
-// Writes a line as it stands. A failure is reported as the routine's error, and gives false.
+// Writes a line as it stands. A failure is reported as the routine's error (a buffer refused memory as its
+// allocation failure), and gives false.
 [[nodiscard]] bool write_line(int unit, std::string_view line, const Routine& routine);
 
 // Makes the routine fail because the name of the unit's file cannot be had.

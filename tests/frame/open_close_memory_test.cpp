@@ -67,5 +67,52 @@ TEST_F(OpenCloseMemory, EveryRefusalInAnOpeningGoesUpAsALackOfMemory) {
   }
 }
 
+// A unit's buffer that is refused memory while a line is written is a lack of memory, whoever writes the line:
+// the shared line writer of the file writers makes it the writing routine's allocation failure, and the
+// formatter's line writer lets it go up as std::bad_alloc, as it does a refusal of the line itself. Neither is
+// told as a write error that asks whether the disk is full. Every allocation of ten long lines is refused in
+// turn, the buffer's growths among them.
+TEST_F(OpenCloseMemory, ABufferRefusedForALineIsALackOfMemoryNotAWriteError) {
+  const std::string line(70, 'x');
+  for (const bool formatter : {false, true}) {
+    SCOPED_TRACE(formatter ? "qvtow" : "write_line");
+    int failed = 0;
+    for (std::size_t size = 1; size <= 4096; ++size) {
+      SCOPED_TRACE(size);
+      status.clear();
+      const int unit = open_unit("lines.txt", "new");
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        const Routine routine("WRITER", status);
+        for (int k = 0; k < 10 && !status.failed(); ++k) {
+          if (formatter) {
+            qvtow('f', unit, 'x', line, status);
+          } else if (!write_line(unit, line, routine)) {
+            break;
+          }
+        }
+      });
+      const std::string said = take_terminal();
+      Status closing;
+      close_and_free(unit, "delete", closing);
+      if (!refusal.used) continue;
+      EXPECT_THAT(said, Not(HasSubstr("Is the disk full?"))) << said;
+      EXPECT_NE(status.text(), "E-WRITE ERROR");
+      EXPECT_NE(status.text(), "E-WRITE ERROR in QVTOW");
+      if (formatter) {
+        failed += refusal.thrown ? 1 : 0;
+        EXPECT_FALSE(status.failed()) << status.text();
+      } else {
+        EXPECT_FALSE(refusal.thrown);
+        if (!status.failed()) continue;
+        ++failed;
+        EXPECT_EQ(status.text(), "E-Insufficient memory");
+        EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: WRITER)")) << said;
+      }
+    }
+    EXPECT_GT(failed, 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
