@@ -21,14 +21,18 @@ char& stored_policy() { return settings::letter(settings::duplicate_policy); }
 char& stored_occurrence() { return settings::letter(settings::duplicate_occurred); }
 bool duplicates_are_fatal() { return stored_policy() == 'd' || stored_policy() == 'k'; }
 
-void refuse(const Routine& routine, std::string_view reason) {
-  if (!routine.status().failed()) routine.internal_error(reason);
+// True when the reason became the status. An error already in the status stays, and the caller then goes on
+// with the rest of its action, so that the settings are stored all the same.
+bool refuse(const Routine& routine, std::string_view reason) {
+  if (routine.status().failed()) return false;
+  routine.internal_error(reason);
+  return true;
 }
 
 void set_policy(const Routine& routine, char policy, char occurrence) {
   const bool known = std::string_view("dkwi").find(policy) != std::string_view::npos;
   stored_policy() = known ? policy : 'd';
-  if (!known) return refuse(routine, "E-Unexpected DUPFAT value to set");
+  if (!known && refuse(routine, "E-Unexpected DUPFAT value to set")) return;
   dupfil = {};
   if (occurrence == ' ') return;
   stored_occurrence() = occurrence == 'y' ? 'y' : 'n';
@@ -66,7 +70,7 @@ void qvdphs(std::string_view action, char& policy, char& occurrence, int unit, S
     occurrence = stored_occurrence();
     if (std::string_view("dkwi").find(stored_policy()) == std::string_view::npos) {
       stored_policy() = 'd';
-      return refuse(routine, "E-Unexpected value in QVRCON(16:16)");
+      if (refuse(routine, "E-Unexpected value in QVRCON(16:16)")) return;
     }
     if (stored_occurrence() != 'y' && stored_occurrence() != 'n') {
       stored_occurrence() = 'n';

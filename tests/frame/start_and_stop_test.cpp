@@ -1197,6 +1197,41 @@ TEST_F(StartAndStop, DuplicateHeaderPolicyRefusesUnknownLetters) {
   }
 }
 
+// An error already in the status stays, and an unknown letter still falls back without cutting the action
+// short: setting goes on to forget the first file and store the occurrence, and a query still checks the
+// occurrence after the policy.
+TEST_F(StartAndStop, DuplicateHeaderPolicyStoresTheSettingsPastAnEarlierError) {
+  char policy = 'w', unchanged = ' ', occurred = 'y';
+  qvdphs("s", policy, unchanged, 0, status);
+  qvdphs("o", policy, occurred, open_unit("first.har", "new"), status);
+  ASSERT_TRUE(status.blank()) << status.text();
+
+  status = "E-Earlier error";
+  char unknown = 'x', cleared = 'n';
+  qvdphs("s", unknown, cleared, 0, status);
+  EXPECT_EQ(status.text(), "E-Earlier error");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_EQ(settings::letter(settings::duplicate_policy), 'd');
+  EXPECT_EQ(settings::letter(settings::duplicate_occurred), 'n');
+
+  settings::letter(settings::duplicate_policy) = 'z';
+  settings::letter(settings::duplicate_occurred) = 'z';
+  char read_policy = ' ', read_occurrence = ' ';
+  qvdphs("?", read_policy, read_occurrence, 0, status);
+  EXPECT_EQ(status.text(), "E-Earlier error");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_EQ(std::string({read_policy, read_occurrence}), "zz");
+  EXPECT_EQ(settings::letter(settings::duplicate_policy), 'd');
+  EXPECT_EQ(settings::letter(settings::duplicate_occurred), 'n');
+
+  // The first file was forgotten: the warning names the next file with duplicates.
+  status.clear();
+  settings::letter(settings::duplicate_policy) = 'w';
+  qvdphs("o", policy, occurred, open_unit("second.har", "new"), status);
+  EXPECT_EQ(stop(), 0);
+  EXPECT_THAT(terminal(), HasSubstr("First such file is\n second.har\n"));
+}
+
 // The operating-system line of a Windows system names it by its version record; one outside the table, such as
 // version 10.0, gives no line.
 TEST(OperatingSystemLine, WindowsVersionsAreNamedByTheTable) {
