@@ -1613,6 +1613,92 @@ TEST_F(StepSolver, MemoryRefusedForTheReportOnASingularSystemIsTheStepSolversAll
   }
 }
 
+// The lines of the report on a structurally singular system, its names and the messages of the change take
+// memory as they are made. Each allocation of the report refused in turn, with and without the change
+// allowed, is the step solver's allocation failure, with its report and its trace once, and nothing comes out
+// of the report as std::bad_alloc. The system is that of the test above: E2 to E4 hold only x1.
+TEST_F(StepSolver, EveryAllocationOfTheReportOnASingularSystemIsTheStepSolversAllocationFailure) {
+  constexpr int n = 23;
+  std::vector<SystemEntry> kept{{1, 1, 1.0f}, {2, 1, 1.0f}, {3, 1, 1.0f}, {4, 1, 1.0f},
+                                {5, 2, 1.0f}, {5, 3, 1.0f}, {5, 4, 1.0f}, {5, 5, 1.0f}};
+  for (int k = 6; k <= n; ++k) kept.push_back({k, k, 1.0f});
+  std::sort(kept.begin(), kept.end(),
+            [](const SystemEntry& a, const SystemEntry& b) { return a.column < b.column; });
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      reset_all_state();
+      status.clear();
+      describe(n, std::vector<int>(n + 1, 1), std::string(n, 'n') + "s");
+      zgmnz::allmnz2("p", 4 * n, 4 * n, 4 * n, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      e2wk.unit = open_unit("store.e2k", "new", "unformatted");
+      e2wk.open = true;
+      for (const SystemEntry& entry : kept) {
+        ASSERT_EQ(OutputRecord().real(entry.value).integer(entry.row).integer(entry.column).write(e2wk.unit),
+                  iostat::ok);
+      }
+      zgsim_state::info[9] = n - 3;
+      orsng.allowed = allowed;
+      if (allowed) open_solution_file();  // for the headers of the altered equations
+      const Routine routine("ZGSIM", status);
+      routine.fail("E-LHS structurally singular");
+      take_terminal();
+      int lhsnz = static_cast<int>(kept.size());
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { report_structural_singularity(n, lhsnz, true, false, routine); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+// The messages of the report are written under a status of their own, so that a failure to write one does not
+// hide the singularity, and the names of the lines left out are made under another: a LOG file that takes no
+// line fails every message, but the variables and equations are still named on the terminal, and the step
+// ends with the analysis's failure.
+TEST_F(StepSolver, AReportOnASingularSystemThatCannotBeWrittenStillNamesItsLines) {
+  constexpr int n = 23;
+  std::vector<SystemEntry> kept{{1, 1, 1.0f}, {2, 1, 1.0f}, {3, 1, 1.0f}, {4, 1, 1.0f},
+                                {5, 2, 1.0f}, {5, 3, 1.0f}, {5, 4, 1.0f}, {5, 5, 1.0f}};
+  for (int k = 6; k <= n; ++k) kept.push_back({k, k, 1.0f});
+  std::sort(kept.begin(), kept.end(),
+            [](const SystemEntry& a, const SystemEntry& b) { return a.column < b.column; });
+  describe(n, std::vector<int>(n + 1, 1), std::string(n, 'n') + "s");
+  zgmnz::allmnz2("p", 4 * n, 4 * n, 4 * n, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  e2wk.unit = open_unit("store.e2k", "new", "unformatted");
+  e2wk.open = true;
+  for (const SystemEntry& entry : kept) {
+    ASSERT_EQ(OutputRecord().real(entry.value).integer(entry.row).integer(entry.column).write(e2wk.unit),
+              iostat::ok);
+  }
+  zgsim_state::info[9] = n - 3;
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  const Routine routine("ZGSIM", status);
+  routine.fail("E-LHS structurally singular");
+  take_terminal();
+  int lhsnz = static_cast<int>(kept.size());
+  EXPECT_FALSE(report_structural_singularity(n, lhsnz, true, false, routine));
+  const std::string shown = take_terminal();
+  qvslog(false, 0, 'b', status);
+  EXPECT_EQ(status.text(), "E-LHS structurally singular");
+  // Of x2 to x5, the columns of E5, three are left out, and three of E1 to E5, the rows of x1 and E5: each
+  // named on a line of its own (and again in the report of the failed LOG line).
+  for (const char* line : {"\n    x3\n", "\n    x4\n", "\n    x5\n", "\n   E1\n", "\n   E3\n", "\n   E4\n"}) {
+    EXPECT_THAT(shown, HasSubstr(line));
+  }
+}
+
 // With two calculations the first step of the second is solved with the factors of the first one's first step.
 TEST_F(StepSolver, TheFirstStepOfTheSecondCalculationIsSolvedWithTheFirstFactors) {
   dqinc5::dmstsl = 3;
