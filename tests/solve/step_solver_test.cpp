@@ -1427,6 +1427,38 @@ TEST_F(StepSolver, AnEmptyColumnOfTheSystemStopsTheStep) {
   EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
 }
 
+// The report of an empty column makes its lines on the heap. Each allocation refused in turn that falls after
+// the count of the nonzero entries (the line before the check) is written is the step's allocation failure,
+// traced once through the step solver, and never comes out of the step as std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfTheReportOfAnEmptyColumnIsTheStepsAllocationFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    reset_all_state();
+    status.clear();
+    set_up();
+    zgpf1.kpass = context.kpass = 1;
+    zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+    context.fstpas = true;
+    zgprs(context, step, status);
+    fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 2, 1.0f}, {3, 4, -2.0f}});
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgeqb(context, step, options, setup, status); });
+    const std::string shown = take_terminal();
+    if (!refusal.used || shown.find("in the left hand side matrix is") == std::string::npos) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    // A refusal that the writer of a trace line takes on itself leaves that line out and the step's own
+    // failure standing.
+    if (status.text() == "E-One row or column of LHS Matrix has no entries") continue;
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // Allowed by the Command file, the first step solves the modified system instead: the equation that would not
 // be used sets the variable that could not be solved for to zero, and the run does one Euler step.
 TEST_F(StepSolver, AStructurallySingularFirstStepSolvesTheModifiedEquations) {
