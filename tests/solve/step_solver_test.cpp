@@ -589,6 +589,165 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
   }
 }
 
+// The checks of an LU file at the first step write their advice and their notes on the scaling in lines made
+// on the heap, and the factors read back for a redone subinterval their note likewise. Each allocation of
+// these refused in turn is the step solver's allocation failure, traced once, and none comes out as
+// std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfTheChecksOfAnLuFileIsTheStepSolversAllocationFailure) {
+  solve_first_pass_saving_lu_file(true, 1);  // a scaled MA48 file
+  ASSERT_FALSE(status.failed()) << status.text();
+  const auto every_refusal = [&](const char* what, const std::function<void()>& prepare,
+                                 const std::function<void(const Routine&)>& call) {
+    SCOPED_TRACE(what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      prepare();
+      const Routine routine("ZGSIM", status);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { call(routine); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      // Refused for the trace lines of the check's own failure, the memory leaves them out and the failure
+      // standing.
+      if (status.text() == "E-LU from MA48 but asked to use MA28") continue;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  };
+  const auto open_lu_file = [&] {
+    reset_all_state();
+    status.clear();
+    zgun1.envun = new_unit("LU", status);
+    ASSERT_TRUE(opflpn(zgun1.envun, "run.lu4", "old", "header", status));
+  };
+  // Scaling asked for by the file and not by the run, or the other package.
+  every_refusal("the note on the scaling", open_lu_file, [](const Routine& routine) {
+    bool scale_equations = false;
+    check_lu_file(routine, true, scale_equations);
+  });
+  every_refusal("the advice on the package", open_lu_file, [](const Routine& routine) {
+    bool scale_equations = true;
+    check_lu_file(routine, false, scale_equations);
+  });
+  reset_all_state();
+}
+
+// Saving the first step's factors names the new LU file, and the test of a new allocation while an LU file is
+// read (debug switch 129) says so, in lines made on the heap: each allocation of either refused in turn is
+// the step solver's allocation failure, traced once, and none comes out as std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfSavingAndOfReadingAnLuFileIsTheStepSolversAllocationFailure) {
+  set_up();
+  const QuietOpenings quiet;
+  save_lu_file("run.lu4");
+  solve_pass(1, 1, 100.0f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const int lhsnz = zgmnz::eqnz;
+  bool need_room = false, refactorise = false;
+  struct Case {
+    const char* what;
+    std::function<void(std::size_t)> prepare;
+    std::function<void(const Routine&)> call;
+  };
+  const std::vector<Case> cases{
+      {"saving",
+       [&](std::size_t size) {
+         // The unit of the save before, closed by it or not, goes back to the pool.
+         Status closed;
+         if (zgun1.saveun != 0) close_and_free(zgun1.saveun, "keep", closed);
+         save_lu_file("again" + std::to_string(size) + ".lu4");
+       },
+       [&](const Routine& routine) { yarv::save_lu_file(routine, dqinc1::totrow, true, false); }},
+      {"reading",
+       [&](std::size_t) {
+         // The units of the read before go back to the pool.
+         Status closed;
+         for (const int unit : {zgun1.envun, zgun1.eqsun}) {
+           if (unit != 0) close_and_free(unit, "keep", closed);
+         }
+         read_lu_file("run.lu4");
+         zgmnz::numnwalnz = 0;
+       },
+       [&](const Routine& routine) {
+         load_lu_factors(routine, dqinc1::totrow, lhsnz, 1, true, false, true, need_room, refactorise);
+       }},
+  };
+  zgdebg::debg(129) = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      c.prepare(size);
+      ASSERT_FALSE(status.failed()) << status.text();
+      const Routine routine("ZGSIM", status);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.call(routine); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+      // The writer of the file's checksums reads its headers back first, and takes memory refused there for a
+      // file it cannot read: its own failure, not one of the step solver's lines.
+      if (status.text() == "E-Checksums of a file that cannot be read or has them") continue;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+    }
+    EXPECT_GT(refused, 0);
+  }
+  zgdebg::debg(129) = false;
+  reset_all_state();
+}
+
+// The same for the notes of the factors (and with MA28 of the kept left-hand side) that a redone subinterval
+// reads back from the PWK file, where the first attempt kept them (read again for each refusal: reading
+// changes nothing on the file), with either package.
+TEST_F(StepSolver, EveryAllocationOfTheFactorsReadBackForARedoIsTheStepSolversAllocationFailure) {
+  for (const bool use48 : {true, false}) {
+    SCOPED_TRACE(use48 ? "MA48" : "MA28");
+    reset_all_state();
+    status.clear();
+    set_up();
+    options.use_ma48 = use48;
+    first_attempt_kept_for_a_redo();
+    ASSERT_FALSE(status.failed()) << status.text();
+    const int entries = first_step_pivot_entries();
+    const auto load = [&](const Routine& routine) {
+      if (use48) {
+        load_first_step_factors(routine, dqinc1::totrow, entries, false);
+      } else {
+        load_first_step_factors28(routine, dqinc1::totrow, false);
+      }
+    };
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      const Routine routine("ZGSIM", status);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { load(routine); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+    status.clear();
+    load(Routine("ZGSIM", status));
+    EXPECT_TRUE(status.blank()) << status.text();
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr(" (Read LU decomposition from PWK file.)"));
+    EXPECT_EQ(shown.find(" (Read LHS from PWK file.)") != std::string::npos, !use48);
+  }
+  reset_all_state();
+}
+
 // The scaling that the factors of an LU file were made with holds for the later steps of the run as well,
 // whatever the Command file asked for: the steps of a run from the file are scaled as those of the run that
 // wrote it. The scale factors are set to 1 before the second step, which finds them anew only when it scales.
