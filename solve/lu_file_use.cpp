@@ -414,6 +414,12 @@ bool read_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
   const int pwk = zgun1.pwkun;
   qvrew(pwk, routine.status());
   if (routine.failed()) return false;
+  // An LU file of this program keeps, beside the factors, the map of the step's entries into them (written by
+  // the first run, read by fqrlu). With the map the pivot structure of this step and the pivot information
+  // from the file are written as after an analysis, so that the later steps refactorise with the file's
+  // pivots as the run that wrote the file did with its own, and give its results; bare headers in their place
+  // would make every later step of a run from the file analyse afresh, with other pivots. A file without the
+  // map gets the bare headers, and its later steps analyse afresh.
   if (!with_map) {
     // Without the map the later steps analyse afresh.
     for (const std::string_view header : {"LH1 ", "PIV1", "LH2 "}) {
