@@ -75,14 +75,20 @@ bool lu_package_fits(const Routine& routine, bool use48, bool package_needed = t
 
 void check_lu_file_package(bool use48, Status& status) {
   const Routine routine("ZGSIM", status);
-  if (!lu_package_fits(routine, use48, false)) return;
+  // The advice is written in lines made on the heap: memory refused for one is the allocation failure of the
+  // step solver, whose check this is, with its trace.
+  bool fits = false;
+  with_work_arrays(routine, [&] { fits = lu_package_fits(routine, use48, false); });
+  if (!fits) return;
   // The readers that follow find their headers from the start of the file.
   qvrew(zgun1.envun, status);
   if (routine.failed()) return;
   routine.trace();
 }
 
-bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations) {
+namespace {
+
+bool lu_file_fits(const Routine& routine, bool use48, bool& scale_equations) {
   if (!lu_package_fits(routine, use48)) return false;
   const int unit = zgun1.envun;
   qvrew(unit, routine.status());
@@ -105,6 +111,16 @@ bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations) {
   }
   scale_equations = scaled;
   return !routine.failed();
+}
+
+}  // namespace
+
+bool check_lu_file(const Routine& routine, bool use48, bool& scale_equations) {
+  // The advice and the notes on the scaling are written in lines made on the heap: memory refused for one is
+  // the step's allocation failure, with its trace.
+  bool fits = false;
+  with_work_arrays(routine, [&] { fits = lu_file_fits(routine, use48, scale_equations); });
+  return fits && !routine.failed();
 }
 
 namespace {
@@ -247,10 +263,10 @@ void give_up_lu_file(const Routine& routine, const PreparedLhs& lhs, bool scale_
 
 }  // namespace
 
-bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool use48, bool scale_equations,
+namespace {
+
+bool read_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool use48, bool scale_equations,
                      bool reuse, bool& need_room, bool& refactorise) {
-  need_room = false;
-  refactorise = false;
   // The step solver asks only at that pass, so another is a fault of the program.
   if (zgpf1.ksint != 1 || zgpf1.kmstsl != 1 || pass != 1) {
     routine.internal_error("E-USELU should not be true");
@@ -398,6 +414,12 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
   const int pwk = zgun1.pwkun;
   qvrew(pwk, routine.status());
   if (routine.failed()) return false;
+  // An LU file of this program keeps, beside the factors, the map of the step's entries into them (written by
+  // the first run, read by fqrlu). With the map the pivot structure of this step and the pivot information
+  // from the file are written as after an analysis, so that the later steps refactorise with the file's
+  // pivots as the run that wrote the file did with its own, and give its results; bare headers in their place
+  // would make every later step of a run from the file analyse afresh, with other pivots. A file without the
+  // map gets the bare headers, and its later steps analyse afresh.
   if (!with_map) {
     // Without the map the later steps analyse afresh.
     for (const std::string_view header : {"LH1 ", "PIV1", "LH2 "}) {
@@ -419,7 +441,26 @@ bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool us
   return !routine.failed();
 }
 
-void save_lu_file(const Routine& routine, int n, bool use48, bool scale_equations) {
+}  // namespace
+
+bool load_lu_factors(const Routine& routine, int n, int lhsnz, int pass, bool use48, bool scale_equations,
+                     bool reuse, bool& need_room, bool& refactorise) {
+  need_room = false;
+  refactorise = false;
+  // The notes and warnings of the reading are lines made on the heap: memory refused for one is the step's
+  // allocation failure, with its trace, and neither a new cycle nor a factorisation follows.
+  bool loaded = false;
+  with_work_arrays(routine, [&] {
+    loaded = read_lu_factors(routine, n, lhsnz, pass, use48, scale_equations, reuse, need_room, refactorise);
+  });
+  if (!routine.failed()) return loaded;
+  need_room = refactorise = false;
+  return false;
+}
+
+namespace {
+
+void write_lu_file(const Routine& routine, int n, bool use48, bool scale_equations) {
   const int unit = zgun1.saveun;
   // The count of factors goes to the writer in the second word: for MA48 INFO(4) of the last factorisation, in a
   // pair of its own rather than in IDISP of ma28g, which belongs to the MA28 routines: a run that compares the
@@ -436,6 +477,14 @@ void save_lu_file(const Routine& routine, int n, bool use48, bool scale_equation
   clseq(unit, "keep", routine.status());
   if (routine.failed()) return;
   zglg1.savelu = false;
+}
+
+}  // namespace
+
+void save_lu_file(const Routine& routine, int n, bool use48, bool scale_equations) {
+  // The line that names the new file is made on the heap: memory refused for it is the step's allocation
+  // failure, with its trace.
+  with_work_arrays(routine, [&] { write_lu_file(routine, n, use48, scale_equations); });
 }
 
 }  // namespace yarv

@@ -23,7 +23,10 @@ void fqrsos(int n, std::span<float> b, std::span<const float> y, std::span<float
   // b is in the order of the equations, scaled by equation before the solve, so b(i) loses rscal(i) with
   // either LU package (not the factor of the store's row KEEP(i)).
   for (int i = 1; i <= n; ++i) b[static_cast<std::size_t>(i - 1)] /= dqinc5::rscal(i);
-  routine.say(R"(\n [Above relates to scaled problem, below to original.])");
+  // The line is made on the heap: memory refused for it is this routine's allocation failure, and the entries
+  // are scaled again all the same. The check itself reports a lack of memory of its own.
+  with_work_arrays(routine,
+                   [&] { routine.say(R"(\n [Above relates to scaled problem, below to original.])"); });
   if (!routine.failed()) fqrsid(n, true, "Cumulative solution", b, y, r, keep, transposed, echo, status);
   // The entries are scaled again even when the check failed, so that the factors still fit them.
   scale(false);

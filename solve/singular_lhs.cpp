@@ -32,9 +32,28 @@ namespace {
 // The right-hand side of each altered equation, which the modified system gives its paired variable.
 constexpr float kAlteredValue = 0.0f;
 
-void reference_15_2() {
+// A failure of a callee that worked under a status of its own, made the routine's: it replaces the failure
+// that the status holds (the analysis's), and the routine's trace line follows the callee's.
+void take_failure(const Routine& routine, const Status& failure) {
+  routine.status().clear();
+  routine.trace();
+  routine.status() = failure.text();
+  routine.trace();
+}
+
+// A manual reference of the report. It is written under a status of its own, so that a failure to write it
+// does not hide the singularity; but memory refused for it, which the reference has reported, is the step's
+// allocation failure, as memory refused for the report's lines and names is.
+bool reference(const Routine& routine, std::string_view topic, std::string_view text) {
   Status own;
-  qvmanref::manreftt("qvd3.15.2", "[See section 15.2 of QVD-3.]", own);
+  qvmanref::manreftt(topic, text, own);
+  if (own.text() != "E-Insufficient memory") return true;
+  take_failure(routine, own);
+  return false;
+}
+
+bool reference_15_2(const Routine& routine) {
+  return reference(routine, "qvd3.15.2", "[See section 15.2 of QVD-3.]");
 }
 
 // The prepared left-hand side, as it was kept on the E2K file before the analysis, by columns.
@@ -182,7 +201,7 @@ bool modify_equations(const Routine& routine, int n, int& lhsnz, const std::vect
 }
 
 // The run does exactly one Euler step with the modified equations.
-void change_run_to_one_step(const Routine& routine, int deficiency, int lhsnz) {
+bool change_run_to_one_step(const Routine& routine, int deficiency, int lhsnz) {
   orsng.modified = true;
   zgpf1.npass = 1;
   dqinc1::method = "euler";
@@ -199,23 +218,21 @@ void change_run_to_one_step(const Routine& routine, int deficiency, int lhsnz) {
               "  attempt to solve the modified system");
   routine.say(R"(\n Hopefully the solution to this modified system will\n%t.)",
               "  assist you to find the cause of the singularity");
-  reference_15_2();
+  if (routine.failed() || !reference_15_2(routine)) return false;
   routine.say(R"(\n Note that program will only do one step and then stop.)");
   if (cplog1.approx_run) {
     routine.say(R"( [This step will be the first step of the approximate \n%t.])", "   complementarity run");
   }
+  return !routine.failed();
 }
 
-}  // namespace
-
-bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bool transposed,
-                                   const Routine& routine) {
+// The report and the change, which report_structural_singularity guards against a lack of memory.
+bool report_and_modify(int n, int& lhsnz, bool first_step_of_run, bool transposed, const Routine& routine) {
   const int rank = zgsim_state::info[9];
   const int deficiency = n - rank;
-  Status own;
   tell(R"(\n Structural rank is %i. Hence rank deficiency is %i.)", rank, deficiency);
-  qvmanref::manreftt("qvd3.15.1", "[See section 15.1 of QVD-3.]", own);
-  reference_15_2();
+  if (!reference(routine, "qvd3.15.1", "[See section 15.1 of QVD-3.]") || !reference_15_2(routine))
+    return false;
 
   // The MA48 analyse that finds the structural rank short returns before it writes its row and column orders
   // into KEEP, so the columns and rows left out cannot be read from there: they are found from the left-hand
@@ -225,30 +242,31 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
   // The two lists of names. A name is a variable or an equation with at most seven elements, so it never
   // needs more than the 128 characters to which the Solution file's lists cut it.
   std::vector<std::string> variables, equations;
-  // The lines left out and their names take memory as they are found. The status holds the analysis's
-  // failure, which the allocation report would not take, so memory refused for them replaces that failure by
-  // this routine's allocation failure, with its report and trace, and nothing is modified.
-  bool found = false;
-  try {
-    std::vector<std::vector<int>> rows_of;
-    // The deficiency is 0 when MA28 found a block structurally singular while factorising it, after its block
-    // form had matched every line and given the full rank: no line is then left out, and none is named.
-    if (deficiency > 0 && kept_columns(n, lhsnz, rows_of)) unmatched_lines(n, rows_of, columns, rows);
-    if (deficiency > 0 && !columns.empty()) {
-      if (transposed) std::swap(columns, rows);
-      for (const int column : columns) {
-        variables.push_back(eqdvlh(column, dqinc1::endcmp.slice(1, dqinc1::numcvc),
-                                   dqinc5::endlst.slice(1, dqinc5::tndlst), true, own));
+  std::vector<std::vector<int>> rows_of;
+  // The deficiency is 0 when MA28 found a block structurally singular while factorising it, after its block
+  // form had matched every line and given the full rank: no line is then left out, and none is named.
+  if (deficiency > 0 && kept_columns(n, lhsnz, rows_of)) unmatched_lines(n, rows_of, columns, rows);
+  if (deficiency > 0 && !columns.empty()) {
+    if (transposed) std::swap(columns, rows);
+    // Each name is made under a status of its own, not under the one of the report's messages: a message
+    // that could not be written must not leave the names unmade. A name that cannot be made (memory refused
+    // for it, which the namer has reported) ends the report with the namer's failure.
+    Status naming;
+    for (const int column : columns) {
+      variables.push_back(eqdvlh(column, dqinc1::endcmp.slice(1, dqinc1::numcvc),
+                                 dqinc5::endlst.slice(1, dqinc5::tndlst), true, naming));
+      if (naming.failed()) {
+        take_failure(routine, naming);
+        return false;
       }
-      for (const int row : rows) equations.push_back(qveqn0(row, true, true, own));
     }
-    found = true;
-  } catch (const std::bad_alloc&) {
-  }
-  if (!found) {
-    routine.status().clear();
-    fail_allocation(routine);
-    return false;
+    for (const int row : rows) {
+      equations.push_back(qveqn0(row, true, true, naming));
+      if (naming.failed()) {
+        take_failure(routine, naming);
+        return false;
+      }
+    }
   }
   // The lines are unknown only when the kept LHS cannot be read back from this run's own work file, or with a
   // deficiency of 0: no names are then listed, and the step ends with the analysis's failure or, where the
@@ -257,7 +275,7 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
     if (deficiency > 1) {
       tell(R"( If the equations were used to solve for the other\x\n  %i endogenous variables, then it would not be possible\x\n  to solve for the following %i variables.)",
            rank, deficiency);
-      reference_15_2();
+      if (!reference_15_2(routine)) return false;
       for (const std::string& name : variables) tell("   %t", name);
       tell(R"(\n The following %i equations would not be used.)", deficiency);
       for (const std::string& name : equations) tell("  %t", name);
@@ -265,7 +283,7 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
       // Both lists are filled or neither: a square system leaves as many rows unmatched as columns.
       tell(R"(\n If the equations were used to solve for the other\x\n  %i endogenous variables, then it would not be possible\x\n  to solve for variable "%t".\n%t\n)",
            rank, variables.front(), "");
-      reference_15_2();
+      if (!reference_15_2(routine)) return false;
       tell(R"( Equation "%t" would not be used.\n)", equations.front());
     }
   }
@@ -278,13 +296,29 @@ bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bo
   if (!orsng.allowed) {
     tell(R"(\n \%\% LHS Matrix is structurally singular. If you would\x\n  like this program to attempt to solve modified\x\n  equations, put the statement\n%t\n%t.)",
          R"(   "structurally singular solve modified equations = yes ;")", "  into your Command file and run again");
-    reference_15_2();
+    reference_15_2(routine);
     return false;
   }
   routine.status().clear();
   if (!modify_equations(routine, n, lhsnz, columns, rows, variables, equations, transposed)) return false;
-  change_run_to_one_step(routine, deficiency, lhsnz);
-  return !routine.failed();
+  return change_run_to_one_step(routine, deficiency, lhsnz);
+}
+
+}  // namespace
+
+bool report_structural_singularity(int n, int& lhsnz, bool first_step_of_run, bool transposed,
+                                   const Routine& routine) {
+  // The lines of the report, the lines left out and their names take memory as they are made. The status
+  // holds the analysis's failure, which the allocation report would not take, so memory refused for any of
+  // them replaces that failure by this routine's allocation failure, with its report and trace; refused
+  // before the change, nothing is modified.
+  try {
+    return report_and_modify(n, lhsnz, first_step_of_run, transposed, routine);
+  } catch (const std::bad_alloc&) {
+    routine.status().clear();
+    fail_allocation(routine);
+    return false;
+  }
 }
 
 }  // namespace yarv

@@ -748,7 +748,9 @@ void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& sta
 
 namespace yarv {
 
-void load_first_step_factors(const Routine& routine, int n, int lhsnz, bool scaled) {
+namespace {
+
+void read_first_step_factors(const Routine& routine, int n, int lhsnz, bool scaled) {
   Status& status = routine.status();
   int rows = 0;
   // Read by the reader of every pivot section, which also checks the count of the map against the entries of
@@ -764,6 +766,14 @@ void load_first_step_factors(const Routine& routine, int n, int lhsnz, bool scal
   tsteqi(r1r1bd(unit, "MMNZ1", zgmnz::eqcoef, 1, status), rows, "E 1 8431", status);
   if (routine.failed()) return;
   read_factor_scales(routine, unit, n, scaled);
+}
+
+}  // namespace
+
+void load_first_step_factors(const Routine& routine, int n, int lhsnz, bool scaled) {
+  // The note on the factors read is a line made on the heap: memory refused for it is the step's allocation
+  // failure, with its trace.
+  with_work_arrays(routine, [&] { read_first_step_factors(routine, n, lhsnz, scaled); });
 }
 
 }  // namespace yarv

@@ -372,7 +372,9 @@ void write_ma28_pivot_records(const Routine& routine, bool first_pass, int n, bo
   if (first_pass && !OutputRecord().text("PIV2").write(unit, routine)) return;
 }
 
-void load_first_step_factors28(const Routine& routine, int n, bool scaled) {
+namespace {
+
+void read_first_step_factors28(const Routine& routine, int n, bool scaled) {
   Status& status = routine.status();
   const int unit = zgun1.pwkun;
   qvrew(unit, status);
@@ -432,6 +434,14 @@ void load_first_step_factors28(const Routine& routine, int n, bool scaled) {
   tsteqi(r1i1bd(unit, "MMNZ", zgmnz::eqrow, copy_row_start, status), c, "E 1 8435", status);
   if (routine.failed()) return;
   routine.say(" (Read LHS from PWK file.)");
+}
+
+}  // namespace
+
+void load_first_step_factors28(const Routine& routine, int n, bool scaled) {
+  // The notes on what was read are lines made on the heap: memory refused for one is the step's allocation
+  // failure, with its trace.
+  with_work_arrays(routine, [&] { read_first_step_factors28(routine, n, scaled); });
 }
 
 void report_ma28_blocks(const Routine& routine, int n, int lhsnz) {

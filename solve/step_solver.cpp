@@ -150,15 +150,22 @@ void check_structure(const Routine& routine) {
   const MatrixStructure empty = eqrcz2(dqinc1::totrow, dqinc1::totrow, "lhs", routine.status());
   if (routine.failed()) return;
   if (empty.empty_rows == 0 && empty.empty_columns == 0) return;
-  routine.say(R"(\n  The LHS Matrix must be structurally singular because\x\n   at least one row or column contains no entries.)");
-  for (const auto& [topic, text] : {std::pair{"qvd1.2.13.2", "[See section 2.13.2 of QVD-1.]"},
-                                    std::pair{"qvd3.15.1", "[See section 15.1 of QVD-3.]"},
-                                    std::pair{"qvd3.15.2", "[See section 15.2 of QVD-3.]"}}) {
-    if (!routine.failed()) qvmanref::manreftt(topic, text, routine.status());
-  }
-  routine.say(R"(  See above for detailed information about the row(s)\x   and/or column(s) which show these problems.)");
-  zgsin1.singular = true;
-  if (!routine.failed()) routine.fail("E-One row or column of LHS Matrix has no entries");
+  // The lines of the report are made on the heap: memory refused for one ends the step as its allocation
+  // failure, with its trace, as a failed write does. Refused for the trace line of the step's own failure, it
+  // leaves that line out and the failure standing.
+  with_work_arrays(routine, [&] {
+    routine.say(
+        R"(\n  The LHS Matrix must be structurally singular because\x\n   at least one row or column contains no entries.)");
+    for (const auto& [topic, text] : {std::pair{"qvd1.2.13.2", "[See section 2.13.2 of QVD-1.]"},
+                                      std::pair{"qvd3.15.1", "[See section 15.1 of QVD-3.]"},
+                                      std::pair{"qvd3.15.2", "[See section 15.2 of QVD-3.]"}}) {
+      if (!routine.failed()) qvmanref::manreftt(topic, text, routine.status());
+    }
+    routine.say(
+        R"(  See above for detailed information about the row(s)\x   and/or column(s) which show these problems.)");
+    zgsin1.singular = true;
+    if (!routine.failed()) routine.fail("E-One row or column of LHS Matrix has no entries");
+  });
 }
 
 // The left-hand side in the form the LU routines take: the endogenous columns, sorted by columns.

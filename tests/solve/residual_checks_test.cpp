@@ -342,5 +342,53 @@ TEST_F(ResidualChecks, WorkVectorsThatCannotBeHadAreAnAllocationFailure) {
   }
 }
 
+// Every message of the check, with its debug traces, the names of its equations and the echoed summary, takes
+// memory as it is made. Each allocation refused in turn, of the check and of the check on the unscaled
+// problem around it, is the allocation failure of the routine that made it, traced once under its name, and
+// no std::bad_alloc leaves either; the unscaled check leaves the store scaled as it found it.
+TEST_F(TwelveRows, EveryAllocationOfTheReportedCheckIsItsOwnFailure) {
+  for (const int k : {99, 225, 226}) zgdebg::debg(k) = true;
+  dqinc5::all_scal(12, status);
+  for (int i = 1; i <= 12; ++i) dqinc5::rscal(i) = dqinc5::cscal(i) = 2.0f;
+  for (const bool unscaled : {false, true}) {
+    SCOPED_TRACE(unscaled ? "FQRSOS" : "FQRSID");
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      for (int i = 1; i <= 12; ++i) zgmnz::eqcoef(i) = 1.0f;
+      std::vector<float> rhs(12, 1.0f);
+      const std::vector<float> y(12, 0.5f);
+      r.assign(12, 0.0f);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        if (unscaled) {
+          fqrsos(12, rhs, y, r, keep, false, true, status);
+        } else {
+          fqrsid(12, true, "Cumulative solution", rhs, y, r, keep, false, true, status);
+        }
+      });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      // Under the unscaled check a failure of its own is traced by it alone, one of the inner check by both.
+      const int inner = occurrences(said, "(ERROR RETURN FROM ROUTINE: FQRSID)");
+      if (unscaled) {
+        EXPECT_LE(inner, 1) << said;
+      } else {
+        EXPECT_EQ(inner, 1) << said;
+      }
+      if (unscaled) {
+        EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: FQRSOS)"), 1) << said;
+        for (int i = 1; i <= 12; ++i) EXPECT_EQ(zgmnz::eqcoef(i), 1.0f) << i;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+  zgdebg::reset();
+}
+
 }  // namespace
 }  // namespace yarv::test

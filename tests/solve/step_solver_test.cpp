@@ -589,6 +589,165 @@ TEST_F(StepSolver, AnLuFileSavedAtTheFirstStepIsReadInsteadOfFactorising) {
   }
 }
 
+// The checks of an LU file at the first step write their advice and their notes on the scaling in lines made
+// on the heap, and the factors read back for a redone subinterval their note likewise. Each allocation of
+// these refused in turn is the step solver's allocation failure, traced once, and none comes out as
+// std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfTheChecksOfAnLuFileIsTheStepSolversAllocationFailure) {
+  solve_first_pass_saving_lu_file(true, 1);  // a scaled MA48 file
+  ASSERT_FALSE(status.failed()) << status.text();
+  const auto every_refusal = [&](const char* what, const std::function<void()>& prepare,
+                                 const std::function<void(const Routine&)>& call) {
+    SCOPED_TRACE(what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      prepare();
+      const Routine routine("ZGSIM", status);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { call(routine); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      // Refused for the trace lines of the check's own failure, the memory leaves them out and the failure
+      // standing.
+      if (status.text() == "E-LU from MA48 but asked to use MA28") continue;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  };
+  const auto open_lu_file = [&] {
+    reset_all_state();
+    status.clear();
+    zgun1.envun = new_unit("LU", status);
+    ASSERT_TRUE(opflpn(zgun1.envun, "run.lu4", "old", "header", status));
+  };
+  // Scaling asked for by the file and not by the run, or the other package.
+  every_refusal("the note on the scaling", open_lu_file, [](const Routine& routine) {
+    bool scale_equations = false;
+    check_lu_file(routine, true, scale_equations);
+  });
+  every_refusal("the advice on the package", open_lu_file, [](const Routine& routine) {
+    bool scale_equations = true;
+    check_lu_file(routine, false, scale_equations);
+  });
+  reset_all_state();
+}
+
+// Saving the first step's factors names the new LU file, and the test of a new allocation while an LU file is
+// read (debug switch 129) says so, in lines made on the heap: each allocation of either refused in turn is
+// the step solver's allocation failure, traced once, and none comes out as std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfSavingAndOfReadingAnLuFileIsTheStepSolversAllocationFailure) {
+  set_up();
+  const QuietOpenings quiet;
+  save_lu_file("run.lu4");
+  solve_pass(1, 1, 100.0f);
+  ASSERT_FALSE(status.failed()) << status.text();
+  const int lhsnz = zgmnz::eqnz;
+  bool need_room = false, refactorise = false;
+  struct Case {
+    const char* what;
+    std::function<void(std::size_t)> prepare;
+    std::function<void(const Routine&)> call;
+  };
+  const std::vector<Case> cases{
+      {"saving",
+       [&](std::size_t size) {
+         // The unit of the save before, closed by it or not, goes back to the pool.
+         Status closed;
+         if (zgun1.saveun != 0) close_and_free(zgun1.saveun, "keep", closed);
+         save_lu_file("again" + std::to_string(size) + ".lu4");
+       },
+       [&](const Routine& routine) { yarv::save_lu_file(routine, dqinc1::totrow, true, false); }},
+      {"reading",
+       [&](std::size_t) {
+         // The units of the read before go back to the pool.
+         Status closed;
+         for (const int unit : {zgun1.envun, zgun1.eqsun}) {
+           if (unit != 0) close_and_free(unit, "keep", closed);
+         }
+         read_lu_file("run.lu4");
+         zgmnz::numnwalnz = 0;
+       },
+       [&](const Routine& routine) {
+         load_lu_factors(routine, dqinc1::totrow, lhsnz, 1, true, false, true, need_room, refactorise);
+       }},
+  };
+  zgdebg::debg(129) = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      c.prepare(size);
+      ASSERT_FALSE(status.failed()) << status.text();
+      const Routine routine("ZGSIM", status);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.call(routine); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+      // The writer of the file's checksums reads its headers back first, and takes memory refused there for a
+      // file it cannot read: its own failure, not one of the step solver's lines.
+      if (status.text() == "E-Checksums of a file that cannot be read or has them") continue;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+    }
+    EXPECT_GT(refused, 0);
+  }
+  zgdebg::debg(129) = false;
+  reset_all_state();
+}
+
+// The same for the notes of the factors (and with MA28 of the kept left-hand side) that a redone subinterval
+// reads back from the PWK file, where the first attempt kept them (read again for each refusal: reading
+// changes nothing on the file), with either package.
+TEST_F(StepSolver, EveryAllocationOfTheFactorsReadBackForARedoIsTheStepSolversAllocationFailure) {
+  for (const bool use48 : {true, false}) {
+    SCOPED_TRACE(use48 ? "MA48" : "MA28");
+    reset_all_state();
+    status.clear();
+    set_up();
+    options.use_ma48 = use48;
+    first_attempt_kept_for_a_redo();
+    ASSERT_FALSE(status.failed()) << status.text();
+    const int entries = first_step_pivot_entries();
+    const auto load = [&](const Routine& routine) {
+      if (use48) {
+        load_first_step_factors(routine, dqinc1::totrow, entries, false);
+      } else {
+        load_first_step_factors28(routine, dqinc1::totrow, false);
+      }
+    };
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      const Routine routine("ZGSIM", status);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { load(routine); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+    status.clear();
+    load(Routine("ZGSIM", status));
+    EXPECT_TRUE(status.blank()) << status.text();
+    const std::string shown = terminal();
+    EXPECT_THAT(shown, HasSubstr(" (Read LU decomposition from PWK file.)"));
+    EXPECT_EQ(shown.find(" (Read LHS from PWK file.)") != std::string::npos, !use48);
+  }
+  reset_all_state();
+}
+
 // The scaling that the factors of an LU file were made with holds for the later steps of the run as well,
 // whatever the Command file asked for: the steps of a run from the file are scaled as those of the run that
 // wrote it. The scale factors are set to 1 before the second step, which finds them anew only when it scales.
@@ -1427,6 +1586,38 @@ TEST_F(StepSolver, AnEmptyColumnOfTheSystemStopsTheStep) {
   EXPECT_THAT(output, Not(HasSubstr("[Calling MA48AG")));
 }
 
+// The report of an empty column makes its lines on the heap. Each allocation refused in turn that falls after
+// the count of the nonzero entries (the line before the check) is written is the step's allocation failure,
+// traced once through the step solver, and never comes out of the step as std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfTheReportOfAnEmptyColumnIsTheStepsAllocationFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    reset_all_state();
+    status.clear();
+    set_up();
+    zgpf1.kpass = context.kpass = 1;
+    zgpf1.nsteps = zgpf1.npass = context.npass = 1;
+    context.fstpas = true;
+    zgprs(context, step, status);
+    fill({{1, 1, 2.0f}, {1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 2, 1.0f}, {3, 4, -2.0f}});
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgeqb(context, step, options, setup, status); });
+    const std::string shown = take_terminal();
+    if (!refusal.used || shown.find("in the left hand side matrix is") == std::string::npos) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    // A refusal that the writer of a trace line takes on itself leaves that line out and the step's own
+    // failure standing.
+    if (status.text() == "E-One row or column of LHS Matrix has no entries") continue;
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // Allowed by the Command file, the first step solves the modified system instead: the equation that would not
 // be used sets the variable that could not be solved for to zero, and the run does one Euler step.
 TEST_F(StepSolver, AStructurallySingularFirstStepSolvesTheModifiedEquations) {
@@ -1610,6 +1801,92 @@ TEST_F(StepSolver, MemoryRefusedForTheReportOnASingularSystemIsTheStepSolversAll
     EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
     EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
     EXPECT_THAT(shown, Not(HasSubstr("Have modified the")));
+  }
+}
+
+// The lines of the report on a structurally singular system, its names and the messages of the change take
+// memory as they are made. Each allocation of the report refused in turn, with and without the change
+// allowed, is the step solver's allocation failure, with its report and its trace once, and nothing comes out
+// of the report as std::bad_alloc. The system is that of the test above: E2 to E4 hold only x1.
+TEST_F(StepSolver, EveryAllocationOfTheReportOnASingularSystemIsTheStepSolversAllocationFailure) {
+  constexpr int n = 23;
+  std::vector<SystemEntry> kept{{1, 1, 1.0f}, {2, 1, 1.0f}, {3, 1, 1.0f}, {4, 1, 1.0f},
+                                {5, 2, 1.0f}, {5, 3, 1.0f}, {5, 4, 1.0f}, {5, 5, 1.0f}};
+  for (int k = 6; k <= n; ++k) kept.push_back({k, k, 1.0f});
+  std::sort(kept.begin(), kept.end(),
+            [](const SystemEntry& a, const SystemEntry& b) { return a.column < b.column; });
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      reset_all_state();
+      status.clear();
+      describe(n, std::vector<int>(n + 1, 1), std::string(n, 'n') + "s");
+      zgmnz::allmnz2("p", 4 * n, 4 * n, 4 * n, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      e2wk.unit = open_unit("store.e2k", "new", "unformatted");
+      e2wk.open = true;
+      for (const SystemEntry& entry : kept) {
+        ASSERT_EQ(OutputRecord().real(entry.value).integer(entry.row).integer(entry.column).write(e2wk.unit),
+                  iostat::ok);
+      }
+      zgsim_state::info[9] = n - 3;
+      orsng.allowed = allowed;
+      if (allowed) open_solution_file();  // for the headers of the altered equations
+      const Routine routine("ZGSIM", status);
+      routine.fail("E-LHS structurally singular");
+      take_terminal();
+      int lhsnz = static_cast<int>(kept.size());
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { report_structural_singularity(n, lhsnz, true, false, routine); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+// The messages of the report are written under a status of their own, so that a failure to write one does not
+// hide the singularity, and the names of the lines left out are made under another: a LOG file that takes no
+// line fails every message, but the variables and equations are still named on the terminal, and the step
+// ends with the analysis's failure.
+TEST_F(StepSolver, AReportOnASingularSystemThatCannotBeWrittenStillNamesItsLines) {
+  constexpr int n = 23;
+  std::vector<SystemEntry> kept{{1, 1, 1.0f}, {2, 1, 1.0f}, {3, 1, 1.0f}, {4, 1, 1.0f},
+                                {5, 2, 1.0f}, {5, 3, 1.0f}, {5, 4, 1.0f}, {5, 5, 1.0f}};
+  for (int k = 6; k <= n; ++k) kept.push_back({k, k, 1.0f});
+  std::sort(kept.begin(), kept.end(),
+            [](const SystemEntry& a, const SystemEntry& b) { return a.column < b.column; });
+  describe(n, std::vector<int>(n + 1, 1), std::string(n, 'n') + "s");
+  zgmnz::allmnz2("p", 4 * n, 4 * n, 4 * n, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  e2wk.unit = open_unit("store.e2k", "new", "unformatted");
+  e2wk.open = true;
+  for (const SystemEntry& entry : kept) {
+    ASSERT_EQ(OutputRecord().real(entry.value).integer(entry.row).integer(entry.column).write(e2wk.unit),
+              iostat::ok);
+  }
+  zgsim_state::info[9] = n - 3;
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  const Routine routine("ZGSIM", status);
+  routine.fail("E-LHS structurally singular");
+  take_terminal();
+  int lhsnz = static_cast<int>(kept.size());
+  EXPECT_FALSE(report_structural_singularity(n, lhsnz, true, false, routine));
+  const std::string shown = take_terminal();
+  qvslog(false, 0, 'b', status);
+  EXPECT_EQ(status.text(), "E-LHS structurally singular");
+  // Of x2 to x5, the columns of E5, three are left out, and three of E1 to E5, the rows of x1 and E5: each
+  // named on a line of its own (and again in the report of the failed LOG line).
+  for (const char* line : {"\n    x3\n", "\n    x4\n", "\n    x5\n", "\n   E1\n", "\n   E3\n", "\n   E4\n"}) {
+    EXPECT_THAT(shown, HasSubstr(line));
   }
 }
 
