@@ -30,14 +30,18 @@ void set_header_echo(Run& run, bool on) {
   check(run);
 }
 
+// With memory shared the multi-step results wait on their work file between the phases that use them, so the
+// listing brings them back and puts them back after it.
 void list_cumulative_solution(Run& run, std::string_view when) {
   const auto list = [&](std::string_view what, int column) {
     say(run, "%t, after %t.", what, when);
     const int first = 1 + (column - 1) * dqinc5::dim1_mstsol;
     YARV_CALL(qvtoar('t', 0, dqinc5::mstsol, first, dqinc5::tbcol, 1, errmes));
   };
+  fetch_results(run);
   list("Cumulative solution", 1);
   if (dqinc5::nsubto > 0) list("Subtotal number 1", 2);
+  park_results(run);
 }
 
 // Two routines' descriptions disagree on a failure in the run set-up before the LOG is settled there: the way

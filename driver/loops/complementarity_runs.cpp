@@ -54,6 +54,9 @@ void accumulate_approximate_subtotals(Run& run) {
   const std::vector<float> total(dqinc5::endsol.begin(), dqinc5::endsol.begin() + dqinc5::tbcol);
   for (int column = 2; column <= zgsubt1.nsubtoac + 1; ++column) YARV_CALL(zgpext_subtotals(column, errmes));
   std::ranges::copy(total, dqinc5::endsol.begin());
+  // The compounded columns go back to the work file with the rest, where memory is shared, so that what is
+  // read back later (the listing after the approximate run, say) is what they now are.
+  park_results(run);
 }
 
 }  // namespace

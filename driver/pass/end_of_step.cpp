@@ -41,9 +41,11 @@ void drop_unwanted_slc_file(Run& run) {
 }
 
 // A debugging check for runs whose first subtotal takes in all shocks. Without subtotals there is no column
-// to compare with.
+// to compare with. Like the listing, it brings back the results that wait on their work file when memory is
+// shared.
 void compare_total_with_first_subtotal(Run& run) {
   if (dqinc5::nsubto == 0) return;
+  fetch_results(run);
   bool same = true;
   for (int row = 1; row <= dqinc5::tbcol; ++row) {
     if (dqinc5::mstsol(row, 1, 1) == dqinc5::mstsol(row, 2, 1)) continue;
@@ -51,6 +53,7 @@ void compare_total_with_first_subtotal(Run& run) {
     same = false;
   }
   if (!same) fail(run, "E-cum and subtotal 1 different");
+  park_results(run);
 }
 
 // True when the step has to be done again with another length.

@@ -54,15 +54,16 @@ class ToyRun:
             # With checksums of its own, as the build would have written the table file so edited.
             self.program.with_suffix(".axt").write_bytes(encode_with_checksums(table.values()))
 
-    def run(self, text, name="sim"):
+    def run(self, text, name="sim", options=()):
+        """options: further words of the command line, such as "-deb=131"."""
         (self.directory / f"{name}.cmf").write_text(FILES + text)
-        result = subprocess.run([self.program, "-cmf", f"{name}.cmf"], cwd=self.directory, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                                timeout=RUN)
+        result = subprocess.run([self.program, "-cmf", f"{name}.cmf", *options], cwd=self.directory,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                errors="replace", timeout=RUN)
         return check_told_once(result)
 
-    def succeed(self, text, name="sim"):
-        result = self.run(text, name)
+    def succeed(self, text, name="sim", options=()):
+        result = self.run(text, name, options)
         self.test.assertEqual(result.returncode, 0, result.stdout[-3000:])
         return result
 

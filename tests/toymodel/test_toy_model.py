@@ -5,6 +5,7 @@ shift F,
 with ELAS = 2 for food and 0.5 for cloth, quantities and values 100 and 40, and quotas 110 and 1000. While no quota
 binds, the linear results follow q = f - ELAS * p, w = p + q."""
 
+import re
 import shutil
 import subprocess
 import sys
@@ -218,6 +219,20 @@ class StructurallySingular(unittest.TestCase):
 
 GRAGG = 'method = gragg ;\nsteps = 2 4 6 ;\n' + CLOSURE
 REDO = "(Redoing this step to change state more gradually.)"
+
+
+def debug_listings(output):
+    """The listings of debug switches 131 and 132: each title with the numbers that follow it."""
+    listings = []
+    titles = re.compile(r"(Cumulative solution|Subtotal number 1), after (this step|approx run)\.")
+    for line in output.splitlines():
+        if titles.fullmatch(line.strip()):
+            listings.append((line.strip(), []))
+        elif listings and re.fullmatch(r"[-+.0-9E ]+", line) and line.strip():
+            listings[-1][1].extend(line.split())
+        elif listings and listings[-1][1]:
+            listings.append(("", []))  # the numbers have ended: a later run of numbers belongs to no listing
+    return [(title, values) for title, values in listings if title]
 
 
 class Quota(unittest.TestCase):
@@ -549,6 +564,32 @@ class Quota(unittest.TestCase):
             self.assertClose(demand + price, approximate, f"demand and price of {component}")
             self.assertClose(everything, approximate, f"all shocks of {component}")
             self.assertAlmostEqual(approximate, total, delta=0.02 * max(1.0, abs(total)), msg=component)
+
+    def test_the_debug_listings_of_the_approximate_run_are_the_same_with_memory_shared(self):
+        # Debug switches 131 and 132 list the total and the first subtotal after each step of the approximate run
+        # and after the whole of it, and 133 compares the two after each step. With memory shared the results
+        # wait on a work file between the phases of a step, and must be brought back for these as well.
+        debug = ("-deb=131", "-deb=132", "-deb=133")
+        shocks = 'shock f("food") = 20 ;\nshock p("cloth") = 3 ;\n'
+        for subtotals in ("", "subtotal f = demand ;\n"):
+            with self.subTest(subtotals=subtotals):
+                listings = []
+                for sharing in ("", "share_memory yes ;\n"):
+                    output = ToyRun(self).succeed(GRAGG + shocks + subtotals + sharing, options=debug).stdout
+                    self.assertNotIn("Cum and subtotal 1 differ", output)
+                    listings.append(debug_listings(output))
+                unshared, shared = listings
+                self.assertEqual(shared, unshared)
+                titles = [title for title, _ in unshared]
+                self.assertGreaterEqual(titles.count("Cumulative solution, after this step."), 12)
+                self.assertEqual(titles.count("Cumulative solution, after approx run."), 1)
+                expected = 1 if subtotals else 0
+                self.assertEqual(titles.count("Subtotal number 1, after approx run."), expected)
+                self.assertEqual(titles.count("Subtotal number 1, after this step."),
+                                 expected * titles.count("Cumulative solution, after this step."))
+                # Each lists a value for every result, and the first step has moved some.
+                self.assertTrue(all(values for _, values in unshared))
+                self.assertTrue(any(float(value) != 0.0 for value in unshared[0][1]))
 
     def test_a_state_change_without_an_approximate_run_is_not_accepted(self):
         # Held slack, demand would pass the quota: the change of state found at the end stops the run.
