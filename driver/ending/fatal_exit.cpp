@@ -62,6 +62,9 @@ void fail(Run& run, std::string_view reason) {
   clean_up_and_stop(run);
 }
 
+// The check has written the program's trace line as it failed, so the report file's line of the LOG follows the
+// trace here instead of coming before it. The order shows nowhere: that line goes to the report file alone, and
+// with the error already in the status its writer says nothing on the terminal or in the LOG, even when it fails.
 void stop_as_traced(Run& run) {
   report_log_file(run);
   clean_up_and_stop(run);

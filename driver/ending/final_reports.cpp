@@ -62,6 +62,8 @@ void advise_on_lhs_sizes(Run& run) {
 }
 
 void report_memory_used(Run& run) {
+  // The report file is asked for here rather than kept from the start of the run: only the options of the
+  // start-up (the command line's and the options screen's) open or close it, so it is the same file by now.
   if (const OptionalUnit report = qvrpt(); report.on) {
     const auto write = [&](std::string_view format, std::int64_t value) {
       qvtog('f', report.unit, {format}, {value}, errmes);
