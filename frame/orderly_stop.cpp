@@ -144,9 +144,9 @@ void close_log(Status& status) {
   const ModeAndUnit log = qvlog();
   if (log.mode == 'n') return;
   qvslog(false, 0, 'n', status);
-  // The last lines are made in memory: a refusal of one is the stop's allocation failure, and the LOG is closed
-  // all the same.
-  stop_step(status, [&] {
+  // The last lines are made in memory: after the completion line a refusal of one loses the lines it was for
+  // (see qvstop), and the LOG is closed all the same.
+  write_as_memory_allows([&] {
     if (!qvsil()) qviefn(0, log.unit, "Output has also been written to log file", status);
     qvtowe('f', log.unit, 'x', "");
     // The date and time are of fixed width, so the cut takes nothing from the line as it is.
@@ -163,15 +163,16 @@ void close_report(Status& status) {
     report_line(concat(label, value ? " = yes" : " = no"));
   };
   // The status lines are the ones that a calling script reads: memory refused to the lines before them does
-  // not keep them out, and the report is closed in any case.
-  stop_step(status, [&] {
+  // not keep them out, and the report is closed in any case. A refusal loses the lines it was for and leaves
+  // the status as the completion line told it (see qvstop).
+  write_as_memory_allows([&] {
     fact("Full path name of EXE known", programfullpathnameknown);
     if (programfullpathnameknown) report_line(concat("Full path name of EXE = ", programfullpathname));
     fact("Current directory known", currentdirectoryknown);
     if (currentdirectoryknown) report_line(concat("CurrentDirectory = ", currentdirectory));
     fact("Internal error", qvinternalerroroccurred);
   });
-  stop_step(status, [&] {
+  write_as_memory_allows([&] {
     report_line(status.failed() ? "Status = error" : "Status = ok");
     if (status.failed()) report_line(concat("Error = ", status.text()));
   });
@@ -215,13 +216,22 @@ void qvstop(Status& status) {
   // status of their own and change neither the run's status nor its count of warnings.
   step([](Status&) { write_repeated_warnings(); });
   step(write_completion_line);
-  step(write_warning_lines);
-  step(write_elapsed_time);
-  step(close_log);
-  step(close_report);
+  // The completion line has told the run's outcome, and the exit code and the report's status line must say
+  // the same: from here on memory refused to a line loses that line (and what is left of its step), whether
+  // it goes up or a routine reports it as its own lack of memory, but is no error of the run. Any other error
+  // of the closing steps is still written into the status.
+  const auto closing = [&status](auto action) {
+    Status own = status;
+    write_as_memory_allows([&] { action(own); });
+    if (status.failed() || own.text() != "E-Insufficient memory") status = own;
+  };
+  closing(write_warning_lines);
+  closing(write_elapsed_time);
+  closing(close_log);
+  closing(close_report);
   // The locks go, with the lock files that the run made, so that a run that ended in order leaves none that
   // the next run would take for those of a run that was killed.
-  step([](Status&) { release_run_lock(); });
+  closing([](Status&) { release_run_lock(); });
   throw OrderlyStop{exit_code(status)};
 }
 

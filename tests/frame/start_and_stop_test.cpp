@@ -992,12 +992,24 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStopStillEndsTheRunWithItsCode) {
     qvwrn("in", 2);
     status = "W-Careful";
     int code = -1;
+    take_terminal();
     const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { code = stop(); });
+    const std::string shown = take_terminal();
     if (!refusal.used) continue;
     ++refused;
     EXPECT_FALSE(refusal.thrown);
     EXPECT_EQ(code, status.failed() ? 1 : 0) << status.text();
     EXPECT_THAT(read_file("report"), HasSubstr("Status = ")) << status.text();
+    // What the completion line and the report's status line announce is what the exit code says: a refusal
+    // after them loses a line at most.
+    if (shown.find("(The program has completed without error.)") != std::string::npos) {
+      EXPECT_EQ(code, 0) << shown;
+    } else if (shown.find("(The program terminated with an error.)") != std::string::npos) {
+      EXPECT_EQ(code, 1) << shown;
+    }
+    if (read_file("report").find("Status = ok") != std::string::npos) {
+      EXPECT_EQ(code, 0) << status.text();
+    }
     for (const int unit : {log, report, if_ok.unit, if_error.unit}) {
       EXPECT_EQ(connection(unit), nullptr) << unit << " " << status.text();
     }
