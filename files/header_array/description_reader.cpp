@@ -36,10 +36,11 @@ class DescriptionReader {
     return false;
   }
 
-  // What the records say does not fit together: the file is damaged, or not a Header Array file.
+  // What the records say does not fit together: the file is damaged, or not a Header Array file. A line that
+  // cannot be written ends the read with the write error, which the refusal would hide.
   bool refuse_as_internal(std::string_view reason) {
     say_file_is_damaged(status_);
-    return refuse(reason);
+    return !status_.failed() && refuse(reason);
   }
 
   bool at_most(std::int64_t a, std::int64_t b, std::string_view code) {
@@ -134,9 +135,11 @@ class DescriptionReader {
     full_header = trimmed(record.text(description_.extra.header_length));
     if (!was_read(record)) return false;
     if (!options_.long_headers && full_header.size() > 4) {
-      tell(R"(\n \%\% Sorry. Header as long as "%t" not supported here.\n%t\x\n    which supports Version %i header arrays.)",
-           full_header, "  You need a more recent version of this software", 2);
-      return refuse("E-Header too long for this software version");
+      // Written through the status, so that a message that cannot be written ends the read with the write error.
+      qvtog('t', 0,
+            {R"(\n \%\% Sorry. Header as long as "%t" not supported here.\n%t\x\n    which supports Version %i header arrays.)"},
+            {full_header, "  You need a more recent version of this software", 2}, status_);
+      return !status_.failed() && refuse("E-Header too long for this software version");
     }
     return is_blank(header_) || icceq2(header_.substr(0, max_header_length), full_header) ||
            refuse_as_internal("E-ThisHeader/ActualHeader problem");

@@ -27,7 +27,8 @@ int choose_version(std::string_view header, const Description& description, cons
   if (!reason.empty()) {
     if (option == 'n') {
       routine.say(R"(\%\% Cannot write this header since %t.)", reason);
-      routine.fail("E-Cannot write version 2 header here");
+      // A message that cannot be written ends the routine with the write error, which the refusal would hide.
+      if (!routine.failed()) routine.fail("E-Cannot write version 2 header here");
     } else if (zbsll(header) > max_header_length) {
       routine.fail("E-Header too long");
     } else if (zbsll(description.long_name) > max_long_name_length) {

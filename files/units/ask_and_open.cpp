@@ -107,6 +107,8 @@ OpenResult opsfl(int unit, const OpenRequest& first_request, Status& status) {
       // A name given in a file meets no unexpected input: its folder may simply not be there.
       if (const std::string folder = missing_folder(result.name); !folder.empty() && request.name) {
         routine.say(R"(\n \%\% The folder '%t' does not exist.)", folder);
+        // A line that cannot be written ends the opening with the write error, which a failure would hide.
+        if (routine.failed()) return result;
         if (!request.essential) {
           routine.fail("E-The folder of the file does not exist");
           return result;

@@ -875,6 +875,63 @@ INSTANTIATE_TEST_SUITE_P(
                           getcvn(unit, "GONE", names, 1, status);
                         }}));
 
+// The same for the writer and the reader of a description: the line that the refusal of a header begins with,
+// once it cannot be written, leaves the write error in the status, and the routine is traced once.
+struct DescriptionReportAtFullLog {
+  std::string_view routine;  // traced last
+  std::string_view line;     // the line that the LOG has no room to finish
+  std::string_view refusal;  // with a sound LOG
+  Records file;              // a.har as it is before the call
+  void (*call)(int unit, Status& status);
+};
+
+void PrintTo(const DescriptionReportAtFullLog& c, std::ostream* out) { *out << c.routine << ": " << c.line; }
+
+class DescriptionAtFullLog : public HeaderFileTest,
+                             public ::testing::WithParamInterface<DescriptionReportAtFullLog> {};
+
+TEST_P(DescriptionAtFullLog, EndsWithTheWriteError) {
+  const DescriptionReportAtFullLog& c = GetParam();
+  const auto call = [&] {
+    write_records("a.har", c.file);
+    with_file("old", [&](int unit) { c.call(unit, status); });
+  };
+  const std::int64_t room = room_halfway_into(c.line, call, status, c.refusal);
+  ASSERT_GE(room, 0);
+  take_terminal();
+  qvbas1::qvinternalerroroccurred = false;
+  {
+    const NearlyFullLog full(room, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    call();
+  }
+  const std::string shown = take_terminal();
+  expect_traced_last_and_once(routines_traced_at_full_log(shown, status, c.line), c.routine, shown);
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, DescriptionAtFullLog,
+    ::testing::Values(
+        DescriptionReportAtFullLog{"WriteR2HA7", "Cannot write this header since header is too long.",
+                                   "E-Cannot write version 2 header here", {},
+                                   [](int unit, Status& status) {
+                                     qvbas1::writehav2char = 'n';
+                                     writer2ha7(unit, "ABCDE", {.type = "2I"}, status);
+                                   }},
+        DescriptionReportAtFullLog{"RDR2HA", R"(Sorry. Header as long as "ABCDEF" not supported here.)",
+                                   "E-Header too long for this software version", version_2_header("ABCDEF"),
+                                   [](int unit, Status& status) {
+                                     ASSERT_EQ(skip_record(unit), iostat::ok);
+                                     rdr2ha(unit, status);
+                                   }},
+        DescriptionReportAtFullLog{"RDR2HAV2", "holds does not fit together: it may be damaged.",
+                                   "E-Unexpected HA version", {"OLD ", description("01", {2})},
+                                   [](int unit, Status& status) {
+                                     ASSERT_EQ(skip_record(unit), iostat::ok);
+                                     rdr2hav2(unit, "OLD", {}, status);
+                                   }}));
+
 TEST_F(WholeHeaders, ACopyIsWrittenUnderTheCurrentOptions) {
   const ArrayLabels labels = trade_labels();
   const Dimensions7 shape = sizes({3, 2, 3});

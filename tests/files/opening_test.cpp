@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -164,6 +165,37 @@ TEST_F(OpeningAtFullLog, TheExplanationOfAFailure) {
 TEST_F(OpeningAtFullLog, TheWarningAboutCreationInformation) {
   write_file("text.har", "This is only a text, not a binary file.\n");
   expect_traced("text.har", "(Is this file really a Header Array file?)", "W-Problem reading Creation Information");
+}
+
+// The line that names the missing folder of a given name, once it cannot be written, ends the opening with the
+// write error in place of the failure it begins, in batch and for an essential file.
+class FolderAtFullLog : public Opening {
+ protected:
+  void expect_traced(const std::function<void()>& open, std::string_view routine, std::string_view refusal) {
+    constexpr std::string_view line = "The folder 'nowhere' does not exist.";
+    const std::int64_t room = room_halfway_into(line, open, status, refusal);
+    ASSERT_GE(room, 0);
+    take_terminal();
+    {
+      NearlyFullLog log(room, status);
+      open();
+    }
+    const std::string shown = take_terminal();
+    const std::vector<std::string> traced = routines_traced_at_full_log(shown, status, line);
+    expect_traced_last_and_once(traced, routine, shown);
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), "OPSFL "), 1) << shown;
+  }
+};
+
+TEST_F(FolderAtFullLog, InBatch) {
+  qvsrec(false);
+  expect_traced([&] { opflps(unit, "old", "header", "nowhere/data", ".har", status); }, "OPFLPS",
+                "E-The folder of the file does not exist");
+}
+
+TEST_F(FolderAtFullLog, ForAnEssentialFile) {
+  const OpenRequest essential{.status_word = "old", .type = "header", .name = "nowhere/data.har", .essential = true};
+  expect_traced([&] { opsfl(unit, essential, status); }, "OPSFL ", "E-Unable to open an essential file");
 }
 
 // The name opened, the line that echoes the opening and the lines that explain a failure or warn about the
