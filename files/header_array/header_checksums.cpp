@@ -39,6 +39,12 @@ FileHeaders read_headers(int unit, Status& status) {
     const std::int64_t at = file == nullptr ? 0 : file->position();
     InputRecord record(unit);
     if (record.at_end()) break;
+    // A record that had no memory to be read into is a lack of memory, not a file that cannot be read through
+    // (for the writer of the checksums a fault of the program) nor a damaged one (for their check).
+    if (record.status_value() == iostat::allocation_failed) {
+      fail_allocation(routine);
+      return found;
+    }
     if (!record.ok()) {
       found.failure = record.status_value();
       found.failure_at = at;
@@ -84,6 +90,9 @@ void refuse(const Refusal& refusal, const Routine& routine, std::initializer_lis
   }
   refuse_damaged_file(routine, refusal.unit, refusal.kind, where, concat("E-Damaged ", refusal.kind, " file"));
 }
+
+// The status of a routine that found no memory for its work (fail_allocation).
+bool lacked_memory(const Status& status) { return status.text() == "E-Insufficient memory"; }
 
 // "'NONZ' (header 34 of the file)".
 std::string named(const std::vector<HeaderChecksum>& headers, std::size_t index) {
@@ -141,6 +150,8 @@ void check_checksums(const Refusal& refusal, Status& status) {
   // own report is followed by where the damage is.
   const std::string checksums = concat("Its checksums (header '", checksum_header, "', the last)");
   const std::optional<Description> description = fndarr(unit, checksum_header, status);
+  // A read that found no memory has said so, and that is the check's failure; any other is the damage.
+  if (lacked_memory(status)) return routine.fail_as_reported();
   if (status.failed()) {
     status.clear();
     return refuse(refusal, routine, {concat(checksums, " cannot be read.")});
@@ -152,6 +163,7 @@ void check_checksums(const Refusal& refusal, Status& status) {
   }
   TextArray entries(std::max<std::int64_t>(std::ssize(found.headers), 1), checksum_entry_length);
   getcvc(unit, checksum_header, entries, 1, static_cast<int>(count), checksum_entry_length, status);
+  if (lacked_memory(status)) return routine.fail_as_reported();
   if (status.failed()) {
     status.clear();
     return refuse(refusal, routine, {concat(checksums, " cannot be read.")});

@@ -2,6 +2,7 @@
 // read. A refusal of the memory for that list is the check's own allocation failure, reported under its name.
 // (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
 #include "files/header_array/duplicate_headers.h"
+#include "files/header_array/header_checksums.h"
 #include "tests/files/header_file_test.h"
 #include "tests/support/refused_allocation_size.h"
 
@@ -54,6 +55,52 @@ TEST_F(HeaderListMemory, WithoutRoomAnywhereInTheCheckItFailsUnderItsName) {
     EXPECT_EQ(occurrences(take_terminal(), "(ERROR RETURN FROM ROUTINE: CHKIHD)"), 1);
   }
   EXPECT_GT(refused, 0);
+}
+
+// Writing the checksums of a file reads its headers back first, and checking them reads them all: a record that
+// had no memory to be read into is the lack of memory that it is, not a file that cannot be read (a fault of the
+// program) nor a damaged file. Every allocation of both is refused in turn; one that goes up as std::bad_alloc
+// is left to the caller's guard of its work memory.
+TEST_F(HeaderListMemory, ARecordWithoutMemoryIsALackOfMemoryOfTheChecksums) {
+  const auto write_headers = [&](int unit) {
+    for (int number = 1; number <= 3; ++number) put_number(unit, concat("H", std::to_string(number)), number);
+  };
+  for (const bool checking : {false, true}) {
+    SCOPED_TRACE(checking ? "check" : "write");
+    int failed = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      SCOPED_TRACE(size);
+      status.clear();
+      qvbas1::qvinternalerroroccurred = false;
+      allocations::Refusal refusal;
+      const auto call = [&](int unit) {
+        take_terminal();
+        refusal = allocations::refuse_allocation(size, [&] {
+          checking ? check_header_checksums(unit, "Equations", status) : write_header_checksums(unit, status);
+        });
+      };
+      if (checking) {
+        with_file("new", [&](int unit) {
+          write_headers(unit);
+          write_header_checksums(unit, status);
+        });
+        ASSERT_EQ(status.text(), "") << terminal();
+        with_file("old", call);
+      } else {
+        with_file("new", [&](int unit) {
+          write_headers(unit);
+          call(unit);
+        });
+      }
+      const std::string said = take_terminal();
+      if (!refusal.used || refusal.thrown || !status.failed()) continue;
+      ++failed;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+      EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << said;
+      EXPECT_THAT(said, Not(HasSubstr("damaged"))) << said;
+    }
+    EXPECT_GT(failed, 0);
+  }
 }
 
 }  // namespace

@@ -692,9 +692,6 @@ TEST_F(StepSolver, EveryAllocationOfSavingAndOfReadingAnLuFileIsTheStepSolversAl
       SCOPED_TRACE(size);
       EXPECT_FALSE(refusal.thrown);
       EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
-      // The writer of the file's checksums reads its headers back first, and takes memory refused there for a
-      // file it cannot read: its own failure, not one of the step solver's lines.
-      if (status.text() == "E-Checksums of a file that cannot be read or has them") continue;
       EXPECT_EQ(status.text(), "E-Insufficient memory");
     }
     EXPECT_GT(refused, 0);
