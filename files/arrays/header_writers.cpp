@@ -11,17 +11,21 @@
 namespace yarv {
 namespace {
 
+// The echo line is made in memory: without that memory the writer fails with its own report and trace line,
+// as it does when its records have none, and nothing leaves it.
 template <class WriteData>
 void write_matrix(int unit, std::string_view header, std::string_view type, MatrixSize size,
                   std::string_view long_name, const WriteData& write_data, const Routine& routine) {
-  writer2ham(unit, header, type, long_name, size, routine.status());
-  if (routine.failed()) return;
-  write_data();
-  if (header_is_echoed(header) && !routine.status().failed()) {
-    qvto2(type == "2R" ? "  (Real matrix with %i rows and %i columns"
-                       : "  (Integer matrix with %i rows and %i columns",
-          " written. Header '%s')", header, " ", size.rows, size.columns, routine.status());
-  }
+  with_work_arrays(routine, [&] {
+    writer2ham(unit, header, type, long_name, size, routine.status());
+    if (routine.failed()) return;
+    write_data();
+    if (header_is_echoed(header) && !routine.status().failed()) {
+      qvto2(type == "2R" ? "  (Real matrix with %i rows and %i columns"
+                         : "  (Integer matrix with %i rows and %i columns",
+            " written. Header '%s')", header, " ", size.rows, size.columns, routine.status());
+    }
+  });
   routine.trace();
 }
 
@@ -30,15 +34,19 @@ void write_matrix(int unit, std::string_view header, std::string_view type, Matr
 void putcv(int unit, std::string_view header, ConstTexts texts, int first, int count, int length,
            std::string_view long_name, Status& status) {
   const Routine routine("PUTCV", status);
-  const Checker check(routine);
-  if (!check.at_most(1, length, "E 1 110") || !check.at_most(length, texts.length(), "E 1 120")) return;
-  writer2ham(unit, header, "1C", long_name, {count, length}, status);
-  if (routine.failed()) return;
-  xmpwcb(unit, texts, first, count, length, status);
-  if (header_is_echoed(header) && !status.failed()) {
-    qvto2("  (%i character strings, each of length %i", " written. Header '%s')", header, " ", count, length,
-          status);
-  }
+  // The reports of the checks and the echo line are made in memory: without it the writer fails with its own
+  // report and trace line, and nothing leaves it.
+  with_work_arrays(routine, [&] {
+    const Checker check(routine);
+    if (!check.at_most(1, length, "E 1 110") || !check.at_most(length, texts.length(), "E 1 120")) return;
+    writer2ham(unit, header, "1C", long_name, {count, length}, status);
+    if (routine.failed()) return;
+    xmpwcb(unit, texts, first, count, length, status);
+    if (header_is_echoed(header) && !status.failed()) {
+      qvto2("  (%i character strings, each of length %i", " written. Header '%s')", header, " ", count, length,
+            status);
+    }
+  });
   routine.trace();
 }
 
@@ -63,31 +71,35 @@ void put_string(int unit, std::string_view header, std::string_view text, int le
 void putcsha(std::string_view text, int unit, std::string_view header, std::string_view long_name,
              int piece_length, Status& status) {
   const Routine routine("PUTCSHA", status);
-  if (!Checker(routine).at_most(1, piece_length, "E 1 110")) return;
-  // The text is stored whole, in as many pieces as it needs, where a buffer of ten pieces would refuse a long
-  // working directory or command line and so end the run as a program error. Each piece still has room for
-  // at most 1024 characters.
-  constexpr int longest_piece = 1024;
-  const int length = zbsll(text);
-  const int count = (length - 1) / piece_length + 1;
-  if (piece_length > longest_piece && length > longest_piece) {
-    return routine.internal_error("E-LocalMaxLen is too small");
-  }
-  // The pieces are held in memory of their own; without it the routine fails with its report and trace. A
-  // piece length above their room is refused by putcv, as longer than the strings it is given.
-  TextArray pieces;
-  if (!pieces.try_allocate(count, std::min(piece_length, longest_piece))) {
-    fail_allocation(routine);
-    return;
-  }
-  const Texts places = pieces;
-  // Up to the last non-blank character: a piece never runs past it, nor past the room of a piece.
-  const std::string_view kept = text.substr(0, static_cast<std::size_t>(length));
-  for (int i = 0; i < count; ++i) {
-    const std::string_view piece = kept.substr(static_cast<std::size_t>(i) * piece_length, piece_length);
-    std::ranges::copy(piece, places[i].begin());
-  }
-  putcv(unit, header, pieces, 1, count, piece_length, long_name, status);
+  // The reports of its refusals and the echo line of the pieces are made in memory: without it the routine
+  // fails with its own report and trace line, and nothing leaves it.
+  with_work_arrays(routine, [&] {
+    if (!Checker(routine).at_most(1, piece_length, "E 1 110")) return;
+    // The text is stored whole, in as many pieces as it needs, where a buffer of ten pieces would refuse a
+    // long working directory or command line and so end the run as a program error. Each piece still has room
+    // for at most 1024 characters.
+    constexpr int longest_piece = 1024;
+    const int length = zbsll(text);
+    const int count = (length - 1) / piece_length + 1;
+    if (piece_length > longest_piece && length > longest_piece) {
+      return routine.internal_error("E-LocalMaxLen is too small");
+    }
+    // The pieces are held in memory of their own; without it the routine fails with its report and trace. A
+    // piece length above their room is refused by putcv, as longer than the strings it is given.
+    TextArray pieces;
+    if (!pieces.try_allocate(count, std::min(piece_length, longest_piece))) {
+      fail_allocation(routine);
+      return;
+    }
+    const Texts places = pieces;
+    // Up to the last non-blank character: a piece never runs past it, nor past the room of a piece.
+    const std::string_view kept = text.substr(0, static_cast<std::size_t>(length));
+    for (int i = 0; i < count; ++i) {
+      const std::string_view piece = kept.substr(static_cast<std::size_t>(i) * piece_length, piece_length);
+      std::ranges::copy(piece, places[i].begin());
+    }
+    putcv(unit, header, pieces, 1, count, piece_length, long_name, status);
+  });
   routine.trace();
 }
 

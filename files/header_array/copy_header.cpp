@@ -121,23 +121,29 @@ void copy_real_array(const Copy& copy, const Routine& routine) {
 
 void qvtrhd(int from_unit, std::string_view header, int to_unit, Status& status) {
   const Routine routine("QVTRHD", status);
-  const bool found = ps4bfs(from_unit, header, status);
-  if (routine.failed()) return;
-  if (!found) {
-    routine.say(R"(\n \%\% while searching unit number %i,\x  unable to find header "%s".\n)", from_unit, header);
+  // The description, the labels, the messages and the status of a refusal are held in memory: without it the
+  // copy fails with its own report and trace line, and nothing leaves it.
+  with_work_arrays(routine, [&] {
+    const bool found = ps4bfs(from_unit, header, status);
     if (routine.failed()) return;
-    return routine.fail(concat("E-header \"", header, "\" not found"));
-  }
-  const Copy copy{from_unit, header, to_unit, rdr2hav2(from_unit, header, {.long_headers = false}, status)};
-  // A description that claims more values than the rest of the file holds is a damaged file, reported as an
-  // early end of file before the work array is allocated for them.
-  if (routine.failed() || !file_holds_data(from_unit, copy.description, routine)) return;
-  if (copy.description.type == "1C") return copy_strings(copy, routine);
-  if (copy.description.type == "2I") return copy_matrix<int>(copy, xr2i1b, putiv, routine);
-  if (copy.description.type == "2R") return copy_matrix<float>(copy, xr2r1b, putrv, routine);
-  // The description reader has refused every other data type, and every storage method but FULL and, for RE
-  // and RL, SPSE: only RE and RL remain, and no test of the type or the storage is left to make here.
-  copy_real_array(copy, routine);
+    if (!found) {
+      routine.say(R"(\n \%\% while searching unit number %i,\x  unable to find header "%s".\n)", from_unit,
+                  header);
+      if (routine.failed()) return;
+      return routine.fail(concat("E-header \"", header, "\" not found"));
+    }
+    const Copy copy{from_unit, header, to_unit, rdr2hav2(from_unit, header, {.long_headers = false}, status)};
+    // A description that claims more values than the rest of the file holds is a damaged file, reported as an
+    // early end of file before the work array is allocated for them.
+    if (routine.failed() || !file_holds_data(from_unit, copy.description, routine)) return;
+    if (copy.description.type == "1C") return copy_strings(copy, routine);
+    if (copy.description.type == "2I") return copy_matrix<int>(copy, xr2i1b, putiv, routine);
+    if (copy.description.type == "2R") return copy_matrix<float>(copy, xr2r1b, putrv, routine);
+    // The description reader has refused every other data type, and every storage method but FULL and, for RE
+    // and RL, SPSE: only RE and RL remain, and no test of the type or the storage is left to make here.
+    copy_real_array(copy, routine);
+  });
+  routine.trace();
 }
 
 }  // namespace yarv

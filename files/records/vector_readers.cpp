@@ -44,8 +44,8 @@ bool has_room(std::int64_t needed, std::int64_t array_size, const RunStyle& styl
   return false;
 }
 
-int read_run(int unit, const RunStyle& style, std::int64_t array_size, int first, const TakeValues& take,
-             const Routine& routine) {
+int read_checked_run(int unit, const RunStyle& style, std::int64_t array_size, int first,
+                     const TakeValues& take, const Routine& routine) {
   const Checker check(routine);
   if (!check.at_most(1, first, "E 1 110")) return 0;
   // An empty array stands for one of a single element: callers size their arrays by a count that may be 0.
@@ -76,6 +76,16 @@ int read_run(int unit, const RunStyle& style, std::int64_t array_size, int first
     previous = counts;
   } while (previous->krec > 1);
   return file.equal(read, previous->total, "E 4 260") ? previous->total : 0;
+}
+
+// The reports of the checks are made in memory: without it the reader fails with its own report and trace
+// line, and nothing leaves it.
+int read_run(int unit, const RunStyle& style, std::int64_t array_size, int first, const TakeValues& take,
+             const Routine& routine) {
+  int total = 0;
+  with_work_arrays(routine, [&] { total = read_checked_run(unit, style, array_size, first, take, routine); });
+  routine.trace();
+  return total;
 }
 
 template <class T>
@@ -168,18 +178,26 @@ int rd1c1(int unit, Texts texts, int first, Status& status) {
 
 int xmrcbd(int unit, std::string_view size_name, Texts texts, int first, int length, Status& status) {
   const Routine routine("XMRCBD", status);
-  const Checker check(routine);
-  if (!check.at_most(1, first, "E 1 110") || !check.at_most(1, length, "E 1 140")) return 0;
-  if (texts.size() > 0 && length > texts.length()) {
-    routine.say(R"(\n  **STOP because of attempt to read)");
-    routine.say("  more characters from unit %i", unit);
-    routine.say("   than there is room for in the receiving");
-    routine.say("    character variables.");
-    routine.say("    LENTOREAD = %i", length);
-    routine.say("    LEN(ARR(1)) = %i", texts.length());
-    if (!routine.failed()) routine.fail("E-ATTEMPT TO READ TOO MANY CHARACTERS");
-    return 0;
-  }
+  // The reports of its refusals are made in memory: without it the reader fails with its own report and trace
+  // line, and nothing leaves it.
+  bool refused = true;
+  with_work_arrays(routine, [&] {
+    const Checker check(routine);
+    if (!check.at_most(1, first, "E 1 110") || !check.at_most(1, length, "E 1 140")) return;
+    if (texts.size() > 0 && length > texts.length()) {
+      routine.say(R"(\n  **STOP because of attempt to read)");
+      routine.say("  more characters from unit %i", unit);
+      routine.say("   than there is room for in the receiving");
+      routine.say("    character variables.");
+      routine.say("    LENTOREAD = %i", length);
+      routine.say("    LEN(ARR(1)) = %i", texts.length());
+      if (!routine.failed()) routine.fail("E-ATTEMPT TO READ TOO MANY CHARACTERS");
+      return;
+    }
+    refused = false;
+  });
+  routine.trace();
+  if (refused) return 0;
   return read_texts(unit, {.size_name = size_name, .cut_texts = true}, texts, first, length, routine);
 }
 

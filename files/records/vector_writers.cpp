@@ -85,45 +85,65 @@ void write_texts(int unit, bool tagged, ConstTexts texts, int first, int count, 
   write_records(unit, run, room_for_values(machine::mmrlch, tagged) / texts.length(), append, routine);
 }
 
+// Runs a writer. The reports of its checks are made in memory: without it the writer fails with its own
+// report and trace line, as it does when a record has none, and nothing leaves it.
+template <class Write>
+void guarded(std::string_view name, Status& status, Write write) {
+  const Routine routine(name, status);
+  with_work_arrays(routine, [&] { write(routine); });
+  routine.trace();
+}
+
 }  // namespace
 
 void wr1r1b(int unit, std::span<const float> values, int first, int count, Status& status) {
-  write_numbers(unit, true, values, first, count, Routine("WR1R1B", status));
+  guarded("WR1R1B", status,
+          [&](const Routine& routine) { write_numbers(unit, true, values, first, count, routine); });
 }
 
 void wr1i1b(int unit, std::span<const int> values, int first, int count, Status& status) {
-  write_numbers(unit, true, values, first, count, Routine("WR1I1B", status));
+  guarded("WR1I1B", status,
+          [&](const Routine& routine) { write_numbers(unit, true, values, first, count, routine); });
 }
 
 void wr1r1(int unit, std::span<const float> values, int first, int count, Status& status) {
-  write_numbers(unit, false, values, first, count, Routine("WR1R1", status));
+  guarded("WR1R1", status,
+          [&](const Routine& routine) { write_numbers(unit, false, values, first, count, routine); });
 }
 
 void wr1i1(int unit, std::span<const int> values, int first, int count, Status& status) {
-  write_numbers(unit, false, values, first, count, Routine("WR1I1", status));
+  guarded("WR1I1", status,
+          [&](const Routine& routine) { write_numbers(unit, false, values, first, count, routine); });
 }
 
 void wr1c1b(int unit, ConstTexts texts, int first, int count, Status& status) {
-  write_texts(unit, true, texts, first, count, texts.length(), Routine("WR1C1B", status));
+  guarded("WR1C1B", status, [&](const Routine& routine) {
+    write_texts(unit, true, texts, first, count, texts.length(), routine);
+  });
 }
 
 void xmpwcb(int unit, ConstTexts texts, int first, int count, int length, Status& status) {
-  write_texts(unit, true, texts, first, count, length, Routine("XMPWCB", status));
+  guarded("XMPWCB", status,
+          [&](const Routine& routine) { write_texts(unit, true, texts, first, count, length, routine); });
 }
 
 void wr1c1(int unit, ConstTexts texts, int first, int count, Status& status) {
-  write_texts(unit, false, texts, first, count, texts.length(), Routine("WR1C1", status));
+  guarded("WR1C1", status, [&](const Routine& routine) {
+    write_texts(unit, false, texts, first, count, texts.length(), routine);
+  });
 }
 
 void wr1irb(int unit, std::span<const int> integers, std::span<const float> reals, int first, int count,
             Status& status) {
-  const Routine routine("WR1IRB", status);
-  const Run run{true, std::min(std::ssize(integers), std::ssize(reals)), first, count};
-  if (!slice_is_valid(run, Checker(routine))) return;
-  const auto append = [&](OutputRecord& record, std::size_t offset, std::size_t here) {
-    record.integers(integers.subspan(offset, here)).reals(reals.subspan(offset, here));
-  };
-  write_records(unit, run, room_for_values(std::min(machine::mmrli, machine::mmrlr) / 2, true), append, routine);
+  guarded("WR1IRB", status, [&](const Routine& routine) {
+    const Run run{true, std::min(std::ssize(integers), std::ssize(reals)), first, count};
+    if (!slice_is_valid(run, Checker(routine))) return;
+    const auto append = [&](OutputRecord& record, std::size_t offset, std::size_t here) {
+      record.integers(integers.subspan(offset, here)).reals(reals.subspan(offset, here));
+    };
+    write_records(unit, run, room_for_values(std::min(machine::mmrli, machine::mmrlr) / 2, true), append,
+                  routine);
+  });
 }
 
 }  // namespace yarv
