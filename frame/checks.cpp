@@ -104,7 +104,8 @@ void say_file_is_damaged(Status& status) { say_file_is_damaged(last_read.unit, s
 
 void refuse_damaged_file(std::string_view reason, const Routine& routine) {
   say_file_is_damaged(routine.status());
-  routine.fail(reason);
+  // A line that cannot be written ends the routine with the write error, which the refusal would hide.
+  if (!routine.failed()) routine.fail(reason);
 }
 
 void say_file_is_damaged(int unit, Status& status) {

@@ -875,7 +875,8 @@ INSTANTIATE_TEST_SUITE_P(
                           getcvn(unit, "GONE", names, 1, status);
                         }}));
 
-// The same for the writer and the reader of a description: the line that the refusal of a header begins with,
+// The same for the writer and the reader of a description (a damaged one among them) and for the positioning at
+// a header that is not there: the line that the refusal of a header begins with,
 // once it cannot be written, leaves the write error in the status, and the routine is traced once.
 struct DescriptionReportAtFullLog {
   std::string_view routine;  // traced last
@@ -930,7 +931,16 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](int unit, Status& status) {
                                      ASSERT_EQ(skip_record(unit), iostat::ok);
                                      rdr2hav2(unit, "OLD", {}, status);
-                                   }}));
+                                   }},
+        DescriptionReportAtFullLog{"RDR2HAV2", "holds does not fit together: it may be damaged.",
+                                   "E--TYPE: 3  POSITION: 105", {"NONE", description("2I", {})},
+                                   [](int unit, Status& status) {
+                                     ASSERT_EQ(skip_record(unit), iostat::ok);
+                                     rdr2hav2(unit, "NONE", {}, status);
+                                   }},
+        DescriptionReportAtFullLog{"POSFIL", "unable to find header 'GONE'.", "E-Header \"GONE\" not found",
+                                   version_2_header("HERE"),
+                                   [](int unit, Status& status) { posfil(unit, "GONE", status); }}));
 
 TEST_F(WholeHeaders, ACopyIsWrittenUnderTheCurrentOptions) {
   const ArrayLabels labels = trade_labels();
