@@ -46,10 +46,13 @@ void start(Setup& setup) {
 }
 
 void require_command_file(Setup& setup) {
-  if (setup.ok() && setup.request.equations_needed && !qvcmdf()) {
+  if (!setup.ok() || !setup.request.equations_needed || qvcmdf()) return;
+  // The lines of the refusal are texts of their own: a lack of memory for one is this routine's allocation
+  // failure, as it is in the phases that follow.
+  setup.with_work_arrays([&] {
     setup.refuse("E-Must use Command file", R"( \%\% You must use a Command file when there\n%t)",
                  "     are Equations in the ZUV file.");
-  }
+  });
 }
 
 void set_defaults(Setup& setup) {

@@ -118,6 +118,12 @@ class Converter {
 
   bool written(int status_value, const Routine& routine) const {
     if (status_value == iostat::ok) return true;
+    // Bytes that the output's buffer had no memory to hold are this routine's lack of memory, as a refused
+    // piece of a record is, and not a write error that asks whether the disk is full.
+    if (status_value == iostat::allocation_failed) {
+      fail_allocation(routine);
+      return false;
+    }
     qvwerr(output_->unit(), status_value, routine_.status());
     routine.fail_as_reported();
     return false;

@@ -105,5 +105,34 @@ TEST(SetupMemory, EveryAllocationOfTheSetUpEndsInItsOwnTrace) {
   }
 }
 
+// The refusal of a model with equations run without a Command file is the set-up's own, made before any
+// statement is read: every allocation of its message is refused in turn, and each refusal is the set-up's
+// allocation failure, with its report and one trace line, not an exception out of it.
+TEST(SetupMemory, EveryAllocationOfTheRefusalWithoutACommandFileIsItsOwnFailure) {
+  int own_failures = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    SetupRun run("");
+    qvscmf(false);
+    qvbas1::cmdfil = "";
+    run.request = {.equations_needed = true};
+    run.take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { run.result = zgondf(run.request, run.status); });
+    if (!refusal.used) continue;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    const std::string shown = run.terminal();
+    if (run.status.text() == "E-Insufficient memory") {
+      ++own_failures;
+      EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+    } else {
+      EXPECT_EQ(run.status.text(), "E-Must use Command file");
+    }
+    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGONDF"}) << shown;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  }
+  EXPECT_GT(own_failures, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -159,6 +159,37 @@ TEST_F(RecordFormat, ARefusedRecordBufferIsTheConversionsOwnFailure) {
   }
 }
 
+// The output file's buffer is refused memory as the copy is written to it, in each of its growths in turn: that is
+// the conversion's lack of memory, not a write error that asks whether the disk is full, for the data of a
+// record as for a length field.
+TEST_F(RecordFormat, AnOutputBufferRefusedMemoryIsALackOfMemoryNotAWriteError) {
+  write_records("own", {"ABCD", std::string(100, 'b'), std::string(300, 'c')});
+  int failed = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    take_terminal();
+    bool converted = true;
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { converted = qvtclf("fuj", "own", "lah", "other", true, status); });
+    const std::string said = take_terminal();
+    const std::vector<std::string> left = list_directory();
+    std::filesystem::remove("other");
+    if (!refusal.used) continue;
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_THAT(said, Not(HasSubstr("Is the disk full?"))) << said;
+    EXPECT_NE(status.text(), "E-WRITE ERROR");
+    // A refusal that the conversion met without failing leaves a complete copy; one that fails it, none.
+    EXPECT_EQ(converted, !status.failed());
+    if (!status.failed()) continue;
+    ++failed;
+    EXPECT_THAT(left, ElementsAre("own"));
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVTCLF)"), 1) << said;
+  }
+  EXPECT_GT(failed, 0);
+}
+
 // The copy goes out through a buffer of 1 MiB, so the write that meets a limit on the file's size is the one
 // that finds the buffer full: a length field of the Lahey format, written by a routine of its own, is named in
 // the trace before the conversion; the data of a record are not.
