@@ -259,7 +259,14 @@ bool qvflatun(int unit, bool report, std::string_view kind, Status& status) {
   }
   qvtun(unit);
   if (cleaning_up) return false;
-  if (!same_text(kind, "fatal")) qvpger(0);
+  // The internal-error notice is lines made in memory as well: a lack of memory for one of them is this
+  // routine's allocation failure too. The notice has set the internal-error flag first.
+  try {
+    if (!same_text(kind, "fatal")) qvpger(0);
+  } catch (const std::bad_alloc&) {
+    fail_allocation(routine);
+    return false;
+  }
   routine.fail("E-No file connected to unit");
   return false;
 }

@@ -14,19 +14,20 @@ void rprwhs(char action, char type, std::span<const int> sizes, std::string_view
             Status& status) {
   const Routine routine("RPRWHS", status);
   if (qveha() == "off") return;
-  // The action and the type are single characters by their type, so their length needs no check ("E-length
-  // error").
-  if ((action != 'r' && action != 'w') || (type != 'r' && type != 'i')) {
-    return routine.internal_error("E-ACT or TYPE incorrect");
-  }
-  // The check writes its own report and trace with the status; this routine adds only its trace line.
-  tstlei(std::ssize(sizes), 7, "E 1 110", status);
-  if (routine.failed()) return;
-  Dimensions7 all_sizes{1, 1, 1, 1, 1, 1, 1};
-  std::copy(sizes.begin(), sizes.end(), all_sizes.begin());
-  // The echo is a string made here and written through the formatter: a lack of memory for either is this
-  // routine's own allocation failure, reported under its name, and not an end of the run past its trace.
+  // The echo is a string made here and written through the formatter, and the reports of its checks are lines
+  // made in memory too: a lack of memory for any of them is this routine's own allocation failure, reported
+  // under its name, and not an end of the run past its trace.
   with_work_arrays(routine, [&] {
+    // The action and the type are single characters by their type, so their length needs no check
+    // ("E-length error").
+    if ((action != 'r' && action != 'w') || (type != 'r' && type != 'i')) {
+      return routine.internal_error("E-ACT or TYPE incorrect");
+    }
+    // The check writes its own report and trace with the status; this routine adds only its trace line.
+    tstlei(std::ssize(sizes), 7, "E 1 110", status);
+    if (routine.failed()) return;
+    Dimensions7 all_sizes{1, 1, 1, 1, 1, 1, 1};
+    std::copy(sizes.begin(), sizes.end(), all_sizes.begin());
     // The sizes end at the last one that is 0 or above 1, as qvcxsz2 finds it; two accounts of this echo end
     // them at the last one that is not 1 instead. The two differ only for a negative size at the end, and the
     // arrays echoed have none: their readers and writers refuse negative sizes before the echo.

@@ -48,18 +48,15 @@ std::string qvcxsz2(int& ndim, const Dimensions7& sizes) {
 
 std::string qvcpsz(int ndim, const Dimensions7& firsts, const Dimensions7& sizes, Status& status) {
   const Routine routine("QVCPSZ", status);
-  if (ndim < 1) {
-    routine.internal_error("E-Expected ACDIM at least 1");
-    return {};
-  }
   // The text is a string that grows to the items written, so no field can be too short for an item, a separator
   // or the closing parenthesis ("E-CHAR not long enough"). An array has seven dimensions at most and only seven
   // first indices and sizes are given, so a count above seven names those seven. The last index of an item is
   // worked out in 64 bits: first index and size are each 32-bit, and their sum can pass the 32-bit range.
   std::string text;
-  // A lack of memory for the text is this routine's own allocation failure, reported under its name, and not an
-  // end of the run past its trace.
+  // A lack of memory for the text, or for the lines of the internal-error notice, is this routine's own
+  // allocation failure, reported under its name, and not an end of the run past its trace.
   with_work_arrays(routine, [&] {
+    if (ndim < 1) return routine.internal_error("E-Expected ACDIM at least 1");
     int free_dimensions = 0;
     for (int dimension = 0; dimension < std::min(ndim, 7); ++dimension) {
       const std::int64_t first = firsts[dimension];

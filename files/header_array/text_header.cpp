@@ -75,11 +75,14 @@ std::optional<Text> read_line_records(int unit, const TextTransfer& transfer, co
   const int count = sizes.integer();
   Text text{.lines = {}, .width = sizes.integer()};
   if (sizes.failed(routine)) return std::nullopt;
-  // The count and width are the file's: lines wider than the program takes are its fault.
-  if (transfer.action == "4btod" && transfer.lldaf < text.width) {
-    refuse_damaged_file("E-LLDAF,MAXL problem", routine);
-  } else if (text.width > kMmline) {
+  // The count and width are the file's: lines wider than any text header holds (no writer stores more than
+  // kMmline characters of a line) are its fault, and are refused as such before the caller's record length is
+  // compared, which such a width would exceed too. Records shorter than the lines of a sound header are the
+  // caller's fault, a program error, as they are for the strings layout.
+  if (text.width > kMmline) {
     refuse_damaged_file("E-MMLINE is too small", routine);
+  } else if (transfer.action == "4btod" && transfer.lldaf < text.width) {
+    routine.internal_error("E-LLDAF,MAXL problem");
   } else if (count < 0 || text.width < 1) {
     // A text header holds no negative count and no width below 1, its least: lines of no or negative length
     // cannot be read, so such a header is refused before its first line.

@@ -148,5 +148,40 @@ TEST_F(ReportTextMemory, TheRefusalOfAnUnknownActionIsTheRoutinesOwnFailure) {
   EXPECT_GT(refused, 0);
 }
 
+// The refusals of the header echo and of the subscript text, and the report of the check of the echo's count
+// of sizes, are lines made in memory too: refused, that is also the routine's own allocation failure.
+TEST_F(ReportTextMemory, TheRefusalOfAFaultyCallIsTheRoutinesOwnFailure) {
+  const std::vector<int> one_size{2};
+  const std::vector<int> eight_sizes{1, 2, 3, 4, 5, 6, 7, 8};
+  const struct {
+    std::string_view routine;
+    std::function<void()> call;
+  } cases[] = {
+      {"RPRWHS", [&] { rprwhs('x', 'i', one_size, "", 78, status); }},
+      {"RPRWHS", [&] { rprwhs('r', 'r', eight_sizes, "ABCD", 78, status); }},
+      {"QVCPSZ", [&] { qvcpsz(0, {1}, {1}, status); }},
+  };
+  qvseha("on", status);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+  status.clear();
+  qvbas1::qvinternalerroroccurred = false;
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays

@@ -113,10 +113,26 @@ TEST_F(TextHeader, DirectAccessFiles) {
     std::string line(8, '?');
     zbgtrc(direct, 2, line, status);
     EXPECT_EQ(line, "second  ");
+    // Records shorter than the lines of a sound header are the caller's fault, in either layout.
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
     qvdt4b({layout + "tod", direct, binary, "TEXT", 5}, status);
     EXPECT_EQ(status.text(), layout == "ha" ? "E-ChLRead is too large" : "E-LLDAF,MAXL problem");
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(take_terminal(), Not(HasSubstr("may be damaged")));
     status.clear();
   }
+  // Lines wider than any header holds are the file's fault, whatever the caller's record length.
+  qvbas1::qvinternalerroroccurred = false;
+  write_records("wide", {"TEXT", tagged_words({1, 513}), "    " + std::string(513, 'w')});
+  const int binary = open_binary("wide", "old", "unformatted");
+  take_terminal();
+  qvdt4b({"4btod", direct, binary, "TEXT", 8}, status);
+  EXPECT_EQ(status.text(), "E-MMLINE is too small");
+  EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(take_terminal(), HasSubstr("may be damaged"));
+  status.clear();
+  qvbas1::qvinternalerroroccurred = false;
 }
 
 // A record that cannot be read or written is named by its number before the report of the failed transfer.

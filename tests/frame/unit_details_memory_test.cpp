@@ -32,6 +32,8 @@ TEST_F(UnitDetailsMemory, ARefusedAllocationStaysInsideTheReport) {
       {"QVTUN", "", [&] { qvtun(unit); }},
       {"QVFLATUN", "", [&] { qvflatun(no_file, true, "fatal", status); }},
       {"QVFLATUN", "E-First", [&] { qvflatun(no_file, true, "fatal", status); }},
+      // Another kind also writes the internal-error notice, whose lines are made in memory too.
+      {"QVFLATUN", "", [&] { qvflatun(no_file, true, "internal", status); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(concat(c.routine, " ", c.first_error));
@@ -61,6 +63,7 @@ TEST_F(UnitDetailsMemory, ARefusedAllocationStaysInsideTheReport) {
     EXPECT_GT(refused, 0);
   }
   status.clear();
+  qvbas1::qvinternalerroroccurred = false;
   close_and_free(unit, "keep", status);
   EXPECT_TRUE(status.blank()) << status.text();
 }
