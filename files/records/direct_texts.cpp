@@ -8,6 +8,8 @@ void zbgtrc(int unit, int record_number, std::span<char> text, Status& status) {
   const int status_value = read_direct(unit, record_number, text);
   if (status_value == iostat::ok) return;
   const Routine routine("ZBGTRC", status);
+  // A buffer that had no memory for the record is a lack of memory, not a failed read of the file.
+  if (status_value == iostat::allocation_failed) return fail_allocation(routine);
   routine.say(R"(\n [Attempting to read record number %i of direct %t.])", record_number, "access file");
   qvrerr(unit, status_value, status);
   routine.fail_as_reported();
@@ -17,6 +19,9 @@ void zbptrc(int unit, int record_number, std::string_view text, Status& status) 
   const int status_value = write_direct(unit, record_number, text);
   if (status_value == iostat::ok) return;
   const Routine routine("ZBPTRC", status);
+  // A record that had no memory to be padded or buffered in is a lack of memory, not a write error that asks
+  // whether the disk is full.
+  if (status_value == iostat::allocation_failed) return fail_allocation(routine);
   routine.say(R"(\n [Attempting to write record number %i of direct %t.])", record_number, "access file");
   qvwerr(unit, status_value, status);
   routine.fail_as_reported();

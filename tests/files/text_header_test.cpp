@@ -2,6 +2,7 @@
 
 #include "tests/files/header_file_test.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test::real_arrays {
 namespace {
@@ -98,6 +99,42 @@ TEST_F(TextHeader, AWriteWithoutRoomForItsWorkTextsIsTheWritersError) {
   close_and_free(binary, "keep", status);
   EXPECT_THAT(records_of("binary"), testing::IsEmpty());
 #endif
+}
+
+// A record of a direct-access file that has no memory to be padded, written or read into is a lack of memory
+// of its writer or reader, not a write error that asks whether the disk is full nor a read error. Every
+// allocation of a write and of a read back is refused in turn.
+TEST_F(TextHeader, ADirectRecordWithoutMemoryIsALackOfMemory) {
+  for (const bool reading : {false, true}) {
+    SCOPED_TRACE(reading ? "zbgtrc" : "zbptrc");
+    const std::string traced = reading ? "(ERROR RETURN FROM ROUTINE: ZBGTRC)" : "(ERROR RETURN FROM ROUTINE: ZBPTRC)";
+    int failed = 0;
+    for (std::size_t size = 1; size <= 256; ++size) {
+      SCOPED_TRACE(size);
+      status.clear();
+      const int direct = new_unit("DIRECT", status);
+      ASSERT_TRUE(opdir(direct, "direct", reading ? "old" : "new", "unformatted", {.characters = 40}, status))
+          << status.text();
+      if (!reading) zbptrc(direct, 1, "a record shorter than the file's records", status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      take_terminal();
+      std::string line(40, '?');
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        reading ? zbgtrc(direct, 1, line, status) : zbptrc(direct, 2, "another record", status);
+      });
+      const std::string shown = take_terminal();
+      Status closing;
+      close_and_free(direct, "keep", closing);
+      if (!refusal.used) continue;
+      EXPECT_FALSE(refusal.thrown);
+      if (!status.failed()) continue;
+      ++failed;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+      EXPECT_THAT(shown, Not(HasSubstr("Is the disk full?")));
+      EXPECT_EQ(occurrences(shown, traced), 1) << shown;
+    }
+    EXPECT_GT(failed, 0);
+  }
 }
 
 TEST_F(TextHeader, DirectAccessFiles) {
