@@ -151,7 +151,8 @@ void write_checked_to_unit(const Routine& routine, int unit, std::string_view te
   const int result = write_to_unit(unit, text);
   if (result == iostat::ok) return;
   // A line that the file had no memory to hold goes up as std::bad_alloc, as a refusal of the memory for the
-  // line itself does (see qvtowe): it is a lack of memory, not a write error that asks whether the disk is full.
+  // line itself does (see qvtowe): it is a lack of memory, not a write error that asks whether the disk is
+  // full.
   if (result == iostat::allocation_failed) throw std::bad_alloc();
   std::fprintf(stderr, "  ** ERROR during write to unit number %12d\n", unit);
   terminal_line("");

@@ -77,9 +77,9 @@ void close_stored_answers(Status& status) {
   }
 }
 
-// The name and the lines are made in memory. A refusal of one is the stop's allocation failure, after which the
-// run ends with an error; the file is closed all the same, and goes or stays by that status, as the file of the
-// other setting then does.
+// The name and the lines are made in memory. A refusal of one is the stop's allocation failure, after which
+// the run ends with an error; the file is closed all the same, and goes or stays by that status, as the file
+// of the other setting then does.
 void settle_file_to_delete(bool if_ok, Status& status) {
   FileToDelete file;
   stop_step(status, [&] {

@@ -57,10 +57,10 @@ TEST_F(HeaderListMemory, WithoutRoomAnywhereInTheCheckItFailsUnderItsName) {
   EXPECT_GT(refused, 0);
 }
 
-// Writing the checksums of a file reads its headers back first, and checking them reads them all: a record that
-// had no memory to be read into is the lack of memory that it is, not a file that cannot be read (a fault of the
-// program) nor a damaged file. Every allocation of both is refused in turn; one that goes up as std::bad_alloc
-// is left to the caller's guard of its work memory.
+// Writing the checksums of a file reads its headers back first, and checking them reads them all: a record
+// that had no memory to be read into is the lack of memory that it is, not a file that cannot be read (a
+// fault of the program) nor a damaged file. Every allocation of both is refused in turn; one that goes up as
+// std::bad_alloc is left to the caller's guard of its work memory.
 TEST_F(HeaderListMemory, ARecordWithoutMemoryIsALackOfMemoryOfTheChecksums) {
   const auto write_headers = [&](int unit) {
     for (int number = 1; number <= 3; ++number) put_number(unit, concat("H", std::to_string(number)), number);

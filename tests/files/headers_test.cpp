@@ -875,9 +875,9 @@ INSTANTIATE_TEST_SUITE_P(
                           getcvn(unit, "GONE", names, 1, status);
                         }}));
 
-// The same for the writer and the reader of a description (a damaged one among them) and for the positioning at
-// a header that is not there: the line that the refusal of a header begins with,
-// once it cannot be written, leaves the write error in the status, and the routine is traced once.
+// The same for the writer and the reader of a description (a damaged one among them) and for the positioning
+// at a header that is not there: the line that the refusal of a header begins with, once it cannot be
+// written, leaves the write error in the status, and the routine is traced once.
 struct DescriptionReportAtFullLog {
   std::string_view routine;  // traced last
   std::string_view line;     // the line that the LOG has no room to finish
@@ -914,8 +914,10 @@ TEST_P(DescriptionAtFullLog, EndsWithTheWriteError) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, DescriptionAtFullLog,
     ::testing::Values(
-        DescriptionReportAtFullLog{"WriteR2HA7", "Cannot write this header since header is too long.",
-                                   "E-Cannot write version 2 header here", {},
+        DescriptionReportAtFullLog{"WriteR2HA7",
+                                   "Cannot write this header since header is too long.",
+                                   "E-Cannot write version 2 header here",
+                                   {},
                                    [](int unit, Status& status) {
                                      qvbas1::writehav2char = 'n';
                                      writer2ha7(unit, "ABCDE", {.type = "2I"}, status);
@@ -926,14 +928,18 @@ INSTANTIATE_TEST_SUITE_P(
                                      ASSERT_EQ(skip_record(unit), iostat::ok);
                                      rdr2ha(unit, status);
                                    }},
-        DescriptionReportAtFullLog{"RDR2HAV2", "holds does not fit together: it may be damaged.",
-                                   "E-Unexpected HA version", {"OLD ", description("01", {2})},
+        DescriptionReportAtFullLog{"RDR2HAV2",
+                                   "holds does not fit together: it may be damaged.",
+                                   "E-Unexpected HA version",
+                                   {"OLD ", description("01", {2})},
                                    [](int unit, Status& status) {
                                      ASSERT_EQ(skip_record(unit), iostat::ok);
                                      rdr2hav2(unit, "OLD", {}, status);
                                    }},
-        DescriptionReportAtFullLog{"RDR2HAV2", "holds does not fit together: it may be damaged.",
-                                   "E--TYPE: 3  POSITION: 105", {"NONE", description("2I", {})},
+        DescriptionReportAtFullLog{"RDR2HAV2",
+                                   "holds does not fit together: it may be damaged.",
+                                   "E--TYPE: 3  POSITION: 105",
+                                   {"NONE", description("2I", {})},
                                    [](int unit, Status& status) {
                                      ASSERT_EQ(skip_record(unit), iostat::ok);
                                      rdr2hav2(unit, "NONE", {}, status);

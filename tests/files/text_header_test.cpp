@@ -107,7 +107,8 @@ TEST_F(TextHeader, AWriteWithoutRoomForItsWorkTextsIsTheWritersError) {
 TEST_F(TextHeader, ADirectRecordWithoutMemoryIsALackOfMemory) {
   for (const bool reading : {false, true}) {
     SCOPED_TRACE(reading ? "zbgtrc" : "zbptrc");
-    const std::string traced = reading ? "(ERROR RETURN FROM ROUTINE: ZBGTRC)" : "(ERROR RETURN FROM ROUTINE: ZBPTRC)";
+    const std::string traced =
+        reading ? "(ERROR RETURN FROM ROUTINE: ZBGTRC)" : "(ERROR RETURN FROM ROUTINE: ZBPTRC)";
     int failed = 0;
     for (std::size_t size = 1; size <= 256; ++size) {
       SCOPED_TRACE(size);

@@ -67,11 +67,11 @@ TEST_F(OpenCloseMemory, EveryRefusalInAnOpeningGoesUpAsALackOfMemory) {
   }
 }
 
-// A unit's buffer that is refused memory while a line is written is a lack of memory, whoever writes the line:
-// the shared line writer of the file writers makes it the writing routine's allocation failure, and the
-// formatter's line writer lets it go up as std::bad_alloc, as it does a refusal of the line itself. Neither is
-// told as a write error that asks whether the disk is full. Every allocation of ten long lines is refused in
-// turn, the buffer's growths among them.
+// A unit's buffer that is refused memory while a line is written is a lack of memory, whoever writes the
+// line: the shared line writer of the file writers makes it the writing routine's allocation failure, and the
+// formatter's line writer lets it go up as std::bad_alloc, as it does a refusal of the line itself. Neither
+// is told as a write error that asks whether the disk is full. Every allocation of ten long lines is refused
+// in turn, the buffer's growths among them.
 TEST_F(OpenCloseMemory, ABufferRefusedForALineIsALackOfMemoryNotAWriteError) {
   const std::string line(70, 'x');
   for (const bool formatter : {false, true}) {

@@ -451,8 +451,8 @@ TEST_F(StartAndStop, TemporaryLogIsCopiedUpToItsEndMarkerInTheModeOfTheRun) {
   }
 }
 
-// A temporary LOG whose last line has no end takes the end marker into that line: the copy then reaches the end
-// of the file without meeting the marker, says so, and leaves the temporary LOG in place.
+// A temporary LOG whose last line has no end takes the end marker into that line: the copy then reaches the
+// end of the file without meeting the marker, says so, and leaves the temporary LOG in place.
 TEST_F(StartAndStop, ACopyThatMeetsNoEndMarkerStopsAtTheEndOfTheTemporaryLog) {
   start({});
   ASSERT_TRUE(status.blank()) << status.text();
@@ -465,8 +465,9 @@ TEST_F(StartAndStop, ACopyThatMeetsNoEndMarkerStopsAtTheEndOfTheTemporaryLog) {
   qvplog(unit, status);
   EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
   const std::string said = take_terminal();
-  EXPECT_THAT(said, HasSubstr(concat("\n   **STOP since end of file reached during\n",
-                                     "     a read statement from unit number ", std::to_string(temporary), ".\n")))
+  EXPECT_THAT(said,
+              HasSubstr(concat("\n   **STOP since end of file reached during\n",
+                               "     a read statement from unit number ", std::to_string(temporary), ".\n")))
       << said;
   EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVPLOG)"), 1) << said;
   EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
@@ -969,10 +970,12 @@ TEST_F(StartAndStop, FlagRaisedAtTheStopDecidesTheStatus) {
   EXPECT_EQ(status.text(), "E-Own");
 }
 
-// Memory refused to any step of the stop is an error of the run like any other: the later steps still run, every
+// Memory refused to a step of the stop before the completion line is an error of the run like any other, and
+// one refused after it loses a line but leaves the outcome that line told: the later steps still run, every
 // standing file is closed (also when a line or a name that its step makes just before the close is refused),
-// and the process ends with its exit code. Which file to delete goes is settled by the status when its step
-// comes, so one of the two always stays. Their names are long enough to be copied on the heap.
+// and the process ends with the exit code that the completion line and the report's status line announce.
+// Which file to delete goes is settled by the status when its step comes, so one of the two always stays.
+// Their names are long enough to be copied on the heap.
 TEST_F(StartAndStop, MemoryRefusedAtTheStopStillEndsTheRunWithItsCode) {
   const std::string if_ok_name = "file-to-delete-if-the-run-is-ok",
                     if_error_name = "file-to-delete-if-the-run-fails";
