@@ -1,6 +1,7 @@
 // The memory of the simulation set-up's statements of accuracy, method and steps. The set-up makes texts and
 // lists of its own as it reads them: a refusal of that memory is the set-up's own allocation failure, with its
 // report and its trace, not an exception out of it.
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,14 @@ TEST(SetupMemory, WithoutRoomForItsOwnTextsTheSetUpFailsWithItsReport) {
   }
 }
 
+// A run with subtotals, beside the Equations file and the SLC file that an earlier run would have left.
+void prepare(SetupRun& run, bool simulating) {
+  run.request.simulating = simulating;
+  run.request.nsubto = 1;
+  for (const char* name : {"old.eq4", "simold.slc"}) std::filesystem::copy_file("model.axt", name);
+  run.request.read_model_identity = [](int, Status&) { return ModelIdentity{"m", 7, ""}; };
+}
+
 // Every allocation of the set-up is refused in turn, in runs that go through its files, its refusals and its
 // results. None throws out of it: each is the set-up's own allocation failure, or the failure of a routine that
 // it called (an opener reports a lack of memory as a file it could not open), or comes after a refusal of the
@@ -66,13 +75,22 @@ TEST(SetupMemory, EveryAllocationOfTheSetUpEndsInItsOwnTrace) {
        "E-Sharing memory. Do sim or save Eq file (not both)"},
       {"accurate run refused", "steps = 2 4 6 ; complementarity do_acc_run = no ; sol file = a ; ", true,
        "E-Problem setting up not to do accurate run"},
+      // The method, its Newton corrections and steps, the identity of the model, and every coefficient file.
+      {"newton and coefficient files",
+       "method = newton ; steps = 4 ; newton shock = no ; newton steps = 1 ; newton extra = 0 ; sol file = a ; "
+       "udc file = yes ; avc file = yes ; slc file = yes ; model = m ; version = 2 ; identifier = some text ; "
+       "equations file = e ; subintervals = 1 ; ",
+       true, ""},
+      {"extrapolated", "method = mid ; steps = 3 5 ; subintervals = 4 ; sol file = <cmf>x ; ", true, ""},
+      {"cvl file", "CVL file = yes ; equations file = e ; model = m ; ", false, ""},
+      {"existing equations",
+       "method = johansen ; use equations file old ; use slc file <cmf>old ; sol file = a ; ", true, ""},
   };
   for (const auto& c : cases) {
     int own_failures = 0;
     for (std::size_t size = 1; size <= 1024; ++size) {
       SetupRun run(c.text);
-      run.request.simulating = c.simulating;
-      run.request.nsubto = 1;
+      prepare(run, c.simulating);
       RunOptions options;
       options.temporary_log = false;
       zgopcf(options, {}, run.status);
@@ -98,8 +116,7 @@ TEST(SetupMemory, EveryAllocationOfTheSetUpEndsInItsOwnTrace) {
     EXPECT_GT(own_failures, 0) << c.trace;
     // With the memory, the set-up does its work.
     SetupRun run(c.text);
-    run.request.simulating = c.simulating;
-    run.request.nsubto = 1;
+    prepare(run, c.simulating);
     run.set_up();
     EXPECT_EQ(run.status.text(), c.reason) << c.trace << run.terminal();
   }
