@@ -37,9 +37,11 @@ void show_page(const HelpPage& page, bool closing_blank, Status& status) {
     const qvmanref::ReferenceLines long_form = qvmanref::manrefr2l(
         reference.topic, reference.text, reference_width, reference_indent, reference_indent + 1, status);
     if (status.failed()) return;
-    // A reference that fits on one line has no second line to print.
+    // A reference takes two lines of the page. A page that ends with a closing blank line is printed in full,
+    // so a reference that fits on one line leaves its second line blank there; a page of the program's
+    // options ends with its last filled line, which then is the reference's first.
     lines.push_back(long_form.first);
-    if (!long_form.second.empty()) lines.push_back(long_form.second);
+    if (closing_blank || !long_form.second.empty()) lines.push_back(long_form.second);
   }
   if (closing_blank) lines.emplace_back();
   qvtoac('t', 0, lines, 1, static_cast<int>(lines.size()), status);

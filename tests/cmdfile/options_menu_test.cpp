@@ -7,6 +7,7 @@
 #include "frame/common/zgdspi.h"
 #include "frame/common/zgdspl.h"
 #include "frame/common/zgpf1.h"
+#include "manref/internal/topics.h"
 #include "tests/cmdfile/command_run.h"
 
 namespace yarv::test {
@@ -525,6 +526,37 @@ TEST(OptionHelp, EveryPageFitsItsTwentyFourLines) {
     for (const HelpPage& page : pages) {
       const auto lines = 3 + std::ranges::count(page.text, '\n') + 2 * std::ssize(page.references) + 1;
       EXPECT_LE(lines, 24) << page.title;
+    }
+  }
+}
+
+// A basic option's page is printed in full, so each page has the number of lines that its layout gives it,
+// whether its manual reference takes two lines or, in the old form of the references, one: then the second
+// line of the reference is a blank line of the page, before its closing blank line.
+TEST(OptionHelp, EachBasicPageHasAllItsLinesWhateverTheFormOfItsReference) {
+  const std::pair<std::string_view, int> pages[] = {{"bat", 15}, {"bpr", 12}, {"log", 18}, {"sti", 14}, {"sif", 15},
+                                                    {"asi", 17}, {"whs", 14}, {"sh2", 12}, {"rh2", 12}};
+  for (const bool long_form : {true, false}) {
+    for (const auto& [code, length] : pages) {
+      SCOPED_TRACE(concat(code, long_form ? " long form" : " old form"));
+      MenuRun run;
+      qvmanref::use_qvmanref = long_form;
+      qvbhop(code, false, run.status);
+      qvmanref::use_qvmanref = true;
+      EXPECT_EQ(run.status.text(), "");
+      const std::vector<std::string> lines = lines_of(run.terminal());
+      const auto rule = std::ranges::find_if(lines, [&](const std::string& line) {
+        return line.find(concat("==== ", upper_case(code), "  ")) != std::string::npos;
+      });
+      const auto end = std::ranges::find_if(
+          lines, [](const std::string& line) { return stripped(line) == "End of help - Returned to main menu"; });
+      ASSERT_NE(rule, lines.end());
+      ASSERT_NE(end, lines.end());
+      // The page runs from the blank line before its rule to the line before the end message's own empty line.
+      EXPECT_EQ(end - rule, length);
+      EXPECT_EQ(stripped(*(end - 1)), "");
+      EXPECT_EQ(stripped(*(end - 2)), "");
+      EXPECT_EQ(stripped(*(rule - 1)), "");
     }
   }
 }
