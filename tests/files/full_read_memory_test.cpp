@@ -200,6 +200,71 @@ TEST_F(FullReadMemory, EveryAllocationOfTheReadersReportsIsTheirOwnFailure) {
   }
 }
 
+// The labelling reader passes over labels that are not wanted with reads and reports of its own: a refusal of
+// the memory of any of them, on a file that ends within the labelling, is its own lack of memory with its
+// trace lines, as when the labels are kept.
+TEST_F(FullReadMemory, EveryAllocationOfTheLabellingReadersReportsIsItsOwnFailure) {
+  const Dimensions7 shape = sizes({3, 2, 3});
+  const ArrayLabels labels = trade_labels();
+  const Records good = write(shape, counting(shape), &labels);
+  ASSERT_TRUE(status.blank()) << status.text();
+  // The header, its description, the labelling record and the blocks of REG and of COM.
+  ASSERT_EQ(good.size(), 8u);
+  Records unexpected_code = good;
+  unexpected_code[2].replace(unexpected_code[2].find("kkk"), 3, "kxk");
+  const struct {
+    std::string_view name;
+    Records records;
+    bool kept;
+    std::string_view refusal;
+  } cases[] = {
+      {"no labelling record", Records(good.begin(), good.begin() + 2), false, "E--END OF FILE DURING READ"},
+      {"no labelling record", Records(good.begin(), good.begin() + 2), true, "E--END OF FILE DURING READ"},
+      {"no second block", Records(good.begin(), good.begin() + 4), false, "E--END OF FILE DURING READ"},
+      // A block kept must fit in what is left of the file before room is made for its names.
+      {"no second block", Records(good.begin(), good.begin() + 4), true,
+       "E-Size problem (known elements case)"},
+      {"a code that is none", unexpected_code, true, "E-Unexpected RDELST x"},
+  };
+  for (const auto& one : cases) {
+    SCOPED_TRACE(concat(one.name, one.kept ? ", kept" : ", passed over"));
+    write_records("a.har", one.records);
+    int refused = 0;
+    for (std::size_t size = 0; size <= 1024; ++size) {
+      status.clear();
+      const int unit = open_binary("a.har", "old");
+      ASSERT_TRUE(ps4bfs(unit, "ABCD", status));
+      const Description description = rdr2hav2(unit, "ABCD", {.long_headers = false}, status);
+      ASSERT_TRUE(status.blank()) << status.text();
+      take_terminal();
+      ArrayLabels read;
+      ArrayLabels* const into = one.kept ? &read : nullptr;
+      // Size 0 refuses nothing: the reader's refusal as it is without a lack of memory.
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { rdhase(unit, description, into, status); });
+      const std::string said = take_terminal();
+      Status closing;
+      close_and_free(unit, "keep", closing);
+      if (size == 0) {
+        ASSERT_EQ(status.text(), one.refusal) << said;
+      } else if (!refusal.used) {
+        continue;
+      } else {
+        ++refused;
+      }
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      ASSERT_TRUE(status.failed());
+      if (size > 0 && status.text() != one.refusal) {
+        EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+      }
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RDHSE)"), 1) << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RDHASE)"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // Every allocation that the labelling reader makes is refused in turn, for labels with a set used twice and with
 // a single element, kept and passed over.
 TEST_F(FullReadMemory, EveryAllocationOfTheLabellingReaderIsItsOwnFailure) {
