@@ -104,9 +104,9 @@ void read_values(int unit, const Description& found, std::span<float> array, con
 RealHeader fgr7ce(int unit, std::string_view header, std::span<float> array, const ArrayBlock& block,
                   ReadOptions options, Status& status) {
   const Routine routine("FGR7CE", status);
-  // The description, the labels and the messages on the way are held in memory: a lack of memory for any of
-  // them is this reader's own allocation failure, reported under its name, and not an end of the run past its
-  // trace.
+  // The description, the labels, the messages on the way and the trace line after a failed echo are held in
+  // memory: a lack of memory for any of them is this reader's own allocation failure, reported under its name,
+  // and not an end of the run past its trace.
   RealHeader found;
   with_work_arrays(routine, [&] {
     found = open_header(unit, header, block, options.labels_wanted, routine);
@@ -114,15 +114,15 @@ RealHeader fgr7ce(int unit, std::string_view header, std::span<float> array, con
     read_values(unit, found, array, block, routine);
     if (status.failed()) return;
     if (options.echo) rprwhs('r', 'r', found.sizes, header, kEchoWidth, status);
+    routine.trace();
   });
-  routine.trace();
   return found;
 }
 
 std::string fgtr7c(int unit, std::string_view header, std::span<float> array, const ArrayBlock& block,
                    bool echo, Status& status) {
   RealHeader found = fgr7ce(unit, header, array, block, {.echo = echo}, status);
-  Routine("FGTR7C", status).trace();
+  trace_entry("FGTR7C", status);
   return std::move(found.long_name);
 }
 

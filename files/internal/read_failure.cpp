@@ -18,4 +18,9 @@ bool failed_with_short_report(int unit, const InputRecord& record, const Routine
   return true;
 }
 
+void trace_entry(std::string_view name, Status& status) {
+  const Routine entry(name, status);
+  with_work_arrays(entry, [&] { entry.trace(); });
+}
+
 }  // namespace yarv

@@ -2,6 +2,14 @@
 
 #include "files/records/short_read_report.h"
 
+#include <string_view>
+
+#include "frame/frame.h"
+
 namespace yarv {
+
+// Writes the trace line of an entry of a reader once an error has passed through it. The line is made in memory:
+// a refusal of that memory is not let out of the entry, whose line is then written as memory allows.
+void trace_entry(std::string_view name, Status& status);
 
 }  // namespace yarv

@@ -150,40 +150,39 @@ void read_element_names(int unit, const Description& description, const PendingL
 PendingLabels rdhset(int unit, const Description& description, ArrayLabels* labels, Status& status) {
   const Routine routine(kTraceName, status);
   PendingLabels pending;
-  if (labels) {
-    // The arguments and the single-element names are held in memory as they are read: a lack of memory for
-    // them is this reader's own allocation failure, like one for a block of names, not an end past its trace.
-    with_work_arrays(routine, [&] { read_labelling_record(unit, description, *labels, pending, routine); });
-  } else {
+  // The arguments and the single-element names are held in memory as they are read, and the report of a failed
+  // read is made in memory as it is written, also when the labels are only passed over: a lack of memory for
+  // any of them is this reader's own allocation failure, like one for a block of names, not an end past its
+  // trace.
+  with_work_arrays(routine, [&] {
+    if (labels) return read_labelling_record(unit, description, *labels, pending, routine);
     InputRecord record(unit, 8);
     record.skip(4);
     pending.nsets = record.integer();
     (void)record.failed(routine);
-  }
-  Routine("RDHSET", status).trace();
+  });
+  trace_entry("RDHSET", status);
   return pending;
 }
 
 void rdhseb(int unit, const Description& description, const PendingLabels& pending, ArrayLabels* labels,
             Status& status) {
   const Routine routine(kTraceName, status);
-  if (labels) {
-    // The element store grows by each name, a single element's as much as a block's: a lack of memory for it
-    // is this reader's own allocation failure.
-    with_work_arrays(routine, [&] { read_element_names(unit, description, pending, *labels, routine); });
-  } else if (pending.nsets >= 1) {
+  // The element store grows by each name, a single element's as much as a block's, and the blocks passed over
+  // report a failed read in memory too: a lack of memory for either is this reader's own allocation failure.
+  with_work_arrays(routine, [&] {
+    if (labels) return read_element_names(unit, description, pending, *labels, routine);
+    if (pending.nsets < 1) return;
     skarb(unit, pending.nsets, status);
     routine.trace();
-  }
-  Routine("RDHSEB", status).trace();
+  });
+  trace_entry("RDHSEB", status);
 }
 
 void rdhase(int unit, const Description& description, ArrayLabels* labels, Status& status) {
-  const Routine routine("RDHASE", status);
   const PendingLabels pending = rdhset(unit, description, labels, status);
-  if (routine.failed()) return;
-  rdhseb(unit, description, pending, labels, status);
-  routine.trace();
+  if (!status.failed()) rdhseb(unit, description, pending, labels, status);
+  trace_entry("RDHASE", status);
 }
 
 }  // namespace yarv

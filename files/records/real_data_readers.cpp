@@ -144,8 +144,9 @@ bool make_room(std::vector<T>& entries, int room, const Routine& routine) {
   return false;
 }
 
-// Runs `work`, which holds values in memory as it reads them. Without the memory for them, qvaerr reports the
-// lack of memory and the reader writes only its trace line, as with make_room.
+// Runs `work`, which holds values in memory as it reads them, and the texts of its reports as it writes them.
+// Without the memory for them, qvaerr reports the lack of memory and the reader writes only its trace line, as
+// with make_room; a report whose status was set before its memory was refused keeps that status.
 template <class Work>
 void with_values_memory(const Routine& routine, Work work) {
   try {
@@ -232,33 +233,43 @@ Dimensions7 rd7rb1(int unit, std::span<float> vector, int start, Status& status)
 
 void rd7rs1(int unit, std::span<float> vector, const Dimensions7& sizes, int start, Status& status) {
   const Routine routine("RD7RS1", status);
-  const auto nonzeros = read_nonzeros(unit, routine);
-  if (!nonzeros || !room_in_vector(sizes, vector.size(), start, routine)) return;
-  const auto target =
-      vector.subspan(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(value_count(sizes)));
-  std::fill(target.begin(), target.end(), 0.0f);
-  for (std::size_t i = 0; i < nonzeros->positions.size(); ++i) {
-    const int position = nonzeros->positions[i];
-    if (position < 1 || position > std::ssize(target)) {
-      return refuse_damaged_file("E-Position of non-zero value lies outside the array", routine);
+  // The reports of this reader (of the kinds on the file, of the room, of a failed read) are made in memory as
+  // they are written: a lack of memory for one is this reader's own allocation failure, with its trace line, as
+  // one for the nonzero values is, not an end of the run past it.
+  with_values_memory(routine, [&] {
+    const auto nonzeros = read_nonzeros(unit, routine);
+    if (!nonzeros || !room_in_vector(sizes, vector.size(), start, routine)) return;
+    const auto target =
+        vector.subspan(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(value_count(sizes)));
+    std::fill(target.begin(), target.end(), 0.0f);
+    for (std::size_t i = 0; i < nonzeros->positions.size(); ++i) {
+      const int position = nonzeros->positions[i];
+      if (position < 1 || position > std::ssize(target)) {
+        return refuse_damaged_file("E-Position of non-zero value lies outside the array", routine);
+      }
+      target[static_cast<std::size_t>(position - 1)] = nonzeros->values[i];
     }
-    target[static_cast<std::size_t>(position - 1)] = nonzeros->values[i];
-  }
+  });
 }
 
 void rd7rsp(int unit, std::span<float> array, const ArrayBlock& block, Status& status) {
   const Routine routine("RD7RSP", status);
-  if (!room_in_array(block, routine)) return;
-  auto cursor = checked_cursor(block, array.size(), {}, routine);
-  if (!cursor) return;
-  const auto nonzeros = read_nonzeros(unit, routine);
-  if (!nonzeros) return;
-  std::size_t used = 0;
-  for (std::int64_t position = 1; position <= cursor->size(); ++position) {
-    const bool stored = used < nonzeros->positions.size() && nonzeros->positions[used] == position;
-    array[cursor->next()] = stored ? nonzeros->values[used++] : 0.0f;
-  }
-  if (used < nonzeros->positions.size()) refuse_damaged_file("E-Have not used all NumNZThisHA values", routine);
+  // As in rd7rs1: a lack of memory for a report of this reader is its own allocation failure.
+  with_values_memory(routine, [&] {
+    if (!room_in_array(block, routine)) return;
+    auto cursor = checked_cursor(block, array.size(), {}, routine);
+    if (!cursor) return;
+    const auto nonzeros = read_nonzeros(unit, routine);
+    if (!nonzeros) return;
+    std::size_t used = 0;
+    for (std::int64_t position = 1; position <= cursor->size(); ++position) {
+      const bool stored = used < nonzeros->positions.size() && nonzeros->positions[used] == position;
+      array[cursor->next()] = stored ? nonzeros->values[used++] : 0.0f;
+    }
+    if (used < nonzeros->positions.size()) {
+      refuse_damaged_file("E-Have not used all NumNZThisHA values", routine);
+    }
+  });
 }
 
 }  // namespace yarv

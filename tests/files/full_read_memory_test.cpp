@@ -97,6 +97,174 @@ TEST_F(FullReadMemory, EveryAllocationOfTheReadersOfValuesIsTheirOwnFailure) {
   }
 }
 
+// The readers' reports of what they find wrong, and those of their failed reads, are made in memory as well:
+// whatever allocation on the way of a refusal is refused, the reader ends with the refusal or with its own
+// lack of memory, its trace line once, and nothing leaves it.
+TEST_F(FullReadMemory, EveryAllocationOfTheReadersReportsIsTheirOwnFailure) {
+  const std::string three = words({bits(1), bits(2), bits(3)});
+  const std::string dimensions = words({3, 7, 3, 1, 1, 1, 1, 1, 1});
+  const std::string ranges = tagged_words({2, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+  const std::string runs = tagged_words({1, 2, 2, 2, 3, bits(7), bits(8)});
+  const auto sparse_head = [](int nonzeros, int kind_int, int kind_real) {
+    return tagged_words({nonzeros, kind_int, kind_real}) + std::string(80, ' ');
+  };
+  const struct {
+    std::string_view name;
+    bool full;
+    Records records;
+    int start;                                // of the 3 values in an array of 5
+    std::string_view refusal;                 // the status when no memory is refused
+    std::string_view refusal_of_rd7rsp = "";  // when that of RD7RSP is another
+  } cases[] = {
+      {"no room",
+       true,
+       {"    " + dimensions, ranges, tagged_words({1}) + three},
+       4,
+       "E-Not enough room in array"},
+      {"a tag that is not blank",
+       true,
+       {"x   " + dimensions, ranges, tagged_words({1}) + three},
+       1,
+       "E-Expected blanks not found"},
+      {"eight dimensions",
+       true,
+       {tagged_words({3, 8, 3, 1, 1, 1, 1, 1, 1, 1}), ranges, tagged_words({1}) + three},
+       1,
+       "E-DIM out of range"},
+      {"records out of sequence",
+       true,
+       {"    " + dimensions, tagged_words({3, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+        tagged_words({1}) + three},
+       1,
+       "E-NREC not as expected"},
+      {"an end of file", true, {"    " + dimensions, ranges}, 1, "E--END OF FILE DURING READ"},
+      {"integers of another kind", false, {sparse_head(2, 8, 4), runs}, 1, "E - Wrong KIND_INT on file"},
+      {"reals of another kind", false, {sparse_head(2, 4, 8), runs}, 1, "E - Wrong KIND_REAL on file"},
+      {"no room", false, {sparse_head(2, 4, 4), runs}, 4, "E-Not enough room in array"},
+      {"positions out of order",
+       false,
+       {sparse_head(2, 4, 4), tagged_words({1, 2, 2, 3, 2, bits(7), bits(8)})},
+       1,
+       "",
+       "E-Have not used all NumNZThisHA values"},
+      {"an end of file", false, {sparse_head(2, 4, 4)}, 1, "E-Number of non-zero values is out of range"},
+      {"a failed read", false, {sparse_head(2, 4, 4), tagged_words({1, 2, 2, 2})}, 1, "E-Read error"},
+  };
+  for (const auto& one : cases) {
+    write_records("d.bin", one.records);
+    const auto readers = one.full ? std::vector<std::string_view>{"RD7RM", "RD7RB1"}
+                                  : std::vector<std::string_view>{"RD7RS1", "RD7RSP"};
+    for (const std::string_view reader : readers) {
+      SCOPED_TRACE(concat(one.name, ", ", reader));
+      const std::string_view refusal =
+          reader == "RD7RSP" && !one.refusal_of_rd7rsp.empty() ? one.refusal_of_rd7rsp : one.refusal;
+      std::vector<float> target(5, -1.0f);
+      const auto call = [&](int unit) {
+        if (reader == "RD7RM") {
+          rd7rm(unit, std::nullopt, target, sizes({5}), sizes({one.start}), status);
+        } else if (reader == "RD7RB1") {
+          rd7rb1(unit, target, one.start, status);
+        } else if (reader == "RD7RS1") {
+          rd7rs1(unit, target, sizes({3}), one.start, status);
+        } else {
+          rd7rsp(unit, target, {sizes({5}), sizes({one.start}), sizes({3})}, status);
+        }
+      };
+      int refused = 0;
+      for (std::size_t size = 0; size <= 1024; ++size) {
+        status.clear();
+        const int unit = open_binary("d.bin", "old", "unformatted");
+        take_terminal();
+        // Size 0 refuses nothing: the reader's refusal as it is without a lack of memory.
+        const allocations::Refusal refused_memory = allocations::refuse_allocation(size, [&] { call(unit); });
+        const std::string said = take_terminal();
+        Status closing;
+        close_and_free(unit, "keep", closing);
+        if (size == 0) {
+          ASSERT_EQ(status.text(), refusal) << said;
+        } else if (!refused_memory.used) {
+          continue;
+        } else {
+          ++refused;
+        }
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(refused_memory.thrown);
+        if (!status.failed()) continue;
+        if (size > 0 && status.text() != refusal) {
+          EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+        }
+        EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", reader, ")")), 1) << said;
+      }
+      EXPECT_GT(refused, 0);
+    }
+  }
+}
+
+// The labelling reader passes over labels that are not wanted with reads and reports of its own: a refusal of
+// the memory of any of them, on a file that ends within the labelling, is its own lack of memory with its
+// trace lines, as when the labels are kept.
+TEST_F(FullReadMemory, EveryAllocationOfTheLabellingReadersReportsIsItsOwnFailure) {
+  const Dimensions7 shape = sizes({3, 2, 3});
+  const ArrayLabels labels = trade_labels();
+  const Records good = write(shape, counting(shape), &labels);
+  ASSERT_TRUE(status.blank()) << status.text();
+  // The header, its description, the labelling record and the blocks of REG and of COM.
+  ASSERT_EQ(good.size(), 8u);
+  Records unexpected_code = good;
+  unexpected_code[2].replace(unexpected_code[2].find("kkk"), 3, "kxk");
+  const struct {
+    std::string_view name;
+    Records records;
+    bool kept;
+    std::string_view refusal;
+  } cases[] = {
+      {"no labelling record", Records(good.begin(), good.begin() + 2), false, "E--END OF FILE DURING READ"},
+      {"no labelling record", Records(good.begin(), good.begin() + 2), true, "E--END OF FILE DURING READ"},
+      {"no second block", Records(good.begin(), good.begin() + 4), false, "E--END OF FILE DURING READ"},
+      // A block kept must fit in what is left of the file before room is made for its names.
+      {"no second block", Records(good.begin(), good.begin() + 4), true,
+       "E-Size problem (known elements case)"},
+      {"a code that is none", unexpected_code, true, "E-Unexpected RDELST x"},
+  };
+  for (const auto& one : cases) {
+    SCOPED_TRACE(concat(one.name, one.kept ? ", kept" : ", passed over"));
+    write_records("a.har", one.records);
+    int refused = 0;
+    for (std::size_t size = 0; size <= 1024; ++size) {
+      status.clear();
+      const int unit = open_binary("a.har", "old");
+      ASSERT_TRUE(ps4bfs(unit, "ABCD", status));
+      const Description description = rdr2hav2(unit, "ABCD", {.long_headers = false}, status);
+      ASSERT_TRUE(status.blank()) << status.text();
+      take_terminal();
+      ArrayLabels read;
+      ArrayLabels* const into = one.kept ? &read : nullptr;
+      // Size 0 refuses nothing: the reader's refusal as it is without a lack of memory.
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { rdhase(unit, description, into, status); });
+      const std::string said = take_terminal();
+      Status closing;
+      close_and_free(unit, "keep", closing);
+      if (size == 0) {
+        ASSERT_EQ(status.text(), one.refusal) << said;
+      } else if (!refusal.used) {
+        continue;
+      } else {
+        ++refused;
+      }
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      ASSERT_TRUE(status.failed());
+      if (size > 0 && status.text() != one.refusal) {
+        EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+      }
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RDHSE)"), 1) << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RDHASE)"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // Every allocation that the labelling reader makes is refused in turn, for labels with a set used twice and with
 // a single element, kept and passed over.
 TEST_F(FullReadMemory, EveryAllocationOfTheLabellingReaderIsItsOwnFailure) {
