@@ -14,9 +14,11 @@ namespace {
 constexpr std::size_t record_length = 512;
 constexpr std::size_t max_statement_part = 500;  // of a line, before its comment
 
+// The two flags that the loader keeps for the run: whether some line held a parameter marker, and whether some
+// marker stood before the comment of its line.
 struct MarkersFound {
-  bool anywhere = false;
-  bool outside_comments = false;
+  bool foundparamorigfile = false;
+  bool foundparamnoncommentpart = false;
 };
 
 std::string before_comment(std::string_view line) {
@@ -88,8 +90,8 @@ bool translate_parameters(std::string& line, MarkersFound& found) {
     if (at + marker_length > rest.size() || !qvisdg(rest[at + 2]) || rest[at + 3] != '>') break;
     const int digit = rest[at + 2] - '0';
     translated = concat(parameter_value(digit), rest.substr(at + marker_length), translated);
-    found.anywhere = true;
-    if (!ends_in_comment(rest.substr(0, at))) found.outside_comments = true;
+    found.foundparamorigfile = true;
+    if (!ends_in_comment(rest.substr(0, at))) found.foundparamnoncommentpart = true;
     rest = rest.substr(0, at);
   }
   if (rest.size() == line.size()) return false;
@@ -158,17 +160,17 @@ void write_new_file(std::string_view name, const Routine& routine) {
 
 void report(MarkersFound found, std::string_view file_name, std::string_view new_name,
             const Routine& routine) {
-  if (found.anywhere) {
+  if (found.foundparamorigfile) {
     routine.say(R"(\n [Have translated parameters <px> occurring in the original Command file \b"%t".]\n)",
                 file_name);
-    if (!found.outside_comments) {
+    if (!found.foundparamnoncommentpart) {
       routine.say(" [No such parameters were found in non-comment %t.]", "parts of the file");
     }
   }
   if (new_name.empty()) return;
   routine.say(R"(New Command file %t is: \b   %t)", "(contains translated parameters passed in)", new_name);
   routine.say(" [Will now proceed as if this were the original CMF file.]");
-  if (!found.anywhere) {
+  if (!found.foundparamorigfile) {
     routine.say(
         R"( \%\%INFORMATION. Did not find any parameters <px> in\n     the original Command file \b"%t".)",
         file_name);
