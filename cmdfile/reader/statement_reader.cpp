@@ -257,11 +257,14 @@ bool read_statements(std::span<const std::string_view> prototypes, bool count_on
 
 bool cmrdf(std::span<const std::string_view> prototypes, bool count_only, Status& status) {
   const Routine routine("CMRDF", status);
-  if (!count_only) routine.say(R"(\n --> Reading the Command file.\n)");
   bool ok = false;
-  // The statements are gathered in memory that grows as they are read, in both passes: a lack of it is the
+  // The statements are gathered in memory that grows as they are read, in both passes, and the lines that the
+  // reader writes, its first one included, are texts of their own: a lack of memory for any of them is the
   // reader's own allocation failure, and the store is left as it was.
-  with_work_arrays(routine, [&] { ok = read_statements(prototypes, count_only, routine); });
+  with_work_arrays(routine, [&] {
+    if (!count_only) routine.say(R"(\n --> Reading the Command file.\n)");
+    if (!routine.failed()) ok = read_statements(prototypes, count_only, routine);
+  });
   return ok && !routine.failed();
 }
 

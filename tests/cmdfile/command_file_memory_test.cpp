@@ -50,6 +50,45 @@ TEST(CommandFileMemory, WithoutRoomForTheListOfStatementsTheReaderFailsWithItsRe
   }
 }
 
+// Every allocation of a reading is refused in turn, in both passes, over statements that take each road of the
+// reader: keywords in full, a quoted word, a comment, a refused statement, a verbal description over several
+// lines with one long enough to be broken, and a statement that the file leaves unfinished. None throws out of
+// the reader: each is its own allocation failure, with its report and its trace line once.
+TEST(CommandFileMemory, EveryAllocationOfAReadingIsTheReadersOwnFailure) {
+  const std::string text = "meth = eul ; file in = \"my data.har\" ; ! a comment\n"
+                           "bogus words ;\nidentifier = a \"b\nverbal description =\n" +
+                           std::string(60, 'a') + " " + std::string(40, 'b') + "\nend ;\nsteps = 2 4";
+  for (const bool count_only : {true, false}) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      CommandRun run;
+      run.load(text);
+      qvcm::qvalcm("p", 1, 1, run.status);
+      // The storing pass has the store that the counting pass sized, as at start-up.
+      if (!count_only) {
+        cmrdf(prototype_commands(), true, run.status);
+        qvcm::qvalcm("d", qvcm::ncm, qvcm::cmst(1), run.status);
+      }
+      ASSERT_EQ(run.status.text(), "");
+      run.take_terminal();
+      bool ok = true;
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { ok = cmrdf(prototype_commands(), count_only, run.status); });
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(concat(count_only ? "counting " : "storing ", std::to_string(size)));
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+      const std::string shown = run.terminal();
+      EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+      EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"CMRDF"}) << shown;
+      EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // The loader keeps the lines of the file in a store that grows by one line at a time: a refusal of that room is
 // the loader's own allocation failure, with its report and its trace, not an exception out of the loader.
 TEST(CommandFileMemory, WithoutRoomForTheLinesTheLoaderFailsWithItsReport) {

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/common/mslave.h"
+#include "frame/common/zgbas1.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglg1.h"
 #include "tests/cmdfile/setup_run.h"
 #include "tests/support/refused_allocation_size.h"
 
@@ -149,6 +153,73 @@ TEST(SetupMemory, EveryAllocationOfTheRefusalWithoutACommandFileIsItsOwnFailure)
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   }
   EXPECT_GT(own_failures, 0);
+}
+
+// The same for the files that report to the user and the files that a servant takes over from its master:
+// the Extrapolation Accuracy file with its partial results, the Display file, the RDT and assertion files, the
+// subtotal and step-subtotal work files, and a servant's names for them.
+TEST(SetupMemory, EveryAllocationOfTheReportAndServantFilesEndsInItsOwnTrace) {
+  const struct {
+    std::string_view trace;
+    std::string text;
+    bool servant;
+  } cases[] = {
+      {"report files", "steps = 2 4 6 ; extrapolation accuracy file = yes ; sol file = a ; subint = 2 ; ", false},
+      {"servant", "steps = 2 4 ; subint = 2 ; method = euler ; sol file = s ; ", true},
+  };
+  for (const auto& c : cases) {
+    int own_failures = 0;
+    const auto prepare = [&](SetupRun& run) {
+      run.request.nsubto = 1;
+      run.request.display_file_wanted = run.request.step_subtotals_wanted = true;
+      zgdebg::debg(1) = true;
+      if (!c.servant) return;
+      using namespace mslave;
+      isslave = true;
+      thisslavekmstsl = 2;
+      thisslaveoutputfile = "out";
+      thisslavelogfile = "out.log";
+      const std::pair<std::string&, const char*> given[] = {
+          {thisslaveslcinfofile, "m.slc"}, {thisslavepwkfile, "m.pwk"}, {thisslaveiwkfile, "m.iwk"},
+          {thisslavepnsfile, "m.pns"},     {thisslaveensfile, "m.ens"}, {thisslavesbtfile, "m.sbt"}};
+      for (const auto& [variable, name] : given) std::filesystem::copy_file("model.axt", variable = name);
+      std::filesystem::copy_file("model.axt", "out.swk");
+    };
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      SetupRun run(c.text);
+      prepare(run);
+      RunOptions options;
+      options.temporary_log = false;
+      zgopcf(options, {}, run.status);
+      ASSERT_EQ(run.status.text(), "");
+      run.take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { run.result = zgondf(run.request, run.status); });
+      if (!refusal.used) continue;
+      SCOPED_TRACE(concat(c.trace, " ", std::to_string(size)));
+      EXPECT_FALSE(refusal.thrown);
+      const std::string shown = run.terminal();
+      if (run.status.text() == "E-Insufficient memory") {
+        ++own_failures;
+        EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+      }
+      if (run.status.failed()) {
+        const std::vector<std::string> traced = traced_routines(shown);
+        EXPECT_EQ(traced.empty() ? "" : traced.back(), "ZGONDF") << shown;
+        EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGONDF)"), 1) << shown;
+      }
+      EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    }
+    EXPECT_GT(own_failures, 0) << c.trace;
+    // With the memory, the set-up opens every file.
+    SetupRun run(c.text);
+    prepare(run);
+    run.set_up();
+    EXPECT_EQ(run.status.text(), "") << c.trace << run.terminal();
+    EXPECT_TRUE(zgbas1::assertfailopen && run.result.step_subtotals.produced && zglg1.ens_open) << c.trace;
+    EXPECT_EQ(zglg1.xac_open, !c.servant) << c.trace;
+    EXPECT_EQ(zglg1.display_open, !c.servant) << c.trace;
+  }
 }
 
 }  // namespace
