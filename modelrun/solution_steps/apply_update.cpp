@@ -1,5 +1,6 @@
 // The rules by which the change of an updated coefficient becomes its new value, one per solution method.
 #include <cstdint>
+#include <new>
 
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
@@ -88,13 +89,25 @@ void qvcvar(const Dimensions7& dims, std::span<float> array, float value, const 
     if (status.failed()) return;
     tstlei(a, b, concat("E 1 ", qvaitc(group * 100 + static_cast<int>(k + 1) * 10)), status);
   };
-  for (std::size_t k = 0; k < starts.size(); ++k) check(1, starts[k], 1, k);
-  for (std::size_t k = 0; k < counts.size(); ++k) check(1, counts[k], 2, k);
-  for (std::size_t k = 0; k < counts.size(); ++k) check(std::int64_t{starts[k]} + counts[k] - 1, dims[k], 3, k);
+  // The reports of a failed check (its lines, the internal-error notice, the trace) are made in memory. Memory
+  // refused for one of them ends the fill here, with this routine's trace: as the check's failure once the check
+  // has put its code in the status, else as this routine's allocation failure. Nothing has been stored then.
+  bool refused = false;
+  try {
+    for (std::size_t k = 0; k < starts.size(); ++k) check(1, starts[k], 1, k);
+    for (std::size_t k = 0; k < counts.size(); ++k) check(1, counts[k], 2, k);
+    for (std::size_t k = 0; k < counts.size(); ++k) check(std::int64_t{starts[k]} + counts[k] - 1, dims[k], 3, k);
+    // The array comes with its own length, which the declared extents alone cannot show: an array shorter
+    // than its extents is the caller's fault, refused as internal before anything is stored, rather than
+    // written past.
+    if (!status.failed() && std::ssize(array) < element_count(dims)) {
+      return routine.internal_error("E-Array smaller than its extents");
+    }
+  } catch (const std::bad_alloc&) {
+    refused = true;
+  }
+  if (refused && !status.failed()) return fail_allocation(routine);
   if (status.failed()) return routine.fail_as_reported();
-  // The array comes with its own length, which the declared extents alone cannot show: an array shorter than
-  // its extents is the caller's fault, refused as internal before anything is stored, rather than written past.
-  if (std::ssize(array) < element_count(dims)) return routine.internal_error("E-Array smaller than its extents");
 
   Dimensions7 stride;
   std::int64_t step_size = 1;

@@ -8,6 +8,7 @@
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
 #include "modelrun/solution_steps/solution_steps.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -154,6 +155,45 @@ TEST_F(UpdateRules, ABlockOutsideTheArrayOrEmptyIsRefusedBeforeAnythingIsStored)
     EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVCVAR)"));
     status.clear();
   }
+}
+
+// The reports of the checks are lines made in memory: memory refused for any of them ends the fill with the
+// status of the check that failed, or as an allocation failure when none had yet set it, and always with the
+// fill's own trace line, once; nothing escapes the call and nothing is stored.
+TEST_F(UpdateRules, ARefusedBlockWithoutMemoryForItsReportStillEndsInItsOwnTrace) {
+  const Dimensions7 dims = sizes({2, 3, 4});
+  struct Case {
+    Dimensions7 starts;
+    Dimensions7 counts;
+    std::size_t length;
+    std::string_view code;
+  };
+  for (const Case& each :
+       {Case{kOnes7, sizes({2, 0}), 24, "E 1 220"}, Case{sizes({1, 1, 2}), sizes({1, 1, 4}), 24, "E 1 330"},
+        Case{kOnes7, kOnes7, 23, ""}}) {
+    SCOPED_TRACE(each.code);
+    const std::string code = each.code.empty() ? std::string("E-Array smaller than its extents")
+                                               : std::string(trimmed(dcdev(each.code)));
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      SCOPED_TRACE(size);
+      std::vector<float> array(each.length, 5.0f);
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { qvcvar(dims, array, 0.0f, each.starts, each.counts, status); });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_THAT(std::string(status.text()), ::testing::AnyOf(code, "E-Insufficient memory"));
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVCVAR)"), 1) << said;
+      EXPECT_THAT(array, Each(5.0f));
+    }
+    EXPECT_GT(refused, 0);
+  }
+  status.clear();
+  qvbas1::qvinternalerroroccurred = false;
 }
 
 }  // namespace
