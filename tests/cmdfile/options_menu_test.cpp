@@ -545,9 +545,9 @@ TEST(OptionHelp, EachBasicPageHasAllItsLinesWhateverTheFormOfItsReference) {
       qvmanref::use_qvmanref = true;
       EXPECT_EQ(run.status.text(), "");
       const std::vector<std::string> lines = lines_of(run.terminal());
-      const auto rule = std::ranges::find_if(lines, [&](const std::string& line) {
-        return line.find(concat("==== ", upper_case(code), "  ")) != std::string::npos;
-      });
+      const std::string heading = concat("==== ", upper_case(code), "  ");
+      const auto rule = std::ranges::find_if(
+          lines, [&](const std::string& line) { return line.find(heading) != std::string::npos; });
       const auto end = std::ranges::find_if(
           lines, [](const std::string& line) { return stripped(line) == "End of help - Returned to main menu"; });
       ASSERT_NE(rule, lines.end());
