@@ -1,5 +1,7 @@
 // The cumulative results of the simulation as the values of the model's variables, for the post-simulation
 // statements.
+#include <algorithm>
+
 #include "modeldesc/modeldesc.h"
 #include "multistep/step_results.h"
 #include "statements/statements.h"
@@ -21,8 +23,10 @@ void zgvcwkst(Status& status) {
   }
 }
 
-void zgetsp(Status& status) {
-  const Routine routine("ZGETSP", status);
+namespace {
+
+void put_results_into_variables(const Routine& routine) {
+  Status& status = routine.status();
   std::int64_t expected_start = 1;
   std::int64_t next_result = 1;
   for (int vcno = 1; vcno <= dqinc1::numvc; ++vcno) {
@@ -32,15 +36,24 @@ void zgetsp(Status& status) {
     if (routine.failed()) return;
     if (dqinc1::vcwkst(vcno) != expected_start) return routine.internal_error("E-VCWKST/SimResStart problem");
     if (stat != 'B') {
-      // ENDSOL is laid out from the same statuses and sizes; should it fall short all the same, the run reports
-      // the fault of the program in order instead of stopping on an index outside it.
-      if (next_result - 1 + size > dqinc5::endsol.size()) return routine.internal_error("E-ENDSOL too short");
-      zg1datcv(ArrayKind::variable, vcno, dqinc5::endsol.slice(next_result, size), {}, status);
+      // The copier gets the rest of ENDSOL from this variable's first result on and takes as many values as
+      // the variable has: should ENDSOL fall short all the same, the copier refuses it as too short.
+      const std::int64_t rest = std::max<std::int64_t>(dqinc5::endsol.size() - next_result + 1, 0);
+      zg1datcv(ArrayKind::variable, vcno, dqinc5::endsol.slice(next_result, rest), {}, status);
       if (routine.failed()) return;
       next_result += size;
     }
     expected_start = std::int64_t{dqinc1::vcwkst(vcno)} + size;
   }
+}
+
+}  // namespace
+
+// The reports of a fault, their lines and the trace line are made on the heap: a lack of memory for any of them
+// is this routine's own allocation failure, with its trace line, not an end of the run past them.
+void zgetsp(Status& status) {
+  const Routine routine("ZGETSP", status);
+  with_work_arrays(routine, [&] { put_results_into_variables(routine); });
 }
 
 }  // namespace yarv

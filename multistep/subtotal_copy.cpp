@@ -50,13 +50,17 @@ void copy_cumulative_results(int subinterval, std::span<float> total, const Rout
 // from PNSUN, would otherwise roll it back to the start of the accepted subinterval.
 void keep_restart_point(Status& status) {
   const Routine routine("ZGCEPS", status);
-  if (!zglg1.ens_open || !zglg1.pns_open) return routine.fail("E - ENSUN,PNSUN not open");
-  copy_cumulative_results(zgpf1.ksint, dqinc5::pndsol.slice(1, dqinc5::tbcol), routine);
+  with_work_arrays(routine, [&] {
+    if (!zglg1.ens_open || !zglg1.pns_open) return routine.fail("E - ENSUN,PNSUN not open");
+    copy_cumulative_results(zgpf1.ksint, dqinc5::pndsol.slice(1, dqinc5::tbcol), routine);
+  });
 }
 
-void zgceps(Status& status) {
+namespace {
+
+void copy_before_extrapolation(const Routine& routine) {
   using namespace multistep;
-  const Routine routine("ZGCEPS", status);
+  Status& status = routine.status();
   if (!zglg1.ens_open || !zglg1.pns_open) return routine.fail("E - ENSUN,PNSUN not open");
   // No record length is looked up here: the writer and the reader of the entries split and join their values by
   // the run's own record limit. The values pass through a vector of this routine's own, not a caller's: nothing
@@ -78,6 +82,15 @@ void zgceps(Status& status) {
   // subinterval before kept it there (keep_restart_point).
   if (cplog4.automatic_accuracy) return;
   copy_cumulative_results(zgpf1.ksint - 1, {}, routine);
+}
+
+}  // namespace
+
+// The reports of a fault in the files, their lines and the trace line are made on the heap: a lack of memory for
+// any of them is the copy's own allocation failure, with its trace line, not an end of the run past them.
+void zgceps(Status& status) {
+  const Routine routine("ZGCEPS", status);
+  with_work_arrays(routine, [&] { copy_before_extrapolation(routine); });
 }
 
 }  // namespace yarv

@@ -5,6 +5,7 @@
 #include "modeldesc/modeldesc.h"
 #include "multistep/step_results.h"
 #include "statements/statements.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -116,6 +117,54 @@ TEST_F(ResultsIntoStorage, AStartThatDisagreesWithTheSizesIsAnInternalError) {
   // The variables before the faulty start have their results; those after it are left alone.
   EXPECT_THAT(variables[XC], ElementsAre(10.0f, 20.0f, 30.0f));
   EXPECT_THAT(variables[XB], ElementsAre(-1.0f));
+}
+
+// Results that stop short of the variables are refused by the copy into the variable that they do not cover,
+// as a fault of the program; the variables before it have their results.
+TEST_F(ResultsIntoStorage, ResultsThatStopShortAreRefusedByTheCopy) {
+  zgvcwkst(status);
+  dqinc5::endsol = Array<float>(3);
+  for (int i = 1; i <= 3; ++i) dqinc5::endsol(i) = 10.0f * static_cast<float>(i);
+  zgetsp(status);
+  EXPECT_EQ(status.text(), "E-Not enough values in InRealArray");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_THAT(traced_routines(terminal()), ElementsAre("ZG1DATCV", "ZGETSP"));
+  EXPECT_THAT(variables[XC], ElementsAre(10.0f, 20.0f, 30.0f));
+  EXPECT_THAT(variables[XB], ElementsAre(-1.0f));
+}
+
+// Each allocation refused in turn on the ways to a faulty start and to results that stop short (a copy that
+// goes right takes no memory): the refusal is the routine's own failure, with its trace line once, and nothing
+// leaves the routine past it.
+TEST_F(ResultsIntoStorage, EveryAllocationIsTheRoutinesOwnFailure) {
+  const struct {
+    std::string_view name;
+    int vcno;     // the variable given a faulty start, 0 for none
+    int start;
+    int results;  // the length of ENDSOL
+  } cases[] = {
+      {"faulty start of xc", XC, 2, 5}, {"faulty start of xb", XB, 4, 5}, {"results that stop short", 0, 0, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1500; ++size) {
+      status.clear();
+      zgvcwkst(status);
+      ASSERT_EQ(status.text(), "");
+      if (c.vcno != 0) dqinc1::vcwkst(c.vcno) = c.start;
+      dqinc5::endsol = Array<float>(c.results);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgetsp(status); });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGETSP)"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
 }
 
 }  // namespace

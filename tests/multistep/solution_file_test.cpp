@@ -708,5 +708,45 @@ TEST_F(SolutionFile, RefusalsOfTheSettingTheFilesAndTheirRecords) {
   }
 }
 
+// Each allocation refused in turn, in the layouts of both write types and on the refusals of the setting, the
+// files and the retained list: the refusal is the routine's own failure, with its trace line once.
+TEST_F(SolutionFile, EveryAllocationIsTheRoutinesOwnFailure) {
+  const struct {
+    std::string_view name;
+    char ssl;
+    std::function<void()> prepare;
+  } cases[] = {
+      {"subtotals and calculations", 'a', [] {}},
+      {"in write type 4b", 'a', [] { qvbas1::programslfilewritetype = "4b"; }},
+      {"another write type", 'n', [] { qvbas1::programslfilewritetype = "zz"; }},
+      {"another SSL setting", 'x', [] {}},
+      {"ENSUN not open", 'n', [] { zglg1.ens_open = false; }},
+      {"SBT file not open", 'n', [] { zglg1.sbt_open = false; }},
+      {"retained list of another count", 'n', [] { dqinc5::tcnlst = 2; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1500; ++size) {
+      status.clear();
+      zglg1.ens_open = zglg1.sbt_open = true;
+      dqinc5::tcnlst = 1;
+      qvbas1::programslfilewritetype = "ha";
+      qvrew(zgun1.slnun, status);
+      c.prepare();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgcmst(c.ssl, status); });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGCMST)"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -673,5 +673,49 @@ TEST_F(SubintervalExtrapolation, EnsunOutOfOrderIsRefused) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// Each allocation of the copy refused in turn, on its way through the entries and on its failure paths (an entry
+// out of order and one of the wrong length, both faults of the program): the refusal is the copy's own failure,
+// with its trace line once, and nothing leaves the routine past it.
+TEST_F(SubintervalExtrapolation, EveryAllocationOfTheCopyIsItsOwnFailure) {
+  calculations("euler", {2, 4});
+  const struct {
+    std::string_view name;
+    int ksint;
+    std::vector<int> ensun;  // the numbers of the entries on ENSUN
+    int values;              // the number of values in each
+    void (*copy)(Status&);
+  } cases[] = {{"first subinterval", 1, {1, 0}, kComponents, zgceps},
+               {"later subinterval", 3, {1, 0}, kComponents, zgceps},
+               {"restart point", 3, {1, 0}, kComponents, keep_restart_point},
+               {"entry out of order", 3, {0}, kComponents, zgceps},
+               {"entry of the wrong length", 3, {1, 0}, kComponents - 1, zgceps}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1200; ++size) {
+      status.clear();
+      qvrew(zgun1.ensun, status);
+      dqinc5::tbcol = c.values;
+      const std::vector<float> values(kComponents + 1, 1.0f);
+      for (const int number : c.ensun) {
+        multistep::write_entry(zgun1.ensun, number, std::nullopt, values, Routine("TEST", status));
+      }
+      dqinc5::tbcol = kComponents;
+      ASSERT_FALSE(status.failed()) << status.text();
+      zgpf1.ksint = c.ksint;
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.copy(status); });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGCEPS)"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
