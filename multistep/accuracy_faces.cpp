@@ -67,9 +67,11 @@ int face_number(std::span<const int> counts, Status& status) {
   return kNoFace;
 }
 
-void judge_faces(std::string_view when, char kind, std::span<const int> data, std::span<const int> solution,
-                 int current, int last, Status& status) {
-  const Routine routine("ZGFACE", status);
+namespace {
+
+void judge(std::string_view when, char kind, std::span<const int> data, std::span<const int> solution,
+           int current, int last, const Routine& routine) {
+  Status& status = routine.status();
   if (zgpf1.nmstsl != 3) return;
   if (kind != 'b' && kind != 'v') return routine.internal_error(concat("E-Unexpected CASE:", std::string(1, kind)));
   bool final = false;
@@ -141,6 +143,16 @@ void judge_faces(std::string_view when, char kind, std::span<const int> data, st
   if (!routine.failed()) routine.fail("E-Accuracy too low");
 }
 
+}  // namespace
+
+void judge_faces(std::string_view when, char kind, std::span<const int> data, std::span<const int> solution,
+                 int current, int last, Status& status) {
+  const Routine routine("ZGFACE", status);
+  // The messages and the texts of the internal errors are made on the heap: a lack of memory for them is this
+  // routine's allocation failure, for the overall summary's call as for the main program's.
+  with_work_arrays(routine, [&] { judge(when, kind, data, solution, current, last, routine); });
+}
+
 }  // namespace yarv::multistep
 
 namespace yarv {
@@ -148,7 +160,10 @@ namespace yarv {
 void zgface(std::string_view action, Status& status) {
   const Routine routine("ZGFACE", status);
   if (zgpf1.nmstsl != 3) return;
-  if (action == "veryend") return multistep::stop_at_very_end_of_run(routine);
+  if (action == "veryend") {
+    // Its messages are made on the heap: a lack of memory for them is this routine's allocation failure.
+    return with_work_arrays(routine, [&] { multistep::stop_at_very_end_of_run(routine); });
+  }
   multistep::judge_faces(action, 'b', updated_data_accuracy::all.by_figures, subinterval_accuracy::by_figures,
                          zgpf1.ksint, zgpf1.nsubint, status);
 }

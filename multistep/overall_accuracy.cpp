@@ -82,8 +82,11 @@ bool tally_records(int machf, ConvergenceTallies& tallies, const Routine& routin
 
 }  // namespace
 
-void zgwoas(Status& status) {
-  const Routine routine("ZGWOAS", status);
+namespace {
+
+// The work of zgwoas, whose trace line is the routine's.
+void summarise(const Routine& routine) {
+  Status& status = routine.status();
   if (zgpf1.nmstsl != 3) return;
   const int machf = qvbnf1("machf", status);
   if (routine.failed()) return;
@@ -116,6 +119,15 @@ void zgwoas(Status& status) {
   if (routine.failed()) return;
   routine.say_to(destination, unit, R"( END OF ACCURACY SUMMARY FOR OVERALL RESULTS\x\n------------------------------------------------------)");
   routine.trace();
+}
+
+}  // namespace
+
+void zgwoas(Status& status) {
+  const Routine routine("ZGWOAS", status);
+  // The lines of the summary and the texts of its checks are made on the heap: a lack of memory for them is
+  // this routine's allocation failure.
+  with_work_arrays(routine, [&] { summarise(routine); });
 }
 
 }  // namespace yarv

@@ -22,9 +22,11 @@
 namespace yarv {
 namespace multistep {
 
-std::vector<float> shocks_of_stretch(int unit, std::span<const int> shocked, std::span<const char> types,
-                                     double start, double length, Status& status) {
-  const Routine routine("ZGCPSI", status);
+namespace {
+
+std::vector<float> share_shocks(int unit, std::span<const int> shocked, std::span<const char> types,
+                                double start, double length, const Routine& routine) {
+  Status& status = routine.status();
   std::vector<float> values;
   if (!make_work_vector(routine, values, std::max(dqinc5::mmshk, 1))) return {};
   const int count = read_shock_values(unit, "SHOC", values, routine);
@@ -66,6 +68,19 @@ std::vector<float> shocks_of_stretch(int unit, std::span<const int> shocked, std
   }
   tsteqi(handled, count, "E 1 150", status);
   if (routine.failed()) return {};
+  return values;
+}
+
+}  // namespace
+
+std::vector<float> shocks_of_stretch(int unit, std::span<const int> shocked, std::span<const char> types,
+                                     double start, double length, Status& status) {
+  const Routine routine("ZGCPSI", status);
+  // The positioning at the shocks and the message of a zero level are made on the heap: a lack of memory for
+  // them is this routine's allocation failure.
+  std::vector<float> values;
+  with_work_arrays(routine, [&] { values = share_shocks(unit, shocked, types, start, length, routine); });
+  if (status.failed()) return {};
   return values;
 }
 

@@ -314,7 +314,10 @@ void write_top(std::string_view part, char ssl, const Routine& routine) {
   // user again and rebuild the shocks of a policy-closure analysis a second time before it failed.
   if (solution_top::written) return routine.internal_error("E-Top of Solution file written twice");
   solution_top::written = true;
-  if (dqinc1::fmrhsc) read_shocks_again(routine);
+  if (dqinc1::fmrhsc) {
+    read_shocks_again(routine);
+    if (routine.failed()) return;
+  }
   if (zganalpolclosure.on) rebuild_policy_closure_shocks(routine);
   if (routine.failed()) return;
 

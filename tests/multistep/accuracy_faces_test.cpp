@@ -5,15 +5,16 @@
 #include "frame/common/zgbas1.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zglowacc.h"
+#include "frame/common/zgmemwf.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw1.h"
 #include "multistep/extrapolation.h"
 #include "multistep/internal/accuracy_faces.h"
-#include "multistep/multistep.h"
-#include "frame/common/zgmemwf.h"
 #include "multistep/internal/pointer_lists.h"
+#include "multistep/multistep.h"
 #include "tests/multistep/results_fixture.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -148,6 +149,41 @@ TEST_F(Faces, TheSubintervalCallJudgesTheCountsTheExtrapolationsLeft) {
   EXPECT_THAT(out, HasSubstr(R"(Data accuracy "face" number is 5 (out of 10).)"));
 }
 
+// The messages of the faces and of the verdict are made on the heap. Every allocation of 1 to 1024 bytes that
+// a verdict of too low accuracy at the end, and the stop at the very end of the run, make is refused in turn:
+// each refusal is the routine's own failure, traced once under its name, and no std::bad_alloc leaves it.
+TEST_F(Faces, EveryAllocationOfTheVerdictIsItsOwnFailure) {
+  zgpf1.ksint = zgpf1.nsubint = 1;
+  subinterval_accuracy::by_figures[2] = 3;
+  updated_data_accuracy::all.by_figures[2] = 2;
+  take_terminal();
+  for (const std::string_view when : {"endint", "veryend"}) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      zglowacc.too_low = false;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgface(when, status); });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(concat(when, " ", qvaitc(static_cast<int>(size))));
+      EXPECT_FALSE(refusal.thrown);
+      // A refusal after the verdict has set its status (in its trace line, say) leaves that status.
+      EXPECT_THAT(std::string(status.text()), ::testing::AnyOf(::testing::Eq("E-Insufficient memory"),
+                                                               ::testing::Eq("E-Accuracy too low")));
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGFACE)"), 1) << said;
+      EXPECT_FALSE(zglowacc.too_low);
+    }
+    EXPECT_GT(refused, 0) << when;
+  }
+  status.clear();
+  zgface("endint", status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_TRUE(zglowacc.too_low);
+  EXPECT_THAT(take_terminal(), HasSubstr("will then end with a fatal error."));
+}
+
 }  // namespace
 }  // namespace yarv::test
 
@@ -230,6 +266,30 @@ TEST_F(OverallAccuracy, NeedsTheRetainedListOnTheCndWorkFile) {
   zgmemwf::slxoncndwk = false;
   zgwoas(status);
   EXPECT_THAT(std::string(status.text()), HasSubstr("E-Expect SLXONCNDWK to be true"));
+}
+
+// The lines of the overall summary and its final face are made on the heap. Every allocation of 1 to 1024
+// bytes that the summary makes is refused in turn: each refusal is an allocation failure traced under the
+// summary's name once (after the face's own line when it is the face's), and no std::bad_alloc leaves it.
+TEST_F(OverallAccuracy, EveryAllocationOfTheSummaryIsItsOwnFailure) {
+  take_terminal();
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    status.clear();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgwoas(status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGWOAS)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+  status.clear();
+  zgwoas(status);
+  EXPECT_FALSE(status.failed()) << status.text();
+  EXPECT_THAT(take_terminal(), HasSubstr("END OF ACCURACY SUMMARY FOR OVERALL RESULTS"));
 }
 
 }  // namespace

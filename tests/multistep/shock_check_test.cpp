@@ -198,6 +198,40 @@ TEST_F(ShockCheck, RefusesAZeroLevelAndUnknownMoments) {
   EXPECT_THAT(std::string(status.text()), HasSubstr("E-Unexpected WhenCalled:later"));
 }
 
+// The shares are worked out with the shocks positioned and a zero level reported in memory made on the heap.
+// Every allocation of 1 to 1024 bytes that a share with a zero level makes is refused in turn: each refusal
+// is the routine's own failure, traced once under its name, and no std::bad_alloc leaves it.
+TEST_F(ShockCheck, EveryAllocationOfTheSharesIsTheirOwnFailure) {
+  dqinc5::shock(1) = -100.0f;
+  qvrew(zgun1.swkun, status);
+  write_shock_work_file(zgun1.swkun, status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  const std::vector<int> shocked{1, 1};
+  const std::vector<char> types{'p', 'c'};
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    status.clear();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { (void)multistep::shocks_of_stretch(zgun1.swkun, shocked, types, 1.0, 0.5, status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    // A refusal after the zero level has set its status (in its trace line, say) leaves that status.
+    EXPECT_THAT(std::string(status.text()), ::testing::AnyOf(::testing::Eq("E-Insufficient memory"),
+                                                             ::testing::Eq("E-Partition shock error")));
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGCPSI)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+  status.clear();
+  (void)multistep::shocks_of_stretch(zgun1.swkun, shocked, types, 1.0, 0.5, status);
+  EXPECT_EQ(status.text(), "E-Partition shock error");
+  EXPECT_THAT(take_terminal(),
+              HasSubstr("  Levels value is zero before this subinterval.\n  Error partitioning shock.\n"));
+}
+
 // The shocked components that the counts give must be as many as the shock values read: the check reports the
 // two numbers, all the components counted against all the values, whether the counts give fewer or more.
 TEST_F(ShockCheck, TheCountOfShockedComponentsIsCheckedWholeAgainstTheShocksRead) {

@@ -313,6 +313,29 @@ TEST(SolutionTop, APolicyClosureWhoseBaseFileCannotBeOpenedStops) {
   }
 }
 
+// Shocks that cannot be read again end the top there: the shocks of a policy-closure analysis are not rebuilt
+// after them, so the trace is this routine's line alone.
+TEST(SolutionTop, ShocksThatCannotBeReadAgainEndTheTopThere) {
+  SolutionTop run;
+  Status& status = run.status;
+  dqinc1::fmrhsc = true;
+  zganalpolclosure.on = true;
+  zgun1.swkun = new_unit("SWKUN", status);
+  opflpn(zgun1.swkun, "sim.swk", "new", "unformatted", status);
+  write_shock_work_file(zgun1.swkun, status);
+  ASSERT_EQ(status.text(), "") << run.terminal();
+  run.take_terminal();
+  // Three shocks are on the work file: another count is the program's fault.
+  dqinc5::tshock = 2;
+  PassContext context;
+  zgssim("all", 'n', context, {}, status);
+  EXPECT_EQ(status.text(), "E-TSHOCK problem");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  const std::string shown = run.take_terminal();
+  EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGSSIM"}) << shown;
+  EXPECT_THAT(shown, Not(HasSubstr("analyse-closure"))) << shown;
+}
+
 TEST(SolutionTop, IsWrittenOnceAndLeavesTheSetsForLater) {
   SolutionTop run;
   Status& status = run.status;
