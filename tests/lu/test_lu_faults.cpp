@@ -833,6 +833,42 @@ TEST_F(LuFaults, TheBlockAnalysePausesAndResumesWhereItStopped) {
   EXPECT_FLOAT_EQ(grown.rinfo, roomy.rinfo);
 }
 
+// The length a pause asks for: for a column the place after the last one the moved column needs, so that a
+// resumption with one place less still goes on; for a row the last place the moved row needs, so that one place
+// less does not. Each pause of a growing block is resumed once with one place less than it asked for (this block
+// pauses for its columns).
+TEST_F(LuFaults, APauseAsksForOneMorePlaceForAColumnThanForARow) {
+  const auto grow_to_pause = [&](BlockToAnalyse& block, int count) {
+    block.start(block.ne(), "no", status);
+    for (int p = 1; p < count && block.info[0] == 11 && !status.failed(); ++p) block.call(block.hold[56], "no", 0, status);
+  };
+  BlockToAnalyse survey;
+  std::vector<int> states;
+  survey.start(survey.ne(), "no", status);
+  while (survey.info[0] == 11 && !status.failed() && states.size() < 100) {
+    states.push_back(survey.hold[0]);
+    survey.call(survey.hold[56], "no", 0, status);
+  }
+  ASSERT_EQ(status.text(), "");
+  ASSERT_NE(std::count(states.begin(), states.end(), 1), 0) << "no column pause";
+  for (std::size_t p = 0; p < states.size(); ++p) {
+    SCOPED_TRACE(p + 1);
+    BlockToAnalyse block;
+    grow_to_pause(block, static_cast<int>(p) + 1);
+    ASSERT_EQ(status.text(), "");
+    ASSERT_EQ(block.info[0], 11);
+    ASSERT_EQ(block.hold[0], states[p]);
+    block.call(block.hold[56] - 1, "no", 0, status);
+    if (states[p] == 1) {
+      EXPECT_EQ(status.text(), "");
+    } else {
+      EXPECT_EQ(status.text(), "E-Reallocation does not solve row problem");
+    }
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+  }
+}
+
 // With the option "few" the first five shortages of a block want a compression and the later ones do not, where
 // the option "yes" wants one at every shortage. Debug flag 121 with compression switched on by the caller names
 // each compression wanted and skips it, so that every shortage pauses. The caller grows the slice by one place
