@@ -1082,10 +1082,12 @@ void analyse_block(const Routine& routine, int m, int n, int ne, BlockAnalyseArr
   // The arrays come as spans that carry their lengths: a caller's slice or work span shorter than the sizes it
   // passes is refused here rather than overrun.
   const std::size_t la = static_cast<std::size_t>(std::max(arrays.la, 0));
-  // The work arrays are indexed by M, N and LA: shorter ones from the caller would be written past.
-  if (arrays.work.size() < 5 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
-      arrays.a.size() < la || arrays.irn.size() < la || arrays.jcn.size() < la ||
-      iq.size() < static_cast<std::size_t>(std::max(n, 0)) || ip.size() < static_cast<std::size_t>(std::max(m, 0))) {
+  // The work arrays are indexed by M, N and LA: shorter ones from the caller would be written past. An order
+  // below 1 indexes nothing: it is the published failure -1 of the block's start, not a short array.
+  const std::size_t rows = static_cast<std::size_t>(std::max(m, 0));
+  const std::size_t columns = static_cast<std::size_t>(std::max(n, 0));
+  if (arrays.work.size() < 5 * rows + 4 * columns || arrays.a.size() < la || arrays.irn.size() < la ||
+      arrays.jcn.size() < la || iq.size() < columns || ip.size() < rows) {
     return routine.internal_error("E-Work arrays of MA50AG too short");
   }
   BlockAnalyse b(m, n, arrays, iq, ip, routine);

@@ -525,6 +525,41 @@ TEST_F(LuFaults, SolveArguments) {
   EXPECT_THAT(terminal(), Not(HasSubstr("MA48C. OM2=")));
 }
 
+// The arguments of the block analyse that are wrong are its published failures, whatever their sign: INFO(1) -1
+// for an order below 1, -2 for fewer than one entry, -3 for a slice shorter than the entries, the status
+// unchanged and nothing else looked at; INFO(3) and INFO(4) have been set to NE first. The arrays are those of a
+// 3 x 3 diagonal block.
+TEST_F(LuFaults, WrongArgumentsOfTheBlockAnalyseAreItsPublishedFailures) {
+  struct Case {
+    int m, n, ne, la, info1;
+  };
+  for (const Case c : {Case{0, 3, 3, 9, -1}, Case{-1, 3, 3, 9, -1}, Case{3, 0, 3, 9, -1}, Case{3, -2, 3, 9, -1},
+                       Case{-4, -4, 3, 9, -1}, Case{3, 3, 0, 9, -2}, Case{3, 3, -1, 9, -2}, Case{3, 3, 3, 2, -3}}) {
+    SCOPED_TRACE(testing::Message() << "M=" << c.m << " N=" << c.n << " NE=" << c.ne << " LA=" << c.la);
+    std::vector<float> a{1.0f, 2.0f, 3.0f, 0, 0, 0, 0, 0, 0};
+    std::vector<int> irn{1, 2, 3, 0, 0, 0, 0, 0, 0}, jcn(9), work(5 * 3 + 4 * 3), iq{1, 2, 3}, ip(3);
+    const std::array<float, 4> cntl{0.5f, 0.1f, 0.0f, 0.0f};
+    const std::array<int, 7> icntl{0, 0, 0, 0, 32, 0, 0};
+    std::array<int, 7> info{};
+    HoldInt50A hold{};
+    HoldReal50A real{};
+    int np = -1;
+    float rinfo = 1.0f, cpu = 0.0f;
+    BlockAnalyseArrays arrays{c.la, a, irn, jcn, work};
+    ma50ag(c.m, c.n, c.ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu,
+           status);
+    EXPECT_EQ(status.text(), "");
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    EXPECT_EQ(info[0], c.info1);
+    EXPECT_EQ(info[2], c.ne);
+    EXPECT_EQ(info[3], c.ne);
+    EXPECT_EQ(rinfo, 0.0f);
+    EXPECT_EQ(hold[0], 0);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+  }
+}
+
 // The density test is made in single precision in the order written: the density times the columns left,
 // times the rows left. With 3 columns, 25 rows and 30 entries that is 30.0000019 (in the other order exactly 30),
 // so the block is not yet dense: one sparse pivot comes first, after which 20 entries in 2 x 24 are.
