@@ -943,8 +943,9 @@ bool start_block(BlockAnalyse& b, int ne, std::span<int> iq_span, std::span<cons
 // The room is worked out for a whole pivot step before the step begins, not for each line as it moves: a step
 // that cannot have it pauses with nothing changed, so no half-moved line or half-done update has to be kept
 // across the pause, and the step is done whole when the block resumes. So INFO(2) counts the times a step
-// found a file too short, INFO(3) is the largest room a step asked for (below, with the least of it where
-// compressions are allowed), and HoldInt50A(57) keeps the room of the whole step, which the resumption checks
+// found a file too short, INFO(3) is the largest room a step needed, the least length with which the analyse
+// runs (below, with the least of it where compressions are allowed), and HoldInt50A(57) keeps the room of the
+// whole step (for a column, as the sum DISPC + LENC(J) + IFILL, one place more), which the resumption checks
 // against the new length.
 bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string_view option, int compress_turned_on,
                    float& cpu_for_compressions, std::span<int> info, std::span<const bool> debg, HoldInt50A& hold,
@@ -987,15 +988,18 @@ bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string
       info[0] = -3;
       return false;
     }
-    if (need > lu::max_index) {
+    // A column pause asks for the sum DISPC + LENC(J) + IFILL, one place after the last one the step's columns
+    // need; a row pause for DISPR + LENR(I), the last place the step's rows need.
+    const std::int64_t asked = file == 1 ? need + 1 : need;
+    if (asked > lu::max_index) {
       lu::report_needed_size_overflow(routine);
       if (routine.failed()) return false;
       if (file == 1) {
         // The room is that of the step, so the integers named are the next free place, the pivot column's
-        // length and, as the fill, what the room holds beyond the two, so that the three add up to it. The
-        // row file's message names its next free place and the pivot row's length.
+        // length and, as the fill, what the length asked for holds beyond the two, so that the three add up to
+        // it. The row file's message names its next free place and the pivot row's length.
         qvtog('t', 0, {" [The three integers summed were DISPC=%i, LENC(J)=%i and", " IFILL=%r.]", R"(\x)"},
-              {b.e_.dispc, b.w_.lenc[c], static_cast<float>(need - b.e_.dispc - b.w_.lenc[c])}, status);
+              {b.e_.dispc, b.w_.lenc[c], static_cast<float>(asked - b.e_.dispc - b.w_.lenc[c])}, status);
       } else {
         qvto2(" [The two integers added were DISPR=%i and LENR(I)=%i.]", R"(\x)", "", "", b.e_.dispr, b.w_.lenr[r],
               status);
@@ -1007,10 +1011,7 @@ bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string
     hold = {};
     hold[0] = file;
     b.e_.save(hold);
-    // The least length that lets the step go on, for a column as for a row. Asking one place more for a column
-    // (the sum DISPC + LENC(J) + IFILL) was tried: with compressions allowed the store then grew more often than
-    // without them on a test matrix under another compiler's rounding, so the least length stays.
-    hold[56] = static_cast<int>(need);
+    hold[56] = static_cast<int>(asked);
     holdreal = {};
     holdreal[0] = k.u;
     info[0] = 11;
@@ -1081,10 +1082,12 @@ void analyse_block(const Routine& routine, int m, int n, int ne, BlockAnalyseArr
   // The arrays come as spans that carry their lengths: a caller's slice or work span shorter than the sizes it
   // passes is refused here rather than overrun.
   const std::size_t la = static_cast<std::size_t>(std::max(arrays.la, 0));
-  // The work arrays are indexed by M, N and LA: shorter ones from the caller would be written past.
-  if (arrays.work.size() < 5 * static_cast<std::size_t>(m) + 4 * static_cast<std::size_t>(n) ||
-      arrays.a.size() < la || arrays.irn.size() < la || arrays.jcn.size() < la ||
-      iq.size() < static_cast<std::size_t>(std::max(n, 0)) || ip.size() < static_cast<std::size_t>(std::max(m, 0))) {
+  // The work arrays are indexed by M, N and LA: shorter ones from the caller would be written past. An order
+  // below 1 indexes nothing: it is the published failure -1 of the block's start, not a short array.
+  const std::size_t rows = static_cast<std::size_t>(std::max(m, 0));
+  const std::size_t columns = static_cast<std::size_t>(std::max(n, 0));
+  if (arrays.work.size() < 5 * rows + 4 * columns || arrays.a.size() < la || arrays.irn.size() < la ||
+      arrays.jcn.size() < la || iq.size() < columns || ip.size() < rows) {
     return routine.internal_error("E-Work arrays of MA50AG too short");
   }
   BlockAnalyse b(m, n, arrays, iq, ip, routine);
@@ -1114,8 +1117,10 @@ void analyse_block(const Routine& routine, int m, int n, int ne, BlockAnalyseArr
     info[0] = 0;
     e.restore(hold);
     hold[0] = 0;
+    // A column pause asked for one place more than its step needs (see room_for_step).
     const std::int64_t wanted = hold[56];
-    if (arrays.la < wanted && compress_turned_on == 0) {
+    const std::int64_t least = state == 1 ? wanted - 1 : wanted;
+    if (arrays.la < least && compress_turned_on == 0) {
       return routine.internal_error(state == 1 ? "E-Reallocation does not solve col problem"
                                                : "E-Reallocation does not solve row problem");
     }

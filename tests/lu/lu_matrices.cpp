@@ -19,7 +19,10 @@ namespace {
 
 float random_value(std::mt19937_64& random) {
   std::uniform_real_distribution<float> magnitude(0.1f, 2.0f);
-  return (random() % 2 == 0 ? 1.0f : -1.0f) * magnitude(random);
+  // The draws one after the other: the operands of one expression are evaluated in an order that each compiler
+  // chooses, and the matrices must be the same whichever compiler built the tests.
+  const float sign = random() % 2 == 0 ? 1.0f : -1.0f;
+  return sign * magnitude(random);
 }
 
 SparseMatrix shuffled(const SparseMatrix& a, std::mt19937_64& random) {
@@ -54,12 +57,15 @@ SparseMatrix planted_matrix(const std::vector<int>& block_orders, int per_column
       // A strong diagonal, and a cycle through the block so that it cannot split further.
       put(j, j, 4.0f * random_value(random));
       if (order > 1) put(j == first + order - 1 ? first : j + 1, j, random_value(random));
+      // The value is drawn before the row, in a statement of its own (see random_value).
       for (int e = 0; e < per_column && order > 2; ++e) {
-        put(first + static_cast<int>(random() % order), j, random_value(random));
+        const float value = random_value(random);
+        put(first + static_cast<int>(random() % order), j, value);
       }
       // Entries above the diagonal blocks couple this column to earlier blocks.
       if (first > 1 && std::uniform_real_distribution<double>(0, 1)(random) < coupling) {
-        put(1 + static_cast<int>(random() % (first - 1)), j, random_value(random));
+        const float value = random_value(random);
+        put(1 + static_cast<int>(random() % (first - 1)), j, value);
       }
     }
     first += order;

@@ -525,6 +525,41 @@ TEST_F(LuFaults, SolveArguments) {
   EXPECT_THAT(terminal(), Not(HasSubstr("MA48C. OM2=")));
 }
 
+// The arguments of the block analyse that are wrong are its published failures, whatever their sign: INFO(1) -1
+// for an order below 1, -2 for fewer than one entry, -3 for a slice shorter than the entries, the status
+// unchanged and nothing else looked at; INFO(3) and INFO(4) have been set to NE first. The arrays are those of a
+// 3 x 3 diagonal block.
+TEST_F(LuFaults, WrongArgumentsOfTheBlockAnalyseAreItsPublishedFailures) {
+  struct Case {
+    int m, n, ne, la, info1;
+  };
+  for (const Case c : {Case{0, 3, 3, 9, -1}, Case{-1, 3, 3, 9, -1}, Case{3, 0, 3, 9, -1}, Case{3, -2, 3, 9, -1},
+                       Case{-4, -4, 3, 9, -1}, Case{3, 3, 0, 9, -2}, Case{3, 3, -1, 9, -2}, Case{3, 3, 3, 2, -3}}) {
+    SCOPED_TRACE(testing::Message() << "M=" << c.m << " N=" << c.n << " NE=" << c.ne << " LA=" << c.la);
+    std::vector<float> a{1.0f, 2.0f, 3.0f, 0, 0, 0, 0, 0, 0};
+    std::vector<int> irn{1, 2, 3, 0, 0, 0, 0, 0, 0}, jcn(9), work(5 * 3 + 4 * 3), iq{1, 2, 3}, ip(3);
+    const std::array<float, 4> cntl{0.5f, 0.1f, 0.0f, 0.0f};
+    const std::array<int, 7> icntl{0, 0, 0, 0, 32, 0, 0};
+    std::array<int, 7> info{};
+    HoldInt50A hold{};
+    HoldReal50A real{};
+    int np = -1;
+    float rinfo = 1.0f, cpu = 0.0f;
+    BlockAnalyseArrays arrays{c.la, a, irn, jcn, work};
+    ma50ag(c.m, c.n, c.ne, arrays, iq, cntl, icntl, ip, np, info, rinfo, zgdebg::debg, hold, real, "no", 0, cpu,
+           status);
+    EXPECT_EQ(status.text(), "");
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    EXPECT_EQ(info[0], c.info1);
+    EXPECT_EQ(info[2], c.ne);
+    EXPECT_EQ(info[3], c.ne);
+    EXPECT_EQ(rinfo, 0.0f);
+    EXPECT_EQ(hold[0], 0);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+  }
+}
+
 // The density test is made in single precision in the order written: the density times the columns left,
 // times the rows left. With 3 columns, 25 rows and 30 entries that is 30.0000019 (in the other order exactly 30),
 // so the block is not yet dense: one sparse pivot comes first, after which 20 entries in 2 x 24 are.
@@ -831,6 +866,42 @@ TEST_F(LuFaults, TheBlockAnalysePausesAndResumesWhereItStopped) {
   EXPECT_EQ(grown.np, roomy.np);
   for (int k = 3; k < 7; ++k) EXPECT_EQ(grown.info[k], roomy.info[k]) << "INFO(" << k + 1 << ")";
   EXPECT_FLOAT_EQ(grown.rinfo, roomy.rinfo);
+}
+
+// The length a pause asks for: for a column the place after the last one the moved column needs, so that a
+// resumption with one place less still goes on; for a row the last place the moved row needs, so that one place
+// less does not. Each pause of a growing block is resumed once with one place less than it asked for (this block
+// pauses for its columns).
+TEST_F(LuFaults, APauseAsksForOneMorePlaceForAColumnThanForARow) {
+  const auto grow_to_pause = [&](BlockToAnalyse& block, int count) {
+    block.start(block.ne(), "no", status);
+    for (int p = 1; p < count && block.info[0] == 11 && !status.failed(); ++p) block.call(block.hold[56], "no", 0, status);
+  };
+  BlockToAnalyse survey;
+  std::vector<int> states;
+  survey.start(survey.ne(), "no", status);
+  while (survey.info[0] == 11 && !status.failed() && states.size() < 100) {
+    states.push_back(survey.hold[0]);
+    survey.call(survey.hold[56], "no", 0, status);
+  }
+  ASSERT_EQ(status.text(), "");
+  ASSERT_NE(std::count(states.begin(), states.end(), 1), 0) << "no column pause";
+  for (std::size_t p = 0; p < states.size(); ++p) {
+    SCOPED_TRACE(p + 1);
+    BlockToAnalyse block;
+    grow_to_pause(block, static_cast<int>(p) + 1);
+    ASSERT_EQ(status.text(), "");
+    ASSERT_EQ(block.info[0], 11);
+    ASSERT_EQ(block.hold[0], states[p]);
+    block.call(block.hold[56] - 1, "no", 0, status);
+    if (states[p] == 1) {
+      EXPECT_EQ(status.text(), "");
+    } else {
+      EXPECT_EQ(status.text(), "E-Reallocation does not solve row problem");
+    }
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+  }
 }
 
 // With the option "few" the first five shortages of a block want a compression and the later ones do not, where
