@@ -57,8 +57,8 @@ void mslave::writeslavefinishedfile(Status& status) {
     Routine("WRITESLAVEFINISHEDFILE", status).fail("E-Could not open Servant Finished file");
   } catch (const std::bad_alloc&) {
     // The file's name, its line and the unit take memory. Without it a failing run keeps its own error and
-    // the file is simply not made, as when it cannot be created; in a run without an error it is this
-    // routine's allocation failure, under its name.
+    // the file is not made, as when it cannot be created, or is left without its line (the master only tests
+    // that it exists); in a run without an error it is this routine's allocation failure, under its name.
     if (!failing && !status.failed()) fail_allocation(Routine("WRITESLAVEFINISHEDFILE", status));
   }
 }

@@ -1,6 +1,7 @@
 #include "multistep/internal/one_line_files.h"
 
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "files/files.h"
@@ -16,10 +17,14 @@ bool write_one_line_file(std::string_view name, std::string_view unit_descriptio
     free_unit(unit, own);
     return false;
   }
-  if (const int written = write_line(unit, line); written != iostat::ok && !status.failed()) {
-    qvwerr(unit, written, status);
-  }
+  // A line that the file's buffer had no memory to hold is a lack of memory, not a write error that asks
+  // whether the disk is full: once the file is closed it goes up to the memory guard of the routine that makes
+  // the file.
+  const int written = write_line(unit, line);
+  const bool refused = written == iostat::allocation_failed;
+  if (written != iostat::ok && !refused && !status.failed()) qvwerr(unit, written, status);
   close_and_free(unit, "keep", own);
+  if (refused) throw std::bad_alloc();
   return true;
 }
 
@@ -29,7 +34,14 @@ bool publish_one_line_file(std::string_view name, std::string_view unit_descript
   const std::string draft = file + ".part";
   std::error_code error;
   std::filesystem::remove(draft, error);
-  if (!write_one_line_file(draft, unit_description, line, status)) return false;
+  bool created = false;
+  try {
+    created = write_one_line_file(draft, unit_description, line, status);
+  } catch (const std::bad_alloc&) {
+    std::filesystem::remove(draft, error);
+    throw;
+  }
+  if (!created) return false;
   if (std::filesystem::exists(file, error)) {
     std::filesystem::remove(draft, error);
     return false;

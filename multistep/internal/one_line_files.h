@@ -11,7 +11,8 @@ namespace yarv::multistep {
 
 // Creates the file holding the one line; a unit of the pool with the description is used meanwhile. With the
 // status word "tmp" the file must not exist yet; with "new" one that exists is replaced. False when the file
-// cannot be created, which is no error; a failed write is reported into the status.
+// cannot be created, which is no error; a failed write is reported into the status. A line that there was no
+// memory to write throws std::bad_alloc, after the file is closed, for the caller's memory guard.
 bool write_one_line_file(std::string_view name, std::string_view unit_description, std::string_view line,
                          Status& status, std::string_view status_word = "tmp");
 

@@ -232,6 +232,49 @@ TEST_F(ServantFiles, AMarkerLeftInTheDirectoryIsReplaced) {
   }
 }
 
+// The name of a marker file, its unit and its line take memory: a refusal of any of them, the room of the line
+// in the file's buffer included, is the allocation failure of the routine that makes the file, traced once under
+// its name, never a write error that asks whether the disk is full. A servant that is failing already keeps its
+// error.
+TEST_F(ServantFiles, WithoutMemoryAMarkerFileIsItsWritersOwnAllocationFailure) {
+  mslave::isslave = true;
+  mslave::thisslaverunningfile = "servant-running.ms0";
+  mslave::thisslavefinishedfile = "servant-finished.ms0";
+  struct Case {
+    std::string_view routine;
+    std::function<void(Status&)> write;
+    bool also_on_the_way_out;  // whether the file is made also while the run is failing
+  };
+  const std::vector<Case> cases{{"WRITESLAVERUNNINGFILE", mslave::writeslaverunningfile, false},
+                                {"WRITESLAVEFINISHEDFILE", mslave::writeslavefinishedfile, true}};
+  for (const Case& c : cases) {
+    int own_failures = 0;
+    for (std::size_t size = 1; size <= 200; ++size) {
+      for (const bool failing : {false, true}) {
+        if (failing && !c.also_on_the_way_out) continue;
+        SCOPED_TRACE(concat(c.routine, " ", std::to_string(size), failing ? " failing" : ""));
+        status.clear();
+        if (failing) status = "E-Earlier trouble";
+        take_terminal();
+        const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.write(status); });
+        const std::string shown = take_terminal();
+        EXPECT_FALSE(refusal.thrown);
+        EXPECT_THAT(shown, Not(HasSubstr("Is the disk full?"))) << shown;
+        if (failing) {
+          EXPECT_EQ(status.text(), "E-Earlier trouble") << shown;
+          continue;
+        }
+        if (!refusal.used || !status.failed()) continue;
+        ++own_failures;
+        EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+        EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
+        EXPECT_EQ(traced_routines(shown), std::vector<std::string>{std::string(c.routine)}) << shown;
+      }
+    }
+    EXPECT_GT(own_failures, 0) << c.routine;
+  }
+}
+
 TEST_F(ServantFiles, AStopFileIsReadOnlyOnceTheServantHasWrittenItWhole) {
   multistep::publish_one_line_file("master-stop", "MASTSF", "outrange", status);
   EXPECT_EQ(multistep::read_one_line_file("master-stop", "MSTPUN", 70, Routine("TEST", status)), "outrange");

@@ -459,6 +459,51 @@ TEST_F(SolutionFile, HoldsTheLevelsResultsInWriteType4b) {
   EXPECT_EQ(status.text(), "E-TCNLST problem");
 }
 
+// Each allocation of the levels results refused in turn, under either write type and with the STLV block of
+// the retained components: a lack of memory anywhere (a name, a header, a record, a file's buffer, the work
+// vectors) is the levels writer's own allocation failure, traced once under its name and last, never a write
+// error or an exception that passes it.
+TEST_F(SolutionFile, EachRefusedAllocationOfTheLevelsResultsIsTheWritersOwnFailure) {
+  const std::string_view available = "ynny";
+  for (int b = 1; b <= 4; ++b) dqinc1::vclvc1(b) = available[b - 1];
+  dqinc5::alllva(3, 1, status);
+  dqinc5::tlval = 3;
+  close_solution_file();
+  const multistep::PointerList retained{{1, 1, 0, 1}, {2}};
+  multistep::write_cnd_file(retained, nullptr, Routine("TEST", status));
+  dqinc5::tcnlst = 1;
+  ASSERT_FALSE(status.failed()) << status.text();
+  for (const char* write_type : {"ha", "4b"}) {
+    qvbas1::programslfilewritetype = write_type;
+    int own_failures = 0;
+    for (std::size_t size = 1; size <= 600; ++size) {
+      SCOPED_TRACE(concat(write_type, " ", std::to_string(size)));
+      status.clear();
+      zgun1.slnun = open_unit(concat("refused-", write_type, ".sl4"), "new", "unformatted");
+      ASSERT_FALSE(status.failed()) << status.text();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { wrlsl4(status); });
+      const std::string shown = take_terminal();
+      Status closing;
+      close_and_free(zgun1.slnun, "keep", closing);
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used) {
+        EXPECT_EQ(status.text(), "") << shown;
+        continue;
+      }
+      if (!status.failed()) continue;
+      ++own_failures;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+      EXPECT_THAT(shown, Not(HasSubstr("Is the disk full?"))) << shown;
+      const auto traced = traced_routines(shown);
+      ASSERT_FALSE(traced.empty()) << shown;
+      EXPECT_EQ(traced.back(), "WRLSL4") << shown;
+      EXPECT_EQ(std::ranges::count(traced, std::string("WRLSL4")), 1) << shown;
+    }
+    EXPECT_GT(own_failures, 0) << write_type;
+  }
+}
+
 TEST_F(SolutionFile, AMissingCndWorkFileStopsTheCumulativeSolution) {
   zgmemwf::cndwkfil = "gone.cdk";
   zgcmst('n', status);
