@@ -53,11 +53,14 @@ void read_kept(int unit, std::string_view size_name, std::span<float> values, in
 void compare_with_total(std::span<const float> subtotal, const Array<float>& total, int count,
                         std::string_view what, std::string_view failure, const Routine& routine) {
   bool differ = false;
-  for (int i = 1; i <= count; ++i) {
-    if (subtotal[static_cast<std::size_t>(i - 1)] == total(i)) continue;
-    routine.say(concat(what, " differ at position %i."), i);
-    differ = true;
-  }
+  // The lines are made on the heap: memory refused for one is this routine's allocation failure, with its trace.
+  with_work_arrays(routine, [&] {
+    for (int i = 1; i <= count; ++i) {
+      if (subtotal[static_cast<std::size_t>(i - 1)] == total(i)) continue;
+      routine.say(concat(what, " differ at position %i."), i);
+      differ = true;
+    }
+  });
   if (differ && !routine.failed()) routine.fail(failure);
 }
 
@@ -94,8 +97,12 @@ void zgfssb(int column, Status& status) {
       if (shocked <= dqinc5::tshock && dqinc5::shenv(j, column) == 's') dqinc5::fulsol(j) = dqinc5::shock(shocked);
     }
   }
-  tsteqi(row, dqinc1::totrow, "E 1 360", status);
-  if (!status.failed()) tsteqi(shocked, dqinc5::tshock, "E 2 360", status);
+  // The reports of the checks are made on the heap: memory refused for them is this routine's allocation
+  // failure, with its trace.
+  with_work_arrays(routine, [&] {
+    tsteqi(row, dqinc1::totrow, "E 1 360", status);
+    if (!status.failed()) tsteqi(shocked, dqinc5::tshock, "E 2 360", status);
+  });
   routine.trace();
 }
 

@@ -250,6 +250,60 @@ TEST_F(RedoneStep, NoMemoryForTheKeptRunningResultsIsTheStepSolutionsOwnFailure)
   EXPECT_THAT(running(2, 1), ElementsAre(-1.0f, -2.0f, -3.0f, -4.0f));
 }
 
+// The reports of a subtotal column's failures make their texts on the heap: the count checks of its step
+// solution, and under debug flag 131 the positions at which a redone step's kept subtotal differs from the total.
+// Whichever allocation is refused, it is a failure traced once through ZGPBU (and through ZGFSSB for the count
+// checks), not an exception out of it before the failure is set.
+TEST_F(RedoneStep, ALackOfMemoryInTheReportsOfASubtotalColumnIsItsOwnFailure) {
+  const struct {
+    std::string_view what;
+    bool redo;
+    bool in_running;  // a redo whose kept running results differ, else its kept step solution
+    std::string_view inner_trace;
+  } cases[] = {{"rows that do not match the linear solution", false, false, "(ERROR RETURN FROM ROUTINE: ZGFSSB)"},
+               {"a kept step solution that differs", true, false, ""},
+               {"kept running results that differ", true, true, ""}};
+  dqinc5::nsubto = 1;
+  for (int row = 1; row <= 2; ++row) dqinc5::cumcol(row, 2) = dqinc5::cumcol(row, 1);
+  for (const auto& c : cases) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 2048; ++size) {
+      SCOPED_TRACE(concat(c.what, ", refused size ", std::to_string(size)));
+      status.clear();
+      dqinc1::totrow = 2;
+      cplog2.redo_step = false;
+      zgdebg::debg(131) = false;
+      for (const int column : {1, 2}) set_running(column, {10.0f, 1.0f, 0.0f, 2.0f});
+      qvrew(step_subtotals.unit, status);
+      for (const int column : {2, 1}) zgpbu(column, context, step_subtotals, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      qvrew(step_subtotals.unit, status);
+      if (c.redo) {
+        (c.in_running ? dqinc5::cpmsol : dqinc5::cpfsol)(2) = 7.0f;
+        cplog2.redo_step = true;
+        zgdebg::debg(131) = true;
+      } else {
+        dqinc1::totrow = 3;
+      }
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgpbu(2, context, step_subtotals, status); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_TRUE(status.failed()) << status.text();
+      // Only the trace writer's own lack of memory, once the failure is set, may end the call past it.
+      if (refusal.thrown) continue;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGPBU)"), 1) << shown;
+      if (!c.inner_trace.empty()) {
+        EXPECT_EQ(occurrences(shown, c.inner_trace), 1) << shown;
+      }
+    }
+    EXPECT_GT(refused, 0) << c.what;
+  }
+  status.clear();
+}
+
 TEST_F(StepSolution, OnlyStoresOfItsTwoKindsExist) {
   zgspdv('x', status);
   EXPECT_EQ(status.text(), "E-Unexpected ACTION");
