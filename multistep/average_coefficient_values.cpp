@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "files/files.h"
-#include "frame/frame.h"
 #include "frame/common/zgslc1.h"
+#include "frame/frame.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/updated_values.h"
 #include "statements/statements.h"
@@ -51,8 +51,8 @@ bool same_sizes(const Dimensions7& found, const Dimensions7& wanted) { return fo
 
 void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
   Status& status = routine.status();
-  // Each header is written with the run's own record limit for reals (machine::mmrlr), which the writer applies
-  // itself, so none is asked for here.
+  // Each header is written with the run's own record limit for reals (machine::mmrlr), which the writer
+  // applies itself, so none is asked for here.
   const std::string header = numbered_header(csno);
   const std::string long_name =
       padded(concat(dqinc1::csnam(csno).view(), "  (Average values)            "), 70);
@@ -74,8 +74,8 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
     // Each copy was read one value after the other in the layout of its sizes, which the writer therefore
     // takes as the extents too: the extents of the sets give only the room of a copy, and where a set is
     // smaller than its bound they would put the values of its later elements in the wrong places.
-    put7re(avc, header, std::span<const float>(values).first(n), ArrayBlock::whole(shape.sizes), &shape.labels,
-           long_name, false, status);
+    put7re(avc, header, std::span<const float>(values).first(n), ArrayBlock::whole(shape.sizes),
+           &shape.labels, long_name, false, status);
     routine.trace();
     return;
   }
@@ -93,10 +93,24 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
   routine.internal_error(concat("E-Unexpected CSTP: ", std::string(1, dqinc1::cstp(csno))));
 }
 
-}  // namespace
+// The two input files and their units, once taken. They are closed and given back once: at the good end, or
+// on the way out after a failure, under a status of their own that keeps the failure's reason.
+struct InputUnits {
+  int slc = 0;
+  int udc = 0;
 
-void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
-  const Routine routine("ZGWAVC", status);
+  void close(Status& closing) {
+    for (int* unit : {&slc, &udc}) {
+      if (*unit == 0) continue;
+      if (connection(*unit) != nullptr) clseq(*unit, "keep", closing);
+      free_unit(*unit, closing);
+      *unit = 0;
+    }
+  }
+};
+
+void write_averages(const SimulationSetup& setup, int nucs, InputUnits& inputs, const Routine& routine) {
+  Status& status = routine.status();
   // Two descriptions of this routine disagree: one has it extrapolate the updated values when a subinterval
   // has two or three calculations, the other has it only average the values at the start and at the end. We
   // only average, so the number of calculations, the steps and the method are not taken: the UDC file holds
@@ -109,39 +123,29 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
   qvaprw(padded("before calling subroutine ZGWAVC", 63), " ", status);
   if (routine.failed()) return;
 
-  const int slc = new_unit("TMPUN1", status);
+  inputs.slc = new_unit("TMPUN1", status);
   if (routine.failed()) return;
-  const int udc = new_unit("TMPUN2", status);
+  inputs.udc = new_unit("TMPUN2", status);
   if (routine.failed()) return;
+  const int slc = inputs.slc;
+  const int udc = inputs.udc;
   bool problem = false;
   // The echo comes back only after the files are closed in the end: a failure, which ends the run, leaves it
-  // off.
-  const auto close_inputs = [&](Status& closing) {
-    if (connection(slc) != nullptr) clseq(slc, "keep", closing);
-    if (connection(udc) != nullptr) clseq(udc, "keep", closing);
-    free_unit(slc, closing);
-    free_unit(udc, closing);
-  };
-  // On the way out after a failure the inputs are closed under a status of their own, which keeps the reason.
-  const auto finish = [&] {
-    routine.trace();
-    Status closing;
-    close_inputs(closing);
-  };
+  // off. On the way out after a failure the caller closes the inputs (InputUnits).
 
   qvto1(R"(\n (Writing Average values of all %t.)\n)", "Coefficients to AVC file", 0, status);
-  if (routine.failed()) return finish();
+  if (routine.failed()) return;
   flush_writer_of(setup.slc.name, {zgslc1.unit, setup.slc.unit}, routine);
   if (!status.failed()) flush_writer_of(setup.udc.name, {setup.udc.unit}, routine);
-  if (status.failed()) return finish();
+  if (status.failed()) return;
 
   if (!opflpn(slc, setup.slc.name, "old", "unformatted", status)) {
     if (!status.failed()) routine.fail("E-Unable to reopen SLC file");
-    return finish();
+    return;
   }
   if (!opflpn(udc, setup.udc.name, "old", "unformatted", status)) {
     if (!status.failed()) routine.fail("E-Unable to reopen UDC file");
-    return finish();
+    return;
   }
   // The count is read from the Auxiliary Table file bounded by the model's coefficients; the bound is taken
   // again here because the coefficient tables end there, whatever count a caller passes.
@@ -150,7 +154,7 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
     // Besides its work vector, a coefficient's labels take a copy of the run's element names: a lack of
     // memory for that is this routine's allocation failure too, reported rather than thrown past it.
     with_work_arrays(routine, [&] { average_one(csno, slc, udc, setup.avc.unit, routine); });
-    if (status.failed()) return finish();
+    if (status.failed()) return;
     // qvapw2 answers whether the problem was fatal, not whether it reported one: a problem that the run takes
     // as a warning ("arithmetic problems = warn") has its warning counted and its "W-" status, and does not
     // fail this routine at the end, which would make it fatal after all.
@@ -159,17 +163,34 @@ void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
                false, status)) {
       problem = true;
     }
-    if (status.failed()) return finish();
+    if (status.failed()) return;
   }
   qvfnrp("AVC file", setup.avc.unit, status);
   if (!status.failed()) clnwhf(setup.avc.unit, "keep", status);
-  if (routine.failed()) return finish();
-  close_inputs(status);
+  if (routine.failed()) return;
+  inputs.close(status);
   if (routine.failed()) return;
   qvseha(echo, status);
   if (problem) return routine.fail("E-Arithmetic problem encountered during routine ZGWAVC");
   qvaprw(padded("while updating coefficients in subroutine ZGWAVC", 63), " ", status);
   routine.trace();
+}
+
+}  // namespace
+
+void zgwavc(const SimulationSetup& setup, int nucs, Status& status) {
+  const Routine routine("ZGWAVC", status);
+  // The texts of its messages and of the contexts of its reports of arithmetic problems, and the names,
+  // labels and records of the coefficients, are memory of this routine: a lack of it is this routine's
+  // allocation failure, reported with its trace, not an exception out of it. The inputs are then closed as
+  // after any other failure.
+  InputUnits inputs;
+  with_work_arrays(routine, [&] { write_averages(setup, nucs, inputs, routine); });
+  routine.trace();
+  if (status.failed()) {
+    Status closing;
+    write_as_memory_allows([&] { inputs.close(closing); });
+  }
 }
 
 }  // namespace yarv

@@ -17,6 +17,7 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgprei.h"
 #include "frame/common/zgrcw1.h"
+#include "frame/frame.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/complementarities.h"
 
@@ -120,19 +121,26 @@ void switch_to_accurate_run(CalculationPlan& plan, const Routine& routine) {
 void zgcppr(std::string_view which, int attempt, const RunOptions& options, CalculationPlan& plan,
             Status& status) {
   const Routine routine("ZGCPPR", status);
-  // The words are told apart by their first 6 and 8 letters.
-  if (which.substr(0, 6) == "approx") {
-    switch_to_approximate_run(attempt, options, plan, routine);
-  } else if (which.substr(0, 8) == "accurate") {
-    switch_to_accurate_run(plan, routine);
-  } else {
-    return routine.internal_error("E-Unexpected WHICHZGCPPR");
-  }
+  // The texts of its messages (the report of an internal error among them) are memory of this routine: a
+  // lack of it is this routine's allocation failure, reported with its trace, not an exception out of it.
+  with_work_arrays(routine, [&] {
+    // The words are told apart by their first 6 and 8 letters.
+    if (which.substr(0, 6) == "approx") {
+      switch_to_approximate_run(attempt, options, plan, routine);
+    } else if (which.substr(0, 8) == "accurate") {
+      switch_to_accurate_run(plan, routine);
+    } else {
+      routine.internal_error("E-Unexpected WHICHZGCPPR");
+    }
+  });
   routine.trace();
 }
 
-void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, DataFileUnits& files, Status& status) {
-  const Routine routine("ZGCPRS", status);
+namespace {
+
+void redo_or_next_step(const ComplementarityOptions& options, ShockEntryFile& ewk, DataFileUnits& files,
+                       const Routine& routine) {
+  Status& status = routine.status();
   if (!cplog2.redo_step) {
     // The step is accepted: set up the next one at the nominal length.
     cpdbl2.done_before += cpdbl2.cpslen;
@@ -140,8 +148,8 @@ void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, DataFile
     if (cpdbl2.done_before < 1.0) {
       cpdbl3.step_length = cpdbl2.cpslen;
       // The nominal length that the calculation started with. Its steps are at least 1 (those of
-      // "complementarity steps_approx_run =" or the total of the user's calculations), so the bound changes no
-      // length: it only keeps a division by zero out of a calculation that would have no steps.
+      // "complementarity steps_approx_run =" or the total of the user's calculations), so the bound changes
+      // no length: it only keeps a division by zero out of a calculation that would have no steps.
       cpdbl2.cpslen = 1.0 / std::max(zgpf1.nsteps, 1);
       end_of_step();
     }
@@ -182,6 +190,17 @@ void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, DataFile
     clseq(files.wrun, "keep", status);
     if (routine.failed()) return;
   }
+}
+
+}  // namespace
+
+void zgcprs(const ComplementarityOptions& options, ShockEntryFile& ewk, DataFileUnits& files,
+            Status& status) {
+  const Routine routine("ZGCPRS", status);
+  // The texts of the messages of a redone step are memory of this routine: a lack of it is this routine's
+  // allocation failure, reported with its trace, not an exception out of it.
+  with_work_arrays(routine, [&] { redo_or_next_step(options, ewk, files, routine); });
+  routine.trace();
 }
 
 }  // namespace yarv

@@ -159,9 +159,9 @@ TEST_F(AverageValues, RefusesMissingFilesAndHeadersOfOtherSizes) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
-// Coefficients over an empty set have no values, and their work arrays no room: a header that holds values for
-// one all the same does not fit, and is refused by the reader as the file's damage, not taken as the program's
-// fault.
+// Coefficients over an empty set have no values, and their work arrays no room: a header that holds values
+// for one all the same does not fit, and is refused by the reader as the file's damage, not taken as the
+// program's fault.
 TEST_F(AverageValues, HaveNoRoomForValuesOfACoefficientOverAnEmptySet) {
   dqinc5::ssz(1) = dqinc5::szub(1) = 0;
   const struct {
@@ -193,8 +193,8 @@ TEST_F(AverageValues, HaveNoRoomForValuesOfACoefficientOverAnEmptySet) {
   }
 }
 
-// No memory for the values of a coefficient, real or integer: the lack is reported, the routine names itself in
-// the trace and nothing is thrown past it.
+// No memory for the values of a coefficient, real or integer: the lack is reported, the routine names itself
+// in the trace and nothing is thrown past it.
 TEST_F(AverageValues, ReportsALackOfMemoryForTheValuesOfACoefficient) {
   write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
   write_values("run.udc", {4, 5, 3.5f}, 4, {9, 9, 9});
@@ -230,14 +230,47 @@ TEST_F(AverageValues, ReportsALackOfMemoryForTheElementNamesOfTheLabels) {
   dqinc3::stel(2) = "cars";
   dqinc3::stel(3) = "gas";
   take_terminal();
-  const allocations::Refusal refusal = allocations::refuse_allocation(
-      kNames * sizeof(std::string), [&] { zgwavc(setup, kNucs, status); });
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(kNames * sizeof(std::string), [&] { zgwavc(setup, kNucs, status); });
   EXPECT_TRUE(refusal.used);
   EXPECT_FALSE(refusal.thrown);
   EXPECT_EQ(status.text(), "E-Insufficient memory");
   const std::string shown = take_terminal();
   EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
   EXPECT_THAT(traced_routines(shown), ElementsAre("ZGWAVC"));
+}
+
+// Every allocation of 1 to 512 bytes that the averaging makes is refused in turn (its messages, the contexts
+// of its reports of arithmetic problems, the names and labels of the coefficients, the records it reads and
+// writes): each refusal is the routine's own allocation failure, traced once under its name, and no
+// std::bad_alloc leaves it.
+TEST_F(AverageValues, EveryAllocationOfTheAveragingIsItsOwnFailure) {
+  write_values("run.slc", {2, 5, 1}, 2, {1, 2, 3});
+  write_values("run.udc", {4, 5, 3.5f}, 4, {9, 9, 9});
+  const auto new_avc_file = [&] {
+    if (connection(setup.avc.unit) != nullptr) clseq(setup.avc.unit, "delete", status);
+    free_unit(setup.avc.unit, status);
+    status.clear();
+    setup.avc.unit = open_header("run.avc", "new");
+  };
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    new_avc_file();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgwavc(setup, kNucs, status); });
+    const std::string shown = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGWAVC)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
+  new_avc_file();
+  zgwavc(setup, kNucs, status);
+  EXPECT_EQ(status.text(), "");
 }
 
 // The two units come first: without them nothing is said about writing the averages.
