@@ -121,6 +121,8 @@ void zgucm567(int kmstsl, Status& status) {
   with_work_arrays(routine, [&] { keep_updated_values(kmstsl, routine); });
 }
 
+// The number of calculations and their numbers of steps are read from zgpf1 and dqinc5, where the main program
+// keeps them, rather than passed; nor is the subinterval, which the extrapolation does not use.
 void zgucmext(Status& status) {
   const Routine routine("ZGUCMExt", status);
   // The reports of copies that are missing and of numbers of steps that cannot be extrapolated are made on the
