@@ -10,9 +10,10 @@
 
 namespace yarv {
 
-void zgucwkst(Status& status) {
-  const Routine routine("ZGUCWKST", status);
-  if (!zgtpri.runtss) return;
+namespace {
+
+void lay_out_updated_values(const Routine& routine) {
+  Status& status = routine.status();
   std::int64_t total = 0;
   for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
     dqinc1::ucwkst(csno) = 0;
@@ -25,6 +26,16 @@ void zgucwkst(Status& status) {
     if (total >= machine::max_int) return routine.fail("E-Too many values of updated coefficients");
   }
   dqinc1::ucwkst(dqinc1::numcs + 1) = static_cast<int>(total);
+}
+
+}  // namespace
+
+void zgucwkst(Status& status) {
+  const Routine routine("ZGUCWKST", status);
+  if (!zgtpri.runtss) return;
+  // Its refusal of a layout too long and the reports of the sizes it asks for are made on the heap: memory
+  // refused for them ends the layout as this routine's allocation failure, reported with its trace.
+  with_work_arrays(routine, [&] { lay_out_updated_values(routine); });
 }
 
 }  // namespace yarv
@@ -45,10 +56,8 @@ Array<float>* copy_of_calculation(int kmstsl) {
   }
 }
 
-}  // namespace
-
-void zgucm567(int kmstsl, Status& status) {
-  const Routine routine("ZGUCM567", status);
+void keep_updated_values(int kmstsl, const Routine& routine) {
+  Status& status = routine.status();
   for (int csno = 1; csno <= dqinc1::numcs; ++csno) {
     const int start = dqinc1::ucwkst(csno);
     if (start <= 0) continue;
@@ -68,8 +77,8 @@ void zgucm567(int kmstsl, Status& status) {
   }
 }
 
-void zgucmext(Status& status) {
-  const Routine routine("ZGUCMExt", status);
+void extrapolate_updated_values(const Routine& routine) {
+  Status& status = routine.status();
   const int count = dqinc7::ducmemudx;
   const int nmstsl = zgpf1.nmstsl;
   if (!dqinc7::ucmemextrap.allocated()) {
@@ -100,6 +109,26 @@ void zgucmext(Status& status) {
   dqinc7::ucmemud5.release();
   dqinc7::ucmemud6.release();
   dqinc7::ucmemud7.release();
+}
+
+}  // namespace
+
+void zgucm567(int kmstsl, Status& status) {
+  const Routine routine("ZGUCM567", status);
+  // The report of a layout that does not fit the copies, and those of the copy of each coefficient, are made on
+  // the heap: memory refused for them ends the copy as this routine's allocation failure, reported with its
+  // trace.
+  with_work_arrays(routine, [&] { keep_updated_values(kmstsl, routine); });
+}
+
+// The number of calculations and their numbers of steps are read from zgpf1 and dqinc5, where the main program
+// keeps them, rather than passed; nor is the subinterval, which the extrapolation does not use.
+void zgucmext(Status& status) {
+  const Routine routine("ZGUCMExt", status);
+  // The reports of copies that are missing and of numbers of steps that cannot be extrapolated are made on the
+  // heap: memory refused for them ends the extrapolation as this routine's allocation failure, reported with
+  // its trace.
+  with_work_arrays(routine, [&] { extrapolate_updated_values(routine); });
 }
 
 }  // namespace yarv

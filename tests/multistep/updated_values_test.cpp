@@ -8,6 +8,7 @@
 #include "multistep/multistep.h"
 #include "tests/support/run_test.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -218,6 +219,63 @@ TEST_F(UpdatedValues, CopiesThatCannotBeAllocatedAreReportedAsShortOfMemory) {
     EXPECT_THAT(told, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", routine, ")")));
     EXPECT_FALSE(dqinc7::ucmemud5.allocated());
     EXPECT_FALSE(dqinc7::ucmemextrap.allocated());
+  }
+}
+
+// The refusals of the three routines are made on the heap: whichever of their allocations is refused, the call
+// still fails, traced once under its name, never by an exception out of it.
+TEST_F(UpdatedValues, ARefusalWithoutMemoryForItsReportIsTheRoutinesOwnFailure) {
+  dqinc5::mstsl = Array<int>(3);
+  dqinc5::mstsl(1) = 4;
+  dqinc5::mstsl(2) = 4;
+  dqinc1::method = "euler";
+  const struct {
+    std::string_view routine;
+    std::function<void()> call;
+  } cases[] = {
+      {"ZGUCWKST",
+       [&] {
+         dqinc5::ssz(1) = 1 << 30;
+         zgucwkst(status);
+       }},
+      {"ZGUCM567",
+       [&] {
+         ucwkst.fill(0);
+         ucwkst(1) = 4;  // beyond copies of two values
+         dqinc7::ducmemudx = 2;
+         dqinc7::ucmemud5.release();
+         zgucm567(1, status);
+       }},
+      {"ZGUCMExt",
+       [&] {
+         dqinc7::ducmemudx = 1;
+         dqinc7::ucmemud5.release();
+         zgucmext(status);
+       }},
+      {"ZGUCMExt",
+       [&] {
+         zgpf1.nmstsl = 2;
+         dqinc7::ducmemudx = 1;
+         dqinc7::ucmemud5 = Array<float>(1);
+         dqinc7::ucmemud6 = Array<float>(1);
+         zgucmext(status);  // 4 and 4 steps
+       }},
+  };
+  for (const auto& c : cases) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      SCOPED_TRACE(concat(c.routine, ", refused size ", std::to_string(size)));
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << shown;
+    }
+    EXPECT_GT(refused, 0) << c.routine;
   }
 }
 
