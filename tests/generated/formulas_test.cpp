@@ -912,7 +912,7 @@ TEST_F(Formulas, TheLastCondensationCoefficientsTakeTheSignOfAZeroFromHowTheirTe
 // endowments the first three targets of group 9 have no element, and their statements still pass the checks and
 // consume their records.
 TEST_F(Formulas, EmptySetsOfTheEndowmentTermsOfGroupNine) {
-  make_model({{REGIONS, 2}, {ENDOWMENTS, 2}, {PRODUCERS, 0}});
+  make_model({{REGIONS, 2}, {ENDOWMENTS, 2}, {PRODUCERS, 0}, {ENDWS_COMM, 1}, {MOBILE, 1}});
   assign(EVSCALFACT, {2, 3});
   C00322.fill(9);
   compute({1201});
@@ -1102,6 +1102,71 @@ TEST_F(Formulas, GroupSevenSkipsOneStatementAndComputesTheOthers) {
   EXPECT_NE(shown.find("  Formula for 'C00221'\n  Formula for 'C00222'\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("  Formula for 'C00224'\n  Formula for 'C00226'\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("  Formula for 'C00270'\n"), std::string::npos) << shown;
+}
+
+// Group 8 without sluggish and mobile endowments: every sum over them is empty, so the coefficients made only of
+// such sums are zero whatever the endowment taxes hold, and the two over those sets themselves have no elements.
+// Without producers the sums over them vanish, and what stands outside them is what remains.
+TEST_F(Formulas, EmptySetsOfGroupEightLeaveOnlyTheTermsOutsideTheirSums) {
+  make_model({{ENDOWMENTS, 2}, {PRODUCERS, 2}, {ENDWS_COMM, 0}, {MOBILE, 0}});
+  ETAX.fill(3);
+  SVA.fill(2);
+  SIGMA_ENDW.fill(5);
+  SIGMA_INPUTS.fill(0.5f);
+  C00261.fill(7);
+  for (auto* target : {&C00271, &C00273, &C00275, &C00278}) target->fill(9);
+  for (auto* target : {&C00272, &C00280}) target->fill(9);
+  for (auto* target : {&C00274, &C00279}) target->fill(9);
+  compute({1099, 1101, 1103, 1105, 1107, 1109, 1111, 1113, 1115, 1117});
+  for (const auto& result : {values(C00271), values(C00272), values(C00273), values(C00274), values(C00275),
+                             values(C00278), values(C00279), values(C00280)}) {
+    ASSERT_FALSE(result.empty());
+    EXPECT_THAT(result, Each(0));
+  }
+  EXPECT_EQ(C00276.size(), 0);
+  EXPECT_EQ(C00277.size(), 0);
+
+  make_model({{REGIONS, 2}, {ENDOWMENTS, 2}, {PRODUCERS, 0}, {ENDWS_COMM, 1}, {MOBILE, 1}});
+  assign(C00243, {1, 2});
+  assign(C00207, {3, 4});
+  assign(C00263, {5, 6, 7, 8});
+  assign(C00265, {9, 10});
+  assign(C00257, {11, 12});
+  for (auto* target : {&C00276, &C00281, &C00306}) target->fill(9);
+  C00299.fill(9);
+  compute({1109, 1119, 1135, 1139, 1141, 1145, 1155, 1169, 1181});
+  EXPECT_THAT(values(C00289), ElementsAre(1, 2));
+  EXPECT_THAT(values(C00291), ElementsAre(3, 4));
+  EXPECT_THAT(values(C00292), ElementsAre(5, 6, 7, 8));
+  EXPECT_THAT(values(C00294), ElementsAre(9, 10));
+  EXPECT_THAT(values(C00312), ElementsAre(11, 12));
+  for (const auto& result : {values(C00276), values(C00281), values(C00299), values(C00306)}) {
+    ASSERT_FALSE(result.empty());
+    EXPECT_THAT(result, Each(0));
+  }
+}
+
+// Which element of group 8's inputs each target element reads: C00308 takes the row of the taxes from its first
+// index and the row of the shares from its second; C00276 and C00277 read the tax rows to which their own subsets
+// map; C00319 reads the one production tax at the supply that the endowment's input maps to. With the scale factor
+// 100, the factor 0.01 * EVSCALFACT * ETAX comes back to ETAX exactly for these small taxes.
+TEST_F(Formulas, GroupEightReadsEachInputAtTheElementItsIndicesAndMapsName) {
+  make_model({{ENDOWMENTS, 3}, {INPUTS, 3}, {SUPPLIES, 5}, {ENDWS_COMM, 1}, {MOBILE, 2}},
+             {{ENDWS_COMM_in_ENDOWMENTS, {2}}, {MOBILE_in_ENDOWMENTS, {3, 1}}, {ENDOWMENTS_in_INPUTS, {3, 1, 2}},
+              {INPUTS_in_SUPPLIES, {5, 4, 2}}});
+  assign(ETAX, {1, 2, 4});
+  assign(SVA, {8, 24, 40});
+  assign(PTAX, {1, 2, 4, 8, 16});
+  SIGMA_ENDW.fill(2);
+  SIGMA_INPUTS.fill(1);
+  EVSCALFACT.fill(100);
+  compute({1109, 1111, 1173});
+  EXPECT_THAT(values(C00276), ElementsAre(-4, -1));
+  EXPECT_THAT(values(C00277), ElementsAre(-2));
+  EXPECT_THAT(values(C00308), ElementsAre(8, 16, 32, 24, 48, 96, 40, 80, 160));
+  ETAX.fill(0);
+  compute({1195});
+  EXPECT_THAT(values(C00319), ElementsAre(2, 16, 8));
 }
 
 TEST_F(Formulas, AGroupStopsAtTheFirstStatementThatFails) {
