@@ -389,6 +389,64 @@ TEST_F(CoefficientFiles, TheEchoesComeBackOnlyAfterTheUpdateWorkFileIsWritten) {
   }
 }
 
+// The lines of the moves, the names of the files and the headers are made on the heap. Every allocation of 1 to
+// 512 bytes that each move makes (the Update Work file written and read, the Interval Work file written and
+// read, the current and an old SLC file read) is refused in turn: each refusal is the routine's own failure,
+// traced under its name once, and no std::bad_alloc leaves it.
+TEST_F(CoefficientFiles, EveryAllocationOfAMoveOfValuesIsItsOwnFailure) {
+  dqinc1::echo1 = true;
+  zgun1.iwkun = open_unit("a.iwk", "new", "unformatted");
+  const int uwk = new_unit("UWUN", status);
+  const struct {
+    std::string_view name;
+    char action, kind;
+    int ksint;
+  } moves[] = {{"update write", 'w', 'u', 1}, {"update read", 'r', 'u', 1}, {"interval write", 'w', 'b', 2},
+               {"interval read", 'r', 'b', 2}, {"current slc", 'r', 'b', 1}, {"old slc", 'r', 'b', 1}};
+  for (const auto& move : moves) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(testing::Message() << move.name << " " << size);
+      status.clear();
+      zgpf1.ksint = move.ksint;
+      int unit = uwk;
+      std::string name = "a.uwk";
+      if (move.name == "update read") zgrwcv('w', 'u', uwk, name, status);
+      if (move.name == "interval read") zgrwcv('w', 'b', uwk, name, status);
+      if (move.name == "current slc" || move.name == "old slc") {
+        Status closing;
+        if (zgslc1.open) close_and_free(zgslc1.unit, "delete", closing);
+        zgslc1 = {.unit = open_header_file("a.slc", "new"), .open = true};
+        FixedText<2> write_type = "ha";
+        qvflwt("wr", zgslc1.unit, write_type, status);
+        name = "a.slc";
+        unit = move.name == "old slc" ? old_slc_file() : zgslc1.unit;
+        if (move.name == "current slc") write("slc", "all");
+      }
+      ASSERT_EQ(status.text(), "") << terminal();
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgrwcv(move.action, move.kind, unit, name, status); });
+      const std::string shown = take_terminal();
+      EXPECT_FALSE(refusal.thrown);
+      if (move.name == "old slc") {
+        Status closing;
+        close_and_free(unit, "keep", closing);
+      }
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGRWCV)"), 1) << shown;
+      if (zglg1.uwk_open) {
+        Status closing;
+        clseq(uwk, "delete", closing);
+        zglg1.uwk_open = false;
+      }
+    }
+    EXPECT_GT(refused, 0) << move.name;
+  }
+}
+
 TEST_F(CoefficientFiles, AnOldSlcFileGivesTheSetsAndTheCalculatedCoefficients) {
   const int unit = old_slc_file();
   dqinc5::ssz.fill(-1);
