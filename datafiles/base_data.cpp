@@ -107,10 +107,8 @@ bool subsets_are_sound(int nstf, const Routine& routine) {
   return true;
 }
 
-}  // namespace
-
-BaseDataCounts zgntb1(int unit, Status& status) {
-  const Routine routine("ZGNTB1", status);
+BaseDataCounts take_counts(int unit, const Routine& routine) {
+  Status& status = routine.status();
   BaseDataCounts counts;
   counts.nstf = total_of(unit, "SSZ ", status);
   counts.nssmpf = total_of(unit, "SSMP", status);
@@ -133,8 +131,8 @@ BaseDataCounts zgntb1(int unit, Status& status) {
   return agree ? counts : BaseDataCounts{};
 }
 
-int zgrtb1(int unit, int nstf, Status& status) {
-  const Routine routine("ZGRTB1", status);
+int read_tables(int unit, int nstf, const Routine& routine) {
+  Status& status = routine.status();
   qvseha("off", status);
   if (!is_current_version(unit, routine)) return 0;
   const int sets = total_of(unit, "SSZ ", status);
@@ -170,8 +168,7 @@ int zgrtb1(int unit, int nstf, Status& status) {
   return static_cast<int>(names);
 }
 
-void zgszub(char action, int nstf, Status& status) {
-  const Routine routine("ZGSZUB", status);
+void take_bounds(char action, int nstf, const Routine& routine) {
   if (action != 'e') return routine.internal_error(concat("E-Unexpected ACTION ", std::string(1, action)));
   if (nstf < dqinc5::numst) return routine.internal_error("E-NUMST,NUMSTF problem");
   for (int set = 1; set <= nstf; ++set) {
@@ -179,6 +176,31 @@ void zgszub(char action, int nstf, Status& status) {
   }
   for (int set = 1; set <= nstf; ++set) dqinc5::szub(set) = dqinc5::ssz(set);
   dqinc5::numst = nstf;
+}
+
+}  // namespace
+
+// In the routines below, which read the sets of an old SLC file, the headers' descriptions, the texts read, the
+// lines and the texts of the refusals are made on the heap: a lack of memory for them is the routine's own
+// allocation failure.
+
+BaseDataCounts zgntb1(int unit, Status& status) {
+  const Routine routine("ZGNTB1", status);
+  BaseDataCounts counts;
+  with_work_arrays(routine, [&] { counts = take_counts(unit, routine); });
+  return status.failed() ? BaseDataCounts{} : counts;
+}
+
+int zgrtb1(int unit, int nstf, Status& status) {
+  const Routine routine("ZGRTB1", status);
+  int names = 0;
+  with_work_arrays(routine, [&] { names = read_tables(unit, nstf, routine); });
+  return status.failed() ? 0 : names;
+}
+
+void zgszub(char action, int nstf, Status& status) {
+  const Routine routine("ZGSZUB", status);
+  with_work_arrays(routine, [&] { take_bounds(action, nstf, routine); });
 }
 
 }  // namespace yarv

@@ -148,10 +148,8 @@ bool read_names(const BaseFile& file) {
   return !file.status().failed();
 }
 
-}  // namespace
-
-bool rdste2(int unit, Status& status) {
-  const Routine routine("RDSTE2", status);
+bool read_elements(int unit, const Routine& routine) {
+  Status& status = routine.status();
   // The file's names take the place of those the table held.
   zgtpei.tpstel = 0;
   FixedText<2> write_type;
@@ -159,6 +157,17 @@ bool rdste2(int unit, Status& status) {
   if (routine.failed()) return false;
   const BaseFile file{unit, write_type == "ha", routine};
   return read_element_statuses(file) && find_addresses(file) && read_names(file);
+}
+
+}  // namespace
+
+bool rdste2(int unit, Status& status) {
+  const Routine routine("RDSTE2", status);
+  // The headers' descriptions, the texts read, the lines and the texts of the refusals are made on the heap: a
+  // lack of memory for them is this routine's allocation failure.
+  bool done = false;
+  with_work_arrays(routine, [&] { done = read_elements(unit, routine); });
+  return done && !status.failed();
 }
 
 }  // namespace yarv

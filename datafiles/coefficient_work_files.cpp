@@ -154,11 +154,9 @@ void read_current_slc_file(int unit, std::string_view name, const Routine& routi
   if (!routine.failed() && !at_end) routine.internal_error("E-Could not go to end of SLC file");
 }
 
-}  // namespace
-
-// No caller code is taken, so "zg" needs no check: the main program of this system is the only caller.
-void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status& status) {
-  const Routine routine("ZGRWCV", status);
+// The work of zgrwcv, whose trace line is the routine's.
+void move_values(char action, char kind, int unit, std::string_view file_name, const Routine& routine) {
+  Status& status = routine.status();
   if (kind != 'b' && kind != 'u') return routine.internal_error("E-Unexpected CFHTP");
   if (action != 'w' && action != 'r') return routine.internal_error("E-Unexpected ACT");
   const Move move = action == 'w' ? Move::write : Move::read;
@@ -181,6 +179,16 @@ void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status
     current_slc_file ? read_current_slc_file(unit, file_name, routine) : read_old_slc_file(unit, routine);
   }
   if (!status.failed()) qvseha(header_echo, status);
+}
+
+}  // namespace
+
+// No caller code is taken, so "zg" needs no check: the main program of this system is the only caller.
+void zgrwcv(char action, char kind, int unit, std::string_view file_name, Status& status) {
+  const Routine routine("ZGRWCV", status);
+  // The lines of the moves, the names of the files opened again and the texts of the readers are made on the
+  // heap: a lack of memory for them is this routine's allocation failure.
+  with_work_arrays(routine, [&] { move_values(action, kind, unit, file_name, routine); });
 }
 
 }  // namespace yarv

@@ -119,11 +119,10 @@ void print_report(const Census& census, const Routine& routine) {
   routine.say(R"( ------- END OF MODEL REPORT ------\n)");
 }
 
-}  // namespace
-
-ModelSizes zgapr2(bool wanted, Status& status) {
+// The work of zgapr2, whose trace line is the routine's.
+ModelSizes size_and_report(bool wanted, const Routine& routine) {
   using namespace dqinc1;
-  const Routine routine("ZGAPR2", status);
+  Status& status = routine.status();
   // The largest integer comes as text from the table of machine constants, whatever the report switch. That
   // text is a whole number, so no run reaches the error below: only a table changed wrongly would.
   const std::string largest_text = qvbnfc("max int", status);
@@ -152,6 +151,17 @@ ModelSizes zgapr2(bool wanted, Status& status) {
           .largest_variable = static_cast<int>(census.largest),
           .results = static_cast<int>(results),
           .variables = pgdsim ? static_cast<int>(results + census.substituted_with_values) : 0};
+}
+
+}  // namespace
+
+ModelSizes zgapr2(bool wanted, Status& status) {
+  const Routine routine("ZGAPR2", status);
+  // The lines of the report and of a total too large, and the text of the largest integer, are made on the
+  // heap: a lack of memory for them is this routine's allocation failure, and no size is handed back.
+  ModelSizes sizes;
+  with_work_arrays(routine, [&] { sizes = size_and_report(wanted, routine); });
+  return status.failed() ? ModelSizes{} : sizes;
 }
 
 std::string qvrpsize(float count, Status& status) {

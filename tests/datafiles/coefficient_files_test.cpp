@@ -389,6 +389,64 @@ TEST_F(CoefficientFiles, TheEchoesComeBackOnlyAfterTheUpdateWorkFileIsWritten) {
   }
 }
 
+// The lines of the moves, the names of the files and the headers are made on the heap. Every allocation of 1 to
+// 512 bytes that each move makes (the Update Work file written and read, the Interval Work file written and
+// read, the current and an old SLC file read) is refused in turn: each refusal is the routine's own failure,
+// traced under its name once, and no std::bad_alloc leaves it.
+TEST_F(CoefficientFiles, EveryAllocationOfAMoveOfValuesIsItsOwnFailure) {
+  dqinc1::echo1 = true;
+  zgun1.iwkun = open_unit("a.iwk", "new", "unformatted");
+  const int uwk = new_unit("UWUN", status);
+  const struct {
+    std::string_view name;
+    char action, kind;
+    int ksint;
+  } moves[] = {{"update write", 'w', 'u', 1}, {"update read", 'r', 'u', 1}, {"interval write", 'w', 'b', 2},
+               {"interval read", 'r', 'b', 2}, {"current slc", 'r', 'b', 1}, {"old slc", 'r', 'b', 1}};
+  for (const auto& move : moves) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(testing::Message() << move.name << " " << size);
+      status.clear();
+      zgpf1.ksint = move.ksint;
+      int unit = uwk;
+      std::string name = "a.uwk";
+      if (move.name == "update read") zgrwcv('w', 'u', uwk, name, status);
+      if (move.name == "interval read") zgrwcv('w', 'b', uwk, name, status);
+      if (move.name == "current slc" || move.name == "old slc") {
+        Status closing;
+        if (zgslc1.open) close_and_free(zgslc1.unit, "delete", closing);
+        zgslc1 = {.unit = open_header_file("a.slc", "new"), .open = true};
+        FixedText<2> write_type = "ha";
+        qvflwt("wr", zgslc1.unit, write_type, status);
+        name = "a.slc";
+        unit = move.name == "old slc" ? old_slc_file() : zgslc1.unit;
+        if (move.name == "current slc") write("slc", "all");
+      }
+      ASSERT_EQ(status.text(), "") << terminal();
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgrwcv(move.action, move.kind, unit, name, status); });
+      const std::string shown = take_terminal();
+      EXPECT_FALSE(refusal.thrown);
+      if (move.name == "old slc") {
+        Status closing;
+        close_and_free(unit, "keep", closing);
+      }
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGRWCV)"), 1) << shown;
+      if (zglg1.uwk_open) {
+        Status closing;
+        clseq(uwk, "delete", closing);
+        zglg1.uwk_open = false;
+      }
+    }
+    EXPECT_GT(refused, 0) << move.name;
+  }
+}
+
 TEST_F(CoefficientFiles, AnOldSlcFileGivesTheSetsAndTheCalculatedCoefficients) {
   const int unit = old_slc_file();
   dqinc5::ssz.fill(-1);
@@ -471,6 +529,118 @@ TEST_P(SlcFileEcho, MarksThatDoNotFitTheModelEndTheReadingWithItsTrace) {
 
 INSTANTIATE_TEST_SUITE_P(CurrentOrOld, SlcFileEcho, ::testing::Bool());
 
+
+// The lines, the headers' texts and the names read from an old SLC file are made on the heap. Every allocation
+// of 1 to 512 bytes that each routine of the reading of its sets makes, on a sound file and on one of too few
+// subsets, is refused in turn: each refusal is that routine's own failure, traced under its name once, and no
+// std::bad_alloc leaves it. (The bounds of a sound file are taken without any.)
+TEST_F(CoefficientFiles, EveryAllocationOfTheReadingOfAnOldFilesSetsIsItsOwnFailure) {
+  const struct {
+    std::string_view name;
+    int routine;  // the number of routines before it in the reading
+    bool too_few_subsets;
+  } steps[] = {{"ZGNTB1", 0, false}, {"ZGNTB1", 0, true}, {"ZGRTB1", 1, false}, {"RDSTE2", 3, false}};
+  const int model_subsets = dqinc5::numss;
+  // The file is written once: one that a refusal has cut short leaves the tables it would be written from
+  // unfinished.
+  Status closing;
+  close_and_free(old_slc_file(), "keep", closing);
+  for (const auto& step : steps) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(testing::Message() << step.name << " " << step.too_few_subsets << " " << size);
+      status.clear();
+      dqinc5::numss = model_subsets;
+      const int unit = open_header_file("a.slc", "old");
+      if (step.too_few_subsets) ++dqinc5::numss;
+      BaseDataCounts counts;
+      const std::function<void()> reading[] = {
+          [&] { counts = zgntb1(unit, status); }, [&] { zgrtb1(unit, counts.nstf, status); },
+          [&] { zgszub('e', counts.nstf, status); }, [&] { rdste2(unit, status); }};
+      for (int before = 0; before < step.routine; ++before) reading[before]();
+      ASSERT_EQ(status.text(), "") << terminal();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, reading[step.routine]);
+      const std::string shown = take_terminal();
+      close_and_free(unit, "keep", closing);
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used) continue;
+      ++refused;
+      // A refusal after the routine has set its status (in its trace line, say) leaves that status.
+      EXPECT_THAT(std::string(status.text()),
+                  testing::AnyOf(testing::Eq("E-Insufficient memory"),
+                                 testing::Eq(step.too_few_subsets ? "E-Incompatible BCV file" : "")));
+      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", step.name, ")")), 1) << shown;
+    }
+    EXPECT_GT(refused, 0) << step.name;
+  }
+  // A call that the program never makes is refused as an internal error, whose texts are made on the heap too.
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgszub('x', 1, status); });
+    const std::string shown = take_terminal();
+    EXPECT_FALSE(refusal.thrown) << size;
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_TRUE(status.failed()) << size;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSZUB)"), 1) << size << shown;
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// The refusals of an old SLC file print their lines and make their texts on the heap as well: a file of another
+// release (no VRNO) read by zgrtb1, and a '4b' file with an element status of no meaning read by rdste2. Every
+// allocation of 1 to 512 bytes of each is refused in turn: each refusal is the routine's own failure, traced
+// under its name once, and no std::bad_alloc leaves it.
+TEST_F(CoefficientFiles, EveryAllocationOfARefusalOfAnOldFileIsItsOwnFailure) {
+  Status closing;
+  const int sound = old_slc_file();
+  const int copy = open_header_file("b.slc", "new");
+  FixedText<2> write_type = "ha";
+  qvflwt("wr", copy, write_type, status);
+  for (const std::string& header : lsthd2(sound, status)) {
+    if (header != "VRNO" && header != "XXWT") qvtrhd(sound, header, copy, status);
+  }
+  clnwhf(copy, "keep", status);
+  const int four_b = open_unit("c.slc", "new", "unformatted");
+  ASSERT_EQ(OutputRecord().text("ELST").write(four_b), iostat::ok);
+  wr1c1b(four_b, std::array{'k', 'x'}, 1, 2, status);
+  clseq(four_b, "keep", status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  dqinc5::numst = 2;
+  const struct {
+    std::string_view name, file, reason;
+  } refusals[] = {{"ZGRTB1", "b.slc", "E-Not current BCV file"}, {"RDSTE2", "c.slc", "E-Unexpected STELST:x"}};
+  for (const auto& refusal_case : refusals) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(testing::Message() << refusal_case.name << " " << size);
+      status.clear();
+      const int unit = refusal_case.name == "ZGRTB1" ? open_header_file(std::string(refusal_case.file), "old")
+                                                     : open_unit(std::string(refusal_case.file), "old", "unformatted");
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        if (refusal_case.name == "ZGRTB1") {
+          zgrtb1(unit, dqinc5::numst, status);
+        } else {
+          rdste2(unit, status);
+        }
+      });
+      const std::string shown = take_terminal();
+      close_and_free(unit, "keep", closing);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_THAT(std::string(status.text()), testing::AnyOf(testing::Eq("E-Insufficient memory"),
+                                                             testing::Eq(std::string(refusal_case.reason))));
+      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", refusal_case.name, ")")), 1) << shown;
+    }
+    EXPECT_GT(refused, 0) << refusal_case.name;
+  }
+}
 TEST_F(CoefficientFiles, AnSlcFileOfAnotherModelIsRefusedBeforeItIsUsed) {
   const int unit = old_slc_file();
   dqinc5::ssz.fill(-1);

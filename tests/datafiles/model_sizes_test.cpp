@@ -268,6 +268,35 @@ TEST_F(ModelSizesTest, EachTotalLargerThanAnIntegerStopsTheRunWithItsOwnLines) {
   }
 }
 
+// The lines of the model report and of a total too large for an integer are made on the heap. Every
+// allocation of 1 to 1024 bytes that the report and each refusal make is refused in turn: each refusal is the
+// report's own allocation failure, traced under its name once, and no std::bad_alloc leaves it.
+TEST_F(ModelSizesTest, EveryAllocationOfTheReportIsItsOwnFailure) {
+  for (const int rows_set_size : {3, 46341}) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      dqinc5::ssz(1) = rows_set_size;
+      take_terminal();
+      ModelSizes sizes{.rows = -1};
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { sizes = zgapr2(true, status); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(testing::Message() << rows_set_size << " " << size);
+      EXPECT_FALSE(refusal.thrown);
+      // A refusal after a total too large has set its status (in its trace line, say) leaves that status.
+      EXPECT_THAT(std::string(status.text()),
+                  testing::AnyOf(testing::Eq("E-Insufficient memory"), testing::Eq(rows_set_size == 3 ? "" : "E-Too many rows")));
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGAPR2)"), 1) << shown;
+      EXPECT_EQ(sizes.rows, 0);
+    }
+    EXPECT_GT(refused, 0) << rows_set_size;
+  }
+}
+
 TEST_F(ModelSizesTest, MemoryFiguresAddUp) {
   zgdebg::debg(96) = true;
   zgmem1({.equations = true, .model_report = true, .sizes = zgapr2(true, status), .real_values = 1 << 20}, status);
