@@ -185,8 +185,8 @@ std::vector<std::string> files_in(const fs::path& directory) {
   return names;
 }
 
-// Only the directory of the calculation left to the servant gets the files of a job, among them, of the work
-// files, the PWK file. The echo of openings comes back once the job is written.
+// Only the directory of the calculation left to the servant gets the files of a job; of the work files only the
+// PWK file, the others not being in use. The echo of openings comes back once the job is written.
 TEST(ServantJobPreparation, FillsOnlyTheDirectoryOfTheServantsCalculation) {
   ShockRun run("shock t = 1 2 3 ; shock q 3 = 4 ;");
   prepare_master(run);
@@ -204,6 +204,10 @@ TEST(ServantJobPreparation, FillsOnlyTheDirectoryOfTheServantsCalculation) {
   for (const std::string& name : expected) EXPECT_THAT(found, Contains(name)) << name;
   EXPECT_EQ(file_text(directory / "servant-slc.ms0"), "coefficient values");
   EXPECT_EQ(file_text(directory / pwk), "pivots");
+  for (const std::string& unused : {mslave::slavefiles[3].iwk, mslave::slavefiles[3].en0, mslave::slavefiles[3].pns,
+                                    mslave::slavefiles[3].sbt}) {
+    EXPECT_FALSE(fs::exists(unused)) << unused;
+  }
   for (const int k : {1, 2}) EXPECT_FALSE(fs::exists(mslave::slaveworkdir[k])) << k;
 }
 
