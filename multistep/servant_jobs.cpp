@@ -88,9 +88,11 @@ void write_slave_top_solution_file(std::string_view name, bool accurate_run, con
 
 }  // namespace multistep
 
-void zgwfsl(const PassContext& context, const StepState& step, const RunOptions& options,
-            const SimulationSetup& setup, Status& status) {
-  const Routine routine("ZGWFSL", status);
+namespace {
+
+void prepare_jobs(const PassContext& context, const StepState& step, const RunOptions& options,
+                  const SimulationSetup& setup, const Routine& routine) {
+  Status& status = routine.status();
   // Two descriptions of this routine disagree on the master's Solution file: one has it write the set, subset
   // and shock headers there, the other nothing. We write nothing to it: the top of the Solution file (zgssim)
   // writes those headers once, the shocks at the first pass of the run and the sets and subsets then too or,
@@ -142,6 +144,17 @@ void zgwfsl(const PassContext& context, const StepState& step, const RunOptions&
     if (routine.failed()) return;
   }
   qvsefo(echo_openings);
+}
+
+}  // namespace
+
+void zgwfsl(const PassContext& context, const StepState& step, const RunOptions& options,
+            const SimulationSetup& setup, Status& status) {
+  const Routine routine("ZGWFSL", status);
+  // The names of the copies, the job's token and the lists of the Inputs file are texts made on the heap: a lack
+  // of memory for any of them is this routine's allocation failure, with its trace line, and what has been
+  // written stays in place, as after any other failure here.
+  with_work_arrays(routine, [&] { prepare_jobs(context, step, options, setup, routine); });
 }
 
 }  // namespace yarv
