@@ -423,10 +423,13 @@ int Walk::extra_row() const { return dqinc5::numfl + 1; }
 
 }  // namespace extrapolation_walk
 
-void zgudex(const DataFileSettings& settings, const RunOptions& options, PassContext& context,
-            const UpdateExtrapolation& extrapolation, Status& status) {
-  const Routine routine("ZGUDEX", status);
-  Walk walk{settings, options, context, extrapolation, routine};
+namespace {
+
+void update_after_extrapolation(Walk& walk) {
+  const Routine& routine = walk.routine;
+  Status& status = routine.status();
+  const DataFileSettings& settings = walk.settings;
+  PassContext& context = walk.context;
   context.range.contsi = true;
   qvaprw("before calling subroutine ZGUDEX", " ", status);
   if (routine.failed()) return;
@@ -485,6 +488,18 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
     if (status.failed()) return routine.trace();
     walk.prevcv = kind == "cv";
   }
+}
+
+}  // namespace
+
+void zgudex(const DataFileSettings& settings, const RunOptions& options, PassContext& context,
+            const UpdateExtrapolation& extrapolation, Status& status) {
+  const Routine routine("ZGUDEX", status);
+  Walk walk{settings, options, context, extrapolation, routine};
+  // The names of the files the update opens, its messages, summaries and trace lines are made in memory: a
+  // lack of memory for one is the update's own allocation failure, with its trace line, not an exception out
+  // of it.
+  with_work_arrays(routine, [&] { update_after_extrapolation(walk); });
 }
 
 }  // namespace yarv

@@ -4,10 +4,10 @@
 
 #include "datafiles/internal/logical_files.h"
 #include "files/files.h"
-#include "frame/frame.h"
 #include "frame/common/mslave.h"
 #include "frame/common/niouf.h"
 #include "frame/common/zgun1.h"
+#include "frame/frame.h"
 
 namespace yarv::naming {
 namespace {
@@ -52,7 +52,8 @@ std::optional<FileStatement> next_file_statement(std::string_view keywords, cons
   cmexwd("=", number, position, position, 0, status);
   std::string name = status.failed() ? "" : cmgnwc(number, position, position, 0, status);
   // A statement whose ";" stands where the name belongs names no file, rather than a file called ";": the
-  // file is then as if not named (refused with the statement to write, or an intermediate file's default stem).
+  // file is then as if not named (refused with the statement to write, or an intermediate file's default
+  // stem).
   if (name == ";") name.clear();
   if (!status.failed() && !name.empty()) cmexwd(";", number, position, position, 0, status);
   expand_root(name, naming);
@@ -145,8 +146,10 @@ void report_file(bool header_array, std::string_view direction, std::string_view
 
 namespace yarv {
 
-void zgoadf(DataFileSettings& settings, DataFileUnits& files, Status& status) {
-  const Routine routine("ZGOADF", status);
+namespace {
+
+void name_data_files(DataFileSettings& settings, DataFileUnits& files, const Routine& routine) {
+  Status& status = routine.status();
   // Every comparison of two names below is made by same_file, by the file that each leads to, not by the
   // texts: "./data.har" is then the name "data.har", so an updated or intermediate file cannot take another
   // spelling of an input's name and overwrite it. File names are case-sensitive here, so names that differ
@@ -191,6 +194,16 @@ void zgoadf(DataFileSettings& settings, DataFileUnits& files, Status& status) {
   }
   qvseci(false);
   report_line(concat("Number of IOU files = ", qvaitc(niouf.count)));
+}
+
+}  // namespace
+
+void zgoadf(DataFileSettings& settings, DataFileUnits& files, Status& status) {
+  const Routine routine("ZGOADF", status);
+  // The names, headings, messages and report lines of the naming, and the lists of names it keeps, are made
+  // in memory: a lack of memory for one is the naming's own allocation failure, with its trace line, not an
+  // exception out of it.
+  with_work_arrays(routine, [&] { name_data_files(settings, files, routine); });
 }
 
 }  // namespace yarv

@@ -12,8 +12,8 @@ namespace {
 // Words of a block record besides its values: the count-down, the fourteen range numbers, and room to spare.
 constexpr int kBlockOverhead = 20;
 
-// How an array is cut into blocks: dimension `split` (0-based) in runs of `run` indices, the dimensions before
-// it whole and those after it one index at a time. `split` is 7 when the array is one block.
+// How an array is cut into blocks: dimension `split` (0-based) in runs of `run` indices, the dimensions
+// before it whole and those after it one index at a time. `split` is 7 when the array is one block.
 struct Split {
   std::size_t split = 7;
   std::int64_t run = 1;
@@ -48,7 +48,8 @@ std::int64_t place_of(const Dimensions7& dims, const Dimensions7& starts, const 
 
 class ChainWriter {
  public:
-  ChainWriter(int unit, int record, const Routine& routine) : unit_(unit), record_(record), routine_(routine) {}
+  ChainWriter(int unit, int record, const Routine& routine)
+      : unit_(unit), record_(record), routine_(routine) {}
 
   bool write(const OutputRecord& output) {
     // A record that had no memory to grow in is short of its fields: it is not written, and the lack of
@@ -58,6 +59,12 @@ class ChainWriter {
       return false;
     }
     const int status_value = write_direct(unit_, record_, output.bytes());
+    // A record that had no memory to be padded or buffered in is a lack of memory as well, not a write error
+    // that asks whether the disk is full.
+    if (status_value == iostat::allocation_failed) {
+      fail_allocation(routine_);
+      return false;
+    }
     if (status_value != iostat::ok) {
       // A LOG that cannot take the line naming the record does not keep the write error from being reported:
       // the status is that of the failed write.
@@ -76,15 +83,9 @@ class ChainWriter {
   const Routine& routine_;
 };
 
-}  // namespace
-
-std::int64_t chain_records(const Dimensions7& sizes, int record_words) {
-  return split_of(sizes, record_words - kBlockOverhead).blocks + 1;
-}
-
-void wr7rm(int unit, std::string_view access, int record, const Dimensions7& dims, std::span<const float> array,
-           const Dimensions7& starts, const Dimensions7& sizes, int record_words, Status& status) {
-  const Routine routine("WR7RM", status);
+void write_chain(int unit, std::string_view access, int record, const Dimensions7& dims,
+                 std::span<const float> array, const Dimensions7& starts, const Dimensions7& sizes,
+                 int record_words, const Routine& routine) {
   if (access != "dir") return routine.fail("E-Unexpected access type");
   const std::int64_t capacity = static_cast<std::int64_t>(record_words) - kBlockOverhead;
   if (capacity <= 0) return routine.internal_error("E-MMRECL too small");
@@ -156,12 +157,32 @@ void wr7rm(int unit, std::string_view access, int record, const Dimensions7& dim
   if (countdown != 0) routine.internal_error("E-Unexpected KREC");
 }
 
+}  // namespace
+
+std::int64_t chain_records(const Dimensions7& sizes, int record_words) {
+  return split_of(sizes, record_words - kBlockOverhead).blocks + 1;
+}
+
+void wr7rm(int unit, std::string_view access, int record, const Dimensions7& dims,
+           std::span<const float> array, const Dimensions7& starts, const Dimensions7& sizes,
+           int record_words, Status& status) {
+  const Routine routine("WR7RM", status);
+  // The line that names a record that could not be written, the internal-error notice and the trace lines are
+  // made in memory: a lack of memory for one is this writer's own allocation failure, with its trace line,
+  // not an exception out of it.
+  with_work_arrays(
+      routine, [&] { write_chain(unit, access, record, dims, array, starts, sizes, record_words, routine); });
+}
+
 void r7rdc(int unit, int record, const Dimensions7& dims, std::span<float> array, const Dimensions7& starts,
            const Dimensions7& expected, Status& status) {
   const Routine routine("R7RDC", status);
-  const Dimensions7 found = rd7rm(unit, record, array, dims, starts, status);
-  if (routine.failed()) return;
-  if (found != expected) routine.fail("E-Sizes not as expected");
+  // As in wr7rm: a lack of memory for the trace lines is this reader's own allocation failure.
+  with_work_arrays(routine, [&] {
+    const Dimensions7 found = rd7rm(unit, record, array, dims, starts, status);
+    if (routine.failed()) return;
+    if (found != expected) routine.fail("E-Sizes not as expected");
+  });
 }
 
 }  // namespace yarv

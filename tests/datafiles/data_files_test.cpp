@@ -171,8 +171,48 @@ TEST(NamingDataFiles, FaultyStatementsAreRefusedAndHarmNoFile) {
   }
 }
 
-// The intermediate versions are tried without an echo of their openings; the echo comes back once every row is
-// named, and a failure among them ends the run with the echo still off.
+// The naming makes its names, headings, messages and report lines in memory. Every allocation that it makes
+// is refused in turn, on a sound run and on runs that are refused: each refusal is the naming's own failure,
+// traced once under its name, and no std::bad_alloc leaves it.
+TEST(NamingDataFiles, EveryAllocationIsTheNamingsOwnFailure) {
+  const struct {
+    std::string input;
+    std::string_view outcome;
+  } cases[] = {
+      {kInputs + kUpdated + "intermediate file more = work ;", ""},
+      {"file WHAT = x ;", "E-Unknown logical file name"},
+      {kInputs + "updated file MORE = more.upd ;", "E-One updated data file not named"},
+      {kInputs + "updated file DATA = sim.upd ; updated file MORE = ./sim.upd ;",
+       "E-Update file name problem"},
+      {kInputs + kUpdated + "intermediate file MORE = sim ;", "E-Intermediate file name problem"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1200; ++size) {
+      DataFileRun run(c.input);
+      const int report = new_unit("REPORT", run.status);
+      opflpn(report, "report", "new", "formatted", run.status);
+      qvsrpt(true, report);
+      run.take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { run.name_files(); });
+      const std::string said = run.take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(run.status.failed());
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGOADF)"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+    DataFileRun run(c.input);
+    run.name_files();
+    EXPECT_EQ(run.status.text(), c.outcome) << run.terminal();
+  }
+}
+
+// The intermediate versions are tried without an echo of their openings; the echo comes back once every row
+// is named, and a failure among them ends the run with the echo still off.
 TEST(NamingDataFiles, TheEchoOfOpeningsComesBackOnlyWhenTheIntermediateVersionsAreNamed) {
   const struct {
     std::string input;
@@ -289,7 +329,8 @@ TEST(NamingDataFiles, NeedlessStatementsAreOnlyRemarkedOn) {
   EXPECT_TRUE(afn(MORE, 1).blank() && afn(PARM, 2).blank() && afn(EXTRA, 2).blank());
 }
 
-// A remark that cannot be written ends the naming with the naming's own trace line, after the remark's writer.
+// A remark that cannot be written ends the naming with the naming's own trace line, after the remark's
+// writer.
 TEST(NamingDataFiles, ARemarkThatCannotBeWrittenIsTracedThroughTheNaming) {
   struct Case {
     std::string statements;
@@ -298,9 +339,10 @@ TEST(NamingDataFiles, ARemarkThatCannotBeWrittenIsTracedThroughTheNaming) {
   };
   const Case cases[] = {
       {kInputs + kUpdated + "file MORE = m ;", "For information only. Logical file 'MORE'", false},
-      {kInputs + kUpdated + "updated file PARM = p ;", "For information only. Nothing read from logical file", false},
-      {kInputs + kUpdated + "updated terminal data = t ;", "For information only. Nothing read from the terminal",
+      {kInputs + kUpdated + "updated file PARM = p ;", "For information only. Nothing read from logical file",
        false},
+      {kInputs + kUpdated + "updated terminal data = t ;",
+       "For information only. Nothing read from the terminal", false},
       {kInputs + kUpdated, "Will be using extra temp update file", true},
   };
   for (const Case& c : cases) {
@@ -312,7 +354,8 @@ TEST(NamingDataFiles, ARemarkThatCannotBeWrittenIsTracedThroughTheNaming) {
     {
       DataFileRun sound(c.statements);
       set_up(sound);
-      room = room_halfway_into(c.line, [&sound] { sound.name_files(); }, sound.status);
+      room = room_halfway_into(
+          c.line, [&sound] { sound.name_files(); }, sound.status);
     }
     ASSERT_GE(room, 0) << c.line;
     DataFileRun run(c.statements);
@@ -407,7 +450,8 @@ TEST(NamingDataFiles, OnlyTheFilesThatTheRunReadsAreKeptOffItsOutputs) {
       {"file DATA = data.har ; file PARM = p.har ; file OUT = out.har ;"
        "updated file DATA = p.har ; updated file MORE = more.upd ;",
        false, true, "", "p.har"},
-      {"file DATA = data.har ; file PARM = x.har ; file OUT = x.har ;" + kUpdated, false, true, "", "sim.upd"},
+      {"file DATA = data.har ; file PARM = x.har ; file OUT = x.har ;" + kUpdated, false, true, "",
+       "sim.upd"},
       {"file DATA = data.har ; file PARM = x.har ; file OUT = x.har ;" + kUpdated, true, true,
        "E-File name conflict", ""},
       {"file DATA = data.har ; file PARM = parm.har ; file OUT = data.har ;" + kUpdated, true, false,
@@ -459,8 +503,8 @@ TEST(NamingDataFiles, ATypedNameThatFailsOutsideRecoveryModeEndsTheRunInTheOpene
   }
 }
 
-// The model fixes the name of a file, and the Auxiliary files hold it: when it is blank they are damaged, and no
-// statement of the Command file could help.
+// The model fixes the name of a file, and the Auxiliary files hold it: when it is blank they are damaged, and
+// no statement of the Command file could help.
 TEST(NamingDataFiles, AFixedNameThatIsBlankIsTheAuxiliaryFilesFault) {
   DataFileRun run(kInputs);
   dqinc5::flstat(PARM) = 'a';
@@ -549,8 +593,8 @@ TEST(ClosingDataFiles, ARefusedAllocationIsTracedThroughTheRoutine) {
   };
   for (const Case& call : {Case{'c', 8, false}, Case{'e', 1, true}}) {
     for (std::size_t refused = 1; refused <= 256; ++refused) {
-      SCOPED_TRACE(concat(std::string(1, call.phase), " refused ",
-                          qvaitc(static_cast<std::int64_t>(refused))));
+      SCOPED_TRACE(
+          concat(std::string(1, call.phase), " refused ", qvaitc(static_cast<std::int64_t>(refused))));
       DataFileRun run(kInputs + kUpdated);
       run.name_files();
       ASSERT_EQ(run.status.text(), "");
@@ -592,13 +636,14 @@ TEST_F(NamedDataFiles, ARejectedSubintervalFindsNoCreationInformationInTheFinalF
   take_terminal();
   zgcdf('e', settings, files, false, status);
   EXPECT_EQ(status.text(), "E--END OF FILE DURING READ");
-  EXPECT_THAT(lines_with("ROUTINE: "), ::testing::Contains("(ERROR RETURN FROM ROUTINE: ZGCDF )")) << terminal();
+  EXPECT_THAT(lines_with("ROUTINE: "), ::testing::Contains("(ERROR RETURN FROM ROUTINE: ZGCDF )"))
+      << terminal();
   status.clear();
   EXPECT_THAT(headers_of("sim.upd"), ElementsAre("MOVE", "GONE"));
 }
 
-// A run that writes no final updated data has no name for them: a rejected last subinterval then has nothing to
-// cut back, and that is no fault.
+// A run that writes no final updated data has no name for them: a rejected last subinterval then has nothing
+// to cut back, and that is no fault.
 TEST_F(NamedDataFiles, ARejectedSubintervalWithoutFinalUpdatedFilesCutsNothingBack) {
   for (const int row : {DATA, MORE, EXTRA}) afn(row, 2) = "";
   zgrcw1.automatic_accuracy = true;
@@ -650,8 +695,9 @@ TEST_F(NamedDataFiles, TheApproximateRunPassesOverATransferWithoutArguments) {
 }
 
 // Where the final updated file is taken up, and whether the creation information and history go there: at its
-// end outside the approximate complementarity run (at its start when it has no header yet), after its transfers
-// (none here, so over everything) when no accurate run follows, at its end and without them when one does.
+// end outside the approximate complementarity run (at its start when it has no header yet), after its
+// transfers (none here, so over everything) when no accurate run follows, at its end and without them when
+// one does.
 TEST_F(NamedDataFiles, TheFinalFileIsTakenUpWhereThePhaseOfTheRunSays) {
   const std::vector<std::string> stamped{"XXCR", "XXCD", "XXCP", "XXHS"};
   struct Case {
@@ -673,8 +719,8 @@ TEST_F(NamedDataFiles, TheFinalFileIsTakenUpWhereThePhaseOfTheRunSays) {
   }
 }
 
-// Each file that cannot be prepared fails the preparation with its own status, traced through ZGOCUF; a file met
-// while it was being taken up stays connected for the fatal exit to close.
+// Each file that cannot be prepared fails the preparation with its own status, traced through ZGOCUF; a file
+// met while it was being taken up stays connected for the fatal exit to close.
 TEST(PreparingUpdateFiles, AFileThatCannotBePreparedFailsThePreparation) {
   struct Case {
     const char* what;
@@ -686,12 +732,27 @@ TEST(PreparingUpdateFiles, AFileThatCannotBePreparedFailsThePreparation) {
     bool connected;
   };
   const std::vector<Case> cases{
-      {"final file gone", 2, [] { std::filesystem::remove("sim.upd"); }, false, "E-WRO header file not opened",
-       {"(ERROR RETURN FROM ROUTINE: ZGOCUF)"}, false},
-      {"intermediate file barred", 5, [] { std::filesystem::create_directory("sim.ud5"); }, false,
-       "E-Unable to open a header update file", {"(ERROR RETURN FROM ROUTINE: ZGOCUF)"}, false},
-      {"fewer headers than transfers", 2, [] { dqinc5::flntru(DATA) = 2; }, true, "E--END OF FILE DURING READ",
-       {"(ERROR RETURN FROM ROUTINE: SKIP1HA)", "(ERROR RETURN FROM ROUTINE: ZGOCUF)"}, true},
+      {"final file gone",
+       2,
+       [] { std::filesystem::remove("sim.upd"); },
+       false,
+       "E-WRO header file not opened",
+       {"(ERROR RETURN FROM ROUTINE: ZGOCUF)"},
+       false},
+      {"intermediate file barred",
+       5,
+       [] { std::filesystem::create_directory("sim.ud5"); },
+       false,
+       "E-Unable to open a header update file",
+       {"(ERROR RETURN FROM ROUTINE: ZGOCUF)"},
+       false},
+      {"fewer headers than transfers",
+       2,
+       [] { dqinc5::flntru(DATA) = 2; },
+       true,
+       "E--END OF FILE DURING READ",
+       {"(ERROR RETURN FROM ROUTINE: SKIP1HA)", "(ERROR RETURN FROM ROUTINE: ZGOCUF)"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -715,12 +776,15 @@ TEST_F(NamedDataFiles, IntermediateVersionsAreCreatedOnlyForWhatIsUpdated) {
                                             "parm.har", "sim-QVXXX5.ud5", "sim.cmf", "sim.ud5", "sim.upd"));
 }
 
-// The final result of the extra file is its version 5, prepared when the terminal data are updated, the updated
-// formula-initial data are written, or a text data file is read; the text file itself is never opened.
+// The final result of the extra file is its version 5, prepared when the terminal data are updated, the
+// updated formula-initial data are written, or a text data file is read; the text file itself is never
+// opened.
 TEST_F(NamedDataFiles, TheExtraFileTakesItsFinalResultInVersionFive) {
   const struct {
     bool termup, ufidat, text_data, prepared;
-  } cases[] = {{false, false, false, false}, {true, false, false, true}, {false, true, false, true},
+  } cases[] = {{false, false, false, false},
+               {true, false, false, true},
+               {false, true, false, true},
                {false, false, true, true}};
   const std::string result = afn(EXTRA, 5).str();
   ASSERT_FALSE(result.empty());
@@ -777,8 +841,8 @@ TEST_F(NamedDataFiles, AFailedRunRetainsResultsAndInputsButNoIntermediateVersion
   EXPECT_THAT(terminal(), HasSubstr("%%Information. Retained (possibly incomplete) file 'out.har'"));
 }
 
-// The temporary copy of an original file goes at the end of every run; with debug flag 201 its deletion is told,
-// and a copy that is no longer there is neither deleted nor told.
+// The temporary copy of an original file goes at the end of every run; with debug flag 201 its deletion is
+// told, and a copy that is no longer there is neither deleted nor told.
 TEST_F(NamedDataFiles, TheEndOfARunDeletesTemporaryCopiesAndToldSoOnRequest) {
   zgdebg::debg(201) = true;
   write_file("converted.har", "");
@@ -791,8 +855,9 @@ TEST_F(NamedDataFiles, TheEndOfARunDeletesTemporaryCopiesAndToldSoOnRequest) {
   EXPECT_FALSE(file_exists("converted.har"));
   EXPECT_EQ(dqinc5::fltempcopy(DATA), 'n');
   EXPECT_EQ(dqinc5::fltempcopy(PARM), 'y');
-  EXPECT_THAT(terminal(),
-              HasSubstr("\n Deleted following file - it is a temporary copy of an original file:\n converted.har\n"));
+  EXPECT_THAT(
+      terminal(),
+      HasSubstr("\n Deleted following file - it is a temporary copy of an original file:\n converted.har\n"));
   EXPECT_THAT(terminal(), Not(HasSubstr("gone.har")));
 }
 
@@ -812,8 +877,8 @@ TEST_F(NamedDataFiles, AFailedRunClosesTheVersionBeingWrittenThoughItsLetterDisa
               ElementsAre("data.har", "link.har", "more.upd", "out.har", "parm.har", "sim.cmf", "sim.upd"));
 }
 
-// A stop signal is heeded at the first safe point after the versions for the update have been prepared, before
-// the update opens them: the failed run leaves none of them.
+// A stop signal is heeded at the first safe point after the versions for the update have been prepared,
+// before the update opens them: the failed run leaves none of them.
 TEST_F(NamedDataFiles, AFailedRunLeavesNoVersionPreparedForAnUpdateThatNeverBegan) {
   for (files.wrfsno = 5; files.wrfsno <= 7; ++files.wrfsno) {
     SCOPED_TRACE(files.wrfsno);
@@ -830,8 +895,9 @@ TEST_F(NamedDataFiles, AFailedRunLeavesNoVersionPreparedForAnUpdateThatNeverBega
   }
 }
 
-// Under automatic accuracy the results of a subinterval's calculations and the data at its start are kept until
-// they have served: a run that stops in between leaves none of them, of the data files or of the extra file.
+// Under automatic accuracy the results of a subinterval's calculations and the data at its start are kept
+// until they have served: a run that stops in between leaves none of them, of the data files or of the extra
+// file.
 TEST_F(NamedDataFiles, AFailedRunLeavesNoVersionKeptForLaterInTheRun) {
   zgrcw1.automatic_accuracy = true;
   for (const int version : {5, 6, 8, 9}) {
@@ -849,8 +915,8 @@ TEST_F(NamedDataFiles, AFailedRunLeavesNoVersionKeptForLaterInTheRun) {
 }
 
 // The updated formula-initial data that only the post-simulation job reads go with the job's end; a run that
-// fails before then deletes them too, once it has made them. Those the user asked for stay, and so does a file of
-// that name that the run never made.
+// fails before then deletes them too, once it has made them. Those the user asked for stay, and so does a
+// file of that name that the run never made.
 TEST_F(NamedDataFiles, AFailedRunDeletesTheTemporaryInitialDataItMade) {
   struct Case {
     bool created, asked_for;
@@ -888,8 +954,8 @@ TEST(EndOfRunDataFiles, ARefusedAllocationStopsNothingOfTheCleanUp) {
       afn(DATA, 1) = "converted.har";
       dqinc5::fltempcopy(DATA) = 'y';
       DataFileUnits& files = run.files;
-      files = {.rdun = files.rdun, .lfnord = PARM, .rdfsno = 8,
-               .wrun = files.wrun, .lfnowr = MORE, .wrfsno = 6};
+      files = {
+          .rdun = files.rdun, .lfnord = PARM, .rdfsno = 8, .wrun = files.wrun, .lfnowr = MORE, .wrfsno = 6};
       opflpn(files.rdun, afn(PARM, 8), "old", "header", run.status);
       opflpn(files.wrun, afn(MORE, 6), "new", "header", run.status);
       afs(PARM, 8) = 'r';

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -45,10 +46,10 @@ TEST_F(WorkFileArrays, SplitsArraysIntoBlocksOfAtMost180Values) {
     Dimensions7 sizes;
     int records;
   };
-  for (const Case& c : {Case{{10, 18, 1, 1, 1, 1, 1}, 2}, Case{{10, 19, 1, 1, 1, 1, 1}, 3},
-                        Case{{181, 1, 1, 1, 1, 1, 1}, 3}, Case{{500, 3, 1, 1, 1, 1, 1}, 10},
-                        Case{{40, 10, 6, 1, 1, 1, 1}, 19}, Case{{3, 0, 1, 1, 1, 1, 1}, 2},
-                        Case{{1, 1, 1, 1, 1, 1, 1}, 2}}) {
+  for (const Case& c :
+       {Case{{10, 18, 1, 1, 1, 1, 1}, 2}, Case{{10, 19, 1, 1, 1, 1, 1}, 3}, Case{{181, 1, 1, 1, 1, 1, 1}, 3},
+        Case{{500, 3, 1, 1, 1, 1, 1}, 10}, Case{{40, 10, 6, 1, 1, 1, 1}, 19}, Case{{3, 0, 1, 1, 1, 1, 1}, 2},
+        Case{{1, 1, 1, 1, 1, 1, 1}, 2}}) {
     EXPECT_EQ(chain_records(c.sizes, kRecordWords), c.records) << c.sizes[0] << "x" << c.sizes[1];
   }
 }
@@ -259,21 +260,75 @@ TEST_F(WorkFileArrays, WithoutRoomForABlockRecordItIsNotWritten) {
   EXPECT_EQ(std::bit_cast<float>(words(2, 16)[15]), 1.0f);
 }
 
-// The record is padded to the file's record length in memory: without memory for that, the write of that
-// record fails, and the report names it.
-TEST_F(WorkFileArrays, WithoutRoomToPadARecordItsWriteFails) {
+// The record is padded to the file's record length in memory: without memory for that, the record is not
+// written, and that is the writer's own allocation failure, not a write error that asks whether the disk is
+// full.
+TEST_F(WorkFileArrays, WithoutRoomToPadARecordItIsNotWritten) {
   const Dimensions7 sizes{10, 18, 1, 1, 1, 1, 1};
   const std::vector<float> values = counting(180);
   take_terminal();
-  const allocations::Refusal refusal = allocations::refuse_allocation(
-      4 * kRecordWords + 1, [&] { wr7rm(unit, "dir", 3, sizes, values, kOnes7, sizes, kRecordWords, status); });
+  const allocations::Refusal refusal = allocations::refuse_allocation(4 * kRecordWords + 1, [&] {
+    wr7rm(unit, "dir", 3, sizes, values, kOnes7, sizes, kRecordWords, status);
+  });
   EXPECT_TRUE(refusal.used);
   EXPECT_FALSE(refusal.thrown);
-  EXPECT_TRUE(status.failed());
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
   const std::string shown = take_terminal();
-  EXPECT_THAT(shown, HasSubstr(" Writing to record number 3.\n"));
   EXPECT_THAT(shown, HasSubstr("(IOSTAT value is 5014.)"));
-  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: WR7RM)"));
+  EXPECT_THAT(shown, Not(HasSubstr("Writing to record number")));
+  EXPECT_THAT(shown, Not(HasSubstr("Is the disk full?")));
+  EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: WR7RM)"), 1) << shown;
+}
+
+// Every allocation that the writer and the reader make (records put together and padded, the line that names
+// a record that could not be written, the error reports) is refused in turn, on a sound call and on one that
+// fails: each refusal is the routine's own failure, traced once under its name, and no std::bad_alloc leaves
+// it.
+TEST_F(WorkFileArrays, EveryAllocationIsTheRoutinesOwnFailure) {
+  const Dimensions7 sizes{400, 1, 1, 1, 1, 1, 1};
+  const Dimensions7 other{401, 1, 1, 1, 1, 1, 1};
+  const std::vector<float> values = counting(401);
+  std::vector<float> back(401);
+  struct Case {
+    std::string_view routine;
+    std::function<void()> call;
+    std::string_view outcome;  // the status of the call when nothing is refused
+  };
+  const Case cases[] = {
+      {"WR7RM", [&] { wr7rm(unit, "dir", 3, sizes, values, kOnes7, sizes, kRecordWords, status); }, ""},
+      {"WR7RM", [&] { wr7rm(unit, "dir", 7, sizes, values, kOnes7, sizes, 2 * kRecordWords, status); },
+       "E-WRITE ERROR"},
+      {"WR7RM", [&] { wr7rm(unit, "dir", 3, sizes, values, kOnes7, sizes, 20, status); },
+       "E-MMRECL too small"},
+      {"R7RDC", [&] { r7rdc(unit, 3, other, back, kOnes7, sizes, status); }, ""},
+      {"R7RDC", [&] { r7rdc(unit, 3, other, back, kOnes7, other, status); }, "E-Sizes not as expected"},
+  };
+  wr7rm(unit, "dir", 3, sizes, values, kOnes7, sizes, kRecordWords, status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.routine << " " << c.outcome);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 4 * kRecordWords * 2 + 100; ++size) {
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+    status.clear();
+    c.call();
+    EXPECT_EQ(status.text(), c.outcome);
+    // The sound chain at record 3 stays for the reader.
+    status.clear();
+    wr7rm(unit, "dir", 3, sizes, values, kOnes7, sizes, kRecordWords, status);
+    ASSERT_TRUE(status.blank()) << status.text();
+  }
 }
 
 }  // namespace

@@ -894,6 +894,44 @@ TEST_F(UpdatedData, NoMemoryForTheIntegersOfASetIsTheUpdatesAllocationFailure) {
   EXPECT_THAT(said, Not(HasSubstr("PUTIV")));
 }
 
+// The update makes the names of the files it opens, its messages, summaries and trace lines in memory. Every
+// allocation that it makes is refused in turn, on a sound update and on one whose value is out of range: each
+// refusal is the update's own failure, traced once under its name, and no std::bad_alloc leaves it.
+TEST_F(UpdatedData, EveryAllocationIsTheUpdatesOwnFailure) {
+  write_section('y');
+  const std::pair<float, std::string_view> cases[] = {{2.0f, ""}, {-2.0f, "E-Extrap value out of range"}};
+  for (const auto& [limit, outcome] : cases) {
+    SCOPED_TRACE(outcome);
+    const auto run = [&](std::size_t size) {
+      status.clear();
+      context_.range.in_range = true;
+      for (int version = 1; version <= 9; ++version) dqinc5::afs(kData, version) = 'n';
+      write_versions({limit, 3.0f});
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { update(); });
+      Status closing;
+      for (const int unit : zgun1.uxun) {
+        if (connection(unit) != nullptr) clseq(unit, "keep", closing);
+      }
+      return refusal;
+    };
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1100; ++size) {
+      const allocations::Refusal refusal = run(size);
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGUDEX)"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+    run(0);
+    EXPECT_EQ(status.text(), outcome) << terminal();
+  }
+}
+
 TEST_F(UpdatedData, AnExtrapolatedValueOutOfRangeEndsTheUpdate) {
   write_versions({-2.0f, 3.0f});
   write_section('y');
