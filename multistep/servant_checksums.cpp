@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -38,20 +39,36 @@ std::string_view without_directory(std::string_view name) {
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
+// Runs `work` on a unit just taken: a lack of memory goes up from it to the caller's guard of its work memory
+// with the unit given back to the pool, and its file closed when one was opened.
+template <class Work>
+void with_unit_given_back_on_refusal(int unit, Work work) {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    Status own;
+    connection(unit) != nullptr ? close_and_free(unit, "keep", own) : free_unit(unit, own);
+    throw;
+  }
+}
+
 // The file as it is now; nothing when it cannot be opened or read, which the status then says.
 std::optional<FileChecksum> checksum_of(std::string_view name, std::string_view failure,
                                         const Routine& routine) {
   Status& status = routine.status();
   const int unit = new_unit(kUnit, status);
   if (routine.failed()) return std::nullopt;
-  if (!opseq2(unit, name, "old", "unformatted", 0, status)) {
+  bool opened = false;
+  with_unit_given_back_on_refusal(unit, [&] { opened = opseq2(unit, name, "old", "unformatted", 0, status); });
+  if (!opened) {
     free_unit(unit, status);
     if (routine.failed()) return std::nullopt;
     routine.say(R"(\n \%\% Unable to open the servant's file "%t".)", name);
     if (!routine.failed()) routine.fail(failure);
     return std::nullopt;
   }
-  const std::optional<FileChecksum> found = file_checksum(unit, status);
+  std::optional<FileChecksum> found;
+  with_unit_given_back_on_refusal(unit, [&] { found = file_checksum(unit, status); });
   close_and_free(unit, "keep", status);
   if (routine.failed()) return std::nullopt;
   return found;
@@ -110,7 +127,9 @@ void write_checksums_file(std::string_view name, std::vector<std::string> lines,
   lines.push_back(concat(kSelfTag, hexadecimal(checksum_of_lines(lines))));
   const int unit = new_unit(kUnit, status);
   if (routine.failed()) return;
-  if (!opseq(unit, name, "tmp", "formatted", 0, status)) {
+  bool opened = false;
+  with_unit_given_back_on_refusal(unit, [&] { opened = opseq(unit, name, "tmp", "formatted", 0, status); });
+  if (!opened) {
     free_unit(unit, status);
     if (!routine.failed()) routine.fail(failure);
     return;

@@ -835,6 +835,33 @@ TEST_F(MasterWithServant, TakesTheServantsUpdatedCoefficientsIntoACopyItMakesFor
 // The Slave Output file's writer and reader, short of memory: each refused allocation (of a name, a record, a
 // message) is the failure of the routine that needed it, with its report and its trace line, nothing is thrown
 // past it, and the file is closed.
+// The unit that a servant takes for its Checksums file goes back to the pool whatever allocation of the writing
+// is refused, one that goes up from the opening of the file among them.
+TEST_F(MasterWithServant, ARefusalWhileTheChecksumsAreWrittenGivesTheirUnitBack) {
+  mslave::thisslavekmstsl = 3;
+  mslave::thisslaveoutputfile = mslave::slavefiles[3].output;
+  mslave::thisslavejobtoken = "0123456789abcdef0123456789abcdef";
+  std::ofstream(mslave::slavefiles[3].solution) << "the servant's Solution file";
+  Status probe;
+  const int next = new_unit("PROBE", probe);
+  free_unit(next, probe);
+  int refused = 0;
+  for (std::size_t size = 1; size <= 600; ++size) {
+    SCOPED_TRACE(size);
+    fs::remove(mslave::slavefiles[3].checksums);
+    mslave::slavefilenames(3);
+    status.clear();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { mslave::writeslavechecksums(mslave::slavefiles[3].solution, status); });
+    const int unit = new_unit("PROBE", probe);
+    free_unit(unit, probe);
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_EQ(unit, next) << status.text();
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(MasterWithServant, WithoutMemoryTheSlaveOutputFileRoutinesFailWithTheirOwnTrace) {
   constexpr std::string_view token = "0123456789abcdef0123456789abcdef";
   mslave::slavejobtoken[3] = token;
