@@ -434,6 +434,9 @@ struct WriteParser {
     const bool expected_stemmed = stelst(expected) == 'i';
     const bool expected_fixed = stelst(expected) == 'f';
     if (actual_stemmed && expected_stemmed) {
+      // Stems that differ only in letter case agree: element names are matched ignoring case throughout
+      // (p1 and P1 are one element), and so are the stems of one set's first and last elements and the stems
+      // of a subset and its set, so an index over elements P0 to P3 ranges over the elements p0 to p3.
       if (icceq2(stistm(actual).trimmed(), stistm(expected).trimmed())) return;
       semantic(position, R"( Expected index "%t" to range over a set with intertemporal element)", name);
       if (!ok()) return;

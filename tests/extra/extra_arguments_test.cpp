@@ -205,6 +205,11 @@ TEST(ExtraArguments, AFaultyTokenThatIsLookedAtAheadIsReportedOnce) {
 TEST(ExtraArguments, IndexesOverIntertemporalSetsMatchTheDeclaration) {
   ArgumentRun sound("xdisplay (ALL, t, T) VT(t) ;\nxdisplay (ALL, f, F) VF(f) ;\n", kIntertemporalSets);
   EXPECT_EQ(sound.status.text(), "") << sound.terminal();
+  // Stems are names: one that differs from the declared set's only in letter case makes the same elements.
+  ArgumentRun other_case("xdisplay (ALL, c, C) VT(c) ;\n",
+                         concat(kIntertemporalSets, "xset (intertemporal) C (P[1] - P[2]) ;\n",
+                                "xsubset C is subset of T ;\n"));
+  EXPECT_EQ(other_case.status.text(), "") << other_case.terminal();
   const std::string see = "[TopicID:qvd2.7.4]";  // the manual reference
   const struct {
     std::string text;
