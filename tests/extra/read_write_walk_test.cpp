@@ -180,6 +180,37 @@ TEST_F(ReadWriteWalk, ALackOfMemoryAnywhereInTheStatementIsItsOwnFailure) {
   expect_every_refusal_to_be_its_own_failure(stored("wr"), 1024);
 }
 
+// The refusal of a variable substituted out of the model is written through the formatter, whose texts are made
+// on the heap: a lack of memory for them is this routine's own failure too, not an exception out of it.
+TEST_F(ReadWriteWalk, ALackOfMemoryInTheRefusalOfASubstitutedVariableIsItsOwnFailure) {
+  dqinc1::vcstat(3) = 's';
+  op("BWRIT").op("vv").op("in").token("ar", 3).token("ln", 5).op("EWRIT");
+  ASSERT_EQ(status.text(), "");
+  zbcd3t(stored("wr"), unit, status);
+  EXPECT_EQ(status.text(), "E-Cannot write subbed out variable");
+  EXPECT_THAT(take_terminal(), HasSubstr(R"(Sorry, cannot write or display values of variable "price")"));
+  // A refusal in the trace line, once the status holds the refusal of the variable, leaves that status; the
+  // trace line is then written by the routine's guard.
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zbcd3t(stored("wr"), unit, status); });
+    EXPECT_FALSE(refusal.thrown);
+    if (!refusal.used) continue;
+    ++refused;
+    const std::string said = take_terminal();
+    EXPECT_THAT(status.text(), ::testing::AnyOf("E-Insufficient memory", "E-Cannot write subbed out variable"));
+    std::size_t traces = 0;
+    for (std::size_t at = said.find("(ERROR RETURN FROM ROUTINE: ZBCD3T)"); at != std::string::npos;
+         at = said.find("(ERROR RETURN FROM ROUTINE: ZBCD3T)", at + 1))
+      ++traces;
+    EXPECT_EQ(traces, 1u) << said;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(ReadWriteWalk, AReadWithAnAllQuantifierAndADisplayOfAVariable) {
   op("BREAD").op("ALL").index(1).token("st", 2).token("rv", 1).index(1).op("EALL").token("ln", 5).op("EREAD");
   ASSERT_EQ(status.text(), "");
