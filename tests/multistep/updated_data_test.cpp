@@ -900,8 +900,10 @@ TEST_F(UpdatedData, NoMemoryForTheIntegersOfASetIsTheUpdatesAllocationFailure) {
 TEST_F(UpdatedData, EveryAllocationIsTheUpdatesOwnFailure) {
   write_section('y');
   const std::pair<float, std::string_view> cases[] = {{2.0f, ""}, {-2.0f, "E-Extrap value out of range"}};
-  for (const auto& [limit, outcome] : cases) {
+  for (const auto& [given_limit, outcome] : cases) {
     SCOPED_TRACE(outcome);
+    // A copy of its own: the sanitizer build's compiler does not let a lambda capture a structured binding.
+    const float limit = given_limit;
     const auto run = [&](std::size_t size) {
       status.clear();
       context_.range.in_range = true;
