@@ -26,6 +26,7 @@ void check_element(std::string_view caller, int argument, const PartArgument& el
                                               : std::ssize(tables.stnm);
   if (element.set < 1 || element.set > sets) {
     routine.say(R"(\n ELSTN(%i)=%i is out of range.)", argument, element.set);
+    if (routine.failed()) return;  // the line could not be shown: that failure passes up, not the refusal
     return routine.internal_error("E-ELSTN out of range");
   }
   const auto set = static_cast<std::size_t>(element.set - 1);
@@ -39,11 +40,13 @@ void check_element(std::string_view caller, int argument, const PartArgument& el
     routine.say(writer ? R"(\n Set '%t' does not have fixed elements.)"
                        : R"(\n Set '%t' does not have known elements.)",
                 tables.stnm[set].view());
+    if (routine.failed()) return;
     return routine.internal_error(writer ? "E-STELST not fixed" : "E-STELST not known");
   }
   const int size = set < tables.ssz.size() ? tables.ssz[set] : 0;
   if (element.integer < 1 || element.integer > size) {
     routine.say(R"(\n Element number %i is out of range for set '%t'.)", element.integer, tables.stnm[set].view());
+    if (routine.failed()) return;
     routine.internal_error("E-IEINT(INDREC) out of range");
   }
 }

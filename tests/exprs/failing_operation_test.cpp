@@ -285,6 +285,39 @@ TEST_F(FailingOperation, NoMemoryForTheOperandsFoundIsTheLocatorsOwnFailure) {
   }
 }
 
+// No memory for the text of the refusal of a failing kind the locator does not know is its own allocation
+// failure, traced once, which the report turns into a warning; no std::bad_alloc leaves it. A refusal inside
+// the internal-error notice only cuts the notice short, and the refusal itself still comes.
+TEST_F(FailingOperation, NoMemoryForTheRefusalOfAnUnknownKindIsTheLocatorsOwnFailure) {
+  formula().coefficient(M::C).op("/").coefficient(M::W).op("EFM");
+  int lacks = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    std::optional<Operands> refused;
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { refused = zbrwov2(s.records(), "fm", "a failing kind of no report", 1, model.tables(), status); });
+    const std::string shown = take_terminal();
+    if (!refusal.used) continue;
+    SCOPED_TRACE(size);
+    ASSERT_FALSE(refusal.thrown);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZBRWOV2)"), 1) << shown;
+    if (status.text() == "E-Insufficient memory") {
+      ++lacks;
+      EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    } else {
+      EXPECT_EQ(status.text(), "E-Unexpected ArithErrorType: a failing kind of no report");
+    }
+  }
+  EXPECT_GT(lacks, 0);
+  reset_all_state();
+  status.clear();
+  EXPECT_FALSE(zbrwov2(s.records(), "fm", "a failing kind of no report", 1, model.tables(), status));
+  EXPECT_EQ(status.text(), "E-Unexpected ArithErrorType: a failing kind of no report");
+}
+
 // The value elements are sized from the failing statement, ten places for each of its words, whatever its length;
 // the other stacks start at 10000 entries.
 TEST_F(FailingOperation, TheValueElementsStartAtTenPlacesForEachWordOfTheStatement) {

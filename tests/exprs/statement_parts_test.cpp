@@ -173,6 +173,42 @@ TEST_F(StatementParts, MalformedPartsAreProgramErrors) {
   }
 }
 
+// The lines written before an element argument is refused go through the formatter: a LOG that cannot take
+// them is passed up through the scanner's trace with the formatter's status, not taken for the refusal.
+TEST_F(StatementParts, RefusalLinesOfAnElementThatCannotBeShownArePassedUp) {
+  using B = StatementBuilder;
+  const struct {
+    std::function<void(B&)> add;
+    std::string_view caller;
+    std::string_view refusal;
+  } cases[] = {
+      {[](B& b) { b.coefficient(M::A).element(1, 3); }, "zgdq", "E-ELSTN out of range"},
+      {[](B& b) { b.coefficient(M::A).element(1, M::REG); }, "zuvel", "E-STELST not fixed"},
+      {[](B& b) { b.coefficient(M::A).element(3, M::REG); }, "zgdq", "E-IEINT(INDREC) out of range"},
+  };
+  for (const auto& [add, caller, refusal] : cases) {
+    SCOPED_TRACE(refusal);
+    StatementBuilder built(status);
+    add(built);
+    reset_all_state();
+    open_unit("run.log", "new");
+    qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    EXPECT_FALSE(part(built, caller));
+    EXPECT_TRUE(status.failed());
+    EXPECT_NE(status.text(), refusal);
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    const std::string lines = take_terminal();
+    const std::vector<std::string> traced = traced_routines(lines);
+    ASSERT_GE(traced.size(), 3u) << lines;
+    EXPECT_EQ(std::vector(traced.begin(), traced.begin() + 2), (std::vector<std::string>{"QVTOW", "QVTOG"}));
+    EXPECT_EQ(traced.back(), "ZBNXT4") << lines;
+    EXPECT_EQ(lines.find("ZBNXT4"), lines.rfind("ZBNXT4")) << lines;
+    status.clear();
+  }
+}
+
 TEST_F(StatementParts, TheCallerMustBeOneOfTheTwo) {
   s.coefficient(M::C);
   refused(s, "E-unexpected caller: zg", "zg");
