@@ -28,7 +28,8 @@ std::optional<int> read_counts(const Routine& routine, int unit, std::string_vie
   const std::int64_t most = std::min<std::int64_t>(connection(unit)->size(), machine::max_int);
   if (!auxiliary_values_ok(routine, header, counts.slice(1, numst), 0, most)) return std::nullopt;
   const std::int64_t total = inttot(numst, counts, routine.status());
-  if (routine.failed() || !auxiliary_value_ok(routine, concat("the total of ", header), total, 0, most))
+  // The name of the total is joined only when it is shown: a good file is read without asking for memory here.
+  if (routine.failed() || !auxiliary_value_ok(routine, "the total of ", header, total, 0, most))
     return std::nullopt;
   return static_cast<int>(total);
 }

@@ -112,6 +112,40 @@ TEST_F(SetExpressionData, WrittenHeadersReadBack) {
   EXPECT_EQ(setsingletonarray(1).str(), "row");
 }
 
+// The check of each header's total names the total without asking for memory. With an allocation of any size
+// that such a name might take refused, a good file is read as written, or the reader fails as it would without
+// memory for its arrays, with its report and its trace, never by an exception out of it.
+TEST_F(SetExpressionData, AReaderThatCannotHaveMemoryReportsItsOwnFailure) {
+  zgantermnsing(2, status);
+  zgasetexparray(3, status);
+  zgasetsingletonarray(1, status);
+  ntermssetexp(2) = 3;
+  numsetsingleton(2) = 1;
+  std::ranges::copy(std::vector{1, -3, -21}, setexparray.begin());
+  setsingletonarray(1) = "row";
+  const int unit = open_unit("table", "new", "unformatted");
+  zgwrsetexpinfo(2, unit, status);
+  ASSERT_EQ(status.text(), "");
+  for (std::size_t size = 16; size <= 64; ++size) {
+    SCOPED_TRACE(size);
+    reset_set_expressions();
+    status.clear();
+    zgantermnsing(2, status);
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgrdsetexpinfo(2, unit, status); });
+    EXPECT_FALSE(refusal.thrown);
+    if (!refusal.used || !status.failed()) {
+      EXPECT_EQ(status.text(), "") << terminal();
+      EXPECT_THAT(setexparray, ElementsAre(1, -3, -21));
+      EXPECT_EQ(setsingletonarray(1).str(), "row");
+    } else {
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRDSetExpInfo)"));
+    }
+  }
+}
+
 // A list of terms longer than its array is refused by the matrix writer, which the trace names before this
 // routine.
 TEST_F(SetExpressionData, AWriteThatFailsIsTracedThroughTheMatrixWriter) {
