@@ -49,7 +49,9 @@ ReferenceLines reference_lines(std::string_view topic, std::string_view old_text
     const Reference reference = long_reference(topic, line_length, indent1, indent2, routine.status());
     return routine.failed() ? ReferenceLines{} : reference.lines;
   }
-  if (indent1 + zbsll(old_text) <= message_width) return {concat(padded("", indent1), trimmed(old_text))};
+  // The old text without its trailing blanks; an all-blank one keeps one blank, as its length counts it.
+  const int length = zbsll(old_text);
+  if (indent1 + length <= message_width) return {concat(padded("", indent1), padded(old_text, length))};
   routine.internal_error("E-Old manual ref string longer than defaultMaxLL");
   return {};
 }

@@ -231,5 +231,62 @@ TEST_F(ManualMemory, WithoutRoomForTheRefusalOfAnUnknownIdTheSearchFailsWithItsO
   }
 }
 
+
+// Once the tables are built, a reference asks for memory only to choose its row, lay it out and print it.
+// Every allocation of 1 to 1024 bytes that it makes is refused in turn, for a message and a help text, in the
+// long form with its warning (no local manual, or one of another edition) and in the old form: each refusal is
+// an allocation failure, traced once by each routine it passes and last by the entry, and no std::bad_alloc
+// leaves it.
+TEST_F(ManualMemory, EveryAllocationOfAReferenceIsItsRoutinesOwnFailure) {
+  const struct {
+    std::string what;
+    bool long_form;
+    bool help;
+    std::string manual;  // empty: none
+  } cases[] = {
+      {"a message's reference without a local manual", true, false, ""},
+      {"a help text's reference", true, true, ""},
+      {"a message's reference with another edition", true, false,
+       "BeginHelpIDs\n   1  20200905  20  12  70\nqvd3.12.1           4.2         Arithmetic troubles\nEndHelpIDs\n"},
+      {"a message's old form", false, false, ""},
+      {"a help text's old form", false, true, ""},
+  };
+  const std::string message_old(60, 'x'), help_old(40, 'x');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      reset_all_state();
+      status.clear();
+      std::filesystem::remove("qvmanual.htm");
+      if (!c.manual.empty()) write_file("qvmanual.htm", c.manual);
+      qvmanref::use_qvmanref = c.long_form;
+      if (c.long_form) {
+        qvmanref::manreftt("qvd3.12.1", "[See section 7.4 of QVD-9.]", status);
+        ASSERT_TRUE(status.blank()) << status.text();
+      }
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        if (c.help) {
+          qvmanref::manrefr2l("qvd3.12.1", help_old, 67, 11, 12, status);
+        } else {
+          qvmanref::manreftt("qvd3.12.1", message_old, status);
+        }
+      });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      const std::vector<std::string> traced = traced_routines(shown);
+      ASSERT_FALSE(traced.empty()) << shown;
+      EXPECT_EQ(traced.back(), c.help ? "MANREFR2L" : "MANREFTT") << shown;
+      for (const std::string& routine : traced) EXPECT_EQ(std::ranges::count(traced, routine), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

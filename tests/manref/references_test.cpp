@@ -602,5 +602,45 @@ TEST_F(ManualReference, OldFormLimitIsSeventyNineCharacters) {
   EXPECT_THAT(terminal(), Not(HasSubstr("[xxx")));
 }
 
+// A help text's old form is its first line's indent and the old text, which counts one column when it is all
+// blank, within 79 columns whatever line length is asked for; the topic is not looked up. A longer one is an
+// internal error, and no lines are given.
+TEST_F(ManualReference, HelpTextsOldFormIsTheOldTextAfterTheIndent) {
+  const std::string longest = concat("[", std::string(66, 'x'), "]");  // 68 characters, with an indent of 11
+  const struct {
+    std::string old_text;
+    int indent1;
+    std::string first, reason;
+  } cases[] = {
+      {"[See section 1.]   ", 11, "           [See section 1.]", ""},
+      {" [See section 1.]", 0, " [See section 1.]", ""},
+      {" ", 11, std::string(12, ' '), ""},
+      {"   ", 0, " ", ""},
+      {"", 5, std::string(5, ' '), ""},
+      {longest, 11, concat(std::string(11, ' '), longest), ""},
+      {concat(longest, "y"), 11, "", "E-Old manual ref string longer than defaultMaxLL"},
+      {" ", 78, std::string(79, ' '), ""},
+      {" ", 79, "", "E-Old manual ref string longer than defaultMaxLL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.indent1);
+    reset_all_state();
+    status.clear();
+    use_qvmanref = false;
+    const ReferenceLines lines = manrefr2l("no-such-topic", c.old_text, 48, c.indent1, 12, status);
+    EXPECT_EQ(status.text(), c.reason) << c.old_text;
+    EXPECT_EQ(lines.first, c.first) << c.old_text;
+    EXPECT_EQ(lines.second, "") << c.old_text;
+    EXPECT_FALSE(qvrefinitialised);
+    const std::string shown = take_terminal();
+    if (c.reason.empty()) {
+      EXPECT_EQ(shown, "");
+    } else {
+      EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+      EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"MANREFR2L"}) << shown;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
