@@ -67,6 +67,21 @@ TEST(StartSizes, AnyOtherStartWithStatementIsRefused) {
   run.expect_refusal("E-Unexpected \"start with\" statement", "start with mmnz3 = 5 ;", "ZGSNZ");
 }
 
+// A refused value ends the routine at once: the later statements are not read, no sizes are reported and the
+// routine is traced once.
+TEST(StartSizes, ARefusedValueEndsTheRoutineAtOnce) {
+  for (const std::string text : {"start with mmnz2 = abc ; start with mmnz = 40 ;",
+                                 "start with mmnz1 = 3.5 ; start with mmnz = 40 ;",
+                                 "start with mmnz = -4 ; start with mmnz3 = 5 ;"}) {
+    CommandRun run(text);
+    zgsnz(true, run.status);
+    EXPECT_EQ(run.status.text().substr(0, 1), "E") << text;
+    EXPECT_TRUE(run.lines_with("with MMNZ=").empty()) << run.terminal();
+    EXPECT_TRUE(run.lines_with("Unexpected statement").empty()) << run.terminal();
+    EXPECT_EQ(run.lines_with("ROUTINE: ZGSNZ)").size(), 1u) << run.terminal();
+  }
+}
+
 class NewtonPassTest : public RunTest {
  protected:
   std::string decide() {
