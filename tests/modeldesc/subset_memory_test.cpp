@@ -142,5 +142,22 @@ TEST_F(SubsetMemory, AWorkListOfAComplementThatCannotBeHadEndsTheStatementInOrde
   EXPECT_THAT(mapping(2), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13));
 }
 
+// A code that no instruction may have is a fault of the program: the notice of it comes before any memory is
+// asked for its status, so a refusal finds the internal error already told.
+TEST_F(SubsetMemory, AnUnknownInstructionCodeIsToldBeforeAnyMemoryIsAskedFor) {
+  ASSERT_TRUE(build_all()) << terminal();
+  const SetContext context = statements({});
+  for (std::size_t bytes = 1; bytes <= 256; ++bytes) {
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(bytes, [&] { zgdeac("3t", context, {}, false, status); });
+    EXPECT_TRUE(!refusal.thrown || qvbas1::qvinternalerroroccurred) << bytes << " bytes";
+  }
+  status.clear();
+  zgdeac("3t", context, {}, false, status);
+  EXPECT_EQ(status.text(), "E-CALLER=zg. Unexpected ACTP:3t");
+}
+
 }  // namespace
 }  // namespace yarv::test
