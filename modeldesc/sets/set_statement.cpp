@@ -169,17 +169,21 @@ SetStatementHead zgrsti(int unit, Status& status) {
 
 int zgst(const SetContext& context, Status& status) {
   const Routine routine("ZGST", status);
-  SetBuild set{routine, context, {}};
   // The number that the look-ahead found names the statement's set from then on, also when the statement
   // then fails.
   int setno = 0;
-  if (!read_statement(routine, context.axsun, set.record, setno)) return setno;
-  const bool own_pass = set.record.postsim == 'y' ? zgpostsim1.postsimpass2 : zgprei.prelim;
-  const bool built = built_on_this_pass(set.record.postsim, context.fstpas);
-  // Also fetched when the set is built on a first pass without a preliminary pass: otherwise its size
-  // and limits would be whatever an earlier statement left in icmem.
-  if ((own_pass || built) && !fetch_size_coefficients(set)) return setno;
-  if (built) build(set);
+  // The messages, names and texts that building a set makes are the statement's own: a lack of memory for
+  // any of them is its allocation failure, with its report and its trace.
+  with_work_arrays(routine, [&] {
+    SetBuild set{routine, context, {}};
+    if (!read_statement(routine, context.axsun, set.record, setno)) return;
+    const bool own_pass = set.record.postsim == 'y' ? zgpostsim1.postsimpass2 : zgprei.prelim;
+    const bool built = built_on_this_pass(set.record.postsim, context.fstpas);
+    // Also fetched when the set is built on a first pass without a preliminary pass: otherwise its size
+    // and limits would be whatever an earlier statement left in icmem.
+    if ((own_pass || built) && !fetch_size_coefficients(set)) return;
+    if (built) build(set);
+  });
   return setno;
 }
 

@@ -34,5 +34,52 @@ TEST_F(SetNamesMemory, TheListOfNamesTestedForRepeatsThatCannotBeHadEndsTheState
   EXPECT_EQ(names(1), regions);
 }
 
+// Every allocation that building a set makes is refused in turn, for sets whose names are read, numbered,
+// copied from an equal set and ranked: each refusal is the set statement's own allocation failure, told with
+// its trace once, and not an exception out of the sets pass.
+TEST_F(SetNamesMemory, EveryAllocationOfASetStatementIsItsOwnFailure) {
+  model.files = {{"SETS"}};
+  model.coefficients = {{"GDP", {1}}};
+  values = {{1, {2.5f, 9, -1}}};
+  model.sets = {aux::read_set("REG", 1, "REG"),
+                {.name = "TIME", .type = 'i', .szst = 'c', .elst = 'i', .isin = -1, .iein = 2, .istem = "t"},
+                {.name = "PLAIN", .elst = '=', .setcnd = '=', .setno1 = 2},
+                {.name = "RANKED", .elst = 'R', .isin = 1, .iein = 1, .istem = "d", .setcnd = 'r'}};
+  aux::write_headers("file1.har", {{"REG", aux::strings({"a", "b", "c"})}});
+  int refused = 0;
+  for (int setno = 1; setno <= 4; ++setno) {
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      ASSERT_TRUE(load()) << terminal();
+      for (int earlier = 1; earlier < setno; ++earlier) ASSERT_TRUE(build_set(earlier)) << terminal();
+      const SetContext context = statements(model.set_records(setno));
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgst(context, status); });
+      if (!refusal.used) continue;
+      SCOPED_TRACE(testing::Message() << "set " << setno << ", size " << size);
+      EXPECT_FALSE(refusal.thrown);
+      if (refusal.thrown) continue;
+      // The readers of records and the opener of the data file tell memory refused inside their streams as a
+      // failed read or open: that is theirs, not the set statement's.
+      if (status.text() == "E--READ ERROR" || status.text() == "E-New file not opened") continue;
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      const std::string said = terminal();
+      EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+      const std::string trace = "(ERROR RETURN FROM ROUTINE: ZGST)";
+      const std::size_t at = said.find(trace);
+      EXPECT_NE(at, std::string::npos) << said;
+      if (at != std::string::npos) {
+        EXPECT_EQ(said.find(trace, at + 1), std::string::npos) << said;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  ASSERT_TRUE(build_all()) << terminal();
+  EXPECT_EQ(names(2), (Names{"t[-1]", "t[0]", "t[1]", "t[2]"}));
+  EXPECT_EQ(names(3), (Names{"t-1", "t0", "t1", "t2"}));
+  EXPECT_EQ(names(4), (Names{"b", "a", "c"}));
+}
+
 }  // namespace
 }  // namespace yarv::test
