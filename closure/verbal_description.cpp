@@ -47,7 +47,7 @@ void store_line(int line, std::string_view text) { desc(line) = FixedText<kLineW
 void fail_for_lack_of_memory(const Routine& routine) {
   routine.say(R"(\n Unable to allocate sufficient memory.)");
   routine.say(" (STAT is %i.)", iostat::allocation_failed);
-  routine.fail("E-Insufficient memory");
+  routine.fail(insufficient_memory);
 }
 
 // Adds a typed line to the list; false when there is no memory for it.

@@ -36,7 +36,7 @@ void stop_step(Status& status, Step step) {
     try {
       fail_allocation(Routine("QVSTOP", status));
     } catch (const std::bad_alloc&) {
-      if (!status.failed()) status = "E-Insufficient memory";
+      if (!status.failed()) status = insufficient_memory;
     }
   }
 }
@@ -223,7 +223,7 @@ void qvstop(Status& status) {
   const auto closing = [&status](auto action) {
     Status own = status;
     write_as_memory_allows([&] { action(own); });
-    if (status.failed() || own.text() != "E-Insufficient memory") status = own;
+    if (status.failed() || !lacks_memory(own)) status = own;
   };
   closing(write_warning_lines);
   closing(write_elapsed_time);

@@ -145,7 +145,7 @@ void qvaerr(int status_value, Status& status) {
   }
   if (routine.failed()) return;
   if (already_allocated) return routine.internal_error("E-Trying to allocate something already allocated");
-  status = "E-Insufficient memory";
+  status = insufficient_memory;
 }
 
 void qvderr(int status_value, Status& status) {
@@ -179,10 +179,6 @@ void qvtios(int status_value) {
     terminal_line("%% The file has reached the file size limit of this process (see ulimit -f).");
     terminal_line("");
   }
-}
-
-void not_built(std::string_view routine_name, Status& status) {
-  Routine(upper_case(routine_name), status).fail(concat("E-", routine_name, " is not built yet"));
 }
 
 }  // namespace yarv

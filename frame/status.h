@@ -50,10 +50,11 @@ constexpr int corrupt_record = 5017;
 void qvaerr(int status_value, Status& status);
 void qvderr(int status_value, Status& status);
 
+// The status that qvaerr leaves: the run, or the routine, had no memory for what it asked.
+inline constexpr std::string_view insufficient_memory = "E-Insufficient memory";
+inline bool lacks_memory(const Status& status) { return status.text() == insufficient_memory; }
+
 // Explains a status value, if it is one of those with a known text.
 void qvtios(int status_value);
-
-// The whole body of a routine that does not exist yet: sets "E-<name> is not built yet", with its trace line.
-void not_built(std::string_view routine_name, Status& status);
 
 }  // namespace yarv

@@ -47,7 +47,7 @@ void take_failure(const Routine& routine, const Status& failure) {
 bool reference(const Routine& routine, std::string_view topic, std::string_view text) {
   Status own;
   qvmanref::manreftt(topic, text, own);
-  if (own.text() != "E-Insufficient memory") return true;
+  if (!lacks_memory(own)) return true;
   take_failure(routine, own);
   return false;
 }

@@ -91,9 +91,6 @@ void refuse(const Refusal& refusal, const Routine& routine, std::initializer_lis
   refuse_damaged_file(routine, refusal.unit, refusal.kind, where, concat("E-Damaged ", refusal.kind, " file"));
 }
 
-// The status of a routine that found no memory for its work (fail_allocation).
-bool lacked_memory(const Status& status) { return status.text() == "E-Insufficient memory"; }
-
 // "'NONZ' (header 34 of the file)".
 std::string named(const std::vector<HeaderChecksum>& headers, std::size_t index) {
   return concat("'", printable(headers[index].header), "' (header ", std::to_string(index + 1), " of the file)");
@@ -151,7 +148,7 @@ void check_checksums(const Refusal& refusal, Status& status) {
   const std::string checksums = concat("Its checksums (header '", checksum_header, "', the last)");
   const std::optional<Description> description = fndarr(unit, checksum_header, status);
   // A read that found no memory has said so, and that is the check's failure; any other is the damage.
-  if (lacked_memory(status)) return routine.fail_as_reported();
+  if (lacks_memory(status)) return routine.fail_as_reported();
   if (status.failed()) {
     status.clear();
     return refuse(refusal, routine, {concat(checksums, " cannot be read.")});
@@ -163,7 +160,7 @@ void check_checksums(const Refusal& refusal, Status& status) {
   }
   TextArray entries(std::max<std::int64_t>(std::ssize(found.headers), 1), checksum_entry_length);
   getcvc(unit, checksum_header, entries, 1, static_cast<int>(count), checksum_entry_length, status);
-  if (lacked_memory(status)) return routine.fail_as_reported();
+  if (lacks_memory(status)) return routine.fail_as_reported();
   if (status.failed()) {
     status.clear();
     return refuse(refusal, routine, {concat(checksums, " cannot be read.")});
