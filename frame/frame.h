@@ -30,6 +30,7 @@
 #include "frame/random.h"
 #include "frame/repeated_warnings.h"
 #include "frame/routine.h"
+#include "frame/unwind_check.h"
 #include "frame/run_lock.h"
 #include "frame/run_settings.h"
 #include "frame/sorting.h"

@@ -17,6 +17,7 @@
 #include "frame/routine.h"
 #include "frame/run_lock.h"
 #include "frame/run_settings.h"
+#include "frame/unwind_check.h"
 
 namespace yarv {
 namespace {
@@ -232,6 +233,7 @@ void qvstop(Status& status) {
   // The locks go, with the lock files that the run made, so that a run that ended in order leaves none that
   // the next run would take for those of a run that was killed.
   closing([](Status&) { release_run_lock(); });
+  note_orderly_stop();
   throw OrderlyStop{exit_code(status)};
 }
 

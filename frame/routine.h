@@ -1,10 +1,12 @@
 // The status convention in one object, so that a routine names itself once.
 #pragma once
 
+#include <exception>
 #include <string_view>
 
 #include "frame/messages.h"
 #include "frame/status.h"
+#include "frame/unwind_check.h"
 
 namespace yarv {
 
@@ -19,6 +21,11 @@ namespace yarv {
 class Routine {
  public:
   Routine(std::string_view trace_name, Status& status) : name_(trace_name), status_(status) {}
+#ifdef YARV_UNWIND_CHECK
+  ~Routine() {
+    if (std::uncaught_exceptions() > exceptions_at_start_) note_unwound_routine(name_);
+  }
+#endif
 
   // True when the status holds an error; the routine's trace line has then been written and it must return.
   [[nodiscard]] bool failed() const {
@@ -70,6 +77,9 @@ class Routine {
   std::string_view name_;
   Status& status_;
   mutable bool traced_ = false;
+#ifdef YARV_UNWIND_CHECK
+  int exceptions_at_start_ = std::uncaught_exceptions();
+#endif
 };
 
 }  // namespace yarv

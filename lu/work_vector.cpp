@@ -9,6 +9,7 @@ NoColumnPermutation::NoColumnPermutation(std::string_view routine_name, long lon
   Status status;
   qvto1(R"( \%\% Problem allocating IQB in %t. Must stop)", routine_name, 0, status);
   // A run that cannot go on must not end as a success.
+  note_orderly_stop();
   throw OrderlyStop{1};
 }
 
