@@ -233,6 +233,46 @@ TEST_F(Storage, AnUpdateArrayThatCannotBeHadStopsTheLaterOnes) {
   EXPECT_EQ(shape(storage.ssutp(79, status)), Shape({1000}));
 }
 
+// The update arrays exist only for the coefficients that the model updates: a number between two of them is
+// refused by its half, and a lookup before any allocation or after a release is no error but finds no array.
+// Releasing them before any allocation, or twice, does nothing and says nothing.
+TEST_F(Storage, UpdateArraysAreLookedUpByTheirOwnNumbersAndFreedQuietly) {
+  yarv_u4::ssdauc();
+  EXPECT_FALSE(storage.ssutp(8, status).allocated());
+  EXPECT_TRUE(status.blank()) << status.text();
+  const struct {
+    int csno;
+    std::vector<std::string> trace;
+  } unknown[] = {{2, {"SSUTP1", "SSUTP"}}, {30, {"SSUTP1", "SSUTP"}}, {158, {"SSUTP1", "SSUTP"}},
+                 {379, {"SSUTP2", "SSUTP"}}, {-1, {"SSUTP"}}};
+  for (const auto& c : unknown) {
+    status.clear();
+    EXPECT_FALSE(storage.ssutp(c.csno, status).allocated()) << c.csno;
+    EXPECT_EQ(status.text(), "E-Unexpected CSNO") << c.csno;
+    EXPECT_EQ(take_trace(), c.trace) << c.csno;
+  }
+
+  status.clear();
+  take_terminal();
+  yarv_u3::ssaluc(status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  std::map<int, int> ranks;
+  for (const StoredArray& array : update_arrays) {
+    const ModelArray found = storage.ssutp(array.number, status);
+    EXPECT_FALSE(found.integer) << "CSNO " << array.number;
+    ++ranks[found.rank];
+  }
+  EXPECT_EQ(ranks, (std::map<int, int>{{1, 16}, {2, 11}, {3, 10}, {4, 1}}));
+  EXPECT_EQ(shape(storage.ssutp(1, status)), Shape({1}));
+  EXPECT_EQ(shape(storage.ssutp(86, status)), Shape({4, 3, 2, 2}));
+  yarv_u4::ssdauc();
+  yarv_u4::ssdauc();
+  for (const StoredArray& array : update_arrays) EXPECT_FALSE(array.allocated()) << "CSNO " << array.number;
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_EQ(terminal(), "");
+  EXPECT_TRUE(take_trace().empty());
+}
+
 TEST_F(Storage, NewSetSizesTakeEffectOnlyAfterFreeing) {
   const auto allocate = [&] {
     yarv_u3::ssaluc(status);
