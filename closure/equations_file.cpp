@@ -113,6 +113,10 @@ void zgoreq(Status& status) {
   // files deletes the unfinished file.
   wrsts(unit, write_type, true, true, status);
   if (!status.failed()) wrstel(unit, write_type, true, true, true, status);
+  // Two descriptions disagree on VCST here: the building of the step lists it among the variable information
+  // of this file, the writer of that information and the file's own list of headers leave it out for kind 'c'.
+  // The writer is followed: every variable of an Equations file is condensed, so statuses would tell nothing,
+  // and no reader of the file looks for them.
   if (!status.failed()) zgwcva('c', unit, write_type, true, status);
   if (!status.failed()) zgwcei(unit, true, status);
   if (!status.failed()) wrssmp(unit, write_type, true, true, status);

@@ -213,7 +213,9 @@ void zgeqb(const PassContext& context, StepState& step, const RunOptions& option
     if (routine.failed()) return;
   }
   if (!dqinc1::fmrhsc && zgpf1.report_cpu) {
-    routine.say("[CPU for organising equations is %r seconds.]", qvcpu() - start);
+    // The line is made on the heap: memory refused for it is this routine's allocation failure, with its trace.
+    const float seconds = qvcpu() - start;
+    with_work_arrays(routine, [&] { routine.say("[CPU for organising equations is %r seconds.]", seconds); });
     if (routine.failed()) return;
   }
   if (delnewtl.report_errors || (options.newton && !dqinc1::pgdsim)) {

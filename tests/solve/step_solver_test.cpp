@@ -400,6 +400,43 @@ TEST_F(StepSolver, ABlankLevelsTextThatCannotBeHadIsTheAllocationFailureOfTheSte
   EXPECT_THAT(shown, Not(HasSubstr("(Beginning a simulation.)")));
 }
 
+// The report of the time taken to organise the equations (a store left with its shocked columns, CPU times
+// reported) is a line made on the heap, after the levels texts of the first pass. Each allocation of the
+// completion refused in turn is the completion's allocation failure, traced once, and none comes out of it as
+// std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfTheCompletionWithItsTimeReportIsItsAllocationFailure) {
+  int failed = 0;
+  // Size 0 refuses nothing: the pass that the refusals cut short, with its report.
+  for (std::size_t size = 0; size <= 512; ++size) {
+    reset_all_state();
+    status.clear();
+    set_up();
+    dqinc1::fmrhsc = false;
+    zgpf1.report_cpu = true;
+    ASSERT_NO_FATAL_FAILURE(open_solution_file());
+    ASSERT_NO_FATAL_FAILURE(prepare_first_pass());
+    // The pass ends after the completion of the system, as when the user gave up choosing a closure.
+    zgpf1.stop_after_closure = true;
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgeqb(context, step, options, setup, status); });
+    const std::string shown = take_terminal();
+    SCOPED_TRACE(size);
+    if (size == 0) {
+      ASSERT_FALSE(status.failed()) << status.text();
+      ASSERT_THAT(shown, HasSubstr("[CPU for organising equations is"));
+      continue;
+    }
+    EXPECT_FALSE(refusal.thrown);
+    if (!refusal.used || !status.failed()) continue;
+    ++failed;
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGEQB)"), 1) << shown;
+  }
+  EXPECT_GT(failed, 0);
+}
+
 // The work room of a step that is taken from the heap as the step goes: the sort of its entries into column
 // order, in the step solver or, when the shocked columns stayed in the store, in the completion of the system;
 // the counts of the check of its structure; and the step's entries that a refactorisation reusing the pivots
