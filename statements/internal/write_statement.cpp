@@ -178,8 +178,9 @@ void write_array(const Transfer& transfer, const ModelArray& array, std::string_
     // over all elements of its argument sets. So is a write over subsets, which the elements named in an extra
     // statement become when their sets are read at run time: the text layout that it would otherwise take
     // needs a text order, and a GAMS file has none.
+    // A statement gives no description for the GAMS form, so the header line's description is blank.
     zgwrig(transfer.unit, named_values(transfer, array, statement.short_name()), run_set_tables(),
-           dqinc1::echo1, transfer.status());
+           dqinc1::echo1, "", transfer.status());
     transfer.routine.trace();
   } else if (!array.integer) {
     // The part is packed for the text writer whatever the ACTP, not for subsets only: the writer packs the part

@@ -13,8 +13,8 @@ using ::testing::SizeIs;
 
 class GamsAndSetWrites : public TextTest {
  protected:
-  Lines gams(const NamedValues& values) {
-    return written_by([&](int unit) { zgwrig(unit, values, tables, false, status); });
+  Lines gams(const NamedValues& values, std::string_view description = "") {
+    return written_by([&](int unit) { zgwrig(unit, values, tables, false, description, status); });
   }
 
   // What a reader of the GAMS form takes from the statement: the quoted elements of each value and the value.
@@ -85,6 +85,17 @@ TEST_F(GamsAndSetWrites, ZerosIntegersAndScalars) {
   EXPECT_THAT(
       gams({.reals = not_a_number, .dims = shape_of({2}), .name = "Q", .narg = 1, .sets = shape_of({kCom})}),
       SizeIs(6));
+}
+
+// The description stands between the bracket (or the scalar's name) and the "/", one blank on each side, without
+// its trailing blanks.
+TEST_F(GamsAndSetWrites, TheFirstLineCarriesTheDescription) {
+  EXPECT_THAT(gams(x, "Sales at market prices   "),
+              Contains("PARAMETER X234567890(REG,COM) Sales at market prices /"));
+  EXPECT_FALSE(status.failed()) << status.text();
+  const std::vector<float> one{-3.0f};
+  EXPECT_THAT(gams({.reals = one, .name = "S"}, "Total"),
+              ElementsAre(" ", "SCALAR S Total /", " ", "  -0.300000000000E+01", " ", "/;"));
 }
 
 TEST_F(GamsAndSetWrites, CoefficientsNeedSetsWithKnownElements) {

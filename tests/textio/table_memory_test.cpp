@@ -716,7 +716,7 @@ TEST_F(TableMemory, EveryAllocationOfTheGamsSetAndLabelWritersIsTheirOwnFailure)
     std::function<void(int)> call;  // the unit of the file it may write to
   };
   const Case cases[] = {
-      {"ZGWRIG", false, {}, [&](int unit) { zgwrig(unit, x, tables, false, status); }},
+      {"ZGWRIG", false, {}, [&](int unit) { zgwrig(unit, x, tables, false, "", status); }},
       {"ZGWSEG", false, {}, [&](int unit) { zgwseg(unit, kCom, tables, status); }},
       {"ZGWASE", true, {}, [&](int unit) { zgwase('h', unit, true, false, tables, details, status); }},
       {"ZGCSE", false, {'f', 'f', 'f', 'n'},

@@ -79,7 +79,7 @@ bool write_values(int unit, const NamedValues& values, const Dimensions7& sizes,
 }
 
 void write_coefficient(int unit, const NamedValues& values, const SetTablesView& tables, bool echo,
-                       const Routine& routine) {
+                       std::string_view description, const Routine& routine) {
   Status& status = routine.status();
   if (values.type != 'r' && values.type != 'i') return routine.internal_error("E-Unexpected DATTP");
   // The checks of the count, the dimensions, the set numbers' range and the sizes guard the unchecked indexing
@@ -114,7 +114,7 @@ void write_coefficient(int unit, const NamedValues& values, const SetTablesView&
   // Every line goes to the file as it is rather than through the formatter, which would wrap a line longer
   // than the file's width: a statement line cut in two no longer reads back in the GAMS form.
   if (!write_unwrapped(unit, "", routine) ||
-      !write_unwrapped(unit, header_line(values, tables, ""), routine) ||
+      !write_unwrapped(unit, header_line(values, tables, description), routine) ||
       !write_unwrapped(unit, "", routine)) {
     return;
   }
@@ -150,9 +150,10 @@ void write_set(int unit, int set, const SetTablesView& tables, const Routine& ro
 
 // The lines are made as strings: a lack of memory for one is the writer's own allocation failure, with its
 // report and its trace, not an end of the run past them.
-void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo, Status& status) {
+void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo,
+            std::string_view description, Status& status) {
   const Routine routine("ZGWRIG", status);
-  with_work_arrays(routine, [&] { write_coefficient(unit, values, tables, echo, routine); });
+  with_work_arrays(routine, [&] { write_coefficient(unit, values, tables, echo, description, routine); });
   routine.trace();
 }
 

@@ -34,8 +34,9 @@ struct DisplayedPart {
 void zgdsp(int unit, const NamedValues& values, const DisplayedPart& part, const SetTablesView& tables,
            Status& status);
 
-// Writes a coefficient as a GAMS statement.
-void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo, Status& status);
+// Writes a coefficient as a GAMS statement, with the description (which may be blank) in its first line.
+void zgwrig(int unit, const NamedValues& values, const SetTablesView& tables, bool echo,
+            std::string_view description, Status& status);
 
 // Writes a set as a GAMS SET statement.
 void zgwseg(int unit, int set, const SetTablesView& tables, Status& status);
