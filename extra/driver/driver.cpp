@@ -179,7 +179,10 @@ bool zgpeac(bool extras_allowed, int& numds, int eltun, Status& status) {
   if (routine.failed()) return false;
   units1 = {.infun = new_unit("INFUN", status), .records = 0, .eltun = eltun};
   if (routine.failed()) return false;
-  numin = 0;
+  // The table of index names holds the model's own, which the arithmetic error report names the indices of a
+  // failing formula by: the extra statements enter theirs after them, and search only their own, instead of
+  // starting the table afresh, so that the model's names are still there when a formula fails later.
+  zbsdec::model_indices = numin;
   // The two switches that the driver would set for the expression rewriters are not kept: the rewriters of
   // this program read no such switch.
   pflgl = {};

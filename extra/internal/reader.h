@@ -31,6 +31,8 @@ inline int last = 0;       // position of its last character, the ";"
 inline bool qvok = true;   // the statement has no error so far
 inline char dfpostsim = 'n';
 inline bool rqszub = false;
+// The model's own index names, at the head of dqinc5::innam; the extra statements' names follow them.
+inline int model_indices = 0;
 // Where the reads of the statement's tokens that reported a fault began (see zbsnt2).
 inline std::vector<int> reported_reads;
 inline const StateReset state_reset{[] {
@@ -38,6 +40,7 @@ inline const StateReset state_reset{[] {
   qvok = true;
   dfpostsim = 'n';
   rqszub = false;
+  model_indices = 0;
   reported_reads.clear();
 }};
 }  // namespace zbsdec

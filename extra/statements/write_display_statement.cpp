@@ -48,9 +48,13 @@ struct ActiveIndex {
 // The number of an index name in the table of index names of the extra statements, entered when new. The
 // table was allocated for the model's own index names only, so a full table grows here instead of stopping the
 // run with a parameter problem ("MMNIN declared locally in ZGPEAC") that no user could mend.
+// The extra statements' names follow the model's (zbsdec::model_indices of them), which stay for the
+// arithmetic error report; a name is looked for among the extra statements' own alone, so that it is named as
+// an extra statement first wrote it.
 int index_number(std::string_view name, const Routine& routine) {
   Status& status = routine.status();
-  const int found = gicfd(name, dqinc5::innam, 1, dqinc5::numin, status);
+  const int own = dqinc5::numin - zbsdec::model_indices;
+  const int found = own > 0 ? gicfd(name, dqinc5::innam, zbsdec::model_indices + 1, own, status) : 0;
   if (found > 0 || status.failed()) return found;
   if (dqinc5::numin + 1 > dqinc5::mmnin) {
     std::vector<FixedText<12>> kept;

@@ -112,6 +112,22 @@ class FormulaPasses(unittest.TestCase):
                     overwrite(example, *change)
                 self.assert_in_order(self.output_of(example, 1), "Arithmetic error report", *texts)
 
+    def test_the_report_names_the_model_indices_after_extra_statements_with_indices_of_their_own(self):
+        # The extra statements enter their index names in the table of index names, which holds the model's
+        # own: more of them than the model has, one of them a name of the model's ("i") written otherwise.
+        example = ExampleRun(self)
+        overwrite(example, "VDFA VIFA", 0, 2, 1, 1)
+        extra = 'xdisplay (ALL,I,GOODS) VDGA(I,"region1") ;\n' + "".join(
+            f'xdisplay (ALL,zz{k},GOODS)(ALL,yy{k},REGIONS) VDGA(zz{k},yy{k}) ;\n' for k in range(100))
+        output = self.output_of(example, 1, extra)
+        self.assertIn('[Finished checking "extra" statements on the Command file.]', output)
+        report = output.partition("Arithmetic error report")[2]
+        self.assert_in_order(report, 'index "i" from set "GOODS", value "good2" (element 3)',
+                             "Expression for numerator is: VIFA(i,j,s)",
+                             "Expression being evaluated is: (ALL,i,GOODS) (ALL,j,PRODUCERS) (ALL,s,REGIONS)"
+                             " FMSHR(i,j,s) = VIFA(i,j,s) / VFA(i,j,s)")
+        self.assertNotIn("zz", report)
+
     def test_each_range_check_sees_the_values_of_its_own_coefficient(self):
         example = ExampleRun(self)
         overwrite(example, "VIGM", -0.001, 2, 0)

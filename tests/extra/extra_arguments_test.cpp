@@ -33,10 +33,16 @@ constexpr std::string_view kIntertemporalSets =
 // over the intertemporal sets 7 VT(T), 8 VF(F), and 9 I3N(REG,REG,REG) integer without values, 10 V8 over REG 8 times,
 // 11 VRR(READ, READ).
 // Variables: 1 p without arguments, 2 pv(REG), 120 pw(REG).
+// The model's own index names, when given, are in the table of index names before the extra statements.
 struct ArgumentRun : CommandRun {
-  explicit ArgumentRun(std::string_view statements, std::string_view extra_sets = {})
+  explicit ArgumentRun(std::string_view statements, std::string_view extra_sets = {},
+                       const std::vector<std::string_view>& model_indices = {})
       : CommandRun(concat(kFiles, extra_sets, statements)) {
     using namespace dqinc1;
+    if (!model_indices.empty()) {
+      dqinc5::allin(static_cast<int>(model_indices.size()), status);
+      for (const std::string_view name : model_indices) dqinc5::innam(++dqinc5::numin) = name;
+    }
     dqinc5::allig(20, status);
     dqinc5::allrig(20, status);
     dqinc5::allfl(4, status);
@@ -344,6 +350,22 @@ TEST(ExtraArguments, AnIndexNameKeepsItsNumberAcrossStatements) {
   EXPECT_EQ(dqinc5::numin, 2);
   EXPECT_EQ(dqinc5::innam(1).trimmed(), "r");
   EXPECT_EQ(dqinc5::innam(2).trimmed(), "s");
+}
+
+// The model's index names stay at the head of the table, for the arithmetic error report to name the indices
+// of a failing formula by; the extra statements' names follow them, and are looked for among themselves
+// alone, so that one spelt like a model's index, letter case aside, is still named as the statement wrote it.
+TEST(ExtraArguments, TheIndexNamesOfTheModelStayAheadOfThoseOfTheExtraStatements) {
+  ArgumentRun run("xdisplay (all,R,REG) V1(R) ;\nxdisplay (all,s,REG) (all,R,REG) V2(R,s) ;\n", {}, {"r", "t"});
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_EQ(dqinc5::numin, 4);
+  std::vector<std::string> names;
+  for (int in = 1; in <= dqinc5::numin; ++in) names.emplace_back(dqinc5::innam(in).trimmed());
+  EXPECT_EQ(names, (std::vector<std::string>{"r", "t", "R", "s"}));
+
+  ArgumentRun unused("xdisplay (ALL, T, REG) V1(\"a\") ;", {}, {"r", "t"});
+  EXPECT_EQ(unused.status.text(), kStopped);
+  EXPECT_THAT(unused.terminal(), HasSubstr(" ALL index 'T           ' expected in one argument."));
 }
 
 // The records that the extra statements wrote to the EXS work file, each without its length words, up to and
