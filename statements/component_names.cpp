@@ -80,6 +80,9 @@ std::string qvatc2(std::span<const int> positions, std::span<const int> sets, st
   // The text grows with its entries, so no name, position, separator or closing bracket can overrun it here
   // ("E-CHAR too short"); a caller that has a fixed room for it measures the text itself, as qvcta2 does. The
   // positions are those of elements, from 1 on, so their digits have no sign for the conversion to refuse.
+  // The text is made on the heap. Memory refused for it is left to the routine whose name or message the text
+  // becomes: the namers of rows and columns (qveqn0, eqdvlh) guard it and report the refusal as their own
+  // allocation failure, with their trace line once, which a guard here would take from them.
   tstlei(std::ssize(sets), kMaxArguments, "E 1 110", status);
   if (Routine("QVATC2", status).failed()) return {};
   if (sets.empty()) return "1";
@@ -101,6 +104,8 @@ std::string qvcta2(std::string_view name, std::span<const int> sets, int compone
   const Routine routine("QVCTA2", status);
   // The caller hands over the variable's name and argument sets, not its number, so there is no number to
   // refuse as out of range ("E-VCNO out of range").
+  // The component text is made on the heap, as the argument text is, and memory refused for it is left to the
+  // caller in the same way (see qvatc2).
   const Dimensions7 positions = positions_of(component, sets, status);
   if (routine.failed()) return {};
   const std::string arguments = qvatc2(positions, sets, separator, quoted, status);

@@ -25,9 +25,11 @@ std::int64_t qvparg(char ordering, std::span<const int> sizes, std::span<const i
   return component + 1;
 }
 
-std::string eqdvlh(int column, std::span<const int> columns, std::span<const int> column_list,
-                   bool component_text, Status& status) {
-  const Routine routine("EQDVLH", status);
+namespace {
+
+std::string name_column(int column, std::span<const int> columns, std::span<const int> column_list,
+                        bool component_text, const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   // A column before the first lies in no variable's columns, as one past the last does.
   if (column < 1) {
@@ -48,16 +50,32 @@ std::string eqdvlh(int column, std::span<const int> columns, std::span<const int
     if (component_text) {
       const std::span<const int> earlier = cvcnin.slice(1, v - 1);
       const std::int64_t first = std::accumulate(earlier.begin(), earlier.end(), std::int64_t{1});
-      std::string text = qvcta2(cvcnam(v).trimmed(), cvcstn.slice(first, cvcnin(v)), component, ",", true, status);
+      std::string text =
+          qvcta2(cvcnam(v).trimmed(), cvcstn.slice(first, cvcnin(v)), component, ",", true, status);
       routine.trace();
       return text;
     }
-    std::string text = concat("Variable \"", cvcnam(v).trimmed(), "\", component number ", qvpitc(component, status));
+    std::string text =
+        concat("Variable \"", cvcnam(v).trimmed(), "\", component number ", qvpitc(component, status));
     routine.trace();
     return text;
   }
   routine.internal_error("E-variable number not found");
   return {};
+}
+
+}  // namespace
+
+std::string eqdvlh(int column, std::span<const int> columns, std::span<const int> column_list,
+                   bool component_text, Status& status) {
+  const Routine routine("EQDVLH", status);
+  // The text is made on the heap as it is built, in either form. The step solver names its columns through
+  // this routine itself, so memory refused for the text is this routine's allocation failure, with its report
+  // and trace line, and not an exception out of it past them.
+  std::string text;
+  with_work_arrays(routine,
+                   [&] { text = name_column(column, columns, column_list, component_text, routine); });
+  return text;
 }
 
 }  // namespace yarv

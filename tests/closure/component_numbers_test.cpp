@@ -1,6 +1,7 @@
 // Component numbers from positions, and the components of the columns of the equation system.
 #include "statements/statements.h"
 #include "tests/closure/closure_run.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -57,6 +58,48 @@ TEST(ComponentNumbers, AComponentThatCannotBeNamedIsTracedThroughTheColumnsRouti
   EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: QVCTA2)"));
   EXPECT_THAT(said, HasSubstr("(ERROR RETURN FROM ROUTINE: EQDVLH)"));
   EXPECT_LT(said.find("QVCTA2"), said.find("EQDVLH"));
+}
+
+// The text of a column is made on the heap, in either form, and the step solver's reports name their columns
+// through this routine: memory refused for any piece of the text is then its own allocation failure, with its
+// report and its trace line once, and nothing comes out of it as an exception.
+TEST(ComponentNumbers, MemoryRefusedForTheTextOfAColumnIsTheColumnsRoutinesOwnFailure) {
+  ClosureRun run("exogenous y t w q(SUB,REG) ; rest endogenous ;");
+  run.read_closure();
+  ASSERT_EQ(run.status.text(), "");
+  // A name of 12 characters makes the component text too long to be held without the heap.
+  dqinc3::stel(dqinc5::elad(2) + 1) = "c2_long_name";
+  const std::span<const int> columns = dqinc1::endcmp.slice(1, dqinc1::numcvc);
+  const std::span<const int> list = dqinc5::endlst.slice(1, dqinc5::tndlst);
+  const std::pair<bool, std::string> cases[] = {{true, R"(q("c2_long_name","r1"))"},
+                                                {false, R"(Variable "q", component number 5)"}};
+  for (const auto& [component_text, whole] : cases) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 2 * whole.size(); ++size) {
+      SCOPED_TRACE(testing::Message() << whole << ", refused size " << size);
+      Status status;
+      run.take_terminal();
+      std::string text;
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { text = eqdvlh(component_text ? 7 : 8, columns, list, component_text, status); });
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used) {
+        EXPECT_EQ(text, whole);
+        EXPECT_TRUE(status.blank()) << status.text();
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      const std::string said = run.terminal();
+      const auto report = said.find("Unable to allocate sufficient memory.");
+      ASSERT_NE(report, std::string::npos) << said;
+      const std::string own = "(ERROR RETURN FROM ROUTINE: EQDVLH)\n   (E-Insufficient memory)";
+      const auto trace = said.find(own, report);
+      ASSERT_NE(trace, std::string::npos) << said;
+      EXPECT_EQ(said.find("(ERROR RETURN FROM ROUTINE: EQDVLH)", trace + 1), std::string::npos) << said;
+    }
+    EXPECT_GT(refused, 0) << whole;
+  }
 }
 
 TEST(ComponentNumbers, PositionsComeBackFirstArgumentFastestAndNumbersOutsideTheVariableAreRefused) {
