@@ -430,10 +430,9 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
   routine.trace();
 }
 
-}  // namespace
-
-void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, Status& status) {
-  const Routine routine("ZGSIM", status);
+// The step of zgsim, with its trace line.
+void solve_step(const PassContext& pass, StepState& step, const StepRequest& given, const Routine& routine) {
+  Status& status = routine.status();
   // The modified equations of a structurally singular first step leave this step the only pass (NPASSA 1).
   PassContext context = pass;
   StepRequest request = given;  // an LU file read at the first step chooses the scaling, for the
@@ -679,6 +678,16 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   zgs3c(context.kpass, request.transpose, request.scale_equations, status);
   if (routine.failed()) return;
   after_solve(routine, context, step, request);
+}
+
+}  // namespace
+
+void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, Status& status) {
+  const Routine routine("ZGSIM", status);
+  // The lines of the step's messages, the texts of its numbers and the work lists of the routines it calls are
+  // made on the heap: memory refused for one ends the step as its allocation failure, with its trace line once,
+  // and not as an exception past it.
+  with_work_arrays(routine, [&] { solve_step(pass, step, given, routine); });
 }
 
 int first_step_pivot_entries() { return lhsnz1; }
