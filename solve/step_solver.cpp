@@ -514,8 +514,9 @@ void solve_step(const PassContext& pass, StepState& step, const StepRequest& giv
   // The existing Equations file holds the system of the first step of the run only. Its reader compares the
   // file's rows, columns and condensed variables with the model's and refuses a file that differs, as the
   // user's error, so no counts are taken from it here or checked again ("E 1 110", "E 1 120", "E 1 130").
-  // A redone subinterval never reads it for its first step: a redo follows only an attempt whose first pass
-  // kept the entries of its shocked columns, which are read back below instead.
+  // A redone first subinterval reads it again only as a run from an existing Equations file; the other case in
+  // which a first step would read it, a redo whose first attempt kept no entries of its shocked columns, never
+  // arises: a redo follows only an attempt whose first pass kept them, and they are read back below.
   if (zgpf1.useeqf && zgpf1.ksint == 1 && zgpf1.kmstsl == 1 && context.kpass == 1) {
     // The reader comes from above, through the step: a step without one is a fault of the caller.
     if (!step.read_equations_file) return routine.internal_error("E-No reader of the Equations file");
