@@ -430,10 +430,9 @@ void after_solve(const Routine& routine, const PassContext& context, StepState& 
   routine.trace();
 }
 
-}  // namespace
-
-void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, Status& status) {
-  const Routine routine("ZGSIM", status);
+// The step of zgsim, with its trace line.
+void solve_step(const PassContext& pass, StepState& step, const StepRequest& given, const Routine& routine) {
+  Status& status = routine.status();
   // The modified equations of a structurally singular first step leave this step the only pass (NPASSA 1).
   PassContext context = pass;
   StepRequest request = given;  // an LU file read at the first step chooses the scaling, for the
@@ -515,8 +514,9 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   // The existing Equations file holds the system of the first step of the run only. Its reader compares the
   // file's rows, columns and condensed variables with the model's and refuses a file that differs, as the
   // user's error, so no counts are taken from it here or checked again ("E 1 110", "E 1 120", "E 1 130").
-  // A redone subinterval never reads it for its first step: a redo follows only an attempt whose first pass
-  // kept the entries of its shocked columns, which are read back below instead.
+  // A redone first subinterval reads it again only as a run from an existing Equations file; the other case in
+  // which a first step would read it, a redo whose first attempt kept no entries of its shocked columns, never
+  // arises: a redo follows only an attempt whose first pass kept them, and they are read back below.
   if (zgpf1.useeqf && zgpf1.ksint == 1 && zgpf1.kmstsl == 1 && context.kpass == 1) {
     // The reader comes from above, through the step: a step without one is a fault of the caller.
     if (!step.read_equations_file) return routine.internal_error("E-No reader of the Equations file");
@@ -679,6 +679,16 @@ void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, S
   zgs3c(context.kpass, request.transpose, request.scale_equations, status);
   if (routine.failed()) return;
   after_solve(routine, context, step, request);
+}
+
+}  // namespace
+
+void zgsim(const PassContext& pass, StepState& step, const StepRequest& given, Status& status) {
+  const Routine routine("ZGSIM", status);
+  // The lines of the step's messages, the texts of its numbers and the work lists of the routines it calls are
+  // made on the heap: memory refused for one ends the step as its allocation failure, with its trace line once,
+  // and not as an exception past it.
+  with_work_arrays(routine, [&] { solve_step(pass, step, given, routine); });
 }
 
 int first_step_pivot_entries() { return lhsnz1; }

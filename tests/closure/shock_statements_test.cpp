@@ -577,6 +577,84 @@ TEST(ShockConversion, TurnsLevelsChangesAndRatesIntoShocks) {
   }
 }
 
+// Levels values that are the values of a coefficient over the variable's set: TLEV(COM) for t(COM), at 0, 50
+// and 200. A zero level is refused with the coefficient's component text.
+class LevelsCoefficient : public ModelStorage {
+ public:
+  explicit LevelsCoefficient(Status& status, char calculated = 'y') {
+    using namespace dqinc1;
+    numcs = 1;
+    allcss(1, status);
+    csnam(1) = "TLEV";
+    cstp(1) = 'r';
+    cspostsim(1) = 'n';
+    cscalc(1) = calculated;
+    csnind(1) = 1;
+    csstnp(1) = 1;
+    csstn(1) = 2;  // COM
+    vclev(4) = 1;
+    install_model_storage(*this);
+  }
+  ModelArray ssctp(int, Status&) override {
+    return {.rank = 1, .extents = {3, 1, 1, 1, 1, 1, 1}, .reals = values_};
+  }
+  ModelArray ssutp(int, Status&) override { return {}; }
+  ModelArray ssvtp(int, Status&) override { return {}; }
+
+ private:
+  std::array<float, 3> values_{0.0f, 50.0f, 200.0f};
+};
+
+TEST(ShockConversion, TakesTheLevelsFromTheLevelsCoefficient) {
+  const struct {
+    std::string text;
+    std::vector<float> values;
+  } cases[] = {
+      {"final_level t 2 3 = 55 100 ;", {10, -50}},
+      {"change t 3 = 20 ;", {10}},
+      {"final_level t 1 = 0 ;", {0}},
+      // 50 moved by 20% is 60, so 12 more is 20%, and 1.2 * 1.2 is 1.44.
+      {"shock t 1 2 = 10 20 ; achange t 2 = 12 ;", {10, 44}},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.text);
+    ShockRun run(expected.text);
+    LevelsCoefficient levels(run.status);
+    run.read_shocks();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    EXPECT_THAT(ClosureRun::shocks(), testing::Pointwise(testing::FloatNear(1e-4f), expected.values));
+  }
+}
+
+TEST(ShockConversion, RefusesAZeroLevelOfTheLevelsCoefficientWithItsComponent) {
+  const Refusal cases[] = {
+      {"final_level t 1 = 5 ;", "E-LEVEL not possible via %-change shock",
+       "  Cannot move to levels value 5"},
+      {"change t 1 2 = 6 5 ;", "E-CHANGE not possible via %-change shock",
+       "  Cannot change value by 6"},
+  };
+  for (const Refusal& refusal : cases) {
+    SCOPED_TRACE(refusal.input);
+    ShockRun run(refusal.input);
+    LevelsCoefficient levels(run.status);
+    run.read_shocks();
+    EXPECT_EQ(run.status.text(), refusal.reason);
+    const std::string shown = run.terminal();
+    EXPECT_THAT(shown, HasSubstr(R"(%% Coefficient "TLEV" corresponding to linear variable "t".)")) << shown;
+    EXPECT_THAT(shown, HasSubstr(R"(  Original levels value of TLEV("c1") is zero.)")) << shown;
+    EXPECT_THAT(shown, HasSubstr(std::string(refusal.message))) << shown;
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred) << shown;
+  }
+}
+
+TEST(ShockConversion, ALevelsCoefficientNotCalculatedIsAnInternalError) {
+  ShockRun run("final_level t 1 = 5 ;");
+  LevelsCoefficient levels(run.status, 'n');
+  run.read_shocks();
+  EXPECT_EQ(run.status.text(), "E-Values of coeff TLEV         not calculated");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
 TEST(ShockConversion, RefusesWhatTheLevelsDoNotAllow) {
   const Refusal cases[] = {
       {"final_level q 1 = 5 ;", "E-LEVEL not possible via %-change shock", "Cannot move to levels value"},

@@ -3413,3 +3413,48 @@ TEST_F(StepSolver, RandomNewEntriesAboveAndInsideTheBlocksAreFactorisedWithTheOl
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The step's messages, the texts of its numbers and the work lists of the routines it calls are made on the
+// heap. Each allocation of a step refused in turn, at the first pass (an analysis) and at the second (the
+// pivots reused), is the step solver's allocation failure, traced once through it and the completion of the
+// system, and none comes out as std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfAStepIsTheStepSolversAllocationFailure) {
+  const std::vector<SystemEntry> entries{{1, 1, 2.0f}, {1, 2, 1.0f}, {1, 4, -1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f},
+                                         {2, 3, 1.0f}, {3, 2, 1.0f}, {3, 3, 4.0f}, {3, 4, -2.0f}};
+  for (const int pass : {1, 2}) {
+    SCOPED_TRACE(pass);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 600; ++size) {
+      reset_all_state();
+      status.clear();
+      set_up();
+      if (pass == 2) solve_pass(1, 2);
+      ASSERT_FALSE(status.failed()) << status.text();
+      zgpf1.kpass = context.kpass = pass;
+      zgpf1.nsteps = zgpf1.npass = context.npass = 2;
+      context.fstpas = pass == 1;
+      zgprs(context, step, status);
+      qvrew(e2wk.unit, status);
+      fill(entries, 0, &step.ewk);
+      ASSERT_FALSE(status.failed()) << status.text();
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgeqb(context, step, options, setup, status); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGEQB)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
