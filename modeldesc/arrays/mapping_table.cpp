@@ -62,9 +62,11 @@ void zbalmf(std::string_view action, int capacity, Status& status) {
 
 void zgallmf(std::string_view action, int capacity, Status& status) {
   const Routine routine("ZGALLMF", status);
-  zbalmf(action, std::max(capacity, 1), status);
-  if (routine.failed()) return;
+  // The trace line that follows a failure of the columns' allocator is made on the heap as well, so it is
+  // written inside the guard: a lack of memory for it is this allocator's own failure.
   with_work_arrays(routine, [&] {
+    zbalmf(action, std::max(capacity, 1), status);
+    if (routine.failed()) return;
     if (steer_group(routine, action, {mfskippos}, mmnmf, mmnmf)) mfskippos.fill(-1);
   });
 }
@@ -72,10 +74,11 @@ void zgallmf(std::string_view action, int capacity, Status& status) {
 void zgallmfval(std::string_view action, int length, Status& status) {
   const Routine routine("ZGALLMFVAL", status);
   Array<int> kept;
-  if (same_text(action, "d") && mfvaluesarray.allocated() &&
-      !keep_values(routine, mfvaluesarray, topmfvaluesarray, kept))
-    return;
+  // The report of a copy that cannot be had is made on the heap too, so the copy is taken inside the guard.
   with_work_arrays(routine, [&] {
+    if (same_text(action, "d") && mfvaluesarray.allocated() &&
+        !keep_values(routine, mfvaluesarray, topmfvaluesarray, kept))
+      return;
     if (!steer_group(routine, action, {mfvaluesarray}, std::max(length, 1), dimmfvaluesarray)) return;
     mfvaluesarray.fill(-1);
     if (same_text(action, "p")) topmfvaluesarray = 0;

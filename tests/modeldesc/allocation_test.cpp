@@ -560,6 +560,82 @@ TEST_F(Allocation, TheMappingTableWithoutMemoryForTheListOfItsArraysReportsItsOw
   }
 }
 
+// When the columns' allocator fails, the table allocator writes its own trace line, which is made on the heap
+// like the reports before it. Every allocation of such a failure is refused in turn: each refusal ends in a
+// failed status with each trace line written once, never in an exception out of the allocator.
+TEST_F(Allocation, EveryAllocationOfAFailedTableAllocationIsTheAllocatorsOwnFailure) {
+  using namespace zbzgcom1;
+  const struct {
+    std::string_view fault;
+    std::string_view action;
+    bool allocated_before;
+  } cases[] = {{"E-Unexpected ACTION", "x", true},
+               {"E-Insufficient memory", "p", true},
+               {"E-Trying to deallocate something not allocated", "d", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      reset_all_state();
+      status.clear();
+      if (c.allocated_before) zgallmf("p", 1, status);
+      ASSERT_EQ(take_status(), "");
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgallmf(c.action, 5, status); });
+      const std::string told = take_terminal();
+      if (!refusal.used) {
+        EXPECT_EQ(take_status(), c.fault);
+        continue;
+      }
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(told, "(ERROR RETURN FROM ROUTINE: ZBALMF)"), 1) << told;
+      EXPECT_EQ(occurrences(told, "(ERROR RETURN FROM ROUTINE: ZGALLMF)"), 1) << told;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+// The values' allocator that has no room for the copy of the values in use reports that through messages
+// made on the heap. Every allocation of that report is refused in turn: each ends in the allocator's
+// allocation failure, traced once under its name, with the values kept, never in an exception out of it.
+TEST_F(Allocation, EveryAllocationOfTheReportOfAMissingCopyIsTheValuesAllocatorsOwnFailure) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  using namespace zbzgcom1;
+  constexpr int kLarge = 1 << 27;  // half a GiB of values, more than the limit leaves
+  zgallmfval("p", kLarge, status);
+  ASSERT_EQ(take_status(), "");
+  mfvaluesarray(kLarge) = 6;
+  topmfvaluesarray = kLarge;
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    take_terminal();
+    allocations::Refusal refusal;
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      refusal = allocations::refuse_allocation(size, [&] { zgallmfval("d", kLarge + 1, status); });
+    }
+    const std::string told = take_terminal();
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_EQ(occurrences(told, "(ERROR RETURN FROM ROUTINE: ZGALLMFVAL)"), 1) << told;
+    EXPECT_EQ(dimmfvaluesarray, kLarge);
+    ASSERT_EQ(mfvaluesarray.size(), kLarge);
+    EXPECT_EQ(mfvaluesarray(kLarge), 6);
+    if (refusal.used) ++refused;
+  }
+  EXPECT_GT(refused, 0);
+  mfvaluesarray.release();
+}
+
 // Growing keeps every column's entries; a column that is missing is reported as freeing something not allocated.
 TEST_F(Allocation, TheMappingTableGrowsKeepingAllSixColumns) {
   using namespace zbzgcom1;
