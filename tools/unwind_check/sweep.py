@@ -24,9 +24,9 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 
-def run(program, database, command_file, work, refused):
+def run(program, database, command_file, work, refused, others=()):
     folder = Path(tempfile.mkdtemp(dir=work))
-    for data in Path(database).glob("*.har"):
+    for data in [*Path(database).glob("*.har"), *others]:
         shutil.copy(data, folder)
     shutil.copy(command_file, folder / "run.cmf")
     notes = folder / "unwound.txt"
@@ -63,11 +63,14 @@ def main():
     parser.add_argument("--program", default="build-unwind/yarv")
     parser.add_argument("--runs", type=int, default=2000, help="refused requests, spread over the run")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--with", dest="others", action="append", default=[],
+                        help="another file that the Command file reads, copied beside it")
     parser.add_argument("--shapes", type=int, default=3, help="chains shown for each routine")
     parser.add_argument("--depth", type=int, default=6, help="calls shown for each chain")
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory() as work:
-        code, total, _, _ = run(arguments.program, arguments.database, arguments.command_file, work, 0)
+        code, total, _, _ = run(arguments.program, arguments.database, arguments.command_file, work, 0,
+                                arguments.others)
         if code != 0 or not total:
             print(f"The run with nothing refused ended with exit code {code}", file=sys.stderr)
             return 1
@@ -76,7 +79,8 @@ def main():
         print(f"{total} requests for memory; refusing {len(requests)} of them, one in {stride}")
         with ThreadPoolExecutor(arguments.jobs) as pool:
             results = list(pool.map(lambda n: (n, run(arguments.program, arguments.database,
-                                                      arguments.command_file, work, n)), requests))
+                                                      arguments.command_file, work, n, arguments.others)),
+                                    requests))
     chains = collections.defaultdict(list)
     first_calls = {}
     for request, (_, _, unwound, calls) in results:
