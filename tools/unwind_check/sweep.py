@@ -24,6 +24,16 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 
+# Routines that leave a lack of memory to their callers' guards by design, each with the place that gives the
+# reason: a chain that such routines begin is shown from the first routine after them, and one of them alone is
+# no finding.
+PASS_IT_UP = {
+    "QVTOG": "frame/formatter.cpp (the memory of a message)",
+    "QVTOW": "frame/formatter.cpp (the memory of a message)",
+    "OPSEQ2": "frame/open_close.cpp (opseq2)",
+}
+
+
 def run(program, database, command_file, work, refused, others=()):
     folder = Path(tempfile.mkdtemp(dir=work))
     for data in [*Path(database).glob("*.har"), *others]:
@@ -40,6 +50,8 @@ def run(program, database, command_file, work, refused, others=()):
     count = next((int(line.split()[1]) for line in lines if line.startswith("#allocations")), None)
     calls = [line for line in lines if "[0x" in line]
     unwound = [line for line in lines if not line.startswith("#") and "[0x" not in line]
+    while unwound and unwound[0].strip() in PASS_IT_UP:
+        unwound.pop(0)
     return completed.returncode, count, unwound, calls
 
 
