@@ -21,6 +21,23 @@ std::span<const int> objects_of_statement(int igno) {
                              dqinc5::ncsrig(igno));
 }
 
+void save_assertion_values(int igno, std::string_view label, const Routine& routine) {
+  const std::span<const int> entries = objects_of_statement(igno);
+  // A statement that owns no entries has no first entry: the entry at its place is the next statement's, which
+  // would be taken for this one's marker (and beyond the table for the last statement). It is told as a
+  // statement without information.
+  if (entries.empty() || entries.front() != dqinc5::kAssertionMark) {
+    routine.say(R"( \%\%  [Unable to write values - the formula is NOT\n)"
+                "     an assertion OR no information yet in csrig()]");
+    return routine.trace();
+  }
+  const SavedValues saved = save_failure_values(entries.subspan(1), " in assertion ", label, routine);
+  if (routine.status().failed() || saved.headers.empty()) return;
+  routine.say(R"( [Have written coeff/var values to %t\n  of file "%t".])", saved.headers,
+              zgbas1::assertfailfilename);
+  routine.trace();
+}
+
 }  // namespace
 
 void zgasf1(bool& holds, std::string_view label, std::span<const int> positions, std::span<const int> sets,
@@ -29,14 +46,19 @@ void zgasf1(bool& holds, std::string_view label, std::span<const int> positions,
   holds = false;
   ++zgbas1::numassfailpos;
   if (zgbas1::doasch == 'n' || zgbas1::numassfailpos > zgbas1::mxassfailpos || warning_limit_passed()) return;
-  if (is_blank(label)) {
-    routine.say(R"(\n \%\% The assertion at line number %i does not hold)", assertion_line());
-  } else {
-    routine.say(R"(\n \%\% Assertion "%t" does not hold)", label);
-  }
-  if (routine.failed() || sets.empty()) return;
-  const std::string elements = qvatc2(positions, sets, ",", true, status);
-  routine.say("  when %t %t.", sets.size() == 1 ? "quantifier is" : "quantifiers are", elements);
+  // The text of the elements is made on the heap, and so are the lines that show the position: memory refused
+  // for them is this routine's allocation failure, with its report and trace line, not an exception out of it
+  // past them.
+  with_work_arrays(routine, [&] {
+    if (is_blank(label)) {
+      routine.say(R"(\n \%\% The assertion at line number %i does not hold)", assertion_line());
+    } else {
+      routine.say(R"(\n \%\% Assertion "%t" does not hold)", label);
+    }
+    if (routine.failed() || sets.empty()) return;
+    const std::string elements = qvatc2(positions, sets, ",", true, status);
+    routine.say("  when %t %t.", sets.size() == 1 ? "quantifier is" : "quantifiers are", elements);
+  });
   routine.trace();
 }
 
@@ -64,20 +86,10 @@ void zgasf2(std::string_view label, bool& holds, Status& status) {
 
 void zgasfcv(int igno, std::string_view label, Status& status) {
   const Routine routine("ZGASFCV", status);
-  const std::span<const int> entries = objects_of_statement(igno);
-  // A statement that owns no entries has no first entry: the entry at its place is the next statement's, which
-  // would be taken for this one's marker (and beyond the table for the last statement). It is told as a
-  // statement without information.
-  if (entries.empty() || entries.front() != dqinc5::kAssertionMark) {
-    routine.say(R"( \%\%  [Unable to write values - the formula is NOT\n)"
-                "     an assertion OR no information yet in csrig()]");
-    return routine.trace();
-  }
-  const SavedValues saved = save_failure_values(entries.subspan(1), " in assertion ", label, routine);
-  if (status.failed() || saved.headers.empty()) return;
-  routine.say(R"( [Have written coeff/var values to %t\n  of file "%t".])", saved.headers,
-              zgbas1::assertfailfilename);
-  routine.trace();
+  // The headers' names and the line that names them are made on the heap, as are the texts of the values
+  // written: memory refused for any of them is this routine's allocation failure, with its report and trace
+  // line, not an exception out of it past them.
+  with_work_arrays(routine, [&] { save_assertion_values(igno, label, routine); });
 }
 
 }  // namespace yarv

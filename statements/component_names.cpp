@@ -129,20 +129,22 @@ std::string qvagst(std::span<const int> sets, std::string_view separator) {
   return sets.empty() ? text : text + ')';
 }
 
+namespace {
+
 // In both forms the table is one of the four kinds by its type, so no other kind can be asked for
 // ("E-Unexpected CSVCTP:").
 // The text is returned whole: seven quoted element names of 12 characters with their commas and brackets take
 // 106 characters, and after a name of at most 15 the whole is within the 128 of a component's name, so
 // "E-CHAR too short" cannot arise here.
-std::string zgcvac(NameTable table, int number, std::span<const int> positions, bool quoted, Status& status) {
+std::string name_at_positions(NameTable table, int number, std::span<const int> positions, bool quoted,
+                              const Routine& routine) {
   const ArrayDescription array = describe_entry(table, number);
-  const std::string arguments = qvatc2(positions, array.sets, ",", quoted, status);
-  if (Routine("ZGCVAC", status).failed()) return {};
+  const std::string arguments = qvatc2(positions, array.sets, ",", quoted, routine.status());
+  if (routine.failed()) return {};
   return with_arguments(array.name, array.sets.size(), arguments);
 }
 
-std::string zgcvac(NameTable table, int number, int component, bool quoted, Status& status) {
-  const Routine routine("ZGCVAC", status);
+std::string name_of_component(NameTable table, int number, int component, bool quoted, const Routine& routine) {
   const ArrayDescription array = describe_entry(table, number);
   if (array.sets.empty() || component == 0) return concat(trimmed(array.name), qvagst(array.sets, ","));
   if (component < 0) {
@@ -155,9 +157,28 @@ std::string zgcvac(NameTable table, int number, int component, bool quoted, Stat
     if (!routine.failed()) routine.internal_error("E-CMPNO out of range");
     return {};
   }
-  const Dimensions7 positions = positions_of(component, array.sets, status);
+  const Dimensions7 positions = positions_of(component, array.sets, routine.status());
   if (routine.failed()) return {};
-  return zgcvac(table, number, positions, quoted, status);
+  return name_at_positions(table, number, positions, quoted, routine);
+}
+
+}  // namespace
+
+// The text is made on the heap as it is built. The range checks, the reports of the multi-step results and the
+// check of values read name their components through these routines, so memory refused for a name is this
+// routine's allocation failure, with its report and trace line, and not an exception out of it past them.
+std::string zgcvac(NameTable table, int number, std::span<const int> positions, bool quoted, Status& status) {
+  const Routine routine("ZGCVAC", status);
+  std::string name;
+  with_work_arrays(routine, [&] { name = name_at_positions(table, number, positions, quoted, routine); });
+  return name;
+}
+
+std::string zgcvac(NameTable table, int number, int component, bool quoted, Status& status) {
+  const Routine routine("ZGCVAC", status);
+  std::string name;
+  with_work_arrays(routine, [&] { name = name_of_component(table, number, component, quoted, routine); });
+  return name;
 }
 
 namespace {

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgprei.h"
 #include "frame/common/zgtpri.h"
@@ -173,6 +175,51 @@ TEST_F(Names, ComponentsAreNamedByTheirElements) {
   zgcvac(NameTable::variable, PRICE, 7, false, status);
   EXPECT_EQ(status.text(), "E-CMPNO out of range");
   EXPECT_THAT(terminal(), HasSubstr("ThisName=price, cmpno=7, ThisSize=6"));
+}
+
+// The text of a component is made on the heap as it is built, whichever form names it: memory refused for any
+// piece of it is the namer's own allocation failure, with its report and its trace line once, and nothing comes
+// out of it as an exception.
+TEST_F(Names, MemoryRefusedForAComponentsNameIsTheNamersOwnFailure) {
+  const std::array<int, 3> positions{3, 2, 2};
+  const struct {
+    const char* what;
+    std::function<std::string(Status&)> name;
+    std::string whole;
+  } cases[] = {
+      {"by positions", [&](Status& s) { return zgcvac(NameTable::coefficient, CUBE, positions, true, s); },
+       R"(CUBE("gas","eu",2))"},
+      {"by number", [](Status& s) { return zgcvac(NameTable::coefficient, CUBE, 12, true, s); },
+       R"(CUBE("gas","eu",2))"},
+      {"by its sets", [](Status& s) { return zgcvac(NameTable::coefficient, CUBE, 0, false, s); },
+       "CUBE(COM,REG,NUM)"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 4 * each.whole.size(); ++size) {
+      next_case();
+      std::string name;
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { name = each.name(status); });
+      EXPECT_FALSE(refusal.thrown) << size;
+      const std::string shown = terminal();
+      if (!refusal.used) {
+        EXPECT_EQ(name, each.whole) << size;
+        EXPECT_TRUE(status.blank()) << size << " " << status.text();
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << size;
+      EXPECT_EQ(name, "") << size;
+      const auto report = shown.find("Unable to allocate sufficient memory.");
+      ASSERT_NE(report, std::string::npos) << size << shown;
+      EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: ZGCVAC)\n   (E-Insufficient memory)", report),
+                std::string::npos)
+          << size << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGCVAC)"), 1) << size << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
 }
 
 // A variable over 3 named and 4 unnamed elements, the first argument fastest; a number past the last is a fault

@@ -472,10 +472,9 @@ TEST_F(StatementFrame, TheValuesOfAnAssertionAreTheObjectsAfterItsMarker) {
   }
 }
 
-// The long names and the headers of an assertion's values take memory: a refusal of any of it fails the
-// saving with its report and the trace line of the assertion's values, not by an exception out of it. Only
-// the closing line, a message written once every header is on the file, leaves as a lack of memory, as every
-// message does.
+// The long names, the headers of an assertion's values and the closing line that names them take memory: a
+// refusal of any of it fails the saving with its report and the trace line of the assertion's values once, not
+// by an exception out of it.
 TEST_F(StatementFrame, MemoryRefusedWhileTheValuesOfAnAssertionAreSavedIsReportedAndTraced) {
   std::ranges::copy(std::array{1, 1, 3, 1}, dqinc5::ncsrig.slice(1, 4).begin());
   std::ranges::copy(std::array{VAL, SCALE, dqinc5::kAssertionMark, VAL, SCALE, VAL},
@@ -489,17 +488,46 @@ TEST_F(StatementFrame, MemoryRefusedWhileTheValuesOfAnAssertionAreSavedIsReporte
     const allocations::Refusal refusal =
         allocations::refuse_allocation(bytes, [&] { zgasfcv(3, "positive", status); });
     const std::string said = terminal();
-    if (refusal.thrown) {
-      EXPECT_EQ(zgbas1::numheadassertfailwritten, 2);
-      EXPECT_EQ(read_reals(zgbas1::assertfailunit, "0002").details.long_name,
-                "Values of SCALE in assertion positive");
-    } else if (status.failed()) {
+    EXPECT_FALSE(refusal.thrown);
+    if (status.failed()) {
       EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
-      EXPECT_THAT(traced_routines(said), testing::Contains("ZGASFCV")) << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGASFCV)"), 1) << said;
     }
     Status closing;
     close_and_free(zgbas1::assertfailunit, "delete", closing);
   }
+}
+
+// The text of the elements at which an assertion fails is made on the heap, and so are the lines that show
+// it: memory refused for any of them is the position report's own allocation failure, with its report and
+// its trace line once, not an exception out of it.
+TEST_F(StatementFrame, MemoryRefusedWhileAFailedPositionIsReportedIsItsOwnFailure) {
+  const std::array<int, 3> positions{2, 1, 2};
+  const std::array<int, 3> sets{COM, REG, NUM};
+  const std::string when = R"(   when quantifiers are ("cars","usa",2).)";
+  int refused = 0;
+  for (std::size_t bytes = 1; bytes <= 256; ++bytes) {
+    SCOPED_TRACE(bytes);
+    next_case();
+    zgbas1::numassfailpos = 0;
+    bool holds = true;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(bytes, [&] { zgasf1(holds, "positive", positions, sets, status); });
+    const std::string said = terminal();
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_FALSE(holds);
+    EXPECT_EQ(zgbas1::numassfailpos, 1);
+    if (!refusal.used) {
+      EXPECT_TRUE(status.blank()) << status.text();
+      EXPECT_THAT(said, HasSubstr(when)) << said;
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+    EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGASF1)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // The same formula with an element beyond its set in the stored form, which cannot be written back.
