@@ -161,15 +161,16 @@ TEST_F(EquationEntries, AWorkFileThatRefusesAnEntryStopsTheBlock) {
 
 // The work files are written through a buffer that grows with them. Memory refused for it is no write error
 // (no "disk full", no count of the entries so far) but the placing routine's own allocation failure, traced
-// once under its name. Every allocation of 1 to 512 bytes is refused in turn, with work files that start empty,
-// for entries beyond the capacity and for the records of shocked entries, placed from a computed row and from a
-// generic block.
+// once under its name. Every allocation of 1 to 512 bytes is refused in turn, with work files that start
+// empty, for entries beyond the capacity and for the records of shocked entries, placed from a computed row
+// and from a generic block.
 TEST_F(EquationEntries, NoMemoryForAWorkFileIsThePlacingRoutinesAllocationFailure) {
   const struct {
     bool generic;
     bool shock_records;
     const char* trace;
-  } cases[] = {{false, false, "ZGANZ2"}, {false, true, "ZGANZ2"}, {true, false, "ZGCSM2"}, {true, true, "ZGCSM2"}};
+  } cases[] = {
+      {false, false, "ZGANZ2"}, {false, true, "ZGANZ2"}, {true, false, "ZGCSM2"}, {true, true, "ZGCSM2"}};
   dqinc1::fmrhsc = true;
   int files = 0;
   for (const auto& c : cases) {
