@@ -263,20 +263,13 @@ void write_closing(int ier, const SavedValues& saved, const Routine& routine) {
   routine.say(R"(\n    End of arithmetic error report\n%t)", "    ------------------------------");
 }
 
-}  // namespace
-
-void zgier(int ier, int source, Status& status) {
-  const Routine routine("ZGIER", status);
+void write_report(int ier, int source, const Routine& routine) {
+  Status& status = routine.status();
   const Failure* failure = find_failure(ier);
   write_opening(ier, failure, routine);
   if (status.failed()) return;
-  // The statement's text and the lists of its objects take memory as they are made: no memory for them is
-  // this report's allocation failure, with its trace.
-  std::vector<int> objects;
-  with_work_arrays(routine, [&] {
-    objects = ier == kProblemInUpdate ? objects_of_updates(source, routine)
-                                      : show_statement(source, failure, routine);
-  });
+  const std::vector<int> objects = ier == kProblemInUpdate ? objects_of_updates(source, routine)
+                                                           : show_statement(source, failure, routine);
   if (status.failed()) return;
   const SavedValues saved = save_failure_values(objects, "", "", routine);
   if (status.failed()) return;
@@ -287,6 +280,16 @@ void zgier(int ier, int source, Status& status) {
   // which sets the status: the problems are listed in its lines already, and every statement routine, those of
   // condensation among them, then ends one fault with one status.
   routine.fail(failure != nullptr ? failure->reason : "E-Arithmetic error");
+}
+
+}  // namespace
+
+void zgier(int ier, int source, Status& status) {
+  const Routine routine("ZGIER", status);
+  // The report makes its texts as it writes them: the statement's text, the lists of its objects, the names
+  // of the headers its values went to and its lines. No memory for any of them is this report's allocation
+  // failure, with its trace, not an end of the run past it.
+  with_work_arrays(routine, [&] { write_report(ier, source, routine); });
 }
 
 }  // namespace yarv

@@ -74,6 +74,12 @@ bool EntryPlacer::record_shock_entry(float value, int row, int column) {
 bool EntryPlacer::write_entry(int unit, float value, int row, int column) const {
   const int status_value = OutputRecord().real(value).integer(row).integer(column).write(unit);
   if (status_value == iostat::ok) return true;
+  // A work file whose buffer had no memory to grow in has not failed a write: that is the placing routine's
+  // lack of memory, reported as such, without the count of entries that goes with a write error.
+  if (status_value == iostat::allocation_failed) {
+    fail_allocation(routine_);
+    return false;
+  }
   if (source_ == Source::computed_row) {
     routine_.say("At write error, TOTNZ=%i (may not be quite up-to-date)", zgmnz::eqnz);
   }

@@ -4,6 +4,7 @@
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgpf1.h"
 #include "tests/statements/toy_model.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -66,15 +67,17 @@ class EquationEntries : public ToyModel {
   }
 
   // Row 2 of a block that starts after row 1, with columns 1 to 5.
-  void place_row() {
-    const std::vector<float> values{1.5f, 2.0f, 3.0f, 0.0f, 5.0f};
-    const std::vector<int> columns{1, 2, 3, 4, 5};
-    zganz2({2, values, columns}, {1, 0}, counts, shock_file, status);
-  }
+  void place_row() { zganz2({2, row_values, row_columns}, {1, 0}, counts, shock_file, status); }
 
   void build(const Block& block, char pass_flag = 'y', BlockOffsets offsets = {}) {
     next_case();
     zgmnz::eqnz = 0;
+    write_block(block);
+    zgcsm2({context.axsun, true, pass_flag, offsets, ssctp(VAL, status)}, shock_file, status);
+  }
+
+  // The two records of the block, at the start of the statement file, which is then rewound.
+  void write_block(const Block& block) {
     add(OutputRecord::tagged().text("sf"));
     OutputRecord record = OutputRecord::tagged();
     record.text(block.sign_and_kind)
@@ -90,9 +93,10 @@ class EquationEntries : public ToyModel {
     }
     add(record);
     rewind();
-    zgcsm2({context.axsun, true, pass_flag, offsets, ssctp(VAL, status)}, shock_file, status);
   }
 
+  const std::vector<float> row_values{1.5f, 2.0f, 3.0f, 0.0f, 5.0f};
+  const std::vector<int> row_columns{1, 2, 3, 4, 5};
   BlockCounts counts;
   ShockEntryFile shock_file;
 };
@@ -152,6 +156,57 @@ TEST_F(EquationEntries, AWorkFileThatRefusesAnEntryStopsTheBlock) {
         << said;
     EXPECT_THAT(said, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")));
     EXPECT_EQ(zgmnz::eqnz, 4);
+  }
+}
+
+// The work files are written through a buffer that grows with them. Memory refused for it is no write error
+// (no "disk full", no count of the entries so far) but the placing routine's own allocation failure, traced
+// once under its name. Every allocation of 1 to 512 bytes is refused in turn, with work files that start
+// empty, for entries beyond the capacity and for the records of shocked entries, placed from a computed row
+// and from a generic block.
+TEST_F(EquationEntries, NoMemoryForAWorkFileIsThePlacingRoutinesAllocationFailure) {
+  const struct {
+    bool generic;
+    bool shock_records;
+    const char* trace;
+  } cases[] = {
+      {false, false, "ZGANZ2"}, {false, true, "ZGANZ2"}, {true, false, "ZGCSM2"}, {true, true, "ZGCSM2"}};
+  dqinc1::fmrhsc = true;
+  int files = 0;
+  for (const auto& c : cases) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(concat(c.trace, c.shock_records ? " shock records, " : " beyond the capacity, ",
+                          std::to_string(size)));
+      next_case();
+      const std::string name = std::to_string(++files);
+      e2wk.unit = open_unit(concat("overflow", name), "new", "unformatted");
+      shock_file.unit = open_unit(concat("shocks", name), "new", "unformatted");
+      shock_file.strhs = c.shock_records;
+      zgmnz::minmmnz = c.shock_records ? 30 : 0;
+      zgmnz::eqnz = 0;
+      if (c.generic) write_block({});
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        if (c.generic) {
+          zgcsm2({context.axsun, true, 'y', {}, ssctp(VAL, status)}, shock_file, status);
+        } else {
+          place_row();
+        }
+      });
+      const std::string said = terminal();
+      for (const int unit : {e2wk.unit, shock_file.unit}) {
+        Status closing;
+        close_and_free(unit, "delete", closing);
+      }
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+      EXPECT_THAT(said, Not(HasSubstr("ERROR during write"))) << said;
+      EXPECT_THAT(said, Not(HasSubstr("At write error"))) << said;
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")), 1) << said;
+    }
+    EXPECT_GT(refused, 0) << c.trace;
   }
 }
 

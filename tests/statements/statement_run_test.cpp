@@ -276,6 +276,61 @@ TEST_F(StatementFrame, NoMemoryForTheObjectsOfAnUpdateIsTheReportsAllocationFail
   EXPECT_EQ(zgbas1::numheadassertfailwritten, 0);
 }
 
+// The report makes its texts as it writes them: its lines, the statement's text, its operands, the lists of
+// its objects and the names of the headers its values went to. Every allocation of 1 to 512 bytes that a
+// report makes is refused in turn, for a forbidden division with its indices and operands, a problem found
+// after a statement and one found after an update: each refusal is the report's own allocation failure,
+// traced once under its name, or, once the report is written whole, leaves its status; no std::bad_alloc
+// leaves it.
+TEST_F(StatementFrame, EveryAllocationOfTheReportIsItsOwnFailure) {
+  using namespace dqinc1;
+  allud(numud = 1, status);
+  alludcvi(2, status);
+  udlscn(1) = udcvi(1) = VAL;
+  udcvi(2) = -PRICE;
+  udncvi(1) = 2;
+  const struct {
+    int ier;
+    const char* reason;
+  } cases[] = {{kNonzeroByZero, "E-Unexpected division of nonzero by zero"},
+               {kProblemInStatement, "E-Arithmetic error"},
+               {kProblemInUpdate, "E-Arithmetic error"}};
+  aritherror::currentigtp = "fm";
+  aritherror::currentaction = R"(formula for coefficient "SCALE")";
+  aritherror::currentaction2 = "at line 20 in the ZUV file";
+  aritherror::errordivno = 1;
+  aritherror::errorrval1 = 7.0f;
+  record_active_indices({{"i", COM, 3}, {"n", NUM, 2}});
+  int files = 0;
+  for (const auto& c : cases) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(concat(std::to_string(c.ier), ", ", std::to_string(size)));
+      next_case();
+      zgbas1::assertfailfilename = concat("fail", std::to_string(++files), ".har");
+      zgbas1::assertfailunit = open_header_file(zgbas1::assertfailfilename, "new");
+      zgbas1::numheadassertfailwritten = 0;
+      const int source = c.ier == kProblemInUpdate ? VAL : context.axsun;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgier(c.ier, source, status); });
+      const std::string said = take_terminal();
+      Status closing;
+      close_and_free(zgbas1::assertfailunit, "delete", closing);
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      if (status.text() != c.reason) {
+        EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+      } else {
+        EXPECT_THAT(said, HasSubstr("End of arithmetic error report")) << said;
+      }
+      EXPECT_EQ(std::ranges::count(lines_of(said), "   (ERROR RETURN FROM ROUTINE: ZGIER)"), 1) << said;
+    }
+    EXPECT_GT(refused, 0) << c.ier;
+  }
+}
+
 // The objects of an update come from the Auxiliary Table file: one that is no coefficient or variable of the
 // model is damage of that file, found after the objects before it have been saved.
 TEST_F(StatementFrame, AnUpdateListingNoCoefficientOrVariableRefusesTheFiles) {
