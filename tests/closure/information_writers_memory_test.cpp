@@ -106,5 +106,53 @@ TEST(InformationWritersMemory, WithoutRoomForTheFixedCopyOfItsTextsAHeaderFailsW
   }
 }
 
+// The variable and equation information writers make their copies, the long names and the fixed texts of
+// their headers as they go. Every allocation of 1 to 512 bytes that one of them makes is refused in turn, in
+// both write types: each refusal is that writer's own allocation failure, traced once under its name, and no
+// std::bad_alloc leaves it.
+TEST(InformationWritersMemory, EveryAllocationOfTheVariableAndEquationWritersIsTheirOwnFailure) {
+  using Write = std::function<void(int, std::string_view, Status&)>;
+  const struct {
+    const char* writer;
+    Write write;
+  } cases[] = {
+      {"ZGWCVA",
+       [](int unit, std::string_view type, Status& status) { zgwcva('c', unit, type, true, status); }},
+      {"ZGWCVA",
+       [](int unit, std::string_view type, Status& status) { zgwcva('b', unit, type, false, status); }},
+      {"ZGWCEI",
+       [](int unit, std::string_view type, Status& status) {
+         qvbas1::programeqfilewritetype = type;
+         zgwcei(unit, true, status);
+       }},
+  };
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(concat(c.writer, " ", write_type));
+      int refused = 0;
+      ClosureRun run("cpu = yes ;");
+      for (std::size_t size = 1; size <= 512; ++size) {
+        run.status.clear();
+        const int unit = new_unit("TEST", run.status);
+        opflpn(unit, "info.har", "new", write_type == "ha" ? "header" : "unformatted", run.status);
+        ASSERT_EQ(run.status.text(), "");
+        run.take_terminal();
+        const allocations::Refusal refusal =
+            allocations::refuse_allocation(size, [&] { c.write(unit, write_type, run.status); });
+        const std::string shown = run.take_terminal();
+        Status closing;
+        close_and_free(unit, "delete", closing);
+        if (!refusal.used) continue;
+        ++refused;
+        SCOPED_TRACE(size);
+        ASSERT_FALSE(refusal.thrown);
+        EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+        EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.writer, ")")), 1) << shown;
+      }
+      EXPECT_GT(refused, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

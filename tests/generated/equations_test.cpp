@@ -1776,5 +1776,31 @@ TEST_F(Equations, TheCapitalRowsOfAnEmptySetTellANonzeroCountOfZero) {
   EXPECT_EQ(zgmnz::eqnz, 0);
 }
 
+// A computed block makes the texts of its context and reports at each call, and the driver the echo of each
+// equation. Every allocation of 1 to 512 bytes that group 11 makes with its echo on is refused in turn: each is
+// the failure of the block that made it (traced once under its name) or of the driver, which the trace ends
+// with; no std::bad_alloc leaves the group.
+TEST_F(Equations, EveryAllocationOfGroupElevenIsItsBlocksOrItsDriversOwnFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    restart_equations();
+    dqinc1::echo1 = true;
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { m00011(context, shock_file, status); });
+    const std::string shown = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    ASSERT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+    const std::vector<std::string> trace = traced_routines(shown);
+    EXPECT_EQ(trace.empty() ? "" : trace.back(), "M00011") << shown;
+    EXPECT_LE(trace.size(), 2u) << shown;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test
