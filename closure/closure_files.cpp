@@ -139,7 +139,7 @@ void refuse_count(int on_file, bool condensed, bool solution, const Routine& rou
     routine.say(R"(  %i variables in the condensed system but the current model\x\n  has %i variables in the)"
                 R"( condensed system.)",
                 on_file, dqinc1::numcvc);
-    routine.fail("E-Inappropriate closure from Solution file");
+    if (!routine.failed()) routine.fail("E-Inappropriate closure from Solution file");
     return;
   }
   routine.say(R"(\n The closure specified to use or modify is not\n%s)",
