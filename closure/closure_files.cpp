@@ -24,13 +24,17 @@ std::string_view suffix_codeword(char kind) { return kind == 'e' ? "env" : kind 
 bool cmusck(std::string_view phrase, const Routine& caller) {
   const Routine routine("CMUSCK", caller.status());
   bool found = false;
-  for (int statement = 1; statement <= qvcm::ncm && !found; ++statement) {
-    if (statement_taken(statement)) continue;
-    int next = 0;
-    const std::string word = first_word(statement, next);
-    found = icceq2(word, "exogenous") || icceq2(word, "endogenous") || icceq2(word, "swap");
-  }
-  if (!found) return false;
+  // The first words of the statements are texts of their own: a lack of memory for one is this routine's
+  // allocation failure.
+  with_work_arrays(routine, [&] {
+    for (int statement = 1; statement <= qvcm::ncm && !found; ++statement) {
+      if (statement_taken(statement)) continue;
+      int next = 0;
+      const std::string word = first_word(statement, next);
+      found = icceq2(word, "exogenous") || icceq2(word, "endogenous") || icceq2(word, "swap");
+    }
+  });
+  if (routine.failed() || !found) return false;
   routine.say(R"( \%\% Error in command file syntax )");
   routine.say(R"( '%t' cannot be used with statements: \x\n  'exogenous...' 'endogenous...' 'swap...')",
               phrase);
@@ -139,7 +143,7 @@ void refuse_count(int on_file, bool condensed, bool solution, const Routine& rou
     routine.say(R"(  %i variables in the condensed system but the current model\x\n  has %i variables in the)"
                 R"( condensed system.)",
                 on_file, dqinc1::numcvc);
-    routine.fail("E-Inappropriate closure from Solution file");
+    if (!routine.failed()) routine.fail("E-Inappropriate closure from Solution file");
     return;
   }
   routine.say(R"(\n The closure specified to use or modify is not\n%s)",
@@ -157,40 +161,68 @@ void refuse_count(int on_file, bool condensed, bool solution, const Routine& rou
 
 }  // namespace
 
-ClosureSource closure_source(bool lu_allowed, Status& status) {
-  const Routine routine("ENINI ", status);
-  ClosureSource source;
+namespace {
+
+// Closure statements beside a statement that takes the whole closure are refused, with cmusck's reasons.
+void refuse_beside(std::string_view phrase, const Routine& routine) {
+  const bool found = cmusck(phrase, routine);
+  if (!routine.failed() && found) routine.fail("E-Error in command file input");
+}
+
+void find_closure_source(bool lu_allowed, ClosureSource& source, const Routine& routine) {
+  Status& status = routine.status();
   if (use_file('l', "use lu file", source, routine)) {
-    if (status.failed()) return source;
+    if (status.failed()) return;
     if (!lu_allowed) {
       routine.say(R"(\n Cannot use LU file here. Can only %s)", "take closure from it.");
       routine.fail("E-Cannot use LU file");
-      return source;
+      return;
     }
     source.lu_wanted = true;
-    if (cmusck("use lu file", routine) && !routine.failed()) routine.fail("E-Error in command file input");
-    return source;
+    return refuse_beside("use lu file", routine);
   }
   if (use_file('e', "use environment file", source, routine)) {
-    if (!status.failed() && cmusck("use environment file", routine) && !routine.failed())
-      routine.fail("E-Error in command file input");
-    return source;
+    if (!status.failed()) refuse_beside("use environment file", routine);
+    return;
   }
   if (take_or_modify("take closure from", source, routine)) {
     source.apply = false;
-    if (!status.failed() && cmusck("take closure from...", routine) && !routine.failed())
-      routine.fail("E-Error in command file input");
-    return source;
+    if (!status.failed()) refuse_beside("take closure from...", routine);
+    return;
   }
-  if (take_or_modify("modify closure from", source, routine)) {
-    source.modify_environment = source.kind == 'e';
-    return source;
-  }
+  if (take_or_modify("modify closure from", source, routine)) source.modify_environment = source.kind == 'e';
+}
+
+bool read_closure_from(ClosureSource& source, bool lu_allowed, const Routine& routine);
+
+}  // namespace
+
+ClosureSource closure_source(bool lu_allowed, Status& status) {
+  const Routine routine("ENINI ", status);
+  ClosureSource source;
+  // The words of the statements and the file's name without its suffix are texts of their own: a lack of
+  // memory for one is this routine's allocation failure.
+  with_work_arrays(routine, [&] { find_closure_source(lu_allowed, source, routine); });
   return source;
 }
 
 bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
   const Routine routine("ENINI ", status);
+  // The reading of the file takes memory for what it reads (its records for the checksums, its variables
+  // and lists) and for the texts it makes: a lack of memory for any of them is this routine's allocation
+  // failure, and the file is closed as after any other failure of the reading.
+  bool read = false;
+  with_work_arrays(routine, [&] { read = read_closure_from(source, lu_allowed, routine); });
+  if (!status.failed()) return read;
+  if (zgun1.envun != 0 && connection(zgun1.envun) != nullptr) clseq(zgun1.envun, "keep", status);
+  zglg1.uselu = false;
+  return false;
+}
+
+namespace {
+
+bool read_closure_from(ClosureSource& source, bool lu_allowed, const Routine& routine) {
+  Status& status = routine.status();
   // At the terminal in recovery mode a file that cannot serve sends the user back to the start menu.
   const bool start_again_allowed = !qvcmdf() && qvrec();
   using namespace dqinc1;
@@ -292,6 +324,8 @@ bool read_closure_file(ClosureSource& source, bool lu_allowed, Status& status) {
   routine.trace();
   return !status.failed();
 }
+
+}  // namespace
 
 void write_environment_file(int unit, std::string_view creation, std::string_view description,
                             const Routine& routine) {

@@ -128,21 +128,27 @@ void zgoreq(Status& status) {
   {
     Status inner;
     const Routine writing("ZGOREQ", inner);
-    writing.say(" (Writing the Equations file.)");
-    writing.say(R"(\nIn the coefficient matrix for all the equations\x\n total number of rows is %i,)", rows);
-    writing.say(R"( total number of columns is %i, and\x\n total number of nonzero entries is %i.)", columns,
-                nonzeros);
-    if (!inner.failed()) found = eqrcz2_equations(rows, columns, inner);
-    if (!inner.failed()) wreq4(unit, write_type, rows, columns, nonzeros, inner);
-    // The letters are written from the table itself, so that a lack of memory for a copy cannot end the
-    // writer past its report and the deletion of the unfinished file.
-    if (!inner.failed()) wrvctp(unit, write_type, 'c', cvctp.slice(1, numcvc), inner);
-    // Last, so that a later run can tell a damaged file from a sound one.
-    if (!inner.failed()) write_header_checksums(unit, inner);
-    if (!inner.failed()) qviefn(0, unit, "Equations file is", inner);
+    // What the writing takes memory for on the way (its lines, the file's records read back for the
+    // checksums, the texts of the headers) is its own: without it the writing fails as after a failed write,
+    // and the unfinished file is deleted.
+    with_work_arrays(writing, [&] {
+      writing.say(" (Writing the Equations file.)");
+      writing.say(R"(\nIn the coefficient matrix for all the equations\x\n total number of rows is %i,)", rows);
+      writing.say(R"( total number of columns is %i, and\x\n total number of nonzero entries is %i.)", columns,
+                  nonzeros);
+      if (!inner.failed()) found = eqrcz2_equations(rows, columns, inner);
+      if (!inner.failed()) wreq4(unit, write_type, rows, columns, nonzeros, inner);
+      // The letters are written from the table itself, so that a lack of memory for a copy cannot end the
+      // writer past its report and the deletion of the unfinished file.
+      if (!inner.failed()) wrvctp(unit, write_type, 'c', cvctp.slice(1, numcvc), inner);
+      // Last, so that a later run can tell a damaged file from a sound one.
+      if (!inner.failed()) write_header_checksums(unit, inner);
+      if (!inner.failed()) qviefn(0, unit, "Equations file is", inner);
+    });
     if (inner.failed()) {
       status = inner;
-      routine.trace();
+      // Once: the lack of memory has named the writing already.
+      writing.trace();
       Status closing;
       clseq(unit, "delete", closing);
       zglg1.equations_open = false;

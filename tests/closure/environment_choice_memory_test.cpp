@@ -6,6 +6,7 @@
 
 #include "tests/closure/closure_run.h"
 
+#include "closure/internal/closure_files.h"
 #include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
@@ -22,6 +23,49 @@ TEST(EnvironmentChoiceMemory, WithoutRoomForTheComponentListsTheChoiceByPromptsF
   const std::string shown = run.terminal();
   EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
   EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"ENINI ", "ZGEN  "})) << shown;
+}
+
+// The closure taken from a file: the statement that names it, the check of the file's checksums, its model and
+// lists. Each refusal of memory on the way, however small, is the closure routine's own allocation failure with
+// its one trace line, not an exception out of it; the statements beside it are looked at with their words.
+TEST(EnvironmentChoiceMemory, EveryAllocationOfAClosureFromAFileIsTheClosureRoutinesFailure) {
+  constexpr std::string_view kFile = "a_rather_long_environment_file_name";
+  std::string bytes;
+  {
+    ClosureRun run(concat(kClosure, "save environment file ", kFile, " ;\n"));
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    bytes = read_file(concat(kFile, ".en4"));
+  }
+  const std::string statements[] = {
+      concat("take closure from environment file ", kFile, " ;"),
+      concat("cumulatively-retained endogenous p ; use environment file ", kFile, " ;"),
+      concat("modify closure from environment file ", kFile, " ; exogenous y ;"),
+  };
+  for (const std::string& statement : statements) {
+    SCOPED_TRACE(statement);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 400; ++size) {
+      ClosureRun run(statement);
+      write_file(concat(kFile, ".en4"), bytes);
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        closure_internal::ClosureSource source = closure_internal::closure_source(false, run.status);
+        if (!run.status.failed()) closure_internal::read_closure_file(source, false, run.status);
+      });
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      const std::string shown = run.terminal();
+      EXPECT_FALSE(refusal.thrown);
+      // The opener of the file reports its own failures, and gives its own status.
+      if (refusal.thrown || shown.find("(ERROR RETURN FROM ROUTINE: OPSFL )") != std::string::npos) continue;
+      EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ENINI )"), 1) << shown;
+      // The file read is closed, as after every other failure of its reading.
+      EXPECT_TRUE(zgun1.envun == 0 || connection(zgun1.envun) == nullptr) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
 }
 
 }  // namespace

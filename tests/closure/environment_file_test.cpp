@@ -279,6 +279,41 @@ TEST(EnvironmentFile, AFourByteSolutionFileWithBacksolvedVariablesCannotGiveAClo
                         "    to specify a closure for the associated condensed model.]\n"));
 }
 
+// A Header Array Solution file with more variables than the model condenses gives a closure only when it has as
+// many condensed variables as the model; here one of its variables the model condenses is backsolved on it. A
+// refusal whose explanation cannot be written ends with the write error, as any failed message does.
+TEST(EnvironmentFile, ASolutionFileOfAnotherNumberOfCondensedVariablesIsRefused) {
+  const auto make = [] {
+    auto run = std::make_unique<ClosureRun>("take closure from solution file old ;");
+    const WritingTestInputs writing;
+    const int unit = new_unit("TEST", run->status);
+    opflpn(unit, "old.sl4", "new", "unformatted", run->status);
+    FixedText<2> type = "ha";
+    qvflwt("wr", unit, type, run->status);
+    put_strings(unit, "VCNM", std::vector<std::string>{"p", "q", "b", "y", "o", "t", "w"}, 15, "All variables",
+                run->status);
+    put_strings(unit, "VCS0", std::vector<std::string>{"c", "b", "b", "c", "o", "c", "c"}, 1, "Statuses",
+                run->status);
+    wrvars(unit, "ha", 'b', std::vector<FixedText<15>>{"p", "q", "b", "y", "t", "w"},
+           std::vector<int>{6, 6, 2, 2, 3, 1}, run->status);
+    close_and_free(unit, "keep", run->status);
+    EXPECT_EQ(run->status.text(), "");
+    return run;
+  };
+  const std::unique_ptr<ClosureRun> run = make();
+  run->read_closure();
+  EXPECT_EQ(run->status.text(), "E-Inappropriate closure from Solution file");
+  EXPECT_THAT(run->terminal(), HasSubstr("\n  Sorry, the closure specified to use or modify is not\n"
+                                         "   suitable since it relates to a model with\n"
+                                         "   4 variables in the condensed system but the current model\n"
+                                         "   has 5 variables in the condensed system.\n"));
+  EXPECT_EQ(run->lines_with("ROUTINE: ENINI").size(), 1u) << run->terminal();
+  const FailedReading reading =
+      read_with_log_full_at<ClosureRun>(make, &ClosureRun::read_closure, "Sorry, the closure specified");
+  EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(occurrences(reading.terminal, "(ERROR RETURN FROM ROUTINE: ENINI )"), 1) << reading.terminal;
+}
+
 // A condensed variable of the Solution file with more components than one variable may have is refused as it
 // is read, also where no model check follows (the base closure of a multi-step simulation).
 TEST(EnvironmentFile, ASolutionFileVariableLargerThanTheRoomForOneIsRefused) {

@@ -9,6 +9,7 @@
 #include "frame/common/zgmnz.h"
 #include "solve/solve.h"
 #include "tests/closure/closure_run.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -120,6 +121,40 @@ TEST(EquationsFile, ComesBackBitForBitInBothWriteTypes) {
     EXPECT_EQ(store_contents(), written);
     EXPECT_EQ(column_pointers(), pointers);
     close_and_free(unit, "keep", run.status);
+  }
+}
+
+// Once the writing of the system has begun, a lack of memory anywhere in it (its messages, the check of the
+// matrix, its headers, the variable types and the checksums of the file) is the writer's allocation failure:
+// the Equations file begun is deleted, as after a failed write, and the failure named once.
+TEST(EquationsFile, EveryAllocationOfTheSystemsWritingDeletesTheFile) {
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 600; ++size) {
+      ClosureRun run("cpu = yes ;");
+      qvbas1::programeqfilewritetype = write_type;
+      fill_store(full_matrix(), run.status);
+      const int unit = open_equations_file("eqs.eq4", "new", write_type, run.status);
+      ASSERT_EQ(run.status.text(), "");
+      run.take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgoreq(run.status); });
+      const std::string shown = run.terminal();
+      Status closing;
+      if (connection(unit) != nullptr) close_and_free(unit, "keep", closing);
+      // The model information before the system is written by routines of its own, whose failures their
+      // caller takes.
+      if (!refusal.used || shown.find("(Writing the Equations file.)") == std::string::npos) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << shown;
+      EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGOREQ)"), 1) << shown;
+      EXPECT_THAT(shown, HasSubstr(" (Equations file deleted.)")) << shown;
+      EXPECT_FALSE(file_exists("eqs.eq4"));
+      EXPECT_FALSE(zglg1.equations_complete);
+    }
+    EXPECT_GT(refused, 0);
   }
 }
 
