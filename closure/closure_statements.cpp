@@ -305,10 +305,9 @@ bool report_unspecified(const Routine& routine) {
   return any;
 }
 
-}  // namespace
-
-void enincf(bool modify, Status& status) {
-  const Routine routine("ENINCF", status);
+// The body of enincf (`routine`).
+void apply_closure_statements(bool modify, const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   const std::int64_t total = total_components();
   std::span<char> status_list = dqinc5::sbset1.slice(1, dqinc5::sbset1.size());
@@ -346,6 +345,16 @@ void enincf(bool modify, Status& status) {
   if (routine.failed()) return;
   routine.say("(Finished specifying closure.)");
   routine.trace();
+}
+
+}  // namespace
+
+void enincf(bool modify, Status& status) {
+  const Routine routine("ENINCF", status);
+  // The words of the statements, the lines of the table of variables without a status and the messages are
+  // texts made as the statements are applied: a lack of memory for one of them is this routine's allocation
+  // failure, not an exception out of it.
+  with_work_arrays(routine, [&] { apply_closure_statements(modify, routine); });
 }
 
 }  // namespace yarv::closure_internal

@@ -122,7 +122,10 @@ void prcmp(int unit, std::span<const int> list, int count, int offset, int width
     const CompactLine line = prcmpc(list, count, offset, width, status);
     if (routine.failed()) return;
     if (line.numbers == 0) return routine.fail("E-No room to write next part");
-    qvtog('u', unit, {" %s", R"(\x)", R"(\x)"}, {MessageArgument(line.text)}, status);
+    // The formatter makes the line in memory: a lack of memory for it is this routine's allocation failure.
+    with_work_arrays(routine, [&] {
+      qvtog('u', unit, {" %s", R"(\x)", R"(\x)"}, {MessageArgument(line.text)}, status);
+    });
     if (routine.failed()) return;
     if (line.numbers >= count) return;
     offset += line.numbers;

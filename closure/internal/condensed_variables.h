@@ -87,8 +87,9 @@ struct VariableItem {
 };
 
 // Reads an item from `position` of the statement. The name must be that of a condensed variable (or of a
-// levels coefficient, with `levels_names`); component numbers must lie within the variable and be named
-// once.
+// levels coefficient, with `levels_names`); component numbers must be named once. Whether they lie within the
+// variable is checked where the list is applied (cai1v2), not here: here only a list that outgrows its room
+// (MMCOMP) is refused, as naming more components than the variable has.
 // A bracketed item reads its list (cmgas) and its components (clcmpa) for the caller; an item without one is
 // read by cmgvcl.
 VariableItem read_variable_item(int statement, int position, bool levels_names, const Routine& caller);

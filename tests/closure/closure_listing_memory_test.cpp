@@ -5,6 +5,7 @@
 #include <new>
 #include <span>
 
+#include "closure/internal/closure_statements.h"
 #include "closure/internal/environment_choice.h"
 #include "tests/closure/closure_run.h"
 #include "tests/support/sandbox.h"
@@ -194,6 +195,66 @@ TEST(ClosureListingMemory, EveryAllocationOfTheListingIsItsOwnFailure) {
   closure_internal::enecl(run.status);
   EXPECT_TRUE(run.status.blank()) << run.status.text();
   EXPECT_THAT(run.take_terminal(), HasSubstr(" Of course there may be problems with other argument types."));
+}
+
+// The closure statements make texts as they go (the words of a statement, the lines of the table of the
+// variables without a status, their messages). Every allocation of 1 to 512 bytes that they make is refused in
+// turn: each refusal is their own allocation failure, traced once under their name, and no std::bad_alloc
+// leaves them. (A refusal while the trace of an error of theirs is written leaves that error.)
+TEST(ClosureListingMemory, EveryAllocationOfTheClosureStatementsIsTheirOwnFailure) {
+  const struct {
+    std::string_view text;
+    std::string_view ending;  // the status without a refusal
+  } cases[] = {
+      // The table of the variables whose components have no status.
+      {"exogenous y t ;", "E-not all variables specified exogenous or endogenous"},
+      // Values on a text file, an argument list, numbers and a swap.
+      {"exogenous y t w = positive value on file v.txt ; exogenous q(SUB,REG) ; rest endogenous ; "
+       "swap y = p 1-2 ;",
+       ""},
+  };
+  const auto apply = [](ClosureRun& run, std::size_t refused_size) {
+    using namespace dqinc1;
+    write_file("v.txt", "1 ;\n1\n");
+    // The tables that the choice of economic environment completes before the statements are applied.
+    std::int64_t before = 0;
+    int next_set = 0;
+    for (int v = 1; v <= numcvc; ++v) {
+      colbfc(v) = static_cast<int>(before);
+      before += cvcncp(v);
+      cvcnin(v) = vcnind(v);
+      for (int k = 0; k < vcnind(v); ++k) cvcstn(next_set + k + 1) = vcstn(vcstnp(v) + k);
+      next_set += vcnind(v);
+    }
+    run.take_terminal();
+    return allocations::refuse_allocation(refused_size, [&] { closure_internal::enincf(false, run.status); });
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    {
+      ClosureRun run(c.text);
+      apply(run, 0);
+      ASSERT_EQ(run.status.text(), c.ending) << run.terminal();
+    }
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      ClosureRun run(c.text);
+      const allocations::Refusal refusal = apply(run, size);
+      const std::string said = run.take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      if (refusal.thrown) continue;
+      if (run.status.text() != c.ending) {
+        EXPECT_EQ(run.status.text(), "E-Insufficient memory") << said;
+      }
+      if (run.status.failed()) {
+        EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ENINCF)"), 1) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
 }
 
 }  // namespace

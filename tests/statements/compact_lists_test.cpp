@@ -109,5 +109,28 @@ TEST_F(CompactLists, WithoutRoomForALineNothingIsPrinted) {
   EXPECT_LT(said.find("(ERROR RETURN FROM ROUTINE: PRCMPC)"), said.find("(ERROR RETURN FROM ROUTINE: PRCMP )"));
 }
 
+// The lines are written through the formatter, which makes them in memory. Every allocation of 1 to 512 bytes
+// that the printing of a list makes is refused in turn: each refusal is the printer's own allocation failure,
+// traced once under its name, and no std::bad_alloc leaves it.
+TEST_F(CompactLists, EveryAllocationOfThePrintingIsItsOwnFailure) {
+  std::vector<int> odd;
+  for (int n = 1; n <= 199; n += 2) odd.push_back(n);
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { prcmp(0, odd, static_cast<int>(odd.size()), 0, kCompactListWidth, status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: PRCMP )"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test
