@@ -163,7 +163,8 @@ int find_coefficient(const RangeCheckRecord& check, const Routine& routine) {
   return 0;
 }
 
-void make_range_check(PassContext& context, std::span<const float> values, const Routine& routine) {
+void make_range_check(PassContext& context, std::span<const float> values, bool& in_range,
+                      const Routine& routine) {
   Status& status = routine.status();
   RangeCheckRecord check;
   read_range_check(context.axsun, check, routine);
@@ -179,7 +180,8 @@ void make_range_check(PassContext& context, std::span<const float> values, const
   if (routine.failed()) return;
   const int csno = find_coefficient(check, routine);
   if (status.failed()) return;
-  bool& in_range = initial ? context.initial_values_in_range : context.range.in_range;
+  // The flag is the caller's, not chosen by the kind of values that the record names: a record of updated
+  // values among the data's checks still stops the run as one of the data's.
   RangeFlags flags{in_range, context.range.contsi};
   zgcuv({check.relation, check.bound, check.name, csno,
          initial ? TestedValues::initial : TestedValues::updated},
@@ -262,11 +264,11 @@ void zgirwa() {
 // over the coefficient's array, the coefficient memory pools' own counts the range checks among the users of
 // the post-simulation pools. We follow the range check's: the values are tested in the array that holds them,
 // post-simulation coefficient or not, so no pool is needed.
-void zgpcuv(PassContext& context, std::span<const float> values, Status& status) {
+void zgpcuv(PassContext& context, std::span<const float> values, bool& in_range, Status& status) {
   const Routine routine("ZGPCUV", status);
   // The texts and the list of sets read from the check's records, and its messages, are memory of this
   // routine's own: without it the check is its allocation failure, reported with its trace.
-  with_work_arrays(routine, [&] { make_range_check(context, values, routine); });
+  with_work_arrays(routine, [&] { make_range_check(context, values, in_range, routine); });
 }
 
 void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,

@@ -25,9 +25,10 @@ struct RangeTest {
 void zgirwa();
 
 // Consumes the next range check on `context.axsun` and makes it on `values`, the array of the
-// coefficient that it names, if this pass calls for it. The outcome goes to
-// `context.initial_values_in_range` or, for updated values, to `context.range`.
-void zgpcuv(PassContext& context, std::span<const float> values, Status& status);
+// coefficient that it names, if this pass calls for it. A value out of range that counts as an error clears
+// `in_range`, the flag of the caller: the data's group hands `context.initial_values_in_range`, the update
+// groups `context.range.in_range`; whether to redo the subinterval goes to `context.range.contsi`.
+void zgpcuv(PassContext& context, std::span<const float> values, bool& in_range, Status& status);
 
 // Tests `values`, an array of the given extents, and reports those out of range.
 void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,

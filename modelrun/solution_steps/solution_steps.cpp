@@ -107,10 +107,11 @@ void update_coefficient(const Update& entry, PassContext& context, Status& statu
 
 namespace {
 
-// The new values stand in the update array, which is what the write and the range check see.
+// The new values stand in the update array, which is what the write and the range check see. A failure
+// clears the flag of the subinterval's results (RTSIOK).
 void check_range(const Update& entry, PassContext& context, Status& status) {
   const ModelArray values = yarv_u2::ssutp(entry.csno, status);
-  if (!status.failed()) zgpcuv(context, values.reals, status);
+  if (!status.failed()) zgpcuv(context, values.reals, context.range.in_range, status);
 }
 
 }  // namespace

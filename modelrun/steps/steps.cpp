@@ -89,12 +89,14 @@ class StepRunner {
   void operator()(const RangeCheck& check) {
     const ModelArray array = yarv_c3::ssctp(check.csno, status_);
     if (status_.failed()) return;
-    if (!array.integer) return zgpcuv(context_, array.reals, status_);
+    // The data's checks clear the coefficient-range flag, by which the run ends after the formulas.
+    bool& in_range = context_.initial_values_in_range;
+    if (!array.integer) return zgpcuv(context_, array.reals, in_range, status_);
     // Without memory for the values as reals the group fails with its own report and trace.
     std::vector<float> values;
     if (!make_work_vector(driver_, values, std::ssize(array.integers))) return;
     std::ranges::copy(array.integers, values.begin());
-    zgpcuv(context_, values, status_);
+    zgpcuv(context_, values, in_range, status_);
   }
 
  private:

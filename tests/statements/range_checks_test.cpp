@@ -20,8 +20,14 @@ class RangeChecks : public ToyModel {
   void check(char when, std::string_view relation, std::string_view bound, std::string_view name = "val",
              const std::vector<int>& sets = {COM, REG}, bool no_initial_test = false) {
     write_check(when, relation, bound, name, sets, no_initial_test);
-    zgpcuv(context, val(), status);
+    zgpcuv(context, val(), callers_flag(when), status);
     EXPECT_TRUE(all_records_consumed());
+  }
+
+  // The flag that the group making such a check hands over: the data's group the coefficient-range flag, an
+  // update group the flag of the subinterval's results.
+  bool& callers_flag(char when) {
+    return when == 's' ? context.initial_values_in_range : context.range.in_range;
   }
 
   // The two records of a check, ready to be read.
@@ -134,6 +140,27 @@ TEST_F(RangeChecks, InitialValuesAreTestedOnlyInTheFirstPass) {
   EXPECT_TRUE(context.initial_values_in_range);
 }
 
+// A failure clears the flag that the caller hands over, whatever kind of values the record names; the other
+// flag keeps its value.
+TEST_F(RangeChecks, AFailureClearsTheFlagOfTheCallerWhateverValuesTheRecordNames) {
+  zgrcw2.initial = 'y';
+  zgrcw2.updated = 'b';
+  const struct {
+    char when;
+    bool data_group;
+  } cases[] = {{'s', true}, {'u', true}, {'s', false}, {'u', false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string({c.when}) + (c.data_group ? " in the data's group" : " in an update group"));
+    write_check(c.when, "GT", "10");
+    bool& handed = c.data_group ? context.initial_values_in_range : context.range.in_range;
+    const bool& other = c.data_group ? context.range.in_range : context.initial_values_in_range;
+    zgpcuv(context, val(), handed, status);
+    EXPECT_EQ(status.text(), c.when == 's' ? "W-Initial value out of range" : "W-Updated value out of range");
+    EXPECT_FALSE(handed);
+    EXPECT_TRUE(other);
+  }
+}
+
 // The flag against testing initial values leaves the updated ones tested.
 TEST_F(RangeChecks, ACheckWithoutInitialTestStillTestsUpdatedValues) {
   zgrcw2.initial = 'y';
@@ -243,7 +270,7 @@ TEST_F(RangeChecks, ARefusedAllocationIsTheChecksOwnFailure) {
           zgdebg::debg(76) = true;
           write_check(c.when, "GT", "3");
         },
-        [&] { zgpcuv(context, val(), status); });
+        [&] { zgpcuv(context, val(), callers_flag(c.when), status); });
   }
   // Extrapolated values are tested by the writer of the updated data, which calls the test itself.
   expect_each_refusal_its_own(
