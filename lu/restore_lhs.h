@@ -12,6 +12,9 @@ namespace yarv {
 // unpermuted matrix of order n. eqrow needs 2*nz entries (the second half is work space); KEEP's section
 // 2N+1..3N is overwritten. An entry that no column covers, or a pointer or index out of range, is an
 // internal error.
+// The two arguments of the routine's usual form that nothing in the restore reads (the first, before nz,
+// and the one between eqcol and KEEP) are not taken: the spans carry the arrays' own lengths, which are
+// checked instead.
 void zgolhs(int nz, int n, std::span<int> eqrow, std::span<int> eqcol, std::span<int> keep, Status& status);
 
 }  // namespace yarv
