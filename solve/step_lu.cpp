@@ -392,7 +392,8 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
     // The routines' own printing goes to the LOG file. Like the threshold, it is set before every
     // factorisation, not only before an analysis: the arrays are set afresh at each step, and a step that
     // only refactorises with the kept pivots would otherwise list nothing of that refactorisation under the
-    // switches.
+    // switches. The print level goes with the units: without a LOG file they stay 0, so that no level would
+    // print anything, and the level too keeps the default 0 of ma48i.
     icntl[0] = icntl[1] = qvlog().unit;
     icntl[2] = zgdebg::debg(kDebugFullListingsToLog) ? 4 : 3;
   }

@@ -307,8 +307,8 @@ LuOutcome factorise_step28(const Routine& routine, LuStep& step, bool analyse_af
     if (routine.failed()) return outcome;
     if (iflag != 0) {
       routine.say(" (For information only - reusing %s. IFLAG = %i.)", "pivots unsuccessful", iflag);
-      routine.say(R"( (Although reusing pivots was unsuccessful, we can %s\x\n  simulation by recomputing the LU decomposition %s.))",
-                  "continue the", "from scratch");
+      routine.say(R"( (Although reusing pivots was unsuccessful, we can %s\x\n  simulation by recomputing the LU decomposition %s)",
+                  "continue the", "from scratch.)");
       if (routine.failed()) return outcome;
       if (copy_kept()) {
         restore_ma28_copy();

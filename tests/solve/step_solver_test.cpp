@@ -242,8 +242,13 @@ class StepSolver : public SmallSystem {
     lhs = entries;
     fill(entries, 0, &step.ewk);
     take_terminal();
-    zgeqb(context, step, options, setup, status);
+    if (refused_in_step == 0) return zgeqb(context, step, options, setup, status);
+    refusal_in_step = allocations::refuse_allocation(refused_in_step,
+                                                     [&] { zgeqb(context, step, options, setup, status); });
   }
+  // The size of the allocation that solve_pass refuses within the step itself (0: none), and what came of it.
+  std::size_t refused_in_step = 0;
+  allocations::Refusal refusal_in_step;
 
   // The run's Solution file, new, on zgun1.slnun.
   void open_solution_file() {
@@ -2593,6 +2598,57 @@ TEST_F(StepSolver, MA28RefactorisationReportsItsTimeWhetherOrNotItSucceeds) {
   output = terminal();
   EXPECT_THAT(output, HasSubstr(" [CPU time for MA28B is "));
   EXPECT_THAT(output, Not(HasSubstr("unsuccessful")));
+}
+
+// An MA28 step whose reuse of the pivots fails and which is then analysed afresh, with every report of that work
+// on (the pivots read, the growth estimates, the compressions, the processor and elapsed times): each
+// allocation of the step refused in turn is an allocation failure, traced through the step solver once, and
+// none comes out of it as std::bad_alloc; with and without the copy of the entries kept at the top of the store.
+TEST_F(StepSolver, EveryAllocationOfAnMA28StepThatAnalysesAfterAFailedReuseIsItsAllocationFailure) {
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "copy kept" : "no copy");
+    int failed = 0;
+    // Size 0 refuses nothing: the step that the refusals cut short, with its reports.
+    for (std::size_t size = 0; size <= 640; ++size) {
+      reset_all_state();
+      status.clear();
+      set_up();
+      options.use_ma48 = false;
+      zgpf1.iterative_refinement = zgpf1.warn_equations = kept;
+      zgpf1.report_cpu = true;
+      for (const int debug : {3, 8, 113}) zgdebg::debg(debug) = true;
+      solve_pass(1, 3);
+      ASSERT_FALSE(status.failed()) << status.text();
+      take_terminal();
+      refused_in_step = size;
+      solve_pass(2, 3, 1.0f, {{1, 3, 0.5f}});
+      refused_in_step = 0;
+      const allocations::Refusal refusal = refusal_in_step;
+      const std::string shown = take_terminal();
+      SCOPED_TRACE(size);
+      if (size == 0) {
+        ASSERT_FALSE(status.failed()) << status.text();
+        for (const std::string_view line :
+             {"(Pivot info read from 'PIV1', ready for MA28B.)", "(\"Growth\" estimate from MA28B is",
+              "Elapsed time for MA28B is:", "(For information only - reusing pivots unsuccessful. IFLAG = -13.)",
+              " (Although reusing pivots was unsuccessful, we can continue the\n"
+              "   simulation by recomputing the LU decomposition from scratch.)\n",
+              "(\"Growth\" estimate from MA28A is", "Elapsed time for MA28A is:", "Compressions in MA28: IRNCP =",
+              "Elapsed time for LU decomposition is:"}) {
+          EXPECT_THAT(shown, HasSubstr(line));
+        }
+        continue;
+      }
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used || !status.failed()) continue;
+      ++failed;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    }
+    EXPECT_GT(failed, 0);
+  }
+  reset_all_state();
 }
 
 
