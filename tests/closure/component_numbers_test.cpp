@@ -73,7 +73,8 @@ TEST(ComponentNumbers, MemoryRefusedForTheTextOfAColumnIsTheColumnsRoutinesOwnFa
   const std::span<const int> list = dqinc5::endlst.slice(1, dqinc5::tndlst);
   const std::pair<bool, std::string> cases[] = {{true, R"(q("c2_long_name","r1"))"},
                                                 {false, R"(Variable "q", component number 5)"}};
-  for (const auto& [component_text, whole] : cases) {
+  for (const auto& [by_text, whole] : cases) {
+    const bool component_text = by_text;  // a lambda below takes it, which a structured binding cannot be
     int refused = 0;
     for (std::size_t size = 1; size <= 2 * whole.size(); ++size) {
       SCOPED_TRACE(testing::Message() << whole << ", refused size " << size);
