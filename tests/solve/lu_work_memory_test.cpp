@@ -435,6 +435,7 @@ namespace {
 TEST_F(LuWorkMemory, EveryAllocationOfARefactoriseThatStopsWithAMessageIsItsOwnFailure) {
   struct Case {
     const char* what;
+    int n;
     Entries analysed, refactorised;
     bool dropped;
     std::vector<std::string> inner;  // the routines that may fail under MA28BX
@@ -452,15 +453,15 @@ TEST_F(LuWorkMemory, EveryAllocationOfARefactoriseThatStopsWithAMessageIsItsOwnF
   Entries zero_pivot = lower;
   zero_pivot.values[0] = 0.0f;
   const std::vector<Case> cases = {
-      {"out of range", lower, with(lower, 3, 2, 5.0f), false, {"MA28DX"}},
-      {"above the blocks", lower, with(lower, 1, 2, 5.0f), false, {"MA28DX"}},
-      {"outside the pattern", tridiagonal(10), with(tridiagonal(10), 1, 3, 5.0f), false, {"MA28DX"}},
-      {"zero pivot", lower, zero_pivot, false, {"MA28DX", "MA30BX"}},
-      {"dropped entries", lower, lower, true, {}},
+      {"out of range", 2, lower, with(lower, 3, 2, 5.0f), false, {"MA28DX"}},
+      {"above the blocks", 2, lower, with(lower, 1, 2, 5.0f), false, {"MA28DX"}},
+      {"outside the pattern", 10, tridiagonal(10), with(tridiagonal(10), 1, 3, 5.0f), false, {"MA28DX"}},
+      {"zero pivot", 2, lower, zero_pivot, false, {"MA28DX", "MA30BX"}},
+      {"dropped entries", 2, lower, lower, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int n = c.what == std::string("outside the pattern") ? 10 : 2;
+    const int n = c.n;
     const int licn = 8 * c.refactorised.count() + 8 * n;
     std::vector<float> a(licn), w(n);
     std::vector<int> irn(licn), icn(licn), ikeep(5 * n), iw(8 * n);
