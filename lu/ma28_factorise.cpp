@@ -90,15 +90,13 @@ void factorise_blocks(const Routine& routine, int nn, std::span<int> icn, std::s
     if (found != blocks) {
       qvtog('t', 0, {R"( \%\% NumDiagBlocks problem)"}, {}, status);
       if (routine.failed()) return;
-      status = "E-NumDiagBlocks problem in MA30A";
-      return;
+      return routine.fail("E-NumDiagBlocks problem in MA30A");
     }
   }
   if (nn < 1) {
     qvtog('t', 0, {R"( \%\% NumDiagBlocks problem)"}, {}, status);
     if (routine.failed()) return;
-    status = "E-NumDiagBlocks problem in MA30A";
-    return;
+    return routine.fail("E-NumDiagBlocks problem in MA30A");
   }
   // 4. Elimination block by block; the factors go to a list and are packed from IDISP(1) at the end.
   const int room = licn - idisp[0] + 1;

@@ -8,11 +8,13 @@
 
 namespace yarv {
 
-void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std::span<const int> jvect, int nz,
-            std::span<const int> icn, std::span<const int> lenr, std::span<const int> lenrl,
-            std::span<const int> lenoff, std::span<const int> ip, std::span<const int> iq, float& w1, int& iflag,
-            Status& status) {
-  const Routine routine("MA28DX", status);
+namespace {
+
+void place_values(const Routine& routine, int n, std::span<float> a, int licn, std::span<const int> ivect,
+                  std::span<const int> jvect, int nz, std::span<const int> icn, std::span<const int> lenr,
+                  std::span<const int> lenrl, std::span<const int> lenoff, std::span<const int> ip,
+                  std::span<const int> iq, float& w1, int& iflag) {
+  Status& status = routine.status();
   const int* idisp = ma28g.idisp;
   // The new values are copied and the places of the rows, columns and blocks kept in work vectors of the
   // routine's own, instead of the work arrays IW1 and IW and the marks in ICN with which the values could be
@@ -92,11 +94,26 @@ void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std
   routine.trace();
 }
 
-void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::span<const int> lenr,
-            std::span<const int> lenrl, const int* idisp, std::span<const int> ip, std::span<float> w, int& iflag,
+}  // namespace
+
+void ma28dx(int n, std::span<float> a, int licn, std::span<const int> ivect, std::span<const int> jvect, int nz,
+            std::span<const int> icn, std::span<const int> lenr, std::span<const int> lenrl,
+            std::span<const int> lenoff, std::span<const int> ip, std::span<const int> iq, float& w1, int& iflag,
             Status& status) {
-  const Routine routine("MA30BX", status);
-  (void)licn;
+  const Routine routine("MA28DX", status);
+  // The messages of a value that has no place are made on the heap: memory refused for one of them is this
+  // routine's allocation failure, with its trace, as is memory refused for its work vectors.
+  with_work_arrays(routine, [&] {
+    place_values(routine, n, a, licn, ivect, jvect, nz, icn, lenr, lenrl, lenoff, ip, iq, w1, iflag);
+  });
+}
+
+namespace {
+
+void eliminate_again(const Routine& routine, int n, std::span<const int> icn, std::span<float> a,
+                     std::span<const int> lenr, std::span<const int> lenrl, const int* idisp,
+                     std::span<float> w, int& iflag) {
+  Status& status = routine.status();
   iflag = 0;
   ma30g.rmin = ma30g.eps;
   // The start of each row and the mark of the columns in the row's pattern are kept in work vectors of the
@@ -150,9 +167,21 @@ void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::
       }
     }
   }
+}
+
+}  // namespace
+
+void ma30bx(int n, std::span<const int> icn, std::span<float> a, int licn, std::span<const int> lenr,
+            std::span<const int> lenrl, const int* idisp, std::span<const int> ip, std::span<float> w, int& iflag,
+            Status& status) {
+  const Routine routine("MA30BX", status);
+  (void)licn;
   // The rows are eliminated in pivot order straight through, without the ends of the blocks from IP: the L part
   // of a row refers only to earlier rows of its own block, so block by block gives the same elimination.
   (void)ip;
+  // The message of a pivot that cannot be reused is made on the heap: memory refused for it is this routine's
+  // allocation failure, with its trace, as is memory refused for its work vectors.
+  with_work_arrays(routine, [&] { eliminate_again(routine, n, icn, a, lenr, lenrl, idisp, w, iflag); });
 }
 
 void ma28bx(int n, int nz, std::span<float> a, int licn, std::span<const int> ivect, std::span<const int> jvect,
@@ -163,8 +192,14 @@ void ma28bx(int n, int nz, std::span<float> a, int licn, std::span<const int> iv
   (void)iw;
   if (ma28h.ndrop != 0) {
     iflag = -15;
-    qvtog('t', 0, {R"(\n Error return from MA28B with IFLAG %i.)"}, {-15}, status);
-    if (!status.failed()) qvtog('t', 0, {R"(\n %i entries dropped from structure by MA28A.)"}, {ma28h.ndrop}, status);
+    // The two lines are made on the heap: memory refused for them is this routine's allocation failure, with
+    // its trace.
+    with_work_arrays(routine, [&] {
+      qvtog('t', 0, {R"(\n Error return from MA28B with IFLAG %i.)"}, {-15}, status);
+      if (!status.failed()) {
+        qvtog('t', 0, {R"(\n %i entries dropped from structure by MA28A.)"}, {ma28h.ndrop}, status);
+      }
+    });
     routine.trace();
     return;
   }

@@ -2,6 +2,7 @@
 // routine's own allocation failure, with its report and its trace, and nothing escapes from the call.
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "frame/common/zgdebg.h"
@@ -418,6 +419,96 @@ TEST_F(LuWorkMemory, TheMa28RefactoriseReportsWorkMemoryItCannotHave) {
   refactorise();
   EXPECT_FALSE(status.failed()) << status.text();
   EXPECT_EQ(iflag, 0);
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The MA28 refactorise writes a message where it stops: a new value outside the range, above the diagonal
+// blocks or outside the pattern of the factors (ma28dx), a pivot that has become zero (ma30bx), an analyse that
+// dropped entries (ma28bx). Those messages are made on the heap. Every allocation of 1 to 512 bytes that such a
+// refactorise makes is refused in turn: each refusal is the failure of the routine that was writing or working,
+// "E-Insufficient memory" with its trace line once and the trace of MA28BX once, and nothing leaves the call.
+TEST_F(LuWorkMemory, EveryAllocationOfARefactoriseThatStopsWithAMessageIsItsOwnFailure) {
+  struct Case {
+    const char* what;
+    int n;
+    Entries analysed, refactorised;
+    bool dropped;
+    std::vector<std::string> inner;  // the routines that may fail under MA28BX
+  };
+  Entries lower;  // [2 0; 1 3], two blocks of one row
+  lower.rows = {1, 2, 2};
+  lower.columns = {1, 2, 1};
+  lower.values = {2.0f, 3.0f, 1.0f};
+  const auto with = [](Entries entries, int row, int column, float value) {
+    entries.rows.push_back(row);
+    entries.columns.push_back(column);
+    entries.values.push_back(value);
+    return entries;
+  };
+  Entries zero_pivot = lower;
+  zero_pivot.values[0] = 0.0f;
+  const std::vector<Case> cases = {
+      {"out of range", 2, lower, with(lower, 3, 2, 5.0f), false, {"MA28DX"}},
+      {"above the blocks", 2, lower, with(lower, 1, 2, 5.0f), false, {"MA28DX"}},
+      {"outside the pattern", 10, tridiagonal(10), with(tridiagonal(10), 1, 3, 5.0f), false, {"MA28DX"}},
+      {"zero pivot", 2, lower, zero_pivot, false, {"MA28DX", "MA30BX"}},
+      {"dropped entries", 2, lower, lower, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = c.n;
+    const int licn = 8 * c.refactorised.count() + 8 * n;
+    std::vector<float> a(licn), w(n);
+    std::vector<int> irn(licn), icn(licn), ikeep(5 * n), iw(8 * n);
+    int iflag = 99;
+    const auto refactorise = [&](std::size_t refused) {
+      status.clear();
+      bdma28();
+      bdma30();
+      bdmc19();
+      bdmc23();
+      std::ranges::copy(c.analysed.values, a.begin());
+      std::ranges::copy(c.analysed.rows, irn.begin());
+      std::ranges::copy(c.analysed.columns, icn.begin());
+      ma28ax(n, c.analysed.count(), a, licn, irn, licn, icn, 0.1f, ikeep, iw, w, iflag, status);
+      EXPECT_EQ(iflag, 0);
+      EXPECT_FALSE(status.failed()) << status.text();
+      if (c.dropped) ma28h.ndrop = 1;  // as after an analyse that dropped a fill-in value
+      std::ranges::copy(c.refactorised.values, a.begin());
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(refused, [&] {
+        ma28bx(n, c.refactorised.count(), a, licn, c.refactorised.rows, c.refactorised.columns, icn, ikeep, iw,
+               w, iflag, status);
+      });
+      return std::make_pair(refusal, take_terminal());
+    };
+    const auto [whole, written] = refactorise(0);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_LT(iflag, 0);
+    ASSERT_FALSE(written.empty());
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      const auto [refusal, said] = refactorise(size);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << said;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+      // One routine below MA28BX, or MA28BX alone, each traced once.
+      const std::vector<std::string> traced = traced_routines(said);
+      ASSERT_EQ(traced.size(), c.inner.empty() ? 1u : 2u) << said;
+      EXPECT_EQ(traced.back(), "MA28BX") << said;
+      if (!c.inner.empty()) {
+        EXPECT_THAT(c.inner, ::testing::Contains(traced.front())) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
 }
 
 }  // namespace
