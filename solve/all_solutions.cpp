@@ -1,7 +1,6 @@
 // Every right-hand-side column of a step solved with the one factorisation of the step.
 #include <span>
 
-#include "frame/allocation.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "modeldesc/modeldesc.h"

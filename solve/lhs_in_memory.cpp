@@ -5,7 +5,6 @@
 #include <array>
 
 #include "files/files.h"
-#include "frame/allocation.h"
 #include "frame/common/e2wk.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmemwf.h"

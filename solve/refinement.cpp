@@ -1,7 +1,6 @@
 // One solve with the factors of the step, improved by iterative refinement.
 #include <cmath>
 
-#include "frame/allocation.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmnz.h"
 #include "frame/common/zgpf1.h"
