@@ -36,8 +36,8 @@ void scale_rows(int calculation) {
   }
 }
 
-void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
-  const Routine routine("ZGS1C", status);
+void solve_columns(const Routine& routine, int calculation, bool transposed, bool scaled) {
+  Status& status = routine.status();
   const int n = dqinc1::totrow;
   const bool subtotals = dqinc5::nsubto > 0;
   float start = qvcpu();
@@ -85,13 +85,18 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
   if (zgpf1.report_cpu && subtotals) {
     routine.say(" [CPU time for solving all RH sides is %r seconds.]", qvcpu() - start);
   }
+}
+
+void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
+  const Routine routine("ZGS1C", status);
+  // The names of the columns, the context texts and the time reports are made on the heap: memory refused for
+  // any of them is this routine's allocation failure, with its trace.
+  with_work_arrays(routine, [&] { solve_columns(routine, calculation, transposed, scaled); });
   routine.trace();
 }
 
-}  // namespace
-
-void zgs3c(int pass, bool transposed, bool scaled, Status& status) {
-  const Routine routine("ZGS3C", status);
+void solve_column_sets(const Routine& routine, int pass, bool transposed, bool scaled) {
+  Status& status = routine.status();
   if (scaled) scale_rows(1);
   zgs1c(1, transposed, scaled, status);
   if (routine.failed()) return;
@@ -103,6 +108,15 @@ void zgs3c(int pass, bool transposed, bool scaled, Status& status) {
     if (routine.failed()) return;
     routine.say(c == 2 ? " (Second cumulative solution obtained.)" : " (Third cumulative solution obtained.)");
   }
+}
+
+}  // namespace
+
+void zgs3c(int pass, bool transposed, bool scaled, Status& status) {
+  const Routine routine("ZGS3C", status);
+  // Its lines are made on the heap: memory refused for one of them is this routine's allocation failure.
+  with_work_arrays(routine, [&] { solve_column_sets(routine, pass, transposed, scaled); });
+  routine.trace();
 }
 
 }  // namespace yarv

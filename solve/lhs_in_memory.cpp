@@ -241,7 +241,9 @@ void make_room(const Routine& routine, const OrganiseRequest& request) {
 void zgtzz1(std::string_view, int mmnz1, int mmnz, Status& status) {
   const Routine routine("ZGTZZ1", status);
   if (mmnz1 >= mmnz) return;
-  routine.say("  But MMNZ=%i and MMNZ1=%i.", mmnz, mmnz1);
+  // The line is made on the heap: memory refused for it is this routine's allocation failure, with its trace.
+  with_work_arrays(routine, [&] { routine.say("  But MMNZ=%i and MMNZ1=%i.", mmnz, mmnz1); });
+  if (routine.failed()) return;
   routine.internal_error("E-MMNZ1 less than MMNZ");
 }
 
@@ -253,15 +255,19 @@ void zgcmnz(const OrganiseRequest& request, Status& status) {
   const Routine routine("ZGCMNZ", status);
   const bool timed = zgmemwf::nzshm && request.cpu_report;
   const float start = timed ? qvcpu() : 0.0f;
-  if (zgmnz::eqnz > zgmnz::minmmnz) {
-    bring_back_overflow(routine, request);
-  } else {
-    make_room(routine, request);
-  }
-  if (status.failed()) return;
-  if (timed) {
-    routine.say("[CPU for %t is %r seconds.]", "putting nonzeros into memory (NZSHM case)", qvcpu() - start);
-  }
+  // Its messages, the records of the E2K file and the kept entries are made on the heap: memory refused for any
+  // of them is this routine's allocation failure, with its trace. The temporaries free themselves on the way out.
+  with_work_arrays(routine, [&] {
+    if (zgmnz::eqnz > zgmnz::minmmnz) {
+      bring_back_overflow(routine, request);
+    } else {
+      make_room(routine, request);
+    }
+    if (status.failed()) return;
+    if (timed) {
+      routine.say("[CPU for %t is %r seconds.]", "putting nonzeros into memory (NZSHM case)", qvcpu() - start);
+    }
+  });
   routine.trace();
 }
 

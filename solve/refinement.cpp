@@ -180,7 +180,10 @@ void accuracy_warnings(const Routine& routine, std::string_view column_name, std
 
 void refinement_accuracy_warnings(std::string_view column_name, std::span<const float> x, Status& status) {
   const Routine routine("M4828I", status);
-  accuracy_warnings(routine, column_name, x);
+  // The names of the components and the lines are made on the heap: memory refused for them is this routine's
+  // allocation failure, with its trace.
+  with_work_arrays(routine, [&] { accuracy_warnings(routine, column_name, x); });
+  routine.trace();
 }
 
 int solve_with_step_factors(int job, std::span<const float> rhs, std::span<float> x, bool transposed) {
@@ -223,17 +226,11 @@ void solve_and_refine(const Routine& routine, std::string_view column_name, std:
   accuracy_warnings(routine, column_name, x);
 }
 
-}  // namespace
-
-void m4828i(std::string_view column_name, std::span<const float> b, std::span<float> x, bool transposed,
-            Status& status) {
-  const Routine routine("M4828I", status);
-  if (!zgdebg::debg(kDebugCompareVariants)) {
-    solve_and_refine(routine, column_name, b, x, transposed);
-    return routine.trace();
-  }
-  // Debug switch 228: four variants of the refinement, each measured by its residual ratios; the last, with
-  // the switches of the variants cleared, stands.
+// Debug switch 228: four variants of the refinement, each measured by its residual ratios; the last, with the
+// switches of the variants cleared, stands.
+void compare_variants(const Routine& routine, std::string_view column_name, std::span<const float> b,
+                      std::span<float> x, bool transposed) {
+  Status& status = routine.status();
   zgdebg::debg(kDebugAbsoluteResiduals) = true;
   zgdebg::debg(kDebugErrorEstimates) = false;
   for (int variant = 1; variant <= 4; ++variant) {
@@ -257,6 +254,22 @@ void m4828i(std::string_view column_name, std::span<const float> b, std::span<fl
     }
   }
   zgdebg::debg(kDebugAbsoluteResiduals) = false;
+}
+
+}  // namespace
+
+void m4828i(std::string_view column_name, std::span<const float> b, std::span<float> x, bool transposed,
+            Status& status) {
+  const Routine routine("M4828I", status);
+  // Its reports, the names of the components it warns about and their lines are made on the heap: memory
+  // refused for any of them is this routine's allocation failure, with its trace.
+  with_work_arrays(routine, [&] {
+    if (zgdebg::debg(kDebugCompareVariants)) {
+      compare_variants(routine, column_name, b, x, transposed);
+    } else {
+      solve_and_refine(routine, column_name, b, x, transposed);
+    }
+  });
   routine.trace();
 }
 

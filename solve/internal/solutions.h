@@ -12,8 +12,8 @@ namespace yarv {
 // refinement or reports. Returns MA48C's INFO(1), which is 0 for MA28.
 int solve_with_step_factors(int job, std::span<const float> rhs, std::span<float> x, bool transposed);
 
-// Solves for b with the step's MA48 factors, into x, improving x by iterative refinement while the residual
-// ratios fall. Warns about components that were much larger during refinement than at its end.
+// Solves for b with the step's factors (MA48's or MA28's), into x, improving x by iterative refinement while the
+// residual ratios fall. Warns about components that were much larger during refinement than at its end.
 void m4828i(std::string_view column_name, std::span<const float> b, std::span<float> x, bool transposed,
             Status& status);
 

@@ -15,6 +15,7 @@
 #include "solve/internal/lhs_in_memory.h"
 #include "statements/statements.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -224,6 +225,75 @@ TEST_F(LhsInMemory, ATimeLineThatCannotBeWrittenIsTracedByTheRoutine) {
     e2wk.open = true;
     take_terminal();
   }
+}
+
+// The organisation makes its messages, the records of the E2K file and the entries it keeps on the heap. Each
+// allocation of it refused in turn, in each case (entries on the file, with and without the temporaries, with
+// and without simulating, and entries all in memory given more room), is either one it can do without (the
+// temporaries, whose entries then go to the file) or its own allocation failure, traced once under its name;
+// none comes out of it as std::bad_alloc.
+TEST_F(LhsInMemory, EveryAllocationOfTheOrganisationIsItsOwnFailure) {
+  const struct {
+    const char* what;
+    int entries;
+    bool simulating;
+    bool temporaries;
+  } cases[] = {{"entries on the file", 130, true, false},
+               {"entries on the file kept in temporaries", 130, true, true},
+               {"entries on the file, not simulating", 130, false, false},
+               {"entries in memory given room", 80, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int failed = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      reset_all_state();
+      status.clear();
+      zgmnz::allmnz2("p", 100, 100, 100, status);
+      e2wk.unit = open_unit("store.e2k", "new", "unformatted");
+      e2wk.open = true;
+      // Memory shared and CPU times reported, so that the time line is made as well.
+      zgmemwf::nzshm = true;
+      zgdebg::debg(125) = c.temporaries;
+      request.simulating = c.simulating;
+      request.cpu_report = true;
+      add_entries(c.entries);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgcmnz(request, status); });
+      const std::string shown = take_terminal();
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << shown;
+      if (!refusal.used) continue;
+      if (!status.failed()) {
+        EXPECT_EQ(order_in_store().size(), static_cast<std::size_t>(c.entries));
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGCMNZ)"), 1) << shown;
+    }
+    EXPECT_GT(failed, 0);
+  }
+}
+
+// The step check's line is made on the heap: each allocation of it refused in turn is the check's own
+// allocation failure, traced once under its name, and does not come out of it as std::bad_alloc. (What the
+// internal-error box after it makes is the box's, which leaves a refusal to a guarding caller.)
+TEST_F(LhsInMemory, EveryAllocationOfTheLineOfAFailedStepCheckIsItsOwnFailure) {
+  int failed = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgtzz1("zg", 99, 100, status); });
+    const std::string shown = take_terminal();
+    SCOPED_TRACE(size);
+    // Once the line is written, the refusal was the box's.
+    if (!refusal.used || shown.find("But MMNZ=100 and MMNZ1=99.") != std::string::npos) continue;
+    ++failed;
+    EXPECT_FALSE(refusal.thrown) << shown;
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGTZZ1)"), 1) << shown;
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace

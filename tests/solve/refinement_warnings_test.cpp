@@ -9,6 +9,7 @@
 #include "modeldesc/modeldesc.h"
 #include "solve/internal/solutions.h"
 #include "tests/support/nearly_full_log.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -160,6 +161,31 @@ TEST_F(RefinementWarnings, TheWarningsEndAtEachLineThatCannotBeWritten) {
     status.clear();
     describe_system();
   }
+}
+
+// The warnings make the names of the components and their lines on the heap: each allocation of them refused
+// in turn is the refinement's own allocation failure, traced once under its name, and none comes out of it as
+// std::bad_alloc.
+TEST_F(RefinementWarnings, EveryAllocationOfTheWarningsIsTheRefinementsOwnFailure) {
+  int failed = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    reset_all_state();
+    status.clear();
+    describe_system();
+    row(1, 0.2f, 3.5);    // x("e2")
+    row(12, 5.0f, 11.5);  // y("e2")
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { refinement_accuracy_warnings("Cumulative solution", x, status); });
+    const std::string shown = take_terminal();
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown) << shown;
+    if (!refusal.used || !status.failed()) continue;
+    ++failed;
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: M4828I)"), 1) << shown;
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace

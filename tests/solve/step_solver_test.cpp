@@ -2573,6 +2573,49 @@ TEST_F(StepSolver, EveryTimeReportOfTheRightHandSidesThatCannotBeWrittenIsTraced
   }
 }
 
+// Solving the right-hand sides makes the columns' names, the context texts of the arithmetic checks, its time
+// reports and the refinement's iteration reports on the heap. Each allocation of the solve of three columns
+// refused in turn is the allocation failure of the routine that made it, traced once through ZGS1C (when it
+// was made there) and ZGS3C; none comes out as std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfSolvingTheRightHandSidesIsTheFailureOfItsRoutine) {
+  int failed = 0;
+  int in_refinement = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    reset_all_state();
+    status.clear();
+    dqinc5::mmsbt = 2;
+    set_up();
+    solve_pass(1, 1);
+    ASSERT_FALSE(status.failed()) << status.text();
+    dqinc5::nsubto = 2;
+    zgpf1.report_cpu = zgpf1.warn_equations = true;
+    zgdebg::debg(7) = zgdebg::debg(10) = true;
+    for (int k = 1; k <= 3; ++k) {
+      for (int i = 1; i <= 3; ++i) dqinc5::cumcol(i, k) = -static_cast<float>(10 * k + i);
+    }
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgs3c(2, false, false, status); });
+    const std::string shown = take_terminal();
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown) << shown;
+    if (!refusal.used || !status.failed()) continue;
+    ++failed;
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGS3C)"), 1) << shown;
+    EXPECT_LE(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGS1C)"), 1) << shown;
+    EXPECT_LE(occurrences(shown, "(ERROR RETURN FROM ROUTINE: M4828I)"), 1) << shown;
+    // A refusal in the refinement is followed by ZGS1C's trace.
+    if (occurrences(shown, "(ERROR RETURN FROM ROUTINE: M4828I)") == 1) {
+      ++in_refinement;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGS1C)"), 1) << shown;
+    }
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(in_refinement, 0);
+  dqinc5::nsubto = 0;
+}
+
 // With the CPU option the time of an MA28 refactorisation is reported also when it fails, before the lines that
 // say the step is analysed afresh; a refactorisation that succeeds reports it as well.
 TEST_F(StepSolver, MA28RefactorisationReportsItsTimeWhetherOrNotItSucceeds) {
