@@ -73,8 +73,9 @@ bool can_write_file(int unit, std::string_view name, std::string_view type, Stat
   // connected the file (in its echo, say) leaves it connected: it is closed, as a sound test closes it, in
   // clean-up mode under the error, so that no empty file made for the test is left under the output's name.
   const std::string_view disposition = replaces ? "keep" : "delete";
+  const bool unit_was_free = connection(unit) == nullptr;
   const bool opened = opflpn(unit, name, replaces ? "wro" : "tmp", type, status);
-  if (opened || connection(unit) != nullptr) clseq(unit, disposition, status);
+  if (opened || (unit_was_free && connection(unit) != nullptr)) clseq(unit, disposition, status);
   routine.trace();
   return opened && !status.failed();
 }
