@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "frame/allocation.h"
 #include "frame/connection.h"
 #include "frame/file_names.h"
 #include "frame/io_reports.h"
@@ -111,9 +112,11 @@ void give_up_result(std::string_view temporary) {
 
 namespace {
 
+// The search for the result's unit compares names made in memory: it comes before the result is marked, so
+// that a lack of memory there leaves it pending, for the end of the run to give it up with the error.
 void commit(PendingResult& result, const Routine& routine) {
-  result.done = true;
   if (const int unit = unit_of_file(result.temporary); unit != 0) connection(unit)->flush();
+  result.done = true;
   if (std::rename(result.temporary.c_str(), result.name.c_str()) == 0) return;
   const int error_number = errno;
   if (error_number == ENOENT && !std::filesystem::exists(result.temporary)) return;  // deleted on purpose
@@ -125,11 +128,15 @@ void commit(PendingResult& result, const Routine& routine) {
 
 }  // namespace
 
+// A lack of memory is this routine's own allocation failure; the results that have not taken their names by
+// then are left pending.
 void commit_result_files(Status& status) {
   const Routine routine("COMMITRESULTFILES", status);
-  for (PendingResult& result : pending) {
-    if (!result.done && !result.retained) commit(result, routine);
-  }
+  with_work_arrays(routine, [&] {
+    for (PendingResult& result : pending) {
+      if (!result.done && !result.retained) commit(result, routine);
+    }
+  });
 }
 
 void keep_results_despite_failure() { kept_despite_failure = true; }

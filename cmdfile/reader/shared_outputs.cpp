@@ -372,25 +372,30 @@ std::vector<NamedOutput> outputs_of_command_file(const OutputContext& context) {
   return OutputList(context).collect();
 }
 
+// The list of the outputs, the paths compared and the message of a refusal are made in memory: no memory for
+// them is this routine's own allocation failure.
 void refuse_outputs_named_alike(const OutputContext& context, Status& status) {
   const Routine routine("CHECKOUTPUTNAMES", status);
   // A servant writes only the files that its master named for it, and the master has made this check.
   if (mslave::isslave) return;
-  const std::vector<NamedOutput> outputs = outputs_of_command_file(context);
-  for (std::size_t later = 1; later < outputs.size(); ++later) {
-    for (std::size_t earlier = 0; earlier < later; ++earlier) {
-      const NamedOutput& a = outputs[earlier];
-      const NamedOutput& b = outputs[later];
-      if (!same_file(a.name, b.name)) continue;
-      routine.say(R"(\n \%\% Will not create the file \b'%t'\n   since two outputs of this run would be that file:)",
-                  a.name);
-      routine.say(R"(   %t,\n     named by %t,)", a.what, a.named_by);
-      routine.say(R"(   and %t,\n     named by %t%t.)", b.what, b.named_by,
-                  a.name == b.name ? "" : concat(", as '", b.name, "'"));
-      routine.say(" You must change one of these names and rerun this.");
-      return routine.fail("E-Two outputs of the run would be one file");
+  with_work_arrays(routine, [&] {
+    const std::vector<NamedOutput> outputs = outputs_of_command_file(context);
+    for (std::size_t later = 1; later < outputs.size(); ++later) {
+      for (std::size_t earlier = 0; earlier < later; ++earlier) {
+        const NamedOutput& a = outputs[earlier];
+        const NamedOutput& b = outputs[later];
+        if (!same_file(a.name, b.name)) continue;
+        routine.say(
+            R"(\n \%\% Will not create the file \b'%t'\n   since two outputs of this run would be that file:)",
+            a.name);
+        routine.say(R"(   %t,\n     named by %t,)", a.what, a.named_by);
+        routine.say(R"(   and %t,\n     named by %t%t.)", b.what, b.named_by,
+                    a.name == b.name ? "" : concat(", as '", b.name, "'"));
+        routine.say(" You must change one of these names and rerun this.");
+        return routine.fail("E-Two outputs of the run would be one file");
+      }
     }
-  }
+  });
 }
 
 }  // namespace yarv

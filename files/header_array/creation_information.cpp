@@ -126,6 +126,8 @@ void show(const Creation& creation, const Routine& routine) {
 
 }  // namespace
 
+// The release and the date are texts made in memory, as are the records and the message made of them: no
+// memory for any of them is this routine's own allocation failure.
 void wrcref(int unit, std::string_view program, std::string_view file_type, Status& status) {
   const Routine routine("WRCREF", status);
   const bool header = iccheq(file_type, "header");
@@ -134,15 +136,17 @@ void wrcref(int unit, std::string_view program, std::string_view file_type, Stat
   if (!header && !unformatted && !formatted && !iccheq(file_type, "print")) {
     return routine.internal_error("E-UNEXPECTED FILE TYPE");
   }
-  const Creation creation{program, relinf(), qvtdc()};
-  if (header) return write_headers(unit, creation, routine);
-  if (unformatted) return write_records(unit, creation, routine);
-  if (formatted) return write_lines(unit, creation, routine);
-  routine.say_to(
-      'f', unit,
-      R"(\n ! This file was created %t by the program\x)"
-      R"(\n !  %t\n ! which accesses some of the routines in\x the Morvane software release\n !  %t\n)",
-      creation.date, creation.program, creation.release);
+  with_work_arrays(routine, [&] {
+    const Creation creation{program, relinf(), qvtdc()};
+    if (header) return write_headers(unit, creation, routine);
+    if (unformatted) return write_records(unit, creation, routine);
+    if (formatted) return write_lines(unit, creation, routine);
+    routine.say_to(
+        'f', unit,
+        R"(\n ! This file was created %t by the program\x)"
+        R"(\n !  %t\n ! which accesses some of the routines in\x the Morvane software release\n !  %t\n)",
+        creation.date, creation.program, creation.release);
+  });
   routine.trace();
 }
 

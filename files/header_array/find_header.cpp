@@ -184,14 +184,18 @@ void posfil(int unit, std::string_view header, Status& status) {
   }
 }
 
+// The list grows as the headers are read: no memory for it, or for a name in it, is this routine's own
+// allocation failure, and the list then holds the headers read before it, as after a failed read.
 std::vector<std::string> lsthd2(int unit, Status& status) {
   const Routine routine("LSTHD2", status);
   std::vector<std::string> headers;
   qvrew(unit, status);
   if (routine.failed()) return {};
-  while (const std::optional<FoundHeader> next = getnextheaderon4bfile(unit, true, status)) {
-    headers.push_back(next->header);
-  }
+  with_work_arrays(routine, [&] {
+    while (const std::optional<FoundHeader> next = getnextheaderon4bfile(unit, true, status)) {
+      headers.push_back(next->header);
+    }
+  });
   if (status.failed()) {
     routine.trace();
     return headers;

@@ -120,13 +120,15 @@ int hahmd0(int unit, Status& status) {
   return total;
 }
 
-// The description, as in hahmd7.
+// The description, as in hahmd7. It is handed back as it was found, not copied: a copy of its long name would
+// be memory asked for past the guard.
 std::optional<Description> fndarr(int unit, std::string_view header, Status& status) {
   const Routine routine("FNDARR", status);
   std::optional<Description> description;
   with_work_arrays(routine, [&] { description = found_array(unit, header, routine); });
   routine.trace();
-  return routine.failed() ? std::nullopt : description;
+  if (routine.failed()) return std::nullopt;
+  return description;
 }
 
 // The report of a count that the file cannot hold, which names the file, is made in memory: a lack of memory

@@ -44,27 +44,40 @@ void copy_lines(int source, int target, const Routine& routine) {
 // for it.
 bool qvflexst(std::string_view name) { return qvjobs::qvfileexists(trimmed(name)); }
 
+// The names compared with the run's files and the message of a refusal are made in memory: no memory for them
+// is this routine's own allocation failure. The opening and the close report their own.
 bool can_write_file(int unit, std::string_view name, std::string_view type, Status& status) {
   const Routine routine("QVCWFL", status);
-  // A file that the run reads, or has open (its LOG, say), is no place for an output: that is said as such,
-  // rather than left to the failure of an opening that would replace nothing.
-  const int open_on = unit_of_file(trimmed(name));
-  std::string_view role = role_as_input(name);
-  std::string_view reason = "E-Output file would replace an input file";
-  if (role.empty() && open_on != 0) {
-    const bool log = qvlog().mode != 'n' && open_on == qvlog().unit;
-    role = log ? "the LOG file of this run" : "a file that this run has open";
-    reason = log ? "E-Output file would replace the LOG file" : "E-Output file would replace a file of this run";
-  }
-  if (!role.empty()) {
-    routine.say(R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", trimmed(name), role);
-    routine.fail(reason);
-    return false;
-  }
-  const bool replaces = qvflexst(name);
-  if (!opflpn(unit, name, replaces ? "wro" : "tmp", type, status)) return false;
-  clseq(unit, replaces ? "keep" : "delete", status);
-  return !status.failed();
+  bool replaces = false;
+  bool refused = true;
+  with_work_arrays(routine, [&] {
+    // A file that the run reads, or has open (its LOG, say), is no place for an output: that is said as such,
+    // rather than left to the failure of an opening that would replace nothing.
+    const int open_on = unit_of_file(trimmed(name));
+    std::string_view role = role_as_input(name);
+    std::string_view reason = "E-Output file would replace an input file";
+    if (role.empty() && open_on != 0) {
+      const bool log = qvlog().mode != 'n' && open_on == qvlog().unit;
+      role = log ? "the LOG file of this run" : "a file that this run has open";
+      reason = log ? "E-Output file would replace the LOG file" : "E-Output file would replace a file of this run";
+    }
+    if (!role.empty()) {
+      routine.say(R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", trimmed(name), role);
+      return routine.fail(reason);
+    }
+    replaces = qvflexst(name);
+    refused = false;
+  });
+  if (refused) return false;
+  // A failed opening or close is traced here too, as a refusal is. An opening that failed after it had
+  // connected the file (in its echo, say) leaves it connected: it is closed, as a sound test closes it, in
+  // clean-up mode under the error, so that no empty file made for the test is left under the output's name.
+  const std::string_view disposition = replaces ? "keep" : "delete";
+  const bool unit_was_free = connection(unit) == nullptr;
+  const bool opened = opflpn(unit, name, replaces ? "wro" : "tmp", type, status);
+  if (opened || (unit_was_free && connection(unit) != nullptr)) clseq(unit, disposition, status);
+  routine.trace();
+  return opened && !status.failed();
 }
 
 namespace {

@@ -236,6 +236,9 @@ void refuse_lost_run_file(const Routine& routine, std::string_view name, bool cr
 // opseq2: opseq2 belongs to the run frame, which knows nothing of record formats, and the test gives the same
 // answer every time for the same file. Every existing binary file that the user gives the run comes through
 // here; the other callers of opseq2 open text files, direct-access work files or files that this program wrote.
+// As opseq2 does, and for its reason (frame/open_close.cpp), it leaves a lack of memory for its texts to go up as
+// std::bad_alloc to its caller's guard of its work memory: its callers open files on the way out after an error
+// as well (the Finished marker of a servant), to which a report made here would add.
 bool opseq(int unit, std::string_view name, std::string_view status_word, std::string_view form,
            int requested_record_length, Status& status) {
   const Routine routine("OPSEQ ", status);

@@ -168,11 +168,17 @@ TEST_F(HeaderTransfer, ANewFileThatCannotBeOpenedLeavesTheFormOfTheWritingUnitAl
 
 // The list of the headers to copy, one named header's too, is the transfer's own memory: without it the
 // transfer fails with its report and its trace, not by an exception out of it, and copies nothing. Both files
-// are open from a first transfer, so the list is the one thing of that size that the second asks for.
+// are open from a first transfer, so the list is the one thing of that size that the second asks for. The list of
+// all the headers of the file is made by the lister, which reports the lack of memory as its own, traced up
+// through the transfer.
 TEST_F(HeaderTransfer, AListOfHeadersThatCannotBeHadEndsTheTransferInOrder) {
   switches.echo = false;
   ASSERT_EQ(transfer("FREE", kInput, kOutput), "") << terminal();
-  for (const std::string_view header : {"SETS", " % r"}) {
+  const std::pair<std::string_view, std::string_view> headers_and_traces[] = {
+      {"SETS", "(ERROR RETURN FROM ROUTINE: ZGTRHD)\n   (E-Insufficient memory)"},
+      {" % r",
+       "(ERROR RETURN FROM ROUTINE: LSTHD2)\n   (E-Insufficient memory)\n   (ERROR RETURN FROM ROUTINE: ZGTRHD)"}};
+  for (const auto& [header, trace] : headers_and_traces) {
     SCOPED_TRACE(header);
     status.clear();
     SetContext context = statements(
@@ -186,7 +192,8 @@ TEST_F(HeaderTransfer, AListOfHeadersThatCannotBeHadEndsTheTransferInOrder) {
     EXPECT_EQ(status.text(), "E-Insufficient memory");
     const std::string shown = terminal();
     EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
-    EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGTRHD)\n   (E-Insufficient memory)"));
+    EXPECT_THAT(shown, HasSubstr(std::string(trace)));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGTRHD)"), 1) << shown;
   }
   status.clear();
   EXPECT_THAT(headers_of("file2.har"), ElementsAre("OLD", "FREE"));

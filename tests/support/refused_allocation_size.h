@@ -7,6 +7,7 @@
 
 namespace allocations {
 extern std::atomic<std::size_t> refused_size;
+extern std::atomic<std::size_t> let_through;  // requests of the refused size that are let through first
 
 // What came of a call run with one allocation refused: whether the call made that allocation, and whether
 // std::bad_alloc came out of it.
@@ -15,10 +16,12 @@ struct Refusal {
   bool thrown = false;
 };
 
-// Runs `call` with the next allocation of `size` bytes refused. The refusal is taken back afterwards, whether or
-// not the call made that allocation.
+// Runs `call` with the next allocation of `size` bytes refused, or the one after the first `passed` of that
+// size: a request whose size an earlier one of the call shares is reached so. The refusal is taken back
+// afterwards, whether or not the call made that allocation.
 template <class Call>
-Refusal refuse_allocation(std::size_t size, Call call) {
+Refusal refuse_allocation(std::size_t size, Call call, std::size_t passed = 0) {
+  let_through = passed;
   refused_size = size;
   Refusal refusal;
   try {
@@ -28,6 +31,7 @@ Refusal refuse_allocation(std::size_t size, Call call) {
   }
   refusal.used = refused_size == 0;
   refused_size = 0;
+  let_through = 0;
   return refusal;
 }
 
