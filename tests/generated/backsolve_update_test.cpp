@@ -699,6 +699,28 @@ TEST_F(SolutionGroups, UpdatesOverNoProducersComputeNothingAndStillEnd) {
   EXPECT_TRUE(take_trace().empty());
 }
 
+// Without regions every coefficient of group 30 has no element: none is computed, yet each update still takes
+// its one statement's records, hands its empty arrays on to form the new values and ends without a fault.
+TEST_F(SolutionGroups, TheUpdatesOfGroup30OverNoRegionsComputeNothingAndStillEnd) {
+  make_model();
+  resize_sets({{REGIONS, 0}});
+  for (const StorageCatalogue catalogue : {coefficient_arrays, variable_arrays, update_arrays}) {
+    release_all(catalogue);
+    for (const StoredArray& array : catalogue) array.allocate(status);
+  }
+  ASSERT_TRUE(status.blank()) << terminal();
+  int consumed = 0;
+  for (const Update& entry : solution_step::group30) {
+    ASSERT_EQ(find_array(update_arrays, entry.csno)->view().reals.size(), 0u) << entry.coefficient;
+    update_coefficient(entry, context, status);
+    EXPECT_TRUE(status.blank()) << entry.coefficient << terminal();
+    ++consumed;
+  }
+  EXPECT_EQ(consumed, 15);
+  EXPECT_EQ(blocks_consumed(), consumed);
+  EXPECT_TRUE(take_trace().empty());
+}
+
 // The savings' utilities change by the difference of a quantity and the population, the savings first, in percent
 // of their own value: equal terms leave them alone, a difference of 100 doubles them and one of -100 takes them
 // to 0, so a swapped pair of terms shows. Every region has its own values.
