@@ -36,8 +36,8 @@ void scale_rows(int calculation) {
   }
 }
 
-void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
-  const Routine routine("ZGS1C", status);
+void solve_columns(const Routine& routine, int calculation, bool transposed, bool scaled) {
+  Status& status = routine.status();
   const int n = dqinc1::totrow;
   const bool subtotals = dqinc5::nsubto > 0;
   float start = qvcpu();
@@ -85,6 +85,14 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
   if (zgpf1.report_cpu && subtotals) {
     routine.say(" [CPU time for solving all RH sides is %r seconds.]", qvcpu() - start);
   }
+}
+
+// The names of the columns, the texts of the arithmetic checks and the lines of the reports are made on the
+// heap: memory refused for one of them is this routine's allocation failure, with its trace line, and not an
+// exception past it.
+void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
+  const Routine routine("ZGS1C", status);
+  with_work_arrays(routine, [&] { solve_columns(routine, calculation, transposed, scaled); });
   routine.trace();
 }
 
@@ -92,17 +100,20 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
 
 void zgs3c(int pass, bool transposed, bool scaled, Status& status) {
   const Routine routine("ZGS3C", status);
-  if (scaled) scale_rows(1);
-  zgs1c(1, transposed, scaled, status);
-  if (routine.failed()) return;
-  routine.say(" (Cumulative solution obtained.)");
-  if (routine.failed() || pass != 1 || zgpf1.kmstsl != 1) return;
-  for (int c = 2; c <= zgpf1.nmstsl && !routine.failed(); ++c) {
-    if (scaled) scale_rows(c);
-    zgs1c(c, transposed, scaled, status);
+  // Its reports of the solutions obtained are lines made on the heap, as in zgs1c.
+  with_work_arrays(routine, [&] {
+    if (scaled) scale_rows(1);
+    zgs1c(1, transposed, scaled, status);
     if (routine.failed()) return;
-    routine.say(c == 2 ? " (Second cumulative solution obtained.)" : " (Third cumulative solution obtained.)");
-  }
+    routine.say(" (Cumulative solution obtained.)");
+    if (routine.failed() || pass != 1 || zgpf1.kmstsl != 1) return;
+    for (int c = 2; c <= zgpf1.nmstsl && !routine.failed(); ++c) {
+      if (scaled) scale_rows(c);
+      zgs1c(c, transposed, scaled, status);
+      if (routine.failed()) return;
+      routine.say(c == 2 ? " (Second cumulative solution obtained.)" : " (Third cumulative solution obtained.)");
+    }
+  });
 }
 
 }  // namespace yarv

@@ -3515,5 +3515,42 @@ TEST_F(StepSolver, EveryAllocationOfTheLuWorkIsAnAllocationFailureOfTheAnalysisO
   EXPECT_GT(analysis_failed, 0);
 }
 
+// The solutions of a step are named and reported in texts and lines made on the heap. Each allocation of the
+// solve refused in turn is an allocation failure of the solve of one column, traced through it and then the
+// solve of all, or of the solve of all alone; nothing comes out of it as std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfTheSolutionsIsAnAllocationFailureOfTheirSolve) {
+  int failed = 0;
+  int column_failed = 0;
+  for (std::size_t size = 0; size <= 512; ++size) {
+    reset_all_state();
+    status.clear();
+    set_up();
+    zgpf1.report_cpu = true;
+    solve_pass(1, 1);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgs3c(1, false, false, status); });
+    const std::string shown = take_terminal();
+    SCOPED_TRACE(size);
+    if (size == 0) {
+      ASSERT_FALSE(status.failed()) << status.text();
+      ASSERT_THAT(shown, HasSubstr("(Cumulative solution obtained.)"));
+      continue;
+    }
+    EXPECT_FALSE(refusal.thrown);
+    if (!refusal.used || !status.failed()) continue;
+    ++failed;
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGS3C)"), 1) << shown;
+    const int in_column = occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGS1C)");
+    EXPECT_LE(in_column, 1) << shown;
+    column_failed += in_column;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(column_failed, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test
