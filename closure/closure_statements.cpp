@@ -305,10 +305,8 @@ bool report_unspecified(const Routine& routine) {
   return any;
 }
 
-}  // namespace
-
-void enincf(bool modify, Status& status) {
-  const Routine routine("ENINCF", status);
+void apply_closure_statements(bool modify, const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   const std::int64_t total = total_components();
   std::span<char> status_list = dqinc5::sbset1.slice(1, dqinc5::sbset1.size());
@@ -345,6 +343,16 @@ void enincf(bool modify, Status& status) {
         dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
   if (routine.failed()) return;
   routine.say("(Finished specifying closure.)");
+}
+
+}  // namespace
+
+// The words of the statements, the lists of the components and the lines of the reports are made on the heap:
+// memory refused for one of them is this routine's allocation failure, with its trace line, and not an
+// exception past it.
+void enincf(bool modify, Status& status) {
+  const Routine routine("ENINCF", status);
+  with_work_arrays(routine, [&] { apply_closure_statements(modify, routine); });
   routine.trace();
 }
 
