@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "closure/model_headers.h"
@@ -124,22 +125,28 @@ void zgoreq(Status& status) {
   EquationsMatrixFindings found;
   // VCTP and the checksums are written with the matrix, under its rule that a failed write deletes the file,
   // and the file counts as complete only after them, so that none is kept without them; a file kept for a
-  // row without entries has them too.
+  // row without entries has them too. Memory refused for the lines, texts and lists of that writing is this
+  // routine's allocation failure, under the same rule: reported in the writing's status, it is traced below
+  // once, and the unfinished file is deleted.
   {
     Status inner;
     const Routine writing("ZGOREQ", inner);
-    writing.say(" (Writing the Equations file.)");
-    writing.say(R"(\nIn the coefficient matrix for all the equations\x\n total number of rows is %i,)", rows);
-    writing.say(R"( total number of columns is %i, and\x\n total number of nonzero entries is %i.)", columns,
-                nonzeros);
-    if (!inner.failed()) found = eqrcz2_equations(rows, columns, inner);
-    if (!inner.failed()) wreq4(unit, write_type, rows, columns, nonzeros, inner);
-    // The letters are written from the table itself, so that a lack of memory for a copy cannot end the
-    // writer past its report and the deletion of the unfinished file.
-    if (!inner.failed()) wrvctp(unit, write_type, 'c', cvctp.slice(1, numcvc), inner);
-    // Last, so that a later run can tell a damaged file from a sound one.
-    if (!inner.failed()) write_header_checksums(unit, inner);
-    if (!inner.failed()) qviefn(0, unit, "Equations file is", inner);
+    try {
+      writing.say(" (Writing the Equations file.)");
+      writing.say(R"(\nIn the coefficient matrix for all the equations\x\n total number of rows is %i,)", rows);
+      writing.say(R"( total number of columns is %i, and\x\n total number of nonzero entries is %i.)", columns,
+                  nonzeros);
+      if (!inner.failed()) found = eqrcz2_equations(rows, columns, inner);
+      if (!inner.failed()) wreq4(unit, write_type, rows, columns, nonzeros, inner);
+      // The letters are written from the table itself, so that a lack of memory for a copy cannot end the
+      // writer past its report and the deletion of the unfinished file.
+      if (!inner.failed()) wrvctp(unit, write_type, 'c', cvctp.slice(1, numcvc), inner);
+      // Last, so that a later run can tell a damaged file from a sound one.
+      if (!inner.failed()) write_header_checksums(unit, inner);
+      if (!inner.failed()) qviefn(0, unit, "Equations file is", inner);
+    } catch (const std::bad_alloc&) {
+      if (!inner.failed()) qvaerr(iostat::allocation_failed, inner);
+    }
     if (inner.failed()) {
       status = inner;
       routine.trace();
@@ -147,18 +154,22 @@ void zgoreq(Status& status) {
       clseq(unit, "delete", closing);
       zglg1.equations_open = false;
       // Said only when the file has gone: a close that fails has said why instead.
-      qvtog('t', 0, {" (Equations file deleted.)"}, {}, closing);
+      write_as_memory_allows([&] { qvtog('t', 0, {" (Equations file deleted.)"}, {}, closing); });
       return;
     }
   }
   zglg1.equations_complete = true;
   if (!found.row_without_entries) return;
-  routine.say(
-      R"(\n \%\% Because all entries in one or more rows of %s\x   are zero (see the earlier message to check which rows),)",
-      "the Equations file");
-  routine.say(
-      R"(   this file cannot be used for simulations.\n  However\x the Equations file will be kept to assist you in\n%s)",
-      "   remedying this problem.");
+  // The lines of the report are made on the heap: memory refused for one of them is this routine's allocation
+  // failure; the file is complete and kept, as with the report.
+  with_work_arrays(routine, [&] {
+    routine.say(
+        R"(\n \%\% Because all entries in one or more rows of %s\x   are zero (see the earlier message to check which rows),)",
+        "the Equations file");
+    routine.say(
+        R"(   this file cannot be used for simulations.\n  However\x the Equations file will be kept to assist you in\n%s)",
+        "   remedying this problem.");
+  });
   if (!routine.failed()) routine.fail("E-One row is zero");
 }
 
