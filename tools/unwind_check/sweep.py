@@ -31,6 +31,7 @@ PASS_IT_UP = {
     "QVTOG": "frame/formatter.cpp (the memory of a message)",
     "QVTOW": "frame/formatter.cpp (the memory of a message)",
     "OPSEQ2": "frame/open_close.cpp (opseq2)",
+    "ZGPROG": "driver/run_driver.cpp (carry_out)",
 }
 
 
