@@ -376,8 +376,6 @@ void keep_closure_so_far(Status& status) {
           dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
 }
 
-// The main program is the one caller of zgen and of enini, and they take no caller code: there is no code to
-// refuse ("E-Unexpected CALLER: ").
 namespace {
 
 void choose_environment(const RunOptions& options, std::string_view creation, const Routine& routine) {
@@ -422,6 +420,8 @@ void choose_environment(const RunOptions& options, std::string_view creation, co
 
 }  // namespace
 
+// The main program is the one caller of zgen and of enini, and they take no caller code: there is no code to
+// refuse ("E-Unexpected CALLER: ").
 // The lines of its reports are made on the heap: memory refused for one of them is this routine's allocation
 // failure, with its trace line, and not an exception past it.
 void zgen(const RunOptions& options, const SimulationSetup&, std::string_view creation, Status& status) {
