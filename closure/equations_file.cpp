@@ -133,9 +133,10 @@ void zgoreq(Status& status) {
     const Routine writing("ZGOREQ", inner);
     try {
       writing.say(" (Writing the Equations file.)");
-      writing.say(R"(\nIn the coefficient matrix for all the equations\x\n total number of rows is %i,)", rows);
-      writing.say(R"( total number of columns is %i, and\x\n total number of nonzero entries is %i.)", columns,
-                  nonzeros);
+      writing.say(R"(\nIn the coefficient matrix for all the equations\x\n total number of rows is %i,)",
+                  rows);
+      writing.say(R"( total number of columns is %i, and\x\n total number of nonzero entries is %i.)",
+                  columns, nonzeros);
       if (!inner.failed()) found = eqrcz2_equations(rows, columns, inner);
       if (!inner.failed()) wreq4(unit, write_type, rows, columns, nonzeros, inner);
       // The letters are written from the table itself, so that a lack of memory for a copy cannot end the

@@ -111,7 +111,8 @@ void zgs3c(int pass, bool transposed, bool scaled, Status& status) {
       if (scaled) scale_rows(c);
       zgs1c(c, transposed, scaled, status);
       if (routine.failed()) return;
-      routine.say(c == 2 ? " (Second cumulative solution obtained.)" : " (Third cumulative solution obtained.)");
+      routine.say(c == 2 ? " (Second cumulative solution obtained.)"
+                         : " (Third cumulative solution obtained.)");
     }
   });
 }

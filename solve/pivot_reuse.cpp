@@ -564,7 +564,8 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   const Routine close("ZGSIM3CL", status);
   ReuseDecision decision;
   with_work_arrays(routine, [&] {
-    decision = compare_with_kept_pivots(routine, {.prepare = prepare, .close = close}, request, lhsnz, lhsnz1);
+    decision =
+        compare_with_kept_pivots(routine, {.prepare = prepare, .close = close}, request, lhsnz, lhsnz1);
   });
   return decision;
 }

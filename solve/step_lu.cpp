@@ -374,7 +374,8 @@ namespace {
 // The LU work of factorise_step, whose analysis stage reports under its own trace name: the messages and the
 // lists of that stage are made on the heap, and memory refused for one of them is the analysis' allocation
 // failure, with its trace line, then the step solver's.
-LuOutcome factorise(const Routine& routine, const Routine& analysis, LuStep& step, const ReuseDecision& decision) {
+LuOutcome factorise(const Routine& routine, const Routine& analysis, LuStep& step,
+                    const ReuseDecision& decision) {
   Status& status = routine.status();
   const auto in_analysis = [&analysis](auto work) { with_work_arrays(analysis, work); };
   const int n = step.n;
@@ -572,8 +573,8 @@ LuOutcome factorise(const Routine& routine, const Routine& analysis, LuStep& ste
 
 LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecision& decision) {
   const Routine analysis("ZGSIM5", routine.status());
-  // The rest of the LU work is the step solver's: memory refused for its messages, texts and lists is the step
-  // solver's allocation failure, reported here, before it could pass the analysis' name on its way out.
+  // The rest of the LU work is the step solver's: memory refused for its messages, texts and lists is the
+  // step solver's allocation failure, reported here, before it could pass the analysis' name on its way out.
   LuOutcome outcome = LuOutcome::factorised;
   with_work_arrays(routine, [&] { outcome = factorise(routine, analysis, step, decision); });
   return outcome;

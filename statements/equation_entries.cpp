@@ -106,8 +106,8 @@ void zgnztl(NonzeroCount count, Status& status) {
   if (!routine.failed()) routine.fail("E-MMNZ too large");
 }
 
-// The counts of nonzeros are lines made on the heap: memory refused for one is the routine's allocation failure,
-// with its trace line, not an exception past it.
+// The counts of nonzeros are lines made on the heap: memory refused for one is the routine's allocation
+// failure, with its trace line, not an exception past it.
 void zbecnz(int count, Status& status) {
   const Routine routine("ZBECNZ", status);
   with_work_arrays(routine, [&] { routine.say("    (Number of nonzeros is %i.)", count); });

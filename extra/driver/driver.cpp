@@ -232,9 +232,9 @@ bool check_extra_statements(bool extras_allowed, int& numds, int eltun, const Ro
 
 }  // namespace
 
-// The lines of the reports, the texts of the statements and the lists of their work are made on the heap: memory
-// refused for one of them is this routine's allocation failure, with its trace line, and not an exception past
-// it. The INF work file is then deleted, as on the routine's other ways out after a failure.
+// The lines of the reports, the texts of the statements and the lists of their work are made on the heap:
+// memory refused for one of them is this routine's allocation failure, with its trace line, and not an
+// exception past it. The INF work file is then deleted, as on the routine's other ways out after a failure.
 bool zgpeac(bool extras_allowed, int& numds, int eltun, Status& status) {
   const Routine routine("ZGPEAC", status);
   bool written = false;

@@ -936,10 +936,10 @@ TEST(EquationsFile, AFileOfAnotherModelIsRefusedSayingWhatDiffers) {
 namespace yarv::test {
 namespace {
 
-// The writing of the Equations matrix makes its lines, texts and lists on the heap, and so does the report of a
-// row without entries. Each allocation of the writer refused in turn is an allocation failure, traced once by
-// the writer when it came in its own work (the model information before it is its caller's to trace): in the
-// writing of the matrix the unfinished file is deleted, in the report after it the complete file is kept.
+// The writing of the Equations matrix makes its lines, texts and lists on the heap, and so does the report of
+// a row without entries. Each allocation of the writer refused in turn is an allocation failure, traced once
+// by the writer when it came in its own work (the model information before it is its caller's to trace): in
+// the writing of the matrix the unfinished file is deleted, in the report after it the complete file is kept.
 // Nothing comes out of the writer as std::bad_alloc.
 TEST(EquationsFile, EveryAllocationOfTheWriterIsItsAllocationFailureWithTheFileInOrder) {
   const struct {

@@ -1,5 +1,5 @@
-// The "start with" statements are read as words made on the heap, and their report is a line made there: memory
-// refused for one of them is the reader's allocation failure, traced once, and not an exception out of it.
+// The "start with" statements are read as words made on the heap, and their report is a line made there:
+// memory refused for one of them is the reader's allocation failure, traced once, not an exception out of it.
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgstmnz.h"
 #include "tests/cmdfile/command_run.h"

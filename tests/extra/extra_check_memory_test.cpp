@@ -18,7 +18,8 @@ namespace {
 // The INF work files left in the folder of the run.
 int work_files_left() {
   int left = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) left += entry.path().extension() == ".inx";
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    left += entry.path().extension() == ".inx";
   return left;
 }
 

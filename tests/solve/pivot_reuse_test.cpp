@@ -580,8 +580,8 @@ TEST_F(PivotReuse, EveryAllocationOfTheComparisonIsAnAllocationFailureOfItOrOfIt
       ASSERT_FALSE(status.failed()) << status.text();
       take_terminal();
       const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
-        zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = true, .modify_option = ""}, lhsnz,
-               lhsnz1, status);
+        zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = true, .modify_option = ""},
+               lhsnz, lhsnz1, status);
       });
       const std::string shown = take_terminal();
       SCOPED_TRACE(size);

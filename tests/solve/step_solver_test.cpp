@@ -3464,8 +3464,8 @@ namespace {
 
 // The messages, texts and lists of the LU work of a step are made on the heap, with the CPU reports of its
 // stages. Each allocation refused in turn is an allocation failure: that of the analysis, traced through its
-// own name and then the step solver's, or that of the step solver's own part of the work, traced once; nothing
-// comes out of the LU work as std::bad_alloc.
+// own name and then the step solver's, or that of the step solver's own part of the work, traced once;
+// nothing comes out of the LU work as std::bad_alloc.
 TEST_F(StepSolver, EveryAllocationOfTheLuWorkIsAnAllocationFailureOfTheAnalysisOrOfTheStep) {
   const std::vector<SystemEntry> by_columns{{1, 1, 2.0f}, {2, 1, 1.0f}, {1, 2, 1.0f}, {2, 2, 3.0f},
                                             {3, 2, 1.0f}, {2, 3, 1.0f}, {3, 3, 4.0f}};
@@ -3484,7 +3484,8 @@ TEST_F(StepSolver, EveryAllocationOfTheLuWorkIsAnAllocationFailureOfTheAnalysisO
       zgmnz::eqrow(k) = entry.row;
       zgmnz::eqcol(k) = entry.column;
     }
-    for (const auto& [column, start] : {std::pair{1, 1}, {2, 3}, {3, 6}, {4, 8}}) dqinc5::colptr(column) = start;
+    for (const auto& [column, start] : {std::pair{1, 1}, {2, 3}, {3, 6}, {4, 8}})
+      dqinc5::colptr(column) = start;
     ma48i(zgsim_state::cntl, zgsim_state::icntl);
     take_terminal();
     const Routine routine("ZGSIM", status);
