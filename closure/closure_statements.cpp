@@ -344,7 +344,6 @@ void apply_closure_statements(bool modify, const Routine& routine) {
         dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
   if (routine.failed()) return;
   routine.say("(Finished specifying closure.)");
-  routine.trace();
 }
 
 }  // namespace

@@ -13,10 +13,8 @@ std::string component_text(int variable, int component, Status& status) {
                 status);
 }
 
-}  // namespace
-
-ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
-  const Routine routine("CAI1V2", status);
+ChoiceResult choose_components(const ComponentChoice& choice, const Routine& routine) {
+  Status& status = routine.status();
   ChoiceResult result;
   // The choice of all or some components is a flag and the report lines are always 80 wide, so only the
   // length of the status given is left to check: it must fit in one report line.
@@ -179,6 +177,17 @@ ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
   }
   if (routine.failed()) return result;
   result.done = true;
+  return result;
+}
+
+}  // namespace
+
+// The names and texts of the components and the lines of the reports are made on the heap: memory refused for
+// one of them is this routine's allocation failure, with its trace line, and not an exception past it.
+ChoiceResult cai1v2(const ComponentChoice& choice, Status& status) {
+  const Routine routine("CAI1V2", status);
+  ChoiceResult result;
+  with_work_arrays(routine, [&] { result = choose_components(choice, routine); });
   return result;
 }
 

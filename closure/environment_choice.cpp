@@ -124,8 +124,8 @@ bool give_up(const Routine& routine) {
 
 // Without a Command file: the start menu and the decision on the closure found, which the user may take,
 // modify at the terminal or replace by one chosen variable by variable.
-ClosureSource enini_at_terminal(bool lu_allowed, std::string_view creation, Status& status) {
-  const Routine routine("ENINI ", status);
+ClosureSource enini_at_terminal(bool lu_allowed, std::string_view creation, const Routine& routine) {
+  Status& status = routine.status();
   ClosureSource source;
   while (true) {
     routine.say(R"(\nHow do you want to start specifying your closure ?)");
@@ -215,8 +215,8 @@ ClosureSource enini_at_terminal(bool lu_allowed, std::string_view creation, Stat
 }
 
 // The closure from the Command file: its closure statements, or a closure on a file that they may modify.
-ClosureSource enini(bool lu_allowed, std::string_view creation, Status& status) {
-  const Routine routine("ENINI ", status);
+ClosureSource choose_closure(bool lu_allowed, std::string_view creation, const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   // No LU decomposition is to be read until a source of the closure asks for it: a closure from the closure
   // statements alone leaves the flag clear.
@@ -229,7 +229,7 @@ ClosureSource enini(bool lu_allowed, std::string_view creation, Status& status) 
     colbfc(v) = static_cast<int>(before);
     before += cvcncp(v);
   }
-  if (!qvcmdf()) return enini_at_terminal(lu_allowed, creation, status);
+  if (!qvcmdf()) return enini_at_terminal(lu_allowed, creation, routine);
   // The helpers report their failures under this routine's name.
   ClosureSource source = closure_source(lu_allowed, status);
   if (status.failed()) return source;
@@ -261,6 +261,16 @@ ClosureSource enini(bool lu_allowed, std::string_view creation, Status& status) 
                 total - totrow);
   }
   if (!routine.failed()) routine.fail("E - Error in batch mode");
+  return source;
+}
+
+// The lines of the reports and menus, the texts of the statements and the lists of the choice are made on the
+// heap: memory refused for one of them is this routine's allocation failure, with its trace line, and not an
+// exception past it.
+ClosureSource enini(bool lu_allowed, std::string_view creation, Status& status) {
+  const Routine routine("ENINI ", status);
+  ClosureSource source;
+  with_work_arrays(routine, [&] { source = choose_closure(lu_allowed, creation, routine); });
   return source;
 }
 
@@ -366,10 +376,10 @@ void keep_closure_so_far(Status& status) {
           dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", dqinc5::tndlst, status);
 }
 
-// The main program is the one caller of zgen and of enini, and they take no caller code: there is no code to
-// refuse ("E-Unexpected CALLER: ").
-void zgen(const RunOptions& options, const SimulationSetup&, std::string_view creation, Status& status) {
-  const Routine routine("ZGEN  ", status);
+namespace {
+
+void choose_environment(const RunOptions& options, std::string_view creation, const Routine& routine) {
+  Status& status = routine.status();
   using namespace closure_internal;
   // The default suffixes of Solution, Environment and LU files are looked up where a name of such a file is
   // settled, not here first: the table holds all three, so the lookup cannot fail, and nothing is to be had
@@ -406,6 +416,17 @@ void zgen(const RunOptions& options, const SimulationSetup&, std::string_view cr
     return;
   }
   fqusp(status);
+}
+
+}  // namespace
+
+// The main program is the one caller of zgen and of enini, and they take no caller code: there is no code to
+// refuse ("E-Unexpected CALLER: ").
+// The lines of its reports are made on the heap: memory refused for one of them is this routine's allocation
+// failure, with its trace line, and not an exception past it.
+void zgen(const RunOptions& options, const SimulationSetup&, std::string_view creation, Status& status) {
+  const Routine routine("ZGEN  ", status);
+  with_work_arrays(routine, [&] { choose_environment(options, creation, routine); });
   routine.trace();
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "closure/model_headers.h"
@@ -124,13 +125,12 @@ void zgoreq(Status& status) {
   EquationsMatrixFindings found;
   // VCTP and the checksums are written with the matrix, under its rule that a failed write deletes the file,
   // and the file counts as complete only after them, so that none is kept without them; a file kept for a
-  // row without entries has them too.
+  // row without entries has them too. Memory refused for the lines, texts and lists of that writing (the file's
+  // records read back for the checksums, the texts of the headers) is this routine's allocation failure, under
+  // the same rule: reported in the writing's status and traced once, and the unfinished file is deleted.
   {
     Status inner;
     const Routine writing("ZGOREQ", inner);
-    // What the writing takes memory for on the way (its lines, the file's records read back for the
-    // checksums, the texts of the headers) is its own: without it the writing fails as after a failed write,
-    // and the unfinished file is deleted.
     with_work_arrays(writing, [&] {
       writing.say(" (Writing the Equations file.)");
       writing.say(R"(\nIn the coefficient matrix for all the equations\x\n total number of rows is %i,)", rows);
@@ -153,18 +153,22 @@ void zgoreq(Status& status) {
       clseq(unit, "delete", closing);
       zglg1.equations_open = false;
       // Said only when the file has gone: a close that fails has said why instead.
-      qvtog('t', 0, {" (Equations file deleted.)"}, {}, closing);
+      write_as_memory_allows([&] { qvtog('t', 0, {" (Equations file deleted.)"}, {}, closing); });
       return;
     }
   }
   zglg1.equations_complete = true;
   if (!found.row_without_entries) return;
-  routine.say(
-      R"(\n \%\% Because all entries in one or more rows of %s\x   are zero (see the earlier message to check which rows),)",
-      "the Equations file");
-  routine.say(
-      R"(   this file cannot be used for simulations.\n  However\x the Equations file will be kept to assist you in\n%s)",
-      "   remedying this problem.");
+  // The lines of the report are made on the heap: memory refused for one of them is this routine's allocation
+  // failure; the file is complete and kept, as with the report.
+  with_work_arrays(routine, [&] {
+    routine.say(
+        R"(\n \%\% Because all entries in one or more rows of %s\x   are zero (see the earlier message to check which rows),)",
+        "the Equations file");
+    routine.say(
+        R"(   this file cannot be used for simulations.\n  However\x the Equations file will be kept to assist you in\n%s)",
+        "   remedying this problem.");
+  });
   if (!routine.failed()) routine.fail("E-One row is zero");
 }
 

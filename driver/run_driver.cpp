@@ -46,6 +46,10 @@ Phase run_phase(Phase phase, Run& run) {
 void carry_out(Run& run) {
   // The standard library may throw, above all when memory runs out. The files must still be put in order,
   // and a servant must still tell its master.
+  // This is the main program's guard: the program's own work (its messages, and the routines it names after
+  // itself for the calls it makes) leaves a lack of memory to it, and it reports that as the program's
+  // allocation failure, with its one trace line. A guard of its own at each message would trace the program
+  // twice: once as it failed, and again as the check of the status passes the error on.
   try {
     start_up(run);
     read_model_description(run);

@@ -157,10 +157,17 @@ void write_structure(const Routine& routine, const ReuseRequest& request, int lh
   if (first) lhsnz1 = lhsnz;
 }
 
-}  // namespace
+// The parts of the comparison that are carried out in line under their own trace names.
+struct ComparisonParts {
+  const Routine& prepare;  // the preparation (`zgsim3pr`)
+  const Routine& close;    // the final decision (`zgsim3cl`)
+};
 
-ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Status& status) {
-  const Routine routine("ZGSIM3", status);
+ReuseDecision compare_with_kept_pivots(const Routine& routine, const ComparisonParts& parts,
+                                       const ReuseRequest& request, int& lhsnz, int& lhsnz1) {
+  Status& status = routine.status();
+  const Routine& prepare = parts.prepare;
+  const Routine& close = parts.close;
   // A failure in a part of the comparison carried out here in line under its own trace name: traced through
   // that name, then this routine's.
   const auto passed_up = [&routine](const Routine& part) {
@@ -216,8 +223,7 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
   // The move writes all three arrays, so all three must have the room.
   if (compare && static_cast<std::int64_t>(lhsnz_pivot) + lhsnz > room_for_recorded()) {
     // The first check of the preparation, which reports it under its own trace name.
-    const Routine prepare("ZGSIM3PR", status);
-    prepare.say("(Unable to reuse pivots - MMNZ too small)");
+    with_work_arrays(prepare, [&] { prepare.say("(Unable to reuse pivots - MMNZ too small)"); });
     if (passed_up(prepare)) return decision;
     compare = false;
   }
@@ -244,7 +250,6 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     }
     // ---- the preparation (`zgsim3pr`), in line under its own trace name: the step's entries moved above the
     // room of the pivot structure, the structure and the pivot information read back, the block map ----
-    const Routine prepare("ZGSIM3PR", status);
     std::copy(dqinc5::colptr.begin(), dqinc5::colptr.begin() + m, new_pointers.begin());
     new_pointers[static_cast<std::size_t>(m)] = lhsnz + 1;
     // Each array's first lhsnz places moved up as one block, from the end down (the stretches may overlap).
@@ -255,7 +260,9 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     move_up(zgmnz::eqcoef);
     move_up(zgmnz::eqrow);
     move_up(zgmnz::eqcol);
-    if (!read_structure(prepare, m)) {
+    bool read = false;
+    with_work_arrays(prepare, [&] { read = read_structure(prepare, m); });
+    if (!read) {
       routine.trace();
       return decision;
     }
@@ -409,37 +416,42 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
     }
     // ---- the final decision (`zgsim3cl`), in line under its own trace name: its only caller is this
     // comparison ----
-    const Routine close("ZGSIM3CL", status);
     // The walk stops before the last entry of the new left-hand side only once classify is off, so with it
     // still on every entry has been looked at.
     if (classify && !all_old) {
-      close.say(R"(Are %i "new" entries %t the diagonal blocks.)", above, "above");
-      close.say(R"(Are %i "new" entries %t the diagonal blocks.)", inside, "in");
-      close.say(R"(Are %i "new" entries %t the diagonal blocks.)", below, "below");
+      with_work_arrays(close, [&] {
+        close.say(R"(Are %i "new" entries %t the diagonal blocks.)", above, "above");
+        close.say(R"(Are %i "new" entries %t the diagonal blocks.)", inside, "in");
+        close.say(R"(Are %i "new" entries %t the diagonal blocks.)", below, "below");
+      });
       if (passed_up(close)) return decision;
     }
     // The blocks are reported with the counts, only while new entries may still be placed in the pivot
     // information.
     if (classify && counted_in_block) {
-      int blocks = 0, size = 0;
-      for (int b = 1; b <= map.blocks; ++b) {
-        const int order = dqinc5::ikeep1(6 * m + 3 * b);  // KEEP(NBLOCK+3B) with M = N
-        const int count = new_in_block[static_cast<std::size_t>(b)];
-        if (count > 0) {
-          const bool triangular = map.triangular[static_cast<std::size_t>(b)];
-          close.say(R"([Found %i "new" entries in %t block number %i size %r])", count,
-                    triangular ? "triangular" : "non-triangular", b, static_cast<float>(order));
-          if (!triangular) ++blocks, size += order;
+      with_work_arrays(close, [&] {
+        int blocks = 0, size = 0;
+        for (int b = 1; b <= map.blocks; ++b) {
+          const int order = dqinc5::ikeep1(6 * m + 3 * b);  // KEEP(NBLOCK+3B) with M = N
+          const int count = new_in_block[static_cast<std::size_t>(b)];
+          if (count > 0) {
+            const bool triangular = map.triangular[static_cast<std::size_t>(b)];
+            close.say(R"([Found %i "new" entries in %t block number %i size %r])", count,
+                      triangular ? "triangular" : "non-triangular", b, static_cast<float>(order));
+            if (!triangular) ++blocks, size += order;
+          }
         }
-      }
-      close.say(R"(Found "new" entries in %i %t of total size %i)", blocks, "non-triangluar blocks", size);
+        close.say(R"(Found "new" entries in %i %t of total size %i)", blocks, "non-triangluar blocks", size);
+      });
       if (passed_up(close)) return decision;
     }
     bool modified = false;
     if (!all_old && stored_ok && modify && !triangular_refusal && above + inside > 0 && below == 0) {
       if (above_only && inside > 0) {
-        close.say(R"(\n [Not reusing pivots since are "new" entries in\x\n   the diagonal blocks.])");
-        if (!status.failed()) qvmanref::manreftt("qvd9.5.2", "[See section 5.2 of QVD-9.]", status);
+        with_work_arrays(close, [&] {
+          close.say(R"(\n [Not reusing pivots since are "new" entries in\x\n   the diagonal blocks.])");
+          if (!status.failed()) qvmanref::manreftt("qvd9.5.2", "[See section 5.2 of QVD-9.]", status);
+        });
         if (passed_up(close)) return decision;
       } else {
         const int row_list_start = zgsim3m(
@@ -537,6 +549,24 @@ ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Statu
                 decision.full_analysis ? "checking if could reuse pivots" : "reordering LHS for MA48B", qvcpu() - start);
   }
   routine.trace();
+  return decision;
+}
+
+}  // namespace
+
+ReuseDecision zgsim3(const ReuseRequest& request, int& lhsnz, int& lhsnz1, Status& status) {
+  const Routine routine("ZGSIM3", status);
+  // The parts are named here, before the work begins: memory refused for the comparison's own lines, texts
+  // and lists while a part is under way is the comparison's allocation failure, reported by this guard with
+  // its trace line once, and that for a part's own lines is the part's, reported by the part's guard and
+  // traced through the part, then this routine.
+  const Routine prepare("ZGSIM3PR", status);
+  const Routine close("ZGSIM3CL", status);
+  ReuseDecision decision;
+  with_work_arrays(routine, [&] {
+    decision =
+        compare_with_kept_pivots(routine, {.prepare = prepare, .close = close}, request, lhsnz, lhsnz1);
+  });
   return decision;
 }
 

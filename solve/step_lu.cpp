@@ -369,9 +369,15 @@ bool restore_shared_store(const Routine& routine, std::string_view caller) {
   return grow_to_largest_sizes(routine, caller);
 }
 
-LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecision& decision) {
+namespace {
+
+// The LU work of factorise_step, whose analysis stage reports under its own trace name: the messages and the
+// lists of that stage are made on the heap, and memory refused for one of them is the analysis' allocation
+// failure, with its trace line, then the step solver's.
+LuOutcome factorise(const Routine& routine, const Routine& analysis, LuStep& step,
+                    const ReuseDecision& decision) {
   Status& status = routine.status();
-  const Routine analysis("ZGSIM5", status);
+  const auto in_analysis = [&analysis](auto work) { with_work_arrays(analysis, work); };
   const int n = step.n;
   const LuClocks clocks;
   if (!start_lu_work(routine, step)) return LuOutcome::factorised;
@@ -401,7 +407,9 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
   LuOutcome outcome = LuOutcome::factorised;
   if (decision.full_analysis) {
     bool singular = false;
-    if (!analyse(analysis, step, decision.kept_pivots, outcome, singular)) {
+    bool analysed = false;
+    in_analysis([&] { analysed = analyse(analysis, step, decision.kept_pivots, outcome, singular); });
+    if (!analysed) {
       // An analysis that found the factor space too short has left KEEP unfinished (its blocks need not be
       // formed yet), so neither the test of debug switch 46 nor the reports of the blocks look at it: the step
       // is analysed again at once in the enlarged arrays, and they follow that analysis.
@@ -414,13 +422,17 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
       }
       return outcome;
     }
-    clocks.report(analysis, "  [CPU time for MA48A is %r seconds.]", "  Elapsed time for MA48A is:");
+    in_analysis([&] {
+      clocks.report(analysis, "  [CPU time for MA48A is %r seconds.]", "  Elapsed time for MA48A is:");
+    });
     if (analysis.failed()) return outcome;
     if (step.reuse_pivots && analysis_writes_pivot_section()) {
-      write_analysed_pivot_section(analysis, step);
+      in_analysis([&] { write_analysed_pivot_section(analysis, step); });
       if (analysis.failed()) return outcome;
     }
-    if (!share_store(analysis, step.lhsnz, true)) return outcome;
+    bool shared = false;
+    in_analysis([&] { shared = share_store(analysis, step.lhsnz, true); });
+    if (!shared) return outcome;
     if (zgdebg::debg(kDebugNumericallySingular)) {
       // A test of the numerically singular stop, at one fixed step of the run.
       const bool here = mslave::isslave ? mslave::thisslaveksinta == 1 && zgpf1.kpass == 3
@@ -435,7 +447,9 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
     report_analysis_blocks(routine, n, step.transposed);
     if (routine.failed()) return outcome;
   } else {
-    if (!share_store(analysis, step.lhsnz, false)) return outcome;
+    bool shared = false;
+    in_analysis([&] { shared = share_store(analysis, step.lhsnz, false); });
+    if (!shared) return outcome;
     if (!decision.modify_pivot_info) {
       if (step.reuse_pivots && !kept.keep(routine, n, step.lhsnz)) return outcome;
       zgsim5a(pivath, n, step.lhsnz, false, status);
@@ -554,6 +568,17 @@ LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecisi
   clocks.report(routine, " [CPU time for LU decomposition is %r seconds.]", " Elapsed time for LU decomposition is:");
   routine.trace();
   return LuOutcome::factorised;
+}
+
+}  // namespace
+
+LuOutcome factorise_step(const Routine& routine, LuStep& step, const ReuseDecision& decision) {
+  const Routine analysis("ZGSIM5", routine.status());
+  // The rest of the LU work is the step solver's: memory refused for its messages, texts and lists is the
+  // step solver's allocation failure, reported here, before it could pass the analysis' name on its way out.
+  LuOutcome outcome = LuOutcome::factorised;
+  with_work_arrays(routine, [&] { outcome = factorise(routine, analysis, step, decision); });
+  return outcome;
 }
 
 namespace {

@@ -112,24 +112,28 @@ void zgnztl(NonzeroCount count, Status& status) {
   if (!routine.failed()) routine.fail("E-MMNZ too large");
 }
 
+// The counts of nonzeros are lines made on the heap: memory refused for one is the routine's allocation
+// failure, with its trace line, not an exception past it.
 void zbecnz(int count, Status& status) {
   const Routine routine("ZBECNZ", status);
-  routine.say("    (Number of nonzeros is %i.)", count);
+  with_work_arrays(routine, [&] { routine.say("    (Number of nonzeros is %i.)", count); });
   routine.trace();
 }
 
 void zgenz2(int lhs_count, int shock_count, Status& status) {
   const Routine routine("ZGENZ2", status);
-  if (lhs_count > 0 && shock_count > 0) {
-    routine.say("    (There are %i nonzeros on the LHS and %i %s.)", lhs_count, shock_count,
-                "corresponding to shocks");
-  } else if (lhs_count > 0) {
-    routine.say("    (Number of nonzeros is %i, all on the LHS.)", lhs_count);
-  } else if (shock_count > 0) {
-    routine.say("    (Number of nonzeros is %i, %s.)", shock_count, "all corresponding to shocks");
-  } else {
-    routine.say("    (Number of nonzeros is 0.)");
-  }
+  with_work_arrays(routine, [&] {
+    if (lhs_count > 0 && shock_count > 0) {
+      routine.say("    (There are %i nonzeros on the LHS and %i %s.)", lhs_count, shock_count,
+                  "corresponding to shocks");
+    } else if (lhs_count > 0) {
+      routine.say("    (Number of nonzeros is %i, all on the LHS.)", lhs_count);
+    } else if (shock_count > 0) {
+      routine.say("    (Number of nonzeros is %i, %s.)", shock_count, "all corresponding to shocks");
+    } else {
+      routine.say("    (Number of nonzeros is 0.)");
+    }
+  });
   routine.trace();
 }
 

@@ -41,18 +41,22 @@ void zgsnz(bool use_ma48, Status& status) {
   // report is always the one that names MMNZ2.
   zgstmnz = {};
   if (!qvcmdf()) return;
-  zgstmnz.mmnz2 = integer_value("start with MMNZ2 =", status).value_or(-1);
-  zgstmnz.mmnz1 = integer_value("start with MMNZ1 =", status).value_or(-1);
-  zgstmnz.mmnz = integer_value("start with MMNZ =", status).value_or(-1);
-  if (std::max({zgstmnz.mmnz, zgstmnz.mmnz1, zgstmnz.mmnz2}) >= 0) {
-    complete_sizes(use_ma48, routine);
-    routine.say(R"(\n (%t with MMNZ=%i, MMNZ1=%i, MMNZ2=%i.))", zgmemwf::nzshm ? "Will start" : "Starting",
-                zgstmnz.mmnz, zgstmnz.mmnz1, zgstmnz.mmnz2);
-  }
-  if (const int other = cmgnck("start with"); other != 0) {
-    mark_statement(other, 1, status);
-    routine.refuse(R"(E-Unexpected "start with" statement)", R"(\n Unexpected statement.)");
-  }
+  // The words of the statements and the lines of the report are made on the heap: memory refused for one of
+  // them is this routine's allocation failure, with its trace line, and not an exception past it.
+  routine.with_work_arrays([&] {
+    zgstmnz.mmnz2 = integer_value("start with MMNZ2 =", status).value_or(-1);
+    zgstmnz.mmnz1 = integer_value("start with MMNZ1 =", status).value_or(-1);
+    zgstmnz.mmnz = integer_value("start with MMNZ =", status).value_or(-1);
+    if (std::max({zgstmnz.mmnz, zgstmnz.mmnz1, zgstmnz.mmnz2}) >= 0) {
+      complete_sizes(use_ma48, routine);
+      routine.say(R"(\n (%t with MMNZ=%i, MMNZ1=%i, MMNZ2=%i.))", zgmemwf::nzshm ? "Will start" : "Starting",
+                  zgstmnz.mmnz, zgstmnz.mmnz1, zgstmnz.mmnz2);
+    }
+    if (const int other = cmgnck("start with"); other != 0) {
+      mark_statement(other, 1, status);
+      routine.refuse(R"(E-Unexpected "start with" statement)", R"(\n Unexpected statement.)");
+    }
+  });
 }
 
 }  // namespace yarv

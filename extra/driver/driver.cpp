@@ -171,10 +171,8 @@ void leave_by_error_path() {
   inf_open = false;
 }
 
-}  // namespace
-
-bool zgpeac(bool extras_allowed, int& numds, int eltun, Status& status) {
-  const Routine routine("ZGPEAC", status);
+bool check_extra_statements(bool extras_allowed, int& numds, int eltun, const Routine& routine) {
+  Status& status = routine.status();
   routine.say(R"(\n [Starting to check "extra" statements %t.]\n)", "on the Command file");
   if (routine.failed()) return false;
   units1 = {.infun = new_unit("INFUN", status), .records = 0, .eltun = eltun};
@@ -230,6 +228,23 @@ bool zgpeac(bool extras_allowed, int& numds, int eltun, Status& status) {
   routine.say(R"(\n [Finished checking "extra" statements %t.]\n)", "on the Command file");
   routine.trace();
   return run.records_written;
+}
+
+}  // namespace
+
+// The lines of the reports, the texts of the statements and the lists of their work are made on the heap:
+// memory refused for one of them is this routine's allocation failure, with its trace line, and not an
+// exception past it. The INF work file is then deleted, as on the routine's other ways out after a failure.
+bool zgpeac(bool extras_allowed, int& numds, int eltun, Status& status) {
+  const Routine routine("ZGPEAC", status);
+  bool written = false;
+  bool finished = false;
+  with_work_arrays(routine, [&] {
+    written = check_extra_statements(extras_allowed, numds, eltun, routine);
+    finished = true;
+  });
+  if (!finished) leave_by_error_path();
+  return written;
 }
 
 }  // namespace yarv

@@ -150,8 +150,10 @@ void wrcref(int unit, std::string_view program, std::string_view file_type, Stat
   routine.trace();
 }
 
-void rcrepw(int unit, std::string_view file_type, bool echo, Status& status) {
-  const Routine routine("RCREPW", status);
+namespace {
+
+void read_creation(int unit, std::string_view file_type, bool echo, const Routine& routine) {
+  Status& status = routine.status();
   if (iccheq(file_type, "print")) return routine.internal_error("E-Print file creation read error");
   const bool header = iccheq(file_type, "header");
   const bool unformatted = iccheq(file_type, "unformatted");
@@ -175,6 +177,15 @@ void rcrepw(int unit, std::string_view file_type, bool echo, Status& status) {
   } else if (echo) {
     show(*creation, routine);
   }
+}
+
+}  // namespace
+
+// The texts of the creation information and the lines that show it are made on the heap: memory refused for
+// one of them is this routine's allocation failure, with its trace line, and not an exception past it.
+void rcrepw(int unit, std::string_view file_type, bool echo, Status& status) {
+  const Routine routine("RCREPW", status);
+  with_work_arrays(routine, [&] { read_creation(unit, file_type, echo, routine); });
   routine.trace();
 }
 

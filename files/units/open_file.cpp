@@ -108,6 +108,14 @@ bool read_creation_information(int unit, const FileType& type, const Routine& ro
   Status& status = routine.status();
   rcrepw(unit, type.word, qvefo() && qveci(), status);
   if (!status.failed()) return true;
+  if (lacks_memory(status)) {
+    // The reader had no memory for the information: nothing is known of the file, and the opening fails as a
+    // lack of memory, reported once by the reader and traced here. The unit is closed as for a warning.
+    Status closing;
+    clseq(unit, "keep", closing);
+    routine.trace();
+    return false;
+  }
   const std::string problem(status.text().substr(std::min<std::size_t>(2, status.text().size())));
   const std::string name = file_name_of(unit);
   const std::int64_t position = connection(unit) ? connection(unit)->position() : 0;

@@ -177,8 +177,11 @@ void check_subset_mapping(int ssno, const Routine& routine) {
   }
 }
 
-void zgniss(std::string_view caller, const SetContext& context, int ssno, Status& status) {
-  const Routine routine("ZGNISS", status);
+namespace {
+
+void read_subset_by_elements(std::string_view caller, const SetContext& context, int ssno,
+                             const Routine& routine) {
+  Status& status = routine.status();
   if (!pass_key_record(routine, caller, context.axsun)) return;
   InputRecord record = untagged_record(context.axsun);
   const int number = record.integer();
@@ -204,6 +207,15 @@ void zgniss(std::string_view caller, const SetContext& context, int ssno, Status
   } else {
     zgssen(context.files, fileno, header, ssz(bigsn), mapping, status);
   }
+}
+
+}  // namespace
+
+// The record of the statement, its texts and the lines of its echo are made on the heap: memory refused for
+// one of them is this routine's allocation failure, with its trace line, and not an exception past it.
+void zgniss(std::string_view caller, const SetContext& context, int ssno, Status& status) {
+  const Routine routine("ZGNISS", status);
+  with_work_arrays(routine, [&] { read_subset_by_elements(caller, context, ssno, routine); });
   routine.trace();
 }
 

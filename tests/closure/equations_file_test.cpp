@@ -3,6 +3,7 @@
 #include <bit>
 #include <functional>
 #include <cmath>
+#include <filesystem>
 #include <tuple>
 
 #include "closure/internal/header_writes.h"
@@ -960,6 +961,66 @@ TEST(EquationsFile, AFileOfAnotherModelIsRefusedSayingWhatDiffers) {
     rdeq4(unit, run.status);
     EXPECT_EQ(run.status.text(), c.reason);
     EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.message)));
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The writing of the Equations matrix makes its lines, texts and lists on the heap, and so does the report of
+// a row without entries. Each allocation of the writer refused in turn is an allocation failure, traced once
+// by the writer when it came in its own work (the model information before it is its caller's to trace): in
+// the writing of the matrix the unfinished file is deleted, in the report after it the complete file is kept.
+// Nothing comes out of the writer as std::bad_alloc.
+TEST(EquationsFile, EveryAllocationOfTheWriterIsItsAllocationFailureWithTheFileInOrder) {
+  const struct {
+    const char* name;
+    bool row_without_entries;
+  } cases[] = {{"a sound matrix", false}, {"a row without entries", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Entry> entries;
+    int traced = 0;
+    int kept = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      ClosureRun run("cpu = yes ;");
+      entries.clear();
+      for (const Entry& e : full_matrix()) {
+        if (!c.row_without_entries || e.row != 3) entries.push_back(e);
+      }
+      fill_store(entries, run.status);
+      const int unit = open_equations_file("eqs.eq4", "new", "ha", run.status);
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      zglg1.equations_open = true;
+      run.take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgoreq(run.status); });
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      const std::string shown = run.terminal();
+      if (refusal.used && run.status.failed()) {
+        EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+        const int times = occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGOREQ)");
+        EXPECT_LE(times, 1) << shown;
+        if (times == 1) {
+          ++traced;
+          const bool deleted = shown.find(" (Equations file deleted.)") != std::string::npos;
+          EXPECT_EQ(file_exists("eqs.eq4"), !deleted) << shown;
+          EXPECT_EQ(zglg1.equations_open, !deleted);
+          if (!deleted) {
+            ++kept;
+            EXPECT_TRUE(zglg1.equations_complete);
+          }
+        }
+      }
+      Status closing;
+      if (zglg1.equations_open) close_and_free(unit, "delete", closing);
+      std::filesystem::remove("eqs.eq4");
+    }
+    EXPECT_GT(traced, 0);
+    EXPECT_EQ(kept > 0, c.row_without_entries);
   }
 }
 

@@ -1,5 +1,6 @@
 // The work lists of a subset statement are the statement's own: memory refused for one of them is its
 // allocation failure, told with its trace, and not an exception out of the sets pass.
+#include <functional>
 #include <new>
 #include <string>
 #include <utility>
@@ -79,6 +80,65 @@ TEST_F(SubsetMemory, AWorkListOfASubsetByElementsThatCannotBeHadEndsTheStatement
   zgniss("zg", statements(model.subset_records(1)), 1, status);
   EXPECT_EQ(status.text(), "") << terminal();
   EXPECT_THAT(mapping(1), ElementsAre(13, 11, 9, 7, 5, 3, 1));
+}
+
+// The record of a subset statement, its texts and the lines of its echo are made on the heap too. Each
+// allocation of the statement refused in turn, for a subset by elements and one by numbers, is an allocation
+// failure of the statement, traced once, with the routine's that asked for it before it; nothing comes out of
+// it as std::bad_alloc.
+TEST_F(SubsetMemory, EveryAllocationOfASubsetStatementIsItsAllocationFailure) {
+  const Names big{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"};
+  const std::vector<int> positions{11, 1, 10, 2, 9, 3, 8, 4, 7, 5, 6};
+  const struct {
+    const char* name;
+    std::function<void()> describe;
+    std::vector<int> mapping;
+  } cases[] = {
+      {"by elements",
+       [&] {
+         model.sets = {{"BIG", big}, {"SMALL", {"m", "k", "i", "g", "e", "c", "a"}}};
+         model.subsets = {{2, 1}};
+       },
+       {13, 11, 9, 7, 5, 3, 1}},
+      {"by numbers",
+       [&] {
+         model.files = {{"DATA"}};
+         model.sets = {{.name = "BIG", .elst = 'u', .szub = 12}, {.name = "SMALL", .elst = 'u', .szub = 11}};
+         model.subsets = {{2, 1, 'n', 1, "POS"}};
+         aux::write_headers("file1.har", {{"POS", aux::integers(positions)}});
+       },
+       positions},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.describe();
+    ASSERT_TRUE(build_all()) << terminal();
+    // One file of the statement, read again from its start each time.
+    const SetContext context = statements(model.subset_records(1));
+    int failed = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      std::ranges::fill(dqinc6::ssmp.slice(dqinc5::ssmpst(1), dqinc5::ssz(2)), 0);
+      qvrew(context.axsun, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgniss("zg", context, 1, status); });
+      const std::string said = take_terminal();
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used || !status.failed()) continue;
+      ++failed;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGNISS)"), 1) << said;
+    }
+    EXPECT_GT(failed, 0);
+    status.clear();
+    zgniss("zg", statements(model.subset_records(1)), 1, status);
+    EXPECT_EQ(status.text(), "") << terminal();
+    EXPECT_EQ(mapping(1), c.mapping);
+  }
 }
 
 // Positions that are not in increasing order are tested for repeats in a sorted copy.

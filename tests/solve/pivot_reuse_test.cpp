@@ -534,3 +534,80 @@ TEST_F(PivotReuse, TheStoreIsNotGrownWhenTheLineAskingForItCannotBeWritten) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The lines, texts and work lists of the comparison are made on the heap, those of the preparation and of the
+// final decision too. Each allocation refused in turn is an allocation failure: the comparison's own, traced
+// once, or that of the part whose line it was, traced through the part and then the comparison; nothing comes
+// out of the comparison as std::bad_alloc.
+TEST_F(PivotReuse, EveryAllocationOfTheComparisonIsAnAllocationFailureOfItOrOfItsPart) {
+  struct Case {
+    const char* name;
+    std::string_view part;  // the part whose lines some refusals must reach; none: the comparison's own lines
+    int debug_switch;       // 0: none
+    int room;               // of the store: 9 holds the two patterns, 6 not even both
+  };
+  const std::vector<Case> cases{
+      {"the preparation finds too little room", "ZGSIM3PR", 0, 6},
+      {"the final decision counts the new entries", "ZGSIM3CL", 0, 9},
+      {"the final decision reports the blocks", "ZGSIM3CL", 153, 9},
+      {"the comparison traces each new entry", "", 147, 9},
+  };
+  const std::vector<SystemEntry> first{{1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
+  const std::vector<SystemEntry> later{{1, 1, 5.0f}, {1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int failed = 0;
+    int part_failed = 0;
+    // Size 0 refuses nothing: the comparison that the refusals cut short.
+    for (std::size_t size = 0; size <= 512; ++size) {
+      reset_all_state();
+      status.clear();
+      describe(3, {1, 1, 1}, "nnn");
+      zgun1.pwkun = open_unit("pivots.pwk", "new", "unformatted");
+      zgpf1.reuse_pivots = true;
+      zgpf1.kmstsl = 1;
+      zgpf1.ksint = 1;
+      two_blocks = true;
+      step(1, first, true, "");
+      zgmnz::allmnz2("d", c.room, c.room, c.room, status);
+      if (c.debug_switch != 0) zgdebg::debg(c.debug_switch) = true;
+      fill(later);
+      mc20a(3, zgmnz::eqnz, status);
+      lhsnz = zgmnz::eqnz;
+      ASSERT_FALSE(status.failed()) << status.text();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        zgsim3({.reuse_pivots = true, .pass = 2, .attempts = 1, .keep_adding = true, .modify_option = ""},
+               lhsnz, lhsnz1, status);
+      });
+      const std::string shown = take_terminal();
+      SCOPED_TRACE(size);
+      if (size == 0) {
+        ASSERT_FALSE(status.failed()) << status.text();
+        continue;
+      }
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used || !status.failed()) continue;
+      ++failed;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+      const std::vector<std::string> routines = traced_routines(shown);
+      ASSERT_FALSE(routines.empty()) << shown;
+      EXPECT_EQ(routines.back(), "ZGSIM3") << shown;
+      EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGSIM3"), 1) << shown;
+      for (const std::string_view part : {"ZGSIM3PR", "ZGSIM3CL"}) {
+        const auto times = std::count(routines.begin(), routines.end(), part);
+        EXPECT_LE(times, 1) << shown;
+        if (part == c.part) part_failed += static_cast<int>(times);
+      }
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(part_failed > 0, !c.part.empty());
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test

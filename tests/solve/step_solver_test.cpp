@@ -3557,3 +3557,100 @@ TEST_F(StepSolver, EveryAllocationOfAStepIsTheStepSolversAllocationFailure) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The messages, texts and lists of the LU work of a step are made on the heap, with the CPU reports of its
+// stages. Each allocation refused in turn is an allocation failure: that of the analysis, traced through its
+// own name and then the step solver's, or that of the step solver's own part of the work, traced once;
+// nothing comes out of the LU work as std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfTheLuWorkIsAnAllocationFailureOfTheAnalysisOrOfTheStep) {
+  const std::vector<SystemEntry> by_columns{{1, 1, 2.0f}, {2, 1, 1.0f}, {1, 2, 1.0f}, {2, 2, 3.0f},
+                                            {3, 2, 1.0f}, {2, 3, 1.0f}, {3, 3, 4.0f}};
+  const int lhsnz = static_cast<int>(by_columns.size());
+  int failed = 0;
+  int analysis_failed = 0;
+  // Size 0 refuses nothing: the LU work that the refusals cut short, with its reports.
+  for (std::size_t size = 0; size <= 512; ++size) {
+    reset_all_state();
+    status.clear();
+    set_up();
+    zgpf1.report_cpu = true;
+    for (int k = 1; k <= lhsnz; ++k) {
+      const SystemEntry& entry = by_columns[static_cast<std::size_t>(k - 1)];
+      zgmnz::eqcoef(k) = entry.value;
+      zgmnz::eqrow(k) = entry.row;
+      zgmnz::eqcol(k) = entry.column;
+    }
+    for (const auto& [column, start] : {std::pair{1, 1}, {2, 3}, {3, 6}, {4, 8}})
+      dqinc5::colptr(column) = start;
+    ma48i(zgsim_state::cntl, zgsim_state::icntl);
+    take_terminal();
+    const Routine routine("ZGSIM", status);
+    LuStep lu{.n = dqinc1::totrow, .lhsnz = lhsnz};
+    // The step solver traces itself after the LU work when that failed.
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+      factorise_step(routine, lu, ReuseDecision{});
+      routine.trace();
+    });
+    const std::string shown = take_terminal();
+    SCOPED_TRACE(size);
+    if (size == 0) {
+      ASSERT_FALSE(status.failed()) << status.text();
+      ASSERT_THAT(shown, HasSubstr("[CPU time for MA48A is"));
+      continue;
+    }
+    EXPECT_FALSE(refusal.thrown);
+    if (!refusal.used || !status.failed()) continue;
+    ++failed;
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
+    const int in_analysis = occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM5)");
+    EXPECT_LE(in_analysis, 1) << shown;
+    analysis_failed += in_analysis;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(analysis_failed, 0);
+}
+
+// The solutions of a step are named and reported in texts and lines made on the heap. Each allocation of the
+// solve refused in turn is an allocation failure of the solve of one column, traced through it and then the
+// solve of all, or of the solve of all alone; nothing comes out of it as std::bad_alloc.
+TEST_F(StepSolver, EveryAllocationOfTheSolutionsIsAnAllocationFailureOfTheirSolve) {
+  int failed = 0;
+  int column_failed = 0;
+  for (std::size_t size = 0; size <= 512; ++size) {
+    reset_all_state();
+    status.clear();
+    set_up();
+    zgpf1.report_cpu = true;
+    solve_pass(1, 1);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgs3c(1, false, false, status); });
+    const std::string shown = take_terminal();
+    SCOPED_TRACE(size);
+    if (size == 0) {
+      ASSERT_FALSE(status.failed()) << status.text();
+      ASSERT_THAT(shown, HasSubstr("(Cumulative solution obtained.)"));
+      continue;
+    }
+    EXPECT_FALSE(refusal.thrown);
+    if (!refusal.used || !status.failed()) continue;
+    ++failed;
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGS3C)"), 1) << shown;
+    const int in_column = occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGS1C)");
+    EXPECT_LE(in_column, 1) << shown;
+    column_failed += in_column;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(column_failed, 0);
+}
+
+}  // namespace
+}  // namespace yarv::test

@@ -32,6 +32,7 @@ PASS_IT_UP = {
     "QVTOW": "frame/formatter.cpp (the memory of a message)",
     "OPSEQ2": "frame/open_close.cpp (opseq2)",
     "OPSEQ": "files/units/open_file.cpp (opseq, for the reason of opseq2)",
+    "ZGPROG": "driver/run_driver.cpp (carry_out)",
 }
 
 

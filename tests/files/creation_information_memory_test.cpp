@@ -1,0 +1,53 @@
+// The read of a file's creation information makes its texts and the lines that show them on the heap: memory
+// refused for one of them is the reader's allocation failure, traced once, and not an exception out of it.
+#include "files/header_array/special_headers.h"
+#include "tests/files/real_array_fixture.h"
+#include "tests/support/refused_allocation_size.h"
+
+namespace yarv::test {
+namespace {
+
+using CreationInformationMemory = real_arrays::RealArrayTest;
+
+TEST_F(CreationInformationMemory, EveryAllocationOfTheReadIsItsAllocationFailure) {
+  for (const auto& [name, type] : {std::pair{"made.bin", "unformatted"}, {"made.txt", "formatted"}}) {
+    SCOPED_TRACE(type);
+    status.clear();
+    const int made = open_binary(name, "new", type);
+    wrcref(made, "MAKER 1.0", type, status);
+    clseq(made, "keep", status);
+    const int unit = open_binary(name, "old", type);
+    ASSERT_FALSE(status.failed()) << status.text();
+    int failed = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { rcrepw(unit, type, true, status); });
+      const std::string said = take_terminal();
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used || !status.failed()) continue;
+      ++failed;
+      // The record readers report a record refused its memory as a read error of IOSTAT 5014.
+      if (status.text() != "E-Insufficient memory") {
+        EXPECT_EQ(status.text(), "E--ERROR READING CREATION INFORMATION");
+        EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
+      } else {
+        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
+      }
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RCREPW)"), 1) << said;
+    }
+    EXPECT_GT(failed, 0);
+    // With the memory, the information is shown.
+    status.clear();
+    take_terminal();
+    rcrepw(unit, type, true, status);
+    EXPECT_EQ(status.text(), "");
+    EXPECT_THAT(terminal(), HasSubstr("MAKER 1.0"));
+    close_and_free(unit, "keep", status);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
