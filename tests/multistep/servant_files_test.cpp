@@ -1132,6 +1132,48 @@ TEST_F(SlaveJob, RefusesAFlagThatIsNeitherOneNorZero) {
 }
 
 
+// Whatever request for memory is refused while a servant reads a part of its job or a master writes one, it is
+// the reader's own allocation failure, or that of the routine that prepares the jobs, with its report and trace
+// line; nothing is thrown past them, and the file is no longer held by a unit.
+TEST_F(SlaveJob, EachRefusedAllocationIsTheFailureOfTheReaderOrOfTheJobsWriter) {
+  const multistep::JobSettings settings{.ksint = 2, .attempt = 3, .fractions = {0.25, 0.5, 0.75}, .lhsnz1 = 77,
+                                        .use48 = true, .lhs_sizes = {10, 20, 30}};
+  const struct {
+    std::string part;  // empty: the writer
+    std::string routine;
+  } cases[] = {{"psp1", "ZGRJSL"}, {"cmffile", "ZGRJSL"}, {"ksint", "ZGRJSL"},
+               {"rest", "ZGRJSL"}, {"later", "ZGRJSL"},   {"", "ZGWFSL"}};
+  for (const auto& [part, routine] : cases) {
+    int own_failures = 0;
+    for (std::size_t size = 1; size <= 700; ++size) {
+      SCOPED_TRACE(concat(part, " ", std::to_string(size)));
+      status.clear();
+      if (!part.empty()) write(3);
+      if (part.empty()) std::filesystem::remove(mslave::thisslavejobfile);
+      take_terminal();
+      ServantJob job;
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        if (part.empty()) {
+          const Routine writer("ZGWFSL", status);
+          multistep::write_slave_job_file(mslave::thisslavejobfile, 3, settings, writer);
+          writer.trace();
+        } else {
+          zgrjsl(part, job, status);
+        }
+      });
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(unit_of_file(trimmed(mslave::thisslavejobfile)), 0);
+      if (!refusal.used || status.text() != "E-Insufficient memory") continue;
+      ++own_failures;
+      const std::string shown = take_terminal();
+      EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
+      EXPECT_THAT(shown, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", routine, ")"))) << shown;
+    }
+    EXPECT_GT(own_failures, 0) << part;
+  }
+}
+
+
 TEST(ServantProcesses, TellTheProcessorTimeThatAProcessHasUsed) {
   const long long before = multistep::process_cpu_ticks(static_cast<int>(getpid()));
   ASSERT_GE(before, 0);
