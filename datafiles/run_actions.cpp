@@ -79,6 +79,7 @@ void settle_actions(const AxsStart& model, const RunOptions& options, int numds,
     routine.say(
         R"(\n \%\% You must do final updates for models containing %t.\x\n   [Remove "nud = yes ;" from %t.])",
         "Complementarity statements", "your Command file if it is there");
+    if (routine.failed()) return;
     routine.fail("E-Must do final updates when are complementarities");
   }
 }
@@ -112,6 +113,7 @@ void zbcdpd(const AxsStart& model, const RunActions& actions, bool stop_if_none,
     if (lines.empty()) routine.say("     o can carry out no actions (as yet)");
     if (routine.failed() || !lines.empty() || !stop_if_none) return;
     routine.say(R"(\n \%\% Stopping because are no actions to carry out.)");
+    if (routine.failed()) return;
     routine.fail("E-No actions to carry out");
   });
 }
@@ -122,7 +124,7 @@ void zgcaa(const RunOptions& options, bool low_memory, bool final_updates, Statu
   const auto refuse = [&](std::string_view link, std::string_view what, std::string_view reason) {
     with_work_arrays(routine, [&] {
       routine.say(concat(R"(\n \%\% Automatic accuracy cannot be used )", link, "%s"), what);
-      routine.fail(reason);
+      if (!routine.failed()) routine.fail(reason);
     });
   };
   if (options.newton) return refuse("with ", "Newton's method.", "E-Aut acc and Newton incompatible");
@@ -152,9 +154,10 @@ void zgntds(std::string_view display_file, Status& status) {
       // The texts of the message are strings: a lack of memory for one is this routine's allocation failure.
       return with_work_arrays(routine, [&] {
         name_clashing_file(routine, file, version);
-        if (status.failed()) return;
+        if (routine.failed()) return;
         routine.say(R"(  must be different from the name \b'%t'\b of the Display file.)", display_file);
         routine.say(" You must change one of these names and rerun this.");
+        if (routine.failed()) return;
         routine.fail("E-Display file is same as for another file");
       });
     }

@@ -87,6 +87,7 @@ void zgpreq(Status& status) {
     if (!rows.failed() && !columns.failed()) return;
     routine.say(R"(\n \%\% At least one of the parameters MMNROW,MMNCOL %s)",
                 "has a value which is too small.");
+    if (routine.failed()) return;
     routine.fail("E-At least one of MMNROW,MMNCOL is too small");
   });
 }

@@ -12,12 +12,9 @@ namespace {
 
 using namespace logical_files;
 
-// Passes over the next array of a Header Array file and returns its header. Its one caller passes over arrays
-// whose header record it has not read, and needs only their headers: so the routine always reads the header
-// record itself, and neither takes a flag for a record already read nor hands back the array's type or the
-// count of blocks of element names it skipped.
-std::string skip1ha(int unit, Status& status) {
-  const Routine routine("SKIP1HA", status);
+// The work of skip1ha, under its routine.
+std::string pass_over_array(int unit, const Routine& routine) {
+  Status& status = routine.status();
   InputRecord header_record(unit, 4);
   const std::string header = header_record.text(4);
   if (header_record.failed(routine)) return {};
@@ -39,8 +36,21 @@ std::string skip1ha(int unit, Status& status) {
     if (InputRecord(unit, 0).failed(routine)) return {};
   }
   if (!status.failed()) skarb(unit, 1, status);
-  routine.trace();
   return header;
+}
+
+// Passes over the next array of a Header Array file and returns its header. Its one caller passes over arrays
+// whose header record it has not read, and needs only their headers: so the routine always reads the header
+// record itself, and neither takes a flag for a record already read nor hands back the array's type or the
+// count of blocks of element names it skipped.
+std::string skip1ha(int unit, Status& status) {
+  const Routine routine("SKIP1HA", status);
+  std::string header;
+  // The texts of the header's description are strings, which its reader makes without a guard of its own: a
+  // lack of memory for one is this routine's allocation failure.
+  with_work_arrays(routine, [&] { header = pass_over_array(unit, routine); });
+  routine.trace();
+  return status.failed() ? std::string() : header;
 }
 
 // The headers that transfers have put on the file stay; whatever follows them is written over.

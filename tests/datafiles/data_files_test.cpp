@@ -770,6 +770,40 @@ TEST(PreparingUpdateFiles, AFileThatCannotBePreparedFailsThePreparation) {
   }
 }
 
+// Preparing the files takes memory for their names, the echo of their openings, the description of each header
+// passed over and the history written into the final file. Whichever allocation is refused, nothing is thrown
+// past zgocuf: it fails with its own trace line once, or ends as a good call ends.
+TEST(PreparingUpdateFiles, ARefusedAllocationIsTracedThroughTheRoutine) {
+  struct Case {
+    int version;
+    bool approx_run;
+  };
+  for (const Case& call : {Case{2, false}, Case{2, true}, Case{5, false}}) {
+    int refused_count = 0;
+    for (std::size_t refused = 1; refused <= 512; ++refused) {
+      SCOPED_TRACE(concat(qvaitc(call.version), call.approx_run ? " approximate" : "", " refused ",
+                          qvaitc(static_cast<std::int64_t>(refused))));
+      DataFileRun run(kInputs + kUpdated);
+      run.name_files();
+      ASSERT_EQ(run.status.text(), "");
+      run.write_numbers("sim.upd", {"MOVE", "XXCR", "GONE"});
+      dqinc5::flntru(DATA) = 1;
+      cplog1.approx_run = cplog7.no_accurate_run = call.approx_run;
+      run.files.wrfsno = call.version;
+      qvsefo(true);
+      run.take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(refused, [&] { zgocuf(run.settings, run.files, run.status); });
+      if (refusal.used) ++refused_count;
+      EXPECT_FALSE(refusal.thrown);
+      if (run.status.failed()) {
+        EXPECT_EQ(run.lines_with("ROUTINE: ZGOCUF)").size(), 1u) << run.terminal();
+      }
+    }
+    EXPECT_GT(refused_count, 0);
+  }
+}
+
 TEST_F(NamedDataFiles, IntermediateVersionsAreCreatedOnlyForWhatIsUpdated) {
   for (files.wrfsno = 4; files.wrfsno <= 5; ++files.wrfsno) zgocuf(settings, files, status);
   EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.ud5", "more.upd", "out.har",

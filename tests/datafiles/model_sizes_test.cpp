@@ -5,6 +5,7 @@
 #include "datafiles/datafiles.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgmemwf.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
@@ -88,6 +89,22 @@ TEST_F(ModelSizesTest, ARefusedAllocationWhileReportingTheCapacitiesIsTheFailure
     EXPECT_TRUE(status.failed());
     EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPREQ)"));
   }
+}
+
+// A joint report of the capacities that cannot be written ends with the write error, traced through zgpreq once,
+// and not with the status of the capacities.
+TEST_F(ModelSizesTest, AReportOfTheCapacitiesThatCannotBeWrittenPassesUpTheWriteError) {
+  constexpr std::string_view line = "At least one of the parameters MMNROW,MMNCOL";
+  const std::int64_t room =
+      room_halfway_into(line, [&] { zgpreq(status); }, status, "E-At least one of MMNROW,MMNCOL is too small");
+  ASSERT_GE(room, 0);
+  take_terminal();
+  {
+    const NearlyFullLog log(room, status);
+    zgpreq(status);
+  }
+  const std::string shown = take_terminal();
+  expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), "ZGPREQ", shown);
 }
 
 // A text file's record length is worked out from the longest of its reads: 16 characters a value and one more.

@@ -1,6 +1,9 @@
 // What a run does, and the settings that it refuses.
+#include <functional>
+
 #include "datafiles/datafiles.h"
 #include "frame/common/zglg1.h"
+#include "tests/support/nearly_full_log.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -197,6 +200,66 @@ TEST_F(RunActionsTest, ADisplayFileClashNamesTheFileItMeets) {
       EXPECT_THAT(said, Not(HasSubstr("must be different")));
       EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
     }
+  }
+}
+
+// A refusal whose message cannot be written, at any of its lines, ends with the write error and not with the
+// refusal's own status, and with the routine's trace line once: the status of the failed output is passed up.
+TEST_F(RunActionsTest, ARefusalThatCannotBeWrittenPassesUpTheWriteError) {
+  const auto display_clash = [](Status& own) {
+    if (!dqinc5::afn.allocated()) dqinc5::allfl(4, own);  // the table is made once for both runs of a case
+    dqinc5::numfl = 1;
+    dqinc5::fllnam(1) = "DATA";
+    dqinc5::afn(1, 2) = "new.dis";
+    zglg1.display_open = true;
+    zgntds("new.dis", own);
+  };
+  const struct {
+    std::string_view routine, line, refused;
+    std::function<void(Status&)> refuse;
+  } cases[] = {
+      {"ZGPOP", "You must do final updates", "E-Must do final updates when are complementarities",
+       [this](Status& own) {
+         options.no_updates = true;
+         dqinc1::pgdsim = true;
+         zgpop(model, options, 3, true, own);
+       }},
+      {"ZGPOP", "[Remove \"nud = yes ;\"", "E-Must do final updates when are complementarities",
+       [this](Status& own) {
+         options.no_updates = true;
+         dqinc1::pgdsim = true;
+         zgpop(model, options, 3, true, own);
+       }},
+      {"ZBCDPD", "Stopping because are no actions", "E-No actions to carry out",
+       [this](Status& own) { zbcdpd(model, RunActions{}, true, own); }},
+      {"ZGCAA", "cannot be used with", "E-Aut acc and Newton incompatible",
+       [](Status& own) { zgcaa({.newton = true}, false, true, own); }},
+      {"ZGCAA", "low memory options", "E-Aut acc and low memory options incompatible",
+       [](Status& own) { zgcaa({}, true, true, own); }},
+      {"ZGCAA", "SUP or SSL are selected", "E-Aut acc and SUP,SSL incompatible",
+       [](Status& own) { zgcaa({.sup = 'y'}, false, true, own); }},
+      {"ZGCAA", "not doing final updates", "E-Aut acc and NUD incompatible",
+       [](Status& own) { zgcaa({}, false, false, own); }},
+      {"ZGNTDS", "The name of the updated file", "E-Display file is same as for another file", display_clash},
+      {"ZGNTDS", "must be different from", "E-Display file is same as for another file", display_clash},
+      {"ZGNTDS", "You must change one", "E-Display file is same as for another file", display_clash},
+  };
+  model.switches.creates_equations_file = false;
+  model.equations_file_count = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    reset_all_state();
+    status.clear();
+    options = {};
+    const std::int64_t room = room_halfway_into(c.line, [&] { c.refuse(status); }, status, c.refused);
+    ASSERT_GE(room, 0);
+    take_terminal();
+    {
+      const NearlyFullLog log(room, status);
+      c.refuse(status);
+    }
+    const std::string shown = take_terminal();
+    expect_traced_last_and_once(routines_traced_at_full_log(shown, status, c.line), c.routine, shown);
   }
 }
 
