@@ -5,6 +5,9 @@
 namespace yarv {
 
 void fail_allocation(const Routine& routine) {
+#ifdef YARV_UNWIND_CHECK
+  note_caught_refusal(routine.name());
+#endif
   qvaerr(iostat::allocation_failed, routine.status());
   routine.fail_as_reported();
 }

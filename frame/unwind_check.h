@@ -9,6 +9,8 @@ namespace yarv {
 
 #ifdef YARV_UNWIND_CHECK
 void note_unwound_routine(std::string_view trace_name);
+// A guard of work memory that reports a lack of memory as its routine's own.
+void note_caught_refusal(std::string_view trace_name);
 void note_orderly_stop();
 #else
 inline void note_orderly_stop() {}

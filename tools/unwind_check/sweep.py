@@ -52,6 +52,12 @@ def run(program, database, command_file, work, refused, others=()):
     count = next((int(line.split()[1]) for line in lines if line.startswith("#allocations")), None)
     calls = [line for line in lines if "[0x" in line]
     unwound = [line for line in lines if not line.startswith("#") and "[0x" not in line]
+    # A routine whose guard caught the refusal under the same trace name (a part of it that names itself alike)
+    # has written its report and its trace line: the inner objects of that name that the exception left are
+    # no finding.
+    caught = next((line.split(" ", 1)[1] for line in lines if line.startswith("#caught ")), None)
+    if caught is not None:
+        unwound = [name for name in unwound if name != caught]
     while unwound and unwound[0].strip() in PASS_IT_UP:
         unwound.pop(0)
     return completed.returncode, count, unwound, calls

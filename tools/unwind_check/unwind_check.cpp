@@ -2,11 +2,13 @@
 // environment, the Nth request for memory of the run throws std::bad_alloc; every routine that the exception
 // then leaves before the orderly stop is appended, by its trace name, to the file YARV_UNWIND_FILE, and at its
 // end the run appends "#allocations" and the number of requests it made. The calls that made the refused
-// request come first, after "#at".
+// request come first, after "#at"; a guard that reports the lack of memory as its routine's own is noted as
+// "#caught" and the routine's trace name.
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +81,13 @@ namespace yarv {
 
 void note_unwound_routine(std::string_view trace_name) {
   if (!stopping) append_note(trace_name);
+}
+
+void note_caught_refusal(std::string_view trace_name) {
+  char line[64] = "#caught ";
+  const std::size_t length = std::min<std::size_t>(trace_name.size(), sizeof line - 9);
+  trace_name.copy(line + 8, length);
+  append_note(std::string_view(line, 8 + length));
 }
 
 void note_orderly_stop() { stopping = true; }
