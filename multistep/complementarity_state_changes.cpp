@@ -153,6 +153,7 @@ void Processing::run() {
   }
   if (action_ == Action::end) {
     const int columns = c_.bounds == 'B' ? 10 : 8;
+    // Called from the processing of the states, they are this long already and nothing is allocated here.
     call_.information.assign(static_cast<std::size_t>(c_.ncomp) * columns, 0.0f);
   }
   for (int k = 1; k <= c_.ncomp && ok(); ++k) component(k);

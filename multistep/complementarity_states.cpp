@@ -435,6 +435,12 @@ int Turn::run() {
       !make_work_vector(routine_, e_pre_, ncomp) || !make_work_vector(routine_, e_post_, ncomp)) {
     return 0;
   }
+  // The information values of "end", which zgcps1 fills and the information header takes, are made with the
+  // other values of the turn and freed at its end.
+  if (point_.action == "end" &&
+      !make_work_vector(routine_, call_.information, ncomp * (cp_.bounds == 'B' ? 10 : 8))) {
+    return 0;
+  }
   if (point_.levels) {
     multistep::zgcplv(var_cs, var_list_, cp_.ncomp, x_pre_, 0, routine_.status());
     if (ok()) multistep::zgcplv(exp_cs, {}, cp_.ncomp, e_pre_, 0, routine_.status());
@@ -486,6 +492,7 @@ int Turn::run() {
   multistep::zgcps1(cp_, call_, routine_.status());
   if (!ok()) return 0;
   if (point_.action == "end") write_information();
+  std::vector<float>().swap(call_.information);
   return ok() ? dqinc1::cvcncp(cp_.ev) : 0;
 }
 

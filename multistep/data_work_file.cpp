@@ -33,10 +33,8 @@ void back_to_end_of_slc_file(std::string_view name, const Routine& routine) {
   }
 }
 
-}  // namespace
-
-void zgwdwk(const SimulationSetup& setup, Status& status) {
-  const Routine routine("ZGWDWK", status);
+void write_data_work_file(const SimulationSetup& setup, const Routine& routine) {
+  Status& status = routine.status();
   // Two routines disagree here: the update of a coefficient says " (Storing coefficient values for update at
   // next step.)" after this line, the writer of the Data Work file only this line. We follow the writer, which
   // is the routine that writes the line: the second line would only say again what the first says.
@@ -106,6 +104,15 @@ void zgwdwk(const SimulationSetup& setup, Status& status) {
     if (routine.failed()) return;
   }
   if (from_slc) back_to_end_of_slc_file(setup.slc.name, routine);
+}
+
+}  // namespace
+
+void zgwdwk(const SimulationSetup& setup, Status& status) {
+  const Routine routine("ZGWDWK", status);
+  // The texts of its echo line and of its reports, and the records of the files it reads, writes and opens again,
+  // are memory of this routine: a lack of it is this routine's allocation failure, reported with its trace.
+  with_work_arrays(routine, [&] { write_data_work_file(setup, routine); });
 }
 
 }  // namespace yarv

@@ -325,6 +325,31 @@ TEST_F(ComplementarityStates, TheEndWritesEachComplementarityToTheSlcFile) {
   EXPECT_THAT(read.labels.names_of(read.labels.arguments[0], 2), ElementsAre("food", "gas"));
 }
 
+// The information values of "end" are made by the processing of the states for each complementarity, before
+// it hands them to zgcps1 to fill: a refusal of them is this routine's allocation failure, with its trace line
+// alone, and nothing of the complementarity's states is reported.
+TEST_F(ComplementarityStates, WithoutRoomForTheInformationValuesTheEndFailsWithItsOwnTraceAlone) {
+  options.approximate_run = true;
+  zgslc1.unit = new_unit("SLC", status);
+  ASSERT_TRUE(opflpn(zgslc1.unit, "run.slc", "new", "header", status));
+  zgslc1.open = true;
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 100}, {0, -0.5f});
+  take_terminal();
+  // Two components of eight values each, one bound.
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(2 * 8 * sizeof(float), [&] { process("end"); });
+  EXPECT_TRUE(refusal.used);
+  EXPECT_FALSE(refusal.thrown);
+  EXPECT_EQ(status.text(), "E-Insufficient memory");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr(" [Processing complementarity XMQUOTA.]"));
+  EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+  EXPECT_THAT(traced_routines(shown), ElementsAre("ZGCPSC")) << shown;
+  Status own;
+  clseq(zgslc1.unit, "delete", own);
+  zgslc1.open = false;
+}
+
 // Without a new SLC file open the end neither writes information nor closes a file: the unit here is not
 // open, so a write or a close on it would fail.
 TEST_F(ComplementarityStates, WithoutANewSlcFileTheEndWritesAndClosesNothing) {

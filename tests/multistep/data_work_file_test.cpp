@@ -6,6 +6,7 @@
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "multistep/multistep.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -149,6 +150,43 @@ TEST_F(DataWorkFile, ACoefficientOfMoreValuesThanTheIntegerRangeIsRefused) {
     zgwdwk(setup, status);
     EXPECT_EQ(status.text(), "E-RCMEM size error") << size << " " << arguments;
   }
+}
+
+// Short of memory at any point (its echo line, a coefficient's work array, the files it reads, writes and opens
+// again), the Data Work file fails as its own routine: the lack of memory is reported, its trace line follows,
+// and nothing is thrown past it. Both sources: the SLC file of the first subinterval, which is opened again at
+// its end, and the Interval Work file of a later one.
+TEST_F(DataWorkFile, WithoutMemoryAtAnyPointItFailsWithItsOwnTrace) {
+  zgun1.iwkun = new_unit("IWK", status);
+  ASSERT_TRUE(opflpn(zgun1.iwkun, "run.iwk", "new", "header", status));
+  putrv(zgun1.iwkun, "0002", std::vector<float>{1.5f, 2.5f, 3.5f}, 1, {3, 1}, "two", status);
+  ASSERT_FALSE(status.failed()) << status.text();
+  dqinc1::echo1 = true;
+  for (const int subinterval : {1, 2}) {
+    zgpf1.ksint = subinterval;
+    int own_failures = 0;
+    for (std::size_t size = 1; size <= 400; ++size) {
+      SCOPED_TRACE(concat("subinterval ", qvaitc(subinterval), ", size ", qvaitc(static_cast<int>(size))));
+      status.clear();
+      // The SLC file as the run leaves it, open on its unit, whatever the call before left of it.
+      Status own;
+      close_and_free(zgslc1.unit, "keep", own);
+      zgslc1.unit = new_unit("SLC", status);
+      ASSERT_TRUE(opflpn(zgslc1.unit, "run.slc", "old", "header", status));
+      zgslc1.open = true;
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgwdwk(setup, status); });
+      EXPECT_FALSE(refusal.thrown);
+      if (refusal.used && status.text() == "E-Insufficient memory") {
+        ++own_failures;
+        const std::string shown = take_terminal();
+        EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << shown;
+        EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWDWK)")) << shown;
+      }
+    }
+    EXPECT_GT(own_failures, 0) << subinterval;
+  }
+  dqinc1::echo1 = false;
 }
 
 }  // namespace
