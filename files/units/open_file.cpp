@@ -108,6 +108,14 @@ bool read_creation_information(int unit, const FileType& type, const Routine& ro
   Status& status = routine.status();
   rcrepw(unit, type.word, qvefo() && qveci(), status);
   if (!status.failed()) return true;
+  // Memory refused to the reader is no problem of the file: the opening fails as the lack of memory that its
+  // reader reported, and the unit is closed all the same.
+  if (lacks_memory(status)) {
+    Status closing;
+    clseq(unit, "keep", closing);
+    routine.trace();
+    return false;
+  }
   const std::string problem(status.text().substr(std::min<std::size_t>(2, status.text().size())));
   const std::string name = file_name_of(unit);
   const std::int64_t position = connection(unit) ? connection(unit)->position() : 0;

@@ -251,6 +251,55 @@ TEST_F(Opening, ARefusedAllocationIsTheOpenersOwnFailure) {
   }
 }
 
+// A file that the run reads back, such as an Environment file, has its creation information read when it is
+// opened, and shown. Memory refused for that reading is no problem of the file: the opening of a file given
+// by its name is then the lack of memory, with OPSFL's trace once, not a file that "could not be read" and so
+// is not opened. Every allocation of such an opening, in batch, is refused in turn.
+TEST_F(Opening, ARefusedAllocationWhileTheCreationInformationIsReadIsALackOfMemory) {
+  qvsrec(false);
+  const struct {
+    std::string_view written;
+    std::string_view opened;
+  } cases[] = {{"header", "unformatted"}, {"header", "header"}, {"unformatted", "unformatted"},
+               {"formatted", "formatted"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.written, " opened as ", c.opened));
+    ASSERT_TRUE(opflpn(unit, "made.env", "new", c.written, status));
+    wrcref(unit, "MAKER 1.0", c.written, status);
+    clseq(unit, "keep", status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      take_terminal();
+      OpenResult result;
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { result = opflps(unit, "old", c.opened, "made", ".env", status); });
+      const std::string said = take_terminal();
+      const std::string outcome(status.text());
+      const bool connected = connection(unit) != nullptr;
+      status.clear();
+      if (connected) clseq(unit, "keep", status);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << outcome;
+      if (result.opened) {
+        EXPECT_TRUE(outcome.empty()) << outcome;
+        continue;
+      }
+      // The file whose creation information could not be read is closed again.
+      if (said.find("(ERROR RETURN FROM ROUTINE: RCREPW)") != std::string::npos) {
+        EXPECT_FALSE(connected) << said;
+      }
+      EXPECT_EQ(outcome, "E-Insufficient memory") << said;
+      EXPECT_THAT(said, Not(HasSubstr("could not be read"))) << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: OPSFL )"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 TEST_F(Opening, ANameIsAskedForUntilAFileOpens) {
   write_file("RUN1.SL4", "");
   type("\ny\n missing\n\nRUN1.SL4\n");
