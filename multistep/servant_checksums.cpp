@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "frame/allocation.h"
+#include "frame/frame.h"
 #include "frame/common/mslave.h"
 #include "multistep/internal/servant_job_files.h"
 #include "multistep/servants.h"
