@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "frame/frame.h"
 #include "frame/common/mslave.h"
 #include "multistep/internal/servant_job_files.h"
 #include "multistep/servants.h"
@@ -39,7 +40,7 @@ std::string_view without_directory(std::string_view name) {
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-// Runs `work` on a unit just taken: a lack of memory goes up from it to the caller's guard of its work memory
+// Runs `work` on a unit just taken: a lack of memory goes up from it to the guard of the routine's work memory
 // with the unit given back to the pool, and its file closed when one was opened.
 template <class Work>
 void with_unit_given_back_on_refusal(int unit, Work work) {
@@ -90,17 +91,21 @@ std::optional<std::vector<std::string>> read_lines(std::string_view name, const 
   Status& status = routine.status();
   const int unit = new_unit(kUnit, status);
   if (routine.failed()) return std::nullopt;
-  if (!opseq2(unit, name, "old", "formatted", 0, status)) {
+  bool opened = false;
+  with_unit_given_back_on_refusal(unit, [&] { opened = opseq2(unit, name, "old", "formatted", 0, status); });
+  if (!opened) {
     free_unit(unit, status);
     return std::nullopt;
   }
   // Far more lines than a sound file has are its damage as well; they are not all read.
   constexpr std::size_t most_lines = 16;
   std::vector<std::string> lines;
-  std::string line;
-  int result = iostat::ok;
-  while (lines.size() <= most_lines && (result = read_line(unit, line)) == iostat::ok) lines.push_back(line);
-  if (result != iostat::ok && result != iostat::end_of_file) report_failed_read(unit, result, status);
+  with_unit_given_back_on_refusal(unit, [&] {
+    std::string line;
+    int result = iostat::ok;
+    while (lines.size() <= most_lines && (result = read_line(unit, line)) == iostat::ok) lines.push_back(line);
+    if (result != iostat::ok && result != iostat::end_of_file) report_failed_read(unit, result, status);
+  });
   close_and_free(unit, "keep", status);
   if (routine.failed()) return std::nullopt;
   return lines;
@@ -134,9 +139,11 @@ void write_checksums_file(std::string_view name, std::vector<std::string> lines,
     if (!routine.failed()) routine.fail(failure);
     return;
   }
-  for (const std::string& line : lines) {
-    if (!write_line(unit, line, routine)) break;
-  }
+  with_unit_given_back_on_refusal(unit, [&] {
+    for (const std::string& line : lines) {
+      if (!write_line(unit, line, routine)) break;
+    }
+  });
   close_and_free(unit, "keep", status);
 }
 
@@ -232,57 +239,73 @@ void check_inputs(const mslave::ServantFiles& files, bool all, bool list_needed,
 
 void mslave::writeslaveinputchecksums(int kmstsl, Status& status) {
   const Routine routine("WRITESLAVEINPUTCHECKSUMS", status);
-  const ServantFiles& files = slavefiles.at(static_cast<std::size_t>(kmstsl));
-  std::vector<std::string> lines{concat(kTokenTag, slavejobtoken.at(static_cast<std::size_t>(kmstsl)))};
-  const std::vector<InputFile> candidates = input_files(files, routine);
-  if (routine.failed()) return;
-  for (const InputFile& file : candidates) {
-    if (trimmed(file.name).empty() || !qvflexst(file.name)) continue;
-    const std::optional<FileChecksum> checksum =
-        checksum_of(file.name, "E-Unable to open servant input file", routine);
-    if (!checksum) return;
-    lines.push_back(entry(file.name, *checksum));
-  }
-  write_checksums_file(files.inputs, std::move(lines), "E-Unable to open servant Inputs file", routine);
+  // The names of the files and the lines of the Inputs file are texts made on the heap: a lack of memory for
+  // any of them is this routine's allocation failure, with the units it took given back.
+  with_work_arrays(routine, [&] {
+    const ServantFiles& files = slavefiles.at(static_cast<std::size_t>(kmstsl));
+    std::vector<std::string> lines{concat(kTokenTag, slavejobtoken.at(static_cast<std::size_t>(kmstsl)))};
+    const std::vector<InputFile> candidates = input_files(files, routine);
+    if (routine.failed()) return;
+    for (const InputFile& file : candidates) {
+      if (trimmed(file.name).empty() || !qvflexst(file.name)) continue;
+      const std::optional<FileChecksum> checksum =
+          checksum_of(file.name, "E-Unable to open servant input file", routine);
+      if (!checksum) return;
+      lines.push_back(entry(file.name, *checksum));
+    }
+    write_checksums_file(files.inputs, std::move(lines), "E-Unable to open servant Inputs file", routine);
+  });
   routine.trace();
 }
 
+// The lines read, the names of the files and the messages are texts made on the heap: a lack of memory for any of
+// them is the check's allocation failure, with the units it took given back.
 void mslave::checkslaveinputs(bool all, Status& status) {
   const Routine routine("CHECKSLAVEINPUTS", status);
-  check_inputs(
-      this_servants_files(), all, true, "",
-      [&](std::string_view what, std::string_view name, bool missing) {
-        routine.say(R"(\n \%\% The %t of this servant's job,\x\n   "%t",\x\n   %t.)", what, name,
-                    missing ? "is missing" : "is not as its master wrote it");
-        if (!routine.failed()) routine.fail(missing ? "E-Servant input file missing" : "E-Damaged servant input file");
-      },
-      routine);
+  with_work_arrays(routine, [&] {
+    check_inputs(
+        this_servants_files(), all, true, "",
+        [&](std::string_view what, std::string_view name, bool missing) {
+          routine.say(R"(\n \%\% The %t of this servant's job,\x\n   "%t",\x\n   %t.)", what, name,
+                      missing ? "is missing" : "is not as its master wrote it");
+          if (!routine.failed()) {
+            routine.fail(missing ? "E-Servant input file missing" : "E-Damaged servant input file");
+          }
+        },
+        routine);
+  });
 }
 
 void mslave::checkslaveinputs(int kmstsl, Status& status) {
   const Routine routine("CHECKSLAVEINPUTS", status);
-  check_inputs(
-      slavefiles.at(static_cast<std::size_t>(kmstsl)), false, false, slavejobtoken.at(static_cast<std::size_t>(kmstsl)),
-      [&](std::string_view what, std::string_view name, bool missing) {
-        refuse(routine, kmstsl, what, name, missing ? "is missing" : "is not as the master wrote it",
-               missing ? "E-Servant input file missing" : "E-Damaged servant input file");
-      },
-      routine);
+  with_work_arrays(routine, [&] {
+    check_inputs(
+        slavefiles.at(static_cast<std::size_t>(kmstsl)), false, false,
+        slavejobtoken.at(static_cast<std::size_t>(kmstsl)),
+        [&](std::string_view what, std::string_view name, bool missing) {
+          refuse(routine, kmstsl, what, name, missing ? "is missing" : "is not as the master wrote it",
+                 missing ? "E-Servant input file missing" : "E-Damaged servant input file");
+        },
+        routine);
+  });
 }
 
 void mslave::writeslavechecksums(std::string_view solution_file, Status& status) {
   const Routine routine("WRITESLAVECHECKSUMS", status);
-  std::vector<std::string> lines{concat(kTokenTag, thisslavejobtoken)};
-  // A servant that has stopped out of range has written no Slave Output file; its master reads none.
-  for (const std::string_view file : {std::string_view(thisslaveoutputfile), solution_file}) {
-    if (!qvflexst(file)) continue;
-    const std::optional<FileChecksum> checksum =
-        checksum_of(file, "E-Unable to open servant result file", routine);
-    if (!checksum) return;
-    lines.push_back(entry(file, *checksum));
-  }
-  write_checksums_file(thisslavechecksumsfile, std::move(lines), "E-Unable to open servant Checksums file",
-                       routine);
+  // As for the Inputs file: a lack of memory for its lines is this routine's allocation failure.
+  with_work_arrays(routine, [&] {
+    std::vector<std::string> lines{concat(kTokenTag, thisslavejobtoken)};
+    // A servant that has stopped out of range has written no Slave Output file; its master reads none.
+    for (const std::string_view file : {std::string_view(thisslaveoutputfile), solution_file}) {
+      if (!qvflexst(file)) continue;
+      const std::optional<FileChecksum> checksum =
+          checksum_of(file, "E-Unable to open servant result file", routine);
+      if (!checksum) return;
+      lines.push_back(entry(file, *checksum));
+    }
+    write_checksums_file(thisslavechecksumsfile, std::move(lines), "E-Unable to open servant Checksums file",
+                         routine);
+  });
   routine.trace();
 }
 

@@ -76,7 +76,13 @@ std::optional<Creation> read_headers(int unit, const Routine& routine) {
   return creation;
 }
 
+// A record or line that could not be had for want of memory is no damage of the file: that is the reader's
+// lack of memory.
 std::nullopt_t report_damage(std::string_view file_type, int status_value, const Routine& routine) {
+  if (status_value == iostat::allocation_failed) {
+    fail_allocation(routine);
+    return std::nullopt;
+  }
   routine.say(R"(\n **ERROR reading Creation Information from this file.)");
   routine.say("    (FILE TYPE IS '%t'.)", file_type);
   routine.say(" (IOSTAT value is %i.)", status_value);

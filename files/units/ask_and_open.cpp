@@ -75,6 +75,8 @@ bool is_new_status(std::string_view word) {
   return iccheq(word, "new") || iccheq(word, "nwk") || iccheq(word, "tmp") || iccheq(word, "res");
 }
 
+OpenResult open_as_requested(int unit, const OpenRequest& first_request, const Routine& routine);
+
 OpenResult traced(std::string_view routine_name, int unit, const OpenRequest& request, Status& status) {
   OpenResult result = opsfl(unit, request, status);
   Routine(routine_name, status).trace();
@@ -85,6 +87,17 @@ OpenResult traced(std::string_view routine_name, int unit, const OpenRequest& re
 
 OpenResult opsfl(int unit, const OpenRequest& first_request, Status& status) {
   const Routine routine("OPSFL ", status);
+  // The name asked for or given, the full name made of it and the reports of a failure are texts made on the
+  // heap: a lack of memory for one is this routine's allocation failure, and the file is then not opened.
+  OpenResult result;
+  with_work_arrays(routine, [&] { result = open_as_requested(unit, first_request, routine); });
+  return result;
+}
+
+namespace {
+
+OpenResult open_as_requested(int unit, const OpenRequest& first_request, const Routine& routine) {
+  Status& status = routine.status();
   OpenRequest request = first_request;
   OpenResult result;
   // Trailing blanks carry no meaning, so a suffix of blanks is an empty one.
@@ -133,6 +146,8 @@ OpenResult opsfl(int unit, const OpenRequest& first_request, Status& status) {
   }
 }
 
+}  // namespace
+
 OpenResult opflps(int unit, std::string_view status_word, std::string_view type, std::string_view name,
                   std::string_view suffix, Status& status) {
   return traced("OPFLPS", unit, {status_word, type, name, suffix}, status);
@@ -149,7 +164,9 @@ OpenResult opapps(int unit, std::string_view status_word, std::string_view type,
 
 std::optional<std::string> ask_for_file_name(Status& status) {
   const Routine routine("OPSFL ", status);
-  std::optional<std::string> name = ask_for_name({}, routine);
+  // As in opsfl: a lack of memory for the question or the answer is this routine's allocation failure.
+  std::optional<std::string> name;
+  with_work_arrays(routine, [&] { name = ask_for_name({}, routine); });
   if (routine.failed() || (name && !length_is_valid(*name, *name, routine))) return std::nullopt;
   return name;
 }

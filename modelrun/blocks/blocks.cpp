@@ -64,6 +64,15 @@ bool BlockRun::begin(bool compute, char pass_flag) {
     return false;
   }
   const Routine routine(source_.routine, status_);
+  // The echo's line and the report of short row buffers are made as they are written: a lack of memory for one
+  // is the block's allocation failure, caught here, where the block's name is held, rather than past it by the
+  // guard of the block's call.
+  bool ready = false;
+  with_work_arrays(routine, [&] { ready = prepare_rows(routine); });
+  return ready;
+}
+
+bool BlockRun::prepare_rows(const Routine& routine) {
   if (dqinc1::echo1) qvto1("    Submatrix for variable '%t'", source_.variable, 0, status_);
   if (routine.failed()) return false;
   const int v = source_.variable_number;

@@ -91,6 +91,7 @@ class BlockRun {
   bool merging = false;
 
  private:
+  bool prepare_rows(const Routine& routine);  // the echo and the row buffers, after the context
   void append(float value, int column);
   float divide_by_zero(float numerator, float denominator, int division, ActiveIndices indices);
   bool dropped(int column) const;

@@ -159,6 +159,41 @@ TEST(EquationsFile, EveryAllocationOfTheSystemsWritingDeletesTheFile) {
   }
 }
 
+// Before the system, the model information at the head of the file (sets, variables, equations and subsets) is
+// written by routines of its own, whose failures the caller of the writer traces. A lack of memory in one of
+// them, whatever allocation it is (the header writers' descriptions and texts among them), is the allocation
+// failure of the routine that made it, named once in a trace that ends with the writer of that information;
+// nothing leaves the writer of the file by the exception.
+TEST(EquationsFile, EveryAllocationOfTheModelInformationIsItsWritersOwnFailure) {
+  for (const std::string_view write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 600; ++size) {
+      ClosureRun run("cpu = yes ;");
+      qvbas1::programeqfilewritetype = write_type;
+      fill_store(full_matrix(), run.status);
+      const int unit = open_equations_file("eqs.eq4", "new", write_type, run.status);
+      ASSERT_EQ(run.status.text(), "");
+      run.take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgoreq(run.status); });
+      const std::string shown = run.terminal();
+      Status closing;
+      if (connection(unit) != nullptr) close_and_free(unit, "keep", closing);
+      if (!refusal.used || shown.find("(Writing the Equations file.)") != std::string::npos) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << shown;
+      EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+      const std::vector<std::string> trace = traced_routines(shown);
+      ASSERT_FALSE(trace.empty()) << shown;
+      EXPECT_THAT(trace.back(), testing::AnyOf("WRSTS", "WRSTEL", "ZGWCVA", "ZGWCEI", "WRSSMP")) << shown;
+      EXPECT_EQ(std::count(trace.begin(), trace.end(), trace.front()), 1) << shown;
+      EXPECT_FALSE(zglg1.equations_complete);
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // The line on the model's size that cannot be written ends the reading there, with its trace line once: no
 // entries are looked for on the file after it, in either write type.
 TEST(EquationsFile, TheReadingEndsAtTheLineOnTheModelsSizeThatCannotBeWritten) {

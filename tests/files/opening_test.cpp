@@ -251,6 +251,112 @@ TEST_F(Opening, ARefusedAllocationIsTheOpenersOwnFailure) {
   }
 }
 
+// A file that the run reads back, such as an Environment file, has its creation information read when it is
+// opened, and shown. Memory refused for that reading is no problem of the file: the opening of a file given
+// by its name is then the lack of memory, with OPSFL's trace once, not a file that "could not be read" and so
+// is not opened. Every allocation of such an opening, in batch, is refused in turn.
+TEST_F(Opening, ARefusedAllocationWhileTheCreationInformationIsReadIsALackOfMemory) {
+  qvsrec(false);
+  const struct {
+    std::string_view written;
+    std::string_view opened;
+  } cases[] = {{"header", "unformatted"}, {"header", "header"}, {"unformatted", "unformatted"},
+               {"formatted", "formatted"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.written, " opened as ", c.opened));
+    ASSERT_TRUE(opflpn(unit, "made.env", "new", c.written, status));
+    wrcref(unit, "MAKER 1.0", c.written, status);
+    clseq(unit, "keep", status);
+    ASSERT_EQ(status.text(), "") << terminal();
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      take_terminal();
+      OpenResult result;
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { result = opflps(unit, "old", c.opened, "made", ".env", status); });
+      const std::string said = take_terminal();
+      const std::string outcome(status.text());
+      const bool connected = connection(unit) != nullptr;
+      status.clear();
+      if (connected) clseq(unit, "keep", status);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << outcome;
+      if (result.opened) {
+        EXPECT_TRUE(outcome.empty()) << outcome;
+        continue;
+      }
+      // The file whose creation information could not be read is closed again.
+      if (said.find("(ERROR RETURN FROM ROUTINE: RCREPW)") != std::string::npos) {
+        EXPECT_FALSE(connected) << said;
+      }
+      EXPECT_EQ(outcome, "E-Insufficient memory") << said;
+      EXPECT_THAT(said, Not(HasSubstr("could not be read"))) << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: OPSFL )"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+// The opener makes the full name of the file, the question for a name and the report of a missing folder in
+// memory of its own. Every allocation of an opening by a given name, by an answer or by a default name is refused
+// in turn: no std::bad_alloc leaves it; the opening is done as without the refusal or is OPSFL's lack of memory,
+// traced once.
+TEST_F(Opening, ARefusedAllocationOfTheOpenerIsItsOwnFailure) {
+  const std::string long_name = "a header file with a name longer than a string holds in place";
+  ASSERT_TRUE(opflpn(unit, long_name + ".har", "new", "header", status));
+  clseq(unit, "keep", status);
+  ASSERT_EQ(status.text(), "") << terminal();
+  const std::string missing_folder = "a folder that is not there with a long name/" + long_name;
+  const std::string answer = long_name + "\n";
+  struct Case {
+    std::string_view what;
+    bool recovery;
+    OpenRequest request;
+    std::string_view typed;
+    std::string_view outcome;  // the status without a refusal
+  } cases[] = {
+      {"a given name", false, {.status_word = "old", .type = "header", .name = long_name, .suffix = ".har"}, "", ""},
+      {"a name in a missing folder", false,
+       {.status_word = "old", .type = "header", .name = missing_folder, .suffix = ".har"}, "",
+       "E-The folder of the file does not exist"},
+      {"an answer", true, {.status_word = "old", .type = "header", .suffix = ".har"}, answer, ""},
+      {"a default name", true,
+       {.status_word = "old", .type = "header", .suffix = ".har", .default_name = long_name}, "\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvsrec(c.recovery);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      type(c.typed);
+      take_terminal();
+      OpenResult result;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { result = opsfl(unit, c.request, status); });
+      const std::string said = take_terminal();
+      const std::string outcome(status.text());
+      status.clear();
+      if (connection(unit)) clseq(unit, "keep", status);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << said;
+      if (outcome == c.outcome) {
+        EXPECT_EQ(result.opened, c.outcome.empty()) << said;
+        continue;
+      }
+      EXPECT_FALSE(result.opened);
+      EXPECT_EQ(outcome, "E-Insufficient memory") << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: OPSFL )"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 TEST_F(Opening, ANameIsAskedForUntilAFileOpens) {
   write_file("RUN1.SL4", "");
   type("\ny\n missing\n\nRUN1.SL4\n");

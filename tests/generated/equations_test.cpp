@@ -1802,5 +1802,49 @@ TEST_F(Equations, EveryAllocationOfGroupElevenIsItsBlocksOrItsDriversOwnFailure)
   EXPECT_GT(refused, 0);
 }
 
+// The frame of a computed block echoes its variable before the rows, a text made as it is written. Every
+// allocation of 1 to 512 bytes of one block's call, its echo on, is refused in turn, for blocks of group 11 and of
+// group 19, one of which merges its terms: each refusal is the block's own allocation failure, traced once under
+// its name, and no std::bad_alloc leaves the group.
+TEST_F(Equations, EveryAllocationOfAComputedBlocksCallIsItsOwnFailure) {
+  for (const std::string_view name : {"S00376", "S00402", "S00830"}) {
+    SCOPED_TRACE(name);
+    const equation::Block* found = nullptr;
+    for (const equation::Group* group : equation::described_groups()) {
+      for (const equation::Block& item : group->blocks) {
+        const auto* block = std::get_if<equation::Computed>(&item);
+        if (block != nullptr && block->source.routine == name) found = &item;
+      }
+    }
+    ASSERT_NE(found, nullptr);
+    int refused = 0;
+    int echoes_refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      ASSERT_NE(at_records_of(name), nullptr);
+      ASSERT_FALSE(status.failed()) << status.text();
+      dqinc1::echo1 = true;
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        equation::run_group({"MBLOCK", std::span(found, 1)}, context, shock_file, status);
+      });
+      dqinc1::echo1 = false;
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      ASSERT_FALSE(refusal.thrown);
+      if (!status.failed()) continue;  // a refusal within a report that was cut short
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+      const std::vector<std::string> trace = traced_routines(shown);
+      EXPECT_EQ(std::count(trace.begin(), trace.end(), std::string(name)), 1) << shown;
+      EXPECT_EQ(trace.empty() ? "" : trace.back(), "MBLOCK") << shown;
+      if (shown.find("Submatrix for variable") == std::string::npos) ++echoes_refused;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(echoes_refused, 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -862,6 +862,85 @@ TEST_F(MasterWithServant, ARefusalWhileTheChecksumsAreWrittenGivesTheirUnitBack)
   EXPECT_GT(refused, 0);
 }
 
+// The checksum files of a job, short of memory: every allocation of the master's writing of the Inputs file, of
+// the checks of the job's files by the servant and by its master, and of the servant's writing of its Checksums
+// file is refused in turn, on a sound job and on one whose Job file was changed. Each refusal is the routine's own
+// allocation failure, with its trace line once; nothing is thrown past it and the units it took go back to the
+// pool.
+TEST_F(MasterWithServant, EveryAllocationOfTheChecksumFilesIsTheirWritersOrCheckersOwnFailure) {
+  constexpr std::string_view token = "0123456789abcdef0123456789abcdef";
+  const mslave::ServantFiles& files = mslave::slavefiles[3];
+  const std::string statements = files.xs + qvsuf("axs", status);
+  const std::string tables = files.xt + qvsuf("axt", status);
+  const auto write_job = [&] {
+    for (const std::string& name : {files.set, files.job, files.cmf, files.swk, statements, tables, files.slc,
+                                    files.pwk}) {
+      std::ofstream(name) << "the contents of " << fs::path(name).filename().string() << "\n";
+    }
+    std::ofstream(files.solution) << "the servant's Solution file";
+    fs::remove(files.inputs);
+    fs::remove(files.checksums);
+    mslave::slavejobtoken[3] = token;
+    mslave::thisslavejobtoken = token;
+    mslave::thisslaveoutputfile = files.output;
+    mslave::slavefilenames(3);
+    Status own;
+    mslave::writeslaveinputchecksums(3, own);
+    ASSERT_FALSE(own.failed()) << own.text();
+  };
+  const auto change_job = [&] { std::ofstream(files.job, std::ios::app) << "x"; };
+  struct Case {
+    std::string_view routine;
+    bool changed;  // the Job file, after the Inputs file was written
+    std::function<void()> call;
+    std::string_view outcome;  // when nothing is refused
+    std::string_view written = "";  // the file that the call writes, removed before it
+  };
+  const std::vector<Case> cases{
+      {"WRITESLAVEINPUTCHECKSUMS", false, [&] { mslave::writeslaveinputchecksums(3, status); }, "",
+       files.inputs},
+      {"CHECKSLAVEINPUTS", false, [&] { mslave::checkslaveinputs(true, status); }, ""},
+      {"CHECKSLAVEINPUTS", false, [&] { mslave::checkslaveinputs(false, status); }, ""},
+      {"CHECKSLAVEINPUTS", false, [&] { mslave::checkslaveinputs(3, status); }, ""},
+      {"CHECKSLAVEINPUTS", true, [&] { mslave::checkslaveinputs(true, status); }, "E-Damaged servant input file"},
+      {"CHECKSLAVEINPUTS", true, [&] { mslave::checkslaveinputs(3, status); }, "E-Damaged servant input file"},
+      {"WRITESLAVECHECKSUMS", false, [&] { mslave::writeslavechecksums(files.solution, status); }, "",
+       files.checksums},
+  };
+  Status probe;
+  const int next = new_unit("PROBE", probe);
+  free_unit(next, probe);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(concat(c.routine, c.changed ? " of a changed job " : " ", c.outcome));
+    write_job();
+    if (c.changed) change_job();
+    status.clear();
+    if (!c.written.empty()) fs::remove(c.written);
+    c.call();
+    ASSERT_EQ(status.text(), c.outcome) << take_terminal();
+    int refused = 0;
+    for (std::size_t size = 1; size <= 600; ++size) {
+      status.clear();
+      if (!c.written.empty()) fs::remove(c.written);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string said = take_terminal();
+      const int unit = new_unit("PROBE", probe);
+      free_unit(unit, probe);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(unit, next) << status.text();
+      EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+      if (status.text() == c.outcome) continue;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 TEST_F(MasterWithServant, WithoutMemoryTheSlaveOutputFileRoutinesFailWithTheirOwnTrace) {
   constexpr std::string_view token = "0123456789abcdef0123456789abcdef";
   mslave::slavejobtoken[3] = token;
