@@ -9,6 +9,7 @@
 #include "frame/common/psimmod1.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
+#include "frame/common/zgpostsim1.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgun1.h"
 #include "tests/cmdfile/command_run.h"
@@ -854,6 +855,106 @@ TEST_F(NamedDataFiles, AVersionIsDeletedOnceNothingCanNeedIt) {
   EXPECT_EQ(deleted_by('e', 9, false), "8");
   zgdebg::debg(6) = true;
   EXPECT_EQ(deleted_by('e', 9), "");
+}
+
+// The file read during the first post-simulation pass is the final updated data, copied to version 3; it
+// becomes 'k' when closed, as an earlier close leaves it. Any other version, any other letter or an unknown
+// phase can only be a fault of the program: an internal error, traced once, with the file read still closed.
+TEST_F(NamedDataFiles, ClosingTheFileReadRefusesWhatOnlyAFaultOfTheProgramCanCause) {
+  const struct {
+    bool postsim;
+    int version;
+    char letter;
+    char phase;
+    std::string_view reason;
+    char letter_after;
+  } cases[] = {{true, 3, 'r', 'c', "", 'k'},
+               {true, 3, 'k', 'c', "", 'k'},
+               {false, 3, 'r', 'c', "", 'd'},
+               {false, 8, 'r', 'u', "", 'k'},
+               {true, 4, 'r', 'c', "E-Expect RDFSNO=3 during PostsimPass1", 'r'},
+               {true, 3, 'w', 'c', "E-Unexpected AFS(,3) value", 'w'},
+               {false, 4, 'r', 'x', "E-Unexpected PHASE", 'd'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.postsim << c.version << c.letter << c.phase);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    zgpostsim1.postsimpass1 = c.postsim;
+    write_file(afn(DATA, c.version).str(), "");
+    ASSERT_TRUE(opflpn(files.rdun, afn(DATA, c.version), "old", "unformatted", status)) << terminal();
+    files.lfnord = DATA;
+    files.rdfsno = c.version;
+    afs(DATA, c.version) = c.letter;
+    take_terminal();
+    zgcdf(c.phase, settings, files, false, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_EQ(connection(files.rdun), nullptr);
+    EXPECT_EQ(afs(DATA, c.version), c.letter_after);
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, !c.reason.empty());
+    EXPECT_EQ(lines_with("ROUTINE: ZGCDF )").size(), c.reason.empty() ? 0u : 1u) << terminal();
+    if (c.reason.empty()) {
+      EXPECT_EQ(files.lfnord, 0);
+    }
+  }
+}
+
+// With the echo of file openings on, the deletion of a version is told after its opening.
+TEST_F(NamedDataFiles, TheDeletionOfAVersionIsToldWhenFileOpeningsAreEchoed) {
+  settings.stepfl = true;
+  qvsefo(true);
+  take_terminal();
+  EXPECT_EQ(deleted_by('u', 3), "3");
+  EXPECT_THAT(terminal(), HasSubstr("'sim.ud3'.)\n       ... and has now been deleted.\n"));
+  EXPECT_EQ(afs(DATA, 3), 'n');
+}
+
+// After a fatal error the letters that disagree with the units are told, and the clean-up goes on.
+TEST_F(NamedDataFiles, AFailedRunTellsOfLettersThatDisagreeWithTheOpenFiles) {
+  const struct {
+    int version_read;
+    char letter;
+    bool postsim;
+    std::string_view line;  // empty: no line of the kind
+  } cases[] = {{8, 'k', false, "[Inconsistent LFNORD]"},
+               {3, 'r', false, "?? [Expected PostsimPass1 true when RDFSNO=3]"},
+               {3, 'r', true, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version_read);
+    status.clear();
+    zgpostsim1.postsimpass1 = c.postsim;
+    write_file(afn(DATA, c.version_read).str(), "");
+    ASSERT_TRUE(opflpn(files.rdun, afn(DATA, c.version_read), "old", "unformatted", status));
+    files.lfnord = DATA;
+    files.rdfsno = c.version_read;
+    afs(DATA, c.version_read) = c.letter;
+    take_terminal();
+    status = "E-The first error";
+    zgcdfe(settings, files, status);
+    EXPECT_EQ(status.text(), "E-The first error");
+    for (const std::string_view line : {"[Inconsistent LFNORD]", "?? [Expected PostsimPass1 true when RDFSNO=3]"}) {
+      EXPECT_EQ(lines_with(line), line == c.line ? std::vector<std::string>{std::string(line)}
+                                                 : std::vector<std::string>{})
+          << terminal();
+    }
+    EXPECT_EQ(connection(files.rdun), nullptr);
+  }
+}
+
+// A version of the extra file marked for deletion is one that only the terminal data have: without them the
+// table is inconsistent, which is told before the version is settled.
+TEST_F(NamedDataFiles, AFailedRunTellsOfAnExtraFileVersionWithoutTerminalData) {
+  for (const bool termrd : {true, false}) {
+    SCOPED_TRACE(termrd);
+    status.clear();
+    settings.termrd = termrd;
+    write_file(afn(EXTRA, 6).str(), "");
+    afs(EXTRA, 6) = 'd';
+    take_terminal();
+    status = "E-The first error";
+    zgcdfe(settings, files, status);
+    EXPECT_EQ(lines_with("[EXTIF problem]").size(), termrd ? 0u : 1u) << terminal();
+    EXPECT_FALSE(file_exists(afn(EXTRA, 6).str()));
+  }
 }
 
 TEST_F(NamedDataFiles, AFailedRunRetainsResultsAndInputsButNoIntermediateVersion) {
