@@ -10,7 +10,8 @@ namespace {
 using CreationInformationMemory = real_arrays::RealArrayTest;
 
 TEST_F(CreationInformationMemory, EveryAllocationOfTheReadIsItsAllocationFailure) {
-  for (const auto& [name, type] : {std::pair{"made.bin", "unformatted"}, {"made.txt", "formatted"}}) {
+  for (const auto& [name, form] : {std::pair{"made.bin", "unformatted"}, {"made.txt", "formatted"}}) {
+    const std::string_view type = form;  // a lambda below takes it, which a structured binding cannot be
     SCOPED_TRACE(type);
     status.clear();
     const int made = open_binary(name, "new", type);

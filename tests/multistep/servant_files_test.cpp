@@ -1222,7 +1222,10 @@ TEST_F(SlaveJob, EachRefusedAllocationIsTheFailureOfTheReaderOrOfTheJobsWriter) 
     std::string routine;
   } cases[] = {{"psp1", "ZGRJSL"}, {"cmffile", "ZGRJSL"}, {"ksint", "ZGRJSL"},
                {"rest", "ZGRJSL"}, {"later", "ZGRJSL"},   {"", "ZGWFSL"}};
-  for (const auto& [part, routine] : cases) {
+  for (const auto& one_case : cases) {
+    // Named, not bound: the refusing lambda below takes the part, which a structured binding cannot be.
+    const std::string& part = one_case.part;
+    const std::string& routine = one_case.routine;
     int own_failures = 0;
     for (std::size_t size = 1; size <= 700; ++size) {
       SCOPED_TRACE(concat(part, " ", std::to_string(size)));
