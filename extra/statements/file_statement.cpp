@@ -284,8 +284,14 @@ bool zbsfl(int& count, std::string& information, Status& status) {
   flspsp(fl) = ' ';
   flanam(fl) = "";
   FileParse parse{routine, fl};
-  const bool ended = parse.parse(count);
-  information = parse.information;
+  // The reports of the statement's faults, the checker's message and the information are texts: a lack of
+  // memory for one is this statement's allocation failure, reported under its name, and not an end of the
+  // run past its trace.
+  bool ended = true;
+  with_work_arrays(routine, [&] {
+    ended = parse.parse(count);
+    information = parse.information;
+  });
   routine.trace();
   return ended;
 }

@@ -246,7 +246,10 @@ bool zbsss(SubsetParse& result, Status& status) {
   // SUBSET statement changes that.
   zbsdec::currentpostsim = zbsdec::dfpostsim;
   SubsetParser parser{routine, result, ss};
-  parser.parse();
+  // The reports of the statement's faults are texts made by the formatter, and the element names compared
+  // are texts too: a lack of memory for one is this statement's allocation failure, reported under its
+  // name, and not an end of the run past its trace.
+  with_work_arrays(routine, [&] { parser.parse(); });
   routine.trace();
   return !parser.ended;
 }
