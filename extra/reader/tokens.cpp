@@ -76,6 +76,10 @@ struct Tokeniser {
     return token;
   }
 
+  // A word or a real number has at most the characters of the token's buffer: the character read last, which
+  // would be one more, is refused (and is not read again), as the rest of a longer text is read as new tokens.
+  Token& too_long() { return malformed(zbsdec::rdcpos, R"( Words may have at most %i characters.)", kTokenWidth); }
+
   // The word or number ends at the character read last, which is given back.
   void give_back(bool ended_by_character) {
     if (ended_by_character) --zbsdec::rdcpos;
@@ -86,6 +90,7 @@ struct Tokeniser {
     while (true) {
       const bool more = next_character(c);
       if (more && is_digit(c)) {
+        if (std::ssize(text) == kTokenWidth) return too_long();
         text += c;
         continue;
       }
@@ -106,12 +111,12 @@ struct Tokeniser {
     while (true) {
       const bool more = next_character(c);
       if (more && c == '.' && all_digits(text)) {
+        if (std::ssize(text) == kTokenWidth) return too_long();
         text += c;
         return number(text);
       }
       if (more && is_name_character(c)) {
-        if (std::ssize(text) == kTokenWidth)
-          return malformed(zbsdec::rdcpos, R"( Words may have at most %i characters.)", kTokenWidth);
+        if (std::ssize(text) == kTokenWidth) return too_long();
         text += c;
         continue;
       }

@@ -70,6 +70,10 @@ TEST(ExtraTokens, MalformedOnesAreReportedAgainstTheStatement) {
       {"xset a\t?b ;", " Unexpected character '?'.\n    [ICHAR value is 63.]", 8, {"n:a", "e:", "n:b", "o:;", "f:"}},
       {"xset $ x ;", " Unexpected word.", 6, {"e:", "n:x", "o:;", "f:"}},
       {"xset \"" + std::string(256, 'q') + "\" ;", " Expected '\"'.", 261, {"e:", "e:", "f:"}},
+      // A word or a real number fills the token's 255 characters at most, the point of a real number too.
+      {"xset " + std::string(256, 'w') + " ;", " Words may have at most 255 characters.", 261, {"e:", "o:;", "f:"}},
+      {"xset 1." + std::string(254, '5') + " ;", " Words may have at most 255 characters.", 261, {"e:", "o:;", "f:"}},
+      {"xset " + std::string(255, '5') + ".5 ;", " Words may have at most 255 characters.", 261, {"e:", "d:5", "o:;", "f:"}},
   };
   for (const auto& [text, message, column, tokens] : cases) {
     CommandRun run(text);
