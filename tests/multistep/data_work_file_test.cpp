@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <vector>
 
 #include "files/files.h"
@@ -8,6 +9,8 @@
 #include "multistep/multistep.h"
 #include "tests/support/run_test.h"
 
+#include "tests/support/refused_allocation_size.h"
+
 namespace yarv::test {
 namespace {
 
@@ -15,7 +18,10 @@ namespace {
 // file of the first subinterval holds their values under "0001" and "0002".
 class DataWorkFile : public RunTest {
  protected:
-  DataWorkFile() {
+  DataWorkFile() { prepare(); }
+
+  // The tables and files above, from the state a reset leaves.
+  void prepare() {
     dqinc5::allst("p", 1, status);
     dqinc5::numst = 1;
     dqinc5::ssz(1) = 3;
@@ -149,6 +155,37 @@ TEST_F(DataWorkFile, ACoefficientOfMoreValuesThanTheIntegerRangeIsRefused) {
     zgwdwk(setup, status);
     EXPECT_EQ(status.text(), "E-RCMEM size error") << size << " " << arguments;
   }
+}
+
+// The line of the echo, the names of the coefficients and the work lists are made as they go: each allocation of
+// 1 to 512 bytes refused in turn is the writer's own allocation failure, traced once, and no std::bad_alloc
+// leaves it.
+TEST_F(DataWorkFile, EveryAllocationOfTheWriterIsItsOwnFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    reset_all_state();
+    status.clear();
+    std::filesystem::remove("run.slc");
+    std::filesystem::remove("run.dwk");
+    prepare();
+    ASSERT_FALSE(status.failed()) << status.text();
+    dqinc1::echo1 = true;
+    (void)take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgwdwk(setup, status); });
+    const std::string shown = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown) << shown;
+    if (!status.failed()) continue;  // a refusal the routines below could do without
+    // The reader of a file's stream reports a refusal of its room as a read error with the IOSTAT of a
+    // failed allocation.
+    if (shown.find("(IOSTAT value is 5014.)") == std::string::npos) {
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+    }
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGWDWK)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
