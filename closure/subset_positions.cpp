@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "frame/allocation.h"
 #include "frame/common/zgtpsi.h"
 #include "modeldesc/modeldesc.h"
 
