@@ -126,25 +126,29 @@ void write_values(int unit, std::string_view marker, const Routine& routine) {
 
 void write_shock_work_file(int unit, Status& status) {
   const Routine routine("ZGSHK", status);
-  using namespace dqinc1;
-  write_values(unit, "SHOC", routine);
-  if (status.failed()) return;
-  const std::string echo(qveha());
-  qvseha("off", status);
-  wrptr(unit, "OREX", "ha", "", numcvc, excmp.slice(1, numcvc), dqinc5::texlst,
-        dqinc5::exlst.slice(1, dqinc5::exlst.size()), status);
-  if (!status.failed()) {
-    wrptr(unit, "ORND", "ha", "", numcvc, endcmp.slice(1, numcvc), dqinc5::tndlst,
-          dqinc5::endlst.slice(1, dqinc5::endlst.size()), status);
-  }
-  if (!status.failed()) {
-    wrptr(unit, "SHCK", "ha", "", numcvc, shcomp.slice(1, numcvc), dqinc5::tshlst,
-          dqinc5::shlst.slice(1, dqinc5::shlst.size()), status);
-  }
-  // A failure, which ends the run, leaves the echo off.
-  if (routine.failed()) return;
-  qvseha(echo, status);
-  write_values(unit, "SHCI", routine);
+  // The echo setting and the lines of the records are texts made here: a lack of memory for them is this
+  // routine's allocation failure; as for any failure, which ends the run, the echo may be left off.
+  with_work_arrays(routine, [&] {
+    using namespace dqinc1;
+    write_values(unit, "SHOC", routine);
+    if (status.failed()) return;
+    const std::string echo(qveha());
+    qvseha("off", status);
+    wrptr(unit, "OREX", "ha", "", numcvc, excmp.slice(1, numcvc), dqinc5::texlst,
+          dqinc5::exlst.slice(1, dqinc5::exlst.size()), status);
+    if (!status.failed()) {
+      wrptr(unit, "ORND", "ha", "", numcvc, endcmp.slice(1, numcvc), dqinc5::tndlst,
+            dqinc5::endlst.slice(1, dqinc5::endlst.size()), status);
+    }
+    if (!status.failed()) {
+      wrptr(unit, "SHCK", "ha", "", numcvc, shcomp.slice(1, numcvc), dqinc5::tshlst,
+            dqinc5::shlst.slice(1, dqinc5::shlst.size()), status);
+    }
+    // A failure, which ends the run, leaves the echo off.
+    if (routine.failed()) return;
+    qvseha(echo, status);
+    write_values(unit, "SHCI", routine);
+  });
 }
 
 int read_shock_values(int unit, std::string_view marker, std::span<float> values, const Routine& routine) {
@@ -161,68 +165,72 @@ int read_shock_values(int unit, std::string_view marker, std::span<float> values
 void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOptions& options,
            Status& status) {
   const Routine routine("ZGSHK", status);
-  using namespace dqinc1;
-  if (!szendn) return routine.internal_error("E-Expect SZENDN true");
-  // A data file that the reads left open is closed, since a shock file may be the same file.
-  DataFileUnits& files = context.files;
-  if (files.lfnord != 0) {
-    // The file is one the reads opened for reading, whatever its form: clseq serves a Header Array file as well,
-    // since the check of duplicate headers that clnwhf would make was made when it was first opened (an input
-    // file) or when it was written and closed (a version the run wrote), and the reads left it as it was.
-    clseq(files.rdun, "keep", status);
-    if (routine.failed()) return;
-    // Versions 3 to 7 are those of the steps and results, which are deleted at the end.
-    dqinc5::afs(files.lfnord, files.rdfsno) = files.rdfsno >= 3 && files.rdfsno <= 7 ? 'd' : 'k';
-    files.lfnord = 0;
-  }
-  const bool several_steps = zgpf1.nmstsl > 1 || context.npass > 1;
-  // No work lists are made here for all the steps below: the choice at the terminal, the shock statements and
-  // the dropping of zero shocks each make the lists over all components that they use, as their own
-  // allocation failure, and no step takes lists from another.
-  while (true) {
-    if (!qvcmdf()) {
-      choose_terminal_shocks(routine);
-      if (status.failed()) return;
-    } else {
-      routine.say(R"(\n SHOCKS\n%s\n)", " ------");
+  // The statements, messages and lists of the shocks are made as they go: a lack of memory for any of them that
+  // no routine below took as its own is this routine's allocation failure, traced once.
+  with_work_arrays(routine, [&] {
+    using namespace dqinc1;
+    if (!szendn) return routine.internal_error("E-Expect SZENDN true");
+    // A data file that the reads left open is closed, since a shock file may be the same file.
+    DataFileUnits& files = context.files;
+    if (files.lfnord != 0) {
+      // The file is one the reads opened for reading, whatever its form: clseq serves a Header Array file as well,
+      // since the check of duplicate headers that clnwhf would make was made when it was first opened (an input
+      // file) or when it was written and closed (a version the run wrote), and the reads left it as it was.
+      clseq(files.rdun, "keep", status);
       if (routine.failed()) return;
-      cmchsh(options.auto_shocks, own_coefficients, status);
+      // Versions 3 to 7 are those of the steps and results, which are deleted at the end.
+      dqinc5::afs(files.lfnord, files.rdfsno) = files.rdfsno >= 3 && files.rdfsno <= 7 ? 'd' : 'k';
+      files.lfnord = 0;
+    }
+    const bool several_steps = zgpf1.nmstsl > 1 || context.npass > 1;
+    // No work lists are made here for all the steps below: the choice at the terminal, the shock statements and
+    // the dropping of zero shocks each make the lists over all components that they use, as their own
+    // allocation failure, and no step takes lists from another.
+    while (true) {
+      if (!qvcmdf()) {
+        choose_terminal_shocks(routine);
+        if (status.failed()) return;
+      } else {
+        routine.say(R"(\n SHOCKS\n%s\n)", " ------");
+        if (routine.failed()) return;
+        cmchsh(options.auto_shocks, own_coefficients, status);
+        if (routine.failed()) return;
+      }
+      if (!several_steps || types_known(routine)) break;
+      // Shocks typed at the terminal may be typed again; those of the Command file would only be read again.
+      if (!qvrec() || qvcmdf()) {
+        if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+        return;
+      }
+      routine.say(R"(\n Please re-specify the shocks.)");
       if (routine.failed()) return;
     }
-    if (!several_steps || types_known(routine)) break;
-    // Shocks typed at the terminal may be typed again; those of the Command file would only be read again.
-    if (!qvrec() || qvcmdf()) {
-      if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
-      return;
+    if (!zgdebg::debg(97)) drop_zero_shocks(routine);
+    if (status.failed()) return;
+    if (options.newton) add_newton_variable(routine);
+    if (status.failed()) return;
+    // The writer of the SWK file passes its errors up under this routine's name.
+    if (pgdsim) write_shock_work_file(zgun1.swkun, status);
+    if (status.failed()) return;
+    // The code lists are made whenever the model has complementarities, whether or not the run asks for their
+    // approximate runs: only the start of an approximate run reads them (zgcpep), and with them made here the lists
+    // are there for it however the run's complementarity settings stand.
+    if (dqcomp::numcp > 0 && (zgpf1.nsubint > 1 || cplog4.automatic_accuracy)) {
+      const std::int64_t total = total_components();
+      if (dqinc5::mmncol < total) {
+        routine.say("DimCPAP=%i is too small. Needs to be at least TCOL=%i", dqinc5::mmncol, total);
+        return routine.internal_error("E-DimCPAP too small");
+      }
+      const std::span<const int> sizes = cvcncp.slice(1, numcvc);
+      ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), sizes, total,
+            numcvc, dqinc5::cpxnap.slice(1, dqinc5::cpxnap.size()), 1, status);
+      if (!status.failed()) {
+        ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, total,
+              numcvc, dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), 1, status);
+      }
     }
-    routine.say(R"(\n Please re-specify the shocks.)");
-    if (routine.failed()) return;
-  }
-  if (!zgdebg::debg(97)) drop_zero_shocks(routine);
-  if (status.failed()) return;
-  if (options.newton) add_newton_variable(routine);
-  if (status.failed()) return;
-  // The writer of the SWK file passes its errors up under this routine's name.
-  if (pgdsim) write_shock_work_file(zgun1.swkun, status);
-  if (status.failed()) return;
-  // The code lists are made whenever the model has complementarities, whether or not the run asks for their
-  // approximate runs: only the start of an approximate run reads them (zgcpep), and with them made here the lists
-  // are there for it however the run's complementarity settings stand.
-  if (dqcomp::numcp > 0 && (zgpf1.nsubint > 1 || cplog4.automatic_accuracy)) {
-    const std::int64_t total = total_components();
-    if (dqinc5::mmncol < total) {
-      routine.say("DimCPAP=%i is too small. Needs to be at least TCOL=%i", dqinc5::mmncol, total);
-      return routine.internal_error("E-DimCPAP too small");
-    }
-    const std::span<const int> sizes = cvcncp.slice(1, numcvc);
-    ssltc('x', 'n', excmp.slice(1, numcvc), dqinc5::exlst.slice(1, dqinc5::exlst.size()), sizes, total,
-          numcvc, dqinc5::cpxnap.slice(1, dqinc5::cpxnap.size()), 1, status);
-    if (!status.failed()) {
-      ssltc('y', 'n', shcomp.slice(1, numcvc), dqinc5::shlst.slice(1, dqinc5::shlst.size()), sizes, total,
-            numcvc, dqinc5::cpshap.slice(1, dqinc5::cpshap.size()), 1, status);
-    }
-  }
-  routine.trace();
+    routine.trace();
+  });
 }
 
 }  // namespace yarv

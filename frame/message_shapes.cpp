@@ -100,14 +100,18 @@ void qvtol(std::string_view name, bool value, Status& status) {
 
 void qvtoac(char choice, int unit, std::span<const std::string> texts, int first, int count, Status& status) {
   const Routine routine("QVTOAC", status);
-  tstlei(0, count, "E 1 110", status);
-  if (!status.failed()) tstlei(1, first, "E 1 120", status);
-  if (!status.failed()) tstlei(std::int64_t{first} + count - 1, std::ssize(texts), "E 1 130", status);
-  if (routine.failed()) return;
-  for (const std::string& text : texts.subspan(first - 1, count)) {
-    qvtog(choice, unit, {"%t", nothing, nothing}, {text}, status);
+  // The checks and the formatter leave a lack of memory for their messages to their caller: here it is the
+  // printer's own allocation failure, traced once.
+  with_work_arrays(routine, [&] {
+    tstlei(0, count, "E 1 110", status);
+    if (!status.failed()) tstlei(1, first, "E 1 120", status);
+    if (!status.failed()) tstlei(std::int64_t{first} + count - 1, std::ssize(texts), "E 1 130", status);
     if (routine.failed()) return;
-  }
+    for (const std::string& text : texts.subspan(first - 1, count)) {
+      qvtog(choice, unit, {"%t", nothing, nothing}, {text}, status);
+      if (routine.failed()) return;
+    }
+  });
 }
 
 void qvtoar(char choice, int unit, std::span<const float> values, int first, int count, int step,

@@ -108,62 +108,66 @@ bool allocate_with_headroom(const Routine& routine, const Sizes& wanted, bool& f
 void zgmnz::allmnz2(std::string_view action, std::int64_t length, std::int64_t length1, std::int64_t length2,
                     Status& status) {
   const Routine routine("ALLMNZ2", status);
-  // Two descriptions of the store disagree on whether it reads the count of the pass's entries (zgmnz::eqnz)
-  // to learn the size needed. It does not: the sizes are its caller's, since not every caller sizes it from
-  // that count (the starting sizes, 1 to give the memory back, the largest sizes seen); the one that sizes it
-  // for a step works them out from the count itself.
-  if (action != "p" && action != "d" && action != "e") return routine.internal_error("E-Unexpected ACTION");
-  // Sizes beyond 32-bit indices are refused before anything is given back.
-  for (const std::int64_t size : {length, length1, length2}) {
-    if (size > machine::max_int) return routine.internal_error("E-MMNZ size above the largest integer");
-  }
-  if (action != "p") {
-    // Given back in this order; one that is not there stops the call, those after it stay.
-    for (auto* array : {&eqrow, &eqcol}) {
-      if (!array->allocated()) {
+  // Its lines are texts made as they are written: a lack of memory for one of them is the allocator's own
+  // allocation failure, traced once. What it gave back or allocated before then stays as a failure leaves it.
+  with_work_arrays(routine, [&] {
+    // Two descriptions of the store disagree on whether it reads the count of the pass's entries (zgmnz::eqnz)
+    // to learn the size needed. It does not: the sizes are its caller's, since not every caller sizes it from
+    // that count (the starting sizes, 1 to give the memory back, the largest sizes seen); the one that sizes it
+    // for a step works them out from the count itself.
+    if (action != "p" && action != "d" && action != "e") return routine.internal_error("E-Unexpected ACTION");
+    // Sizes beyond 32-bit indices are refused before anything is given back.
+    for (const std::int64_t size : {length, length1, length2}) {
+      if (size > machine::max_int) return routine.internal_error("E-MMNZ size above the largest integer");
+    }
+    if (action != "p") {
+      // Given back in this order; one that is not there stops the call, those after it stay.
+      for (auto* array : {&eqrow, &eqcol}) {
+        if (!array->allocated()) {
+          qvderr(1, status);
+          return routine.fail_as_reported();
+        }
+        array->release();
+      }
+      if (!eqcoef.allocated()) {
         qvderr(1, status);
         return routine.fail_as_reported();
       }
-      array->release();
+      eqcoef.release();
     }
-    if (!eqcoef.allocated()) {
-      qvderr(1, status);
-      return routine.fail_as_reported();
-    }
-    eqcoef.release();
-  }
-  if (length > length1) return routine.internal_error("E-MMNZ/MMNZ1 problem");
+    if (length > length1) return routine.internal_error("E-MMNZ/MMNZ1 problem");
 
-  fqnznx.mnznox = false;
-  routine.say(R"((ALLMNZ2 - ACTION="%s", N1=%i, N2=%i, N3=%t, MNZNOX is FALSE))", action, length, length1,
-              qvaitc(length2));
-  if (routine.failed()) return;
+    fqnznx.mnznox = false;
+    routine.say(R"((ALLMNZ2 - ACTION="%s", N1=%i, N2=%i, N3=%t, MNZNOX is FALSE))", action, length, length1,
+                qvaitc(length2));
+    if (routine.failed()) return;
 
-  const Sizes wanted{length, length1, length2};
-  bool failed = false;
-  const bool probed = action == "e" && allocate_with_headroom(routine, wanted, failed);
-  if (failed) return;
-  if (!probed) {
-    say_try(routine, R"(%t. Trying MMNZ=%i, MMNZ1=%i, MMNZ2=%t)", wanted);
-    if (routine.failed()) return;
-    // Two descriptions of the store disagree on sizes that cannot be had: one has it try smaller sizes and
-    // fail with "E-MMNZ/MMNZ1 problem". We try nothing below the sizes asked for, since they are the room the
-    // caller's entries and factors need (what "e" adds is only headroom), and report the lack of memory as
-    // such (qvaerr); "E-MMNZ/MMNZ1 problem" stays the refusal of sizes out of order. The callers look only
-    // for an error. Arrays that are still there cannot be allocated again.
-    const bool still_there = eqrow.allocated() || eqcoef.allocated() || eqcol.allocated();
-    if (still_there || !try_allocate(wanted)) {
-      qvaerr(iostat::allocation_failed, status);
-      return routine.fail_as_reported();
+    const Sizes wanted{length, length1, length2};
+    bool failed = false;
+    const bool probed = action == "e" && allocate_with_headroom(routine, wanted, failed);
+    if (failed) return;
+    if (!probed) {
+      say_try(routine, R"(%t. Trying MMNZ=%i, MMNZ1=%i, MMNZ2=%t)", wanted);
+      if (routine.failed()) return;
+      // Two descriptions of the store disagree on sizes that cannot be had: one has it try smaller sizes and
+      // fail with "E-MMNZ/MMNZ1 problem". We try nothing below the sizes asked for, since they are the room the
+      // caller's entries and factors need (what "e" adds is only headroom), and report the lack of memory as
+      // such (qvaerr); "E-MMNZ/MMNZ1 problem" stays the refusal of sizes out of order. The callers look only
+      // for an error. Arrays that are still there cannot be allocated again.
+      const bool still_there = eqrow.allocated() || eqcoef.allocated() || eqcol.allocated();
+      if (still_there || !try_allocate(wanted)) {
+        qvaerr(iostat::allocation_failed, status);
+        return routine.fail_as_reported();
+      }
+      set_sizes(wanted);
     }
-    set_sizes(wanted);
-  }
-  if (action != "p") {
-    routine.say(R"((Reallocated MMNZ=%i, MMNZ1=%i, MMNZ2=%t))", mmnz, mmnz1, qvaitc(mmnz2));
-    if (routine.failed()) return;
-  }
-  eqcoef.fill(kUnusedMarker);
-  routine.trace();
+    if (action != "p") {
+      routine.say(R"((Reallocated MMNZ=%i, MMNZ1=%i, MMNZ2=%t))", mmnz, mmnz1, qvaitc(mmnz2));
+      if (routine.failed()) return;
+    }
+    eqcoef.fill(kUnusedMarker);
+    routine.trace();
+  });
 }
 
 void zgmnz::allmnz(std::string_view action, std::int64_t length, std::int64_t length1, Status& status) {

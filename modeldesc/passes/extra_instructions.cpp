@@ -33,11 +33,15 @@ int carry_out_subset(const Routine& routine, const SetContext& context) {
 
 SubsetIdentification zgrssi(int unit, bool step_back, Status& status) {
   const Routine routine("ZGRSSI", status);
-  InputRecord record = untagged_record(unit);
-  const SubsetIdentification subset{record.integer(), record.character(), record.integer(),
-                                    record.character()};
-  if (look_ahead_failed(routine, unit, record)) return {};
-  if (step_back) qvbsp(unit, 1, status);
+  // The record is read into memory of its own: a lack of it is this routine's allocation failure.
+  SubsetIdentification subset{};
+  with_work_arrays(routine, [&] {
+    InputRecord record = untagged_record(unit);
+    const SubsetIdentification read{record.integer(), record.character(), record.integer(), record.character()};
+    if (look_ahead_failed(routine, unit, record)) return;
+    if (step_back) qvbsp(unit, 1, status);
+    subset = read;
+  });
   routine.trace();
   return subset;
 }

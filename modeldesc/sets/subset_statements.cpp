@@ -219,59 +219,66 @@ void zgniss(std::string_view caller, const SetContext& context, int ssno, Status
   routine.trace();
 }
 
+// The records of these statements, their texts and the lines of their echo are made on the heap as well: a lack
+// of memory for one of them is the routine's own allocation failure, with its trace line, as for zgniss.
 void zgiss(std::string_view caller, const SetContext& context, int ssno, Status& status) {
   const Routine routine("ZGISS", status);
-  if (!pass_key_record(routine, caller, context.axsun)) return;
-  InputRecord record = untagged_record(context.axsun);
-  const int number = record.integer();
-  const int litsn = record.integer();
-  const int bigsn = record.integer();
-  const char elst = record.character();
-  const SetNames names = read_set_names(record);
-  const char postsim = record.character();
-  if (record.failed(routine) || !carried_out_now(postsim, context.fstpas) ||
-      !begin_statement(routine, ssno, names))
-    return;
+  with_work_arrays(routine, [&] {
+    if (!pass_key_record(routine, caller, context.axsun)) return;
+    InputRecord record = untagged_record(context.axsun);
+    const int number = record.integer();
+    const int litsn = record.integer();
+    const int bigsn = record.integer();
+    const char elst = record.character();
+    const SetNames names = read_set_names(record);
+    const char postsim = record.character();
+    if (record.failed(routine) || !carried_out_now(postsim, context.fstpas) ||
+        !begin_statement(routine, ssno, names))
+      return;
 
-  if (number != ssno) return refuse_record(routine, caller, "E-N1 unexpected value");
-  if (!require_sets_of(routine, ssno, litsn, bigsn)) return;
-  if (elst == 'i') return offset_from_starts(routine, ssno, names);
-  if (elst == '=' || elst == 'f') return offset_from_names(routine, ssno, names);
-  refuse_record(routine, caller, std::string("E-Unexpected ELST:") + elst);
+    if (number != ssno) return refuse_record(routine, caller, "E-N1 unexpected value");
+    if (!require_sets_of(routine, ssno, litsn, bigsn)) return;
+    if (elst == 'i') return offset_from_starts(routine, ssno, names);
+    if (elst == '=' || elst == 'f') return offset_from_names(routine, ssno, names);
+    refuse_record(routine, caller, std::string("E-Unexpected ELST:") + elst);
+  });
 }
 
 void zgssc(std::string_view caller, const SetContext& context, int ssno, int litsn, Status& status) {
   const Routine routine("ZGSSC", status);
-  if (!pass_key_record(routine, caller, context.axsun)) return;
-  InputRecord record = untagged_record(context.axsun);
-  const int whole = record.integer();
-  const int removed = record.integer();
-  const int links = record.integer();
-  if (links < 0 || links > record.remaining() / machine::chpi)
-    return refuse_record(routine, caller, "E-NSSMAP problem");
-  // The chain is read into a vector of its own length, not into the shared work array, so there is no room of
-  // that array ("DSSMAP") to test against the number of links.
-  std::vector<int> chain;
-  if (!make_work_vector(routine, chain, links)) return;
-  record.integers(chain);
-  const SetNames names = read_set_names(record);
-  if (record.failed(routine) || !carried_out_now('n', context.fstpas) ||
-      !begin_statement(routine, ssno, names))
-    return;
+  with_work_arrays(routine, [&] {
+    if (!pass_key_record(routine, caller, context.axsun)) return;
+    InputRecord record = untagged_record(context.axsun);
+    const int whole = record.integer();
+    const int removed = record.integer();
+    const int links = record.integer();
+    if (links < 0 || links > record.remaining() / machine::chpi)
+      return refuse_record(routine, caller, "E-NSSMAP problem");
+    // The chain is read into a vector of its own length, not into the shared work array, so there is no room
+    // of that array ("DSSMAP") to test against the number of links.
+    std::vector<int> chain;
+    if (!make_work_vector(routine, chain, links)) return;
+    record.integers(chain);
+    const SetNames names = read_set_names(record);
+    if (record.failed(routine) || !carried_out_now('n', context.fstpas) ||
+        !begin_statement(routine, ssno, names))
+      return;
 
-  // The numbers of A and B come from the record and index the set tables, so both sets are checked first; and
-  // the words are written from the subset's start, so a start not yet placed would put them before the array.
-  if (!require_sets_of(routine, ssno, litsn, whole) || !require_built_set(routine, removed) ||
-      !mapping_fits(routine, ssno, litsn) || !mapping_is_placed(routine, ssno))
-    return;
-  const std::optional<std::vector<int>> positions = positions_left(routine, whole, removed, chain);
-  if (!positions) return;
-  // The positions are counted before they are stored: more of them than the set's size would run past the
-  // words reserved for it, into the next subset's. Like the record itself, a count that differs is the
-  // Auxiliary files' damage for the model's own statement and a fault of the program for an instruction of
-  // its own.
-  (caller == "zg" ? file_tsteqi : tsteqi)(std::ssize(*positions), ssz(litsn), "E 1 100", status);
-  if (!routine.failed()) std::ranges::copy(*positions, dqinc6::ssmp.slice(ssmpst(ssno), ssz(litsn)).begin());
+    // The numbers of A and B come from the record and index the set tables, so both sets are checked first;
+    // and the words are written from the subset's start, so a start not yet placed would put them before the
+    // array.
+    if (!require_sets_of(routine, ssno, litsn, whole) || !require_built_set(routine, removed) ||
+        !mapping_fits(routine, ssno, litsn) || !mapping_is_placed(routine, ssno))
+      return;
+    const std::optional<std::vector<int>> positions = positions_left(routine, whole, removed, chain);
+    if (!positions) return;
+    // The positions are counted before they are stored: more of them than the set's size would run past the
+    // words reserved for it, into the next subset's. Like the record itself, a count that differs is the
+    // Auxiliary files' damage for the model's own statement and a fault of the program for an instruction of
+    // its own.
+    (caller == "zg" ? file_tsteqi : tsteqi)(std::ssize(*positions), ssz(litsn), "E 1 100", status);
+    if (!routine.failed()) std::ranges::copy(*positions, dqinc6::ssmp.slice(ssmpst(ssno), ssz(litsn)).begin());
+  });
 }
 
 }  // namespace yarv

@@ -219,5 +219,66 @@ TEST_F(SubsetMemory, AnUnknownInstructionCodeIsToldBeforeAnyMemoryIsAskedFor) {
   EXPECT_EQ(status.text(), "E-CALLER=zg. Unexpected ACTP:3t");
 }
 
+// An instruction of the program's own for a subset reads its identification record and then the statement:
+// each allocation of it refused in turn, for a subset by elements and for a complement, is an allocation
+// failure, traced once through the instruction, and nothing comes out of it as std::bad_alloc.
+TEST_F(SubsetMemory, EveryAllocationOfASubsetInstructionIsItsAllocationFailure) {
+  const Names all{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"};
+  const std::vector<int> chain(7, 1);
+  const struct {
+    const char* name;
+    int ssno;
+    std::function<std::vector<std::string>()> records;
+  } cases[] = {
+      {"by elements", 1,
+       [&] {
+         std::vector<std::string> records{aux::Fields().integer(1).letter('n').integer(2).letter(' ')};
+         // The statement's records without the key record, which only the model's own statements have.
+         const std::vector<std::string> statement = model.subset_records(1);
+         records.insert(records.end(), statement.begin() + 1, statement.end());
+         return records;
+       }},
+      {"complement", 2,
+       [&] {
+         return std::vector<std::string>{aux::Fields().integer(2).letter('n').integer(3).letter('C'),
+                                         aux::Fields()
+                                             .integers({1, 2, static_cast<int>(chain.size())})
+                                             .integers(chain)
+                                             .text("REST", 12)
+                                             .text("ALL", 12)};
+       }},
+  };
+  model.sets = {{"ALL", all}, {"NONE"}, {"REST", all}};
+  model.subsets = {{2, 1}, {3, 1, 'f'}};
+  ASSERT_TRUE(build_all()) << terminal();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // One file of the instruction, read again from its start each time.
+    const SetContext context = statements(c.records());
+    const auto carry_out = [&](std::size_t size) {
+      status.clear();
+      std::ranges::fill(dqinc6::ssmp.slice(dqinc5::ssmpst(c.ssno), dqinc5::ssz(c.ssno + 1)), 0);
+      qvrew(context.axsun, status);
+      EXPECT_FALSE(status.failed()) << status.text();
+      take_terminal();
+      return allocations::refuse_allocation(size, [&] { zgdeac("ss", context, {}, false, status); });
+    };
+    int failed = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      const allocations::Refusal refusal = carry_out(size);
+      const std::string said = take_terminal();
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << said;
+      if (!refusal.used || !status.failed()) continue;
+      ++failed;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGDEAC)"), 1) << said;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_FALSE(carry_out(0).thrown);
+    EXPECT_EQ(status.text(), "") << terminal();
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -11,6 +11,8 @@
 #include "tests/support/nearly_full_log.h"
 #include "tests/support/run_test.h"
 
+#include "tests/support/refused_allocation_size.h"
+
 namespace yarv::test {
 namespace {
 
@@ -205,6 +207,36 @@ TEST_F(LhsStore, TheSettingsOfTheStoreStartAtTheirDefaults) {
   EXPECT_EQ(qvbas1::zgmnzworkfile, "qvxxx.w5k");
   EXPECT_FALSE(qvbas1::intarithproblem);
   EXPECT_FALSE(fqnznx.mnznox);
+}
+
+// The lines the allocator writes are texts made as they are written: a lack of memory for one of them is the
+// allocator's own allocation failure, reported and traced once, with no exception out of it, for each action
+// (a backsolve gives the store back through "d" as the run ends). Each allocation of 1 to 512 bytes is refused
+// in turn.
+TEST_F(LhsStore, EveryAllocationOfItsLinesIsItsOwnFailure) {
+  for (const char* action : {"p", "d", "e"}) {
+    SCOPED_TRACE(action);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      reset_all_state();
+      status.clear();
+      if (std::string_view(action) != "p") zgmnz::allmnz2("p", 10, 10, 10, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      (void)take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { zgmnz::allmnz2(action, 1000, 1000, 1000, status); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << shown;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ALLMNZ2)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+  reset_all_state();
+  status.clear();
 }
 
 }  // namespace
