@@ -176,9 +176,13 @@ std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, St
   // number refused.
   if (indices.size() > max_dimensions) {
     const Routine routine("ZBDFOR", status);
-    qvto1(R"(\n Not implemented for N = %i.)", " ", static_cast<std::int64_t>(indices.size()), status);
-    // A message that cannot be written ends the routine with the writer's status, as any failed call does.
-    if (!routine.failed()) routine.fail("E-NOT YET IMPLEMENTED");
+    // The message and the trace lines are made on the heap: a lack of memory for the message is this routine's
+    // allocation failure, and one for its trace line leaves the status it set, traced once.
+    with_work_arrays(routine, [&] {
+      qvto1(R"(\n Not implemented for N = %i.)", " ", static_cast<std::int64_t>(indices.size()), status);
+      // A message that cannot be written ends the routine with the writer's status, as any failed call does.
+      if (!routine.failed()) routine.fail("E-NOT YET IMPLEMENTED");
+    });
     return 0;
   }
   if (indices.empty()) return 1;
@@ -192,8 +196,13 @@ std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, St
 }
 
 std::int64_t zbvccl(std::span<const int> indices, std::span<const int> sizes, Status& status) {
-  const std::int64_t position = zbdfor(indices, sizes, status);
-  Routine("ZBVCCL", status).trace();
+  const Routine routine("ZBVCCL", status);
+  std::int64_t position = 0;
+  // Its trace line is made on the heap: without the memory for it the line is written by the guard, once.
+  with_work_arrays(routine, [&] {
+    position = zbdfor(indices, sizes, status);
+    routine.trace();
+  });
   return position;
 }
 

@@ -218,6 +218,36 @@ TEST_F(ExpressionStacks, AnOperatorWhoseWordsFindNoRoomPushesNothing) {
   EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: ZBPSOP)", grown), std::string::npos) << shown;
 }
 
+// The push's trace line is made on the heap: without the memory for it the push still fails with the
+// regrowth's status and is traced once, and no exception leaves it.
+TEST_F(ExpressionStacks, AnOperatorWhoseWordsFindNoRoomIsTracedWhateverMemoryIsRefused) {
+  zbstack::zbaopk("p", 4, 4, status);
+  zbstack::zbaoek("p", 4, 4, status);
+  const int full = 536870912;
+  const std::vector<TokenWord> store{TokenWord("Oa"), TokenWord("Ob"), TokenWord("Oc")};
+  int refused = 0;
+  for (std::size_t size = 1; size <= 128; ++size) {
+    // A regrowth that failed at its fallback size too leaves the group unallocated: it is allocated afresh.
+    if (zbstack::mmoesk != 4) zbstack::zbaoek("p", 4, 4, status);
+    ASSERT_FALSE(status.failed()) << size << status.text();
+    take_terminal();
+    zbstack::tpoesk = full;
+    zbstack::tpopsk = 2;
+    zbstack::oelsk.at(2) = 7;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zbpsop(store, 1, 4, status); });
+    EXPECT_FALSE(refusal.thrown) << size;
+    EXPECT_TRUE(status.failed()) << size;
+    EXPECT_EQ(zbstack::tpoesk, full) << size;
+    EXPECT_EQ(zbstack::oelsk.at(2), 7) << size;
+    const std::string shown = take_terminal();
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZBPSOP)"), 1) << size << shown;
+    status.clear();
+    if (refusal.used) ++refused;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // The rewriters on values pushed by hand: each value is one word naming it.
 class Rewriters : public RunTest {
  protected:

@@ -136,6 +136,35 @@ TEST_F(Sizes, PositionsAreColumnMajor) {
   EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"ZBDFOR", "ZBVCCL"}));
 }
 
+// The message and the trace lines of a refused number of dimensions take memory: without it for the message the
+// refusal is the routine's lack of memory, and without it for a trace line the status is the refusal's own; in
+// either case both routines are traced once and no exception leaves them.
+TEST_F(Sizes, ARefusedNumberOfDimensionsWithoutMemoryForItsMessageIsALackOfMemory) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 256; ++size) {
+    status.clear();
+    take_terminal();
+    std::int64_t position = -1;
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { position = zbvccl(std::array<int, 11>{}, std::array<int, 11>{}, status); });
+    EXPECT_FALSE(refusal.thrown) << size;
+    const std::string shown = take_terminal();
+    EXPECT_EQ(position, 0) << size;
+    if (!refusal.used) {
+      EXPECT_EQ(status.text(), "E-NOT YET IMPLEMENTED") << size;
+      continue;
+    }
+    ++refused;
+    if (status.text() == "E-Insufficient memory") {
+      EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory.")) << size;
+    } else {
+      EXPECT_EQ(status.text(), "E-NOT YET IMPLEMENTED") << size;
+    }
+    EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"ZBDFOR", "ZBVCCL"})) << size << shown;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // The reports before these refusals are written through qvto2 and qvto1, so a LOG that cannot take them shows
 // the writer in the trace.
 TEST_F(Sizes, AReportThatCannotBeWrittenIsTracedThroughItsWriter) {
