@@ -52,49 +52,53 @@ template <class... Arrays>
 void allocate_group(std::string_view name, std::string_view action, int new_size, const int& fallback,
                     int& capacity, bool& is_allocated, Status& status, Arrays&... arrays) {
   const Routine routine(name, status);
-  if (same_text(action, "p")) {
-    capacity = new_size;
-    // A group whose arrays could not all be had counts as unallocated, though those had before the failure
-    // keep their length, so a later 'p' would allocate it afresh rather than be refused for them. None comes:
-    // the mode group, which the condensed display allocates when it finds it unallocated, has one array, and
-    // the search for a failing operation allocates the other groups at its one start in a run.
-    if (is_allocated || !try_resize(new_size, arrays...)) {
-      qvaerr(iostat::allocation_failed, status);
-      return routine.fail_as_reported();
-    }
-    is_allocated = true;
-  } else if (same_text(action, "d")) {
-    if (!is_allocated) {
-      qvderr(1, status);
-      return routine.fail_as_reported();
-    }
-    // The old elements go to scratch copies, the arrays are released and allocated anew, and the copies come
-    // back: without room for the copies the group stays as it was, with its capacity.
-    using Saved = std::tuple<std::decay_t<decltype(arrays.elements())>...>;
-    std::optional<Saved> saved;
-    try {
-      saved.emplace(arrays.elements()...);
-    } catch (const std::bad_alloc&) {
-      qvaerr(iostat::allocation_failed, status);
-      return routine.fail_as_reported();
-    }
-    release(arrays...);
-    capacity = new_size;
-    if (!try_resize(new_size, arrays...)) {
-      release(arrays...);
-      capacity = fallback;
-      if (!try_resize(capacity, arrays...)) {
-        release(arrays...);
-        is_allocated = false;
+  // The report of a group that could not be had is made in memory (qvaerr lets a refusal of its lines go up):
+  // without that memory the failure is still this routine's lack of memory, with its trace line once.
+  with_work_arrays(routine, [&] {
+    if (same_text(action, "p")) {
+      capacity = new_size;
+      // A group whose arrays could not all be had counts as unallocated, though those had before the failure
+      // keep their length, so a later 'p' would allocate it afresh rather than be refused for them. None comes:
+      // the mode group, which the condensed display allocates when it finds it unallocated, has one array, and
+      // the search for a failing operation allocates the other groups at its one start in a run.
+      if (is_allocated || !try_resize(new_size, arrays...)) {
         qvaerr(iostat::allocation_failed, status);
         return routine.fail_as_reported();
       }
+      is_allocated = true;
+    } else if (same_text(action, "d")) {
+      if (!is_allocated) {
+        qvderr(1, status);
+        return routine.fail_as_reported();
+      }
+      // The old elements go to scratch copies, the arrays are released and allocated anew, and the copies come
+      // back: without room for the copies the group stays as it was, with its capacity.
+      using Saved = std::tuple<std::decay_t<decltype(arrays.elements())>...>;
+      std::optional<Saved> saved;
+      try {
+        saved.emplace(arrays.elements()...);
+      } catch (const std::bad_alloc&) {
+        qvaerr(iostat::allocation_failed, status);
+        return routine.fail_as_reported();
+      }
+      release(arrays...);
+      capacity = new_size;
+      if (!try_resize(new_size, arrays...)) {
+        release(arrays...);
+        capacity = fallback;
+        if (!try_resize(capacity, arrays...)) {
+          release(arrays...);
+          is_allocated = false;
+          qvaerr(iostat::allocation_failed, status);
+          return routine.fail_as_reported();
+        }
+      }
+      // Every caller asks for no less than it has; one that did would keep only what the new arrays hold.
+      std::apply([&](const auto&... copies) { (copy_back(copies, arrays), ...); }, *saved);
+    } else {
+      routine.internal_error("E-Unexpected ACTION");
     }
-    // Every caller asks for no less than it has; one that did would keep only what the new arrays hold.
-    std::apply([&](const auto&... copies) { (copy_back(copies, arrays), ...); }, *saved);
-  } else {
-    routine.internal_error("E-Unexpected ACTION");
-  }
+  });
 }
 
 void reset() {

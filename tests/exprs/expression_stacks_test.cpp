@@ -242,6 +242,8 @@ TEST_F(ExpressionStacks, AnOperatorWhoseWordsFindNoRoomIsTracedWhateverMemoryIsR
     EXPECT_EQ(zbstack::oelsk.at(2), 7) << size;
     const std::string shown = take_terminal();
     EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZBPSOP)"), 1) << size << shown;
+    // The regrowth fails at every size, and says so under its own name even when its report finds no memory.
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZBAOEK)"), 1) << size << shown;
     status.clear();
     if (refusal.used) ++refused;
   }
