@@ -58,9 +58,9 @@ void allocate_group(std::string_view name, std::string_view action, int new_size
     if (same_text(action, "p")) {
       capacity = new_size;
       // A group whose arrays could not all be had counts as unallocated, though those had before the failure
-      // keep their length, so a later 'p' would allocate it afresh rather than be refused for them. None comes:
-      // the mode group, which the condensed display allocates when it finds it unallocated, has one array, and
-      // the search for a failing operation allocates the other groups at its one start in a run.
+      // keep their length, so a later 'p' would allocate it afresh rather than be refused for them. None
+      // comes: the mode group, which the condensed display allocates when it finds it unallocated, has one
+      // array, and the search for a failing operation allocates the other groups at its one start in a run.
       if (is_allocated || !try_resize(new_size, arrays...)) {
         qvaerr(iostat::allocation_failed, status);
         return routine.fail_as_reported();
@@ -71,8 +71,8 @@ void allocate_group(std::string_view name, std::string_view action, int new_size
         qvderr(1, status);
         return routine.fail_as_reported();
       }
-      // The old elements go to scratch copies, the arrays are released and allocated anew, and the copies come
-      // back: without room for the copies the group stays as it was, with its capacity.
+      // The old elements go to scratch copies, the arrays are released and allocated anew, and the copies
+      // come back: without room for the copies the group stays as it was, with its capacity.
       using Saved = std::tuple<std::decay_t<decltype(arrays.elements())>...>;
       std::optional<Saved> saved;
       try {
