@@ -82,6 +82,7 @@ void close_group(const OperatorCode& top_op, const OperatorCode& closing, std::s
     if (!status.failed()) qvto1(R"(ZBRWOE. VT="%t")", std::string(1, type), 0, status);
     if (!status.failed())
       qvto2(R"(ZBRWOE. TOPOP="%t", TKOP="%t")", R"(\x)", top_op.view(), closing.view(), 0, 0, status);
+    if (routine.failed()) return;
     return routine.internal_error(concat("E-UNEXPECTED VALUE TYPE: ", std::string(1, type)));
   }
   const int opening_words = zbstack::oelsk.at(zbstack::tpopsk);
