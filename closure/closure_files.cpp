@@ -52,7 +52,7 @@ bool take_or_modify(std::string_view phrase, ClosureSource& source, const Routin
     routine.say(R"(\%\% Found more than one command beginning with \n '%t')"
                 R"(\x\n This should not happen.)",
                 phrase);
-    routine.fail("E-Repeated command not allowed here");
+    if (!routine.failed()) routine.fail("E-Repeated command not allowed here");
     return true;
   }
   int next = 1;
@@ -118,7 +118,7 @@ void take_lists(const FileClosure& closure, const Routine& routine) {
     if (excmp(v) + endcmp(v) == cvcncp(v)) continue;
     routine.say(R"(\n Variable '%t' has %i exogenous and %i endogenous components on the file, not %i.)",
                 cvcnam(v).trimmed(), excmp(v), endcmp(v), cvcncp(v));
-    routine.fail("E-Exogenous and endogenous lists on file disagree");
+    if (!routine.failed()) routine.fail("E-Exogenous and endogenous lists on file disagree");
     return;
   }
   // The closure status list follows the lists, as after closure statements.
@@ -175,7 +175,7 @@ void find_closure_source(bool lu_allowed, ClosureSource& source, const Routine& 
     if (status.failed()) return;
     if (!lu_allowed) {
       routine.say(R"(\n Cannot use LU file here. Can only %s)", "take closure from it.");
-      routine.fail("E-Cannot use LU file");
+      if (!routine.failed()) routine.fail("E-Cannot use LU file");
       return;
     }
     source.lu_wanted = true;
@@ -307,7 +307,7 @@ bool read_closure_from(ClosureSource& source, bool lu_allowed, const Routine& ro
   if (closure.variables.largest > dqinc5::mmcomp) {
     routine.say(" Incompatible environment not handled by call to COMPAT");
     clseq(unit, "keep", status);
-    routine.internal_error("E-MMCOMP too small");
+    if (!routine.failed()) routine.internal_error("E-MMCOMP too small");
     return false;
   }
   take_lists(closure, routine);  // a failure is traced there
@@ -448,6 +448,7 @@ void fqesv(const ClosureSource& source, bool transpose, std::string_view creatio
         icceq2(trimmed(environment.text), trimmed(qvomsf(source.name, env_suffix)))) {
       routine.say(R"(\n \%\% Cannot save a new Environment file with same name%t)",
                   " as the old Environment file being modified.");
+      if (routine.failed()) return;
       return routine.fail("E-Modify/Save Environment file must not have same name");
     }
   }
@@ -456,14 +457,17 @@ void fqesv(const ClosureSource& source, bool transpose, std::string_view creatio
   if (lu.found) {
     if (zglg1.uselu) {
       routine.say(R"(\n Cannot save an LU file when are using one.)");
+      if (routine.failed()) return;
       return routine.fail("E-Cannot save LU file if using one");
     }
     if (!dqinc1::pgdsim) {
       routine.say(R"(\n Cannot save an LU file when are not doing a simulation.)");
+      if (routine.failed()) return;
       return routine.fail("E-Cannot save LU file when no sim");
     }
     if (transpose) {
       routine.say(R"(\n Cannot save an LU file when are LU decomposing %t.)", "transpose of LHS Matrix");
+      if (routine.failed()) return;
       return routine.fail("E-Cannot save LU file when LU decompose transpose");
     }
     lu.text = qvomsf(lu.text, lu_suffix);

@@ -30,6 +30,7 @@ void zgcpbc(Status& status) {
   if (dqcomp::numcp > 0 && !qvcmdf()) {
     routine.say(R"(\n \%\% A Command file must be used when there are\n%s\n)",
                 "  Complementarity statements in the model.");
+    if (routine.failed()) return;
     return routine.fail("E-Command file must be used");
   }
   const std::int64_t total = total_components();

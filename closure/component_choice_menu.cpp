@@ -92,7 +92,7 @@ bool name_few(const MenuChoice& choice, bool just_one, std::span<char> chosen, c
     routine.say(R"(\n  Type in the %i NAMES of the vectors you want\x\n   to be %t    (one per line).)",
                 number, choice.to);
   const auto refuse = [&]() {
-    if (!qvrec()) routine.fail("E - Error in non-recovery mode");
+    if (!qvrec() && !routine.failed()) routine.fail("E - Error in non-recovery mode");
     return false;
   };
   for (int n = 1; n <= number; ++n) {

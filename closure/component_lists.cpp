@@ -338,7 +338,7 @@ bool take_commands(const MenuChoice& choice, std::span<char> chosen, const Routi
     } else {
       routine.say(R"(\n This is not one of the expected commands.)");
       if (!qvrec()) {
-        routine.fail("E - Error in non-recovery mode");
+        if (!routine.failed()) routine.fail("E - Error in non-recovery mode");
       } else {
         routine.say(" Do you want a list of the legal commands?   [Y/n]");
         const char answer = routine.failed() ? 'n' : ansck(" yn", status);

@@ -81,7 +81,7 @@ FileClosure rden4(int unit, int variables_capacity, int list_capacity, bool prin
   // take it for the program's own.
   if (sizes.empty()) {
     routine.say(R"(\n The closure on the file has no variables.)");
-    routine.fail("E-No variables in closure on file");
+    if (!routine.failed()) routine.fail("E-No variables in closure on file");
     return closure;
   }
   closure.exogenous = read_pointer_list(unit, "OREX", write_type, sizes, list_capacity, routine);

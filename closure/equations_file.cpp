@@ -188,6 +188,7 @@ void rdeq4(int unit, Status& status) {
   if (static_cast<int>(variables.sizes.size()) != numcvc) {
     routine.say(R"(\n The Equations file has %i variables but the model has %i.)",
                 static_cast<std::int64_t>(variables.sizes.size()), numcvc);
+    if (routine.failed()) return;
     return routine.fail("E-Eq file not compatible with Auxiliary files");
   }
   std::int64_t columns = 0;
@@ -197,6 +198,7 @@ void rdeq4(int unit, Status& status) {
       routine.say(R"(\n Variable number %i is '%t' with %i components on the Equations file,)", v,
                   variables.names[i].trimmed(), variables.sizes[i]);
       routine.say(R"(  but '%t' with %i components in the model.)", cvcnam(v).trimmed(), cvcncp(v));
+      if (routine.failed()) return;
       return routine.fail("E-Eq file not compatible with Auxiliary files");
     }
     columns += variables.sizes[i];
@@ -208,6 +210,7 @@ void rdeq4(int unit, Status& status) {
   // room for, which is why its rows are not measured against that room as well.
   if (rows != totrow) {
     routine.say(R"(\n The Equations file has %i equations but the model has %i.)", rows, totrow);
+    if (routine.failed()) return;
     return routine.fail("E-Eq file not compatible with Auxiliary files");
   }
   routine.say(R"( The model has %i variables and \x%i equations.)", columns, rows);
@@ -255,6 +258,7 @@ void rdeq4(int unit, Status& status) {
     routine.say(R"(\n **STOP because a row is out of range.)");
     routine.say(R"( When I = %i\x IRN(I) = %i)", k, row);
     routine.say(R"( but number of equations is %i.\n)", rows);
+    if (routine.failed()) return;
     return routine.fail("E--TYPE: 2");
   }
   for (std::int64_t j = 1; j <= columns; ++j) {
@@ -264,6 +268,7 @@ void rdeq4(int unit, Status& status) {
     routine.say(" **STOP because inconsistent column pointer (COLPTR) input.");
     routine.say(R"( When I = %i\x COLPTR(I) = %i)", j, first);
     routine.say(R"( but COLPTR(I+1) = %i.\n)", next);
+    if (routine.failed()) return;
     return routine.fail("E--TYPE: 2");
   }
   // The store keeps the column of each entry beside its row, as the equations leave it there, while the file
@@ -300,7 +305,7 @@ EquationsFileCounts rdneq(int unit, Status& status) {
   if (counts.rows < 0 || counts.nonzeros < 0 || counts.columns < 0) {
     routine.say(R"(\n The Equations file gives %i rows, %i nonzeros and %i columns.)", counts.rows,
                 counts.nonzeros, counts.columns);
-    routine.fail("E-Damaged Equations file");
+    if (!routine.failed()) routine.fail("E-Damaged Equations file");
     return counts;
   }
   // The equation blocks must be there on a "ha" file only.

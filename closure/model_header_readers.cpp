@@ -136,7 +136,7 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
     // arrays made for the variable's components.
     if (size < 0) {
       routine.say(R"(\n A variable at header 'VARS' has %i components.)", size);
-      routine.fail("E-Negative number of components on file");
+      if (!routine.failed()) routine.fail("E-Negative number of components on file");
       return read;
     }
     read.largest = std::max(read.largest, size);

@@ -145,6 +145,7 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
       routine.say(R"(\n Component %i of variable %t is named twice at header '%t' of file '%t'.)", *twice,
                   variable, list_name, file_name_of(unit));
       say_file_is_damaged(status);
+      if (routine.failed()) return;
       return routine.fail("E-Component named twice in pointer list");
     }
     q += counts[i];

@@ -48,6 +48,7 @@ void write_set_elements(int unit, const Routine& routine) {
     if (dqinc5::stelst(s) != 'k' || size < 0) continue;
     if (s > 999) {
       routine.say("Unable to write header Eddd for set %i", s);
+      if (routine.failed()) return;
       return routine.internal_error("E - too many sets");
     }
     // The number, at most 999 here, always fits its three digits: the name cannot fail to be formed.

@@ -219,6 +219,7 @@ void zgshk(bool szendn, int own_coefficients, PassContext& context, const RunOpt
       const std::int64_t total = total_components();
       if (dqinc5::mmncol < total) {
         routine.say("DimCPAP=%i is too small. Needs to be at least TCOL=%i", dqinc5::mmncol, total);
+        if (routine.failed()) return;
         return routine.internal_error("E-DimCPAP too small");
       }
       const std::span<const int> sizes = cvcncp.slice(1, numcvc);

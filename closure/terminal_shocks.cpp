@@ -97,7 +97,7 @@ bool shocks_from_file(int variable, int count, int read, const Routine& routine)
   }
   if (values.count != count) {
     routine.say(R"(\n Expected %i values but found %i.)", count, values.count);
-    routine.fail("E-Error reading shocks");
+    if (!routine.failed()) routine.fail("E-Error reading shocks");
     return false;
   }
   if (!array_shape_fits(variable, count, name, values.sizes, routine)) return false;
@@ -197,6 +197,7 @@ void choose_terminal_shocks(const Routine& routine) {
         R"(\n **STOP because must increase parameter MMSHK (declared\x in subroutine SSEQB) to at least %i.)",
         shocked);
     routine.say(R"( (Total number of variables shocked is %i.)\n)", shocked);
+    if (routine.failed()) return;
     return routine.fail("E-MMSHK too small");
   }
   dqinc5::tshock = static_cast<int>(shocked);

@@ -158,7 +158,7 @@ class NumberList {
     show_marked(word, at, static_cast<int>(word.size()) + 1, routine_);
     if (routine_.failed()) return false;
     routine_.say("%t", message);
-    routine_.fail("E- can not find components.");
+    if (!routine_.failed()) routine_.fail("E- can not find components.");
     return false;
   }
 

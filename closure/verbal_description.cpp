@@ -47,7 +47,7 @@ void store_line(int line, std::string_view text) { desc(line) = FixedText<kLineW
 void fail_for_lack_of_memory(const Routine& routine) {
   routine.say(R"(\n Unable to allocate sufficient memory.)");
   routine.say(" (STAT is %i.)", iostat::allocation_failed);
-  routine.fail(insufficient_memory);
+  if (!routine.failed()) routine.fail(insufficient_memory);
 }
 
 // Adds a typed line to the list; false when there is no memory for it.
@@ -153,6 +153,7 @@ void take_description_from_command_file(const MethodLine& method, const Routine&
   const int statement = cmgnck("verbal");
   if (statement == 0) {
     routine.say(R"(\n Verbal description missing.)");
+    if (routine.failed()) return;
     return routine.fail("E-no verbal description");
   }
   // "verbal description =" and the text up to the closing ";", as stored: words on the line of the "=" keep
@@ -187,6 +188,7 @@ void take_description_from_command_file(const MethodLine& method, const Routine&
   numdes = line;
   if (cmgnck("verbal") != 0) {
     routine.say(R"(\n Found at least two lots of verbal description.\n%s)", "  This is not allowed.");
+    if (routine.failed()) return;
     return routine.fail("E-Repeated verbal description");
   }
   vbdsce(method, status);

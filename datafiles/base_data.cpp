@@ -17,7 +17,7 @@ void say_incompatible(const Routine& routine) {
 
 void fail_as_incompatible(const Routine& routine) {
   routine.say(R"(\n Rerun this, creating the Equations and BCV %s.\n)", "files from scratch");
-  routine.fail("E-Incompatible BCV file");
+  if (!routine.failed()) routine.fail("E-Incompatible BCV file");
 }
 
 // The model's statements know sets and coefficients by number, so the file must number them the same way.
@@ -59,7 +59,7 @@ bool is_current_version(int unit, const Routine& routine) {
   routine.say(R"(\n \%\% This BCV file cannot be used. It must have been\n%s)",
               "  written by a different release of Morvane.");
   routine.say(R"( Rerun this program and create new Equations/BCV files.\n)");
-  routine.fail("E-Not current BCV file");
+  if (!routine.failed()) routine.fail("E-Not current BCV file");
   return false;
 }
 

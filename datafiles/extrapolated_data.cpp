@@ -384,6 +384,7 @@ void finish(Walk& walk) {
   if (!zgrcw1.automatic_accuracy && !walk.context.range.in_range) {
     walk.routine.say(R"(\n Extrapolated values of at least one coefficient are \n%s.\x\n (See the earlier message(s) referring to %s.))",
                      "  not in the required range", "\"test that extrapolated value\"");
+    if (walk.routine.failed()) return;
     return walk.routine.fail("E-Extrap value out of range");
   }
   if (walk.arith) return walk.routine.fail("E-Arithmetic problem encountered during routine ZGUDEX");

@@ -23,14 +23,14 @@ void refuse_damaged_files(const Routine& routine, std::string_view reason) {
   routine.say(R"(\n \%\% The Auxiliary files are damaged.)");
   name_the_files(routine);
   routine.say(kAdvice);
-  routine.fail(reason);
+  if (!routine.failed()) routine.fail(reason);
 }
 
 void refuse_damaged_record(const Routine& routine, int unit, std::string_view reason) {
   routine.say(R"(\n \%\% The Auxiliary files are damaged.)");
   say_file_is_damaged(unit, routine.status());
   routine.say(kAdvice);
-  routine.fail(reason);
+  if (!routine.failed()) routine.fail(reason);
 }
 
 void refuse_damaged_auxiliary_file(const Routine& routine, int unit, std::string_view title,
@@ -39,7 +39,7 @@ void refuse_damaged_auxiliary_file(const Routine& routine, int unit, std::string
   routine.say(R"(   The Auxiliary %t file '%t':)", title, file_name_of(unit));
   for (const std::string& line : where) routine.say("   %t", line);
   routine.say(kAdvice);
-  routine.fail("E-Damaged Auxiliary file");
+  if (!routine.failed()) routine.fail("E-Damaged Auxiliary file");
 }
 
 bool auxiliary_value_ok(const Routine& routine, std::string_view what, std::int64_t value, std::int64_t low,
@@ -49,7 +49,7 @@ bool auxiliary_value_ok(const Routine& routine, std::string_view what, std::int6
               what, value, low, high);
   name_the_files(routine);
   routine.say(kAdvice);
-  routine.fail("E-Bad value on Auxiliary file");
+  if (!routine.failed()) routine.fail("E-Bad value on Auxiliary file");
   return false;
 }
 

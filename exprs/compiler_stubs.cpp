@@ -5,6 +5,7 @@ namespace yarv {
 void qvncal(std::string_view routine_name, Status& status) {
   const Routine routine("QVNCAL", status);
   qvto1(R"(\n Subroutine '%t' should not be called in this setting.)", routine_name, 0, status);
+  if (routine.failed()) return;
   status = "E-Routine should not be called";
   qvpger(0);
   routine.fail_as_reported();

@@ -117,6 +117,7 @@ void add_intersection(int set1, int set2, const Routine& routine) {
                         " \"", name2.substr(0, zbsll(name2)), "\"");
   if (zgbas1::dimntermssetexp < set) {
     qvto2i("NUMST=%i, DimNTermsSetExp=%i", R"(\x)", set, zgbas1::dimntermssetexp, routine.status());
+    if (routine.failed()) return;
     return routine.internal_error("E-DimNTermsSetExp is too small");
   }
   zgbas1::ntermssetexp(set) = 3;

@@ -27,7 +27,7 @@ std::optional<int> read_integer(std::span<const TokenWord> records, int start, i
   // may be read, and the record array may end there.
   if (start > last || (first[3] == '*' && start + 1 > last)) {
     routine.say(R"(ZBNXTI. STPOS=%i, MAXPOS=%i, CURCON="%t")", start, last, first.view());
-    routine.internal_error("E-MAXPOS too small");
+    if (!routine.failed()) routine.internal_error("E-MAXPOS too small");
     return std::nullopt;
   }
   std::string digits;
@@ -122,7 +122,7 @@ std::optional<StoredToken> read_token(std::span<const TokenWord> records, int st
   // that it may not read.
   if (start < 1 || start > std::ssize(records) || last > std::ssize(records)) {
     routine.say(R"(ZBNXPT2. STPOS=%i, MAXPOS=%i)", start, last);
-    routine.internal_error("E-MAXPOS too small");
+    if (!routine.failed()) routine.internal_error("E-MAXPOS too small");
     return std::nullopt;
   }
   const TokenWord& first = at(records, start);

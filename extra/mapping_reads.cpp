@@ -39,6 +39,7 @@ void write_mapping_read(const MappingRead& read, const InstructionDescription& s
       qvto2(R"(   argument values in the set %t requires %i subset maps.)",
             R"(\n  Cannot read this - suggest adding subset statements \n%s)", range_name.view(),
             "to reduce number of subset maps.", std::ssize(maps), 0, status);
+      if (routine.failed()) return;
       return routine.fail("E-Too many set mappings");
     }
   } else if (s.form == 'c') {

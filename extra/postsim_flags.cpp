@@ -40,7 +40,7 @@ char zbsssp(int subset, Status& status) {
     qvto2("LitSetNo=%i, BigSetNo=%i", R"(\x)", " ", " ", set_of(dqinc5::ssltsn, subset),
           set_of(dqinc5::ssbgsn, subset), status);
   }
-  routine.internal_error("E-Invalid value for SSPOSTSIM");
+  if (!routine.failed()) routine.internal_error("E-Invalid value for SSPOSTSIM");
   return flag;
 }
 

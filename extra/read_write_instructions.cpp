@@ -144,6 +144,7 @@ void write_read_write_instruction(const InstructionDescription& s, int unit, Sta
         qvto2c(R"(\n \%\% Sorry, cannot write or display values of variable "%t")",
                R"(\n  since it has been substituted out of the model.\n)", entry(dqinc1::vcnam, s.array).view(), "",
                status);
+        if (routine.failed()) return;
         return routine.fail("E-Cannot write subbed out variable");
       }
       fields.value_type = 'r';

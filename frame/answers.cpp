@@ -60,6 +60,7 @@ void switch_to_terminal(const Routine& routine, int unit) {
 void handle_failed_read(const Routine& routine, ModeAndUnit source, int result) {
   if (result != iostat::end_of_file) {
     routine.say(R"(\n Error reading your input.)");
+    if (routine.failed()) return;
     // Mends an endless loop: a Stored-input file that cannot be read now, or a terminal whose read failed other
     // than by an interruption, will not do better at the next try, so even in recovery mode it is not asked
     // again. The reading then ends as after a read error in non-recovery mode, with the same status, although
@@ -79,7 +80,7 @@ void handle_failed_read(const Routine& routine, ModeAndUnit source, int result) 
         R"(\n  ** END OF FILE reached during a read from\n    the Stored-input file on unit number %i.)",
         source.unit);
   }
-  routine.fail("E--END OF FILE DURING READ");
+  if (!routine.failed()) routine.fail("E--END OF FILE DURING READ");
 }
 
 // Without a line, the report is of a Control-Z remembered from an earlier line.
@@ -98,7 +99,7 @@ void refuse_control_character(const Routine& routine, char mode, char character,
   } else {
     routine.say(R"(   [The offending character has ICHAR value %i.]\n)", static_cast<int>(character));
   }
-  routine.fail("E-Control character in Stored-input file/terminal input");
+  if (!routine.failed()) routine.fail("E-Control character in Stored-input file/terminal input");
 }
 
 // Tabs become blanks. The only other control character allowed is a Control-Z that ends the input.
@@ -179,7 +180,7 @@ std::optional<std::string> read_text_unit_line(const Routine& routine, int unit)
   std::string line;
   if (read_line(unit, line) == iostat::ok) return line;
   routine.say(R"(\n Error reading from file.)");
-  if (!qvrec()) routine.fail(unexpected_input);
+  if (!qvrec() && !routine.failed()) routine.fail(unexpected_input);
   return std::nullopt;
 }
 
@@ -195,7 +196,7 @@ std::optional<std::string> read_answer(const Routine& routine, int unit) {
                 R"(\n  Maximum number of characters accepted is %i but)"
                 R"(\n   input line has at least %i non-comment characters.\n)",
                 longest_answer, length);
-    routine.fail("E-Terminal input too long");
+    if (!routine.failed()) routine.fail("E-Terminal input too long");
     break;
   }
   return std::nullopt;

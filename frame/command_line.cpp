@@ -45,7 +45,7 @@ class CommandLineParser {
   template <class... Arguments>
   void refuse(std::string_view reason, std::string_view format, const Arguments&... arguments) const {
     routine_.say(format, arguments...);
-    routine_.fail(reason);
+    if (!routine_.failed()) routine_.fail(reason);
   }
 
   // The value of -key="..." may run on past blanks.
@@ -207,6 +207,7 @@ void parse_command_line(const Routine& routine, std::string_view program_name) {
   if (qvcommandline.size() > longest_command_line) {
     routine.say(R"(\n \%\% The command line has %i characters. The most allowed is %i.)",
                 qvcommandline.size(), longest_command_line);
+    if (routine.failed()) return;
     return routine.fail("E-Command line too long");
   }
 

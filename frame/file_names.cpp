@@ -106,7 +106,7 @@ std::string join_path(std::string_view directory, std::string_view relative_name
   if (full.size() <= max_file_name_length) return full;
   routine.say("Length %i of output name is %t %i.", full.size(), "larger than the allowed maximum of",
               max_file_name_length);
-  routine.fail("E-Output name too long");
+  if (!routine.failed()) routine.fail("E-Output name too long");
   return {};
 }
 

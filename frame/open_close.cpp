@@ -104,7 +104,7 @@ bool refuse_changed_input(std::string_view name, const Routine& routine) {
   routine.say(R"(\n \%\% The file \b'%t'\n   has been replaced or changed since this run first read it.)", name);
   routine.say("   It is %t. (Another run may have written it.)", role);
   routine.say("   This run stops: what it would read now may not fit what it has read.");
-  routine.fail("E-Input file changed during the run");
+  if (!routine.failed()) routine.fail("E-Input file changed during the run");
   return true;
 }
 
@@ -114,7 +114,7 @@ bool refuse_input_file(std::string_view name, const Routine& routine) {
   const std::string_view role = role_as_input(name);
   if (role.empty()) return false;
   routine.say(R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", name, role);
-  routine.fail("E-Output file would replace an input file");
+  if (!routine.failed()) routine.fail("E-Output file would replace an input file");
   return true;
 }
 

@@ -86,6 +86,8 @@ ReferenceLines long_form(const Topic& topic, bool write_topic_id, int line_lengt
     qvto1(R"(lenManRefMess1=%i\nManRefMess1=%t)", lines.first, std::ssize(lines.first), status);
     if (!status.failed())
       qvto1(R"(lenManRefMess2=%i\nManRefMess2=%t)", lines.second, std::ssize(lines.second), status);
+    // As for the line length above: the fault of the program is the status to end with, even over a write
+    // error that the trace has shown.
     routine.internal_error("E-lenManReffMess1/2 too big, something went wrong");
   }
   return lines;

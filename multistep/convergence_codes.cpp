@@ -139,7 +139,7 @@ ConvergenceJudgement judge(int nsol, std::span<const int> steps, float v1, float
   if (!flagged_before && arithmetic_problem_flagged()) {
     qvto1(R"(\%\% Has been arithmetic problems in ZGNFA. PRBDSC=%t)", concat("\"", qvaprb(false), "\""), 0,
           status);
-    routine.internal_error("E-Arithmetic problems in ZGNFA");
+    if (!routine.failed()) routine.internal_error("E-Arithmetic problems in ZGNFA");
     return result;
   }
 

@@ -138,7 +138,7 @@ void mslave::makeslaveworkdir(int kmstsl, Status& status) {
     routine.say(R"(\n \%\% Unable to create the servant directory "%t".\x\n   (%t.))", directory, error.message());
   }
   // A servant's job is prepared in a directory of its own: without one there is no place for its files.
-  routine.fail("E-Unable to create servant directory");
+  if (!routine.failed()) routine.fail("E-Unable to create servant directory");
 }
 
 void mslave::masterdeleteslaveworkfiles(int kmstsl) {

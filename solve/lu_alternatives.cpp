@@ -124,7 +124,7 @@ bool factorise(const Routine& routine, int alternative, int n, int lhsnz, Result
   } else {
     if (zgmnz::mmnz2 < zgmnz::mmnz1) {
       routine.say("MMNZ1=%i, MMNZ2=%i. Expect MMNZ2 >= MMNZ1.", zgmnz::mmnz1, zgmnz::mmnz2);
-      routine.internal_error("E-MMNZ1,MMNZ2 problem (MA28) case");
+      if (!routine.failed()) routine.internal_error("E-MMNZ1,MMNZ2 problem (MA28) case");
       return false;
     }
     bdma28();

@@ -25,6 +25,7 @@ void omit_entries_at(const std::vector<int>& positions, int& lhsnz, const Routin
     // Mends unsafe input: a listed position outside the LHS would be marked outside the entries.
     if (position < 1 || position > lhsnz) {
       routine.say(" Position %i is not that of an LHS entry (LHSNZ=%i).", position, lhsnz);
+      if (routine.failed()) return;
       return routine.fail("E-Omit position out of range");
     }
     listed[static_cast<std::size_t>(position)] = true;
@@ -81,6 +82,7 @@ void omit_listed_entries(int& lhsnz, bool use48, const Routine& routine) {
   if (iostat == 0 && (count[0] < 0 || count[0] > lhsnz)) {
     close_and_free(unit, "keep", status);
     routine.say(" The number of positions to omit, %i, is not between 0 and LHSNZ=%i.", count[0], lhsnz);
+    if (routine.failed()) return;
     return routine.fail("E-Omit count out of range");
   }
   // The list grows on the heap as it is read: a lack of memory for it is the step's allocation failure, and

@@ -53,7 +53,7 @@ bool check_map_is_permutation(const Routine& routine, int ne) {
     const int k = std::abs(zgmnz::eqcol(i));
     if (k < 1 || k > ne) {
       routine.say("I=%i. EQCOL(I) is out of range", i);
-      routine.fail("E-EQCOL permutation problem 1");
+      if (!routine.failed()) routine.fail("E-EQCOL permutation problem 1");
       return false;
     }
     if (met[static_cast<std::size_t>(k)] != 0) {
@@ -71,7 +71,7 @@ bool check_map_is_permutation(const Routine& routine, int ne) {
     }
   }
   if (!whole) {
-    routine.fail("E-EQCOL is not a permutation");
+    if (!routine.failed()) routine.fail("E-EQCOL is not a permutation");
     return false;
   }
   return !routine.failed();
@@ -365,7 +365,7 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
       // The refusal that debug switch 152 asks for, not a fault of the program: a plain failure.
       if (pc == pr && zgdebg::debg(kDebugDiagonalEntry)) {
         routine.say("KNewEntry=%i, NewPermutedRow=%i", e, pr);
-        routine.fail("E-new entry on diagonal in permuted matrix [2]");
+        if (!routine.failed()) routine.fail("E-new entry on diagonal in permuted matrix [2]");
         return 0;
       }
       const int b = map.block[static_cast<std::size_t>(pr)];
@@ -396,13 +396,13 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
     if (where_diag[static_cast<std::size_t>(j)] != keep(layout.iptrd() + j + 1)) {
       routine.say("J=%i, WhereNewInCol(J)=%i", j, where_diag[static_cast<std::size_t>(j)]);
       routine.say("COLPTR(J+1)=%i", dqinc5::colptr(j + 1));
-      routine.internal_error("E-WhereNewInDiagCol problem");
+      if (!routine.failed()) routine.internal_error("E-WhereNewInDiagCol problem");
       return 0;
     }
     if (where_off[static_cast<std::size_t>(j)] != keep(layout.iptro() + j + 1)) {
       routine.say("J=%i, WhereNewInCol(J)=%i", j, where_off[static_cast<std::size_t>(j)]);
       routine.say("COLPTR(J+1)=%i", dqinc5::colptr(j + 1));
-      routine.internal_error("E-WhereNewInOffDiagCol problem");
+      if (!routine.failed()) routine.internal_error("E-WhereNewInOffDiagCol problem");
       return 0;
     }
   }
@@ -461,6 +461,7 @@ void zgsim3mi(const BlockMap& map, int ne, const RecordedEntries& recorded, int 
     const bool inside = where == BlockPlace::inside;
     if (inside && pc == pr && zgdebg::debg(kDebugDiagonalEntry)) {
       routine.say("KNewEntry=%i, NewPermutedRow=%i", e, pr);
+      if (routine.failed()) return;
       return routine.internal_error("E-new entry on diagonal in permuted matrix [1]");
     }
     if (inside && pc < pr) {

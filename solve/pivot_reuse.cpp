@@ -321,7 +321,7 @@ ReuseDecision compare_with_kept_pivots(const Routine& routine, const ComparisonP
         const int row = zgmnz::eqrow(position);
         if (zgmnz::eqcol(position) != c) {
           routine.say(" COL=%i, CurrentCol=%i", zgmnz::eqcol(position), c);
-          routine.internal_error("E-COL/CurrentCol problem");
+          if (!routine.failed()) routine.internal_error("E-COL/CurrentCol problem");
           return decision;
         }
         if (row_column[static_cast<std::size_t>(row)] == c) {

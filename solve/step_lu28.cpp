@@ -220,7 +220,7 @@ bool keep_ma28_copy(const Routine& routine, int lhsnz) {
   if (routine.failed()) return false;
   if (zgmnz::mmnz2 < zgmnz::mmnz1) {
     routine.say("MMNZ1=%i, MMNZ2=%i. Expect MMNZ2 >= MMNZ1.", zgmnz::mmnz1, zgmnz::mmnz2);
-    routine.internal_error("E-MMNZ1,MMNZ2 problem (MA28) case");
+    if (!routine.failed()) routine.internal_error("E-MMNZ1,MMNZ2 problem (MA28) case");
     return false;
   }
   copy_coef_start = zgmnz::mmnz1 - lhsnz + 1;

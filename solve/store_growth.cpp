@@ -231,12 +231,14 @@ void grow_store(const Routine& routine, std::string_view caller, Grow which, boo
   // ---- the request ----
   if (new_min < 1) {
     routine.say(" NewMinValue=%i", new_min);
+    if (routine.failed()) return;
     return routine.internal_error("E-Negative NewMinValue");
   }
   const std::int64_t test_value = which == Grow::all ? std::min<std::int64_t>({mmnz, mmnz1, mmnz2})
                                                      : std::min<std::int64_t>(mmnz, mmnz1);
   if (new_min <= test_value) {
     routine.say(" NewMinValue=%i, TestVal=%i", new_min, test_value);
+    if (routine.failed()) return;
     return routine.internal_error("E-NewMinValue not bigger than TESTVAL");
   }
   // Lengths are 32-bit indices: a minimum beyond them cannot be allocated and is refused before anything moves.
@@ -305,6 +307,7 @@ void grow_store(const Routine& routine, std::string_view caller, Grow which, boo
     const std::int64_t value = last ? new_min : times(new_min, factors[k]);
     if (value < 1 || value < new_min) {
       routine.say("NewMinValue=%i but TryValue=%i.", new_min, value);
+      if (routine.failed()) return;
       return routine.internal_error("E-Bad TryValue");
     }
     if (previous >= 0 && value >= previous) continue;

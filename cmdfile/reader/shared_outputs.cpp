@@ -392,6 +392,7 @@ void refuse_outputs_named_alike(const OutputContext& context, Status& status) {
         routine.say(R"(   and %t,\n     named by %t%t.)", b.what, b.named_by,
                     a.name == b.name ? "" : concat(", as '", b.name, "'"));
         routine.say(" You must change one of these names and rerun this.");
+        if (routine.failed()) return;
         return routine.fail("E-Two outputs of the run would be one file");
       }
     }

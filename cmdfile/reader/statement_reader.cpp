@@ -104,7 +104,7 @@ class StatementReader {
     } else {
       routine_.say(R"(   [The offending character has ICHAR value %i.]\n)", static_cast<int>(character));
     }
-    routine_.fail("E-Control character in Command file");
+    if (!routine_.failed()) routine_.fail("E-Control character in Command file");
   }
 
   void take_word(std::string_view word) {

@@ -102,6 +102,7 @@ void show_error_place(std::string_view type, int statement, int store_position, 
   if (store_position < start || store_position - 3 > end) {
     routine.say(R"(\n \%\% START=%i, END=%i)", start, end);
     routine.say(" but CMCHPS=%i", store_position);
+    if (routine.failed()) return;
     return routine.internal_error("E-CMCHPS is out of range");
   }
 

@@ -90,6 +90,7 @@ std::string ask_for_stem(int row, const Naming& naming) {
 void reject_blank_stem(const Naming& naming) {
   if (naming.command_file) return naming.routine.fail("E-first character cannot be part of file name");
   naming.routine.say(R"(\n The first character of your answer cannot %s)", "be part of a file name.");
+  if (naming.routine.failed()) return;
   if (!qvrec()) return naming.routine.fail("E-Unexpected input in non-recovery mode");
   naming.routine.say(" Please enter your answer again.");
 }
@@ -204,7 +205,7 @@ void reuse_original(int row, const Routine& routine) {
   routine.say(R"(  simulation starting from existing Equations and BCV files.\x)"
               R"(\n Please re-run this starting from the original data\n%s)",
               "  files (rather than from the Equations/BCV files).");
-  routine.fail("E-Must start from original data");
+  if (!routine.failed()) routine.fail("E-Must start from original data");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ bool retry(std::string_view advice, std::string_view rest, std::string_view reas
     return !naming.routine.failed();
   }
   naming.routine.say(advice, rest);
-  naming.routine.fail(reason);
+  if (!naming.routine.failed()) naming.routine.fail(reason);
   return false;
 }
 
@@ -43,7 +43,7 @@ std::optional<FileStatement> next_file_statement(std::string_view keywords, cons
   if (naming.routine.failed()) return std::nullopt;
   if (row == 0) {
     naming.routine.say(R"(\n \%\% Unknown logical file name '%t'.)", logical_name);
-    naming.routine.fail("E-Unknown logical file name");
+    if (!naming.routine.failed()) naming.routine.fail("E-Unknown logical file name");
     return std::nullopt;
   }
   // The "=" and the closing ";" are checked in every statement of a file name: a statement with a word
@@ -65,7 +65,7 @@ void refuse_statement(const FileStatement& statement, std::string_view format, s
                       const Naming& naming) {
   cmsep("sm", statement.number, statement_start(statement.number), naming.status());
   naming.routine.say(format, dqinc5::fllnam(statement.row));
-  naming.routine.fail(reason);
+  if (!naming.routine.failed()) naming.routine.fail(reason);
 }
 
 std::optional<std::string> file_name_statement(std::string_view keywords, const Naming& naming) {

@@ -59,7 +59,7 @@ void refuse_unnamed(int row, const Routine& routine) {
               dqinc5::fllnam(row));
   routine.say(R"( (Put a statement of the form\x\n  "file %t = <file_name> ;"\x\n in your Command file.))",
               dqinc5::fllnam(row));
-  routine.fail("E-One data file not named");
+  if (!routine.failed()) routine.fail("E-One data file not named");
 }
 
 // The type chooses the unit: a row of any other type is refused once its file is named (or about to be asked
@@ -89,7 +89,7 @@ bool name_is_free_of_conflict(int row, const Naming& naming) {
         dqinc5::fllnam(std::max(row, other)), dqinc5::fllnam(std::min(row, other)));
     naming.routine.say(R"( You must change one of these since one is for\n%s)",
                        "  an existing file and the other for a new file.");
-    naming.routine.fail("E-File name conflict");
+    if (!naming.routine.failed()) naming.routine.fail("E-File name conflict");
     return false;
   }
   return true;

@@ -55,7 +55,7 @@ void read_updated_file_statements(const Naming& naming) {
 void refuse_unnamed(std::string_view statement_start, std::string_view reason, const Routine& routine) {
   routine.say(R"( (Put a statement of the form\x\n  "%t = <file_name> ;"\x\n in your Command file.))",
               statement_start);
-  routine.fail(reason);
+  if (!routine.failed()) routine.fail(reason);
 }
 
 void say_extra_heading(std::string_view source, const Routine& routine) {

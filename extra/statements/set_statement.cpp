@@ -619,7 +619,7 @@ bool zbsst(SetParse& parse, Status& status) {
     routine.say("NUMST=%i, DimNTermsSetExp=%i", numst, zgbas1::dimntermssetexp);
     // Before the first statement group there is no earlier type to show.
     routine.say(R"(NUMIG=%i, IGTP(NUMIG-1)="%t")", numig, numig >= 2 ? igtp(numig - 1).view() : "");
-    routine.internal_error("E-DimNTermsSetExp is too small");
+    if (!routine.failed()) routine.internal_error("E-DimNTermsSetExp is too small");
     return true;
   }
   if (numst >= zgbas1::dimnumsetsingleton) {

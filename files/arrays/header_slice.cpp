@@ -93,7 +93,7 @@ void take_slice(int unit, std::string_view header, std::string_view element, std
     // above 1 there, so such a size is a damaged file; a size of 0 there, which the writer lets through,
     // leaves the array without the slice's values. Either is refused, before room is made for the array.
     routine.say(" Amount of data at header '%s' is not as expected.", header);
-    routine.fail("E-Unexpected amount of data");
+    if (!routine.failed()) routine.fail("E-Unexpected amount of data");
   } else if (file_holds_data(unit, details, routine)) {
     // The whole array is read into room made for it: a description that claims more values than the rest of
     // the file holds is a damaged file, reported as an early end of file before that room is made.

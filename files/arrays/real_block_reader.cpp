@@ -26,12 +26,13 @@ void check_against_block(const Description& found, std::string_view header, cons
   if (routine.failed()) return;
   if (!match.same_up_to_ones) {
     routine.say(" Amount of data at header '%s' is not as expected.", header);
+    if (routine.failed()) return;
     return routine.fail("E-Unexpected amount of data");
   }
   if (!block.fits()) {
     routine.say(R"(\n  ** Unable to read array with header '%s'.)", header);
     routine.say(" because insufficient memory has been allocated %s", "to read this array.");
-    routine.fail("E-INSUFFICIENT MEMORY TO READ DATA");
+    if (!routine.failed()) routine.fail("E-INSUFFICIENT MEMORY TO READ DATA");
   }
 }
 

@@ -26,7 +26,7 @@ std::string qvcxsz(int ndim, const Dimensions7& sizes, Status& status) {
       return;
     }
     routine.say("ACDIM=%i but LocalAcdim=%i. Expect these equal.", ndim, local_ndim);
-    routine.internal_error("E-LocalAcdim problem");
+    if (!routine.failed()) routine.internal_error("E-LocalAcdim problem");
   });
   return text;
 }

@@ -63,7 +63,7 @@ class LabelCheck {
     routine_.say(R"(I=%i, ELAD(I)=%i, HEADER="%t", STNAME(I)="%t")", i + 1, argument.elad, header_,
                  argument.stname);
     routine_.say("MMEL=%i", labels_.stel.size());
-    routine_.internal_error("E-Unexpected ELAD");
+    if (!routine_.failed()) routine_.internal_error("E-Unexpected ELAD");
     return false;
   }
 
@@ -77,7 +77,7 @@ class LabelCheck {
       routine_.say(R"(\n \%\% Two arguments corresponding to set "%t" have\x)"
                    R"(\n    different sizes, namely %i and %i.\n%t)",
                    later.stname, sizes_[j], sizes_[i], "    That is not allowed.");
-      routine_.fail("E-Size mismatch for arguments over same set");
+      if (!routine_.failed()) routine_.fail("E-Size mismatch for arguments over same set");
       return false;
     }
     if (earlier.stelst != 'k' || later.stelst != 'k') return false;
@@ -91,7 +91,7 @@ class LabelCheck {
     routine_.say(R"(\n \%\% Sets corresponding to arguments number %i and %i\x)"
                  R"(\n   are both called "%t". But the sets over which these\n%t)",
                  j + 1, i + 1, later.stname, "   arguments range have different elements.");
-    routine_.fail("E-Set has different elements in 2 places");
+    if (!routine_.failed()) routine_.fail("E-Set has different elements in 2 places");
     return false;
   }
 

@@ -128,6 +128,7 @@ void write_sparse_pairs(int unit, const RealSelection& selection, int nonzeros, 
   if (found != nonzeros) {
     qvto2(" Bad count of non-zero values. Found %i but expected %i.", R"(\x)", " ", " ", found, nonzeros,
           routine.status());
+    if (routine.failed()) return;
     return routine.internal_error("E-Bad NUMNZThisHA count");
   }
   wr1irb(unit, positions, values, 1, nonzeros, routine.status());
@@ -143,7 +144,7 @@ bool selection_checked(const RealSelection& selection, const Routine& routine) {
   if (value_count(block.counts) < 0) {
     qvto2("SizeToWrite=%i, MMRECL=%i", R"(\x)", " ", " ", signed_product(block.counts), kBlockCapacity,
           routine.status());
-    routine.internal_error("E-MMRECL too small");
+    if (!routine.failed()) routine.internal_error("E-MMRECL too small");
     return false;
   }
   for (std::size_t d = 0; d < 7; ++d) {

@@ -63,6 +63,7 @@ bool can_write_file(int unit, std::string_view name, std::string_view type, Stat
     }
     if (!role.empty()) {
       routine.say(R"(\n \%\% Will not create the file \b'%t'\n   since it is %t.)", trimmed(name), role);
+      if (routine.failed()) return;
       return routine.fail(reason);
     }
     replaces = qvflexst(name);
@@ -101,7 +102,7 @@ void copy_named_file(std::string_view source, std::string_view target, const Rou
   // Copied by the program itself, not by a command; and a copy that fails is reported, where an unchecked
   // command would let a missing or stale target pass for the copy.
   routine.say(R"(\n Unable to copy file \b"%t"\b to "%t".\n (%t.))", from, to, error.message());
-  routine.fail("E-Unable to copy file");
+  if (!routine.failed()) routine.fail("E-Unable to copy file");
 }
 
 void try_deletion(std::string_view name, std::string_view method, const Routine& routine) {
@@ -153,7 +154,7 @@ void delete_file(std::string_view name, bool report, const Routine& routine) {
   }
   if (!report) return;
   routine.say(R"(\n Unable to delete file "%t")", name);
-  routine.fail("E-Unable to delete file");
+  if (!routine.failed()) routine.fail("E-Unable to delete file");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ void explain_unusable_temp(const Routine& routine) {
   } else {
     routine.say(R"( [At present, it seems that TEMP points to\n   %t]\n)", qvbas1::envvaluetempasstring);
   }
-  routine.fail("E-Cannot find new temporary file name");
+  if (!routine.failed()) routine.fail("E-Cannot find new temporary file name");
 }
 
 }  // namespace

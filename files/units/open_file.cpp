@@ -81,6 +81,7 @@ void explain_failure_to_open(std::string_view name, const Routine& routine) {
     case Oseq::none: return say_general_advice(routine);
     default:
       routine.say(" [OMESS=%i]", oseq.omess);
+      if (routine.failed()) return;
       return routine.internal_error("E-Expect OMESS=0. old/wro cases");
   }
 }
@@ -143,7 +144,7 @@ bool arguments_are_valid(std::string_view name, std::string_view status_word, bo
     // A name too long to be held is the user's error, said as such, rather than an internal error.
     routine.say(R"(\n \%\% A file name may have at most %i characters. This one is longer:\n  %t)",
                 max_file_name_length, name.substr(0, max_file_name_length));
-    routine.fail("E-NAME too long");
+    if (!routine.failed()) routine.fail("E-NAME too long");
   }
   return !routine.status().failed();
 }
@@ -237,7 +238,7 @@ void refuse_lost_run_file(const Routine& routine, std::string_view name, bool cr
     routine.say(R"(\n \%\% The file \b'%t'\x\n   could not be %t.)", name,
                 created ? "created" : "opened again, though this run wrote it");
   }
-  routine.fail(reason);
+  if (!routine.failed()) routine.fail(reason);
 }
 
 // The test for binary files of the other record format is made here, once, rather than in each attempt of

@@ -306,7 +306,7 @@ void convert_copy(std::string_view name, bool report, const ForeignFormat& forei
   // is a fault of the file, not of the program, so it is reported as a plain failure rather than a program
   // error.
   routine.say(R"( (The file \b"%t" cannot be converted: it may be damaged.))", name);
-  routine.fail("E-Could not do file conversion");
+  if (!routine.failed()) routine.fail("E-Could not do file conversion");
 }
 
 }  // namespace

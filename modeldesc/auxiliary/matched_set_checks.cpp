@@ -17,7 +17,7 @@ void check_code_generation(TableReader& table) {
   if (generation != "n") return refuse_damaged_files(routine, "E-Unexpected CH90CD");
   routine.say(
       R"(\n \%\% Zuvel wrote code of the earlier generation for this program,\n    but it was linked with the libraries of the current one.)");
-  routine.fail("E-Earlier-generation code linked with current libraries");
+  if (!routine.failed()) routine.fail("E-Earlier-generation code linked with current libraries");
 }
 
 void refuse_release(const Routine& routine, int release) {
@@ -31,7 +31,7 @@ void refuse_release(const Routine& routine, int release) {
   routine.say(
       R"(\n Please run Zuvel and then Compile and Link (LZG) again,\n  ensuring that you use the same release of %t.\n)",
       "Morvane for each of these steps");
-  routine.fail("E-Zuvel and libraries from different Morvane releases");
+  if (!routine.failed()) routine.fail("E-Zuvel and libraries from different Morvane releases");
 }
 
 void refuse_compiler(const Routine& routine, std::string_view compiler) {
@@ -41,7 +41,7 @@ void refuse_compiler(const Routine& routine, std::string_view compiler) {
   routine.say(
       R"(\n Please run Zuvel and then Compile and Link (LZG) again,\n  ensuring that you use the same compiler %t.\n)",
       "for each of these steps");
-  routine.fail("E-Zuvel and EXE built with different compilers");
+  if (!routine.failed()) routine.fail("E-Zuvel and EXE built with different compilers");
 }
 
 void check_creation_times(std::string_view axs_created, int axtun, std::string_view program_created,
@@ -59,6 +59,7 @@ void check_creation_times(std::string_view axs_created, int axtun, std::string_v
     routine.say(
         R"(\n \%\% Auxiliary files were created at different times.\n AXS file was created %t while\n AXT was created %t.)",
         axs_created, axt_created);
+    if (routine.failed()) return;
     return routine.fail("E-AX date problem");
   }
   if (!same_text(program_created, axs_created)) {
@@ -66,6 +67,7 @@ void check_creation_times(std::string_view axs_created, int axtun, std::string_v
         R"(\n \%\% Program and Auxiliary files were created at different times.\n Program was created %t )"
         R"(while\n AXS,AXT files were created %t.)",
         program_created, axs_created);
+    if (routine.failed()) return;
     return routine.fail("E-PG date problem");
   }
   TableReader table(axtun, routine);

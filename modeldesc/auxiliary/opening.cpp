@@ -31,6 +31,7 @@ void choose_names(std::string& statement_name, std::string& table_name, bool com
       constexpr std::string_view exe = ".exe";
       if (path.size() <= exe.size() || !iccheq(path.substr(path.size() - exe.size()), exe)) {
         routine.say(R"(Name of this program does not end in ".exe".)");
+        if (routine.failed()) return;
         return routine.internal_error("E-Problem with program name");
       }
       statement_name = table_name = path.substr(0, path.size() - exe.size());
@@ -66,7 +67,7 @@ bool open_file(const Routine& routine, const AuxiliaryFile& file, int unit, std:
   if (opened) auxiliary_files.push_back(file_name_of(unit));
   if (!opened) {
     routine.say(R"(\n Unable to open Auxiliary %t file.)", file.title);
-    routine.fail(concat("E-Unable to open Auxiliary ", file.title, " file"));
+    if (!routine.failed()) routine.fail(concat("E-Unable to open Auxiliary ", file.title, " file"));
   }
   return opened;
 }

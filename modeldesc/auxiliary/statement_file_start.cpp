@@ -81,7 +81,7 @@ bool check_version(const Routine& routine, int unit, int required) {
       R"(\n \%\% This AXS/DXS file must have been written by %s.\n   It is not compatible with the program you are %s.)",
       "a different version of Zuvel", "running");
   routine.say(R"(\n You need to rerun the current version of Zuvel first.)");
-  routine.fail("E-Incompatible Auxiliary files");
+  if (!routine.failed()) routine.fail("E-Incompatible Auxiliary files");
   return false;
 }
 

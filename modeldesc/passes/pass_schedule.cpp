@@ -194,7 +194,7 @@ class Scheduler {
     if (ras != 'y' && ras != 'Y') return false;
     if (group.list.size() != 7 && group.list.size() != 8) {
       routine_.say("  [NCSIV=%i]", group.list.size());
-      routine_.internal_error("E-Unexpected NCSIV for RAS formula");
+      if (!routine_.failed()) routine_.internal_error("E-Unexpected NCSIV for RAS formula");
       return false;
     }
     return std::ranges::any_of(group.list.last(ras == 'y' ? 3 : 4).first(3), marked);

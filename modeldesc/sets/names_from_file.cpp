@@ -32,6 +32,7 @@ bool explain_illegal_name(const Routine& routine, int number, std::string_view n
 void check_name(const Routine& routine, int number, const ElementName& name, bool strict) {
   if (name.blank()) {
     routine.say(R"(\n  Element name number %i is all blanks.\n  This is not allowed.)", number);
+    if (routine.failed()) return;
     return routine.fail("E-One name blank");
   }
   if (!strict || !explain_illegal_name(routine, number, name.trimmed())) return;
@@ -54,7 +55,7 @@ void check_distinct(const Routine& routine, std::span<const ElementName> names) 
   routine.say(R"(\n  Element numbers %i and %i are the same '%t' %s.\n  This is not allowed.)",
               duplicate->first_position, duplicate->duplicate_position,
               views[static_cast<std::size_t>(duplicate->first_position - 1)], "(ignoring case)");
-  routine.fail("E-Duplicate names");
+  if (!routine.failed()) routine.fail("E-Duplicate names");
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ bool read_names(const SetBuild& set) {
     if (routine.failed()) return false;
     routine.say(R"(\n  At header '%s' expected %i names but found %i.)", set.record.elhd, std::ssize(names),
                 set.names_on_file);
-    routine.fail("E-Unexpected number of names");
+    if (!routine.failed()) routine.fail("E-Unexpected number of names");
     return false;
   }
   std::ranges::fill(names, ElementName{});

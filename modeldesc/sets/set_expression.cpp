@@ -59,7 +59,7 @@ class Evaluator {
   bool extra() const { return request_.caller == "zb"; }
 
   bool internal_error(std::string_view reason) const {
-    routine_.internal_error(reason);
+    if (!routine_.failed()) routine_.internal_error(reason);
     return false;
   }
 

@@ -53,6 +53,7 @@ SubExpressionText zgstexp1(int start, int singletons_before, int first, int last
       }
       if (result.text.size() > kLongestText) {
         routine.say("ExpLen=%i, LenOutputString=%i", result.text.size(), kLongestText);
+        if (routine.failed()) return;
         return routine.internal_error("E-ThisExpression not long enough");
       }
     }

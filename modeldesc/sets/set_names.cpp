@@ -83,7 +83,7 @@ void product_names(const SetBuild& set) {
       R"( Unable to allocate names for elements of Set product.\n [Problem occurs with element "%t" (number %i) of first)"
       R"(\n   set, and element "%t" (number %i) of second set.])",
       outcome.first_element, outcome.first_number, outcome.second_element, outcome.second_number);
-  routine.fail("E-Product not set up");
+  if (!routine.failed()) routine.fail("E-Product not set up");
 }
 
 void condition_names(const SetBuild& set) {

@@ -51,7 +51,7 @@ Size refuse_size_from_data(const SetBuild& set, std::string_view format, const A
     routine.say(R"(   Coefficient '%t'%t has the value %i.)", dqinc1::csnam(csno), origin_of_coefficient(csno),
                 dqinc4::icmem(word));
   }
-  routine.fail("E-SSZ(SETNO) problem");
+  if (!routine.failed()) routine.fail("E-SSZ(SETNO) problem");
   return std::nullopt;
 }
 

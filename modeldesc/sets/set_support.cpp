@@ -28,11 +28,11 @@ bool look_ahead_failed(const Routine& routine, int unit, const InputRecord& reco
   if (record.ok()) return false;
   if (record.at_end()) {
     routine.say(R"(\n  **STOP since end of file reached during\n    a read statement from unit number %i.)", unit);
-    routine.fail("E--END OF FILE DURING READ");
+    if (!routine.failed()) routine.fail("E--END OF FILE DURING READ");
   } else {
     routine.say(R"(\n  **STOP since error during read from unit number %i.\n     (IOSTAT value is %i.))", unit,
                 record.status_value());
-    routine.fail("E--READ ERROR");
+    if (!routine.failed()) routine.fail("E--READ ERROR");
   }
   return true;
 }

@@ -63,11 +63,12 @@ void check_shape(const Routine& routine, std::string_view header, const HeaderSi
   if (rows != 1 && columns != 1) {
     routine.say(R"(\n  At header '%s' expected vector of %i integers but)", header, expected);
     routine.say("   found a matrix of size %i by %i.", rows, columns);
+    if (routine.failed()) return;
     return routine.fail("E-Matrix found when vector expected");
   }
   routine.say(R"(\n  At header '%s' expected %i integers but found %i.)", header, expected,
               std::max(rows, columns));
-  routine.fail("E-Size mismatch");
+  if (!routine.failed()) routine.fail("E-Size mismatch");
 }
 
 void check_positions(const Routine& routine, std::string_view header, std::span<const int> positions,
@@ -76,6 +77,7 @@ void check_positions(const Routine& routine, std::string_view header, std::span<
     if (position >= 1 && position <= big_size) continue;
     routine.say(R"(\n  At header '%s' expected numbers between one and %i\n    but one is equal to %i.)",
                 header, big_size, position);
+    if (routine.failed()) return;
     return routine.fail("E-Value out of range");
   }
   if (std::ranges::adjacent_find(positions, std::ranges::greater_equal()) == positions.end()) return;
@@ -90,6 +92,7 @@ void check_positions(const Routine& routine, std::string_view header, std::span<
     if (last - first == 1) continue;
     routine.say(R"(\n  At header '%s' expected numbers to be distinct,but\n   found two equal to %i.)",
                 header, position);
+    if (routine.failed()) return;
     return routine.fail("E-Values not distinct");
   }
 }

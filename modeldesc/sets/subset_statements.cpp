@@ -86,7 +86,7 @@ void offset_from_starts(const Routine& routine, int ssno, const SetNames& names)
   }
   routine.say(R"(\n The %t element of '%t' is not in '%t'.)", offset < 0 ? "first" : "last", names.small,
               names.big);
-  routine.fail("E-Not a subset");
+  if (!routine.failed()) routine.fail("E-Not a subset");
 }
 
 void refuse_gaps(const Routine& routine, const SetNames& names) {

@@ -46,7 +46,7 @@ void refuse_values_that_are_not_numbers(const Transfer& transfer, std::span<cons
   if (count > 1) routine.say("   (%i values read there are not finite numbers.)", count);
   // A value that is not a finite number would pass into the model's arrays and every result computed
   // from them: it is refused where it is read, with the element named.
-  routine.fail("E-Value read is not a finite number");
+  if (!routine.failed()) routine.fail("E-Value read is not a finite number");
 }
 
 }  // namespace yarv

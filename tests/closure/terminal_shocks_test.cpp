@@ -831,5 +831,26 @@ TEST(TerminalShocks, TheBriefMenuLineFitsItsTemplateAndTheLine) {
   }
 }
 
+// A refusal of the naming of variables whose message cannot be written ends with the write error and not with
+// the refusal's own status, and with the trace line of the menu once: the status of the failed output is
+// passed up.
+TEST(TerminalShocks, ARefusedNameThatCannotBeSaidPassesUpTheWriteError) {
+  const struct {
+    std::string_view answers, line;
+  } cases[] = {
+      {"1\nzz\n", "is not one of the variables"},
+      {"1\np\n", "Hence none can be chosen"},
+      {"1\np\n", "No components of 'p' are shocked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const FailedReading reading = read_with_log_full_at<TerminalShockRun>(
+        [&] { return std::make_unique<TerminalShockRun>(c.answers); }, &TerminalShockRun::read_shocks, c.line);
+    EXPECT_EQ(reading.status, "E-WRITE ERROR in QVTOW") << reading.terminal;
+    const std::vector<std::string> traced = traced_routines(reading.terminal);
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), "CHFEW"), 1) << reading.terminal;
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

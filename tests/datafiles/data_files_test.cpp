@@ -1138,5 +1138,37 @@ TEST_F(NamedDataFiles, AFailedExtrapolationDeletesWhatItHadOpenAndTheResultsOfTh
   EXPECT_THAT(terminal(), Not(HasSubstr("UNABLE TO OPEN")));
 }
 
+// A refusal of the naming whose message cannot be written, at any of its lines, ends with the write error and
+// not with the refusal's own status, and with the naming's trace line once: the status of the failed output is
+// passed up.
+TEST(NamingDataFiles, ARefusalThatCannotBeWrittenPassesUpTheWriteError) {
+  const std::string more = "updated file MORE = more.upd ;";
+  const struct {
+    std::string input;
+    std::string_view line, refused;
+  } cases[] = {
+      {"file WHAT = x ;", "Unknown logical file name", "E-Unknown logical file name"},
+      {"file OUT = o ; file PARM = parm.har ;", "(Put a statement of the form", "E-One data file not named"},
+      {"file OUT = ./data.har ; file DATA = data.har ;", "You must change one of these", "E-File name conflict"},
+      {kInputs + more, "(Put a statement of the form", "E-One updated data file not named"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::int64_t room = -1;
+    {
+      DataFileRun sound(c.input);
+      room = room_halfway_into(c.line, [&] { sound.name_files(); }, sound.status, c.refused);
+    }
+    ASSERT_GE(room, 0);
+    DataFileRun run(c.input);
+    {
+      const NearlyFullLog log(room, run.status);
+      run.name_files();
+    }
+    const std::string shown = run.terminal();
+    expect_traced_last_and_once(routines_traced_at_full_log(shown, run.status, c.line), "ZGOADF", shown);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

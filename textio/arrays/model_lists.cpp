@@ -57,7 +57,7 @@ void check_images_have_names(const SetMapping& mapping, std::span<const int> val
   routine.say(R"(\n \%\% Value %i of mapping '%t' for element number %i)", *stray, mapping.name,
               stray - values.begin() + 1);
   routine.say("    is not in the required range 1 to %i.", size);
-  routine.fail("E-Mapping value out of range");
+  if (!routine.failed()) routine.fail("E-Mapping value out of range");
 }
 
 // Two descriptions of this block disagree on the variables it lists: one says those whose status is 'b' or

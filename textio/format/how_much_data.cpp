@@ -53,6 +53,7 @@ void write_statement(const HowMuchDataRequest& request, std::string_view dftopt,
   const auto write = [&](std::string_view line) { routine.say_to('u', request.unit, R"(\n%t)", line); };
   const bool spreadsheet = is_spreadsheet(dftopt);
   if (request.show_shape) write(" ! Showing this as an array of size " + retained.size_text());
+  if (routine.failed()) return;
   if (!is_layout(dftopt)) return routine.internal_error("E-Unexpected DFTOPT");
   if (retained.count > 1 && !spreadsheet) {
     write(concat(" ! (Entries are written one \"", dftopt == "col" ? "column" : "row", "\" at a time - maximum of ",
