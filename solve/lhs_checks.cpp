@@ -185,61 +185,65 @@ MatrixStructure eqrcz2(int rows, int columns, std::string_view kind, Status& sta
 void fqflhm(std::string_view caller, int& lhsnz, std::span<int> work, Status& status) {
   const Routine routine("FQFLHM", status);
   if (caller != "zg" && caller != "fq") return routine.internal_error("E-Unexpected CALLER");
-
-  // ---- keep the endogenous columns, moving their entries down ----
-  int kept = 0;
-  int new_column = 0;
-  int offset = 0;
-  int list_position = 0;
-  for (int v = 1; v <= dqinc1::numcvc; ++v) {
-    const int components = dqinc1::cvcncp(v);
-    const int endogenous = dqinc1::endcmp(v);
-    if (endogenous > 0) {
-      // The work vector holds the components of the largest variable (MMCOMP), so every variable's fit.
-      const std::span<int> ranks = work.first(static_cast<std::size_t>(components));
-      cntpos(components, endogenous, std::span<const int>(dqinc5::endlst), list_position, ranks);
-      for (int i = 1; i <= components; ++i) {
-        if (ranks[static_cast<std::size_t>(i - 1)] == 0) continue;
-        const int old_column = offset + i;
-        const int first = dqinc5::colptr(old_column);
-        const int end = dqinc5::colptr(old_column + 1);
-        ++new_column;
-        dqinc5::colptr(new_column) = kept + 1;
-        for (int k = first; k < end; ++k) {
-          ++kept;
-          zgmnz::eqcoef(kept) = zgmnz::eqcoef(k);
-          zgmnz::eqrow(kept) = zgmnz::eqrow(k);
+  // The lines of the counts and of the reasons to stop, and the reports of empty rows and columns, are made
+  // on the heap: memory refused for one of them is this routine's allocation failure, traced once, and not an
+  // exception past it.
+  with_work_arrays(routine, [&] {
+    // ---- keep the endogenous columns, moving their entries down ----
+    int kept = 0;
+    int new_column = 0;
+    int offset = 0;
+    int list_position = 0;
+    for (int v = 1; v <= dqinc1::numcvc; ++v) {
+      const int components = dqinc1::cvcncp(v);
+      const int endogenous = dqinc1::endcmp(v);
+      if (endogenous > 0) {
+        // The work vector holds the components of the largest variable (MMCOMP), so every variable's fit.
+        const std::span<int> ranks = work.first(static_cast<std::size_t>(components));
+        cntpos(components, endogenous, std::span<const int>(dqinc5::endlst), list_position, ranks);
+        for (int i = 1; i <= components; ++i) {
+          if (ranks[static_cast<std::size_t>(i - 1)] == 0) continue;
+          const int old_column = offset + i;
+          const int first = dqinc5::colptr(old_column);
+          const int end = dqinc5::colptr(old_column + 1);
+          ++new_column;
+          dqinc5::colptr(new_column) = kept + 1;
+          for (int k = first; k < end; ++k) {
+            ++kept;
+            zgmnz::eqcoef(kept) = zgmnz::eqcoef(k);
+            zgmnz::eqrow(kept) = zgmnz::eqrow(k);
+          }
         }
       }
+      offset += components;
     }
-    offset += components;
-  }
-  dqinc5::colptr(new_column + 1) = kept + 1;
-  tstlei(new_column, dqinc5::mmnrow - 1, "E 3 250", status);
-  if (routine.failed()) return;
-  lhsnz = kept;
-  for (int column = 1; column <= new_column; ++column) {
-    for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) zgmnz::eqcol(k) = column;
-  }
+    dqinc5::colptr(new_column + 1) = kept + 1;
+    tstlei(new_column, dqinc5::mmnrow - 1, "E 3 250", status);
+    if (routine.failed()) return;
+    lhsnz = kept;
+    for (int column = 1; column <= new_column; ++column) {
+      for (int k = dqinc5::colptr(column); k < dqinc5::colptr(column + 1); ++k) zgmnz::eqcol(k) = column;
+    }
 
-  // ---- structure ----
-  const MatrixStructure empty = eqrcz2(dqinc1::totrow, new_column, "lhs", status);
-  if (routine.failed()) return;
-  routine.say(R"(\n  (Total number of endogenous variables is %i.))", new_column);
-  routine.say(R"(  (Total number of nonzero entries \x\n   in the left hand side matrix is %i.))", lhsnz);
-  if (routine.failed()) return;
-  if (empty.empty_rows == 0 && empty.empty_columns == 0) {
-    if (dqinc1::totrow == new_column) return;
-    routine.say(" **STOP since NENDOG is not equal to the %s", "number of equations.");
-    routine.say(" DO NOT do LU decomposition.");
-    if (!routine.failed()) routine.fail("E-NENDOG does not equal NEQUAT");
-    return;
-  }
-  routine.say(R"(\n  LHS matrix must be structurally singular, because )");
-  routine.say("   at least one row or column contains no entries.");
-  routine.say(R"(  See above for detailed information about which row(s)\x and/or column(s).)");
-  zgsin1.singular = true;
-  if (!routine.failed()) routine.fail("E-One row or column of LHS matrix has no entries");
+    // ---- structure ----
+    const MatrixStructure empty = eqrcz2(dqinc1::totrow, new_column, "lhs", status);
+    if (routine.failed()) return;
+    routine.say(R"(\n  (Total number of endogenous variables is %i.))", new_column);
+    routine.say(R"(  (Total number of nonzero entries \x\n   in the left hand side matrix is %i.))", lhsnz);
+    if (routine.failed()) return;
+    if (empty.empty_rows == 0 && empty.empty_columns == 0) {
+      if (dqinc1::totrow == new_column) return;
+      routine.say(" **STOP since NENDOG is not equal to the %s", "number of equations.");
+      routine.say(" DO NOT do LU decomposition.");
+      if (!routine.failed()) routine.fail("E-NENDOG does not equal NEQUAT");
+      return;
+    }
+    routine.say(R"(\n  LHS matrix must be structurally singular, because )");
+    routine.say("   at least one row or column contains no entries.");
+    routine.say(R"(  See above for detailed information about which row(s)\x and/or column(s).)");
+    zgsin1.singular = true;
+    if (!routine.failed()) routine.fail("E-One row or column of LHS matrix has no entries");
+  });
 }
 
 }  // namespace yarv

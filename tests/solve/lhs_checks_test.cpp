@@ -124,6 +124,42 @@ TEST_F(LhsChecks, WithoutRoomForTheCountsOfTheRowsTheCheckFailsWithItsTrace) {
   EXPECT_EQ(terminal(), "");
 }
 
+// The lines of the check are made on the heap: memory refused for any of them is the check's own allocation
+// failure, traced once, and no exception leaves it; a matrix that is sound, one with more endogenous columns
+// than equations and one with an empty row.
+TEST_F(LhsChecks, EveryAllocationOfTheCheckIsItsOwnFailure) {
+  const struct {
+    int rows;
+    std::vector<int> components;
+    std::string statuses;
+    std::vector<SystemEntry> entries;
+  } cases[] = {{2, {1, 1}, "nn", {{1, 1, 1.0f}, {2, 2, 1.0f}}},
+               {2, {1, 1, 1}, "nnn", {{1, 1, 1.0f}, {2, 2, 1.0f}, {1, 3, 1.0f}}},
+               {3, {1, 1, 1}, "nnn", {{1, 1, 1.0f}, {3, 3, 2.0f}, {1, 3, 1.0f}}}};
+  for (const auto& one : cases) {
+    int own_failures = 0;
+    for (std::size_t size = 1; size <= 256; ++size) {
+      SCOPED_TRACE(concat(one.statuses, " ", std::to_string(one.rows), ", size ", std::to_string(size)));
+      reset_all_state();
+      status.clear();
+      describe(one.rows, one.components, one.statuses);
+      fill(one.entries);
+      sort_by_columns();
+      take_terminal();
+      int lhsnz = zgmnz::eqnz;
+      std::vector<int> work(static_cast<std::size_t>(dqinc5::mmcomp));
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { fqflhm("zg", lhsnz, work, status); });
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used || status.text() != "E-Insufficient memory") continue;
+      ++own_failures;
+      const std::string shown = terminal();
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: FQFLHM)"), 1) << shown;
+    }
+    EXPECT_GT(own_failures, 0);
+  }
+}
+
 // Entries that are all zero make the matrix numerically singular: reported, but left to the factorisation.
 TEST_F(LhsChecks, RowsAndColumnsOfZerosAreReported) {
   describe(3, {1, 1, 1}, "nnn");
