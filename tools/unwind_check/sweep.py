@@ -44,10 +44,17 @@ def run(program, database, command_file, work, refused, others=()):
     notes = folder / "unwound.txt"
     environment = dict(os.environ, YARV_REFUSE_ALLOCATION=str(refused), YARV_UNWIND_FILE=str(notes),
                        OMP_NUM_THREADS="1")
-    completed = subprocess.run([str(Path(program).resolve()), "-cmf", "run.cmf"], cwd=folder, env=environment,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               timeout=600)
+    try:
+        completed = subprocess.run([str(Path(program).resolve()), "-cmf", "run.cmf"], cwd=folder,
+                                   env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, timeout=600)
+        code = completed.returncode
+    except subprocess.TimeoutExpired:
+        # A run must end by itself, whatever was refused: one that does not is a finding of its own.
+        code = None
     lines = notes.read_text().splitlines() if notes.exists() else []
+    if code is None:
+        lines.append("(no end within 600 s)")
     shutil.rmtree(folder, ignore_errors=True)
     count = next((int(line.split()[1]) for line in lines if line.startswith("#allocations")), None)
     calls = [line for line in lines if "[0x" in line]
@@ -60,7 +67,7 @@ def run(program, database, command_file, work, refused, others=()):
         unwound = [name for name in unwound if name != caught]
     while unwound and unwound[0].strip() in PASS_IT_UP:
         unwound.pop(0)
-    return completed.returncode, count, unwound, calls
+    return code, count, unwound, calls
 
 
 def program_calls(calls, depth):
