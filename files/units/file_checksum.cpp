@@ -30,7 +30,8 @@ std::optional<FileChecksum> file_checksum(int unit, Status& status) {
     return std::nullopt;
   }
   constexpr std::int64_t chunk = 1 << 16;
-  std::vector<char> bytes(static_cast<std::size_t>(chunk));
+  std::vector<char> bytes;
+  if (!make_work_vector(routine, bytes, chunk)) return std::nullopt;
   FileChecksum found;
   found.bytes = file->size();
   qvrew(unit, status);

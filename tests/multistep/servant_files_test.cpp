@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "files/files.h"
 #include "frame/common/cplog1.h"
@@ -919,7 +921,11 @@ TEST_F(MasterWithServant, EveryAllocationOfTheChecksumFilesIsTheirWritersOrCheck
     c.call();
     ASSERT_EQ(status.text(), c.outcome) << take_terminal();
     int refused = 0;
-    for (std::size_t size = 1; size <= 600; ++size) {
+    // The sizes of the small requests, and the read buffer of a file's checksum.
+    std::vector<std::size_t> sizes(600);
+    std::iota(sizes.begin(), sizes.end(), 1);
+    sizes.push_back(std::size_t{1} << 16);
+    for (const std::size_t size : sizes) {
       status.clear();
       if (!c.written.empty()) fs::remove(c.written);
       take_terminal();
@@ -936,6 +942,9 @@ TEST_F(MasterWithServant, EveryAllocationOfTheChecksumFilesIsTheirWritersOrCheck
       if (status.text() == c.outcome) continue;
       EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
       EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+      if (size == sizes.back()) {
+        EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: FLCSUM)"), 1) << said;
+      }
     }
     EXPECT_GT(refused, 0);
   }
