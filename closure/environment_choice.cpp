@@ -302,8 +302,12 @@ bool ensum(Status& status) {
   return false;
 }
 
-void fqusp(Status& status) {
-  const Routine routine("FQUSP", status);
+namespace {
+
+// The body of fqusp, under its memory guard: the messages, the Command-file value and the record of an LU
+// file take the heap.
+void choose_harwell_u(const Routine& routine) {
+  Status& status = routine.status();
   float u = 0.1f;
   bool given = true;
   if (zglg1.uselu) {
@@ -346,6 +350,13 @@ void fqusp(Status& status) {
   }
   zgpf1.harwell_u = u;
   routine.say(R"(\n (Value of Harwell parameter U to be used is  %r.))", u);
+}
+
+}  // namespace
+
+void fqusp(Status& status) {
+  const Routine routine("FQUSP", status);
+  with_work_arrays(routine, [&] { choose_harwell_u(routine); });
   routine.trace();
 }
 

@@ -7,6 +7,7 @@
 #include "tests/closure/closure_run.h"
 
 #include "closure/internal/closure_files.h"
+#include "closure/internal/environment_choice.h"
 #include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
@@ -63,6 +64,29 @@ TEST(EnvironmentChoiceMemory, EveryAllocationOfAClosureFromAFileIsTheClosureRout
       EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ENINI )"), 1) << shown;
       // The file read is closed, as after every other failure of its reading.
       EXPECT_TRUE(zgun1.envun == 0 || connection(zgun1.envun) == nullptr) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+// The Harwell parameter, from the Command file or by default, with the warning of a value out of its range:
+// each refusal of memory is the routine's own allocation failure with its one trace line.
+TEST(EnvironmentChoiceMemory, EveryAllocationOfTheHarwellParameterIsItsRoutinesOwnFailure) {
+  for (const std::string_view statement : {"harwell parameter = 2 ;", ""}) {
+    SCOPED_TRACE(statement);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 400; ++size) {
+      ClosureRun run(concat(kClosure, statement));
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { closure_internal::fqusp(run.status); });
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      const std::string shown = run.terminal();
+      EXPECT_FALSE(refusal.thrown);
+      if (!run.status.failed()) continue;
+      EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: FQUSP)"), 1) << shown;
     }
     EXPECT_GT(refused, 0);
   }
