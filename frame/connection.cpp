@@ -79,11 +79,15 @@ Connection::~Connection() {
   if (descriptor_ >= 0) close(false);
 }
 
-bool Connection::is_file(std::string_view name) const {
+bool Connection::is_file(std::string_view name) const { return lies_at(std::string(trimmed(name)).c_str()); }
+
+// The same for a name that needs no copy to be passed to the system (the connection's own path): a close,
+// made in clean-up as well, asks it, and must not fail for want of memory.
+bool Connection::lies_at(const char* path) const {
   struct stat named {
   }, own{};
-  return stat(std::string(trimmed(name)).c_str(), &named) == 0 && fstat(descriptor_, &own) == 0 &&
-         named.st_dev == own.st_dev && named.st_ino == own.st_ino;
+  return stat(path, &named) == 0 && fstat(descriptor_, &own) == 0 && named.st_dev == own.st_dev &&
+         named.st_ino == own.st_ino;
 }
 
 // The buffered bytes from the current position on; at least one unless the result is a failure.
@@ -271,7 +275,7 @@ int Connection::try_close(bool remove) {
     if (const int flushed = flush(); flushed != iostat::ok) return flushed;
   }
   // The name may have passed to another file meanwhile; that one is not ours to remove.
-  if (remove && is_file(path_) && unlink(path_.c_str()) != 0) return errno;
+  if (remove && lies_at(path_.c_str()) && unlink(path_.c_str()) != 0) return errno;
   return release();
 }
 
@@ -284,7 +288,7 @@ int Connection::release() {
 int Connection::move_to(std::string_view name) {
   const std::string to(trimmed(name));
   if (to.find('\0') != std::string::npos) return EINVAL;
-  if (!is_file(path_)) return ENOENT;
+  if (!lies_at(path_.c_str())) return ENOENT;
   if (const int flushed = flush(); flushed != iostat::ok) return flushed;
   if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return errno;
   path_ = name_ = to;

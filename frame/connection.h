@@ -87,6 +87,7 @@ class Connection {
   int read_length(std::int64_t at, std::int64_t& length);
   int backspace_line();
   int release();
+  bool lies_at(const char* path) const;
 
   int descriptor_ = -1;
   std::string name_;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -471,6 +472,26 @@ TEST_F(Units, ClosingDeletesTemporaryCopiesAndWorksAfterAnError) {
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVFLATUN)"));
   EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CLSEQ)"));
   EXPECT_THAT(terminal(), Not(HasSubstr("CLFILE")));
+}
+
+// A close is made in clean-up as well, so it takes no memory: with any one request refused, a file to be
+// deleted (with a name too long to be held without the heap) is deleted and its unit let go, with no error.
+TEST_F(Units, ClosingAFileToBeDeletedTakesNoMemory) {
+  constexpr std::string_view name = "a_work_file_with_a_rather_long_name";
+  for (std::size_t size = 1; size <= 200; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    const int unit = open_unit(name, "new");
+    write_line(unit, "text");
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { clfile(unit, "delete", status); });
+    EXPECT_FALSE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "") << take_terminal();
+    EXPECT_EQ(connection(unit), nullptr);
+    EXPECT_FALSE(fs::exists(name));
+    free_unit(unit, status);
+  }
 }
 
 // A close whose records cannot be written (here: the file-size limit of the process) is tried four times, and
