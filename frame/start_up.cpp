@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfenv>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "frame/allocation.h"
 #include "frame/answers.h"
@@ -53,24 +55,41 @@ std::int64_t temporary_log_size() {
   return log == nullptr ? -1 : log->size();
 }
 
+// The temporary LOG while it takes the output alone (-lon, -los), with what it held when `said_before` was taken
+// from temporary_log_size(); none otherwise.
+Connection* log_alone(std::int64_t said_before) {
+  const ModeAndUnit log = qvlog();
+  return log.mode == 'l' && said_before >= 0 ? connection(log.unit) : nullptr;
+}
+
+// The lines that the LOG file took after its first `said_before` bytes, as far as memory allows (a lack of it
+// ends the list). Each line of the LOG begins with the blank that terminal_line gives it, which is left out.
+std::vector<std::string> lines_of(Connection& file, std::int64_t said_before) {
+  std::vector<std::string> lines;
+  file.flush();
+  write_as_memory_allows([&] {
+    std::ifstream said(file.path());
+    said.seekg(said_before);
+    for (std::string line; std::getline(said, line);) lines.push_back(line.substr(line.starts_with(' ') ? 1 : 0));
+  });
+  return lines;
+}
+
 // With -lon or -los the output has gone to the temporary LOG alone, and would stay there: the terminal gets
 // what was said since its size was taken, and the rest of the run's output.
 void show_why_log_failed(std::int64_t said_before, const Routine& routine) {
-  const ModeAndUnit log = qvlog();
-  Connection* file = log.mode == 'l' && said_before >= 0 ? connection(log.unit) : nullptr;
+  Connection* file = log_alone(said_before);
   if (file == nullptr) return routine.trace();
+  const ModeAndUnit log = qvlog();
   Status ignored;
   file->flush();
   qvslog(false, log.unit, 'n', ignored);
   // The lines are shown as far as memory allows: a lack of it ends the showing, not the report of the LOG's
   // failure, whose trace line follows with the output back on the terminal.
+  const std::vector<std::string> lines = lines_of(*file, said_before);
   write_as_memory_allows([&] {
-    std::ifstream said(file->path());
-    said.seekg(said_before);
     terminal_line(concat(" (The LOG file '", trimmed(qvbas1::logfil), "' could not be opened:)"));
-    // Each line of the LOG begins with the blank that terminal_line gives it.
-    for (std::string line; std::getline(said, line);)
-      terminal_line(std::string_view(line).substr(line.starts_with(' ') ? 1 : 0));
+    for (const std::string& line : lines) terminal_line(line);
   });
   qvssil(false);
   qvslog(true, log.unit, 'b', ignored);
@@ -167,6 +186,13 @@ void open_command_line_log(std::string_view description, const BasicOptionsHandl
   });
   if (!opened && status.failed()) return show_why_log_failed(said_before, routine);
   routine.trace();
+}
+
+std::int64_t said_to_log_alone() { return log_alone(temporary_log_size()) ? temporary_log_size() : -1; }
+
+std::vector<std::string> lines_log_alone_took(std::int64_t said_before) {
+  Connection* file = log_alone(said_before);
+  return file == nullptr ? std::vector<std::string>{} : lines_of(*file, said_before);
 }
 
 // The release text and the compiler's version come back as texts of their own length, not in a text of the

@@ -1,9 +1,11 @@
 // Start-up: the run settings, the temporary LOG, the standard command line and the banner.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/status.h"
 
@@ -48,6 +50,12 @@ void qvcbop(std::string_view description, const BasicOptionsHandler& handler, St
 // replace none of them; until then the temporary LOG holds the output, which then goes to the LOG.
 void open_command_line_log(std::string_view description, const BasicOptionsHandler& handler, bool keep_temporary,
                            Status& status);
+
+// While the temporary LOG takes the output alone (-lon, -los), what it holds; -1 otherwise. Then the lines it
+// took since, as far as memory allows: the report of a run that stops and leaves no LOG, which would be lost
+// with it, for the terminal.
+std::int64_t said_to_log_alone();
+std::vector<std::string> lines_log_alone_took(std::int64_t said_before);
 
 std::string relinf();   // "<Morvane Release ...>"
 std::string qvccver();  // the build compiler's version

@@ -113,14 +113,20 @@ void lock_named_outputs(Run& run) {
 }
 
 // Two outputs under one name would leave the run with one of them lost: it stops before it writes any, and
-// leaves no LOG, whose name may be one of the two.
+// leaves no LOG, whose name may be one of the two. A run whose output goes to the LOG alone (-lon, -los) has
+// written the report into the temporary LOG, which goes: the terminal is shown it.
 void refuse_outputs_in_one_file(Run& run) {
   Status refusal;
+  const std::int64_t said_before = said_to_log_alone();
   YARV_TRY(refuse_outputs_named_alike({.no_simulation = run.command_line.no_simulation,
                                        .udc_file = run.command_line.overrides.udc_file},
                                       refusal));
   if (!refusal.failed()) return;
+  const std::vector<std::string> report = lines_log_alone_took(said_before);
   leave_no_log(run);
+  write_as_memory_allows([&] {
+    for (const std::string& line : report) terminal_line(line);
+  });
   check(run);
   errmes = refusal.text();
   check(run);

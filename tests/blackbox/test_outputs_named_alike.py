@@ -228,6 +228,13 @@ class OutputsNamedAlike(unittest.TestCase):
             "LOG on the command line": (["solution file = Y ;"], ("-log", "Y.slc"), "Y.slc",
                                         [("the LOG file", "the command line"),
                                          ("the SLC file", """the Solution file's name ("solution file = Y ;")""")]),
+            # The output has gone to the LOG alone, which the run does not keep: the terminal is shown why.
+            "LOG alone on the command line": (["solution file = Y ;"], ("-lon", "Y.slc"), "Y.slc",
+                                              [("the LOG file", "the command line"),
+                                               ("the SLC file", """the Solution file's name ("solution file = Y ;")""")]),
+            "LOG alone and silent": (["solution file = Y ;"], ("-los", "Y.slc"), "Y.slc",
+                                     [("the LOG file", "the command line"),
+                                      ("the SLC file", """the Solution file's name ("solution file = Y ;")""")]),
             "LOG of the Command file": (["solution file = Y ;", "log file = yes ;", "SVI file = Y.log ;"], (),
                                         "Y.log", [("the LOG file", '"log file = yes ;"'),
                                                   ("the SVI file", '"SVI file = Y.log ;"')]),
