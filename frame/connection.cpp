@@ -1,11 +1,13 @@
 #include "frame/connection.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -79,10 +81,18 @@ Connection::~Connection() {
   if (descriptor_ >= 0) close(false);
 }
 
-bool Connection::is_file(std::string_view name) const { return lies_at(std::string(trimmed(name)).c_str()); }
+// The name is passed to the system from a copy on the stack, not on the heap: a close, made in clean-up as
+// well, and the naming of the results at the end ask this, and must not fail for want of memory. A name too
+// long for any path the system takes, or with a zero byte in it, names no file.
+bool Connection::is_file(std::string_view name) const {
+  name = trimmed(name);
+  std::array<char, PATH_MAX> path{};
+  if (name.size() >= path.size() || name.find('\0') != std::string_view::npos) return false;
+  std::ranges::copy(name, path.begin());
+  return lies_at(path.data());
+}
 
-// The same for a name that needs no copy to be passed to the system (the connection's own path): a close,
-// made in clean-up as well, asks it, and must not fail for want of memory.
+// The same for a name that needs no copy to be passed to the system (the connection's own path).
 bool Connection::lies_at(const char* path) const {
   struct stat named {
   }, own{};

@@ -143,9 +143,12 @@ void keep_results_despite_failure() { kept_despite_failure = true; }
 
 bool results_kept_despite_failure() { return kept_despite_failure; }
 
+// The same for one result: the result is then left pending.
 void commit_result_file(std::string_view name, Status& status) {
   const Routine routine("COMMITRESULTFILE", status);
-  if (PendingResult* result = find_pending(name)) commit(*result, routine);
+  with_work_arrays(routine, [&] {
+    if (PendingResult* result = find_pending(name)) commit(*result, routine);
+  });
 }
 
 void discard_result_files() noexcept {
