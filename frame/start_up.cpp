@@ -55,8 +55,8 @@ std::int64_t temporary_log_size() {
   return log == nullptr ? -1 : log->size();
 }
 
-// The temporary LOG while it takes the output alone (-lon, -los), with what it held when `said_before` was taken
-// from temporary_log_size(); none otherwise.
+// The temporary LOG while it takes the output alone (-lon, -los), with what it held when `said_before` was
+// taken from temporary_log_size(); none otherwise.
 Connection* log_alone(std::int64_t said_before) {
   const ModeAndUnit log = qvlog();
   return log.mode == 'l' && said_before >= 0 ? connection(log.unit) : nullptr;
@@ -70,7 +70,8 @@ std::vector<std::string> lines_of(Connection& file, std::int64_t said_before) {
   write_as_memory_allows([&] {
     std::ifstream said(file.path());
     said.seekg(said_before);
-    for (std::string line; std::getline(said, line);) lines.push_back(line.substr(line.starts_with(' ') ? 1 : 0));
+    for (std::string line; std::getline(said, line);)
+      lines.push_back(line.substr(line.starts_with(' ') ? 1 : 0));
   });
   return lines;
 }

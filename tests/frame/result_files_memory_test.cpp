@@ -1,9 +1,10 @@
 // At the end of a run its results take their names, all of them or one: the names are compared with those of
 // the files that the run has open, which takes no memory, and a failed renaming is reported in texts made in
-// memory. Every allocation of a commit is refused in turn: a refusal is the committer's own allocation failure,
-// with its report and its trace line once, and no std::bad_alloc leaves it; a result that has not taken its
-// name is still the run's to give up, so that none is left behind under its temporary name when the run then
-// ends with the error. (This program's allocator can refuse one request: answers_memory_test.cpp replaces it.)
+// memory. Every allocation of a commit is refused in turn: a refusal is the committer's own allocation
+// failure, with its report and its trace line once, and no std::bad_alloc leaves it; a result that has not
+// taken its name is still the run's to give up, so that none is left behind under its temporary name when the
+// run then ends with the error. (This program's allocator can refuse one request: answers_memory_test.cpp
+// replaces it.)
 #include <filesystem>
 #include <functional>
 #include <string>
