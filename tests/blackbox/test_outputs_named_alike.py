@@ -214,6 +214,8 @@ class OutputsNamedAlike(unittest.TestCase):
     def test_names_that_the_program_makes(self):
         # The suffix in another letter case, "<cmf>", the Solution file named after the Command file, and the
         # LOG named on the command line.
+        log_and_slc = [("the LOG file", "the command line"),
+                       ("the SLC file", """the Solution file's name ("solution file = Y ;")""")]
         cases = {
             "suffix in capitals": (["solution file = Y.SL4 ;", "SVI file = Y.sl4 ;"], (), "Y.sl4",
                                    [("the SVI file", '"SVI file = Y.sl4 ;"'),
@@ -225,16 +227,10 @@ class OutputsNamedAlike(unittest.TestCase):
                 ["updated file DATA = Y.udc ;", "UDC file = yes ;"], (), "Y.udc",
                 [("the updated version of logical file 'DATA'", '"updated file DATA = Y.udc ;"'),
                  ("the UDC file", "the Solution file's name (the name of the Command file)")]),
-            "LOG on the command line": (["solution file = Y ;"], ("-log", "Y.slc"), "Y.slc",
-                                        [("the LOG file", "the command line"),
-                                         ("the SLC file", """the Solution file's name ("solution file = Y ;")""")]),
+            "LOG on the command line": (["solution file = Y ;"], ("-log", "Y.slc"), "Y.slc", log_and_slc),
             # The output has gone to the LOG alone, which the run does not keep: the terminal is shown why.
-            "LOG alone on the command line": (["solution file = Y ;"], ("-lon", "Y.slc"), "Y.slc",
-                                              [("the LOG file", "the command line"),
-                                               ("the SLC file", """the Solution file's name ("solution file = Y ;")""")]),
-            "LOG alone and silent": (["solution file = Y ;"], ("-los", "Y.slc"), "Y.slc",
-                                     [("the LOG file", "the command line"),
-                                      ("the SLC file", """the Solution file's name ("solution file = Y ;")""")]),
+            "LOG alone on the command line": (["solution file = Y ;"], ("-lon", "Y.slc"), "Y.slc", log_and_slc),
+            "LOG alone and silent": (["solution file = Y ;"], ("-los", "Y.slc"), "Y.slc", log_and_slc),
             "LOG of the Command file": (["solution file = Y ;", "log file = yes ;", "SVI file = Y.log ;"], (),
                                         "Y.log", [("the LOG file", '"log file = yes ;"'),
                                                   ("the SVI file", '"SVI file = Y.log ;"')]),
