@@ -180,7 +180,7 @@ std::optional<std::string> read_text_unit_line(const Routine& routine, int unit)
   std::string line;
   if (read_line(unit, line) == iostat::ok) return line;
   routine.say(R"(\n Error reading from file.)");
-  if (!qvrec() && !routine.failed()) routine.fail(unexpected_input);
+  if (!routine.failed() && !qvrec()) routine.fail(unexpected_input);
   return std::nullopt;
 }
 
