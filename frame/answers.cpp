@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "frame/allocation.h"
 #include "frame/connection.h"
@@ -152,6 +154,12 @@ std::optional<std::string> read_interactive_line(const Routine& routine) {
       stop_for_signal(routine);
       break;
     }
+    // No memory for the buffer of the file's lines is this routine's lack of memory, not a line that cannot
+    // be read: it is neither asked again nor said to be an error of the input.
+    if (result == iostat::allocation_failed) {
+      fail_allocation(routine);
+      break;
+    }
     if (result != iostat::ok) {
       handle_failed_read(routine, source, result);
       // After the switch to the terminal, the question is answered there without a new prompt.
@@ -178,9 +186,15 @@ std::optional<std::string> read_interactive_line(const Routine& routine) {
 // own words.
 std::optional<std::string> read_text_unit_line(const Routine& routine, int unit) {
   std::string line;
-  if (read_line(unit, line) == iostat::ok) return line;
+  const int result = read_line(unit, line);
+  if (result == iostat::ok) return line;
+  // As for an interactive line: a lack of memory for the file's buffer is not the end of the data.
+  if (result == iostat::allocation_failed) {
+    fail_allocation(routine);
+    return std::nullopt;
+  }
   routine.say(R"(\n Error reading from file.)");
-  if (!qvrec() && !routine.failed()) routine.fail(unexpected_input);
+  if (!routine.failed() && !qvrec()) routine.fail(unexpected_input);
   return std::nullopt;
 }
 
@@ -214,12 +228,13 @@ std::optional<std::string> qvinc2(int unit, Status& status) {
   return answer;
 }
 
+// The answer is handed on, not copied, so that passing it needs no memory that could be refused.
 std::string qvincs(Status& status) {
-  const std::optional<std::string> answer = qvinc2(0, status);
+  std::optional<std::string> answer = qvinc2(0, status);
   const Routine routine("QVINCS", status);
   if (routine.failed()) return "";
   if (!answer) routine.internal_error("E-DONEOK problem");
-  return answer.value_or("");
+  return answer ? std::move(*answer) : std::string();
 }
 
 // The answer is returned as one character, so its length is always 1 and there is no length to check.

@@ -1,7 +1,10 @@
 // The readers of real arrays hold records, values and the places of their block in memory: a refusal of that
 // memory is the reader's own allocation failure, reported with its trace line.
 // (This program's allocator can refuse one request: full_write_memory_test.cpp replaces it.)
+#include <filesystem>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "files/arrays/real_array_reader.h"
 #include "tests/files/real_array_fixture.h"
@@ -95,6 +98,60 @@ TEST_F(MappedReadMemory, WhateverMemoryTheHeaderNeedsIsRefusedTheReadFailsWithIt
   });
   EXPECT_TRUE(status.blank()) << status.text();
   EXPECT_EQ(values, counting(shape));
+}
+
+// Whatever request of a read through subsets is refused (a later one of a size as well as the first), of the full,
+// sparse and matrix forms: the read either fails as a lack of memory, with the reader's trace line once and last,
+// or, where the memory was only for a line that then is not shown, reads the whole array. A refused buffer of the
+// file is no read error nor a damaged file.
+TEST_F(MappedReadMemory, EveryAllocationOfAReadIsTheReadersOwnFailure) {
+  const Dimensions7 shape = sizes({5, 8});
+  const struct {
+    const char* form;
+    std::vector<float> values;
+  } cases[] = {{"full", counting(shape)}, {"sparse", counting(shape, 7)}, {"matrix", counting(shape)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    const std::string_view form = c.form;
+    qvbas1::sparsehamaxfraction = form == "sparse" ? 0.5f : 0.0f;
+    if (form == "matrix") {
+      with_file("new", [&](int unit) { putrv(unit, "ABCD", c.values, 1, {5, 8}, "", status); });
+    } else {
+      write(shape, c.values);
+    }
+    ASSERT_TRUE(status.blank()) << status.text();
+    ASSERT_EQ(read(Reader::mapped, shape), c.values);
+    EXPECT_EQ(header.storage == "SPSE", form == "sparse");
+    EXPECT_EQ(header.type == "2R", form == "matrix");
+    const auto largest = static_cast<std::size_t>(std::filesystem::file_size("a.har")) + 64;
+    int refused = 0;
+    for (std::size_t size = 1; size <= largest; ++size) {
+      for (std::size_t passed = 0; passed < 3; ++passed) {
+        std::vector<float> values(40, -1.0f);
+        allocations::Refusal refusal;
+        std::string said;
+        with_file("old", [&](int unit) {
+          take_terminal();
+          refusal = allocations::refuse_allocation(
+              size, [&] { fgr7cess(unit, "ABCD", values, ArrayBlock::whole(shape), {}, {}, status); }, passed);
+          said = take_terminal();
+        });
+        if (!refusal.used) continue;
+        ++refused;
+        SCOPED_TRACE(concat(std::to_string(size), " after ", std::to_string(passed)));
+        EXPECT_FALSE(refusal.thrown) << said;
+        if (!status.failed()) {
+          EXPECT_EQ(values, c.values) << said;
+          continue;
+        }
+        EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+        const std::vector<std::string> routines = traced_routines(said);
+        EXPECT_EQ(routines.empty() ? "" : routines.back(), "FGR7CESS") << said;
+        EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: FGR7CESS)"), 1) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
 }
 
 }  // namespace

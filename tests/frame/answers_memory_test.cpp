@@ -1,6 +1,9 @@
 // An answer line is read whole, so the room for it grows with the line: a lack of memory for it is the
 // answer reader's allocation failure, with its own trace line, on each of its three sources.
+#include <algorithm>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "tests/support/run_test.h"
 
@@ -44,6 +47,51 @@ TEST_F(AnswersMemory, NoRoomForALongAnswerLineIsTheReadersAllocationFailure) {
     EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.\n  (IOSTAT value is 5014.)"))
         << c.source << "\n" << said;
     EXPECT_THAT(traced_routines(said), ElementsAre("QVINC2")) << c.source << "\n" << said;
+  }
+}
+
+// Each allocation of a reading of one answer, refused in turn (a later request of a size as well as the first),
+// is the allocation failure of a routine of the reading, traced once: none leaves the reading by an exception
+// past its trace, and a refused buffer of the file is not taken for a line that cannot be read (an error of the
+// input) nor, from a text unit in recovery mode, for the end of the data.
+TEST_F(AnswersMemory, EveryAllocationOfAnAnswerIsAReadersOwnFailure) {
+  const std::string long_line(300, 'x');
+  for (const bool text_unit : {false, true}) {
+    SCOPED_TRACE(text_unit ? "text unit" : "Stored-input file");
+    const std::string_view last_routine = text_unit ? "QVINC2" : "QVINCS";
+    const auto read = [&](std::size_t size, std::size_t passed) {
+      reset_all_state();
+      status.clear();
+      (void)take_terminal();
+      write_file("answers.txt", long_line + "\nnext\n");
+      const int unit = open_unit("answers.txt", "old");
+      if (!text_unit) qvssti('u', unit, status);
+      qvsrec(text_unit);
+      std::string answer;
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { answer = text_unit ? qvinc2(unit, status).value_or("(none)") : qvincs(status); }, passed);
+      return std::make_tuple(refusal, answer, take_terminal());
+    };
+    int refused = 0;
+    for (std::size_t size = 1; size <= 400; ++size) {
+      for (std::size_t passed = 0; passed < 8; ++passed) {
+        const auto [refusal, answer, said] = read(size, passed);
+        if (!refusal.used) continue;
+        ++refused;
+        SCOPED_TRACE(concat(std::to_string(size), " after ", std::to_string(passed)));
+        EXPECT_FALSE(refusal.thrown) << said;
+        EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+        EXPECT_THAT(said, Not(HasSubstr("Error reading"))) << said;
+        const std::vector<std::string> routines = traced_routines(said);
+        EXPECT_EQ(routines.empty() ? "" : routines.back(), last_routine) << said;
+        EXPECT_EQ(std::count(routines.begin(), routines.end(), last_routine), 1) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+    // With the memory, the answer is whole.
+    const auto [refusal, answer, said] = read(0, 0);
+    EXPECT_TRUE(status.blank()) << said;
+    EXPECT_EQ(answer, long_line);
   }
 }
 

@@ -270,6 +270,40 @@ TEST_F(Answers, ALineAboutAWrongAnswerThatCannotBeWrittenKeepsTheWriteError) {
   }
 }
 
+// The line about a text unit that cannot be read, written to a full LOG, ends the reading with the write error
+// traced through the line reader, in recovery mode as in batch.
+TEST_F(Answers, ALineAboutAFailedTextUnitReadThatCannotBeWrittenIsTracedByTheReader) {
+  constexpr std::string_view line = " Error reading from file.";
+  for (const bool recovery : {true, false}) {
+    SCOPED_TRACE(recovery);
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    write_file("data.txt", "! only a comment\n");
+    const int unit = open_unit("data.txt", "old");
+    qvsrec(recovery);
+    const auto read = [&] {
+      qvrew(unit, status);
+      qvinc2(unit, status);
+    };
+    const std::optional<std::string_view> refusal =
+        recovery ? std::nullopt : std::optional<std::string_view>("E-Unexpected input in non-recovery mode");
+    const std::int64_t room = room_halfway_into(line, read, status, refusal);
+    ASSERT_GE(room, 0);
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      read();
+    }
+    const std::string shown = take_terminal();
+    const std::vector<std::string> routines = routines_traced_at_full_log(shown, status, line);
+    expect_traced_last_and_once(routines, "QVINC2", shown);
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 TEST_F(Answers, RealsFromATextUnit) {
   write_file("data.txt", "! heading\n1.5 2*3\n4, 2*5\n6 ignored\n" + std::string(600, ' ') + "7\n");
   const int unit = open_unit("data.txt", "old");
