@@ -345,6 +345,20 @@ TEST(SetupFiles, RefusesFilesThatCannotGoTogether) {
   }
 }
 
+// A program without updates cannot simulate, so it refuses an existing Equations file before opening it.
+TEST(SetupFiles, AProgramThatCannotSimulateRefusesAnExistingEquationsFile) {
+  SetupRun run("use equations file old ;");
+  prepare_old_files(run);
+  run.request.simulating = run.request.can_simulate = false;
+  run.set_up();
+  run.expect_refusal("E-Cannot do sim so cannot use Eq file",
+                     "This program is not capable of doing simulations",
+                     "ZGONDF");
+  EXPECT_THAT(run.terminal(), HasSubstr("You must use Fenik for simulations."));
+  EXPECT_FALSE(zglg1.equations_open || zgpf1.useeqf);
+  EXPECT_EQ(unit_of_file("old.eq4"), 0);
+}
+
 // Without its accurate run a simulation must be one Euler calculation over one subinterval without automatic
 // accuracy (more subintervals or automatic accuracy come only with more calculations); Johansen's method is
 // one 1-step Euler calculation, and a run that does not simulate is not asked.
