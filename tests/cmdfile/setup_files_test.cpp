@@ -352,8 +352,7 @@ TEST(SetupFiles, AProgramThatCannotSimulateRefusesAnExistingEquationsFile) {
   run.request.simulating = run.request.can_simulate = false;
   run.set_up();
   run.expect_refusal("E-Cannot do sim so cannot use Eq file",
-                     "This program is not capable of doing simulations",
-                     "ZGONDF");
+                     "This program is not capable of doing simulations", "ZGONDF");
   EXPECT_THAT(run.terminal(), HasSubstr("You must use Fenik for simulations."));
   EXPECT_FALSE(zglg1.equations_open || zgpf1.useeqf);
   EXPECT_EQ(unit_of_file("old.eq4"), 0);
