@@ -60,8 +60,11 @@ void open_on_equations_unit(std::string_view name, std::string_view status_word,
 
 void create_equations_file(Setup& setup) {
   SimulationSetup& result = setup.result;
-  const std::optional<std::string> name = file_name_value("equations file =", setup.status);
-  result.new_equations_file = name && !mslave::isslave;
+  // A servant writes no Equations file, so it does not read the statement: its name is neither replaced nor
+  // checked there, as the master has done that already.
+  const std::optional<std::string> name =
+      mslave::isslave ? std::nullopt : file_name_value("equations file =", setup.status);
+  result.new_equations_file = name.has_value();
   if (result.new_equations_file) {
     // Created as a result file: it takes its name, replacing a file that has it, at the end of the run and only
     // when it is complete, so that a run that fails before then leaves the earlier file as it was, and no

@@ -345,6 +345,19 @@ TEST(SetupFiles, RefusesFilesThatCannotGoTogether) {
   }
 }
 
+// A program without updates cannot simulate, so it refuses an existing Equations file before opening it.
+TEST(SetupFiles, AProgramThatCannotSimulateRefusesAnExistingEquationsFile) {
+  SetupRun run("use equations file old ;");
+  prepare_old_files(run);
+  run.request.simulating = run.request.can_simulate = false;
+  run.set_up();
+  run.expect_refusal("E-Cannot do sim so cannot use Eq file",
+                     "This program is not capable of doing simulations", "ZGONDF");
+  EXPECT_THAT(run.terminal(), HasSubstr("You must use Fenik for simulations."));
+  EXPECT_FALSE(zglg1.equations_open || zgpf1.useeqf);
+  EXPECT_EQ(unit_of_file("old.eq4"), 0);
+}
+
 // Without its accurate run a simulation must be one Euler calculation over one subinterval without automatic
 // accuracy (more subintervals or automatic accuracy come only with more calculations); Johansen's method is
 // one 1-step Euler calculation, and a run that does not simulate is not asked.
@@ -586,6 +599,28 @@ TEST(SetupFiles, AServantTakesOverItsMastersFiles) {
     EXPECT_EQ(read_file(name), read_file("model.axt")) << name;
   }
   EXPECT_TRUE(zglg1.sbt_open && !zglg1.exs_open && !zgslc1.open);
+}
+
+// A servant writes no Equations file and leaves its statement unread: even one that its master would refuse
+// (here for being repeated) is not looked at.
+TEST(SetupFiles, AServantLeavesTheEquationsFileStatementUnread) {
+  SetupRun run("steps = 2 4 ; method = euler ; equations file = e ; equations file = f ;");
+  using namespace mslave;
+  isslave = true;
+  thisslavekmstsl = 2;
+  thisslaveoutputfile = "out";
+  thisslavelogfile = "out.log";
+  const std::pair<std::string&, const char*> given[] = {
+      {thisslaveslcinfofile, "m.slc"}, {thisslavepwkfile, "m.pwk"}, {thisslaveiwkfile, "m.iwk"},
+      {thisslavepnsfile, "m.pns"},     {thisslaveensfile, "m.ens"}, {thisslavesbtfile, "m.sbt"}};
+  for (const auto& [variable, name] : given) std::filesystem::copy_file("model.axt", variable = name);
+  std::filesystem::copy_file("model.axt", "out.swk");
+  run.set_up();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  EXPECT_FALSE(run.result.new_equations_file || zglg1.equations_open);
+  EXPECT_EQ(run.result.names.equations, "");
+  EXPECT_NE(cmgnck("equations file ="), 0) << "the statement was read";
+  EXPECT_EQ(run.files().find(".eq4"), std::string::npos) << run.files();
 }
 
 // Debug switch 145 gives calculation 1 to a servant too; each servant's file of failed assertions is its own.
