@@ -9,6 +9,7 @@
 #include "frame/frame.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
+#include "frame/common/zgrcw1.h"
 #include "frame/common/zgrcw2.h"
 #include "modeldesc/modeldesc.h"
 #include "statements/statements.h"
@@ -372,15 +373,31 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
   }
   const std::span<const float> result(values.data(), static_cast<std::size_t>(nval));
   if (walk.prevcv && (zgrcw2.updated == 'e' || zgrcw2.updated == 'b' || zgrcw2.updated == 'w')) {
-    const RangeTest test{.relation = walk.range_relation, .bound = walk.range_bound, .name = write.name,
-                         .csno = csno, .kind = TestedValues::extrapolated};
+    // A write of part of the coefficient names its values by the sets and elements of the part.
+    const std::size_t part = write.form == 's' ? 0 : static_cast<std::size_t>(write.nind);
+    const RangeTest test{.relation = walk.range_relation,
+                         .bound = walk.range_bound,
+                         .name = write.name,
+                         .csno = csno,
+                         .kind = TestedValues::extrapolated,
+                         .part_sets = std::span<const int>(write.subsets).first(part),
+                         .part_elements = std::span<const int>(write.single).first(part)};
     std::array<int, kMaxArguments> extents{};
     std::copy(dims.begin(), dims.end(), extents.begin());
-    zgcuv(test, extents, result, walk.context.subinterval, walk.context.range, status);
+    // The test clears the range flag of the run on a failure. Whether the subinterval must be done again is its
+    // own verdict on these values: only a verdict to redo it, under automatic accuracy, clears the run's flag,
+    // so that a later coefficient whose values pass does not set it back.
+    RangeFlags verdict{.in_range = walk.context.range.in_range, .contsi = true};
+    zgcuv(test, extents, result, walk.context.subinterval, verdict, status);
+    walk.context.range.in_range = verdict.in_range;
     if (routine.failed()) return;
+    if (zgrcw1.automatic_accuracy && !verdict.contsi) walk.context.range.contsi = false;
   }
   const bool echo = dqinc1::echo1 || walk.ksint == 1 || walk.last_subinterval();
   qvseha(echo ? "on" : "off", status);
+  // The writer's last switch is its echo, given as just set. The word of zgpf1 that the update would hand it is
+  // the most reals in one record (machine::mmrlr), which the writer applies itself, so it is not passed; a word
+  // that is never 0 as the echo would echo no more, since the writer echoes only while the echo above is on.
   if (to.form == 'h' || to.psout) {
     const ArrayLabels labels = labels_of(write);
     const std::string name = read_long_name(write, long_name);

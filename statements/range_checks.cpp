@@ -54,6 +54,19 @@ OutOfRange failing_comparison(std::string_view relation) {
   return nullptr;
 }
 
+// A component of a write of part of the coefficient, by the elements of the part's own sets: a place within a
+// subset is another element than the same place within the coefficient's set, and an argument fixed at an element
+// has that element, not the first of its set.
+std::string name_in_part(const RangeTest& test, Dimensions7 positions, Status& status) {
+  for (std::size_t k = 0; k < test.part_elements.size() && k < positions.size(); ++k) {
+    if (test.part_elements[k] >= 1) positions[k] = test.part_elements[k];
+  }
+  const std::size_t count = test.part_sets.size();
+  if (count == 0) return std::string(trimmed(test.name));
+  const std::string elements = qvatc2(std::span(positions).first(count), test.part_sets, ",", true, status);
+  return count == 1 ? concat(trimmed(test.name), "(", elements, ")") : concat(trimmed(test.name), elements);
+}
+
 void count_and_report(const RangeTest& test, const Dimensions7& extents, int component, float value,
                       const Routine& routine) {
   Status& status = routine.status();
@@ -66,7 +79,8 @@ void count_and_report(const RangeTest& test, const Dimensions7& extents, int com
   Dimensions7 positions{};
   qvcnta(component, extents, positions, status);
   if (status.failed()) return;
-  const std::string name = zgcvac(NameTable::coefficient, test.csno, positions, true, status);
+  const std::string name = test.part_sets.empty() ? zgcvac(NameTable::coefficient, test.csno, positions, true, status)
+                                                  : name_in_part(test, positions, status);
   routine.say(R"(\n \%\% Test that %t values of %t %t %t fails since)", lower_case(kind.name), test.name,
               test.relation, test.bound);
   routine.say("   %t=%r", name, value);

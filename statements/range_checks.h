@@ -19,6 +19,11 @@ struct RangeTest {
   std::string_view name;
   int csno = 0;
   TestedValues kind = TestedValues::initial;
+  // The values of a write of part of the coefficient: the sets of its arguments (subsets of the coefficient's
+  // own) and, for each, the element that it is fixed at (0: none). Empty when the values are the whole
+  // coefficient, whose components are named by its own sets.
+  std::span<const int> part_sets = {};
+  std::span<const int> part_elements = {};
 };
 
 // Sets up the counters of range-check and assertion warnings. It cannot fail, so it takes no status.

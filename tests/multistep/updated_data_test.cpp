@@ -129,8 +129,9 @@ class UpdatedData : public ResultsTest {
   }
 
   // One data file whose one write is of VALUE over the subset SUB of REG, whose one element is r2: the
-  // record of that form, and the record of its element, subset and mapping numbers.
-  void write_subset_section(const std::vector<int>& fixed) {
+  // record of that form, and the record of its element, subset and mapping numbers. The value converges on
+  // `limit`; with `relation`, a range test against 0 comes before the write.
+  void write_subset_section(const std::vector<int>& fixed, double limit = 3.0, std::string_view relation = {}) {
     dqinc5::allst("d", 2, status);
     dqinc5::numst = 2;
     dqinc5::stnm(1) = "REG";
@@ -143,7 +144,7 @@ class UpdatedData : public ResultsTest {
     for (int k = 1; k <= 3; ++k) {
       const int unit = new_unit("CALC", status);
       opflpn(unit, dqinc5::afn(kData, k + 4).str(), "new", "header", status);
-      const std::vector<float> values{static_cast<float>(3.0 + 8.0 / (dqinc5::mstsl(k) * dqinc5::mstsl(k)))};
+      const std::vector<float> values{static_cast<float>(limit + 8.0 / (dqinc5::mstsl(k) * dqinc5::mstsl(k)))};
       put7r(unit, "VAL1", values, ArrayBlock::whole({1, 1, 1, 1, 1, 1, 1}), "values", false, status);
       close_and_free(unit, "keep", status);
     }
@@ -152,6 +153,7 @@ class UpdatedData : public ResultsTest {
     close_and_free(final_version, "keep", status);
     open_section();
     write(key("sf").integer(kData).integer(kData).text("h"));
+    if (!relation.empty()) write(key("cv").text(relation, 2).text("0", 20));
     write(key("wr"));
     write_form("S", kData, "VAL1", "r", "VALUE", "y", "y");
     OutputRecord fields = OutputRecord::tagged();
@@ -264,6 +266,23 @@ TEST_F(UpdatedData, AWriteOverASubsetHasTheSubsetsElements) {
                                                           "header_array", "data.v2", "VAL1"});
   EXPECT_THAT(listing.output, HasSubstr(R"(VALUE("r2"))"));
   EXPECT_NEAR(std::stod(independent("VAL1")), 3.0, 1e-5);
+}
+
+// A value of a write over a subset that fails its range test is named by its element of the subset, not by
+// the element at the same place in the coefficient's own set.
+TEST_F(UpdatedData, AValueOutOfRangeOfAWriteOverASubsetIsNamedByItsElement) {
+  zgirwa();  // the first values out of range of each kind are reported
+  dqinc1::allcss(1, status);
+  dqinc1::csnind(1) = 1;  // VALUE is over REG
+  dqinc1::csstnp(1) = 1;
+  dqinc1::csstn(1) = 1;
+  write_subset_section({0, 2, 1, 1, 2}, -2.0, "GE");
+  update();
+  EXPECT_EQ(status.text(), "E-Extrap value out of range");
+  const std::string said = take_terminal();
+  EXPECT_THAT(said, HasSubstr(R"(Test that extrapolated values of VALUE GE 0 fails since)")) << said;
+  EXPECT_THAT(said, HasSubstr(R"(   VALUE("r2")=)")) << said;
+  EXPECT_THAT(said, Not(HasSubstr(R"(VALUE("r1"))"))) << said;
 }
 
 TEST_F(UpdatedData, AWriteOverASubsetMustHaveConsistentMappings) {
@@ -1029,6 +1048,46 @@ TEST_F(UpdatedData, AValueOutOfRangeUnderAutomaticAccuracyAsksForTheSubintervalA
   EXPECT_EQ(status.text(), "");
   EXPECT_FALSE(context_.range.contsi);
   EXPECT_THAT(terminal(), Not(HasSubstr("not in the required range")));
+}
+
+// Under automatic accuracy one value out of range asks for the subinterval again, whatever the range tests of
+// the coefficients written after it find.
+TEST_F(UpdatedData, AValueOutOfRangeAsksForTheSubintervalAgainWhateverTheLaterTestsFind) {
+  zgrcw1.automatic_accuracy = cplog4.automatic_accuracy = true;
+  for (const bool failing_first : {true, false}) {
+    SCOPED_TRACE(failing_first ? "failing first" : "failing last");
+    // Two headers of VALUE, one of them converging on a value below 0.
+    for (int k = 1; k <= 3; ++k) {
+      const int unit = new_unit("CALC", status);
+      opflpn(unit, dqinc5::afn(kData, k + 4).str(), "new", "header", status);
+      const float step = static_cast<float>(8.0 / (dqinc5::mstsl(k) * dqinc5::mstsl(k)));
+      const std::vector<float> failing{-2.0f + step, 3.0f + step}, passing{2.0f + step, 3.0f + step};
+      put7r(unit, "VAL1", failing_first ? failing : passing, ArrayBlock::whole({2, 1, 1, 1, 1, 1, 1}), "values",
+            false, status);
+      put7r(unit, "VAL2", failing_first ? passing : failing, ArrayBlock::whole({2, 1, 1, 1, 1, 1, 1}), "values",
+            false, status);
+      close_and_free(unit, "keep", status);
+    }
+    const int final_version = new_unit("FINAL", status);
+    opflpn(final_version, dqinc5::afn(kData, 2).str(), "new", "header", status);
+    close_and_free(final_version, "keep", status);
+    open_section();
+    write(key("sf").integer(kData).integer(kData).text("h"));
+    for (const std::string_view header : {"VAL1", "VAL2"}) {
+      write(key("cv").text("GE", 2).text("0", 20));
+      write(key("wr"));
+      write_form("s", kData, header, "r", "VALUE", "y", "y");
+    }
+    close_section();
+    ASSERT_FALSE(status.failed()) << status.text();
+    context_.range = {};
+    take_terminal();
+    update();
+    EXPECT_EQ(status.text(), "");
+    EXPECT_FALSE(context_.range.contsi);
+    EXPECT_THAT(take_terminal(), HasSubstr("(Will redo this subinterval.)"));
+    close_and_free(zgun1.axsun, "keep", status);
+  }
 }
 
 TEST_F(UpdatedData, OneCalculationLeavesTheDataAsTheLastPassWroteThem) {
