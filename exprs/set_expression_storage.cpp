@@ -44,25 +44,25 @@ constexpr std::string_view kStackMissing = "E-Expect already allocated";
 }  // namespace
 
 void zgasetexparray(int capacity, Status& status) {
-  allocate_array(Routine("ZGASETEXPARRAY", status), setexparray, capacity, dimsetexparray);
+  allocate_array(Routine("ZGASetExpArray", status), setexparray, capacity, dimsetexparray);
 }
 
 void zgantermssetexp(int capacity, Status& status) {
-  allocate_array(Routine("ZGANTERMSSETEXP", status), ntermssetexp, capacity, dimntermssetexp);
+  allocate_array(Routine("ZGANTermsSetExp", status), ntermssetexp, capacity, dimntermssetexp);
 }
 
 void zganumsetsingleton(int capacity, Status& status) {
-  allocate_array(Routine("ZGANUMSETSINGLETON", status), numsetsingleton, capacity, dimnumsetsingleton);
+  allocate_array(Routine("ZGANumSetSingleton", status), numsetsingleton, capacity, dimnumsetsingleton);
 }
 
 void zgasetsingletonarray(int capacity, Status& status) {
-  allocate_array(Routine("ZGASETSINGLETONARRAY", status), setsingletonarray, capacity, dimsetsingletonarray);
+  allocate_array(Routine("ZGASetSingletonArray", status), setsingletonarray, capacity, dimsetsingletonarray);
 }
 
 void zgantermnsing(int capacity, Status& status) {
   zgantermssetexp(capacity, status);
   if (!status.failed()) zganumsetsingleton(capacity, status);
-  Routine("ZGANTERMNSING", status).trace();
+  Routine("ZGANTermNSing", status).trace();
 }
 
 void zgasetexpstack(bool small, Status& status) {
@@ -84,7 +84,7 @@ void zgrasetexparray(int capacity, Status& status) {
 }
 
 void zgrantermssetexp(int capacity, Status& status) {
-  regrow(Routine("ZGRANTERMSSETEXP", status), "E-Expect NTermsSetExp to be allocated", capacity,
+  regrow(Routine("ZGRANTermsSetExp", status), "E-Expect NTermsSetExp to be allocated", capacity,
          dimntermssetexp, ntermssetexp);
 }
 
@@ -100,14 +100,14 @@ void zgranumsetsingleton(int capacity, Status& status) {
 void zgrasetsingletonarray(int capacity, Status& status) {
   // Refuses no size either, as for the counts of one-element sets above.
   if (setsingletonarray.allocated() && capacity <= dimsetsingletonarray) return;
-  regrow(Routine("ZGRASETSINGLETONARRAY", status), "E-Expect SetSingletonArray to be allocated", capacity,
+  regrow(Routine("ZGRASetSingletonArray", status), "E-Expect SetSingletonArray to be allocated", capacity,
          dimsetsingletonarray, setsingletonarray);
 }
 
 void zgrantermnsing(int capacity, Status& status) {
   zgrantermssetexp(capacity, status);
   if (!status.failed()) zgranumsetsingleton(capacity, status);
-  Routine("ZGRANTERMNSING", status).trace();
+  Routine("ZGRANTermNSing", status).trace();
 }
 
 void zgrasetexpopstack(int capacity, Status& status) {

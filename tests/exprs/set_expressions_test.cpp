@@ -50,6 +50,34 @@ TEST_F(SetExpressionData, GrowthKeepsTheContents) {
   EXPECT_EQ(status.text(), "E-Expect to be increasing size");
 }
 
+// A regrowth of an array that was never allocated is a caller's fault: its own status, and its own trace line
+// under the routine's mixed-case name, as the first allocations of the same arrays have theirs.
+TEST_F(SetExpressionData, RegrowingAnUnallocatedArrayNamesTheArrayAndTheRoutine) {
+  const struct {
+    void (*regrow)(int, Status&);
+    std::string_view reason;
+    std::string_view trace;
+  } cases[] = {
+      {zgrasetexparray, "E-Expect SetExpArray to be allocated", "ZGRASetExpArray"},
+      {zgrantermssetexp, "E-Expect NTermsSetExp to be allocated", "ZGRANTermsSetExp"},
+      {zgranumsetsingleton, "E-Expect NumSetSingleton to be allocated", "ZGRANumSetSingleton"},
+      {zgrasetsingletonarray, "E-Expect SetSingletonArray to be allocated", "ZGRASetSingletonArray"},
+      {zgrantermnsing, "E-Expect NTermsSetExp to be allocated", "ZGRANTermNSing"},
+      {zgrasetexpopstack, "E-Expect already allocated", "ZGRASetExpOpStack"},
+      {zgrasetexpeltstack, "E-Expect already allocated", "ZGRASetExpEltStack"},
+      {zgrasetexpstack, "E-Expect already allocated", "ZGRASetExpStack"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    reset_set_expressions();
+    status.clear();
+    take_terminal();
+    c.regrow(4, status);
+    EXPECT_EQ(status.text(), c.reason);
+    EXPECT_THAT(take_terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")));
+  }
+}
+
 // The stacks start small under the debug switch, so that their growth is exercised; a stack regrown to its
 // own size is a fault of the caller and keeps what it holds.
 TEST_F(SetExpressionData, StacksStartAtTheirSizesAndGrowOnlyToLargerOnes) {
@@ -268,11 +296,11 @@ TEST_F(SetExpressionData, EveryAllocatorWithoutMemoryForItsListOfArraysReportsIt
     std::size_t arrays;
     std::function<void(Status&)> call;
   } cases[] = {
-      {"ZGASETEXPARRAY", 1, sized(zgasetexparray)},
-      {"ZGANTERMSSETEXP", 1, sized(zgantermssetexp)},
-      {"ZGANUMSETSINGLETON", 1, sized(zganumsetsingleton)},
-      {"ZGASETSINGLETONARRAY", 1, sized(zgasetsingletonarray)},
-      {"ZGANTERMNSING", 1, sized(zgantermnsing)},
+      {"ZGASetExpArray", 1, sized(zgasetexparray)},
+      {"ZGANTermsSetExp", 1, sized(zgantermssetexp)},
+      {"ZGANumSetSingleton", 1, sized(zganumsetsingleton)},
+      {"ZGASetSingletonArray", 1, sized(zgasetsingletonarray)},
+      {"ZGANTermNSing", 1, sized(zgantermnsing)},
       {"ZGASetExpStack", 4, stacks},
       {"ZGASetExpStack", 1, stacks},
       {"ZGASetExpStack", 2, stacks},
