@@ -1592,6 +1592,68 @@ TEST_F(StepSolver, APivotSectionReadForItsKeepAloneGivesNoImageRows) {
   }
 }
 
+// The reader of a pivot section makes its names, its reasons and, under debug switch 3, its notes on the heap:
+// whichever allocation is refused, it ends as its own failure (the refusal it was making, or its allocation
+// failure), with its trace line last and once, and nothing leaves it as an exception. So for a section read
+// whole, one read for its KEEP alone, and one whose KEEP mark is not the one expected.
+TEST_F(StepSolver, EveryAllocationOfTheReaderOfAPivotSectionIsItsOwnFailure) {
+  struct Case {
+    const char* what;
+    const char* keep_mark;
+    bool keep_only;
+    const char* reason;  // of the section itself, besides a lack of memory
+  };
+  const Case cases[] = {{"read whole", "IKP1", false, ""},
+                        {"KEEP alone", "IKP1", true, ""},
+                        {"another KEEP mark", "IKP2", false, "E-THEAD should be IKP1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_all_state();
+    status.clear();
+    set_up();
+    zgdebg::debg(3) = true;
+    zgpf1.report_cpu = true;
+    const int unit = zgun1.pwkun;
+    const std::vector<int> rows{1, 2, 3, 3}, columns{1, 2, 3};
+    std::vector<int> keep(23, 1);
+    keep[6 * 3 + 1] = 5;
+    ASSERT_EQ(OutputRecord().text("PIV1").write(unit), iostat::ok);
+    ASSERT_EQ(OutputRecord().text("MA48").write(unit), iostat::ok);
+    wr1i1b(unit, rows, 1, 4, status);
+    wr1i1b(unit, columns, 1, 3, status);
+    ASSERT_EQ(OutputRecord().text(c.keep_mark).write(unit), iostat::ok);
+    wr1i1b(unit, keep, 1, 23, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgsim5a("PIV1", 3, 3, c.keep_only, status); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      const std::string reason(status.text());
+      EXPECT_TRUE(reason == "E-Insufficient memory" || reason == c.reason) << reason;
+      const std::vector<std::string> trace = traced_routines(shown);
+      EXPECT_EQ(trace.empty() ? "" : trace.back(), "ZGSIM5A") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM5A)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+    // With nothing refused the section is read, or refused for its mark, as before.
+    status.clear();
+    take_terminal();
+    zgsim5a("PIV1", 3, 3, c.keep_only, status);
+    EXPECT_EQ(std::string(status.text()), c.reason);
+    if (*c.reason == '\0') {
+      EXPECT_THAT(take_terminal(), HasSubstr("(Pivot info read from 'PIV1', ready for MA48B.)"));
+    }
+  }
+  reset_all_state();
+}
+
 // The shocks of a pass are set up without the echo of headers; the echo comes back at the normal end, and after
 // an error it stays off.
 TEST_F(StepSolver, TheShocksOfAPassLeaveTheHeaderEchoOffOnlyAfterAnError) {
