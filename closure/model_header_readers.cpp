@@ -76,11 +76,14 @@ ModelIdentity read_model_header(int unit, std::string_view write_type, Status& s
 
 ModelIdentity rmodel(int unit, Status& status) { return read_model_header(unit, {}, status); }
 
-// The lines go to the terminal output, which has no unit number that could be negative ("E 1 110").
+// The lines go to the terminal output, which has no unit number that could be negative ("E 1 110"). They are
+// made on the heap as they are written: a lack of memory for them is this routine's allocation failure.
 void tmodel(const ModelIdentity& identity, Status& status) {
   const Routine routine("TMODEL", status);
-  routine.say(R"(\n THE UNDERLYING MODEL IS '%t'.\x\n  VERSION NUMBER IS %i\x\n   IDENTIFIER IS \b'%t')",
-              identity.model, identity.vers, identity.modid);
+  with_work_arrays(routine, [&] {
+    routine.say(R"(\n THE UNDERLYING MODEL IS '%t'.\x\n  VERSION NUMBER IS %i\x\n   IDENTIFIER IS \b'%t')",
+                identity.model, identity.vers, identity.modid);
+  });
   routine.trace();
 }
 

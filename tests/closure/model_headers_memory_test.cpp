@@ -101,5 +101,26 @@ TEST(ModelHeadersMemory, WithoutRoomForTheIdentifierTheReaderFailsWithItsTrace) 
   }
 }
 
+// The lines of the model information are made on the heap as they are written: each refusal is the printer's
+// own allocation failure, with its trace line once.
+TEST(ModelHeadersMemory, EveryAllocationOfThePrintedModelInformationIsThePrintersOwnFailure) {
+  const ModelIdentity identity{"MODNAME", 12, std::string(kIdentifier)};
+  int refused = 0;
+  for (std::size_t size = 1; size <= 400; ++size) {
+    ClosureRun run("cpu = yes ;");
+    run.take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { tmodel(identity, run.status); });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    const std::string shown = run.terminal();
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: TMODEL)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test
