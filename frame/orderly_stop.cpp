@@ -24,8 +24,9 @@ namespace {
 
 constexpr std::size_t summary_width = 75;
 
-// Memory refused to one step of the stop is an error of that step, written into the status like any other
-// error of the routines called here (an error already there stays); the later steps still run, so that the
+// Memory refused to one step of the stop before the files to delete are settled is an error of that step,
+// written into the status like any other error of the routines called here (an error already there stays);
+// after them a refusal only loses lines (see qvstop). Either way the later steps still run, so that the
 // standing files are closed and the run ends with its exit code, not by an exception past them. The report of
 // the refusal is made in memory too: when that is refused as well, the status is set without it.
 template <class Step>
