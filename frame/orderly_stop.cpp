@@ -114,8 +114,8 @@ void show_summary_on_terminal(Status& status) {
   if (qvlog().mode == 'l' && !qvsil()) qvslog(true, qvlog().unit, 'b', status);
 }
 
-// Both lines are given as the terminal layout has them (one more leading blank), so that writing them asks for
-// no memory: the line that tells the outcome is always shown.
+// Both lines are given as the terminal layout has them (one more leading blank), so that writing them asks
+// for no memory: the line that tells the outcome is always shown.
 void write_completion_line(const Status& status) {
   terminal_line_laid_out("  ");
   terminal_line_laid_out(status.failed() ? "  (The program terminated with an error.)"

@@ -632,7 +632,8 @@ TEST_F(StartAndStop, AResultThatCannotTakeItsNameDecidesWhichFileToDeleteGoes) {
   EXPECT_LT(shown.find("Unable to give the result file"), shown.find("deleting specified file")) << shown;
   EXPECT_TRUE(file_exists("if-ok"));
   EXPECT_FALSE(file_exists("if-error"));
-  EXPECT_THAT(read_file("report"), ::testing::EndsWith("Status = error\nError = E-Unable to rename result file\n"));
+  EXPECT_THAT(read_file("report"),
+              ::testing::EndsWith("Status = error\nError = E-Unable to rename result file\n"));
 }
 
 // The stop says which named file it deletes, and where the answers typed were stored.
