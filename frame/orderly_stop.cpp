@@ -24,8 +24,9 @@ namespace {
 
 constexpr std::size_t summary_width = 75;
 
-// Memory refused to one step of the stop is an error of that step, written into the status like any other
-// error of the routines called here (an error already there stays); the later steps still run, so that the
+// Memory refused to one step of the stop before the files to delete are settled is an error of that step,
+// written into the status like any other error of the routines called here (an error already there stays);
+// after them a refusal only loses lines (see qvstop). Either way the later steps still run, so that the
 // standing files are closed and the run ends with its exit code, not by an exception past them. The report of
 // the refusal is made in memory too: when that is refused as well, the status is set without it.
 template <class Step>
@@ -78,19 +79,20 @@ void close_stored_answers(Status& status) {
   }
 }
 
-// The name and the lines are made in memory. A refusal of one is the stop's allocation failure, after which
-// the run ends with an error; the file is closed all the same, and goes or stays by that status, as the file
-// of the other setting then does.
+// The file goes or stays by the status as the step begins, the one the run ends with (see qvstop). The name
+// and the lines are made in memory: a refusal of one loses what is left of them, and the file is closed, and
+// goes or stays, all the same.
 void settle_file_to_delete(bool if_ok, Status& status) {
+  const bool remove = if_ok != status.failed();
   FileToDelete file;
-  stop_step(status, [&] {
+  write_as_memory_allows([&] {
     qvdfro(if_ok ? "?o" : "?e", file, status);
-    if (!file.named || if_ok == status.failed()) return;
+    if (!file.named || !remove) return;
     terminal_line("");
     terminal_line(concat("(Ran ", if_ok ? "ok" : "with error", " so deleting specified file)"));
     terminal_line(concat("(Specified file is ", file.name));
   });
-  if (file.named) clseq(file.unit, if_ok != status.failed() ? "delete" : "keep", status);
+  if (file.named) clseq(file.unit, remove ? "delete" : "keep", status);
 }
 
 // Mends partial or empty results left under their names by a failed run, and the loss of the earlier run's
@@ -112,10 +114,12 @@ void show_summary_on_terminal(Status& status) {
   if (qvlog().mode == 'l' && !qvsil()) qvslog(true, qvlog().unit, 'b', status);
 }
 
+// Both lines are given as the terminal layout has them (one more leading blank), so that writing them asks
+// for no memory: the line that tells the outcome is always shown.
 void write_completion_line(const Status& status) {
-  terminal_line("");
-  terminal_line(status.failed() ? " (The program terminated with an error.)"
-                                : " (The program has completed without error.)");
+  terminal_line_laid_out("  ");
+  terminal_line_laid_out(status.failed() ? "  (The program terminated with an error.)"
+                                         : "  (The program has completed without error.)");
 }
 
 void write_warning_lines(const Status& status) {
@@ -199,8 +203,6 @@ void qvstop(Status& status) {
   step(report_arithmetic_warnings);
   step(close_stored_input);
   step(close_stored_answers);
-  step([](Status& status) { settle_file_to_delete(true, status); });
-  step([](Status& status) { settle_file_to_delete(false, status); });
   // A LOG named on the command line waits until the run's inputs are known, so that it replaces none of them;
   // a run that stops before then would otherwise lose its output with the temporary LOG. The report file names
   // the LOG that then holds the output: the temporary one is gone once copied.
@@ -209,23 +211,28 @@ void qvstop(Status& status) {
     open_pending_log_at_stop();
     qvlfrp(status);
   });
+  // The results take their names before the files to delete are settled: a result that cannot take its name
+  // makes the run's end an error, and it is the status the run ends with that decides which of those files
+  // goes, as it decides the completion line, the report's status line and the exit code.
   step(settle_result_files);
-  step(show_summary_on_terminal);
-  // Warnings that a modeller must not miss (such as values of a file left unread, or a failed range test that
-  // only warns) are said again here, where the summary draws the eye, since the lines of a long run bury them
-  // where they arose. They go where the summary goes, so they come after the LOG mode is settled; they have a
-  // status of their own and change neither the run's status nor its count of warnings.
-  step([](Status&) { write_repeated_warnings(); });
-  step(write_completion_line);
-  // The completion line has told the run's outcome, and the exit code and the report's status line must say
-  // the same: from here on memory refused to a line loses that line (and what is left of its step), whether
-  // it goes up or a routine reports it as its own lack of memory, but is no error of the run. Any other error
-  // of the closing steps is still written into the status.
+  // The file to delete that goes cannot come back, and the completion line, the exit code and the report's
+  // status line must say what its going said: from here on memory refused to a line loses that line (and
+  // what is left of its step), whether it goes up or a routine reports it as its own lack of memory, but is
+  // no error of the run. Any other error of the closing steps is still written into the status.
   const auto closing = [&status](auto action) {
     Status own = status;
     write_as_memory_allows([&] { action(own); });
     if (status.failed() || !lacks_memory(own)) status = own;
   };
+  closing([](Status& status) { settle_file_to_delete(true, status); });
+  closing([](Status& status) { settle_file_to_delete(false, status); });
+  closing(show_summary_on_terminal);
+  // Warnings that a modeller must not miss (such as values of a file left unread, or a failed range test that
+  // only warns) are said again here, where the summary draws the eye, since the lines of a long run bury them
+  // where they arose. They go where the summary goes, so they come after the LOG mode is settled; they have a
+  // status of their own and change neither the run's status nor its count of warnings.
+  closing([](Status&) { write_repeated_warnings(); });
+  closing(write_completion_line);
   closing(write_warning_lines);
   closing(write_elapsed_time);
   closing(close_log);

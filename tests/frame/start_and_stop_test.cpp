@@ -607,6 +607,35 @@ TEST_F(StartAndStop, StatusDecidesExitCodeReportAndDeletion) {
   }
 }
 
+// A result that cannot take its name makes the end of the run an error, and that error, not the good status
+// that came before it, decides which named file goes: the completion line, the report and the exit code tell
+// the same.
+TEST_F(StartAndStop, AResultThatCannotTakeItsNameDecidesWhichFileToDeleteGoes) {
+  start({});
+  results_held_until_the_end = true;
+  qvsrpt(true, open_unit("report", "new"));
+  FileToDelete if_ok{true, open_unit("if-ok", "new"), "if-ok"},
+      if_error{true, open_unit("if-error", "new"), "if-error"};
+  qvdfro("so", if_ok, status);
+  qvdfro("se", if_error, status);
+  clseq(open_unit("result.har", "res", "unformatted"), "keep", status);
+  // A folder that is not empty now has the result's name, so the result cannot replace it.
+  std::filesystem::create_directories("result.har/inside");
+  ASSERT_TRUE(status.blank()) << status.text();
+  take_terminal();
+  EXPECT_EQ(stop(), 1);
+  EXPECT_EQ(status.text(), "E-Unable to rename result file");
+  const std::string shown = take_terminal();
+  EXPECT_THAT(shown, HasSubstr("(Ran with error so deleting specified file)"));
+  EXPECT_THAT(shown, Not(HasSubstr("Ran ok")));
+  EXPECT_THAT(shown, HasSubstr("(The program terminated with an error.)"));
+  EXPECT_LT(shown.find("Unable to give the result file"), shown.find("deleting specified file")) << shown;
+  EXPECT_TRUE(file_exists("if-ok"));
+  EXPECT_FALSE(file_exists("if-error"));
+  EXPECT_THAT(read_file("report"),
+              ::testing::EndsWith("Status = error\nError = E-Unable to rename result file\n"));
+}
+
 // The stop says which named file it deletes, and where the answers typed were stored.
 TEST_F(StartAndStop, StopNamesTheFileItDeletesAndTheFileOfStoredAnswers) {
   const struct {
@@ -970,12 +999,12 @@ TEST_F(StartAndStop, FlagRaisedAtTheStopDecidesTheStatus) {
   EXPECT_EQ(status.text(), "E-Own");
 }
 
-// Memory refused to a step of the stop before the completion line is an error of the run like any other, and
-// one refused after it loses a line but leaves the outcome that line told: the later steps still run, every
+// Memory refused to a step of the stop before the files to delete are settled is an error of the run like any
+// other, and one refused after that loses a line but leaves the outcome: the later steps still run, every
 // standing file is closed (also when a line or a name that its step makes just before the close is refused),
-// and the process ends with the exit code that the completion line and the report's status line announce.
-// Which file to delete goes is settled by the status when its step comes, so one of the two always stays.
-// Their names are long enough to be copied on the heap.
+// and the process ends with the exit code that the completion line (always shown) and the report's status
+// line announce. The file to delete that goes, and whether the result takes its name, are what that exit code
+// says. The names of the files to delete are long enough to be copied on the heap.
 TEST_F(StartAndStop, MemoryRefusedAtTheStopStillEndsTheRunWithItsCode) {
   const std::string if_ok_name = "file-to-delete-if-the-run-is-ok",
                     if_error_name = "file-to-delete-if-the-run-fails";
@@ -993,6 +1022,10 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStopStillEndsTheRunWithItsCode) {
     qvdfro("so", if_ok, status);
     qvdfro("se", if_error, status);
     qvwrn("in", 2);
+    results_held_until_the_end = true;
+    std::filesystem::remove("result.har");
+    clseq(open_unit("result.har", "res", "unformatted"), "keep", status);
+    ASSERT_TRUE(status.blank()) << status.text();
     status = "W-Careful";
     int code = -1;
     take_terminal();
@@ -1005,18 +1038,18 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStopStillEndsTheRunWithItsCode) {
     EXPECT_THAT(read_file("report"), HasSubstr("Status = ")) << status.text();
     // What the completion line and the report's status line announce is what the exit code says: a refusal
     // after them loses a line at most.
-    if (shown.find("(The program has completed without error.)") != std::string::npos) {
-      EXPECT_EQ(code, 0) << shown;
-    } else if (shown.find("(The program terminated with an error.)") != std::string::npos) {
-      EXPECT_EQ(code, 1) << shown;
-    }
+    EXPECT_THAT(shown, HasSubstr(code == 0 ? "\n  (The program has completed without error.)\n"
+                                           : "\n  (The program terminated with an error.)\n"))
+        << shown;
     if (read_file("report").find("Status = ok") != std::string::npos) {
       EXPECT_EQ(code, 0) << status.text();
     }
     for (const int unit : {log, report, if_ok.unit, if_error.unit}) {
       EXPECT_EQ(connection(unit), nullptr) << unit << " " << status.text();
     }
-    EXPECT_NE(file_exists(if_ok_name), file_exists(if_error_name)) << status.text();
+    EXPECT_EQ(file_exists(if_ok_name), code != 0) << status.text();
+    EXPECT_EQ(file_exists(if_error_name), code == 0) << status.text();
+    EXPECT_EQ(file_exists("result.har"), code == 0) << shown;
   }
   EXPECT_GT(refused, 0);
 }
