@@ -7,6 +7,7 @@ and the program's calls that made the first of them.
     cmake -S . -B build-unwind -G Ninja -DYARV_UNWIND_CHECK=ON && cmake --build build-unwind
     python3 tools/unwind_check/sweep.py --program build-unwind/yarv build/databases/tiny examples/tariff_cut.cmf
     python3 tools/unwind_check/sweep.py --program build-unwind/yarv --runs 4000 --jobs 8 DATABASE COMMAND_FILE
+    python3 tools/unwind_check/sweep.py --exit-code 1 DATABASE FAILING_COMMAND_FILE
 
 A routine of a sound program catches the lack of memory in its own guard (frame/allocation.h), reports it and
 writes its trace line; what this lists is each place where that is not so. Only the program's own routines
@@ -94,12 +95,16 @@ def main():
                         help="another file that the Command file reads, copied beside it")
     parser.add_argument("--shapes", type=int, default=3, help="chains shown for each routine")
     parser.add_argument("--depth", type=int, default=6, help="calls shown for each chain")
+    parser.add_argument("--exit-code", type=int, default=0,
+                        help="the exit code of the run with nothing refused: 1 sweeps a run that fails as it "
+                             "should, through its error reports")
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory() as work:
         code, total, _, _ = run(arguments.program, arguments.database, arguments.command_file, work, 0,
                                 arguments.others)
-        if code != 0 or not total:
-            print(f"The run with nothing refused ended with exit code {code}", file=sys.stderr)
+        if code != arguments.exit_code or not total:
+            print(f"The run with nothing refused ended with exit code {code}, not {arguments.exit_code}",
+                  file=sys.stderr)
             return 1
         stride = max(1, total // arguments.runs)
         requests = range(1, total + 1, stride)
