@@ -15,26 +15,28 @@ void zgrcmf(bool count_only, Status& status) {
   // has no failure to report.
   if (ok) return reset_values(qvcm::cmflines);
 
-  routine.say(R"(\n There is at least one error in your Command file.)");
-  // A run that named no LOG file still writes one here: the temporary LOG is settled only after this check,
-  // so the LOG mode is "b" and the pointer below names the temporary LOG. We keep the pointer rather than
-  // leave the user without one: a run that stops on an error keeps the temporary LOG, which then holds these
-  // messages, and the closing lines name the same file.
-  if (const ModeAndUnit log = qvlog(); log.mode != 'n' && !status.failed()) {
-    // A LOG named on the command line gets the output of the temporary one at the stop, unless the stop keeps
-    // it in the temporary one (then named as the LOG unit's file). The name and its line are texts made here:
-    // a lack of memory for them is this routine's allocation failure, as it is the name finder's below.
-    with_work_arrays(routine, [&] {
+  // The lines, the LOG file's name and the trace line are texts made on the heap as they are written: a lack
+  // of memory for them is this routine's allocation failure, as it is the name finder's below (or, once the
+  // status holds the error, a trace line written again).
+  with_work_arrays(routine, [&] {
+    routine.say(R"(\n There is at least one error in your Command file.)");
+    // A run that named no LOG file still writes one here: the temporary LOG is settled only after this check,
+    // so the LOG mode is "b" and the pointer below names the temporary LOG. We keep the pointer rather than
+    // leave the user without one: a run that stops on an error keeps the temporary LOG, which then holds
+    // these messages, and the closing lines name the same file.
+    if (const ModeAndUnit log = qvlog(); log.mode != 'n' && !status.failed()) {
+      // A LOG named on the command line gets the output of the temporary one at the stop, unless the stop
+      // keeps it in the temporary one (then named as the LOG unit's file).
       if (pending_log_may_take_output()) {
         write_file_name_line(0, trimmed(qvbas1::logfil), "To see the error(s), look at the LOG file");
       } else {
         qviefn(0, log.unit, "To see the error(s), look at the LOG file", status);
       }
-    });
-    routine.say(R"((Search for \%\% in this LOG file.))");
-  }
-  if (routine.failed()) return;
-  routine.fail("E-Error in command file input");
+      routine.say(R"((Search for \%\% in this LOG file.))");
+    }
+    if (!routine.failed()) routine.fail("E-Error in command file input");
+  });
+  routine.trace();
 }
 
 void read_command_statements(Status& status) {

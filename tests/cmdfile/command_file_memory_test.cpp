@@ -174,6 +174,31 @@ TEST(CommandFileMemory, WithoutRoomForTheLineThatNamesTheLogTheCheckFailsWithIts
   EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"ZGRCMF"}) << shown;
 }
 
+// The report of a faulty Command file: each refusal of memory, however small, is the check's own allocation
+// failure (or that of a routine it calls, under its trace), never an exception out of it.
+TEST(CommandFileMemory, EveryAllocationOfTheReportOfAFaultyCommandFileIsTheChecksOwnFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 400; ++size) {
+    CommandRun run;
+    run.load("nir = maybe ;\n");
+    qvcm::qvalcm("p", 1, 1, run.status);
+    zgrcmf(true, run.status);
+    qvcm::qvalcm("d", qvcm::ncm, qvcm::cmst(1), run.status);
+    ASSERT_EQ(run.status.text(), "");
+    run.take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgrcmf(false, run.status); });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    const std::string shown = run.terminal();
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(run.status.failed());
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGRCMF)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // The check of a Command file makes its table of prototypes without memory from the heap, so a refusal of the
 // room of such a table changes nothing.
 TEST(CommandFileMemory, TheTableOfPrototypesTakesNoMemory) {
