@@ -1,3 +1,6 @@
+#include <new>
+
+#include "frame/allocation.h"
 #include "frame/checks.h"
 #include "frame/connection.h"
 #include "frame/end_of_run.h"
@@ -57,29 +60,37 @@ void warn_at_end(Status& status) {
 
 void qvdphs(std::string_view action, char& policy, char& occurrence, int unit, Status& status) {
   const Routine routine("QVDPHS", status);
-  if (action == "s") {
-    set_policy(routine, policy, occurrence);
-  } else if (action == "o") {
-    stored_occurrence() = occurrence;
-    const Connection* file = connection(unit);
-    if (dupfil.blank() && file != nullptr) dupfil = file->name();
-    policy = stored_policy();
-    if (duplicates_are_fatal() && !status.failed()) routine.fail("E-Duplicate headers");
-  } else if (action == "?") {
-    policy = stored_policy();
-    occurrence = stored_occurrence();
-    if (std::string_view("dkwi").find(stored_policy()) == std::string_view::npos) {
-      stored_policy() = 'd';
-      if (refuse(routine, "E-Unexpected value in QVRCON(16:16)")) return;
+  // The lines of the end-of-run warning, the trace line and the reasons of the internal errors are made on the
+  // heap: a lack of memory for one is this routine's allocation failure, with its trace line once. An error that
+  // the status held on entry stays as it is, as it does for every error of this routine.
+  const bool failed_on_entry = status.failed();
+  try {
+    if (action == "s") {
+      set_policy(routine, policy, occurrence);
+    } else if (action == "o") {
+      stored_occurrence() = occurrence;
+      const Connection* file = connection(unit);
+      if (dupfil.blank() && file != nullptr) dupfil = file->name();
+      policy = stored_policy();
+      if (duplicates_are_fatal() && !status.failed()) routine.fail("E-Duplicate headers");
+    } else if (action == "?") {
+      policy = stored_policy();
+      occurrence = stored_occurrence();
+      if (std::string_view("dkwi").find(stored_policy()) == std::string_view::npos) {
+        stored_policy() = 'd';
+        if (refuse(routine, "E-Unexpected value in QVRCON(16:16)")) return;
+      }
+      if (stored_occurrence() != 'y' && stored_occurrence() != 'n') {
+        stored_occurrence() = 'n';
+        refuse(routine, "E-Unexpected value in QVRCON(18:18)");
+      }
+    } else if (action == "m") {
+      warn_at_end(status);
+    } else if (!status.failed()) {
+      refuse(routine, concat("E-Unexpected ACTION=", action));
     }
-    if (stored_occurrence() != 'y' && stored_occurrence() != 'n') {
-      stored_occurrence() = 'n';
-      refuse(routine, "E-Unexpected value in QVRCON(18:18)");
-    }
-  } else if (action == "m") {
-    warn_at_end(status);
-  } else {
-    refuse(routine, concat("E-Unexpected ACTION=", action));
+  } catch (const std::bad_alloc&) {
+    if (!failed_on_entry && !routine.failed()) fail_allocation(routine);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "frame/allocation.h"
 #include "frame/routine.h"
 
 namespace yarv {
@@ -36,19 +37,24 @@ std::string broken_rule(std::string_view name, std::size_t longest, bool check_r
 
 bool qvchname(std::string_view kind, std::string_view name, bool check_rest, std::string& message,
               Status& status) {
-  if (zbsll(kind) > longest_kind) {
-    Routine("QVCHNAME", status).internal_error("E-MaxLenTypeString is too small");
-    return false;
-  }
-  for (const auto& [known_kind, longest] : longest_names) {
-    if (!icceq2(kind, known_kind)) continue;
-    const std::string rule = broken_rule(trimmed(name), longest, check_rest);
-    if (!rule.empty())
-      message = concat(upper_case(kind.substr(0, 1)), trimmed(kind.substr(1)), " names ", rule);
-    return rule.empty();
-  }
-  Routine("QVCHNAME", status).internal_error(concat("E-Unexpected TypeString: ", kind));
-  return false;
+  const Routine routine("QVCHNAME", status);
+  // The sentence of a broken rule, the reason of an unknown kind and the internal-error notice are made on the
+  // heap: a lack of memory for any of them is this routine's allocation failure, with its trace line, and the
+  // name is then not accepted.
+  bool valid = false;
+  with_work_arrays(routine, [&] {
+    if (zbsll(kind) > longest_kind) return routine.internal_error("E-MaxLenTypeString is too small");
+    for (const auto& [known_kind, longest] : longest_names) {
+      if (!icceq2(kind, known_kind)) continue;
+      const std::string rule = broken_rule(trimmed(name), longest, check_rest);
+      if (!rule.empty())
+        message = concat(upper_case(kind.substr(0, 1)), trimmed(kind.substr(1)), " names ", rule);
+      valid = rule.empty();
+      return;
+    }
+    routine.internal_error(concat("E-Unexpected TypeString: ", kind));
+  });
+  return valid;
 }
 
 }  // namespace yarv

@@ -1280,6 +1280,78 @@ TEST_F(StartAndStop, DuplicateHeaderPolicyStoresTheSettingsPastAnEarlierError) {
   EXPECT_THAT(terminal(), HasSubstr("First such file is\n second.har\n"));
 }
 
+// The lines of the end-of-run warning and the reasons of the internal errors are made in memory. Every
+// allocation of each action is refused in turn: no std::bad_alloc leaves the routine; a refusal that cuts the
+// action short is its own allocation failure, traced once; an error already in the status stays, untraced.
+TEST_F(StartAndStop, DuplicateHeaderPolicyTakesALackOfMemoryAsItsOwnFailure) {
+  const std::string name = "a_file_with_duplicate_headers_and_a_name_longer_than_a_line_holds_in_place.har";
+  struct Case {
+    std::string_view what;
+    std::string_view entry_status;
+    std::string_view own_error;  // what the action leaves when no memory is refused
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"warning at the end", "", "W-Have been duplicate headers",
+       [&] {
+         char unused = ' ';
+         qvdphs("m", unused, unused, 0, status);
+       }},
+      {"warning at the end after an error", "E-Earlier error", "E-Earlier error",
+       [&] {
+         char unused = ' ';
+         qvdphs("m", unused, unused, 0, status);
+       }},
+      {"unknown action", "", "E-Unexpected ACTION=an-action-word-that-the-policy-does-not-know",
+       [&] {
+         char policy = ' ', occurrence = ' ';
+         qvdphs("an-action-word-that-the-policy-does-not-know", policy, occurrence, 0, status);
+       }},
+      {"unknown policy", "", "E-Unexpected DUPFAT value to set",
+       [&] {
+         char policy = 'x', occurrence = ' ';
+         qvdphs("s", policy, occurrence, 0, status);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      reset_all_state();
+      status.clear();
+      char policy = 'w', unchanged = ' ', occurred = 'y';
+      qvdphs("s", policy, unchanged, 0, status);
+      const int unit = open_unit(name, "new");
+      qvdphs("o", policy, occurred, unit, status);
+      ASSERT_TRUE(status.blank()) << status.text();
+      status = c.entry_status;
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.call);
+      const std::string said = take_terminal();
+      Status tidying;
+      close_and_free(unit, "delete", tidying);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      if (!c.entry_status.empty()) {
+        EXPECT_EQ(status.text(), c.entry_status);
+        EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVDPHS)"), 0) << said;
+        continue;
+      }
+      if (status.text() != c.own_error) {
+        EXPECT_EQ(status.text(), "E-Insufficient memory");
+        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory")) << said;
+      }
+      if (status.failed()) {
+        EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVDPHS)"), 1) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+  status.clear();
+}
+
 // The operating-system line of a Windows system names it by its version record; one outside the table, such as
 // version 10.0, gives no line.
 TEST(OperatingSystemLine, WindowsVersionsAreNamedByTheTable) {

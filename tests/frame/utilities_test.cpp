@@ -752,6 +752,56 @@ TEST_F(Utilities, NamingRulesRefuseUnknownAndOverlongKinds) {
   }
 }
 
+// The sentence of a broken rule and the reason of an unknown kind are made in memory. Every allocation of such a
+// check is refused in turn: no std::bad_alloc leaves it, and a refusal that keeps it from its answer is its own
+// allocation failure, traced once, with the name not accepted.
+TEST_F(Utilities, NamingRulesTakeALackOfMemoryAsTheirOwnFailure) {
+  struct Case {
+    const char* kind;
+    const char* name;
+    const char* message;  // the sentence, or for an unknown kind the status
+  };
+  const Case cases[] = {
+      {"set element", "1USA", "Set element names must begin with a letter."},
+      {"logical file", "A23456789012345678901", "Logical file names are restricted to 20 characters."},
+      {"coefficient", "A-B", R"(Coefficient names can contain only letters, digits, "_" or "@".)"},
+      {"a kind none means", "USA", "E-Unexpected TypeString: a kind none means"},
+      {"a kind that no caller means", "USA", "E-MaxLenTypeString is too small"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const bool known_kind = !std::string_view(c.message).starts_with("E-");
+    int refused = 0;
+    for (std::size_t size = 1; size <= 256; ++size) {
+      status.clear();
+      qvbas1::qvinternalerroroccurred = false;
+      take_terminal();
+      std::string message = "untouched";
+      bool valid = true;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { valid = qvchname(c.kind, c.name, true, message, status); });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_FALSE(valid);
+      if (status.text() == "E-Insufficient memory") {
+        EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVCHNAME)"), 1) << said;
+        EXPECT_THAT(message, ::testing::AnyOf("untouched", c.message));
+      } else if (known_kind) {
+        EXPECT_TRUE(status.blank()) << status.text();
+        EXPECT_EQ(message, c.message);
+      } else {
+        EXPECT_EQ(status.text(), c.message);
+        EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVCHNAME)"), 1) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+  status.clear();
+}
+
 TEST_F(Utilities, StringListStopsWithAFailureWhenMisused) {
   using namespace qv_list_str;
   List list = create_list_str(1);
