@@ -284,22 +284,27 @@ bool ensum(Status& status) {
   for (int v = 1; v <= numcvc; ++v) exogenous += excmp(v);
   const std::int64_t endogenous = total - exogenous;
   const std::int64_t required = total - totrow;
-  if (exogenous == required) {
-    routine.say(R"(\n [ Current closure is valid, namely,\x\n   there are %i exogenous and %i endogenous.])",
-                exogenous, endogenous);
-    routine.trace();
-    return true;
-  }
-  routine.say(R"(\n [ Closure is not yet valid.\x\n   Current closure : %i exog, %i endog.)", exogenous,
-              endogenous);
-  routine.say(R"(   You require     : %i exog, %i endog.  ]\x)", required, static_cast<std::int64_t>(totrow));
-  if (exogenous < required) {
-    routine.say("   (You require %i more exogenous.)", required - exogenous);
-  } else {
-    routine.say("   (You require %i more endogenous.)", totrow - endogenous);
-  }
+  // The lines are made on the heap as they are written: a lack of memory for them is this routine's
+  // allocation failure.
+  with_work_arrays(routine, [&] {
+    if (exogenous == required) {
+      routine.say(
+          R"(\n [ Current closure is valid, namely,\x\n   there are %i exogenous and %i endogenous.])",
+          exogenous, endogenous);
+      return;
+    }
+    routine.say(R"(\n [ Closure is not yet valid.\x\n   Current closure : %i exog, %i endog.)", exogenous,
+                endogenous);
+    routine.say(R"(   You require     : %i exog, %i endog.  ]\x)", required,
+                static_cast<std::int64_t>(totrow));
+    if (exogenous < required) {
+      routine.say("   (You require %i more exogenous.)", required - exogenous);
+    } else {
+      routine.say("   (You require %i more endogenous.)", totrow - endogenous);
+    }
+  });
   routine.trace();
-  return false;
+  return exogenous == required;
 }
 
 namespace {

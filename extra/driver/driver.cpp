@@ -95,10 +95,14 @@ void zgpend(bool records_written, Status& status) {
   inf_open = false;
   if (routine.failed()) return;
   if (!pflgl.allok) {
-    routine.say(R"(\n \%\% Stopping because errors have been found in\n%s)",
-                R"(  the "extra" Zuvel-like statements on the Command file.)");
-    if (routine.failed()) return;
-    return routine.fail(R"(E-Errors found in "extra" statements on Command file)");
+    // The lines and the trace line are made on the heap: a lack of memory for them is this routine's
+    // allocation failure (or, once the status holds the error, a trace line written again).
+    with_work_arrays(routine, [&] {
+      routine.say(R"(\n \%\% Stopping because errors have been found in\n%s)",
+                  R"(  the "extra" Zuvel-like statements on the Command file.)");
+      if (!routine.failed()) routine.fail(R"(E-Errors found in "extra" statements on Command file)");
+    });
+    return routine.trace();
   }
   if (!records_written) return;
   if (!OutputRecord::tagged().text("dn").write(zgun1.exsun, routine)) return;

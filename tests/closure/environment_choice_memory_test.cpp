@@ -92,5 +92,33 @@ TEST(EnvironmentChoiceMemory, EveryAllocationOfTheHarwellParameterIsItsRoutinesO
   }
 }
 
+// The summary of the closure, valid or short of exogenous or of endogenous components: each refusal of memory
+// for its lines is the routine's own allocation failure with its one trace line.
+TEST(EnvironmentChoiceMemory, EveryAllocationOfTheSummaryOfTheClosureIsItsRoutinesOwnFailure) {
+  for (const int change : {0, -1, 1}) {
+    SCOPED_TRACE(change);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 400; ++size) {
+      ClosureRun run(kClosure);
+      run.read_closure();
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      dqinc1::excmp(1) += change;
+      run.take_terminal();
+      bool valid = false;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { valid = closure_internal::ensum(run.status); });
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      const std::string shown = run.terminal();
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(valid, change == 0);
+      EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ENSUM )"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
