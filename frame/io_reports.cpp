@@ -147,6 +147,12 @@ bool endseq(int unit, std::string_view kind, Status& status) {
   // that of a read.
   if (result == iostat::end_of_file) result = complete_last_line(file);
   if (result == iostat::ok) return true;
+  // No memory for the buffer that the records are read into is this routine's lack of memory, as it is any
+  // reader's, not a read error of the file.
+  if (result == iostat::allocation_failed) {
+    fail_allocation(routine);
+    return false;
+  }
   write_as_memory_allows([&] {
     report(R"(\n  **STOP since error during read from unit number %i.)", R"(\n     (IOSTAT value is %i.))", unit,
            result);

@@ -162,11 +162,9 @@ void transfer_to_new_file(const Routine& routine, const Transfer& transfer, Data
   open_for_appending(routine, files, transfer.to);
 }
 
-}  // namespace
-
-void zgtrhd(std::string_view caller, const SetContext& context, const TransferSwitches& transfers,
-            Status& status) {
-  const Routine routine("ZGTRHD", status);
+void transfer_headers(const Routine& routine, std::string_view caller, const SetContext& context,
+                      const TransferSwitches& transfers) {
+  Status& status = routine.status();
   if (caller == "zg" && !read_key_record(routine, context.axsun, "tr")) return;
   InputRecord record = untagged_record(context.axsun);
   const Transfer transfer{record.text(4), record.integer(), record.integer(), record.character() == 'y'};
@@ -183,6 +181,17 @@ void zgtrhd(std::string_view caller, const SetContext& context, const TransferSw
   } else {
     transfer_to_new_file(routine, transfer, context.files, transfers.echo);
   }
+}
+
+}  // namespace
+
+// The texts of the transfer's records, echo and reports are made on the heap: a lack of memory for them is
+// this routine's allocation failure.
+void zgtrhd(std::string_view caller, const SetContext& context, const TransferSwitches& transfers,
+            Status& status) {
+  const Routine routine("ZGTRHD", status);
+  with_work_arrays(routine, [&] { transfer_headers(routine, caller, context, transfers); });
+  routine.trace();
 }
 
 }  // namespace yarv

@@ -199,6 +199,44 @@ TEST_F(HeaderTransfer, AListOfHeadersThatCannotBeHadEndsTheTransferInOrder) {
   EXPECT_THAT(headers_of("file2.har"), ElementsAre("OLD", "FREE"));
 }
 
+// Whatever request of a transfer is refused, to a new file or to an updated one and with its echo, the
+// refusal is the transfer's own allocation failure (or that of a routine it calls, under its trace), not an
+// exception.
+TEST_F(HeaderTransfer, EveryAllocationOfATransferIsItsOwnFailure) {
+  const aux::Header data = aux::integers({1, 2});
+  for (const int to : {kOutput, kUpdated}) {
+    SCOPED_TRACE(to);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 400; ++size) {
+      aux::write_headers("file2.har", {{"OLD", data}});
+      aux::write_headers("updated.har", {{"OLD", data}});
+      status.clear();
+      SetContext context = statements(
+          {aux::key_record("tr"), aux::Fields().text("FREE", 4).integers({kInput, to}).letter('n')});
+      context.fstpas = true;
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgtrhd("zg", context, switches, status); });
+      const std::string shown = terminal();
+      // The next transfer starts with no data file open, as this one did.
+      Status closing;
+      for (const int unit : {files.wrun, files.rdun}) {
+        if (connection(unit) != nullptr) clseq(unit, "keep", closing);
+      }
+      files.lfnord = files.lfnowr = 0;
+      close_and_free(context.axsun, "keep", closing);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      if (!status.failed()) continue;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGTRHD)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 TEST_F(HeaderTransfer, BadFileNumbersAreRefused) {
   EXPECT_EQ(transfer("FREE", 3, kOutput), "E-FLN1 problem");
   EXPECT_EQ(transfer("FREE", kInput, 0), "E-FLN2 problem");
