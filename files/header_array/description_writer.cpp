@@ -91,15 +91,15 @@ int writer2ha7(int unit, std::string_view header, const Description& description
     routine.internal_error("E-Unexpected NumDimToWrite");
     return 0;
   }
-  // An unknown type is refused before anything is written, so that no file gets a description that every
-  // reader refuses.
-  if (!ishav1dtype(description.type)) {
-    routine.internal_error(concat("E-Unexpected DataType: ", description.type));
-    return 0;
-  }
-  // The records are made in memory; without it the routine fails with its report and trace.
+  // The records, and the status that names an unknown type, are made in memory; without it the routine fails
+  // with its report and trace.
   int written = 0;
   with_work_arrays(routine, [&] {
+    // An unknown type is refused before anything is written, so that no file gets a description that every
+    // reader refuses.
+    if (!ishav1dtype(description.type)) {
+      return routine.internal_error(concat("E-Unexpected DataType: ", description.type));
+    }
     const int version = choose_version(header, description, routine);
     if (version == 0 || !OutputRecord().text(header, 4).write(unit, routine)) return;
     const std::vector<OutputRecord> records =

@@ -148,11 +148,14 @@ TEST_F(ReportTextMemory, TheRefusalOfAnUnknownActionIsTheRoutinesOwnFailure) {
   EXPECT_GT(refused, 0);
 }
 
-// The refusals of the header echo and of the subscript text, and the report of the check of the echo's count
-// of sizes, are lines made in memory too: refused, that is also the routine's own allocation failure.
+// The refusals of the header echo and of the subscript text, the report of the check of the echo's count
+// of sizes and the status that names a data type no description has are made in memory too: refused, that is
+// also the routine's own allocation failure.
 TEST_F(ReportTextMemory, TheRefusalOfAFaultyCallIsTheRoutinesOwnFailure) {
   const std::vector<int> one_size{2};
   const std::vector<int> eight_sizes{1, 2, 3, 4, 5, 6, 7, 8};
+  const Description unknown_type{.type = "3X"};
+  const int unit = open_binary("described.har", "new");
   const struct {
     std::string_view routine;
     std::function<void()> call;
@@ -160,6 +163,7 @@ TEST_F(ReportTextMemory, TheRefusalOfAFaultyCallIsTheRoutinesOwnFailure) {
       {"RPRWHS", [&] { rprwhs('x', 'i', one_size, "", 78, status); }},
       {"RPRWHS", [&] { rprwhs('r', 'r', eight_sizes, "ABCD", 78, status); }},
       {"QVCPSZ", [&] { qvcpsz(0, {1}, {1}, status); }},
+      {"WriteR2HA7", [&] { writer2ha7(unit, "ABCD", unknown_type, status); }},
   };
   qvseha("on", status);
   for (const auto& c : cases) {
@@ -181,6 +185,8 @@ TEST_F(ReportTextMemory, TheRefusalOfAFaultyCallIsTheRoutinesOwnFailure) {
   }
   status.clear();
   qvbas1::qvinternalerroroccurred = false;
+  close_and_free(unit, "keep", status);
+  EXPECT_THAT(records_of("described.har"), testing::IsEmpty());
 }
 
 }  // namespace
