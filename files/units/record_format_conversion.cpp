@@ -45,8 +45,11 @@ std::string trailing_field(Format format, std::int64_t length, std::size_t leadi
 // A file open on a unit of its own for as long as this lives.
 class Stream {
  public:
-  Stream(std::string_view name, Connection::Access access, Status& status)
-      : unit_(new_unit("", status)), allocated_(!status.failed()) {
+  // The unit is one without a description, taken through the pool's entry for such units (whose name a pool
+  // with no unit left shows in the trace).
+  Stream(std::string_view name, Connection::Access access, Status& status) {
+    qvunit("new", unit_, status);
+    allocated_ = !status.failed();
     int status_value = iostat::ok;
     if (allocated_)
       connect(unit_, Connection::open(name, access, Connection::Form::unformatted, status_value));
@@ -68,8 +71,8 @@ class Stream {
   bool remove = false;
 
  private:
-  int unit_;
-  bool allocated_;
+  int unit_ = 0;
+  bool allocated_ = false;
 };
 
 class Converter {
@@ -296,8 +299,9 @@ void convert_copy(std::string_view name, bool report, const ForeignFormat& forei
     made = std::move(copy);
     const bool from_lahey = foreign.read_code == "lah";
     if (report) {
-      routine.say(R"([Converted %t file \b"%t" to %t file \b"%t".])", from_lahey ? "Lahey" : "Fujitsu", name,
-                  from_lahey ? "Fujitsu" : "Lahey", *made);
+      qvto2(from_lahey ? R"([Converted Lahey file \b"%t" to Fujitsu file \b"%t".])"
+                       : R"([Converted Fujitsu file \b"%t" to Lahey file \b"%t".])",
+            R"(\x)", name, *made, 0, 0, status);
     }
     return;
   }

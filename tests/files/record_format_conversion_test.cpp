@@ -258,6 +258,42 @@ TEST_F(RecordFormat, ATestOfTheLayoutThatFailsIsTracedThroughTheOpening) {
   for (const int unit : units) free_unit(unit, own);
 }
 
+// The report of a conversion that the LOG does not take fails the conversion through the report's own writer,
+// and the copy is not kept.
+TEST_F(RecordFormat, AConversionReportThatCannotBeWrittenIsTracedThroughItsWriter) {
+  write_records("own", {"ABCD"});
+  ASSERT_TRUE(qvtclf("fuj", "own", "lah", "other", true, status));
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  take_terminal();
+  EXPECT_FALSE(qvlahcvb("other", true, status));
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(traced_routines(take_terminal()), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "QVLAHCVB"}));
+  Status closing;
+  qvslog(false, 0, 'n', closing);
+  EXPECT_THAT(list_directory(), ElementsAre("other", "own", "run.log"));
+}
+
+// A conversion takes the units of its files through the pool's entry for units without a description, which
+// a pool with no unit left names in the trace.
+TEST_F(RecordFormat, APoolWithNoUnitLeftIsTracedThroughItsEntry) {
+  write_records("own", {"ABCD"});
+  std::vector<int> units;
+  for (Status more; units.size() < 1000;) {
+    const int unit = new_unit("", more);
+    if (more.failed()) break;
+    units.push_back(unit);
+  }
+  ASSERT_FALSE(units.empty());
+  take_terminal();
+  EXPECT_FALSE(qvtclf("laq", "own", "", "", true, status));
+  EXPECT_EQ(status.text(), "E - No unit numbers left");
+  EXPECT_EQ(traced_routines(take_terminal()), (std::vector<std::string>{"QVUNI2", "QVUNIT", "QVTCLF"}));
+  Status own;
+  for (const int unit : units) free_unit(unit, own);
+}
+
 // Every allocation that a reported conversion makes (the copy's name, the files it opens, its report line) is
 // refused in turn: each refusal is the conversion's own allocation failure, traced once under its name, and
 // leaves no copy behind.
