@@ -90,7 +90,7 @@ std::nullopt_t report_damage(std::string_view file_type, int status_value, const
   return std::nullopt;
 }
 
-std::optional<Creation> read_records(int unit, bool echo, const Routine& routine) {
+std::optional<Creation> read_records(int unit, std::string_view file_type, bool echo, const Routine& routine) {
   const std::string mark = InputRecord(unit, 4).text(4);
   if (mark == "XXCR" && echo) {
     qvrew(unit, routine.status());
@@ -100,7 +100,7 @@ std::optional<Creation> read_records(int unit, bool echo, const Routine& routine
   InputRecord record(unit);
   const std::string tag = record.text(4);
   Creation creation{record.text(70), record.text(70)};
-  if (!record.ok()) return report_damage("unformatted", record.status_value(), routine);
+  if (!record.ok()) return report_damage(file_type, record.status_value(), routine);
   if (!Checker::of_file(routine).blank(tag, "E 3 210")) return std::nullopt;
   // Older files end before the date, which is then blank. The record is read once and its texts taken from it,
   // so no second reading after a rewind is needed, nor a check that the first record is still "CREI".
@@ -108,12 +108,12 @@ std::optional<Creation> read_records(int unit, bool echo, const Routine& routine
   return creation;
 }
 
-std::optional<Creation> read_lines(int unit, const Routine& routine) {
+std::optional<Creation> read_lines(int unit, std::string_view file_type, const Routine& routine) {
   std::string mark;
   if (read_line(unit, mark) != iostat::ok || !mark.starts_with(creation_mark)) return std::nullopt;
   std::array<std::string, 2> makers;
   for (std::string& line : makers) {
-    if (const int problem = read_line(unit, line)) return report_damage("formatted", problem, routine);
+    if (const int problem = read_line(unit, line)) return report_damage(file_type, problem, routine);
   }
   return Creation{makers[0], makers[1]};
 }
@@ -170,9 +170,9 @@ void read_creation(int unit, std::string_view file_type, bool echo, const Routin
   if (header) {
     if (echo) creation = read_headers(unit, routine);
   } else if (unformatted) {
-    creation = read_records(unit, echo, routine);
+    creation = read_records(unit, file_type, echo, routine);
   } else {
-    creation = read_lines(unit, routine);
+    creation = read_lines(unit, file_type, routine);
   }
   if (status.failed()) return;
   if (!creation) {

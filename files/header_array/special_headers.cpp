@@ -66,24 +66,30 @@ TimeStamp read_stamp_lines(int unit, std::string_view header, const Routine& rou
 
 }  // namespace
 
+// The status of a refusal, the report of a damaged file and the message of an unknown action are made in
+// memory: a lack of memory for any of them is this routine's own allocation failure, reported under its name,
+// and not an end of the run past its trace.
 void qvflwt(std::string_view action, int unit, FixedText<2>& write_type, Status& status) {
   const Routine routine("QVFLWT", status);
-  if (!is_known_action(action, routine)) return;
-  if (is_action(action, "rd")) write_type = read_write_type(unit, routine);
-  if (status.failed()) return;
-  if (write_type != "4b" && write_type != "ha") {
-    // Refused before it is written, so that no file says it is written in a way that no reader knows.
-    if (is_action(action, "wr")) return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
-    // A write type read from a file is the file's.
-    const std::string shown = printable(write_type.view());
-    return refuse_damaged_file(routine, unit, "", {at_header(unit, "XXWT"), concat("Its write type is '", shown, "', not 'ha' or '4b'.")},
-                               concat("E-Unexpected WriteType:", shown));
-  }
-  if (is_action(action, "rd")) {
-    qvrew(unit, status);
-  } else {
-    put_string(unit, "XXWT", write_type, 2, "How this file is written - ha or 4b", status);
-  }
+  with_work_arrays(routine, [&] {
+    if (!is_known_action(action, routine)) return;
+    if (is_action(action, "rd")) write_type = read_write_type(unit, routine);
+    if (status.failed()) return;
+    if (write_type != "4b" && write_type != "ha") {
+      // Refused before it is written, so that no file says it is written in a way that no reader knows.
+      if (is_action(action, "wr")) return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+      // A write type read from a file is the file's.
+      const std::string shown = printable(write_type.view());
+      return refuse_damaged_file(routine, unit, "",
+                                 {at_header(unit, "XXWT"), concat("Its write type is '", shown, "', not 'ha' or '4b'.")},
+                                 concat("E-Unexpected WriteType:", shown));
+    }
+    if (is_action(action, "rd")) {
+      qvrew(unit, status);
+    } else {
+      put_string(unit, "XXWT", write_type, 2, "How this file is written - ha or 4b", status);
+    }
+  });
   routine.trace();
 }
 
@@ -106,40 +112,42 @@ void qvwpri(int unit, Status& status) {
   Routine("QVWPRI", status).trace();
 }
 
+// The stamp padded to its 40 characters, the lines written and the messages of a failure are made in memory: a
+// lack of memory for any of them is this routine's own allocation failure, reported under its name, and not an
+// end of the run past its trace.
 void wrtmdt(int unit, std::string_view file_type, std::string_view stamp, std::string_view header,
             std::string_view long_name, Status& status) {
   const Routine routine("WRTMDT", status);
-  // The stamp has 40 characters on the file; a shorter one is padded, and a longer one, which would lose its
-  // end there and so no longer match its companion's, is the caller's fault.
-  if (stamp.size() > 40) return routine.internal_error("E-Unexpected TMDATE length");
-  if (!is_stamped_type(file_type, routine)) return;
-  if (is_unformatted(file_type)) {
-    put_string(unit, header, stamp, 40, long_name, status);
-    return routine.trace();
-  }
-  if (write_line(unit, header, routine)) (void)write_line(unit, padded(stamp, 40), routine);
+  with_work_arrays(routine, [&] {
+    // The stamp has 40 characters on the file; a shorter one is padded, and a longer one, which would lose its
+    // end there and so no longer match its companion's, is the caller's fault.
+    if (stamp.size() > 40) return routine.internal_error("E-Unexpected TMDATE length");
+    if (!is_stamped_type(file_type, routine)) return;
+    if (is_unformatted(file_type)) return put_string(unit, header, stamp, 40, long_name, status);
+    if (write_line(unit, header, routine)) (void)write_line(unit, padded(stamp, 40), routine);
+  });
+  routine.trace();
 }
 
-// The stamp read is held in 40 characters by its type, so it needs no check of its length.
+// The stamp read is held in 40 characters by its type, so it needs no check of its length. The lines read, the
+// long name and the messages of a failure are made in memory: a lack of memory for any of them is this
+// routine's own allocation failure, reported under its name, and not an end of the run past its trace.
 TimeStamp rdtmdt(int unit, std::string_view file_type, std::string_view header, Status& status) {
   const Routine routine("RDTMDT", status);
-  if (!is_stamped_type(file_type, routine)) return {};
-  if (is_formatted(file_type)) {
-    // The header is compared with lines of 80 characters.
-    if (header.size() >= 80) {
-      routine.internal_error("E-TEMPLN too short");
-      return {};
-    }
-    return read_stamp_lines(unit, header, routine);
-  }
-  // The stamp's header is found as the first four characters of a record.
-  if (header.size() != 4) {
-    routine.internal_error("E-Unexpected header length");
-    return {};
-  }
   TimeStamp result;
-  result.found = psfils(unit, header, status);
-  if (result.found) result.long_name = getcvc(unit, header, Texts::one(result.stamp), 1, 1, 40, status);
+  with_work_arrays(routine, [&] {
+    if (!is_stamped_type(file_type, routine)) return;
+    if (is_formatted(file_type)) {
+      // The header is compared with lines of 80 characters.
+      if (header.size() >= 80) return routine.internal_error("E-TEMPLN too short");
+      result = read_stamp_lines(unit, header, routine);
+      return;
+    }
+    // The stamp's header is found as the first four characters of a record.
+    if (header.size() != 4) return routine.internal_error("E-Unexpected header length");
+    result.found = psfils(unit, header, status);
+    if (result.found) result.long_name = getcvc(unit, header, Texts::one(result.stamp), 1, 1, 40, status);
+  });
   routine.trace();
   return result;
 }

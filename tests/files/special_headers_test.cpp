@@ -330,6 +330,25 @@ TEST_F(SpecialHeaders, AHeaderEchoOfMoreThanSevenSizesEndsWithTheChecksReport) {
 // A header echo that the LOG does not take fails the routine through the echo's own writer.
 // A binary file whose creation information breaks off after its "CREI" record is damaged; when the LOG does not
 // take the lines that say so, the read ends with the write error, which the damage does not replace.
+// Creation records cut short are reported with the file type as the caller gave it, whatever its case.
+TEST_F(SpecialHeaders, CreationRecordsCutShortNameTheFileTypeGiven) {
+  write_records("cut.bin", {"CREI", "    " + std::string(100, 'p')});
+  write_file("cut.txt", "CREI\nTHE PROGRAM\n");
+  for (const auto& [name, type] : {std::pair{"cut.bin", "UNFORMATTED"}, {"cut.txt", "Formatted"}}) {
+    SCOPED_TRACE(type);
+    status.clear();
+    const int unit = open_unit(name, "old", lower_case(type));
+    take_terminal();
+    rcrepw(unit, type, true, status);
+    const std::string shown = take_terminal();
+    EXPECT_EQ(status.text(), "E--ERROR READING CREATION INFORMATION");
+    EXPECT_THAT(shown, HasSubstr(concat("\n     (FILE TYPE IS '", type, "'.)\n")));
+    EXPECT_THAT(shown, HasSubstr(" (IOSTAT value is "));
+    Status closing;
+    close_and_free(unit, "keep", closing);
+  }
+}
+
 TEST_F(SpecialHeaders, DamagedCreationRecordsThatCannotBeReportedKeepTheWriteError) {
   write_records("cut.bin", {"CREI"});
   open_unit("run.log", "new");  // opened again below for reading only, so that no line can be written to it
