@@ -64,6 +64,13 @@ class FullFormReader {
     if (record.ok()) return true;
     if (reports_ == Reports::own) return !failed_with_short_report(unit_, record, routine_);
     if (!record_number_) return !record.failed(routine_);
+    // A record that had no memory to be read into (the file's buffer) is a lack of memory, not a record that
+    // could not be read: qvaerr reports it and the reader writes its trace line, as for its other memory.
+    if (record.status_value() == iostat::allocation_failed) {
+      qvaerr(iostat::allocation_failed, routine_.status());
+      routine_.trace();
+      return false;
+    }
     routine_.say(R"(\n \%\% Error reading record number %i.)", *record_number_ - 1);
     if (routine_.failed()) return false;
     qvrerr(unit_, record.status_value(), routine_.status());

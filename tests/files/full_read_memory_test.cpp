@@ -97,6 +97,49 @@ TEST_F(FullReadMemory, EveryAllocationOfTheReadersOfValuesIsTheirOwnFailure) {
   }
 }
 
+// The same for the full form read from a direct-access work file: a record that has no memory to be read into,
+// the file's buffer included, is the reader's lack of memory, not a record that could not be read.
+TEST_F(FullReadMemory, EveryAllocationOfTheDirectAccessReaderIsItsOwnFailure) {
+  const int writer = new_unit("WORK", status);
+  ASSERT_TRUE(opdir(writer, "work", "new", "unformatted", {.integers = 20}, status));
+  int record = 1;
+  for (const std::string& bytes : {words({3, 7, 3, 1, 1, 1, 1, 1, 1}),
+                                   words({2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, bits(5), bits(6)}),
+                                   words({1, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, bits(7)})}) {
+    ASSERT_EQ(write_direct(writer, record++, bytes), iostat::ok);
+  }
+  close_and_free(writer, "keep", status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  std::vector<float> target(3, -1.0f);
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    status.clear();
+    const int unit = new_unit("WORK", status);
+    ASSERT_TRUE(opdir(unit, "work", "old", "unformatted", {.integers = 20}, status)) << status.text();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { rd7rm(unit, 1, target, sizes({3}), kOnes7, status); });
+    const std::string said = take_terminal();
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+    EXPECT_THAT(said, Not(HasSubstr("Error reading record number"))) << said;
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RD7RM)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+  status.clear();
+  const int unit = new_unit("WORK", status);
+  ASSERT_TRUE(opdir(unit, "work", "old", "unformatted", {.integers = 20}, status));
+  EXPECT_EQ(rd7rm(unit, 1, target, sizes({3}), kOnes7, status), sizes({3}));
+  EXPECT_TRUE(status.blank()) << status.text();
+  EXPECT_THAT(target, ElementsAre(5, 6, 7));
+  close_and_free(unit, "keep", status);
+}
+
 // The readers' reports of what they find wrong, and those of their failed reads, are made in memory as well:
 // whatever allocation on the way of a refusal is refused, the reader ends with the refusal or with its own
 // lack of memory, its trace line once, and nothing leaves it.

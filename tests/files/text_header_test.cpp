@@ -101,6 +101,36 @@ TEST_F(TextHeader, AWriteWithoutRoomForItsWorkTextsIsTheWritersError) {
 #endif
 }
 
+// A line of the text file that has no memory to be read into, the file's buffer included, is the routine's lack
+// of memory, not a line that could not be read. Every allocation of a copy in each layout is refused in turn.
+TEST_F(TextHeader, ATextLineWithoutMemoryIsALackOfMemory) {
+  write_file("in", "first line\nsecond line\n");
+  for (const std::string_view action : {"tto4b", "ttoha"}) {
+    SCOPED_TRACE(action);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      const int text_unit = open_binary("in", "old", "formatted");
+      const int binary = open_binary("binary", "new", action == "ttoha" ? "header" : "unformatted");
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { qvdt4b({action, text_unit, binary, "CMDF"}, status); });
+      const std::string shown = take_terminal();
+      Status closing;
+      close_and_free(text_unit, "keep", closing);
+      close_and_free(binary, "keep", closing);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: QVDT4B)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+  status.clear();
+}
+
 // A record of a direct-access file that has no memory to be padded, written or read into is a lack of memory
 // of its writer or reader, not a write error that asks whether the disk is full nor a read error. Every
 // allocation of a write and of a read back is refused in turn.
