@@ -91,7 +91,11 @@ std::nullopt_t report_damage(std::string_view file_type, int status_value, const
 }
 
 std::optional<Creation> read_records(int unit, std::string_view file_type, bool echo, const Routine& routine) {
-  const std::string mark = InputRecord(unit, 4).text(4);
+  InputRecord first(unit, 4);
+  const std::string mark = first.text(4);
+  // A first record that had no memory to be read into does not tell that the information is absent.
+  if (first.status_value() == iostat::allocation_failed)
+    return report_damage(file_type, iostat::allocation_failed, routine);
   if (mark == "XXCR" && echo) {
     qvrew(unit, routine.status());
     return routine.failed() ? std::nullopt : read_headers(unit, routine);
@@ -110,7 +114,11 @@ std::optional<Creation> read_records(int unit, std::string_view file_type, bool 
 
 std::optional<Creation> read_lines(int unit, std::string_view file_type, const Routine& routine) {
   std::string mark;
-  if (read_line(unit, mark) != iostat::ok || !mark.starts_with(creation_mark)) return std::nullopt;
+  const int first = read_line(unit, mark);
+  // As for a record: a first line that had no memory to be read into does not tell that the information is
+  // absent.
+  if (first == iostat::allocation_failed) return report_damage(file_type, first, routine);
+  if (first != iostat::ok || !mark.starts_with(creation_mark)) return std::nullopt;
   std::array<std::string, 2> makers;
   for (std::string& line : makers) {
     if (const int problem = read_line(unit, line)) return report_damage(file_type, problem, routine);

@@ -17,31 +17,39 @@ TEST_F(CreationInformationMemory, EveryAllocationOfTheReadIsItsAllocationFailure
     const int made = open_binary(name, "new", type);
     wrcref(made, "MAKER 1.0", type, status);
     clseq(made, "keep", status);
-    const int unit = open_binary(name, "old", type);
     ASSERT_FALSE(status.failed()) << status.text();
     int failed = 0;
     for (std::size_t size = 1; size <= 512; ++size) {
+      // Connected afresh, and not read by an opener, so that the first read takes the memory of the file's
+      // buffer.
       status.clear();
+      const int unit = new_unit("TEST", status);
+      int opened = iostat::ok;
+      const auto form = type == "formatted" ? Connection::Form::formatted : Connection::Form::unformatted;
+      connect(unit, Connection::open(name, Connection::Access::read, form, opened));
+      ASSERT_EQ(opened, iostat::ok);
       take_terminal();
       const allocations::Refusal refusal =
           allocations::refuse_allocation(size, [&] { rcrepw(unit, type, true, status); });
       const std::string said = take_terminal();
+      Status closing;
+      close_and_free(unit, "keep", closing);
       SCOPED_TRACE(size);
       EXPECT_FALSE(refusal.thrown);
-      if (!refusal.used || !status.failed()) continue;
+      if (!refusal.used) continue;
+      // A record or line that had no memory to be read into tells nothing of the file: neither its damage nor
+      // that it has no creation information.
+      EXPECT_THAT(said, Not(HasSubstr("There is no CREATION information"))) << said;
+      if (!status.failed()) continue;
       ++failed;
-      // The record readers report a record refused its memory as a read error of IOSTAT 5014.
-      if (status.text() != "E-Insufficient memory") {
-        EXPECT_EQ(status.text(), "E--ERROR READING CREATION INFORMATION");
-        EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5014.)"));
-      } else {
-        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
-      }
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory."));
       EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: RCREPW)"), 1) << said;
     }
     EXPECT_GT(failed, 0);
     // With the memory, the information is shown.
     status.clear();
+    const int unit = open_binary(name, "old", type);
     take_terminal();
     rcrepw(unit, type, true, status);
     EXPECT_EQ(status.text(), "");
