@@ -41,7 +41,7 @@ void check_name(const Routine& routine, int number, const ElementName& name, boo
       " to your Command file.");
   if (!routine.status().failed())
     qvmanref::manreftt("qvd2.4.6.9", "[See section 4.6.9 of QVD-2.]", routine.status());
-  routine.fail("E-Illegal element name (Zuvel style)");
+  if (!routine.failed()) routine.fail("E-Illegal element name (Zuvel style)");
 }
 
 void check_distinct(const Routine& routine, std::span<const ElementName> names) {

@@ -5,6 +5,7 @@
 #include "frame/common/zgtpsi.h"
 #include "tests/modeldesc/toy_run.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test {
 namespace {
@@ -86,6 +87,29 @@ TEST_F(Sets, NamesFromAFileAreChecked) {
   model.sets[0].szub = 3;
   EXPECT_EQ(read_names({"usa"}), "E-Unexpected number of names");
   EXPECT_THAT(terminal(), HasSubstr("At header 'REG ' expected 3 names but found 1."));
+}
+
+// The refusal of an illegal name whose lines cannot be written, at any of them, ends with the write error and
+// the set statement's trace once, not with the refusal's own status over it.
+TEST_F(Sets, AnIllegalNameWhoseRefusalCannotBeWrittenPassesUpTheWriteError) {
+  model.sets = {aux::read_set("REG", 1, "REG")};
+  for (const std::string_view line :
+       {"does not begin with a letter.", "This is normally not allowed.", "If you wish to use this element name",
+        "\"set elements read style = flexible ;\"", "to your Command file.", "4.6.9"}) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(load()) << status.text();
+    aux::write_headers("file1.har", {{"REG", aux::strings({"1eu"}, 12)}});
+    const std::int64_t room =
+        room_halfway_into(line, [&] { build_set(1); }, status, "E-Illegal element name (Zuvel style)");
+    ASSERT_GE(room, 0);
+    ASSERT_TRUE(load()) << status.text();
+    {
+      const NearlyFullLog log(room, status);
+      build_set(1);
+    }
+    const std::string shown = terminal();
+    expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), "ZGST", shown);
+  }
 }
 
 // The names are counted without a check of their type; a header that is missing is told by the counter, one of
