@@ -44,7 +44,8 @@ void refuse_subset(const Routine& routine, int litsn, int bigsn, const ElementNa
     if (!routine.status().failed())
       qvmanref::manreftt("qvd2.4.2.4", "[See section 4.2.4 of QVD-2.]", routine.status());
   }
-  routine.fail("E-Subset declaration not satisfied");
+  // A message that could not be written keeps its write error.
+  if (!routine.failed()) routine.fail("E-Subset declaration not satisfied");
 }
 
 void cross_check(const Routine& routine, int litsn, int bigsn, std::span<const int> mapping) {
@@ -99,8 +100,10 @@ void check_positions(const Routine& routine, std::string_view header, std::span<
 
 }  // namespace
 
-void zgssel(int litsn, int bigsn, std::span<int> mapping, Status& status) {
-  const Routine routine("ZGSSEL", status);
+namespace {
+
+void map_by_elements(const Routine& routine, int litsn, int bigsn, std::span<int> mapping) {
+  Status& status = routine.status();
   // Both sets' names are read from dqinc3::stel at their element addresses: a set without a size, or with an
   // address outside that table, is refused before any name is read.
   if (!require_named_set(routine, litsn) || !require_named_set(routine, bigsn)) return;
@@ -120,6 +123,17 @@ void zgssel(int litsn, int bigsn, std::span<int> mapping, Status& status) {
   }
   if (zgdebg::debg(248)) cross_check(routine, litsn, bigsn, positions);
   if (!status.failed()) std::ranges::copy(positions, mapping.begin());
+}
+
+}  // namespace
+
+// The sorted names and positions are work vectors with guards of their own; the lines of a refusal and of the
+// cross-check are made on the heap as well, and a lack of memory for them is this routine's allocation
+// failure.
+void zgssel(int litsn, int bigsn, std::span<int> mapping, Status& status) {
+  const Routine routine("ZGSSEL", status);
+  with_work_arrays(routine, [&] { map_by_elements(routine, litsn, bigsn, mapping); });
+  routine.trace();
 }
 
 void zgssen(DataFileUnits& files, int fileno, std::string_view header, int big_size, std::span<int> mapping,

@@ -82,6 +82,39 @@ TEST_F(SubsetMemory, AWorkListOfASubsetByElementsThatCannotBeHadEndsTheStatement
   EXPECT_THAT(mapping(1), ElementsAre(13, 11, 9, 7, 5, 3, 1));
 }
 
+// A subset by elements with an element that the big set lacks is refused with lines made on the heap: each
+// refusal of memory for them is the mapping's own allocation failure, traced once, before the statement's.
+TEST_F(SubsetMemory, EveryAllocationOfTheRefusalOfAnElementOutsideTheBigSetIsTheMappingsOwnFailure) {
+  model.sets = {{"BIG", {"a", "b", "c"}}, {"SMALL", {"c", "an_element_not_in_the_big_set"}}};
+  model.subsets = {{2, 1}};
+  ASSERT_TRUE(load());
+  ASSERT_TRUE(build_set(1) && build_set(2)) << terminal();
+  reserve_subset_mapping(1, 2, Routine("M00001", status));
+  ASSERT_EQ(status.text(), "");
+  zgniss("zg", statements(model.subset_records(1)), 1, status);
+  ASSERT_EQ(status.text(), "E-Subset declaration not satisfied") << terminal();
+  const std::string refused_without_refusal(status.text());
+  int own = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    const SetContext context = statements(model.subset_records(1));
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgniss("zg", context, 1, status); });
+    const std::string said = take_terminal();
+    Status closing;
+    close_and_free(context.axsun, "keep", closing);
+    if (!refusal.used) continue;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    if (status.text() == refused_without_refusal) continue;
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGNISS)"), 1) << said;
+    own += occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGSSEL)") == 1;
+  }
+  EXPECT_GT(own, 0);
+}
+
 // The record of a subset statement, its texts and the lines of its echo are made on the heap too. Each
 // allocation of the statement refused in turn, for a subset by elements and one by numbers, is an allocation
 // failure of the statement, traced once, with the routine's that asked for it before it; nothing comes out of

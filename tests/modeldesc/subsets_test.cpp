@@ -5,6 +5,7 @@
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgtpsi.h"
 #include "tests/modeldesc/toy_run.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test {
 namespace {
@@ -55,6 +56,30 @@ TEST_F(Subsets, AMissingElementIsNamed) {
   model.sets[1] = {"s@x", {"x"}};
   EXPECT_FALSE(build_all());
   EXPECT_THAT(terminal(), HasSubstr("to handle the quoted element"));
+}
+
+// The refusal of an element that the big set lacks, whose lines cannot be written at any of them, ends with
+// the write error and the subset statement's trace once, not with the refusal's own status over it.
+TEST_F(Subsets, AMissingElementWhoseRefusalCannotBeWrittenPassesUpTheWriteError) {
+  model.sets = {{"BIG", {"a", "b"}}, {"S@X", {"x"}}};
+  model.subsets = {{2, 1}};
+  for (const std::string_view line : {"Must stop because set", "a subset of the set", "element 'x' of set",
+                                      "an element of set", "is probably a set", "4.2.4"}) {
+    SCOPED_TRACE(line);
+    const auto sets = [&] { return load() && build_set(1) && build_set(2); };
+    ASSERT_TRUE(sets()) << status.text();
+    const std::int64_t room = room_halfway_into(
+        line, [&] { build_subset(1); }, status, "E-Subset declaration not satisfied");
+    ASSERT_GE(room, 0);
+    ASSERT_TRUE(sets()) << status.text();
+    {
+      const NearlyFullLog log(room, status);
+      build_subset(1);
+    }
+    const std::string shown = terminal();
+    expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), "ZGNISS", shown);
+    status.clear();
+  }
 }
 
 TEST_F(Subsets, ByNumbers) {
