@@ -991,6 +991,12 @@ bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string
     // A column pause asks for the sum DISPC + LENC(J) + IFILL, one place after the last one the step's columns
     // need; a row pause for DISPR + LENR(I), the last place the step's rows need.
     const std::int64_t asked = file == 1 ? need + 1 : need;
+    // The pause is recorded first, also when the length asked for is past 32-bit indices: the block then
+    // stops with the pause's state in the holds and INFO(1), and 0 for the length, which has no value.
+    hold = {};
+    hold[0] = file;
+    b.e_.save(hold);
+    info[0] = 11;
     if (asked > lu::max_index) {
       lu::report_needed_size_overflow(routine);
       if (routine.failed()) return false;
@@ -1008,13 +1014,9 @@ bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string
       routine.fail("E-MinMMNZ too large");
       return false;
     }
-    hold = {};
-    hold[0] = file;
-    b.e_.save(hold);
     hold[56] = static_cast<int>(asked);
     holdreal = {};
     holdreal[0] = k.u;
-    info[0] = 11;
     return false;
   }
   return true;
