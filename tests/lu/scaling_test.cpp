@@ -102,6 +102,39 @@ TEST_F(ScalingTest, FactorsArePrintedAfterTheExponentialOnlyAtTheFirstPosition) 
   EXPECT_THAT(printed, HasSubstr("CSCAL values:"));
 }
 
+// Entries of one modulus need no scaling: their factors are 1, whose logarithms, 0, are what the scaling
+// routines leave, so the lines printed tell the factors from their logarithms.
+TEST_F(ScalingTest, ThePrintedFactorsAreTheFactorsNotTheirLogarithms) {
+  for (const bool curtis_reid : {false, true}) {
+    SCOPED_TRACE(curtis_reid ? "mc19ax" : "mc29a");
+    matrix = {};
+    matrix.n = 3;
+    for (int i = 1; i <= 3; ++i) matrix.add(i, 4 - i, -1.0f);
+    a = matrix.values;
+    rscal.assign(3, 0.0f);
+    cscal.assign(3, 0.0f);
+    w.assign(15, 0.0f);
+    debg = {};
+    debg[71] = true;
+    debg[73] = curtis_reid;
+    take_terminal();
+    scale(debg, {.word1 = 1, .pass = 1, .word3 = 1});
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_THAT(rscal, ElementsAre(1, 1, 1));
+    EXPECT_THAT(cscal, ElementsAre(1, 1, 1));
+    const std::string printed = take_terminal();
+    const std::size_t rows = printed.find("RSCAL values:");
+    const std::size_t columns = printed.find("CSCAL values:");
+    ASSERT_NE(rows, std::string::npos) << printed;
+    ASSERT_NE(columns, std::string::npos) << printed;
+    for (const std::string_view part : {std::string_view(printed).substr(rows, columns - rows),
+                                        std::string_view(printed).substr(columns)}) {
+      EXPECT_EQ(occurrences(std::string(part), "1.0000000"), 3) << printed;
+      EXPECT_EQ(occurrences(std::string(part), "0.0"), 0) << printed;
+    }
+  }
+}
+
 TEST_F(ScalingTest, AnEntryOutOfRangeFailsTheCurtisReidScaling) {
   badly_scaled(5);
   matrix.rows[2] = 0;
