@@ -10,6 +10,7 @@
 #include "lu/lu.h"
 #include "solve/internal/lu_file.h"
 #include "tests/lu/lu_matrices.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -789,6 +790,61 @@ TEST_F(Ma28LuFile, AnIdispThatDoesNotCountTheFactorsIsRefused) {
     EXPECT_THAT(shown, Not(HasSubstr("(Old LU decomposition read.)")));
     Status closing;
     close_and_free(unit, "keep", closing);
+  }
+}
+
+// Memory refused to the writer or to the probe of an LU file, for any of their requests, is that routine's own
+// allocation failure: its trace line once, and no exception past it to the step solver's guard.
+TEST_F(LuFile, EveryAllocationOfTheWriterAndOfTheProbeIsTheirOwnAllocationFailure) {
+  for (const char* write_type : {"ha", "4b"}) {
+    SCOPED_TRACE(write_type);
+    type = write_type;
+    write(true);
+    struct Case {
+      const char* routine;
+      const char* file;
+      const char* state;
+      std::function<void(int)> call;
+    };
+    const std::array<int, 2> counts{0, lu->info_b[3]};
+    const std::vector<Case> cases{
+        {"FQWLU", "again.lu4", "new",
+         [&](int unit) {
+           fqwlu(unit, true, 0.1f, a.n, counts, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, factorised_keep, true,
+                 rscal, cscal, status);
+         }},
+        {"FQRNLU", "run.lu4", "old", [&](int unit) { fqrnlu(unit, luse48, lunz, status); }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.routine);
+      int refused = 0;
+      for (std::size_t size = 1; size <= 512; ++size) {
+        // The file is opened (and for the writer given its write type) with nothing refused.
+        status.clear();
+        const QuietOpenings quiet;
+        const int unit = new_unit("TEST", status);
+        ASSERT_TRUE(opflpn(unit, c.file, c.state, "header", status)) << status.text();
+        if (std::string_view(c.state) == "new") {
+          FixedText<2> written_type = type;
+          qvflwt("wr", unit, written_type, status);
+          ASSERT_FALSE(status.failed()) << status.text();
+        }
+        take_terminal();
+        const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
+        const std::string shown = take_terminal();
+        Status closing;
+        close_and_free(unit, std::string_view(c.state) == "new" ? "delete" : "keep", closing);
+        if (!refusal.used) continue;
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(refusal.thrown);
+        // A request that the routine can do without (a line of the terminal cut short) ends nothing.
+        if (refusal.thrown || !status.failed()) continue;
+        ++refused;
+        EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << shown;
+        EXPECT_EQ(status.text(), "E-Insufficient memory");
+      }
+      EXPECT_GT(refused, 0);
+    }
   }
 }
 
