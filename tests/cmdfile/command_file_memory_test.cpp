@@ -2,6 +2,7 @@
 // statements of the file in a list that grows by one statement at a time, in both passes, and the routines
 // make texts of their own: a refusal of that memory is the routine's own allocation failure, with its report
 // and its trace, not an exception out of the routine. The table of prototypes takes no memory.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -140,6 +141,55 @@ TEST(CommandFileMemory, WithoutRoomForTheNewNameTheLoaderFailsWithItsReport) {
     EXPECT_EQ(traced_routines(shown), c.traced) << shown;
     EXPECT_FALSE(zgbas1::newcmffilewritten);
     EXPECT_FALSE(std::filesystem::exists(asked + ".cmf"));
+  }
+}
+
+// Every allocation of a loading that puts parameters in and writes a new Command file is refused in turn, with
+// markers in statements and in comments, and without any marker: the translated lines, the new file and the
+// reports that close the loading all take memory. None throws out of the loader: each is a lack of memory,
+// reported, with the loader traced last and once.
+TEST(CommandFileMemory, EveryAllocationOfALoadingWithParametersIsTheLoadersOwnFailure) {
+  const std::string texts[] = {"file input = <p1>.har ; ! the <p0> run\nsteps = 2 4 ;\n",
+                               "! only a comment holds <p1>\nnir = yes ;\n", "nir = yes ;\n"};
+  for (const std::string& text : texts) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 600; ++size) {
+      CommandRun run;
+      write_file("sim.cmf", text);
+      qvbas1::cmdfil = "sim.cmf";
+      qvscmf(true);
+      qvsrec(false);
+      for (const int digit : {0, 1}) {
+        zgbas1::cmfparamset[digit] = true;
+        zgbas1::cmfparam[digit] = std::string(40, static_cast<char>('a' + digit));
+        zgbas1::lencmfparam[digit] = 40;
+      }
+      zgbas1::newcmfsetcommandline = true;
+      zgbas1::newcmfnamecommandline = "new";
+      run.take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgrwcmf("sim.cmf", run.status); });
+      const bool written = std::filesystem::remove("new.cmf");
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(concat(text, " ", std::to_string(size)));
+      EXPECT_FALSE(refusal.thrown);
+      // The opener reads the file's creation information into a buffer of its own and goes on without that
+      // information when the buffer is refused; the loading then comes out whole.
+      if (!run.status.failed()) {
+        EXPECT_TRUE(written);
+        EXPECT_EQ(qvcm::cmflines.size(), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+        continue;
+      }
+      EXPECT_EQ(run.status.text(), "E-Insufficient memory");
+      const std::string shown = run.terminal();
+      const std::vector<std::string> traced = traced_routines(shown);
+      ASSERT_FALSE(traced.empty()) << shown;
+      EXPECT_EQ(traced.back(), "ZGRWCMF") << shown;
+      EXPECT_EQ(std::count(traced.begin(), traced.end(), "ZGRWCMF"), 1) << shown;
+      EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    }
+    EXPECT_GT(refused, 0);
   }
 }
 
