@@ -282,16 +282,21 @@ void show_schedule(const Routine& routine) {
 void zgrftd(const PassRequest& request, Status& status) {
   const Routine routine("ZGRFTD", status);
   const QuietHeaders quiet(status);
-  if (zgprei.prelim && do_all()) return routine.internal_error("E-PRELIM/DOALLI problem");
-  doig.fill('n');
-  cscalc.fill('n');
-  if (first_step() && zgrcw2.initial != 'n') {
-    TableReader(request.axtun, routine).texts("CSRC", cscalc, numcs);
-    if (status.failed()) return;
-  }
-  mark_wanted_coefficients(request);
-  Scheduler(routine, request).run();
-  if (!status.failed() && zgdebg::debg(176)) show_schedule(routine);
+  // The lines of its reports, of the internal-error notice and of the schedule shown under debug flag 176 are
+  // made as they are written: a lack of memory for any of them is this routine's allocation failure, with its
+  // report and its trace line, not an exception out of the pass.
+  with_work_arrays(routine, [&] {
+    if (zgprei.prelim && do_all()) return routine.internal_error("E-PRELIM/DOALLI problem");
+    doig.fill('n');
+    cscalc.fill('n');
+    if (first_step() && zgrcw2.initial != 'n') {
+      TableReader(request.axtun, routine).texts("CSRC", cscalc, numcs);
+      if (status.failed()) return;
+    }
+    mark_wanted_coefficients(request);
+    Scheduler(routine, request).run();
+    if (!status.failed() && zgdebg::debg(176)) show_schedule(routine);
+  });
 }
 
 }  // namespace yarv
