@@ -34,10 +34,10 @@ bool simulation_step() { return !zgprei.prelim && !zgpostsim1.postsimpass1 && !p
 bool do_all() { return zgdebg::debg(14); }
 
 // Only an entry that is a coefficient's number is marked, or looked at as a mark or a mapping. Below 1 the
-// lists hold the marks of the sets pass and of assertions, minus the numbers of variables and minus that of the
-// set an extra write of a set writes, and a variable without levels has 0. Above the coefficients can lie the
-// entry of a write of a variable, which is the variable's number and marks nothing, and that of a damaged write
-// of a coefficient, which names no coefficient.
+// lists hold the marks of the sets pass and of assertions, minus the numbers of variables and minus that of
+// the set an extra write of a set writes, and a variable without levels has 0. Above the coefficients can lie
+// the entry of a write of a variable, which is the variable's number and marks nothing, and that of a damaged
+// write of a coefficient, which names no coefficient.
 bool is_coefficient(int entry) { return entry >= 1 && entry <= numcs; }
 bool marked(int entry) { return is_coefficient(entry) && cscalc(entry) == 'y'; }
 bool is_mapping(int entry) { return is_coefficient(entry) && csmpdm(entry) > 0 && csmpcd(entry) > 0; }

@@ -226,11 +226,10 @@ TEST_F(PassSchedule, TheEchoOfHeadersComesBackOnlyAfterASoundPass) {
   }
 }
 
-
-// Every allocation that deciding a pass makes is refused in turn: for a pass that shows its schedule under debug
-// flag 176, and for passes that stop on an internal error (with and without a line of their own before it) or on
-// a damaged write of the model. Each refusal is the routine's own allocation failure, told with its trace line
-// once, and not an exception out of the pass.
+// Every allocation that deciding a pass makes is refused in turn: for a pass that shows its schedule under
+// debug flag 176, and for passes that stop on an internal error (with and without a line of their own before
+// it) or on a damaged write of the model. Each refusal is the routine's own allocation failure, told with its
+// trace line once, and not an exception out of the pass.
 TEST_F(PassSchedule, EveryAllocationOfAPassIsItsOwnFailure) {
   const struct {
     aux::Statement sound;
@@ -242,7 +241,8 @@ TEST_F(PassSchedule, EveryAllocationOfAPassIsItsOwnFailure) {
       {{"fm", {1}}, [] {}, first_step, false, ""},
       {{"fm", {1}}, [] {}, later_step, false, ""},
       {{"fm", {1}}, [] {}, preliminary, true, "E-PRELIM/DOALLI problem"},
-      {{"fm", {1, 2}}, [] { dqinc5::fmhasras(1) = 'y'; }, first_step, false, "E-Unexpected NCSIV for RAS formula"},
+      {{"fm", {1, 2}}, [] { dqinc5::fmhasras(1) = 'y'; }, first_step, false,
+       "E-Unexpected NCSIV for RAS formula"},
       {{"wr", {1}}, [] { dqinc5::wrvltp(1) = '?'; }, first_step, false, "E-Expect WRVLTP to be c or v"},
   };
   int refused = 0;

@@ -216,10 +216,10 @@ TEST_F(SetExpression, ASetNumberOutsideTheTableFailsWhereItsPlaceIsSummed) {
   EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSTEXP)"), 1) << shown;
 }
 
-// Every allocation that evaluating an expression makes is refused in turn: for operands that fail the tests of
-// "+" and "-" (named as sets and as expressions), for terms that refuse the Auxiliary files and for an internal
-// error. Each refusal is the evaluation's own allocation failure, told with its trace line once, and not an
-// exception out of it.
+// Every allocation that evaluating an expression makes is refused in turn: for operands that fail the tests
+// of "+" and "-" (named as sets and as expressions), for terms that refuse the Auxiliary files and for an
+// internal error. Each refusal is the evaluation's own allocation failure, told with its trace line once, and
+// not an exception out of it.
 TEST_F(SetExpression, EveryAllocationOfAnEvaluationIsItsOwnFailure) {
   const struct {
     std::vector<int> terms;
