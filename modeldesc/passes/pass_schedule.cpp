@@ -34,9 +34,10 @@ bool simulation_step() { return !zgprei.prelim && !zgpostsim1.postsimpass1 && !p
 bool do_all() { return zgdebg::debg(14); }
 
 // Only an entry that is a coefficient's number is marked, or looked at as a mark or a mapping. Below 1 the
-// lists hold the marks of the sets pass and of assertions and minus the numbers of variables, and a variable
-// without levels has 0; above the coefficients only the entry of a damaged write of a coefficient can lie,
-// and it names no coefficient.
+// lists hold the marks of the sets pass and of assertions, minus the numbers of variables and minus that of
+// the set an extra write of a set writes, and a variable without levels has 0. Above the coefficients can lie
+// the entry of a write of a variable, which is the variable's number and marks nothing, and that of a damaged
+// write of a coefficient, which names no coefficient.
 bool is_coefficient(int entry) { return entry >= 1 && entry <= numcs; }
 bool marked(int entry) { return is_coefficient(entry) && cscalc(entry) == 'y'; }
 bool is_mapping(int entry) { return is_coefficient(entry) && csmpdm(entry) > 0 && csmpcd(entry) > 0; }
@@ -282,16 +283,21 @@ void show_schedule(const Routine& routine) {
 void zgrftd(const PassRequest& request, Status& status) {
   const Routine routine("ZGRFTD", status);
   const QuietHeaders quiet(status);
-  if (zgprei.prelim && do_all()) return routine.internal_error("E-PRELIM/DOALLI problem");
-  doig.fill('n');
-  cscalc.fill('n');
-  if (first_step() && zgrcw2.initial != 'n') {
-    TableReader(request.axtun, routine).texts("CSRC", cscalc, numcs);
-    if (status.failed()) return;
-  }
-  mark_wanted_coefficients(request);
-  Scheduler(routine, request).run();
-  if (!status.failed() && zgdebg::debg(176)) show_schedule(routine);
+  // The lines of its reports, of the internal-error notice and of the schedule shown under debug flag 176 are
+  // made as they are written: a lack of memory for any of them is this routine's allocation failure, with its
+  // report and its trace line, not an exception out of the pass.
+  with_work_arrays(routine, [&] {
+    if (zgprei.prelim && do_all()) return routine.internal_error("E-PRELIM/DOALLI problem");
+    doig.fill('n');
+    cscalc.fill('n');
+    if (first_step() && zgrcw2.initial != 'n') {
+      TableReader(request.axtun, routine).texts("CSRC", cscalc, numcs);
+      if (status.failed()) return;
+    }
+    mark_wanted_coefficients(request);
+    Scheduler(routine, request).run();
+    if (!status.failed() && zgdebg::debg(176)) show_schedule(routine);
+  });
 }
 
 }  // namespace yarv

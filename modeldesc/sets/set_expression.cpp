@@ -260,18 +260,24 @@ class Evaluator {
 
 SetExpressionResult zgstexp(const SetExpressionRequest& request, Status& status) {
   const Routine routine("ZGSTEXP", status);
-  if (request.caller != "zg" && request.caller != "zb") {
-    routine.internal_error(concat("E-Unexpected CALLER: ", request.caller));
-  } else if (request.do_elements && request.just_do_size) {
-    routine.internal_error("E-Do not allow both JustDoSize and DoElements true");
-  } else if (request.caller == "zb" && !request.just_do_size && request.eltun == 0) {
-    // Checked before any name is read, not only before the result is written: the element store takes
-    // unit 0 for dqinc3::stel, so the operands would otherwise be read from the model's names.
-    routine.internal_error("E-Expect ELTUN nonzero");
-  } else {
-    return Evaluator(routine, request).run();
-  }
-  return {};
+  SetExpressionResult result;
+  // The texts of its statuses and the lines of its messages and of the internal-error notice are made as they
+  // are written: a lack of memory for any of them is this routine's allocation failure, with its report and
+  // its trace line, not an exception out of the evaluation.
+  with_work_arrays(routine, [&] {
+    if (request.caller != "zg" && request.caller != "zb") {
+      routine.internal_error(concat("E-Unexpected CALLER: ", request.caller));
+    } else if (request.do_elements && request.just_do_size) {
+      routine.internal_error("E-Do not allow both JustDoSize and DoElements true");
+    } else if (request.caller == "zb" && !request.just_do_size && request.eltun == 0) {
+      // Checked before any name is read, not only before the result is written: the element store takes
+      // unit 0 for dqinc3::stel, so the operands would otherwise be read from the model's names.
+      routine.internal_error("E-Expect ELTUN nonzero");
+    } else {
+      result = Evaluator(routine, request).run();
+    }
+  });
+  return result;
 }
 
 }  // namespace yarv

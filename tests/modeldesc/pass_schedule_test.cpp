@@ -4,6 +4,7 @@
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgpostsim1.h"
 #include "tests/modeldesc/toy_run.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -223,6 +224,59 @@ TEST_F(PassSchedule, TheEchoOfHeadersComesBackOnlyAfterASoundPass) {
     EXPECT_EQ(qveha(), fails ? "off" : "on") << fails;
     status.clear();
   }
+}
+
+// Every allocation that deciding a pass makes is refused in turn: for a pass that shows its schedule under
+// debug flag 176, and for passes that stop on an internal error (with and without a line of their own before
+// it) or on a damaged write of the model. Each refusal is the routine's own allocation failure, told with its
+// trace line once, and not an exception out of the pass.
+TEST_F(PassSchedule, EveryAllocationOfAPassIsItsOwnFailure) {
+  const struct {
+    aux::Statement sound;
+    void (*make_inconsistent)();
+    Pass pass;
+    bool do_all;
+    std::string_view expected;
+  } cases[] = {
+      {{"fm", {1}}, [] {}, first_step, false, ""},
+      {{"fm", {1}}, [] {}, later_step, false, ""},
+      {{"fm", {1}}, [] {}, preliminary, true, "E-PRELIM/DOALLI problem"},
+      {{"fm", {1, 2}}, [] { dqinc5::fmhasras(1) = 'y'; }, first_step, false,
+       "E-Unexpected NCSIV for RAS formula"},
+      {{"wr", {1}}, [] { dqinc5::wrvltp(1) = '?'; }, first_step, false, "E-Expect WRVLTP to be c or v"},
+  };
+  int refused = 0;
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.expected);
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      define({each.sound});
+      each.make_inconsistent();
+      zgdebg::debg(176) = true;
+      zgdebg::debg(14) = each.do_all;
+      zgprei.prelim = each.pass == preliminary;
+      zgpostsim1 = {};
+      zgpf1.ksint = zgpf1.kmstsl = 1;
+      zgpf1.kpass = each.pass;
+      request.axtun = zgun1.axtun;
+      request.numig0 = dqinc5::numig;
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgrftd(request, status); });
+      zgdebg::debg(14) = false;
+      if (!refusal.used) continue;
+      SCOPED_TRACE(testing::Message() << "size " << size);
+      EXPECT_FALSE(refusal.thrown);
+      if (refusal.thrown) continue;
+      const std::string said = terminal();
+      if (status.text() == each.expected) continue;
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGRFTD)"), 1) << said;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  zgdebg::debg(176) = false;
 }
 
 }  // namespace

@@ -216,6 +216,48 @@ TEST_F(SetExpression, ASetNumberOutsideTheTableFailsWhereItsPlaceIsSummed) {
   EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSTEXP)"), 1) << shown;
 }
 
+// Every allocation that evaluating an expression makes is refused in turn: for operands that fail the tests
+// of "+" and "-" (named as sets and as expressions), for terms that refuse the Auxiliary files and for an
+// internal error. Each refusal is the evaluation's own allocation failure, told with its trace line once, and
+// not an exception out of it.
+TEST_F(SetExpression, EveryAllocationOfAnEvaluationIsItsOwnFailure) {
+  const struct {
+    std::vector<int> terms;
+    bool just_do_size;
+    std::string_view expected;
+  } cases[] = {
+      {{A, Plus, B}, false, "E-Sets not disjoint"},
+      {{Open, First, Union, B, Close, Plus, Second}, false, "E-Sets not disjoint"},
+      {{A, Minus, B}, false, "E-Error forming set complement"},
+      {{A, Without, C, Minus, C}, false, "E-Error forming set complement"},
+      {{Union, A}, false, "E-Unexpected OP in state 1: u"},
+      {{A, Close}, false, "E-Expect STATE=2 at end of expression"},
+      {{A, Union, B}, true, "E-When JustDoSize is true, do not expect u"},
+  };
+  int refused = 0;
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.expected);
+    evaluate(each.terms);
+    for (std::size_t size = 1; size <= 2048; ++size) {
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { zgstexp({.setno = kResult, .just_do_size = each.just_do_size}, status); });
+      if (!refusal.used) continue;
+      SCOPED_TRACE(testing::Message() << "size " << size);
+      EXPECT_FALSE(refusal.thrown);
+      if (refusal.thrown) continue;
+      const std::string said = terminal();
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGSTEXP)"), 1) << said;
+      if (status.text() == each.expected) continue;
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 class ExtraSetExpression : public SetExpression {
  protected:
   SetExpressionResult evaluate_on_file(const std::vector<int>& terms) {
