@@ -25,6 +25,30 @@ TEST(DebugOptionsMemory, TheStatementMakesNoListOfItsNumbers) {
   EXPECT_TRUE(zgdebg::debg(1) && zgdebg::debg(300) && !zgdebg::debg(301));
 }
 
+// The lines that the statement's reading writes, sound or refused, are made on the heap: each refusal of
+// memory for them is the routine's own allocation failure, traced once.
+TEST(DebugOptionsMemory, EveryAllocationOfTheStatementsMessagesIsItsOwnFailure) {
+  for (const std::string_view statement :
+       {"debug options = 176 ;", "debug options = 0 ;", "debug options = 99999 ;", "debug options = ;",
+        "debug options = 3 ;\ndebug options = 4 ;"}) {
+    SCOPED_TRACE(statement);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 300; ++size) {
+      CommandRun run(statement);
+      run.take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { cmdbop(run.status); });
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      const std::string shown = run.terminal();
+      EXPECT_FALSE(refusal.thrown);
+      if (run.status.text() != "E-Insufficient memory") continue;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: CMDBOP)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 TEST(DebugOptionsMemory, TheDialogueReadsItsNumbersIntoItsOwnList) {
   CommandRun run;
   qvsrec(true);
