@@ -77,7 +77,8 @@ TEST(DebugOptionsMemory, EveryAllocationOfTheStatementAndTheDialogueIsTheirOwnFa
         if (*c.statements != '\0') run.read(c.statements);
         run.take_terminal();
         run.type(c.answers);
-        const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.call(run.status); }, passed);
+        const allocations::Refusal refusal = allocations::refuse_allocation(
+            size, [&] { c.call(run.status); }, passed);
         EXPECT_FALSE(refusal.thrown);
         const std::string shown = run.terminal();
         if (run.status.text() != "E-Insufficient memory") {

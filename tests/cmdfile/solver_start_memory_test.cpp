@@ -65,8 +65,8 @@ TEST(NewtonPassMemory, EveryAllocationOfTheRefusalAndTheQuestionIsTheRoutinesOwn
         run.type(c.answers);
         int steps = 2;
         const NewtonContext context{true, true, false, c.method, 1};
-        const allocations::Refusal refusal =
-            allocations::refuse_allocation(size, [&] { zgnewt(context, steps, run.status); }, passed);
+        const allocations::Refusal refusal = allocations::refuse_allocation(
+            size, [&] { zgnewt(context, steps, run.status); }, passed);
         EXPECT_FALSE(refusal.thrown);
         const std::string shown = run.terminal();
         if (run.status.text() != "E-Insufficient memory") {
