@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string_view>
 
 #include "frame/frame.h"
@@ -19,7 +20,13 @@ class StepwiseRoutine {
   StepwiseRoutine(const StepwiseRoutine&) = delete;
   StepwiseRoutine& operator=(const StepwiseRoutine&) = delete;
   ~StepwiseRoutine() {
-    if (!traced_ && std::uncaught_exceptions() == 0) routine_.trace();
+    if (traced_ || std::uncaught_exceptions() != 0) return;
+    // The trace line is made on the heap, and nothing may leave a destructor: without the memory for the
+    // line only the line is lost, and the status keeps the error that it would have traced.
+    try {
+      routine_.trace();
+    } catch (const std::bad_alloc&) {
+    }
   }
 
   bool ok() const { return !status.failed(); }

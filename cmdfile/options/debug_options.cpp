@@ -23,8 +23,8 @@ void cmdbop(Status& status) {
     routine.refuse(reason, message, zgdebg::switch_count);
   };
 
-  // The lines of its messages are made on the heap as they are written: a lack of memory for them is this
-  // routine's allocation failure.
+  // The echo of the statement and the lines of the reports are made on the heap: a lack of memory for one of
+  // them is this routine's allocation failure, with its trace line, and not an exception past it.
   routine.with_work_arrays([&] {
     // The words after the "=" are taken one at a time from the stored statement, up to its ";". No list of
     // them is made: a statement of any length needs no memory beyond the store's.
@@ -47,7 +47,7 @@ void cmdbop(Status& status) {
     }
     if (count == 0) return refuse("E-No debug options listed", R"( \%\% No debug options listed.)");
     routine.say("(%i debug options set.)", count);
-    if (cmgnck(phrase) != 0) {
+    if (routine.ok() && cmgnck(phrase) != 0) {
       routine.refuse("E-Two 'DEBUG OPTIONS =' statements",
                      R"(\n \%\% Only one "debug options = ... ;" statement is %s)",
                      "allowed in a Command file.");
@@ -62,24 +62,28 @@ static_assert(zgdebg::switch_count <= most_numbers_asked, "E-Must increase DDNO"
 
 void qvdbsl(Status& status) {
   StepwiseRoutine routine("QVDBSL", status);
-  routine.say(R"(\n Setting DEBUG options)");
-  zgdebg::reset();
-  routine.say(R"(\n Enter the total number of DEBUG options:)");
-  const int count = routine.call(qvbet, 0, std::min(zgdebg::switch_count, most_numbers_asked));
-  routine.say(R"(\n Enter the list of DEBUG numbers:)");
-  if (!routine.ok() || count == 0) return;
-  // Read into a list of the dialogue's own, with room for the most numbers it takes.
-  std::array<int, most_numbers_asked> numbers{};
-  qvinia(numbers, 1, count, 1, status);
-  for (const int number : std::span(numbers).first(static_cast<std::size_t>(count))) {
-    if (!routine.ok()) return;
-    if (number >= 1 && number <= zgdebg::switch_count) {
-      zgdebg::debg(number) = true;
-      continue;
+  // The lines written and the answers read are made on the heap: a lack of memory for one of them is this
+  // routine's allocation failure, with its trace line, and not an exception past it.
+  routine.with_work_arrays([&] {
+    routine.say(R"(\n Setting DEBUG options)");
+    zgdebg::reset();
+    routine.say(R"(\n Enter the total number of DEBUG options:)");
+    const int count = routine.call(qvbet, 0, std::min(zgdebg::switch_count, most_numbers_asked));
+    routine.say(R"(\n Enter the list of DEBUG numbers:)");
+    if (!routine.ok() || count == 0) return;
+    // Read into a list of the dialogue's own, with room for the most numbers it takes.
+    std::array<int, most_numbers_asked> numbers{};
+    qvinia(numbers, 1, count, 1, status);
+    for (const int number : std::span(numbers).first(static_cast<std::size_t>(count))) {
+      if (!routine.ok()) return;
+      if (number >= 1 && number <= zgdebg::switch_count) {
+        zgdebg::debg(number) = true;
+        continue;
+      }
+      routine.say(" DEBUG option number %i is %s", number, "invalid and has been ignored.");
+      if (!qvrec()) routine.fail(unexpected_input);
     }
-    routine.say(" DEBUG option number %i is %s", number, "invalid and has been ignored.");
-    if (!qvrec()) routine.fail(unexpected_input);
-  }
+  });
 }
 
 }  // namespace yarv

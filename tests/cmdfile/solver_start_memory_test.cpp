@@ -1,5 +1,8 @@
 // The "start with" statements are read as words made on the heap, and their report is a line made there:
 // memory refused for one of them is the reader's allocation failure, traced once, not an exception out of it.
+#include <functional>
+
+#include "frame/common/newtl.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgstmnz.h"
 #include "tests/cmdfile/command_run.h"
@@ -33,6 +36,52 @@ TEST(StartSizesMemory, EveryAllocationOfTheStatementsIsTheReadersOwnFailure) {
   EXPECT_EQ(run.status.text(), "") << run.terminal();
   EXPECT_EQ((std::vector{zgstmnz.mmnz, zgstmnz.mmnz1, zgstmnz.mmnz2}), (std::vector{300, 300, 500}));
   EXPECT_EQ(run.lines_with("with MMNZ=").size(), 1u) << run.terminal();
+}
+
+// The refusal of Newton's method with another method than Euler's, and the question of the corrections, are
+// lines and answers made on the heap: memory refused for one is the routine's own allocation failure, traced
+// once, and not an exception out of it (nor, when only the trace line is short of it, an end of the program).
+TEST(NewtonPassMemory, EveryAllocationOfTheRefusalAndTheQuestionIsTheRoutinesOwnFailure) {
+  const struct {
+    const char* what;
+    const char* method;
+    const char* answers;
+    bool recovery;
+    std::string_view reason;  // with all the memory
+  } cases[] = {
+      {"other method", "midpt", "", false, "E - Newton solution needs Euler method"},
+      {"question", "euler", "c\n3\n", false, ""},
+      {"answer refused in batch", "euler", "x\n", false, "E-Unexpected choice in batch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      for (std::size_t passed = 0; passed < 2; ++passed) {
+        SCOPED_TRACE(concat(qvaitc(static_cast<int>(size)), " after ", qvaitc(static_cast<int>(passed))));
+        CommandRun run;
+        qvsrec(c.recovery);
+        newtl.ask_each_step = true;
+        run.type(c.answers);
+        int steps = 2;
+        const NewtonContext context{true, true, false, c.method, 1};
+        const allocations::Refusal refusal = allocations::refuse_allocation(
+            size, [&] { zgnewt(context, steps, run.status); }, passed);
+        EXPECT_FALSE(refusal.thrown);
+        const std::string shown = run.terminal();
+        if (run.status.text() != "E-Insufficient memory") {
+          EXPECT_EQ(run.status.text(), c.reason) << shown;
+          continue;
+        }
+        ++refused;
+        EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
+        const std::vector<std::string> traced = traced_routines(shown);
+        EXPECT_EQ(traced.empty() ? "" : traced.back(), "ZGNEWT") << shown;
+        EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGNEWT)"), 1) << shown;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
 }
 
 }  // namespace
