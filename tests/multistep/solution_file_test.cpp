@@ -122,8 +122,9 @@ TEST_F(SolutionFile, HoldsTheRetainedCumulativeResultsAndSubtotals) {
   EXPECT_THAT(said, HasSubstr("(Final cumulative solution written to Solution file.)"));
 }
 
-// The room for a subtotal's results read back from ENSUN is taken as the subtotal is reached: without memory for
-// it, the writing of the results fails as the routine's own lack of memory, traced under its name.
+// The room for a subtotal's results read back from ENSUN is taken with the other work arrays, before anything is
+// read: without memory for it, the writing of the results fails as the routine's own lack of memory, traced under
+// its name.
 TEST_F(SolutionFile, NoMemoryForASubtotalsResultsIsTheRoutinesOwnFailure) {
   take_terminal();
   const allocations::Refusal refusal =
@@ -135,6 +136,44 @@ TEST_F(SolutionFile, NoMemoryForASubtotalsResultsIsTheRoutinesOwnFailure) {
   EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
   EXPECT_THAT(traced_routines(shown), ElementsAre("ZGCMST"));
   EXPECT_THAT(shown, Not(HasSubstr("Subtotal 1 written")));
+}
+
+// Each work array refused in turn, by its size in this fixture (three condensed variables, three retained
+// components, four condensed and backsolved variables, lists of up to four entries, four slots in groups of one,
+// five values of the results vector) and, where sizes are shared, by how many of that size come before it: the
+// failure names the array before the lack of memory is reported, and nothing is read or written.
+TEST_F(SolutionFile, ALackOfMemoryForAWorkArrayNamesTheArray) {
+  const struct {
+    std::string_view array;
+    std::size_t size;
+    std::size_t passed;
+  } cases[] = {
+      {"sbcomp", 3 * sizeof(int), 0},
+      {"SolValArray", 3 * sizeof(float), 1},
+      {"CompArray", 4 * sizeof(int), 0},
+      {"ListArray", 4 * sizeof(int), 1},
+      {"SubtotalDescArray", 4 * sizeof(std::string), 0},
+      {"NumberInListArray", 4 * sizeof(int), 2},
+      {"ThisSubtotalSol", (kComponents + 1) * sizeof(float), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.array);
+    status.clear();
+    qvrew(zgun1.slnun, status);
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(c.size, [&] { zgcmst('a', status); }, c.passed);
+    EXPECT_TRUE(refusal.used);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    const std::string shown = take_terminal();
+    const std::size_t named = shown.find(concat("[Allocate failed at ", c.array, "]"));
+    EXPECT_NE(named, std::string::npos) << shown;
+    EXPECT_EQ(occurrences(shown, "[Allocate failed at "), 1) << shown;
+    EXPECT_GT(shown.find("Unable to allocate sufficient memory."), named) << shown;
+    EXPECT_THAT(traced_routines(shown), ElementsAre("ZGCMST"));
+    EXPECT_THAT(shown, Not(HasSubstr("written to Solution file")));
+  }
 }
 
 TEST_F(SolutionFile, WithoutSubtotalsHoldsTheTotalOnly) {
