@@ -48,23 +48,22 @@ void write_summary(std::string_view header, char type, const Array<FixedText<132
 
 void qvwiacs(std::string_view action, Status& status) {
   const Routine routine("QVWIACS", status);
-  const std::string echo(qveha());
-  qvseha("off", status);
-  if (routine.failed()) return;
-  if (action == "i") {
-    qvaccsum::numvarsumstrings = 0;
-    qvaccsum::numdatasumstrings = 0;
-    qvaccsum::varaccsumtype = ' ';
-    qvaccsum::dataaccsumtype = ' ';
-  } else if (action == "w") {
-    const std::string_view write_type = qvbas1::programslfilewritetype;
-    if (write_type != "ha" && write_type != "4b") {
-      routine.internal_error(concat("E-Unexpected WriteType:", write_type));
-      return;
-    }
-    // The lines of each header are gathered in work memory of this routine: a lack of it is its own allocation
-    // failure.
-    with_work_arrays(routine, [&] {
+  // The lines of each header are gathered in work memory of this routine, and the texts of its internal errors
+  // and their notice are made on the heap: a lack of memory for any of them is its own allocation failure.
+  with_work_arrays(routine, [&] {
+    const std::string echo(qveha());
+    qvseha("off", status);
+    if (routine.failed()) return;
+    if (action == "i") {
+      qvaccsum::numvarsumstrings = 0;
+      qvaccsum::numdatasumstrings = 0;
+      qvaccsum::varaccsumtype = ' ';
+      qvaccsum::dataaccsumtype = ' ';
+    } else if (action == "w") {
+      const std::string_view write_type = qvbas1::programslfilewritetype;
+      if (write_type != "ha" && write_type != "4b") {
+        return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+      }
       write_summary("ACSV", qvaccsum::varaccsumtype, qvaccsum::varaccsumstrings, qvaccsum::numvarsumstrings,
                     "Variable Accuracy Summary", "Overall Variable Accuracy Summary", "E-Unexpected VarAccSumType:",
                     routine);
@@ -73,12 +72,12 @@ void qvwiacs(std::string_view action, Status& status) {
                       "Updated Data Accuracy Summary", "Overall Updated Data Accuracy Summary",
                       "E-Unexpected DataAccSumType:", routine);
       }
-    });
-  } else {
-    routine.internal_error(concat("E-Unexpected ACTION:", action));
-  }
-  // A failure, which ends the run, leaves the echo off.
-  if (!status.failed()) qvseha(echo, status);
+    } else {
+      return routine.internal_error(concat("E-Unexpected ACTION:", action));
+    }
+    // A failure, which ends the run, leaves the echo off.
+    if (!status.failed()) qvseha(echo, status);
+  });
 }
 
 }  // namespace yarv

@@ -379,6 +379,33 @@ TEST_F(ShockCheck, TheSharesOfASubintervalFailUnderOneTraceLine) {
   EXPECT_EQ(lines, 1u) << shown;
 }
 
+// More shares than SHOCK has room for (here SHOCK not allocated) is a fault of the program's sizing, an internal
+// error of ZGCPSI. Its notice is made on the heap: every allocation of 1 to 1024 bytes that the call makes is
+// refused in turn, and each refusal is the routine's own failure, traced once, with no std::bad_alloc out of it.
+TEST_F(ShockCheck, SharesBeyondTheRoomOfTheShocksAreAnInternalErrorEvenWithoutMemory) {
+  dqinc5::shock = {};
+  take_terminal();
+  zgcpsi({.done = 0.5, .length = 0.25, .end = 0.75}, status);
+  EXPECT_EQ(status.text(), "E-MMSHK too small");
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  EXPECT_EQ(occurrences(take_terminal(), "(ERROR RETURN FROM ROUTINE: ZGCPSI)"), 1);
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    status.clear();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgcpsi({.done = 0.5, .length = 0.25, .end = 0.75}, status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_THAT(std::string(status.text()),
+                ::testing::AnyOf(::testing::Eq("E-Insufficient memory"), ::testing::Eq("E-MMSHK too small")));
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGCPSI)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // Every entry of the list in use must belong to a variable that is partly shocked: one left over in the
 // shocked list of the accurate run is an internal error. The reader of the work file's lists refuses theirs.
 TEST_F(ShockCheck, RefusesListEntriesThatNoVariableTakes) {

@@ -432,6 +432,34 @@ TEST(SolutionTop, TooLittleRoomForTheArgumentSetsIsTheAuxiliaryFilesDamage) {
   EXPECT_TRUE(again.blank()) << again.text();
 }
 
+// The report of that damage is made on the heap: every allocation of 1 to 1024 bytes that it makes is refused in
+// turn, and each refusal is the copying routine's own failure, traced once under its name, with no std::bad_alloc
+// out of it.
+TEST(SolutionTop, EveryAllocationOfTheReportOfTooLittleRoomIsItsOwnFailure) {
+  SolutionTop run;
+  Status& status = run.status;
+  int needed = 0;
+  for (int v = 1; v <= dqinc1::numvc; ++v) {
+    if (dqinc1::vcstat(v) == 'c' || dqinc1::vcstat(v) == 'b') needed += dqinc1::vcnind(v);
+  }
+  dqinc1::dbvcsn = needed - 1;
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    status.clear();
+    run.take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgbvc1(status); });
+    const std::string said = run.take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_THAT(std::string(status.text()),
+                ::testing::AnyOf(::testing::Eq("E-Insufficient memory"), ::testing::Eq("E-DBVCSN error")));
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGBVC1)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // The closure and the retained components are built in work vectors of the routine: a refusal of that memory is
 // its own allocation failure, with its trace line, not an exception out of it.
 TEST(SolutionTop, WithoutRoomForItsWorkVectorsItFailsWithItsOwnTrace) {
