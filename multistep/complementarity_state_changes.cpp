@@ -290,10 +290,10 @@ void Processing::step_fraction(int k, int pre, int post, const Values& before, c
     if (!(static_cast<float>(f) < static_cast<float>(used)))
       return routine_.internal_error("E-STFRA0 problem");
   }
-  // The step ratio takes the fraction used: for a component leaving its bound, the point just past the
-  // crossing, so that the redone step ends with the change made rather than on the bound itself.
-  if (!cplog2.redo_step && (std::isnan(cpdbl1.step_ratio) || used < cpdbl1.step_ratio))
-    cpdbl1.step_ratio = used;
+  // The step ratio takes the crossing itself, also for a component that leaves its bound: the margin that
+  // the redo decision adds takes the redone step past it. The fraction a little past the crossing is only
+  // what the message shows.
+  if (!cplog2.redo_step && (std::isnan(cpdbl1.step_ratio) || f < cpdbl1.step_ratio)) cpdbl1.step_ratio = f;
   routine_.say(
       R"( [Complementarity %t%t:\x\n   State change from %i to %i during this step.\x\n    Occurs after %r part of the step.])",
       trimmed(c_.name), component_text(k), pre, post, static_cast<float>(used));

@@ -696,6 +696,41 @@ TEST_F(BothBounds, TheEarliestCrossingOfEitherBoundSetsTheRedoneStep) {
   EXPECT_NEAR(cpdbl1.step_ratio, 0.6 + double{0.0001f}, 1e-7);
 }
 
+// Each first component crosses a bound half-way through the step. One that leaves its bound is said to change a
+// little past the crossing, but the redone step is measured from the crossing itself: the step ratio is the
+// fraction of the crossing plus the margin, whichever way the state changes.
+TEST_F(BothBounds, TheRedoneStepIsMeasuredFromTheCrossingItself) {
+  const struct {
+    float x_pre;
+    float x_post;
+    std::string_view change;
+    std::string_view occurs;
+  } cases[] = {
+      {1, 4, "from 1 to 2", "Occurs after 0.500005"},      // leaves the lower bound: D - LB from -1 to 1
+      {12, 8, "from 3 to 2", "Occurs after 0.500005"},     // leaves the upper bound: D - UB from 2 to -2
+      {5, 15, "from 2 to 3", "Occurs after 0.50000000 "},  // passes the upper bound: D - UB from -5 to 5
+      {3, 2, "from 2 to 1", "Occurs after 0.50000000 "},   // falls below the lower bound: D - LB from 1 to -1
+  };
+  cplog5.redo_steps = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    status.clear();
+    take_terminal();
+    cplog2.redo_step = false;
+    cpdbl2.cpslen = 0.5;
+    x_pre = {c.x_pre, 5};
+    x_post = {c.x_post, 5};
+    multistep::StateCall call{.action = "end-step", .euler_step = 2};
+    multistep::zgcps1(complementarity(), call, status);
+    ASSERT_EQ(status.text(), "");
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(concat("State change ", c.change, " during this step.")));
+    EXPECT_THAT(shown, HasSubstr(c.occurs));
+    EXPECT_TRUE(cplog2.redo_step);
+    EXPECT_DOUBLE_EQ(cpdbl1.step_ratio, 0.5 + double{0.0001f});
+  }
+}
+
 // An action is known by as many first characters as its word has.
 TEST_F(BothBounds, AnActionIsKnownByTheCharactersOfItsWord) {
   struct Case {
