@@ -349,10 +349,11 @@ void s00459(BlockRun& run) {
       run.add(C00275(i, r), i);
     }
     for (int k = 1; k <= size_of(MOBILE); ++k) {
-      run.merge(C00276(k, r), component({position(k, MOBILE_in_ENDOWMENTS)}, {ENDOWMENTS}));
+      run.merge(C00276(k, r), [&] { return component({position(k, MOBILE_in_ENDOWMENTS)}, {ENDOWMENTS}); });
     }
     for (int k = 1; k <= size_of(ENDWS_COMM); ++k) {
-      run.merge(C00277(k, r), component({position(k, ENDWS_COMM_in_ENDOWMENTS)}, {ENDOWMENTS}));
+      run.merge(C00277(k, r), [&] { return component({position(k, ENDWS_COMM_in_ENDOWMENTS)}, {ENDOWMENTS});
+          });
     }
     if (!run.end_row(r)) return;
   }

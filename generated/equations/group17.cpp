@@ -23,8 +23,8 @@ void s00680(BlockRun& run) {
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
         const ActiveIndices at1 = {{"r", REGIONS, r}, {"i", GOODS, i}, {"XX01", GOODS, XX01}};
         const float quotient1 = run.divide(-(SHRIGM(i, r) * VGA(XX01, r)), GOVEXP(r), 1, at1);
-        run.merge(quotient1 * (1.0f - GMSHR(XX01, r)), component({position(XX01, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.merge(quotient1 * (1.0f - GMSHR(XX01, r)), [&] { return component({position(XX01,
+            GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;
     }
@@ -190,7 +190,8 @@ void s00698(BlockRun& run) {
       run.add_constant(1.0f, component({position(j, MOBILE_in_ENDOWMENTS, ENDOWMENTS_in_INPUTS,
           INPUTS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
       for (int m = 1; m <= size_of(PRODUCERS); ++m) {
-        run.merge(-SHREM(j, m, r), component({position(m, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.merge(-SHREM(j, m, r), [&] { return component({position(m, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+            REGIONS}); });
       }
       if (!run.end_row(component({j, r}, {MOBILE, REGIONS}))) return;
     }
@@ -272,7 +273,7 @@ void s00706(BlockRun& run) {
       for (int e = 1; e <= size_of(ENDOWMENTS); ++e) {
         run.add(C00282(j, e, r), e);
       }
-      run.merge(C00283(j, r), component({position(j, MOBILE_in_ENDOWMENTS)}, {ENDOWMENTS}));
+      run.merge(C00283(j, r), [&] { return component({position(j, MOBILE_in_ENDOWMENTS)}, {ENDOWMENTS}); });
       if (!run.end_row(component({j, r}, {MOBILE, REGIONS}))) return;
     }
   }
@@ -306,7 +307,8 @@ void s00709(BlockRun& run) {
       }
       for (int m = 1; m <= size_of(PRODUCERS); ++m) {
         run.merge(-((SIGMA_ENDW(m) - 1.0f) * SHREM(j, m, r)),
-            component({position(j, MOBILE_in_ENDOWMENTS), m, r}, {ENDOWMENTS, PRODUCERS, REGIONS}));
+            [&] { return component({position(j, MOBILE_in_ENDOWMENTS), m, r}, {ENDOWMENTS, PRODUCERS,
+            REGIONS}); });
       }
       if (!run.end_row(component({j, r}, {MOBILE, REGIONS}))) return;
     }
@@ -427,7 +429,8 @@ void s00719(BlockRun& run) {
         for (int e = 1; e <= size_of(ENDOWMENTS); ++e) {
           run.add((SIGMA_ENDW(k) - SIGMA_INPUTS(k)) * SVA(e, k, r), e);
         }
-        run.merge(-(SIGMA_ENDW(k) - 1.0f), component({position(l, ENDWS_COMM_in_ENDOWMENTS)}, {ENDOWMENTS}));
+        run.merge(-(SIGMA_ENDW(k) - 1.0f), [&] { return component({position(l, ENDWS_COMM_in_ENDOWMENTS)},
+            {ENDOWMENTS}); });
         if (!run.end_row(component({l, k, r}, {ENDWS_COMM, PRODUCERS, REGIONS}))) return;
       }
     }
@@ -468,8 +471,8 @@ void s00722(BlockRun& run) {
           run.add((SIGMA_ENDW(k) - SIGMA_INPUTS(k)) * SVA(e, k, r),
               component({e, k, r}, {ENDOWMENTS, PRODUCERS, REGIONS}));
         }
-        run.merge(-(SIGMA_ENDW(k) - 1.0f), component({position(l, ENDWS_COMM_in_ENDOWMENTS), k, r},
-            {ENDOWMENTS, PRODUCERS, REGIONS}));
+        run.merge(-(SIGMA_ENDW(k) - 1.0f), [&] { return component({position(l, ENDWS_COMM_in_ENDOWMENTS), k,
+            r}, {ENDOWMENTS, PRODUCERS, REGIONS}); });
         if (!run.end_row(component({l, k, r}, {ENDWS_COMM, PRODUCERS, REGIONS}))) return;
       }
     }

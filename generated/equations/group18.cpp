@@ -51,8 +51,8 @@ void s00739(BlockRun& run) {
           r}, {SUPPLIES, REGIONS}); });
     }
     for (int k = 1; k <= size_of(MARGINS); ++k) {
-      run.merge(-VST(k, r), component({position(k, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.merge(-VST(k, r), [&] { return component({position(k, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }
@@ -124,13 +124,13 @@ void s00755(BlockRun& run) {
           PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
     }
     for (int i = 1; i <= size_of(GOODS); ++i) {
-      run.merge(C00328(i, r), component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r},
-          {SUPPLIES, REGIONS}));
+      run.merge(C00328(i, r), [&] { return component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES),
+          r}, {SUPPLIES, REGIONS}); });
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.merge(VIWS(i, s, r) * FOBSHR(i, s, r), component({position(i, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}));
+        run.merge(VIWS(i, s, r) * FOBSHR(i, s, r), [&] { return component({position(i, GOODS_in_PRODUCERS,
+            PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}); });
       }
     }
     if (!run.end_row(r)) return;
@@ -221,13 +221,13 @@ void s00773(BlockRun& run) {
           r}, {SUPPLIES, REGIONS}); });
     }
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.merge(-VST(m, r), component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
-          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.merge(-VST(m, r), [&] { return component({position(m, MARGINS_in_GOODS, GOODS_in_PRODUCERS,
+          PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.merge(VIWS(i, s, r) * FOBSHR(i, s, r), component({position(i, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}));
+        run.merge(VIWS(i, s, r) * FOBSHR(i, s, r), [&] { return component({position(i, GOODS_in_PRODUCERS,
+            PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}); });
       }
     }
     if (!run.end_row(r)) return;

@@ -39,8 +39,8 @@ void s00897(BlockRun& run) {
       for (int XX01 = 1; XX01 <= size_of(GOODS); ++XX01) {
         const ActiveIndices at1 = {{"i", GOODS, i}, {"XX01", GOODS, XX01}, {"s", REGIONS, s}};
         const float quotient1 = run.divide(-(VGA(i, s) * VGA(XX01, s)), GOVEXP(s), 1, at1);
-        run.merge(quotient1 * (1.0f - GMSHR(XX01, s)), component({position(XX01, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}));
+        run.merge(quotient1 * (1.0f - GMSHR(XX01, s)), [&] { return component({position(XX01,
+            GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}); });
       }
     }
     if (!run.end_row(i)) return;

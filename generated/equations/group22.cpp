@@ -118,13 +118,13 @@ void s00969(BlockRun& run) {
           r}, {SUPPLIES, REGIONS}); });
     }
     for (int m = 1; m <= size_of(MARGINS); ++m) {
-      run.merge(-(0.01f * EVSCALFACT(r) * VST(m, r)), component({position(m, MARGINS_in_GOODS,
-          GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.merge(-(0.01f * EVSCALFACT(r) * VST(m, r)), [&] { return component({position(m, MARGINS_in_GOODS,
+          GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
     }
     for (int s = 1; s <= size_of(REGIONS); ++s) {
       for (int i = 1; i <= size_of(GOODS); ++i) {
-        run.merge(0.01f * EVSCALFACT(r) * VXWD(i, s, r), component({position(i, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}));
+        run.merge(0.01f * EVSCALFACT(r) * VXWD(i, s, r), [&] { return component({position(i,
+            GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), s}, {SUPPLIES, REGIONS}); });
       }
     }
     if (!run.end_row(r)) return;
@@ -166,7 +166,8 @@ void s00973(BlockRun& run) {
           component({position(g, ENDOWMENTS_in_INPUTS, INPUTS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
     }
     for (int j = 1; j <= size_of(PRODUCERS); ++j) {
-      run.merge(C00286(j, r), component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+      run.merge(C00286(j, r), [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES,
+          REGIONS}); });
     }
     if (!run.end_row(r)) return;
   }

@@ -89,7 +89,7 @@ void s01018(BlockRun& run) {
           component({position(i, ENDOWMENTS_in_INPUTS, INPUTS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
         run.merge(-(0.01f * EVSCALFACT(r) * ETAX(i, j, r)),
-            component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+            [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({i, r}, {ENDOWMENTS, REGIONS}))) return;
     }
@@ -237,8 +237,8 @@ void s01032(BlockRun& run) {
         const ActiveIndices at1 = {{"r", REGIONS, r}, {"i", GOODS, i}, {"XX01", GOODS, XX01}};
         const float quotient1 = run.divide(-(0.01f * EVSCALFACT(r) * IGTAX(i, r) * VGA(XX01, r)), GOVEXP(r),
             1, at1);
-        run.merge(quotient1 * (1.0f - GMSHR(XX01, r)), component({position(XX01, GOODS_in_PRODUCERS,
-            PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+        run.merge(quotient1 * (1.0f - GMSHR(XX01, r)), [&] { return component({position(XX01,
+            GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;
     }
@@ -296,7 +296,7 @@ void s01036(BlockRun& run) {
           component({position(i, GOODS_in_PRODUCERS, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
       for (int j = 1; j <= size_of(PRODUCERS); ++j) {
         run.merge(-(0.01f * EVSCALFACT(r) * IFTAX(i, j, r)),
-            component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}));
+            [&] { return component({position(j, PRODUCERS_in_SUPPLIES), r}, {SUPPLIES, REGIONS}); });
       }
       if (!run.end_row(component({i, r}, {GOODS, REGIONS}))) return;
     }

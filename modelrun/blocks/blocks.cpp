@@ -115,8 +115,7 @@ void BlockRun::append(float value, int column) {
   }
 }
 
-void BlockRun::merge(float value, int column) {
-  if (value == 0.0f && !dqinc1::kzc) return;
+void BlockRun::merge_kept(float value, int column) {
   // The test of a dropped column comes only with an append: a column that has an entry in this row has passed
   // that test already, and the right-hand-side switch and the column marks do not change within a row, so the
   // term added to its entry would pass it too.

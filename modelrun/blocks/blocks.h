@@ -58,7 +58,17 @@ class BlockRun {
   // value added to it, so that the row reaches the store with one entry per column. The zero test is the term's,
   // not the sum's. The first term's entries, all in different columns, come through add or add_constant, which
   // record their places for the later terms.
-  void merge(float value, int column);
+  void merge(float value, int column) {
+    if (value == 0.0f && !dqinc1::kzc) return;
+    merge_kept(value, column);
+  }
+  // The same, where finding the column takes subset maps that the value does not read: as with add, the column
+  // is found only for an entry that is kept.
+  template <std::invocable Column>
+  void merge(float value, Column column) {
+    if (value == 0.0f && !dqinc1::kzc) return;
+    merge_kept(value, column());
+  }
   bool end_row(int row);
 
   // Division number `division` of the equation's expression. A zero denominator gives the quotient 1 and is
@@ -93,6 +103,7 @@ class BlockRun {
  private:
   bool prepare_rows(const Routine& routine);  // the echo and the row buffers, after the context
   void append(float value, int column);
+  void merge_kept(float value, int column);  // an entry that passed the zero test
   float divide_by_zero(float numerator, float denominator, int division, ActiveIndices indices);
   bool dropped(int column) const;
   bool failed() const;

@@ -233,6 +233,20 @@ TEST_F(TradeAndWelfare, TheSupplyPriceAddsTheMarginSalesIntoTheGoodsEntries) {
   EXPECT_FALSE(std::signbit(std::get<0>(row[0])));  // 2.5 + -2.5
 }
 
+// The column of a later term of a merging block is found only for an entry that is kept, as that of a first term:
+// the margins' sales to transport and the goods' shares reach pm through subset maps that their values do not read.
+// The map of the margins is made to begin past the end of the subset maps, so that looking it up would stop the run;
+// with every VST zero it is never looked up, and the goods' entries stand alone.
+TEST_F(TradeAndWelfare, TheColumnOfAMergedTermIsLookedUpOnlyForAKeptEntry) {
+  for (int r = 1; r <= 2; ++r) VST(1, r) = 0.0f;
+  dqinc5::ssmpst(MARGINS_in_GOODS) = static_cast<int>(dqinc6::ssmp.size()) + 1;
+  for (const std::string_view name : {"S00739", "S00755", "S00773"}) run_block(name);
+  ASSERT_FALSE(status.failed()) << status.text();
+  EXPECT_EQ(block(97, 5).size(), 6u);  // C00326(j,r) at pm(j + 3, r)
+  EXPECT_EQ(row_of(100, 5, 1).size(), 6u);  // the goods' shares are 0: the trade of both regions alone
+  EXPECT_EQ(row_of(101, 5, 2).size(), 6u);
+}
+
 // Rows over an empty set are not there; sums over one add nothing to the rows that are.
 TEST_F(TradeAndWelfare, EmptySetsLeaveNoRowsOrEmptyRows) {
   dqinc5::ssz(MARGINS) = 0;

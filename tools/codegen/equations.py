@@ -160,7 +160,7 @@ def _write_block(out: SourceText, equation: Equation, block: Submatrix, division
                 # a merge test, and only the later terms are merged into it.
                 merged = merging and term is not block.terms[0]
                 add = "merge" if merged else "add_constant" if _is_constant(term.value) else "add"
-                if add == "add" and _looks_up_more(term):
+                if add in ("add", "merge") and _looks_up_more(term):
                     column = f"[&] {{ return {column}; }}"
                 out.line(f"run.{add}({value}, {column});")
         out.line(f"if (!run.end_row({_row_number(equation)})) return;")
