@@ -1192,6 +1192,9 @@ TEST_F(Formulas, AFormulaWithoutMemoryForItsTextsFailsWithItsTrace) {
     SCOPED_TRACE(size);
     status.clear();
     take_terminal();
+    // The copy asks for memory only where the context's text holds none yet: an earlier test of the same
+    // process may have left it room, which a reset to an empty text keeps.
+    std::string().swap(aritherror::currentaction);
     const Step steps[] = {formula(899)};
     const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
       run_group({"M00006", steps}, context, status);
