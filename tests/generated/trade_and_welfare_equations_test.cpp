@@ -3231,5 +3231,52 @@ TEST_F(TradeAndWelfare, TheDecompositionDropsTheColumnsOfTheShockedPriceOfSaving
   EXPECT_TRUE(block(150, 1).empty());
 }
 
+// The reports of INCOME_EQUIV's guards, a zero utility elasticity after the rows of pop and a utility that is not
+// positive at once in dpgov's row, are written as strings: whichever allocation of group 22 is refused on the
+// way, it is a failure traced through the failing block, if it was running, and the driver, never an exception
+// that leaves the driver.
+TEST_F(TradeAndWelfare, ALackOfMemoryInTheReportOfAnIncomeEquivalentGuardIsTracedThroughItsDriver) {
+  const auto is_21 = [](const equation::Group& group) { return group.driver == "M00021"; };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    std::string_view failure;
+  } cases[] = {
+      {"division", [] { UTILELASEV(1) = 0.0f; }, "E-Division by zero"},
+      {"logarithm", [] { UTILGOVEV(1) = 0.0f; }, "E-loge of zero or of a negative number"},
+  };
+  dqinc1::echo1 = true;
+  const float elasticity = UTILELASEV(1), utility = UTILGOVEV(1);
+  for (const auto& c : cases) {
+    c.change();
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(concat(c.name, " refused size ", std::to_string(size)));
+      status.clear();
+      restart_equations();
+      run_groups([](const equation::Group&) { return false; }, is_21);
+      ASSERT_FALSE(status.failed()) << status.text();
+      take_trace();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { m00022(context, shock_file, status); });
+      EXPECT_FALSE(refusal.thrown);
+      ASSERT_TRUE(status.failed());
+      const std::vector<std::string> trace = take_trace();
+      ASSERT_FALSE(trace.empty());
+      EXPECT_EQ(trace.back(), "M00022");
+      // Each routine is traced at most once.
+      EXPECT_EQ(std::set<std::string>(trace.begin(), trace.end()).size(), trace.size());
+      if (!refusal.used) {
+        EXPECT_EQ(status.text(), c.failure);
+      } else {
+        ++refused;
+      }
+    }
+    EXPECT_GT(refused, 0);
+    UTILELASEV(1) = elasticity;
+    UTILGOVEV(1) = utility;
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
