@@ -2304,6 +2304,39 @@ TEST_F(WorldTrade, AZeroGovernmentExpenditureEndsTheGroupAfterTheRowsOfWorldUse)
   EXPECT_TRUE(block(113, 152).empty());
 }
 
+// The report of the division by zero and the echo of each block are made on the heap after the rows: whichever of
+// those allocations is refused, group 19 fails as a lack of memory traced through its driver, never past it.
+TEST_F(WorldTrade, ALackOfMemoryAroundAZeroGovernmentExpenditureIsTracedThroughGroup19) {
+  GOVEXP(1) = 0.0f;
+  dqinc5::stnm(REGIONS) = "REGIONS";
+  dqinc5::stnm(GOODS) = "GOODS";
+  dqinc1::echo1 = true;
+  const auto is_18 = [](const equation::Group& group) { return group.driver == "M00018"; };
+  restart_equations();
+  run_groups([](const equation::Group&) { return false; }, is_18);
+  m00019(context, shock_file, status);
+  ASSERT_EQ(status.text(), "E-Division by zero");  // with all the memory it asks for
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    restart_equations();
+    run_groups([](const equation::Group&) { return false; }, is_18);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_trace();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { m00019(context, shock_file, status); });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(concat("refused size ", std::to_string(size)));
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    const std::vector<std::string> trace = take_trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "M00019");
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // Group 25 alone, after the groups before it have stepped over their records.
 class PriceLinks : public TradeAndWelfare {
  protected:
