@@ -958,6 +958,9 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
                          .records = parser.records,
                          .first = 1,
                          .last = static_cast<int>(parser.records.size()),
+                         // The instruction's record holds 'y' or a blank, not the 'n' of the statement table: its
+                         // layout gives the flag so, and the argument ranges therefore search the post-simulation
+                         // subset relations too for an extra statement, as that layout has them do.
                          .postsim = igpostsim(ig) == 'y' ? 'y' : ' ',
                          .logical_files = numfl};
   (writing ? stored.write_label : stored.display_label) = parse.information;

@@ -87,6 +87,38 @@ TEST(ExtraWrites, SoundOnesAreCheckedAndEntered) {
   }
 }
 
+// The instruction of a WRITE or DISPLAY statement carries the statement's post-simulation flag in the sixth byte
+// from the end of its description record: 'y' from the PostSim qualifier or from the post-simulation part of
+// the Command file, else a blank (not the 'n' of the statement table), which the record's layout gives.
+TEST(ExtraWrites, TheInstructionCarriesTheStatementsPostSimulationFlag) {
+  const struct {
+    std::string text;
+    char flag;
+  } cases[] = {
+      {"xdisplay VFA ;", ' '},
+      {"xwrite VFA to file out1 header \"ABCD\" ;", ' '},
+      {"xdisplay (POSTSIM) VFA ;", 'y'},
+      {"xwrite (postsim) VFA to terminal ;", 'y'},
+      {"xpostsim (begin) ;\nxdisplay VFA ;", 'y'},
+      {"xpostsim (begin) ;\nxpostsim (end) ;\nxwrite VFA to terminal ;", ' '},
+  };
+  for (const auto& [text, flag] : cases) {
+    WriteRun run(text);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    for (int set = 1; set <= 2; ++set) {  // the instructions of the two sets come first
+      InputRecord set_key(zgun1.exsun);
+      InputRecord set_record(zgun1.exsun);
+    }
+    InputRecord key(zgun1.exsun);
+    ASSERT_EQ(key.text(6), "    3t") << text;
+    InputRecord kind(zgun1.exsun);
+    InputRecord description(zgun1.exsun);
+    ASSERT_GT(description.remaining(), 6) << text;
+    description.skip(description.remaining() - 6);
+    EXPECT_EQ(description.character(), flag) << text;
+  }
+}
+
 TEST(ExtraWrites, FaultyOnesAreReported) {
   const struct {
     std::string text;
