@@ -167,6 +167,10 @@ void write_read_write_instruction(const InstructionDescription& s, int unit, Sta
     if (!write(long_name, unit, routine)) return;
   }
   if (s.form != 'c' && s.form != 'S') return;
+  // The coefficient flag of the argument record. For a READ of a coefficient not held in memory it would be
+  // the one that the model compiler's routine of that name sets from the coefficient and statement numbers;
+  // this program has only its stub, which looks at nothing but the status and always fails, so it is handed
+  // the status alone and the flag is never read back: the record is then not written.
   bool held_out = false;
   if (read && coefficient && entry(dqinc1::csow, s.array)) {
     zbcdfa(status);

@@ -288,6 +288,29 @@ TEST(ExtraArguments, ChecksComeInTheirOrder) {
   EXPECT_THAT(listed.terminal(), Not(HasSubstr("more than 7 arguments")));
 }
 
+// A GAMS file needs the elements of the argument sets of a coefficient written to it: a set declared by its size
+// alone is named; a set whose elements are read in the run, or a set with its elements listed, is not.
+TEST(ExtraArguments, AGamsWriteNamesAnArgumentSetWithoutElements) {
+  ArgumentRun sized("xwrite VL to file g ;");
+  EXPECT_EQ(sized.status.text(), kStopped);
+  const std::string said = sized.terminal();
+  const std::string first = " Elements have not been specified for the set 'LATER' over";
+  const std::size_t at = said.find(first);
+  ASSERT_NE(at, std::string::npos) << said;
+  EXPECT_NE(said.find("  which one of the arguments of the coefficient 'VL' range.", at + first.size()),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find(first, at + 1), std::string::npos) << said;
+  for (const std::string_view text : {"xwrite VR to file g ;", "xwrite V2 to file g ;"}) {
+    ArgumentRun known(text);
+    EXPECT_EQ(known.status.text(), "") << text << known.terminal();
+    EXPECT_THAT(known.terminal(), Not(HasSubstr("Elements have not been specified"))) << text;
+  }
+  // A Header Array file takes the elements in the run.
+  ArgumentRun header_array("xwrite VL to file out1 header \"VL\" ;");
+  EXPECT_EQ(header_array.status.text(), "") << header_array.terminal();
+}
+
 TEST(ExtraArguments, AnElementOfASetReadInTheRunGetsASubsetOfItsOwn) {
   ArgumentRun run("xdisplay VR(\"later\",\"a\") ;");
   ASSERT_EQ(run.status.text(), "") << run.terminal();
