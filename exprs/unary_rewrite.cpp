@@ -1,6 +1,5 @@
 #include "exprs/internal/stack_values.h"
 #include "exprs/rewriters.h"
-#include "frame/allocation.h"
 
 namespace yarv {
 namespace {
