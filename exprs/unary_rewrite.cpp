@@ -20,10 +20,8 @@ void dump_and_fail(std::string_view reason, const Routine& routine) {
   routine.internal_error(reason);
 }
 
-}  // namespace
-
-void zbrwou(const OperatorCode& op, Status& status) {
-  const Routine routine("ZBRWOU", status);
+void apply_unary(const OperatorCode& op, const Routine& routine) {
+  Status& status = routine.status();
   using stack_values::one_of;
   if (!one_of(op, {"RP", "RN", "VP", "VN", "NOT"})) {
     return dump_and_fail(concat("E-UNEXPECTED OPERATION [2]:", op.view()), routine);
@@ -89,6 +87,15 @@ void zbrwou(const OperatorCode& op, Status& status) {
   }
   zbstack::tpoesk -= operator_words;
   zbstack::tpopsk -= 1;
+}
+
+}  // namespace
+
+void zbrwou(const OperatorCode& op, Status& status) {
+  const Routine routine("ZBRWOU", status);
+  // A refusal's text is joined as it is reported: without the memory for it, the failure is the rewriter's
+  // own lack of memory, traced under its name.
+  with_work_arrays(routine, [&] { apply_unary(op, routine); });
 }
 
 }  // namespace yarv

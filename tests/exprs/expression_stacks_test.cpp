@@ -477,6 +477,42 @@ TEST_F(Rewriters, UnaryOperatorsThatDoNotFitAreRefusedAfterTheTopValue) {
   }
 }
 
+// A unary operator refused with a text that finds no memory is the rewriter's own allocation failure, traced
+// under its name, whichever allocation is refused.
+TEST_F(Rewriters, AUnaryOperatorRefusedWithoutMemoryForItsTextIsTracedAsTheRewriters) {
+  const struct {
+    char type, ec;
+    std::string_view op;
+    std::string_view reason;
+  } cases[] = {
+      {'v', 't', "RN", "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:v"},
+      {'r', 't', "VN", "E-UNEXPECTED VALUE TYPE FOR VECTOR OPERATION:r"},
+      {'r', 't', "NOT", "E-UNEXPECTED VALUE TYPE FOR LOGICAL OPERATION:r"},
+      {'r', 't', "R+", "E-UNEXPECTED OPERATION [2]:R+"},
+  };
+  for (const auto& each : cases) {
+    bool refused_once = false;
+    for (std::size_t refused = 1; refused <= 256; ++refused) {
+      SCOPED_TRACE(concat(each.reason, " refused ", std::to_string(refused)));
+      reset_all_state();
+      allocate();
+      value(each.type, each.ec, "C1");
+      operator_(each.op);
+      take_terminal();
+      Status result;
+      const allocations::Refusal refusal = allocations::refuse_allocation(refused, [&] { zbrwou(each.op, result); });
+      refused_once = refused_once || refusal.used;
+      ASSERT_FALSE(refusal.thrown);
+      EXPECT_TRUE(result.failed());
+      if (!refusal.used) {
+        EXPECT_EQ(result.text(), each.reason);
+      }
+      EXPECT_THAT(take_terminal(), testing::HasSubstr("(ERROR RETURN FROM ROUTINE: ZBRWOU)"));
+    }
+    EXPECT_TRUE(refused_once) << each.reason;
+  }
+}
+
 // A top value that counts more records than lie on the stack shows those that do, then the refusal.
 TEST_F(Rewriters, AUnaryRefusalShowsOnlyTheRecordsThatLieOnTheStack) {
   value('0', 't', "C1");
