@@ -126,10 +126,10 @@ bool reopen(int unit, std::string_view name, std::string_view status_word, std::
   const bool opened =
       !routine.status().failed() && opflpn(unit, name, status_word, "unformatted", routine.status());
   if (routine.failed() || opened) return opened;
-  // This run wrote the file and had it open a moment ago: that it cannot be opened again means that it, or its
-  // folder, was removed or changed from outside. That is no fault of the program, so it is the user's error
-  // that names the file, not an internal error. The file is no longer on its unit: the end of the run must
-  // neither finish nor close it.
+  // This run wrote the file and had it open a moment ago: that it cannot be opened again means that it, or
+  // its folder, was removed or changed from outside. That is no fault of the program, so it is the user's
+  // error that names the file, not an internal error. The file is no longer on its unit: the end of the run
+  // must neither finish nor close it.
   if (unit == zgslc1.unit) zgslc1.open = false;
   refuse_lost_run_file(routine, name, false, reason);
   return false;

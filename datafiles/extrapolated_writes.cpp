@@ -6,11 +6,11 @@
 #include "datafiles/internal/logical_files.h"
 #include "exprs/exprs.h"
 #include "files/files.h"
-#include "frame/frame.h"
 #include "frame/common/zgdebg.h"
 #include "frame/common/zgpf1.h"
 #include "frame/common/zgrcw1.h"
 #include "frame/common/zgrcw2.h"
+#include "frame/frame.h"
 #include "modeldesc/modeldesc.h"
 #include "statements/statements.h"
 #include "textio/textio.h"
@@ -384,9 +384,9 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
                          .part_elements = std::span<const int>(write.single).first(part)};
     std::array<int, kMaxArguments> extents{};
     std::copy(dims.begin(), dims.end(), extents.begin());
-    // The test clears the range flag of the run on a failure. Whether the subinterval must be done again is its
-    // own verdict on these values: only a verdict to redo it, under automatic accuracy, clears the run's flag,
-    // so that a later coefficient whose values pass does not set it back.
+    // The test clears the range flag of the run on a failure. Whether the subinterval must be done again is
+    // its own verdict on these values: only a verdict to redo it, under automatic accuracy, clears the run's
+    // flag, so that a later coefficient whose values pass does not set it back.
     RangeFlags verdict{.in_range = walk.context.range.in_range, .contsi = true};
     zgcuv(test, extents, result, walk.context.subinterval, verdict, status);
     walk.context.range.in_range = verdict.in_range;
@@ -395,9 +395,10 @@ void write_reals(Walk& walk, const WriteRecord& write, const Destination& to, in
   }
   const bool echo = dqinc1::echo1 || walk.ksint == 1 || walk.last_subinterval();
   qvseha(echo ? "on" : "off", status);
-  // The writer's last switch is its echo, given as just set. The word of zgpf1 that the update would hand it is
-  // the most reals in one record (machine::mmrlr), which the writer applies itself, so it is not passed; a word
-  // that is never 0 as the echo would echo no more, since the writer echoes only while the echo above is on.
+  // The writer's last switch is its echo, given as just set. The word of zgpf1 that the update would hand it
+  // is the most reals in one record (machine::mmrlr), which the writer applies itself, so it is not passed; a
+  // word that is never 0 as the echo would echo no more, since the writer echoes only while the echo above is
+  // on.
   if (to.form == 'h' || to.psout) {
     const ArrayLabels labels = labels_of(write);
     const std::string name = read_long_name(write, long_name);

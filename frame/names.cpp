@@ -38,9 +38,9 @@ std::string broken_rule(std::string_view name, std::size_t longest, bool check_r
 bool qvchname(std::string_view kind, std::string_view name, bool check_rest, std::string& message,
               Status& status) {
   const Routine routine("QVCHNAME", status);
-  // The sentence of a broken rule, the reason of an unknown kind and the internal-error notice are made on the
-  // heap: a lack of memory for any of them is this routine's allocation failure, with its trace line, and the
-  // name is then not accepted.
+  // The sentence of a broken rule, the reason of an unknown kind and the internal-error notice are made on
+  // the heap: a lack of memory for any of them is this routine's allocation failure, with its trace line, and
+  // the name is then not accepted.
   bool valid = false;
   with_work_arrays(routine, [&] {
     if (zbsll(kind) > longest_kind) return routine.internal_error("E-MaxLenTypeString is too small");

@@ -185,9 +185,9 @@ void scale_lhs(const Routine& routine, std::span<const bool> debg, int n, int nz
                const ArithmeticCheck& check, Status& status) {
   if (check) check("before scaling equations in ZGSIM2", status);
   if (routine.failed()) return;
-  // An order below 1 or a negative count is left to the scaling routine, which judges it by its flag, reported
-  // below like any other: MC29A fails on either, MC19AX on the order only (a count below 1 gives it unit
-  // factors). Only arrays shorter than the counts they are passed with are a fault of the caller.
+  // An order below 1 or a negative count is left to the scaling routine, which judges it by its flag,
+  // reported below like any other: MC29A fails on either, MC19AX on the order only (a count below 1 gives it
+  // unit factors). Only arrays shorter than the counts they are passed with are a fault of the caller.
   if (rscal.size() < static_cast<std::size_t>(std::max(n, 0)) ||
       cscal.size() < static_cast<std::size_t>(std::max(n, 0)) || !long_enough(a, irn, icn, nz)) {
     return routine.internal_error("E-Unexpected sizes in ZGSIM2");

@@ -48,8 +48,9 @@ void write_summary(std::string_view header, char type, const Array<FixedText<132
 
 void qvwiacs(std::string_view action, Status& status) {
   const Routine routine("QVWIACS", status);
-  // The lines of each header are gathered in work memory of this routine, and the texts of its internal errors
-  // and their notice are made on the heap: a lack of memory for any of them is its own allocation failure.
+  // The lines of each header are gathered in work memory of this routine, and the texts of its internal
+  // errors and their notice are made on the heap: a lack of memory for any of them is its own allocation
+  // failure.
   with_work_arrays(routine, [&] {
     const std::string echo(qveha());
     qvseha("off", status);

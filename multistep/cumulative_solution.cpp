@@ -22,13 +22,13 @@ constexpr std::size_t kLongName = 70;
 // The work arrays, taken before anything is read, each named in the report of a lack of memory for it. The
 // columns of a group are filled in place, slot after slot, and written when the group is complete.
 struct WorkArrays {
-  std::vector<int> sbcomp;                // a subtotal's shocked components per condensed variable (NUMCVC)
-  std::vector<float> sol_val;             // SolValArray: the retained results of the group's slots (TCNDR x G)
-  std::vector<int> comp;                  // CompArray: their shocked components per variable (NUMBVC x G)
-  std::vector<int> list;                  // ListArray: their lists one after the other (room for G x MMLIST)
+  std::vector<int> sbcomp;     // a subtotal's shocked components per condensed variable (NUMCVC)
+  std::vector<float> sol_val;  // SolValArray: the retained results of the group's slots (TCNDR x G)
+  std::vector<int> comp;       // CompArray: their shocked components per variable (NUMBVC x G)
+  std::vector<int> list;       // ListArray: their lists one after the other (room for G x MMLIST)
   std::vector<std::string> descriptions;  // SubtotalDescArray: the description of every slot (S)
   std::vector<int> list_lengths;          // NumberInListArray: the list length of every slot (S)
-  std::vector<float> this_subtotal;       // ThisSubtotalSol: one slot's values over the results vector (MBNCOL)
+  std::vector<float> this_subtotal;  // ThisSubtotalSol: one slot's values over the results vector (MBNCOL)
 };
 
 // Takes room for `room` values; without it, names the array before the allocation error is reported.
@@ -46,15 +46,16 @@ bool take_array(const Routine& routine, std::string_view name, std::vector<T>& a
   return false;
 }
 
-// The arrays for S slots packed G to a group. The retained list of the CND Work file and the flags built from it
-// are taken afterwards by the reader of the retained components that the other writers of retained results
+// The arrays for S slots packed G to a group. The retained list of the CND Work file and the flags built from
+// it are taken afterwards by the reader of the retained components that the other writers of retained results
 // share: a lack of memory there is this routine's allocation failure too, reported without an array's name.
 bool take_work_arrays(int slots, int per_group, int nret, WorkArrays& work, const Routine& routine) {
   const std::int64_t group = per_group;
   if (!take_array(routine, "sbcomp", work.sbcomp, dqinc1::numcvc)) return false;
   if (!take_array(routine, "SolValArray", work.sol_val, std::int64_t{nret} * group)) return false;
   if (!take_array(routine, "CompArray", work.comp, std::int64_t{dqinc1::numbvc} * group)) return false;
-  if (!take_array(routine, "ListArray", work.list, std::int64_t{std::max(dqinc5::mmlist, 1)} * group)) return false;
+  if (!take_array(routine, "ListArray", work.list, std::int64_t{std::max(dqinc5::mmlist, 1)} * group))
+    return false;
   if (!take_array(routine, "SubtotalDescArray", work.descriptions, slots)) return false;
   try {
     work.descriptions.assign(static_cast<std::size_t>(slots), std::string(kDescriptionLength, ' '));
@@ -135,8 +136,8 @@ class SubtotalSource {
     if (routine_.failed()) return;
     tsteqi(counted, dqinc1::numcvc, "E 2 460", status);
     if (routine_.failed()) return;
-    // The list is read into room for the longest list of a subtotal, after the lists of the group's slots before
-    // it; the count it holds must be the one announced.
+    // The list is read into room for the longest list of a subtotal, after the lists of the group's slots
+    // before it; the count it holds must be the one announced.
     std::vector<int>& list = work_.list;
     const std::size_t at = list.size();
     list.resize(at + static_cast<std::size_t>(std::max(dqinc5::mmlist, 1)), 0);
@@ -145,8 +146,8 @@ class SubtotalSource {
     tsteqi(listed, entries, "E 2 470", status);
     if (routine_.failed()) return;
     list.resize(at + static_cast<std::size_t>(listed));
-    spread_counts(std::span<const int>(work_.sbcomp).first(static_cast<std::size_t>(dqinc1::numcvc)), work_.comp,
-                  routine_);
+    spread_counts(std::span<const int>(work_.sbcomp).first(static_cast<std::size_t>(dqinc1::numcvc)),
+                  work_.comp, routine_);
   }
 
   // The next entry of ENSUN, which must be subtotal `number`, read into ThisSubtotalSol.
@@ -192,8 +193,8 @@ class GroupWriter {
     if (slots_ == 0) write_counts();
     if (routine_.failed()) return;
     static constexpr std::array<float, 1> none{0.0f};
-    putrm(zgun1.slnun, "CUMS", retained.empty() ? std::span<const float>(none) : retained, {nret_, 1}, {nret_, 1},
-          "Cumulative solution (cum-retained endogenous components only)", status);
+    putrm(zgun1.slnun, "CUMS", retained.empty() ? std::span<const float>(none) : retained, {nret_, 1},
+          {nret_, 1}, "Cumulative solution (cum-retained endogenous components only)", status);
     if (routine_.failed()) return;
     routine_.say(R"(\n (Final cumulative solution written to Solution file.))");
   }
@@ -201,12 +202,13 @@ class GroupWriter {
   void write_descriptions() {
     Status& status = routine_.status();
     if (slots_ >= 1) {
-      put_strings(zgun1.slnun, "STDS", work_.descriptions, kDescriptionLength, "Subtotal Descriptions", status);
+      put_strings(zgun1.slnun, "STDS", work_.descriptions, kDescriptionLength, "Subtotal Descriptions",
+                  status);
       if (routine_.failed()) return;
     }
     if (slots_ >= 2) {
-      putiv(zgun1.slnun, "STNL", work_.list_lengths, 1, {slots_, 1}, "Number in LIST arrays for all subtotals",
-            status);
+      putiv(zgun1.slnun, "STNL", work_.list_lengths, 1, {slots_, 1},
+            "Number in LIST arrays for all subtotals", status);
     }
     routine_.trace();
   }
@@ -247,8 +249,8 @@ class GroupWriter {
     if (routine_.failed()) return;
     putrm(zgun1.slnun, group_header(groups_, 'S'),
           work_.sol_val.empty() ? std::span<const float>(no_reals) : std::span<const float>(work_.sol_val),
-          {nret_, columns}, {nret_, columns}, long_name(concat("Results ", text, " (cum-retained endog comps only)")),
-          status);
+          {nret_, columns}, {nret_, columns},
+          long_name(concat("Results ", text, " (cum-retained endog comps only)")), status);
     work_.comp.clear();
     work_.list.clear();
     work_.sol_val.clear();
@@ -319,7 +321,8 @@ class PlainWriter {
 // group's results, the components shocked in the whole simulation in the group's COMP and LIST arrays.
 std::string calculation_slot(int k, const std::vector<int>& flags, int nret, WorkArrays& work,
                              const Routine& routine) {
-  const std::span<float> values = std::span<float>(work.this_subtotal).first(static_cast<std::size_t>(dqinc5::tbcol));
+  const std::span<float> values =
+      std::span<float>(work.this_subtotal).first(static_cast<std::size_t>(dqinc5::tbcol));
   if (zgmemwf::usemstsolwk) {
     // The results of the calculations are kept on their work file: the calculation's total is read back from
     // there, whether or not MSTSOL stands in memory at the time.
@@ -340,7 +343,8 @@ std::string calculation_slot(int k, const std::vector<int>& flags, int nret, Wor
   if (routine.failed()) return {};
   // The shock list may be longer than the longest list of a subtotal, for which the LIST array has room: it
   // then grows.
-  if (dqinc5::tshlst > 0) work.list.insert(work.list.end(), dqinc5::shlst.begin(), dqinc5::shlst.begin() + dqinc5::tshlst);
+  if (dqinc5::tshlst > 0)
+    work.list.insert(work.list.end(), dqinc5::shlst.begin(), dqinc5::shlst.begin() + dqinc5::tshlst);
   return concat("Results from the ", qvaitc(dqinc5::mstsl(k)), "-step solution");
 }
 
@@ -386,8 +390,8 @@ void write_cumulative_results(char ssl, const Routine& routine) {
       if (routine.failed()) return;
       source.read_definition(s, description);
       if (routine.failed()) return;
-      pack(std::span<const float>(work.this_subtotal).first(static_cast<std::size_t>(dqinc5::tbcol)), flags, nret,
-           work.sol_val, routine);
+      pack(std::span<const float>(work.this_subtotal).first(static_cast<std::size_t>(dqinc5::tbcol)), flags,
+           nret, work.sol_val, routine);
     } else {
       description = calculation_slot(ssl == 'a' ? s - nsubto : nmstsl, flags, nret, work, routine);
     }

@@ -268,8 +268,8 @@ void read_shocks_again(const Routine& routine) {
 
 void zgbvc1(Status& status) {
   const Routine routine("ZGBVC1", status);
-  // The reports of too little room are made on the heap: a lack of memory for them is this routine's allocation
-  // failure.
+  // The reports of too little room are made on the heap: a lack of memory for them is this routine's
+  // allocation failure.
   with_work_arrays(routine, [&] {
     int b = 0;
     int entries = 0;
@@ -277,14 +277,14 @@ void zgbvc1(Status& status) {
       const char stat = dqinc1::vcstat(vcno);
       if (stat != 'c' && stat != 'b') continue;
       ++b;
-      // The room of the tables of the condensed and backsolved variables is tested before they are written, so
-      // that a lack of it is told by the name of its capacity.
+      // The room of the tables of the condensed and backsolved variables is tested before they are written,
+      // so that a lack of it is told by the name of its capacity.
       if (b > dqinc1::mmnbvc) return routine.internal_error("E-MMNBVC error");
       const int arguments = dqinc1::vcnind(vcno);
       dqinc1::bvcnin(b) = arguments;
-      // The room of the argument sets is the count that the Auxiliary files give for them: too little of it means
-      // that those files' count and their variable tables disagree, the files' damage and not the program's
-      // fault.
+      // The room of the argument sets is the count that the Auxiliary files give for them: too little of it
+      // means that those files' count and their variable tables disagree, the files' damage and not the
+      // program's fault.
       if (entries + arguments > dqinc1::dbvcsn) return refuse_damaged_files(routine, "E-DBVCSN error");
       for (int k = 0; k < arguments; ++k) dqinc1::bvcstn(++entries) = dqinc1::vcstn(dqinc1::vcstnp(vcno) + k);
     }

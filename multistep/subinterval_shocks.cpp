@@ -17,8 +17,8 @@ void zgcpsi(const SubintervalFractions& fractions, Status& status) {
   // holds (MMSHK 0 with a shock on the file, or SHOCK not allocated) is a fault of the program's sizing,
   // refused here rather than written past the array.
   if (std::ssize(shocks) > dqinc5::shock.size()) {
-    // The notice of the internal error is made on the heap: a lack of memory for it is this routine's allocation
-    // failure.
+    // The notice of the internal error is made on the heap: a lack of memory for it is this routine's
+    // allocation failure.
     const Routine routine("ZGCPSI", status);
     return with_work_arrays(routine, [&] { routine.internal_error("E-MMSHK too small"); });
   }

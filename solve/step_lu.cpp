@@ -767,11 +767,10 @@ void zgsim5a(std::string_view header, int n, int ne, bool keep_only, Status& sta
              std::string_view wrong_keep_mark) {
   const Routine routine("ZGSIM5A", status);
   // The names of the section's records, its reasons and the notes of debug switch 3 are made on the heap: a
-  // lack of memory for any of them is the reader's own allocation failure, with its trace line once, and not an
-  // exception past it to the routine that asked for the section.
-  with_work_arrays(routine, [&] {
-    read_pivot_section(routine, header, n, ne, keep_only, image_length, wrong_keep_mark);
-  });
+  // lack of memory for any of them is the reader's own allocation failure, with its trace line once, and not
+  // an exception past it to the routine that asked for the section.
+  with_work_arrays(
+      routine, [&] { read_pivot_section(routine, header, n, ne, keep_only, image_length, wrong_keep_mark); });
   routine.trace();
 }
 

@@ -55,8 +55,8 @@ OutOfRange failing_comparison(std::string_view relation) {
 }
 
 // A component of a write of part of the coefficient, by the elements of the part's own sets: a place within a
-// subset is another element than the same place within the coefficient's set, and an argument fixed at an element
-// has that element, not the first of its set.
+// subset is another element than the same place within the coefficient's set, and an argument fixed at an
+// element has that element, not the first of its set.
 std::string name_in_part(const RangeTest& test, Dimensions7 positions, Status& status) {
   for (std::size_t k = 0; k < test.part_elements.size() && k < positions.size(); ++k) {
     if (test.part_elements[k] >= 1) positions[k] = test.part_elements[k];
@@ -79,8 +79,9 @@ void count_and_report(const RangeTest& test, const Dimensions7& extents, int com
   Dimensions7 positions{};
   qvcnta(component, extents, positions, status);
   if (status.failed()) return;
-  const std::string name = test.part_sets.empty() ? zgcvac(NameTable::coefficient, test.csno, positions, true, status)
-                                                  : name_in_part(test, positions, status);
+  const std::string name = test.part_sets.empty()
+                               ? zgcvac(NameTable::coefficient, test.csno, positions, true, status)
+                               : name_in_part(test, positions, status);
   routine.say(R"(\n \%\% Test that %t values of %t %t %t fails since)", lower_case(kind.name), test.name,
               test.relation, test.bound);
   routine.say("   %t=%r", name, value);

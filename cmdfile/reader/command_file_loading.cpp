@@ -213,8 +213,8 @@ std::string zgrwcmf(std::string_view file_name, Status& status) {
   close_and_free(unit, "keep", status);
   if (routine.failed()) return {};
   zgbas1::newcmffilewritten = zgbas1::newcmfsetcommandline;
-  // The lines of the closing report are made as they are written: a lack of memory for one is the loader's own
-  // allocation failure too.
+  // The lines of the closing report are made as they are written: a lack of memory for one is the loader's
+  // own allocation failure too.
   with_work_arrays(routine, [&] { report(found, file_name, new_name, routine); });
   routine.trace();
   return status.failed() ? std::string() : new_name;

@@ -953,16 +953,17 @@ void zgpe3t(ExtraRun& run, std::string_view kind, Status& status) {
   // is given: this processor's also hands it the statement's numbers among the WRITE and among the DISPLAY
   // statements. The code writer's own is followed, as no record of the instruction holds them. Nor is the
   // token unit of `units1` passed: the tokens are always read from the parser's records (a unit of 0).
-  StoredReadWrite stored{.statement = ig,
-                         .type = std::string(kind),
-                         .records = parser.records,
-                         .first = 1,
-                         .last = static_cast<int>(parser.records.size()),
-                         // The instruction's record holds 'y' or a blank, not the 'n' of the statement table: its
-                         // layout gives the flag so, and the argument ranges therefore search the post-simulation
-                         // subset relations too for an extra statement, as that layout has them do.
-                         .postsim = igpostsim(ig) == 'y' ? 'y' : ' ',
-                         .logical_files = numfl};
+  StoredReadWrite stored{
+      .statement = ig,
+      .type = std::string(kind),
+      .records = parser.records,
+      .first = 1,
+      .last = static_cast<int>(parser.records.size()),
+      // The instruction's record holds 'y' or a blank, not the 'n' of the statement table: its
+      // layout gives the flag so, and the argument ranges therefore search the post-simulation
+      // subset relations too for an extra statement, as that layout has them do.
+      .postsim = igpostsim(ig) == 'y' ? 'y' : ' ',
+      .logical_files = numfl};
   (writing ? stored.write_label : stored.display_label) = parse.information;
   zbcd3t(stored, run.exsun, status);
   if (routine.failed()) return;

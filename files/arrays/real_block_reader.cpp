@@ -60,8 +60,8 @@ RealHeader open_header(int unit, std::string_view header, const ArrayBlock& bloc
 
 Dimensions7 sizes_of(MatrixSize matrix) { return {matrix.rows, matrix.columns, 1, 1, 1, 1, 1}; }
 
-// Each of the next two returns the sizes that the data records tell; the sparse form tells none, and gives back
-// those of the description, as its readers take them.
+// Each of the next two returns the sizes that the data records tell; the sparse form tells none, and gives
+// back those of the description, as its readers take them.
 Dimensions7 read_in_place(int unit, const Description& found, std::span<float> array, const ArrayBlock& block,
                           Status& status) {
   if (found.type == "2R") {

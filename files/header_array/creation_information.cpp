@@ -90,7 +90,8 @@ std::nullopt_t report_damage(std::string_view file_type, int status_value, const
   return std::nullopt;
 }
 
-std::optional<Creation> read_records(int unit, std::string_view file_type, bool echo, const Routine& routine) {
+std::optional<Creation> read_records(int unit, std::string_view file_type, bool echo,
+                                     const Routine& routine) {
   InputRecord first(unit, 4);
   const std::string mark = first.text(4);
   // A first record that had no memory to be read into does not tell that the information is absent.

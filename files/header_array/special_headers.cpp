@@ -77,12 +77,14 @@ void qvflwt(std::string_view action, int unit, FixedText<2>& write_type, Status&
     if (status.failed()) return;
     if (write_type != "4b" && write_type != "ha") {
       // Refused before it is written, so that no file says it is written in a way that no reader knows.
-      if (is_action(action, "wr")) return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+      if (is_action(action, "wr"))
+        return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
       // A write type read from a file is the file's.
       const std::string shown = printable(write_type.view());
-      return refuse_damaged_file(routine, unit, "",
-                                 {at_header(unit, "XXWT"), concat("Its write type is '", shown, "', not 'ha' or '4b'.")},
-                                 concat("E-Unexpected WriteType:", shown));
+      return refuse_damaged_file(
+          routine, unit, "",
+          {at_header(unit, "XXWT"), concat("Its write type is '", shown, "', not 'ha' or '4b'.")},
+          concat("E-Unexpected WriteType:", shown));
     }
     if (is_action(action, "rd")) {
       qvrew(unit, status);
@@ -112,15 +114,15 @@ void qvwpri(int unit, Status& status) {
   Routine("QVWPRI", status).trace();
 }
 
-// The stamp padded to its 40 characters, the lines written and the messages of a failure are made in memory: a
-// lack of memory for any of them is this routine's own allocation failure, reported under its name, and not an
-// end of the run past its trace.
+// The stamp padded to its 40 characters, the lines written and the messages of a failure are made in memory:
+// a lack of memory for any of them is this routine's own allocation failure, reported under its name, and not
+// an end of the run past its trace.
 void wrtmdt(int unit, std::string_view file_type, std::string_view stamp, std::string_view header,
             std::string_view long_name, Status& status) {
   const Routine routine("WRTMDT", status);
   with_work_arrays(routine, [&] {
-    // The stamp has 40 characters on the file; a shorter one is padded, and a longer one, which would lose its
-    // end there and so no longer match its companion's, is the caller's fault.
+    // The stamp has 40 characters on the file; a shorter one is padded, and a longer one, which would lose
+    // its end there and so no longer match its companion's, is the caller's fault.
     if (stamp.size() > 40) return routine.internal_error("E-Unexpected TMDATE length");
     if (!is_stamped_type(file_type, routine)) return;
     if (is_unformatted(file_type)) return put_string(unit, header, stamp, 40, long_name, status);
@@ -129,8 +131,8 @@ void wrtmdt(int unit, std::string_view file_type, std::string_view stamp, std::s
   routine.trace();
 }
 
-// The stamp read is held in 40 characters by its type, so it needs no check of its length. The lines read, the
-// long name and the messages of a failure are made in memory: a lack of memory for any of them is this
+// The stamp read is held in 40 characters by its type, so it needs no check of its length. The lines read,
+// the long name and the messages of a failure are made in memory: a lack of memory for any of them is this
 // routine's own allocation failure, reported under its name, and not an end of the run past its trace.
 TimeStamp rdtmdt(int unit, std::string_view file_type, std::string_view header, Status& status) {
   const Routine routine("RDTMDT", status);

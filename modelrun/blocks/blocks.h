@@ -62,8 +62,8 @@ class BlockRun {
     if (value == 0.0f && !dqinc1::kzc) return;
     merge_kept(value, column);
   }
-  // The same, where finding the column takes subset maps that the value does not read: as with add, the column
-  // is found only for an entry that is kept.
+  // The same, where finding the column takes subset maps that the value does not read: as with add, the
+  // column is found only for an entry that is kept.
   template <std::invocable Column>
   void merge(float value, Column column) {
     if (value == 0.0f && !dqinc1::kzc) return;

@@ -144,10 +144,10 @@ TEST(CommandFileMemory, WithoutRoomForTheNewNameTheLoaderFailsWithItsReport) {
   }
 }
 
-// Every allocation of a loading that puts parameters in and writes a new Command file is refused in turn, with
-// markers in statements and in comments, and without any marker: the translated lines, the new file and the
-// reports that close the loading all take memory. None throws out of the loader: each is a lack of memory,
-// reported, with the loader traced last and once.
+// Every allocation of a loading that puts parameters in and writes a new Command file is refused in turn,
+// with markers in statements and in comments, and without any marker: the translated lines, the new file and
+// the reports that close the loading all take memory. None throws out of the loader: each is a lack of
+// memory, reported, with the loader traced last and once.
 TEST(CommandFileMemory, EveryAllocationOfALoadingWithParametersIsTheLoadersOwnFailure) {
   const std::string texts[] = {"file input = <p1>.har ; ! the <p0> run\nsteps = 2 4 ;\n",
                                "! only a comment holds <p1>\nnir = yes ;\n", "nir = yes ;\n"};
@@ -178,7 +178,8 @@ TEST(CommandFileMemory, EveryAllocationOfALoadingWithParametersIsTheLoadersOwnFa
       // information when the buffer is refused; the loading then comes out whole.
       if (!run.status.failed()) {
         EXPECT_TRUE(written);
-        EXPECT_EQ(qvcm::cmflines.size(), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+        EXPECT_EQ(qvcm::cmflines.size(),
+                  static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
         continue;
       }
       EXPECT_EQ(run.status.text(), "E-Insufficient memory");

@@ -500,7 +500,8 @@ TEST_F(Rewriters, AUnaryOperatorRefusedWithoutMemoryForItsTextIsTracedAsTheRewri
       operator_(each.op);
       take_terminal();
       Status result;
-      const allocations::Refusal refusal = allocations::refuse_allocation(refused, [&] { zbrwou(each.op, result); });
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(refused, [&] { zbrwou(each.op, result); });
       refused_once = refused_once || refusal.used;
       ASSERT_FALSE(refusal.thrown);
       EXPECT_TRUE(result.failed());

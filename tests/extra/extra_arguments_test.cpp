@@ -288,8 +288,8 @@ TEST(ExtraArguments, ChecksComeInTheirOrder) {
   EXPECT_THAT(listed.terminal(), Not(HasSubstr("more than 7 arguments")));
 }
 
-// A GAMS file needs the elements of the argument sets of a coefficient written to it: a set declared by its size
-// alone is named; a set whose elements are read in the run, or a set with its elements listed, is not.
+// A GAMS file needs the elements of the argument sets of a coefficient written to it: a set declared by its
+// size alone is named; a set whose elements are read in the run, or a set with its elements listed, is not.
 TEST(ExtraArguments, AGamsWriteNamesAnArgumentSetWithoutElements) {
   ArgumentRun sized("xwrite VL to file g ;");
   EXPECT_EQ(sized.status.text(), kStopped);

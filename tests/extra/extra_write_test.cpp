@@ -87,9 +87,10 @@ TEST(ExtraWrites, SoundOnesAreCheckedAndEntered) {
   }
 }
 
-// The instruction of a WRITE or DISPLAY statement carries the statement's post-simulation flag in the sixth byte
-// from the end of its description record: 'y' from the PostSim qualifier or from the post-simulation part of
-// the Command file, else a blank (not the 'n' of the statement table), which the record's layout gives.
+// The instruction of a WRITE or DISPLAY statement carries the statement's post-simulation flag in the sixth
+// byte from the end of its description record: 'y' from the PostSim qualifier or from the post-simulation
+// part of the Command file, else a blank (not the 'n' of the statement table), which the record's layout
+// gives.
 TEST(ExtraWrites, TheInstructionCarriesTheStatementsPostSimulationFlag) {
   const struct {
     std::string text;

@@ -97,8 +97,8 @@ TEST_F(FullReadMemory, EveryAllocationOfTheReadersOfValuesIsTheirOwnFailure) {
   }
 }
 
-// The same for the full form read from a direct-access work file: a record that has no memory to be read into,
-// the file's buffer included, is the reader's lack of memory, not a record that could not be read.
+// The same for the full form read from a direct-access work file: a record that has no memory to be read
+// into, the file's buffer included, is the reader's lack of memory, not a record that could not be read.
 TEST_F(FullReadMemory, EveryAllocationOfTheDirectAccessReaderIsItsOwnFailure) {
   const int writer = new_unit("WORK", status);
   ASSERT_TRUE(opdir(writer, "work", "new", "unformatted", {.integers = 20}, status));

@@ -100,10 +100,10 @@ TEST_F(MappedReadMemory, WhateverMemoryTheHeaderNeedsIsRefusedTheReadFailsWithIt
   EXPECT_EQ(values, counting(shape));
 }
 
-// Whatever request of a read through subsets is refused (a later one of a size as well as the first), of the full,
-// sparse and matrix forms: the read either fails as a lack of memory, with the reader's trace line once and last,
-// or, where the memory was only for a line that then is not shown, reads the whole array. A refused buffer of the
-// file is no read error nor a damaged file.
+// Whatever request of a read through subsets is refused (a later one of a size as well as the first), of the
+// full, sparse and matrix forms: the read either fails as a lack of memory, with the reader's trace line once
+// and last, or, where the memory was only for a line that then is not shown, reads the whole array. A refused
+// buffer of the file is no read error nor a damaged file.
 TEST_F(MappedReadMemory, EveryAllocationOfAReadIsTheReadersOwnFailure) {
   const Dimensions7 shape = sizes({5, 8});
   const struct {
@@ -133,7 +133,8 @@ TEST_F(MappedReadMemory, EveryAllocationOfAReadIsTheReadersOwnFailure) {
         with_file("old", [&](int unit) {
           take_terminal();
           refusal = allocations::refuse_allocation(
-              size, [&] { fgr7cess(unit, "ABCD", values, ArrayBlock::whole(shape), {}, {}, status); }, passed);
+              size, [&] { fgr7cess(unit, "ABCD", values, ArrayBlock::whole(shape), {}, {}, status); },
+              passed);
           said = take_terminal();
         });
         if (!refusal.used) continue;

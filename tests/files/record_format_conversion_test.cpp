@@ -269,7 +269,8 @@ TEST_F(RecordFormat, AConversionReportThatCannotBeWrittenIsTracedThroughItsWrite
   take_terminal();
   EXPECT_FALSE(qvlahcvb("other", true, status));
   EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
-  EXPECT_EQ(traced_routines(take_terminal()), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "QVLAHCVB"}));
+  EXPECT_EQ(traced_routines(take_terminal()),
+            (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "QVLAHCVB"}));
   Status closing;
   qvslog(false, 0, 'n', closing);
   EXPECT_THAT(list_directory(), ElementsAre("other", "own", "run.log"));

@@ -1,7 +1,7 @@
-// The routines of a file's own headers (its write type, its number of blanks, its history, its time stamp) and
-// the choice of a converted copy make names, lines and messages in memory. Every allocation that one of them
-// makes is refused in turn, on sound calls and on ones that are refused: each refusal is the routine's own
-// allocation failure, traced once under its name, and no std::bad_alloc leaves it.
+// The routines of a file's own headers (its write type, its number of blanks, its history, its time stamp)
+// and the choice of a converted copy make names, lines and messages in memory. Every allocation that one of
+// them makes is refused in turn, on sound calls and on ones that are refused: each refusal is the routine's
+// own allocation failure, traced once under its name, and no std::bad_alloc leaves it.
 #include <filesystem>
 #include <functional>
 
@@ -46,15 +46,42 @@ TEST_F(SpecialHeadersMemory, EveryAllocationIsTheRoutinesOwnFailure) {
     std::string_view type = "header";
   };
   const Case cases[] = {
-      {"QVFLWT", [&](int unit) { FixedText<2> type; qvflwt("rd", unit, type, status); }, "", "source.har"},
-      {"QVFLWT", [&](int unit) { FixedText<2> type; qvflwt("rd", unit, type, status); },
+      {"QVFLWT",
+       [&](int unit) {
+         FixedText<2> type;
+         qvflwt("rd", unit, type, status);
+       },
+       "", "source.har"},
+      {"QVFLWT",
+       [&](int unit) {
+         FixedText<2> type;
+         qvflwt("rd", unit, type, status);
+       },
        "E-Unexpected WriteType:zz", "unknown_write_type.har"},
-      {"QVFLWT", [&](int unit) { FixedText<2> type = "ha"; qvflwt("wr", unit, type, status); }, "", "new.har",
-       "new"},
-      {"QVFLWT", [&](int unit) { FixedText<2> type = "ha"; qvflwt("xx", unit, type, status); },
+      {"QVFLWT",
+       [&](int unit) {
+         FixedText<2> type = "ha";
+         qvflwt("wr", unit, type, status);
+       },
+       "", "new.har", "new"},
+      {"QVFLWT",
+       [&](int unit) {
+         FixedText<2> type = "ha";
+         qvflwt("xx", unit, type, status);
+       },
        "E-Unexpected ACTION: xx", "new.har", "new"},
-      {"QVFLNB", [&](int unit) { int blanks = 0; qvflnb("rd", unit, blanks, status); }, "", "source.har"},
-      {"QVFLNB", [&](int unit) { int blanks = 3; qvflnb("wr", unit, blanks, status); }, "", "new.har", "new"},
+      {"QVFLNB",
+       [&](int unit) {
+         int blanks = 0;
+         qvflnb("rd", unit, blanks, status);
+       },
+       "", "source.har"},
+      {"QVFLNB",
+       [&](int unit) {
+         int blanks = 3;
+         qvflnb("wr", unit, blanks, status);
+       },
+       "", "new.har", "new"},
       {"WRHIST", [&](int unit) { wrhist(unit, lines, status); }, "", "new.har", "new"},
       {"WRTMDT", [&](int unit) { wrtmdt(unit, "unformatted", "at noon", "XXTD", long_name, status); }, "",
        "new.har", "new"},
@@ -65,8 +92,18 @@ TEST_F(SpecialHeadersMemory, EveryAllocationIsTheRoutinesOwnFailure) {
        "formatted"},
       {"RDTMDT", [&](int unit) { rdtmdt(unit, "formatted", text_header, status); },
        "E--END OF FILE DURING READ", "no_stamp.txt", "old", "formatted"},
-      {"QVCVBF", [&](int) { bool converted = false; qvcvbf(long_path, converted, status); }, "", ""},
-      {"QVCVBF", [&](int) { bool converted = false; qvcvbf("source.har", converted, status); }, "", ""},
+      {"QVCVBF",
+       [&](int) {
+         bool converted = false;
+         qvcvbf(long_path, converted, status);
+       },
+       "", ""},
+      {"QVCVBF",
+       [&](int) {
+         bool converted = false;
+         qvcvbf("source.har", converted, status);
+       },
+       "", ""},
   };
   qvsefo(true);
   for (const Case& c : cases) {

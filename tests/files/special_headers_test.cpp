@@ -328,8 +328,8 @@ TEST_F(SpecialHeaders, AHeaderEchoOfMoreThanSevenSizesEndsWithTheChecksReport) {
 }
 
 // A header echo that the LOG does not take fails the routine through the echo's own writer.
-// A binary file whose creation information breaks off after its "CREI" record is damaged; when the LOG does not
-// take the lines that say so, the read ends with the write error, which the damage does not replace.
+// A binary file whose creation information breaks off after its "CREI" record is damaged; when the LOG does
+// not take the lines that say so, the read ends with the write error, which the damage does not replace.
 // Creation records cut short are reported with the file type as the caller gave it, whatever its case.
 TEST_F(SpecialHeaders, CreationRecordsCutShortNameTheFileTypeGiven) {
   write_records("cut.bin", {"CREI", "    " + std::string(100, 'p')});

@@ -101,8 +101,9 @@ TEST_F(TextHeader, AWriteWithoutRoomForItsWorkTextsIsTheWritersError) {
 #endif
 }
 
-// A line of the text file that has no memory to be read into, the file's buffer included, is the routine's lack
-// of memory, not a line that could not be read. Every allocation of a copy in each layout is refused in turn.
+// A line of the text file that has no memory to be read into, the file's buffer included, is the routine's
+// lack of memory, not a line that could not be read. Every allocation of a copy in each layout is refused in
+// turn.
 TEST_F(TextHeader, ATextLineWithoutMemoryIsALackOfMemory) {
   write_file("in", "first line\nsecond line\n");
   for (const std::string_view action : {"tto4b", "ttoha"}) {
@@ -113,8 +114,9 @@ TEST_F(TextHeader, ATextLineWithoutMemoryIsALackOfMemory) {
       const int text_unit = open_binary("in", "old", "formatted");
       const int binary = open_binary("binary", "new", action == "ttoha" ? "header" : "unformatted");
       take_terminal();
-      const allocations::Refusal refusal = allocations::refuse_allocation(
-          size, [&] { qvdt4b({action, text_unit, binary, "CMDF"}, status); });
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        qvdt4b({action, text_unit, binary, "CMDF"}, status);
+      });
       const std::string shown = take_terminal();
       Status closing;
       close_and_free(text_unit, "keep", closing);

@@ -50,10 +50,10 @@ TEST_F(AnswersMemory, NoRoomForALongAnswerLineIsTheReadersAllocationFailure) {
   }
 }
 
-// Each allocation of a reading of one answer, refused in turn (a later request of a size as well as the first),
-// is the allocation failure of a routine of the reading, traced once: none leaves the reading by an exception
-// past its trace, and a refused buffer of the file is not taken for a line that cannot be read (an error of the
-// input) nor, from a text unit in recovery mode, for the end of the data.
+// Each allocation of a reading of one answer, refused in turn (a later request of a size as well as the
+// first), is the allocation failure of a routine of the reading, traced once: none leaves the reading by an
+// exception past its trace, and a refused buffer of the file is not taken for a line that cannot be read (an
+// error of the input) nor, from a text unit in recovery mode, for the end of the data.
 TEST_F(AnswersMemory, EveryAllocationOfAnAnswerIsAReadersOwnFailure) {
   const std::string long_line(300, 'x');
   for (const bool text_unit : {false, true}) {
@@ -69,7 +69,8 @@ TEST_F(AnswersMemory, EveryAllocationOfAnAnswerIsAReadersOwnFailure) {
       qvsrec(text_unit);
       std::string answer;
       const allocations::Refusal refusal = allocations::refuse_allocation(
-          size, [&] { answer = text_unit ? qvinc2(unit, status).value_or("(none)") : qvincs(status); }, passed);
+          size, [&] { answer = text_unit ? qvinc2(unit, status).value_or("(none)") : qvincs(status); },
+          passed);
       return std::make_tuple(refusal, answer, take_terminal());
     };
     int refused = 0;

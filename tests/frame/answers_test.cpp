@@ -270,8 +270,8 @@ TEST_F(Answers, ALineAboutAWrongAnswerThatCannotBeWrittenKeepsTheWriteError) {
   }
 }
 
-// The line about a text unit that cannot be read, written to a full LOG, ends the reading with the write error
-// traced through the line reader, in recovery mode as in batch.
+// The line about a text unit that cannot be read, written to a full LOG, ends the reading with the write
+// error traced through the line reader, in recovery mode as in batch.
 TEST_F(Answers, ALineAboutAFailedTextUnitReadThatCannotBeWrittenIsTracedByTheReader) {
   constexpr std::string_view line = " Error reading from file.";
   for (const bool recovery : {true, false}) {

@@ -752,9 +752,9 @@ TEST_F(Utilities, NamingRulesRefuseUnknownAndOverlongKinds) {
   }
 }
 
-// The sentence of a broken rule and the reason of an unknown kind are made in memory. Every allocation of such a
-// check is refused in turn: no std::bad_alloc leaves it, and a refusal that keeps it from its answer is its own
-// allocation failure, traced once, with the name not accepted.
+// The sentence of a broken rule and the reason of an unknown kind are made in memory. Every allocation of
+// such a check is refused in turn: no std::bad_alloc leaves it, and a refusal that keeps it from its answer
+// is its own allocation failure, traced once, with the name not accepted.
 TEST_F(Utilities, NamingRulesTakeALackOfMemoryAsTheirOwnFailure) {
   struct Case {
     const char* kind;
@@ -778,8 +778,8 @@ TEST_F(Utilities, NamingRulesTakeALackOfMemoryAsTheirOwnFailure) {
       take_terminal();
       std::string message = "untouched";
       bool valid = true;
-      const allocations::Refusal refusal =
-          allocations::refuse_allocation(size, [&] { valid = qvchname(c.kind, c.name, true, message, status); });
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { valid = qvchname(c.kind, c.name, true, message, status); });
       const std::string said = take_terminal();
       if (!refusal.used) continue;
       ++refused;

@@ -233,16 +233,16 @@ TEST_F(TradeAndWelfare, TheSupplyPriceAddsTheMarginSalesIntoTheGoodsEntries) {
   EXPECT_FALSE(std::signbit(std::get<0>(row[0])));  // 2.5 + -2.5
 }
 
-// The column of a later term of a merging block is found only for an entry that is kept, as that of a first term:
-// the margins' sales to transport and the goods' shares reach pm through subset maps that their values do not read.
-// The map of the margins is made to begin past the end of the subset maps, so that looking it up would stop the run;
-// with every VST zero it is never looked up, and the goods' entries stand alone.
+// The column of a later term of a merging block is found only for an entry that is kept, as that of a first
+// term: the margins' sales to transport and the goods' shares reach pm through subset maps that their values
+// do not read. The map of the margins is made to begin past the end of the subset maps, so that looking it up
+// would stop the run; with every VST zero it is never looked up, and the goods' entries stand alone.
 TEST_F(TradeAndWelfare, TheColumnOfAMergedTermIsLookedUpOnlyForAKeptEntry) {
   for (int r = 1; r <= 2; ++r) VST(1, r) = 0.0f;
   dqinc5::ssmpst(MARGINS_in_GOODS) = static_cast<int>(dqinc6::ssmp.size()) + 1;
   for (const std::string_view name : {"S00739", "S00755", "S00773"}) run_block(name);
   ASSERT_FALSE(status.failed()) << status.text();
-  EXPECT_EQ(block(97, 5).size(), 6u);  // C00326(j,r) at pm(j + 3, r)
+  EXPECT_EQ(block(97, 5).size(), 6u);       // C00326(j,r) at pm(j + 3, r)
   EXPECT_EQ(row_of(100, 5, 1).size(), 6u);  // the goods' shares are 0: the trade of both regions alone
   EXPECT_EQ(row_of(101, 5, 2).size(), 6u);
 }
@@ -2304,8 +2304,9 @@ TEST_F(WorldTrade, AZeroGovernmentExpenditureEndsTheGroupAfterTheRowsOfWorldUse)
   EXPECT_TRUE(block(113, 152).empty());
 }
 
-// The report of the division by zero and the echo of each block are made on the heap after the rows: whichever of
-// those allocations is refused, group 19 fails as a lack of memory traced through its driver, never past it.
+// The report of the division by zero and the echo of each block are made on the heap after the rows:
+// whichever of those allocations is refused, group 19 fails as a lack of memory traced through its driver,
+// never past it.
 TEST_F(WorldTrade, ALackOfMemoryAroundAZeroGovernmentExpenditureIsTracedThroughGroup19) {
   GOVEXP(1) = 0.0f;
   dqinc5::stnm(REGIONS) = "REGIONS";
@@ -3264,10 +3265,10 @@ TEST_F(TradeAndWelfare, TheDecompositionDropsTheColumnsOfTheShockedPriceOfSaving
   EXPECT_TRUE(block(150, 1).empty());
 }
 
-// The reports of INCOME_EQUIV's guards, a zero utility elasticity after the rows of pop and a utility that is not
-// positive at once in dpgov's row, are written as strings: whichever allocation of group 22 is refused on the
-// way, it is a failure traced through the failing block, if it was running, and the driver, never an exception
-// that leaves the driver.
+// The reports of INCOME_EQUIV's guards, a zero utility elasticity after the rows of pop and a utility that is
+// not positive at once in dpgov's row, are written as strings: whichever allocation of group 22 is refused on
+// the way, it is a failure traced through the failing block, if it was running, and the driver, never an
+// exception that leaves the driver.
 TEST_F(TradeAndWelfare, ALackOfMemoryInTheReportOfAnIncomeEquivalentGuardIsTracedThroughItsDriver) {
   const auto is_21 = [](const equation::Group& group) { return group.driver == "M00021"; };
   const struct {

@@ -241,7 +241,10 @@ TEST_F(PassSchedule, EveryAllocationOfAPassIsItsOwnFailure) {
       {{"fm", {1}}, [] {}, first_step, false, ""},
       {{"fm", {1}}, [] {}, later_step, false, ""},
       {{"fm", {1}}, [] {}, preliminary, true, "E-PRELIM/DOALLI problem"},
-      {{"fm", {1, 2}}, [] { dqinc5::fmhasras(1) = 'y'; }, first_step, false,
+      {{"fm", {1, 2}},
+       [] { dqinc5::fmhasras(1) = 'y'; },
+       first_step,
+       false,
        "E-Unexpected NCSIV for RAS formula"},
       {{"wr", {1}}, [] { dqinc5::wrvltp(1) = '?'; }, first_step, false, "E-Expect WRVLTP to be c or v"},
   };

@@ -94,13 +94,14 @@ TEST_F(Sets, NamesFromAFileAreChecked) {
 TEST_F(Sets, AnIllegalNameWhoseRefusalCannotBeWrittenPassesUpTheWriteError) {
   model.sets = {aux::read_set("REG", 1, "REG")};
   for (const std::string_view line :
-       {"does not begin with a letter.", "This is normally not allowed.", "If you wish to use this element name",
-        "\"set elements read style = flexible ;\"", "to your Command file.", "4.6.9"}) {
+       {"does not begin with a letter.", "This is normally not allowed.",
+        "If you wish to use this element name", "\"set elements read style = flexible ;\"",
+        "to your Command file.", "4.6.9"}) {
     SCOPED_TRACE(line);
     ASSERT_TRUE(load()) << status.text();
     aux::write_headers("file1.har", {{"REG", aux::strings({"1eu"}, 12)}});
-    const std::int64_t room =
-        room_halfway_into(line, [&] { build_set(1); }, status, "E-Illegal element name (Zuvel style)");
+    const std::int64_t room = room_halfway_into(
+        line, [&] { build_set(1); }, status, "E-Illegal element name (Zuvel style)");
     ASSERT_GE(room, 0);
     ASSERT_TRUE(load()) << status.text();
     {

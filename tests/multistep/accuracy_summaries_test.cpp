@@ -241,17 +241,19 @@ TEST_F(AccuracySummaries, WithoutRoomForTheLinesItFailsWithItsOwnTrace) {
   EXPECT_EQ(traced_routines(shown), std::vector<std::string>{"QVWIACS"}) << shown;
 }
 
-// The texts of the internal errors, the action or the write type after their words, and the notice before them
-// are made on the heap. Every allocation of 1 to 1024 bytes that each refusal makes is refused in turn: a refusal
-// is the routine's own allocation failure, traced once under its name, and no std::bad_alloc leaves it.
+// The texts of the internal errors, the action or the write type after their words, and the notice before
+// them are made on the heap. Every allocation of 1 to 1024 bytes that each refusal makes is refused in turn:
+// a refusal is the routine's own allocation failure, traced once under its name, and no std::bad_alloc leaves
+// it.
 TEST_F(AccuracySummaries, EveryAllocationOfItsInternalErrorsIsItsOwnFailure) {
   const std::string saved(qvbas1::programslfilewritetype);
   const struct {
     std::string_view action;
     std::string_view write_type;
     std::string_view reason;
-  } cases[] = {{"an unknown action of some length", "ha", "E-Unexpected ACTION:an unknown action of some length"},
-               {"w", "an unknown write type", "E-Unexpected WriteType:an unknown write type"}};
+  } cases[] = {
+      {"an unknown action of some length", "ha", "E-Unexpected ACTION:an unknown action of some length"},
+      {"w", "an unknown write type", "E-Unexpected WriteType:an unknown write type"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
     int refused = 0;
@@ -259,7 +261,8 @@ TEST_F(AccuracySummaries, EveryAllocationOfItsInternalErrorsIsItsOwnFailure) {
       status.clear();
       take_terminal();
       qvbas1::programslfilewritetype = c.write_type;
-      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { qvwiacs(c.action, status); });
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { qvwiacs(c.action, status); });
       qvbas1::programslfilewritetype = saved;
       const std::string said = take_terminal();
       if (!refusal.used) continue;

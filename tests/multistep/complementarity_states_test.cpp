@@ -696,8 +696,8 @@ TEST_F(BothBounds, TheEarliestCrossingOfEitherBoundSetsTheRedoneStep) {
   EXPECT_NEAR(cpdbl1.step_ratio, 0.6 + double{0.0001f}, 1e-7);
 }
 
-// Each first component crosses a bound half-way through the step. One that leaves its bound is said to change a
-// little past the crossing, but the redone step is measured from the crossing itself: the step ratio is the
+// Each first component crosses a bound half-way through the step. One that leaves its bound is said to change
+// a little past the crossing, but the redone step is measured from the crossing itself: the step ratio is the
 // fraction of the crossing plus the margin, whichever way the state changes.
 TEST_F(BothBounds, TheRedoneStepIsMeasuredFromTheCrossingItself) {
   const struct {

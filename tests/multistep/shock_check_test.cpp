@@ -379,9 +379,10 @@ TEST_F(ShockCheck, TheSharesOfASubintervalFailUnderOneTraceLine) {
   EXPECT_EQ(lines, 1u) << shown;
 }
 
-// More shares than SHOCK has room for (here SHOCK not allocated) is a fault of the program's sizing, an internal
-// error of ZGCPSI. Its notice is made on the heap: every allocation of 1 to 1024 bytes that the call makes is
-// refused in turn, and each refusal is the routine's own failure, traced once, with no std::bad_alloc out of it.
+// More shares than SHOCK has room for (here SHOCK not allocated) is a fault of the program's sizing, an
+// internal error of ZGCPSI. Its notice is made on the heap: every allocation of 1 to 1024 bytes that the call
+// makes is refused in turn, and each refusal is the routine's own failure, traced once, with no
+// std::bad_alloc out of it.
 TEST_F(ShockCheck, SharesBeyondTheRoomOfTheShocksAreAnInternalErrorEvenWithoutMemory) {
   dqinc5::shock = {};
   take_terminal();
@@ -392,8 +393,8 @@ TEST_F(ShockCheck, SharesBeyondTheRoomOfTheShocksAreAnInternalErrorEvenWithoutMe
   int refused = 0;
   for (std::size_t size = 1; size <= 1024; ++size) {
     status.clear();
-    const allocations::Refusal refusal =
-        allocations::refuse_allocation(size, [&] { zgcpsi({.done = 0.5, .length = 0.25, .end = 0.75}, status); });
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { zgcpsi({.done = 0.5, .length = 0.25, .end = 0.75}, status); });
     const std::string said = take_terminal();
     if (!refusal.used) continue;
     ++refused;

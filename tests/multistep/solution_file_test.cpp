@@ -122,9 +122,9 @@ TEST_F(SolutionFile, HoldsTheRetainedCumulativeResultsAndSubtotals) {
   EXPECT_THAT(said, HasSubstr("(Final cumulative solution written to Solution file.)"));
 }
 
-// The room for a subtotal's results read back from ENSUN is taken with the other work arrays, before anything is
-// read: without memory for it, the writing of the results fails as the routine's own lack of memory, traced under
-// its name.
+// The room for a subtotal's results read back from ENSUN is taken with the other work arrays, before anything
+// is read: without memory for it, the writing of the results fails as the routine's own lack of memory,
+// traced under its name.
 TEST_F(SolutionFile, NoMemoryForASubtotalsResultsIsTheRoutinesOwnFailure) {
   take_terminal();
   const allocations::Refusal refusal =
@@ -139,9 +139,9 @@ TEST_F(SolutionFile, NoMemoryForASubtotalsResultsIsTheRoutinesOwnFailure) {
 }
 
 // Each work array refused in turn, by its size in this fixture (three condensed variables, three retained
-// components, four condensed and backsolved variables, lists of up to four entries, four slots in groups of one,
-// five values of the results vector) and, where sizes are shared, by how many of that size come before it: the
-// failure names the array before the lack of memory is reported, and nothing is read or written.
+// components, four condensed and backsolved variables, lists of up to four entries, four slots in groups of
+// one, five values of the results vector) and, where sizes are shared, by how many of that size come before
+// it: the failure names the array before the lack of memory is reported, and nothing is read or written.
 TEST_F(SolutionFile, ALackOfMemoryForAWorkArrayNamesTheArray) {
   const struct {
     std::string_view array;
@@ -161,8 +161,8 @@ TEST_F(SolutionFile, ALackOfMemoryForAWorkArrayNamesTheArray) {
     status.clear();
     qvrew(zgun1.slnun, status);
     take_terminal();
-    const allocations::Refusal refusal =
-        allocations::refuse_allocation(c.size, [&] { zgcmst('a', status); }, c.passed);
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        c.size, [&] { zgcmst('a', status); }, c.passed);
     EXPECT_TRUE(refusal.used);
     EXPECT_FALSE(refusal.thrown);
     EXPECT_EQ(status.text(), "E-Insufficient memory");

@@ -432,9 +432,9 @@ TEST(SolutionTop, TooLittleRoomForTheArgumentSetsIsTheAuxiliaryFilesDamage) {
   EXPECT_TRUE(again.blank()) << again.text();
 }
 
-// The report of that damage is made on the heap: every allocation of 1 to 1024 bytes that it makes is refused in
-// turn, and each refusal is the copying routine's own failure, traced once under its name, with no std::bad_alloc
-// out of it.
+// The report of that damage is made on the heap: every allocation of 1 to 1024 bytes that it makes is refused
+// in turn, and each refusal is the copying routine's own failure, traced once under its name, with no
+// std::bad_alloc out of it.
 TEST(SolutionTop, EveryAllocationOfTheReportOfTooLittleRoomIsItsOwnFailure) {
   SolutionTop run;
   Status& status = run.status;

@@ -131,7 +131,8 @@ class UpdatedData : public ResultsTest {
   // One data file whose one write is of VALUE over the subset SUB of REG, whose one element is r2: the
   // record of that form, and the record of its element, subset and mapping numbers. The value converges on
   // `limit`; with `relation`, a range test against 0 comes before the write.
-  void write_subset_section(const std::vector<int>& fixed, double limit = 3.0, std::string_view relation = {}) {
+  void write_subset_section(const std::vector<int>& fixed, double limit = 3.0,
+                            std::string_view relation = {}) {
     dqinc5::allst("d", 2, status);
     dqinc5::numst = 2;
     dqinc5::stnm(1) = "REG";
@@ -144,7 +145,8 @@ class UpdatedData : public ResultsTest {
     for (int k = 1; k <= 3; ++k) {
       const int unit = new_unit("CALC", status);
       opflpn(unit, dqinc5::afn(kData, k + 4).str(), "new", "header", status);
-      const std::vector<float> values{static_cast<float>(limit + 8.0 / (dqinc5::mstsl(k) * dqinc5::mstsl(k)))};
+      const std::vector<float> values{
+          static_cast<float>(limit + 8.0 / (dqinc5::mstsl(k) * dqinc5::mstsl(k)))};
       put7r(unit, "VAL1", values, ArrayBlock::whole({1, 1, 1, 1, 1, 1, 1}), "values", false, status);
       close_and_free(unit, "keep", status);
     }
@@ -1062,10 +1064,10 @@ TEST_F(UpdatedData, AValueOutOfRangeAsksForTheSubintervalAgainWhateverTheLaterTe
       opflpn(unit, dqinc5::afn(kData, k + 4).str(), "new", "header", status);
       const float step = static_cast<float>(8.0 / (dqinc5::mstsl(k) * dqinc5::mstsl(k)));
       const std::vector<float> failing{-2.0f + step, 3.0f + step}, passing{2.0f + step, 3.0f + step};
-      put7r(unit, "VAL1", failing_first ? failing : passing, ArrayBlock::whole({2, 1, 1, 1, 1, 1, 1}), "values",
-            false, status);
-      put7r(unit, "VAL2", failing_first ? passing : failing, ArrayBlock::whole({2, 1, 1, 1, 1, 1, 1}), "values",
-            false, status);
+      put7r(unit, "VAL1", failing_first ? failing : passing, ArrayBlock::whole({2, 1, 1, 1, 1, 1, 1}),
+            "values", false, status);
+      put7r(unit, "VAL2", failing_first ? passing : failing, ArrayBlock::whole({2, 1, 1, 1, 1, 1, 1}),
+            "values", false, status);
       close_and_free(unit, "keep", status);
     }
     const int final_version = new_unit("FINAL", status);

@@ -793,8 +793,8 @@ TEST_F(Ma28LuFile, AnIdispThatDoesNotCountTheFactorsIsRefused) {
   }
 }
 
-// Memory refused to the writer or to the probe of an LU file, for any of their requests, is that routine's own
-// allocation failure: its trace line once, and no exception past it to the step solver's guard.
+// Memory refused to the writer or to the probe of an LU file, for any of their requests, is that routine's
+// own allocation failure: its trace line once, and no exception past it to the step solver's guard.
 TEST_F(LuFile, EveryAllocationOfTheWriterAndOfTheProbeIsTheirOwnAllocationFailure) {
   for (const char* write_type : {"ha", "4b"}) {
     SCOPED_TRACE(write_type);
@@ -810,8 +810,8 @@ TEST_F(LuFile, EveryAllocationOfTheWriterAndOfTheProbeIsTheirOwnAllocationFailur
     const std::vector<Case> cases{
         {"FQWLU", "again.lu4", "new",
          [&](int unit) {
-           fqwlu(unit, true, 0.1f, a.n, counts, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, factorised_keep, true,
-                 rscal, cscal, status);
+           fqwlu(unit, true, 0.1f, a.n, counts, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, factorised_keep,
+                 true, rscal, cscal, status);
          }},
         {"FQRNLU", "run.lu4", "old", [&](int unit) { fqrnlu(unit, luse48, lunz, status); }},
     };

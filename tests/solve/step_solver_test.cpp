@@ -1592,10 +1592,10 @@ TEST_F(StepSolver, APivotSectionReadForItsKeepAloneGivesNoImageRows) {
   }
 }
 
-// The reader of a pivot section makes its names, its reasons and, under debug switch 3, its notes on the heap:
-// whichever allocation is refused, it ends as its own failure (the refusal it was making, or its allocation
-// failure), with its trace line last and once, and nothing leaves it as an exception. So for a section read
-// whole, one read for its KEEP alone, and one whose KEEP mark is not the one expected.
+// The reader of a pivot section makes its names, its reasons and, under debug switch 3, its notes on the
+// heap: whichever allocation is refused, it ends as its own failure (the refusal it was making, or its
+// allocation failure), with its trace line last and once, and nothing leaves it as an exception. So for a
+// section read whole, one read for its KEEP alone, and one whose KEEP mark is not the one expected.
 TEST_F(StepSolver, EveryAllocationOfTheReaderOfAPivotSectionIsItsOwnFailure) {
   struct Case {
     const char* what;
