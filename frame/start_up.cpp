@@ -83,7 +83,6 @@ void show_why_log_failed(std::int64_t said_before, const Routine& routine) {
   if (file == nullptr) return routine.trace();
   const ModeAndUnit log = qvlog();
   Status ignored;
-  file->flush();
   qvslog(false, log.unit, 'n', ignored);
   // The lines are shown as far as memory allows: a lack of it ends the showing, not the report of the LOG's
   // failure, whose trace line follows with the output back on the terminal.
@@ -189,7 +188,10 @@ void open_command_line_log(std::string_view description, const BasicOptionsHandl
   routine.trace();
 }
 
-std::int64_t said_to_log_alone() { return log_alone(temporary_log_size()) ? temporary_log_size() : -1; }
+std::int64_t said_to_log_alone() {
+  const std::int64_t said = temporary_log_size();
+  return log_alone(said) ? said : -1;
+}
 
 std::vector<std::string> lines_log_alone_took(std::int64_t said_before) {
   Connection* file = log_alone(said_before);

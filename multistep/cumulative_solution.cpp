@@ -31,11 +31,15 @@ struct WorkArrays {
   std::vector<float> this_subtotal;  // ThisSubtotalSol: one slot's values over the results vector (MBNCOL)
 };
 
-// Takes room for `room` values; without it, names the array before the allocation error is reported.
-template <class T>
-bool take_array(const Routine& routine, std::string_view name, std::vector<T>& array, std::int64_t room) {
+// Takes room for `room` values, and fills the first `filled` of them with the value that `fill` makes (made
+// here, as its memory is the array's too); without the memory, names the array before the allocation error is
+// reported.
+template <class T, class Fill = T (*)()>
+bool take_array(const Routine& routine, std::string_view name, std::vector<T>& array, std::int64_t room,
+                std::int64_t filled = 0, Fill fill = [] { return T{}; }) {
   try {
     array.reserve(static_cast<std::size_t>(std::max<std::int64_t>(room, 1)));
+    array.assign(static_cast<std::size_t>(std::max<std::int64_t>(filled, 0)), fill());
     return true;
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
@@ -56,20 +60,10 @@ bool take_work_arrays(int slots, int per_group, int nret, WorkArrays& work, cons
   if (!take_array(routine, "CompArray", work.comp, std::int64_t{dqinc1::numbvc} * group)) return false;
   if (!take_array(routine, "ListArray", work.list, std::int64_t{std::max(dqinc5::mmlist, 1)} * group))
     return false;
-  if (!take_array(routine, "SubtotalDescArray", work.descriptions, slots)) return false;
-  try {
-    work.descriptions.assign(static_cast<std::size_t>(slots), std::string(kDescriptionLength, ' '));
-  } catch (const std::bad_alloc&) {
-    std::vector<std::string>().swap(work.descriptions);
-    routine.say(R"(\n [Allocate failed at %t])", "SubtotalDescArray");
-    fail_allocation(routine);
-    return false;
-  }
-  if (!take_array(routine, "NumberInListArray", work.list_lengths, slots)) return false;
-  work.list_lengths.assign(static_cast<std::size_t>(slots), 0);
-  if (!take_array(routine, "ThisSubtotalSol", work.this_subtotal, dqinc5::mbncol)) return false;
-  work.this_subtotal.assign(static_cast<std::size_t>(std::max(dqinc5::mbncol, 1)), 0.0f);
-  return true;
+  return take_array(routine, "SubtotalDescArray", work.descriptions, slots, slots,
+                    [] { return std::string(kDescriptionLength, ' '); }) &&
+         take_array(routine, "NumberInListArray", work.list_lengths, slots, slots) &&
+         take_array(routine, "ThisSubtotalSol", work.this_subtotal, dqinc5::mbncol, std::max(dqinc5::mbncol, 1));
 }
 
 std::string long_name(std::string_view text) { return std::string(text.substr(0, kLongName)); }
