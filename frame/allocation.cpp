@@ -13,6 +13,10 @@ void fail_allocation(const Routine& routine) {
 }
 
 bool allocate_group(const Routine& routine, const ArrayGroup& group, std::int64_t length) {
+  // A member refused without a request for memory (one allocated already, or one beyond a limit of its
+  // allocator) leaves the record of refused memory untouched: it is cleared first, so that the report names
+  // no memory refused rather than that of an earlier refusal.
+  last_refused_allocation = 0;
   for (const GroupMember& member : group) {
     if (member.size() >= 0 || !member.allocate(length)) {
       fail_allocation(routine);

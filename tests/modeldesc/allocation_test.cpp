@@ -80,6 +80,41 @@ TEST_F(Allocation, OnlyTheCoefficientPoolsAcceptQuestionMark) {
   EXPECT_EQ(dqinc7::ducmem, 1);
 }
 
+// Under a limit of the process the report of a refused allocation names the memory refused. An allocator that
+// refuses without asking for memory (a "p" on an array that is allocated, more element names than the program
+// holds) names none, not that of a refusal just before it.
+TEST_F(Allocation, ARefusalWithoutARequestForMemoryNamesNoRefusedMemory) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  dqinc6::allssm("p", 1, status);
+  dqinc4::allrcm("p", 1, status);
+  dqinc7::allucm("p", 1, status);
+  ASSERT_EQ(take_status(), "");
+  constexpr int kTooMany = 1 << 27;  // 1.5 GiB of names, more than the limit leaves
+  const AddressSpaceLimit limit;
+  ASSERT_TRUE(limit.set());
+  const struct {
+    const char* what;
+    std::function<void(Status&)> allocate;
+    bool refused;
+  } cases[] = {{"memory refused", [](Status& s) { dqinc3::allel("p", kTooMany, s); }, true},
+               {"allocated already", [](Status& s) { dqinc6::allssm("p", 2, s); }, false},
+               {"memory refused", [](Status& s) { dqinc3::allel("p", kTooMany, s); }, true},
+               {"more names than held", [](Status& s) { dqinc3::allel("p", dqinc3::kMaxNames + 1, s); }, false},
+               {"memory refused", [](Status& s) { dqinc4::allrcm("d", kTooMany, s); }, true},
+               {"allocated already", [](Status& s) { dqinc7::allucm("p", 2, s); }, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    take_terminal();
+    c.allocate(status);
+    EXPECT_EQ(take_status(), "E-Insufficient memory");
+    const std::string output = take_terminal();
+    EXPECT_THAT(output, HasSubstr("(IOSTAT value is 5014.)"));
+    EXPECT_EQ(output.find("was refused under") != std::string::npos, c.refused) << output;
+  }
+}
+
 TEST_F(Allocation, ElementNamesBeyondTheLimitAreAnAllocationFailureOfTheRequest) {
   using namespace dqinc3;
   const int beyond = kMaxNames + 1;
