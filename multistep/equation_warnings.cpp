@@ -1,7 +1,6 @@
 // The summary at the end of a run of the warnings about equations not satisfied very accurately.
 #include "frame/common/fqwens.h"
 #include "frame/common/mslave.h"
-#include "frame/allocation.h"
 #include "frame/common/zgrcw1.h"
 #include "manref/manref.h"
 #include "multistep/accuracy.h"
