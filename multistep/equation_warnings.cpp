@@ -11,16 +11,25 @@ namespace {
 // More remaining warnings than this end the run.
 constexpr int kMostWarnings = 100;
 
-// The summary only informs: a failure to print it never becomes the run's status.
+// The summary only informs: a failure to print it never becomes the run's status. Its lines are made in
+// memory as they are written, so a lack of memory for one is such a failure too: that line is cut short and
+// nothing leaves the summary, whose limit test still comes.
 void inform(std::string_view piece, std::string_view text, std::int64_t integer) {
   Status own;
-  qvto1(piece, text, integer, own);
+  write_as_memory_allows([&] { qvto1(piece, text, integer, own); });
 }
 
 void inform(std::string_view piece1, std::string_view piece2, std::string_view text1, std::string_view text2,
             std::int64_t integer) {
   Status own;
-  qvto2(piece1, piece2, text1, text2, integer, 0, own);
+  write_as_memory_allows([&] { qvto2(piece1, piece2, text1, text2, integer, 0, own); });
+}
+
+// Ends the summary with its own error. The trace line is made in memory: without memory for it the status
+// still holds the error, and the trace is tried once more with what memory there is.
+void end_with(std::string_view reason, Status& status) {
+  const Routine routine("FQRENS", status);
+  with_work_arrays(routine, [&] { routine.fail(reason); });
 }
 
 }  // namespace
@@ -54,11 +63,7 @@ void fqrens(int kept, Status& status) {
     // program's own bookkeeping through the internal-error report, this routine's own list of calls has none.
     // We follow the routine's own: the count that is wrong is the main program's, not this routine's, and the
     // run ends on the status alone (exit code 1), as this routine's other failure does.
-    if (kept != 0) {
-      status = "E-Expect NWENSAllOKSubint=0";
-      peretm("FQRENS", status);
-      return;
-    }
+    if (kept != 0) return end_with("E-Expect NWENSAllOKSubint=0", status);
     if (total < 1) return;
     inform(R"(\n \%\%WARNING. There have been %i warnings about\n  %s)",
            "equations not being satisfied very accurately.", total);
@@ -82,8 +87,7 @@ void fqrens(int kept, Status& status) {
   // run now ends with an error, instead of being given up as the results of a failed run are. A servant's
   // results are its master's, which reads none from a servant that failed.
   if (!mslave::isslave) keep_results_despite_failure();
-  status = "E-Too many equations not well satisfied";
-  peretm("FQRENS", status);
+  end_with("E-Too many equations not well satisfied", status);
 }
 
 }  // namespace yarv

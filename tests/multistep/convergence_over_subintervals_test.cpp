@@ -274,5 +274,44 @@ TEST_F(EquationWarnings, ASummaryThatCannotBeWrittenIsTracedThroughItsWritersAlo
             (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "QVTOW", "QVTOG", "QVTO1"}));
 }
 
+// Memory refused for a line of the summary, or for its trace line, is a failure to print: the summary is cut
+// short there, nothing leaves the call, and the status is what it would have been, the limit test included.
+TEST_F(EquationWarnings, MemoryRefusedToTheSummaryIsAFailureToPrintIt) {
+  struct Case {
+    bool automatic;
+    int total;
+    int kept;
+    std::string final_status;
+  };
+  const Case cases[] = {
+      {true, 150, 0, ""},
+      {true, 150, 101, "E-Too many equations not well satisfied"},
+      {false, 101, 0, "E-Too many equations not well satisfied"},
+      {false, 5, 3, "E-Expect NWENSAllOKSubint=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.total << " " << c.kept);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(size);
+      Status result;
+      zgrcw1.automatic_accuracy = c.automatic;
+      fqwens.count = c.total;
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { fqrens(c.kept, result); });
+      const std::string told = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(result.text(), c.final_status) << told;
+      // The manual reference fails on its own status, traced under its own name; the summary is traced only
+      // when it ends with its own error.
+      const std::vector<std::string> traced = traced_routines(told);
+      EXPECT_EQ(std::count(traced.begin(), traced.end(), "FQRENS"), c.final_status.empty() ? 0 : 1) << told;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
