@@ -28,6 +28,9 @@ struct WorkArrays {
   std::vector<int> list;       // ListArray: their lists one after the other (room for G x MMLIST)
   std::vector<std::string> descriptions;  // SubtotalDescArray: the description of every slot (S)
   std::vector<int> list_lengths;          // NumberInListArray: the list length of every slot (S)
+  // cndcmp: the counts and the list of the retained components on the CND Work file; cmpwk3: the work of the
+  // marking of their flags; cmpwk1: the flags, one per component of the results vector.
+  RetainedRoom retained;
   std::vector<float> this_subtotal;  // ThisSubtotalSol: one slot's values over the results vector (MBNCOL)
 };
 
@@ -50,11 +53,11 @@ bool take_array(const Routine& routine, std::string_view name, std::vector<T>& a
   return false;
 }
 
-// The arrays for S slots packed G to a group. The retained list of the CND Work file and the flags built from
-// it are taken afterwards by the reader of the retained components that the other writers of retained results
-// share: a lack of memory there is this routine's allocation failure too, reported without an array's name.
+// The arrays for S slots packed G to a group, and the room in which the retained list of the CND Work file
+// is read and its flags are marked, all before the file is opened.
 bool take_work_arrays(int slots, int per_group, int nret, WorkArrays& work, const Routine& routine) {
   const std::int64_t group = per_group;
+  const RetainedRoom::Sizes retained = RetainedRoom::sizes();
   if (!take_array(routine, "sbcomp", work.sbcomp, dqinc1::numcvc)) return false;
   if (!take_array(routine, "SolValArray", work.sol_val, std::int64_t{nret} * group)) return false;
   if (!take_array(routine, "CompArray", work.comp, std::int64_t{dqinc1::numbvc} * group)) return false;
@@ -63,7 +66,12 @@ bool take_work_arrays(int slots, int per_group, int nret, WorkArrays& work, cons
   return take_array(routine, "SubtotalDescArray", work.descriptions, slots, slots,
                     [] { return std::string(kDescriptionLength, ' '); }) &&
          take_array(routine, "NumberInListArray", work.list_lengths, slots, slots) &&
-         take_array(routine, "ThisSubtotalSol", work.this_subtotal, dqinc5::mbncol, std::max(dqinc5::mbncol, 1));
+         take_array(routine, "cndcmp", work.retained.list.counts, retained.counts) &&
+         take_array(routine, "cndcmp", work.retained.list.list, retained.list) &&
+         take_array(routine, "cmpwk3", work.retained.work, retained.work) &&
+         take_array(routine, "cmpwk1", work.retained.flags, retained.flags) &&
+         take_array(routine, "ThisSubtotalSol", work.this_subtotal, dqinc5::mbncol,
+                    std::max(dqinc5::mbncol, 1));
 }
 
 std::string long_name(std::string_view text) { return std::string(text.substr(0, kLongName)); }
@@ -367,8 +375,8 @@ void write_cumulative_results(char ssl, const Routine& routine) {
   WorkArrays work;
   if (!take_work_arrays(slots, per_group, nret, work, routine)) return;
 
-  // The retained components are those of CMND.
-  const std::optional<RetainedComponents> components = read_retained_components(routine);
+  // The retained components are those of CMND, read and marked in the room taken for them.
+  const std::optional<RetainedComponents> components = read_retained_components(routine, &work.retained);
   if (!components) return;
   const std::vector<int>& flags = components->flags;
 

@@ -140,8 +140,11 @@ TEST_F(SolutionFile, NoMemoryForASubtotalsResultsIsTheRoutinesOwnFailure) {
 
 // Each work array refused in turn, by its size in this fixture (three condensed variables, three retained
 // components, four condensed and backsolved variables, lists of up to four entries, four slots in groups of
-// one, five values of the results vector) and, where sizes are shared, by how many of that size come before
-// it: the failure names the array before the lack of memory is reported, and nothing is read or written.
+// one, five values of the results vector, four components of which at most two are one variable's) and,
+// where sizes are shared, by how many of that size come before it: the failure names the array before the
+// lack of memory is reported, and nothing is read or written. The room for the retained list of the CND Work
+// file (its counts, then its list) and for the flags marked from it is taken with the others, before that
+// file is opened.
 TEST_F(SolutionFile, ALackOfMemoryForAWorkArrayNamesTheArray) {
   const struct {
     std::string_view array;
@@ -154,6 +157,10 @@ TEST_F(SolutionFile, ALackOfMemoryForAWorkArrayNamesTheArray) {
       {"ListArray", 4 * sizeof(int), 1},
       {"SubtotalDescArray", 4 * sizeof(std::string), 0},
       {"NumberInListArray", 4 * sizeof(int), 2},
+      {"cndcmp", 4 * sizeof(int), 3},
+      {"cndcmp", kComponents * sizeof(int), 4},
+      {"cmpwk3", 2 * sizeof(int), 0},
+      {"cmpwk1", kComponents * sizeof(int), 5},
       {"ThisSubtotalSol", (kComponents + 1) * sizeof(float), 0},
   };
   for (const auto& c : cases) {
