@@ -128,6 +128,28 @@ TEST_F(CondensedDisplay, AssertionsAndUnknownTokens) {
   EXPECT_EQ(status.text(), "E-unexpected currentIGTP with tkint<0");
 }
 
+// An operator that the display has no text for is skipped like a token of another kind, and its word follows on
+// a line of its own; the warning is counted once, and the INF modes give both lines to the INF file as well.
+TEST_F(CondensedDisplay, AnOperatorWithoutATextIsSkippedWithItsWord) {
+  s.op("BFM").coefficient(M::Z).op(":=").op("VP").coefficient(M::W).op("EFM");
+  const int warnings = qvwrn("");
+  EXPECT_EQ(shown(s), "  \n  %%W Record number 4 ignored. TKTP is 'op'.\n   [TKOP=\"VP\"]\n       Z = W\n  \n");
+  EXPECT_EQ(status.text(), "W-Unexpected token encountered in ZBCNDM2");
+  EXPECT_EQ(qvwrn(""), warnings + 1);
+  status.clear();
+  units1.infun = open_unit("display.inf", "new");
+  ASSERT_EQ(status.text(), "");
+  take_terminal();
+  const std::vector<TokenWord>& records = s.records();
+  zbcndm2("zgdq", records, 1, static_cast<int>(records.size()), "INF", 0, model.tables(), "fm", status);
+  EXPECT_EQ(status.text(), "W-Unexpected token encountered in ZBCNDM2");
+  EXPECT_EQ(take_terminal(), "  \n  %%W Record number 4 ignored. TKTP is 'op'.\n   [TKOP=\"VP\"]\n");
+  status.clear();
+  clseq(units1.infun, "keep", status);
+  EXPECT_EQ(read_file("display.inf"),
+            " \n %%W Record number 4 ignored. TKTP is 'op'.\n  [TKOP=\"VP\"]\n          Z = W\n \n");
+}
+
 // A token that is skipped is reported on the INF file; when that report cannot be written, its failure is the
 // status, not the warning of the skipped token, and no warning is counted.
 TEST_F(CondensedDisplay, AFailedReportOfASkippedTokenIsNotTurnedIntoAWarning) {
