@@ -9,10 +9,12 @@ namespace yarv {
 
 #ifdef YARV_UNWIND_CHECK
 void note_unwound_routine(std::string_view trace_name);
-// A guard of work memory that reports a lack of memory as its routine's own.
+// A guard of work memory that reports a lack of memory as its routine's own, or that lets an error of its
+// routine before it stand as the one reported.
 void note_caught_refusal(std::string_view trace_name);
 void note_orderly_stop();
 #else
+inline void note_caught_refusal(std::string_view) {}
 inline void note_orderly_stop() {}
 #endif
 
