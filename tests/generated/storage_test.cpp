@@ -543,6 +543,14 @@ TEST_F(Storage, CopiesReachTheModelsOwnArraysInStorageOrder) {
   EXPECT_EQ(take_trace(), (std::vector<std::string>{"ZGCUVTV", "SSCTU"}));
   EXPECT_THAT(reals, Each(-1.0f));
 
+  // Tables that mark it as updated do not give it an update array: the lookup refuses it under its half.
+  status.clear();
+  dqinc1::csiufm(2) = 'y';
+  ssctu(2, reals, status);
+  EXPECT_EQ(status.text(), "E-Unexpected CSNO");
+  EXPECT_EQ(take_trace(), (std::vector<std::string>{"SSUTP1", "SSUTP", "ZGCUVTV", "SSCTU"}));
+  EXPECT_THAT(reals, Each(-1.0f));
+
   // One place less than the coefficient has values is refused, and nothing is copied.
   status.clear();
   ssritc(9, std::span(reals).first(5), {}, status);
