@@ -496,5 +496,68 @@ TEST_F(Storage, NumbersWithoutAnArrayAreErrors) {
   EXPECT_EQ(status.text(), "E-Unexpected CSNO");
 }
 
+// The copies between a coefficient and flat vectors reach the model's own arrays through the lookups: the values
+// lie in storage order, the first argument fastest; only the vector of the coefficient's type is used; the
+// updated values come from the update array, and a coefficient that the model does not update has none.
+TEST_F(Storage, CopiesReachTheModelsOwnArraysInStorageOrder) {
+  install_model_storage(storage);
+  dqinc1::cstp(7) = dqinc1::cstp(83) = 'i';
+  dqinc1::csiufm = filled(kCoefficients, 'n');
+  for (const StoredArray& array : update_arrays) dqinc1::csiufm(array.number) = 'y';
+  dqinc1::csnam(2) = "SIZE_TRAD";
+  yarv_c0::ssalac(true, status);
+  yarv_u3::ssaluc(status);
+  ASSERT_TRUE(status.blank()) << status.text();
+
+  // VDGA over (GOODS, REGIONS), sizes 3 and 2: the first three places hold the goods of region 1.
+  for (int r = 1; r <= 2; ++r) {
+    for (int i = 1; i <= 3; ++i) VDGA(i, r) = static_cast<float>(10 * r + i);
+  }
+  std::vector<float> reals(7, -1.0f);
+  std::vector<int> integers(6, -1);
+  ssctri(9, reals, integers, status);
+  EXPECT_THAT(reals, ElementsAre(11, 12, 13, 21, 22, 23, -1));
+  EXPECT_THAT(integers, Each(-1));
+
+  // IS_SLUGGISH, an integer coefficient over ENDOWMENTS (size 5), travels through the integer vector alone.
+  const std::vector<int> given{5, 4, 3, 2, 1, 9};
+  ssritc(7, std::vector<float>{}, given, status);
+  EXPECT_THAT(values(IS_SLUGGISH), ElementsAre(5, 4, 3, 2, 1));
+  std::ranges::fill(reals, -1.0f);
+  ssctri(7, reals, integers, status);
+  EXPECT_THAT(integers, ElementsAre(5, 4, 3, 2, 1, -1));
+  EXPECT_THAT(reals, Each(-1.0f));
+
+  // UTILELASEV's updated values, one per region, not its current ones.
+  yarv_c11::c00157.fill(0.25f);
+  yarv_u11::u00157(1) = 3.5f;
+  yarv_u11::u00157(2) = 4.5f;
+  ssctu(157, reals, status);
+  EXPECT_THAT(reals, ElementsAre(3.5f, 4.5f, -1, -1, -1, -1, -1));
+  EXPECT_TRUE(status.blank()) << status.text();
+
+  std::ranges::fill(reals, -1.0f);
+  ssctu(2, reals, status);
+  EXPECT_EQ(status.text(), "E-Invalid CSNO");
+  EXPECT_THAT(terminal(), HasSubstr("Coefficient is \"SIZE_TRAD\" - not updated"));
+  EXPECT_EQ(take_trace(), (std::vector<std::string>{"ZGCUVTV", "SSCTU"}));
+  EXPECT_THAT(reals, Each(-1.0f));
+
+  // Tables that mark it as updated do not give it an update array: the lookup refuses it under its half.
+  status.clear();
+  dqinc1::csiufm(2) = 'y';
+  ssctu(2, reals, status);
+  EXPECT_EQ(status.text(), "E-Unexpected CSNO");
+  EXPECT_EQ(take_trace(), (std::vector<std::string>{"SSUTP1", "SSUTP", "ZGCUVTV", "SSCTU"}));
+  EXPECT_THAT(reals, Each(-1.0f));
+
+  // One place less than the coefficient has values is refused, and nothing is copied.
+  status.clear();
+  ssritc(9, std::span(reals).first(5), {}, status);
+  EXPECT_EQ(status.text(), "E-Not enough values in InRealArray");
+  EXPECT_EQ(take_trace(), (std::vector<std::string>{"ZG1DATCV", "SSRITC"}));
+  EXPECT_EQ(VDGA(3, 2), 23.0f);
+}
+
 }  // namespace
 }  // namespace yarv::test
