@@ -80,8 +80,13 @@ bool EntryPlacer::write_entry(int unit, float value, int row, int column) const 
     fail_allocation(routine_);
     return false;
   }
+  // The count's line is made on the heap: memory refused for it is the placing routine's allocation failure,
+  // with its trace line, not an exception past the row.
   if (source_ == Source::computed_row) {
-    routine_.say("At write error, TOTNZ=%i (may not be quite up-to-date)", zgmnz::eqnz);
+    with_work_arrays(routine_, [&] {
+      routine_.say("At write error, TOTNZ=%i (may not be quite up-to-date)", zgmnz::eqnz);
+    });
+    if (routine_.failed()) return false;
   }
   qvwerr(unit, status_value, routine_.status());
   routine_.fail_as_reported();
@@ -104,9 +109,13 @@ void zgnztl(NonzeroCount count, Status& status) {
   // Two descriptions of this report disagree on whether it is an internal error. We report it as a limit of the
   // program, without the internal-error box: the count passes the largest integer because the model's system
   // is that large, not because the program is at fault, and the message tells the user so.
-  routine.say(
-      R"(\n \%\% It seems that there are more than %i nonzeros %t.\n   At present Morvane does not allow this.)",
-      machine::max_int, count == NonzeroCount::lhs ? "on the LHS" : "in the Equations Matrix");
+  // The message is made on the heap: memory refused for it is this report's allocation failure, traced once,
+  // not an exception past it and the row being placed.
+  with_work_arrays(routine, [&] {
+    routine.say(R"(\n \%\% It seems that there are more than %i nonzeros %t.)"
+                R"(\n   At present Morvane does not allow this.)",
+                machine::max_int, count == NonzeroCount::lhs ? "on the LHS" : "in the Equations Matrix");
+  });
   if (routine.failed()) return;
   qvmanref::manreftt("qvd9.4.1.1", "See section 4.1.1 of QVD-9.", status);
   if (!routine.failed()) routine.fail("E-MMNZ too large");

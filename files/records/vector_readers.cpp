@@ -124,7 +124,7 @@ std::optional<int> next_counter(int unit, bool tagged, std::string_view tag_code
 // count of runs below 1 comes from the caller and is the program's fault. The tag is always four blanks, tested
 // where each record is read, so no tag and buffer of unequal lengths can come in ("E 1 105"). The last record's
 // counter is checked to be one less than 2, so it is 1 and its own test "E 2 150" cannot fail after "E 2 140".
-void skip_runs(int unit, bool tagged, int runs, const Routine& routine) {
+void skip_checked_runs(int unit, bool tagged, int runs, const Routine& routine) {
   const Checker check(routine);
   // Two descriptions of the skip disagree on a count below 1: one reads nothing for it, the other refuses it
   // before anything is read. We follow the refusal: every caller that takes the count from a file skips only
@@ -140,6 +140,13 @@ void skip_runs(int unit, bool tagged, int runs, const Routine& routine) {
       if (!counter || !Checker::of_file(routine).equal(*counter, expected, last ? "E 2 140" : "E 2 130")) return;
     }
   }
+}
+
+// The reports of a broken chain are made in memory, as the readers' are: without it the skipper fails with
+// its own report and trace line, and nothing leaves it.
+void skip_runs(int unit, bool tagged, int runs, const Routine& routine) {
+  with_work_arrays(routine, [&] { skip_checked_runs(unit, tagged, runs, routine); });
+  routine.trace();
 }
 
 }  // namespace

@@ -414,6 +414,61 @@ TEST_F(VectorRecords, SkippingReportsAReadErrorWithTheTag) {
   EXPECT_THAT(told, ::testing::EndsWith("   (ERROR RETURN FROM ROUTINE: SKARB)\n   (E-Read error)\n"));
 }
 
+// The reports of a broken chain (the check's lines, the tag line before a read error, the read report) are
+// made on the heap. Memory refused for any of them is the skipper's allocation failure, traced once, and
+// nothing leaves it as std::bad_alloc, tagged or not.
+TEST_F(VectorRecords, NoMemoryForTheReportOfABrokenChainIsTheSkippersOwnFailure) {
+  const auto run = [](std::initializer_list<int> counters, bool tagged) {
+    Records records;
+    for (const int counter : counters) {
+      records.push_back(tagged ? tagged_words({counter, 99}) : words({counter, 99}));
+    }
+    return records;
+  };
+  const struct {
+    const char* what;
+    Records records;
+    bool tagged;
+    int runs;
+  } cases[] = {
+      {"a count of no runs", run({1}, true), true, 0},
+      {"a counter of 0", run({0}, true), true, 1},
+      {"counters that do not fall by one", run({3, 1, 1}, true), true, 1},
+      {"a last counter that is not 1", run({3, 2, 2}, true), true, 1},
+      {"a tag that is not blank", {{"HEAD" + words({1})}}, true, 1},
+      {"a record too short for its counter", {tagged_words({2}), "HEADx"}, true, 1},
+      {"a chain cut short by the end of the file", run({2}, true), true, 1},
+      {"an untagged counter of 0", run({0}, false), false, 1},
+      {"an untagged chain cut short", run({2}, false), false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* routine = c.tagged ? "SKARB" : "SKAR";
+    const auto skip = [&](int unit) { (c.tagged ? skarb : skar)(unit, c.runs, status); };
+    status.clear();
+    ASSERT_NE(outcome(c.records, skip), "");
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(size);
+      status.clear();
+      write_records("a.har", c.records);
+      take_terminal();
+      allocations::Refusal refusal;
+      with_file("old",
+                [&](int unit) { refusal = allocations::refuse_allocation(size, [&] { skip(unit); }); });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      if (status.text() == "E-Insufficient memory") {
+        EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", routine, ")")), 1) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // The same count-down on binary files whose records carry no blank tag: a lone record, then three.
 TEST_F(VectorRecords, UntaggedSkippingFollowsTheCountDown) {
   const auto run = [](std::initializer_list<int> counters) {

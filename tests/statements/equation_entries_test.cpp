@@ -217,6 +217,75 @@ TEST_F(EquationEntries, CountStopsAtTheLargestInteger) {
   EXPECT_THAT(terminal(), HasSubstr("in the Equations Matrix"));
 }
 
+// The reports of a row that cannot be placed (a count past the largest integer, the count at a write error)
+// are lines made on the heap. Memory refused for any of them is the allocation failure of the routine that
+// writes it, traced once with the placing routine's line, and nothing leaves the row as std::bad_alloc.
+TEST_F(EquationEntries, NoMemoryForTheReportOfARowIsAnAllocationFailureTracedThroughTheRow) {
+  const struct {
+    const char* what;
+    bool sorted;
+    bool write_error;
+    const char* shown;
+    std::vector<const char*> traced;
+  } cases[] = {
+      {"a count past the largest integer", false, false, "in the Equations Matrix", {"ZGNZTL", "ZGANZ2"}},
+      {"a count past the largest integer on the LHS", true, false, "on the LHS", {"ZGNZTL", "ZGANZ2"}},
+      {"a work file that refuses an entry", false, true, "At write error, TOTNZ=4", {"ZGANZ2"}},
+  };
+  int files = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dqinc1::fmrhsc = c.sorted;
+    const auto prepare = [&] {
+      next_case();
+      zgmnz::eqnz = c.write_error ? 0 : machine::max_int - 1;
+      zgmnz::minmmnz = c.write_error ? 3 : 30;
+      e2wk.used = c.write_error;  // a count past the largest integer then asks for no record
+      const std::string name = concat("refusing", std::to_string(++files));
+      e2wk.unit = open_unit(name, "new", "unformatted");
+      if (c.write_error) {
+        Status closing;
+        close_and_free(e2wk.unit, "keep", closing);
+        e2wk.unit = open_unit(name, "old", "unformatted");  // opened for reading only
+      }
+      terminal();
+    };
+    const auto close_work_file = [&] {
+      Status closing;
+      close_and_free(e2wk.unit, "delete", closing);
+    };
+    prepare();
+    place_row();
+    close_work_file();
+    ASSERT_TRUE(status.failed());
+    ASSERT_THAT(terminal(), HasSubstr(c.shown));
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(size);
+      prepare();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { place_row(); });
+      const std::string said = terminal();
+      close_work_file();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      // A refusal inside the write error's own report cuts the report short; the error stays.
+      if (status.text() != "E-Insufficient memory") continue;
+      std::vector<std::string> expected(c.traced.begin(), c.traced.end());
+      const std::vector<std::string> traced = traced_routines(said);
+      // The routines it calls (the manual reference's) may trace their own lines first.
+      EXPECT_TRUE(traced.size() >= expected.size() &&
+                  std::equal(expected.begin(), expected.end(), traced.end() - std::ssize(expected)))
+          << said;
+      for (const char* routine : c.traced) {
+        EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", routine, ")")), 1) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 TEST_F(EquationEntries, GenericBlockNumbersRowsWithTheFirstArgumentFastest) {
   val()[2] = 0.0f;
   build({}, 'y', {1, 2});
