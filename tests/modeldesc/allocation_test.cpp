@@ -82,7 +82,7 @@ TEST_F(Allocation, OnlyTheCoefficientPoolsAcceptQuestionMark) {
 
 // Under a limit of the process the report of a refused allocation names the memory refused. An allocator that
 // refuses without asking for memory (a "p" on an array that is allocated, more element names than the program
-// holds) names none, not that of a refusal just before it.
+// holds, a work memory asked to grow beyond the integers) names none, not that of a refusal just before it.
 TEST_F(Allocation, ARefusalWithoutARequestForMemoryNamesNoRefusedMemory) {
 #ifdef YARV_UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
@@ -103,7 +103,10 @@ TEST_F(Allocation, ARefusalWithoutARequestForMemoryNamesNoRefusedMemory) {
                {"memory refused", [](Status& s) { dqinc3::allel("p", kTooMany, s); }, true},
                {"more names than held", [](Status& s) { dqinc3::allel("p", dqinc3::kMaxNames + 1, s); }, false},
                {"memory refused", [](Status& s) { dqinc4::allrcm("d", kTooMany, s); }, true},
-               {"allocated already", [](Status& s) { dqinc7::allucm("p", 2, s); }, false}};
+               {"allocated already", [](Status& s) { dqinc7::allucm("p", 2, s); }, false},
+               {"memory refused", [](Status& s) { dqinc3::allel("p", kTooMany, s); }, true},
+               {"growth beyond the integers",
+                [](Status& s) { zgincp(std::int64_t{1} << 32, dqinc6::dssmp, "DSSMP", s); }, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     take_terminal();
