@@ -18,7 +18,7 @@ void allocate_array(const Routine& routine, Array<T>& array, int capacity, int& 
   // counts stated for it are 1073741823 integers and 357913941 names, the limit of an unsigned count. We keep
   // the stated counts, the larger limit, so that no array that was accepted is now refused.
   if (capacity > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max() / sizeof(T))) {
-    return fail_allocation(routine);
+    return refuse_allocation(routine);
   }
   // The list of the group's arrays takes memory: a lack of it is this allocator's own allocation failure.
   with_work_arrays(routine, [&] { allocate_group(routine, {array}, capacity); });

@@ -12,6 +12,11 @@ void fail_allocation(const Routine& routine) {
   routine.fail_as_reported();
 }
 
+void refuse_allocation(const Routine& routine) {
+  last_refused_allocation = 0;
+  fail_allocation(routine);
+}
+
 bool allocate_group(const Routine& routine, const ArrayGroup& group, std::int64_t length) {
   // A member refused without a request for memory (one allocated already, or one beyond a limit of its
   // allocator) leaves the record of refused memory untouched: it is cleared first, so that the report names

@@ -77,6 +77,11 @@ bool steer_pool(const Routine& routine, std::string_view action, const GroupMemb
 // Reports that there is not enough memory.
 void fail_allocation(const Routine& routine);
 
+// Refuses memory that cannot be had (beyond a limit of the allocator or of the integers), without asking for
+// it: the routine's allocation failure, whose report names no refused memory rather than an earlier
+// refusal's.
+void refuse_allocation(const Routine& routine);
+
 // A keeping allocator's copy of the first `count` values of an array, which it takes before it frees the array.
 // When there is no memory for the copy, that is the allocator's allocation failure and nothing has been freed.
 template <class T>

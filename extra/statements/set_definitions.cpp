@@ -372,7 +372,7 @@ void SetParser::record_expression() {
   // The positions of the store are integers: terms that would lie beyond the largest integer cannot be
   // placed, and are refused as a failed allocation of the store rather than written at wrapped positions.
   if (before + n > machine::max_int || singletons_before + m > machine::max_int)
-    return fail_allocation(routine);
+    return refuse_allocation(routine);
   ntermssetexp(st) = n;
   numsetsingleton(st) = m;
   if (!room(static_cast<int>(before) + n, dimsetexparray, zgrasetexparray, status())) return;

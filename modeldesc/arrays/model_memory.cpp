@@ -44,12 +44,7 @@ void grow(const Routine& routine, const Growth& growth, Array<T>& memory, int si
     return routine.internal_error(concat("E-curval/", trimmed(growth.name), " problem"));
   // Callers add positions in 64 bits, so a need beyond the integers reaches here instead of wrapping round; no
   // memory indexed by an integer can hold it, and it is refused as memory that cannot be had, with nothing changed.
-  // No memory was asked for, so the record of refused memory is cleared first: the report then names none rather
-  // than that of an earlier refusal.
-  if (growth.needed > machine::max_int) {
-    last_refused_allocation = 0;
-    return fail_allocation(routine);
-  }
+  if (growth.needed > machine::max_int) return refuse_allocation(routine);
   // Half as much again is worked out in 64 bits, so that a size above a third of the integers cannot overflow.
   const std::int64_t ample = std::min<std::int64_t>(std::int64_t{growth.current} * 3 / 2, machine::max_int);
   // The entries are kept by moving the memory aside rather than copying them into a buffer of their own: the

@@ -148,7 +148,7 @@ void all_sim1(int length, Status& status) {
     if (!free_group_if_allocated(routine, solve_arrays(length))) return;
     // A keep array too long for its 32-bit length variable is storage that cannot be addressed: it is refused
     // before any array of the group is asked for, and dkeep1 keeps its last value.
-    if (keep_length(length) > std::numeric_limits<int>::max()) return fail_allocation(routine);
+    if (keep_length(length) > std::numeric_limits<int>::max()) return refuse_allocation(routine);
     dkeep1 = static_cast<int>(keep_length(length));
     allocate_group(routine, solve_arrays(length), length);
   });

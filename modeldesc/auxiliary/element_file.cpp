@@ -51,7 +51,7 @@ Array<ElementName> read_fixed_names(TableReader& table) {
   if (!table.ok()) return {};
   const std::int64_t total = count_fixed_names();
   if (total > kMostNames) {
-    fail_allocation(table.routine());
+    refuse_allocation(table.routine());
     return {};
   }
   // A file that cannot hold that many names is damaged, and is said to be so before room is made for them.

@@ -80,7 +80,7 @@ class Evaluator {
     // terms could reach. Beyond it the growth is reported as the failed allocation it would be, before a
     // wrapped length is asked for.
     if (needed > dqinc3::kMaxNames / 2) {
-      fail_allocation(routine_);
+      refuse_allocation(routine_);
       return false;
     }
     regrow(static_cast<int>(2 * needed), routine_.status());

@@ -60,7 +60,7 @@ inline constexpr std::int64_t kMostWorkElements = 1073741823;
 template <class T>
 [[nodiscard]] bool allocate_work(Array<T>& array, std::int64_t size, const Routine& routine) {
   if (size > kMostWorkElements) {
-    fail_allocation(routine);
+    refuse_allocation(routine);
     return false;
   }
   array.allocate(size, routine.status());

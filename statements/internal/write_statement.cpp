@@ -129,7 +129,7 @@ bool check_mapping_values(const Transfer& transfer, std::span<const int> values)
 // larger domain is memory that cannot be had. No test reaches the limit: the mapping would need an integer
 // coefficient of more than 357913941 values, and its copy, before the names are counted.
 void write_mapping_names(const Transfer& transfer, std::span<const int> values, std::string_view long_name) {
-  if (std::ssize(values) > dqinc3::kMaxNames) return fail_allocation(transfer.routine);
+  if (std::ssize(values) > dqinc3::kMaxNames) return refuse_allocation(transfer.routine);
   if (!check_mapping_values(transfer, values)) return;
   const int first_name = dqinc5::elad(transfer.statement.mapping->codomain);
   std::vector<ElementName> names;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "cmdfile/statement_store.h"
+#include "exprs/set_expressions.h"
 #include "frame/common/zgincf.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/support/address_space_limit.h"
@@ -98,15 +99,18 @@ TEST_F(Allocation, ARefusalWithoutARequestForMemoryNamesNoRefusedMemory) {
     const char* what;
     std::function<void(Status&)> allocate;
     bool refused;
-  } cases[] = {{"memory refused", [](Status& s) { dqinc3::allel("p", kTooMany, s); }, true},
-               {"allocated already", [](Status& s) { dqinc6::allssm("p", 2, s); }, false},
-               {"memory refused", [](Status& s) { dqinc3::allel("p", kTooMany, s); }, true},
-               {"more names than held", [](Status& s) { dqinc3::allel("p", dqinc3::kMaxNames + 1, s); }, false},
-               {"memory refused", [](Status& s) { dqinc4::allrcm("d", kTooMany, s); }, true},
-               {"allocated already", [](Status& s) { dqinc7::allucm("p", 2, s); }, false},
-               {"memory refused", [](Status& s) { dqinc3::allel("p", kTooMany, s); }, true},
-               {"growth beyond the integers",
-                [](Status& s) { zgincp(std::int64_t{1} << 32, dqinc6::dssmp, "DSSMP", s); }, false}};
+  } cases[] = {
+      {"memory refused", [](Status& s) { dqinc3::allel("p", kTooMany, s); }, true},
+      {"allocated already", [](Status& s) { dqinc6::allssm("p", 2, s); }, false},
+      {"memory refused", [](Status& s) { dqinc3::allel("p", kTooMany, s); }, true},
+      {"more names than held", [](Status& s) { dqinc3::allel("p", dqinc3::kMaxNames + 1, s); }, false},
+      {"memory refused", [](Status& s) { dqinc4::allrcm("d", kTooMany, s); }, true},
+      {"allocated already", [](Status& s) { dqinc7::allucm("p", 2, s); }, false},
+      {"memory refused", [](Status& s) { dqinc3::allel("p", kTooMany, s); }, true},
+      {"growth beyond the integers",
+       [](Status& s) { zgincp(std::int64_t{1} << 32, dqinc6::dssmp, "DSSMP", s); }, false},
+      {"memory refused", [](Status& s) { dqinc3::allel("p", kTooMany, s); }, true},
+      {"a byte count beyond 32 bits", [](Status& s) { zgbas1::zgasetexparray(1 << 30, s); }, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     take_terminal();
