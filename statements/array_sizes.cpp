@@ -120,32 +120,6 @@ void place_coefficients(CoefficientTotals& totals, const Routine& routine) {
   routine.trace();
 }
 
-}  // namespace
-
-int zgtarsz(std::span<const int> sizes, std::string_view name, Status& status) {
-  const Routine routine("ZGTARSZ", status);
-  // The limit is machine::max_int, the value that qvbnfc gives for "max int": the key is always known and its
-  // text always a valid integer, so the look-up and its conversion have no failure to pass on, and the
-  // constant is taken as it stands.
-  // Its one caller refuses a set whose size is not known yet (negative) before it gets here, so every size
-  // is 0 or more and this is their product.
-  const std::int64_t size = value_count(sizes);
-  if (size <= machine::max_int) return static_cast<int>(size);
-  // The message and the trace line are made on the heap: memory refused for them is this routine's allocation
-  // failure, with its trace line once, not an exception out of it past its callers' trace lines.
-  with_work_arrays(routine, [&] {
-    qvto2(R"(\n \%\% It seems that the array for %t has size)",
-          R"(\n   larger than %i. At present Morvane does not %t.)", name, "allow such arrays",
-          machine::max_int, 0, status);
-    if (routine.failed()) return;
-    qvmanref::manreftt("qvd9.4.1.1", "[See section 4.1.1 of QVD-9.]", status);
-    if (!routine.failed()) routine.fail("E-One array too large");
-  });
-  return 0;
-}
-
-namespace {
-
 int array_size(ArrayKind kind, int number, const Routine& routine) {
   Status& status = routine.status();
   // The kind is an ArrayKind, so no caller can pass one that is neither a coefficient nor a variable: the
@@ -175,7 +149,30 @@ int array_size(ArrayKind kind, int number, const Routine& routine) {
   return size;
 }
 
+
 }  // namespace
+
+int zgtarsz(std::span<const int> sizes, std::string_view name, Status& status) {
+  const Routine routine("ZGTARSZ", status);
+  // The limit is machine::max_int, the value that qvbnfc gives for "max int": the key is always known and its
+  // text always a valid integer, so the look-up and its conversion have no failure to pass on, and the
+  // constant is taken as it stands.
+  // Its one caller refuses a set whose size is not known yet (negative) before it gets here, so every size
+  // is 0 or more and this is their product.
+  const std::int64_t size = value_count(sizes);
+  if (size <= machine::max_int) return static_cast<int>(size);
+  // The message and the trace line are made on the heap: memory refused for them is this routine's allocation
+  // failure, with its trace line once, not an exception out of it past its callers' trace lines.
+  with_work_arrays(routine, [&] {
+    qvto2(R"(\n \%\% It seems that the array for %t has size)",
+          R"(\n   larger than %i. At present Morvane does not %t.)", name, "allow such arrays",
+          machine::max_int, 0, status);
+    if (routine.failed()) return;
+    qvmanref::manreftt("qvd9.4.1.1", "[See section 4.1.1 of QVD-9.]", status);
+    if (!routine.failed()) routine.fail("E-One array too large");
+  });
+  return 0;
+}
 
 int zgcvsiz(ArrayKind kind, int number, Status& status) {
   const Routine routine("ZGCVSIZ", status);
