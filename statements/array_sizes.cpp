@@ -95,58 +95,8 @@ void start_mapping_values(const Routine& routine) {
   zbzgcom1::mfalldonefstpas = zbzgcom1::nummf == 0;
 }
 
-}  // namespace
-
-int zgtarsz(std::span<const int> sizes, std::string_view name, Status& status) {
-  const Routine routine("ZGTARSZ", status);
-  // The limit is machine::max_int, the value that qvbnfc gives for "max int": the key is always known and its
-  // text always a valid integer, so the look-up and its conversion have no failure to pass on, and the
-  // constant is taken as it stands.
-  // Its one caller refuses a set whose size is not known yet (negative) before it gets here, so every size
-  // is 0 or more and this is their product.
-  const std::int64_t size = value_count(sizes);
-  if (size <= machine::max_int) return static_cast<int>(size);
-  qvto2(R"(\n \%\% It seems that the array for %t has size)",
-        R"(\n   larger than %i. At present Morvane does not %t.)", name, "allow such arrays",
-        machine::max_int, 0, status);
-  if (routine.failed()) return 0;
-  qvmanref::manreftt("qvd9.4.1.1", "[See section 4.1.1 of QVD-9.]", status);
-  if (!routine.failed()) routine.fail("E-One array too large");
-  return 0;
-}
-
-int zgcvsiz(ArrayKind kind, int number, Status& status) {
-  const Routine routine("ZGCVSIZ", status);
-  // The kind is an ArrayKind, so no caller can pass one that is neither a coefficient nor a variable: the
-  // internal error "E-bad csvctp (cs/vc)" that a two-letter kind would need cannot arise here.
-  if (!check_number(kind, number, routine)) return 0;
-  const ArrayDescription array = describe_array(kind, number);
-  const Dimensions7 sizes = sizes_of_sets(array.sets);
-  if (value_count(sizes) < 0) {  // a set whose size is not known yet
-    // A set's size is negative only while the set is not made yet (a negative size from data is refused when
-    // the set is made): the Auxiliary files then give an argument set that their statements have not made
-    // before this array, and a damaged file is blamed, not reported as a fault of the program.
-    refuse_damaged_files(routine, "E-Set size should not be negative");
-    return 0;
-  }
-  const bool variable = kind == ArrayKind::variable;
-  // Such a variable has no array, so its size goes unchecked; a product beyond the largest integer cannot be
-  // held in the size, and is given as the largest integer rather than as a wrapped number.
-  if (variable && !in_condensed_model(number)) return saturated(value_count(sizes));
-  // The name is made in a text of its own width, not on the heap: sizing asks for no memory, so it has no
-  // allocation that could fail past this routine's trace.
-  const std::string_view kind_word = variable ? "Variable " : "Coefficient ";
-  FixedText<80> name(kind_word);
-  std::ranges::copy(array.name.substr(0, name.size() - kind_word.size()), name.data() + kind_word.size());
-  // The size returned is the product that zgtarsz forms; the one formed above only shows whether a set's size
-  // is not known yet.
-  const int size = zgtarsz(sizes, name, status);
-  routine.trace();
-  return size;
-}
-
-void zgapr1(CoefficientTotals& totals, Status& status) {
-  const Routine routine("ZGAPR1", status);
+void place_coefficients(CoefficientTotals& totals, const Routine& routine) {
+  Status& status = routine.status();
   zgprei.sized = true;
   const bool ordinary = zgprei.prelim;
   const MemoryUse reals =
@@ -168,6 +118,78 @@ void zgapr1(CoefficientTotals& totals, Status& status) {
   // so both come to the same.
   if (zgpostsim1.postsimpass1) zbzgcom1::zgallmfval("d", std::max(mapping_values_needed(true), 1), status);
   routine.trace();
+}
+
+int array_size(ArrayKind kind, int number, const Routine& routine) {
+  Status& status = routine.status();
+  // The kind is an ArrayKind, so no caller can pass one that is neither a coefficient nor a variable: the
+  // internal error "E-bad csvctp (cs/vc)" that a two-letter kind would need cannot arise here.
+  if (!check_number(kind, number, routine)) return 0;
+  const ArrayDescription array = describe_array(kind, number);
+  const Dimensions7 sizes = sizes_of_sets(array.sets);
+  if (value_count(sizes) < 0) {  // a set whose size is not known yet
+    // A set's size is negative only while the set is not made yet (a negative size from data is refused when
+    // the set is made): the Auxiliary files then give an argument set that their statements have not made
+    // before this array, and a damaged file is blamed, not reported as a fault of the program.
+    refuse_damaged_files(routine, "E-Set size should not be negative");
+    return 0;
+  }
+  const bool variable = kind == ArrayKind::variable;
+  // Such a variable has no array, so its size goes unchecked; a product beyond the largest integer cannot be
+  // held in the size, and is given as the largest integer rather than as a wrapped number.
+  if (variable && !in_condensed_model(number)) return saturated(value_count(sizes));
+  // The name is made in a text of its own width, not on the heap: sizing an array that fits asks for no memory.
+  const std::string_view kind_word = variable ? "Variable " : "Coefficient ";
+  FixedText<80> name(kind_word);
+  std::ranges::copy(array.name.substr(0, name.size() - kind_word.size()), name.data() + kind_word.size());
+  // The size returned is the product that zgtarsz forms; the one formed above only shows whether a set's size
+  // is not known yet.
+  const int size = zgtarsz(sizes, name, status);
+  routine.trace();
+  return size;
+}
+
+
+}  // namespace
+
+int zgtarsz(std::span<const int> sizes, std::string_view name, Status& status) {
+  const Routine routine("ZGTARSZ", status);
+  // The limit is machine::max_int, the value that qvbnfc gives for "max int": the key is always known and its
+  // text always a valid integer, so the look-up and its conversion have no failure to pass on, and the
+  // constant is taken as it stands.
+  // Its one caller refuses a set whose size is not known yet (negative) before it gets here, so every size
+  // is 0 or more and this is their product.
+  const std::int64_t size = value_count(sizes);
+  if (size <= machine::max_int) return static_cast<int>(size);
+  // The message and the trace line are made on the heap: memory refused for them is this routine's allocation
+  // failure, with its trace line once, not an exception out of it past its callers' trace lines.
+  with_work_arrays(routine, [&] {
+    qvto2(R"(\n \%\% It seems that the array for %t has size)",
+          R"(\n   larger than %i. At present Morvane does not %t.)", name, "allow such arrays",
+          machine::max_int, 0, status);
+    if (routine.failed()) return;
+    qvmanref::manreftt("qvd9.4.1.1", "[See section 4.1.1 of QVD-9.]", status);
+    if (!routine.failed()) routine.fail("E-One array too large");
+  });
+  return 0;
+}
+
+int zgcvsiz(ArrayKind kind, int number, Status& status) {
+  const Routine routine("ZGCVSIZ", status);
+  // The reports of a refused array (a number out of range, a set not made yet, an array too large) and this
+  // routine's trace line are made on the heap: memory refused for any of them is this routine's allocation
+  // failure, or leaves its trace line to be written by the guard, once; no exception leaves it.
+  int size = 0;
+  with_work_arrays(routine, [&] { size = array_size(kind, number, routine); });
+  return size;
+}
+
+void zgapr1(CoefficientTotals& totals, Status& status) {
+  const Routine routine("ZGAPR1", status);
+  // The reports of the routines called here (a coefficient too large, mapping values that are not there to be
+  // freed) and this routine's trace line are made on the heap: memory refused for any of them is this
+  // routine's allocation failure, traced once, not an exception out of it.
+  with_work_arrays(routine, [&] { place_coefficients(totals, routine); });
 }
 
 std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, Status& status) {

@@ -38,6 +38,28 @@ void save_assertion_values(int igno, std::string_view label, const Routine& rout
   routine.trace();
 }
 
+void close_assertion(std::string_view label, bool& holds, const Routine& routine) {
+  Status& status = routine.status();
+  const int suppressed = zgbas1::numassfailpos - zgbas1::mxassfailpos;
+  if (suppressed > 0 && !warning_limit_passed()) {
+    routine.say(R"(\n [Suppressed another %i positions where assertion failed.])", suppressed);
+  }
+  if (is_blank(label)) {
+    routine.say(R"(\n Assertion at line number %i does not hold. ZUV file is\b  "%t".)", assertion_line(),
+                zgbas1::zuvfilename);
+  } else {
+    routine.say(R"(\n Assertion "%t" does not hold.)", label);
+    routine.say(R"( This Assertion is at line number %i in the ZUV file\b  "%t".)", assertion_line(),
+                zgbas1::zuvfilename);
+  }
+  if (routine.failed()) return;
+  zgasfcv(aritherror::currentigno, label, status);
+  if (routine.failed()) return;
+  if (zgbas1::doasch != 'w') return routine.fail("E-Assertion does not hold");
+  ++zgbas1::naswn;
+  holds = true;
+}
+
 }  // namespace
 
 void zgasf1(bool& holds, std::string_view label, std::span<const int> positions, std::span<const int> sets,
@@ -64,24 +86,9 @@ void zgasf1(bool& holds, std::string_view label, std::span<const int> positions,
 
 void zgasf2(std::string_view label, bool& holds, Status& status) {
   const Routine routine("ZGASF2", status);
-  const int suppressed = zgbas1::numassfailpos - zgbas1::mxassfailpos;
-  if (suppressed > 0 && !warning_limit_passed()) {
-    routine.say(R"(\n [Suppressed another %i positions where assertion failed.])", suppressed);
-  }
-  if (is_blank(label)) {
-    routine.say(R"(\n Assertion at line number %i does not hold. ZUV file is\b  "%t".)", assertion_line(),
-                zgbas1::zuvfilename);
-  } else {
-    routine.say(R"(\n Assertion "%t" does not hold.)", label);
-    routine.say(R"( This Assertion is at line number %i in the ZUV file\b  "%t".)", assertion_line(),
-                zgbas1::zuvfilename);
-  }
-  if (routine.failed()) return;
-  zgasfcv(aritherror::currentigno, label, status);
-  if (routine.failed()) return;
-  if (zgbas1::doasch != 'w') return routine.fail("E-Assertion does not hold");
-  ++zgbas1::naswn;
-  holds = true;
+  // The closing lines and the trace line are made on the heap: memory refused for them is this routine's
+  // allocation failure, with its report and trace line once, not an exception out of it past them.
+  with_work_arrays(routine, [&] { close_assertion(label, holds, routine); });
 }
 
 void zgasfcv(int igno, std::string_view label, Status& status) {

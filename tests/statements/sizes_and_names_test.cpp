@@ -58,6 +58,78 @@ TEST_F(Sizes, SizingAnArrayAsksForNoMemory) {
   }
 }
 
+// The report of an array too large, of a set not made yet and of mapping values that are not there to be freed
+// is made on the heap, and so are the trace lines: memory refused for any of it is a lack of memory of the routine
+// that reports it, and each routine of the chain that sizes is traced once, with no exception out of them. Each
+// allocation size up to 512 bytes is refused in turn.
+TEST_F(Sizes, MemoryRefusedWhileASizingFailureIsReportedIsNoExceptionOutOfIt) {
+  const auto too_large = [] { dqinc5::ssz(COM) = dqinc5::ssz(REG) = 65536; };
+  const auto sets_of_the_toy = [] {
+    dqinc5::ssz(COM) = 3;
+    dqinc5::ssz(REG) = 2;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    std::function<void(Status&)> call;
+    const char* reason;
+    std::vector<std::string> traced;
+  } cases[] = {
+      {"an array too large", too_large,
+       [](Status& s) { zgtarsz(std::array{65536, 65536}, "Coefficient CUBE", s); }, "E-One array too large",
+       {"ZGTARSZ"}},
+      {"a coefficient too large", too_large, [](Status& s) { zgcvsiz(ArrayKind::coefficient, VAL, s); },
+       "E-One array too large", {"ZGTARSZ", "ZGCVSIZ"}},
+      {"a set not made yet", [] { dqinc5::ssz(REG) = dqinc5::kUnknownSize; },
+       [](Status& s) { zgcvsiz(ArrayKind::coefficient, VAL, s); }, "E-Set size should not be negative",
+       {"ZGCVSIZ"}},
+      {"a coefficient too large while the coefficients are placed",
+       [&] {
+         too_large();
+         if (!zbzgcom1::mfvaluesarray.allocated()) zbzgcom1::zgallmfval("p", 5, status);
+       },
+       [](Status& s) {
+         CoefficientTotals totals;
+         zgapr1(totals, s);
+       },
+       "E-One array too large", {"ZGTARSZ", "ZGCVSIZ", "ZGAPR1"}},
+      {"mapping values that are not there to be freed",
+       [&] {
+         sets_of_the_toy();
+         zbzgcom1::mfvaluesarray.release();
+       },
+       [](Status& s) {
+         CoefficientTotals totals;
+         zgapr1(totals, s);
+       },
+       "E-Trying to deallocate something not allocated", {"ZGAPR1"}},
+  };
+  zgprei.prelim = true;
+  for (const auto& c : cases) {
+    int refused = 0;
+    for (std::size_t bytes = 1; bytes <= 512; ++bytes) {
+      SCOPED_TRACE(concat(c.what, ", ", std::to_string(bytes), " bytes refused"));
+      next_case();
+      c.prepare();
+      ASSERT_FALSE(status.failed()) << status.text();
+      const allocations::Refusal refusal = allocations::refuse_allocation(bytes, [&] { c.call(status); });
+      const std::string said = take_terminal();
+      EXPECT_FALSE(refusal.thrown) << said;
+      if (!refusal.used) continue;
+      ++refused;
+      if (status.text() == "E-Insufficient memory") {
+        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+      } else {
+        EXPECT_EQ(status.text(), c.reason) << said;
+      }
+      for (const std::string& name : c.traced) {
+        EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", name, ")")), 1) << name << said;
+      }
+    }
+    EXPECT_GT(refused, 0) << c.what;
+  }
+}
+
 TEST_F(Sizes, CoefficientsArePlacedByTypeAndPart) {
   zbzgcom1::zgallmfval("p", 5, status);
   dqinc1::cswkst(KIND) = -1;

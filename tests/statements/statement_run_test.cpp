@@ -585,6 +585,47 @@ TEST_F(StatementFrame, MemoryRefusedWhileAFailedPositionIsReportedIsItsOwnFailur
   EXPECT_GT(refused, 0);
 }
 
+// The closing lines of a failed assertion are made on the heap, and so are its trace line and those of the saving
+// of its values: memory refused for any of them is the closing routine's own allocation failure, or leaves its
+// status traced once, with no exception out of it, whether the failure stops the run or only warns.
+TEST_F(StatementFrame, MemoryRefusedWhileAFailedAssertionIsClosedIsItsOwnFailure) {
+  std::ranges::copy(std::array{1, 1, 3, 1}, dqinc5::ncsrig.slice(1, 4).begin());
+  std::ranges::copy(std::array{VAL, SCALE, dqinc5::kAssertionMark, VAL, SCALE, VAL},
+                    dqinc5::csrig.slice(1, 6).begin());
+  aritherror::currentigno = 3;
+  for (const char doasch : {'y', 'w'}) {
+    zgbas1::doasch = doasch;
+    int refused = 0;
+    for (std::size_t bytes = 1; bytes <= 512; ++bytes) {
+      SCOPED_TRACE(concat(std::string(1, doasch), ", ", std::to_string(bytes), " bytes refused"));
+      next_case();
+      zgbas1::assertfailfilename = concat("closing", std::to_string(bytes), ".har");
+      zgbas1::assertfailunit = open_header_file(zgbas1::assertfailfilename, "new");
+      zgbas1::numheadassertfailwritten = 0;
+      zgbas1::numassfailpos = 25;
+      zgbas1::naswn = 0;
+      take_terminal();
+      bool holds = false;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(bytes, [&] { zgasf2("positive", holds, status); });
+      const std::string said = terminal();
+      Status closing;
+      close_and_free(zgbas1::assertfailunit, "delete", closing);
+      EXPECT_FALSE(refusal.thrown) << said;
+      if (!refusal.used) continue;
+      ++refused;
+      if (status.text() == "E-Insufficient memory") {
+        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+        EXPECT_FALSE(holds);
+      } else {
+        EXPECT_EQ(status.text(), doasch == 'y' ? "E-Assertion does not hold" : "") << said;
+      }
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGASF2)"), status.failed() ? 1 : 0) << said;
+    }
+    EXPECT_GT(refused, 0) << doasch;
+  }
+}
+
 // The same formula with an element beyond its set in the stored form, which cannot be written back.
 class UnshownStatement : public ToyModel {
  protected:
