@@ -172,8 +172,11 @@ void zgoreq(Status& status) {
   if (!routine.failed()) routine.fail("E-One row is zero");
 }
 
-void rdeq4(int unit, Status& status) {
-  const Routine routine("RDEQ4", status);
+namespace {
+
+// The reading of rdeq4, as one step of that routine.
+void read_equations_system(int unit, const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   const std::string write_type = file_write_type(unit, status);
   if (routine.failed()) return;
@@ -282,6 +285,15 @@ void rdeq4(int unit, Status& status) {
   vers = identity.vers;
   modid = identity.modid;
   routine.trace();
+}
+
+}  // namespace
+
+void rdeq4(int unit, Status& status) {
+  const Routine routine("RDEQ4", status);
+  // Its messages, the texts of its refusals and the variables read are made as it goes: a lack of memory for any
+  // of them that no routine below took as its own is this routine's allocation failure, traced once.
+  with_work_arrays(routine, [&] { read_equations_system(unit, routine); });
 }
 
 EquationsFileCounts rdneq(int unit, Status& status) {
