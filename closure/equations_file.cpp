@@ -291,8 +291,8 @@ void read_equations_system(int unit, const Routine& routine) {
 
 void rdeq4(int unit, Status& status) {
   const Routine routine("RDEQ4", status);
-  // Its messages, the texts of its refusals and the variables read are made as it goes: a lack of memory for any
-  // of them that no routine below took as its own is this routine's allocation failure, traced once.
+  // Its messages, the texts of its refusals and the variables read are made as it goes: a lack of memory for
+  // any of them that no routine below took as its own is this routine's allocation failure, traced once.
   with_work_arrays(routine, [&] { read_equations_system(unit, routine); });
 }
 

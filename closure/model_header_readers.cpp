@@ -77,8 +77,8 @@ ModelIdentity read_identity(int unit, std::string_view write_type, const Routine
 }
 
 // The reading of VARS (and VNCP), as one step of its reader.
-VariablesRead read_variables(int unit, std::string_view write_type, int capacity, std::string_view capacity_name,
-                             const Routine& routine) {
+VariablesRead read_variables(int unit, std::string_view write_type, int capacity,
+                             std::string_view capacity_name, const Routine& routine) {
   Status& status = routine.status();
   VariablesRead read;
   const std::string type = file_write_type(unit, write_type, status);
@@ -168,7 +168,8 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
                      Status& status) {
   const Routine routine("RDVARS", status);
   VariablesRead read;
-  with_work_arrays(routine, [&] { read = read_variables(unit, write_type, capacity, capacity_name, routine); });
+  with_work_arrays(routine,
+                   [&] { read = read_variables(unit, write_type, capacity, capacity_name, routine); });
   return read;
 }
 

@@ -1066,14 +1066,14 @@ namespace yarv::test {
 namespace {
 
 // The reader of an Equations file makes its messages and the texts of its refusals on the heap. Each
-// allocation of the reader refused in turn, on a sound file of either write type and on files that it refuses,
-// is an allocation failure traced once by the reader; nothing comes out of it as std::bad_alloc.
+// allocation of the reader refused in turn, on a sound file of either write type and on files that it
+// refuses, is an allocation failure traced once by the reader; nothing comes out of it as std::bad_alloc.
 TEST(EquationsFile, EveryAllocationOfTheReaderIsItsAllocationFailure) {
   const struct {
     const char* name;
     std::string_view write_type;
-    int bad_row;         // an entry whose row is out of range (0 for none)
-    bool other_model;    // the model has a variable of another size than the file's
+    int bad_row;       // an entry whose row is out of range (0 for none)
+    bool other_model;  // the model has a variable of another size than the file's
     std::string_view reason;
   } cases[] = {
       {"a sound ha file", "ha", 0, false, ""},
@@ -1106,7 +1106,8 @@ TEST(EquationsFile, EveryAllocationOfTheReaderIsItsAllocationFailure) {
       const int unit = open_equations_file("read.eq4", "old", c.write_type, run.status);
       ASSERT_EQ(run.status.text(), "") << run.terminal();
       run.take_terminal();
-      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { rdeq4(unit, run.status); });
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { rdeq4(unit, run.status); });
       SCOPED_TRACE(size);
       EXPECT_FALSE(refusal.thrown) << run.terminal();
       const std::string shown = run.terminal();

@@ -122,10 +122,10 @@ TEST(ModelHeadersMemory, EveryAllocationOfThePrintedModelInformationIsThePrinter
   EXPECT_GT(refused, 0);
 }
 
-// The readers and writers of MODL and VARS, run with each allocation of 1 to 512 bytes refused in turn, on sound
-// headers of both write types and on headers that the readers refuse (a version that is no number, names of
-// another width): each refusal is the allocation failure of the routine, traced once by it, and nothing comes
-// out of them as std::bad_alloc.
+// The readers and writers of MODL and VARS, run with each allocation of 1 to 512 bytes refused in turn, on
+// sound headers of both write types and on headers that the readers refuse (a version that is no number,
+// names of another width): each refusal is the allocation failure of the routine, traced once by it, and
+// nothing comes out of them as std::bad_alloc.
 TEST(ModelHeadersMemory, EveryAllocationOfTheReadersAndWritersIsTheirOwnFailure) {
   const std::vector<FixedText<15>> names{"p", "q"};
   const std::vector<int> sizes{2, 4};
