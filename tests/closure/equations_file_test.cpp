@@ -811,6 +811,10 @@ TEST(EquationsFile, ARowOrAColumnPointerOutOfRangeStopsTheReading) {
       {0, 0, 2, 50,
        "\n  **STOP because inconsistent column pointer (COLPTR) input.\n  When I = 2 COLPTR(I) = 50\n"
        "  but COLPTR(I+1) = 3.\n"},
+      // Pointers that rise, but from past the first entry, leave the entries before them in no column.
+      {0, 0, 1, 2,
+       "\n  **STOP because inconsistent column pointer (COLPTR) input.\n  When I = 1 COLPTR(I) = 2\n"
+       "  but the entries of the first column must begin at 1.\n"},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.message);
