@@ -172,8 +172,11 @@ void zgoreq(Status& status) {
   if (!routine.failed()) routine.fail("E-One row is zero");
 }
 
-void rdeq4(int unit, Status& status) {
-  const Routine routine("RDEQ4", status);
+namespace {
+
+// The reading of rdeq4, as one step of that routine.
+void read_equations_system(int unit, const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   const std::string write_type = file_write_type(unit, status);
   if (routine.failed()) return;
@@ -271,9 +274,20 @@ void rdeq4(int unit, Status& status) {
     if (routine.failed()) return;
     return routine.fail("E--TYPE: 2");
   }
+  // Pointers that are positive and rise may still begin past the first entry. The writer always begins them
+  // at 1, and the entries before the first pointer would be in no column: counted among the entries of the
+  // store but placed in none of its columns, which only a fault of the program could explain to the solver.
+  // Such a file is refused with the report of an inconsistent pointer, at its first column.
+  if (dqinc5::colptr(1) != 1) {
+    routine.say(" **STOP because inconsistent column pointer (COLPTR) input.");
+    routine.say(R"( When I = %i\x COLPTR(I) = %i)", 1, dqinc5::colptr(1));
+    routine.say(R"( but the entries of the first column must begin at %i.\n)", 1);
+    if (routine.failed()) return;
+    return routine.fail("E--TYPE: 2");
+  }
   // The store keeps the column of each entry beside its row, as the equations leave it there, while the file
   // gives the columns by their pointers only. Rising from 1 to the pointer past the last column, every
-  // pointer lies within the entries read.
+  // pointer lies within the entries read, and every entry read is in one column.
   for (std::int64_t j = 1; j <= columns; ++j) {
     for (int k = dqinc5::colptr(j); k < dqinc5::colptr(j + 1); ++k) zgmnz::eqcol(k) = static_cast<int>(j);
   }
@@ -282,6 +296,15 @@ void rdeq4(int unit, Status& status) {
   vers = identity.vers;
   modid = identity.modid;
   routine.trace();
+}
+
+}  // namespace
+
+void rdeq4(int unit, Status& status) {
+  const Routine routine("RDEQ4", status);
+  // Its messages, the texts of its refusals and the variables read are made as it goes: a lack of memory for
+  // any of them that no routine below took as its own is this routine's allocation failure, traced once.
+  with_work_arrays(routine, [&] { read_equations_system(unit, routine); });
 }
 
 EquationsFileCounts rdneq(int unit, Status& status) {

@@ -28,10 +28,9 @@ void take_identity(std::string_view model, int vers, std::string_view modid, Mod
   identity.vers = routine.status().failed() ? 0 : vers;
 }
 
-}  // namespace
-
-ModelIdentity read_model_header(int unit, std::string_view write_type, Status& status) {
-  const Routine routine("RMODEL", status);
+// The reading of MODL, as one step of its reader.
+ModelIdentity read_identity(int unit, std::string_view write_type, const Routine& routine) {
+  Status& status = routine.status();
   ModelIdentity identity;
   const std::string type = file_write_type(unit, write_type, status);
   if (routine.failed()) return identity;
@@ -64,6 +63,9 @@ ModelIdentity read_model_header(int unit, std::string_view write_type, Status& s
   getcvc(unit, "MODL", texts, 1, 3, 60, status);
   if (routine.failed()) return identity;
   const std::optional<int> version = qvctai(trimmed(texts[1]));
+  // The version was written as its digits by this program, so another text is a file damaged since, or not
+  // one of this program's: the file's fault (exit code 1), refused as a damaged file rather than as an
+  // internal error of the program.
   if (!version) {
     refuse_damaged_file(routine, unit, "",
                         {at_header(unit, "MODL"), "Its model version number is no integer."},
@@ -74,22 +76,10 @@ ModelIdentity read_model_header(int unit, std::string_view write_type, Status& s
   return identity;
 }
 
-ModelIdentity rmodel(int unit, Status& status) { return read_model_header(unit, {}, status); }
-
-// The lines go to the terminal output, which has no unit number that could be negative ("E 1 110"). They are
-// made on the heap as they are written: a lack of memory for them is this routine's allocation failure.
-void tmodel(const ModelIdentity& identity, Status& status) {
-  const Routine routine("TMODEL", status);
-  with_work_arrays(routine, [&] {
-    routine.say(R"(\n THE UNDERLYING MODEL IS '%t'.\x\n  VERSION NUMBER IS %i\x\n   IDENTIFIER IS \b'%t')",
-                identity.model, identity.vers, identity.modid);
-  });
-  routine.trace();
-}
-
-VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::string_view capacity_name,
-                     Status& status) {
-  const Routine routine("RDVARS", status);
+// The reading of VARS (and VNCP), as one step of its reader.
+VariablesRead read_variables(int unit, std::string_view write_type, int capacity,
+                             std::string_view capacity_name, const Routine& routine) {
+  Status& status = routine.status();
   VariablesRead read;
   const std::string type = file_write_type(unit, write_type, status);
   if (routine.failed()) return read;
@@ -113,6 +103,8 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
     const StringsRead strings = getcvn(unit, "VARS", read.names, 1, status);
     if (routine.failed()) return read;
     count = strings.count;
+    // The names are written 15 characters long, so another length is a damaged file, or one that is not of
+    // this program: the file's fault (exit code 1), refused as such rather than as an internal error.
     if (strings.length != 15) {
       refuse_damaged_file(routine, unit, "",
                           {at_header(unit, "VARS"), "Its variable names are not 15 characters long."},
@@ -144,6 +136,40 @@ VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::s
     }
     read.largest = std::max(read.largest, size);
   }
+  return read;
+}
+
+}  // namespace
+
+// The texts of a refusal (the damaged file's name and place) and the lists read are made as the readers go: a
+// lack of memory for any of them that no routine below took as its own is the reader's allocation failure,
+// traced once, and nothing is taken.
+ModelIdentity read_model_header(int unit, std::string_view write_type, Status& status) {
+  const Routine routine("RMODEL", status);
+  ModelIdentity identity;
+  with_work_arrays(routine, [&] { identity = read_identity(unit, write_type, routine); });
+  return identity;
+}
+
+ModelIdentity rmodel(int unit, Status& status) { return read_model_header(unit, {}, status); }
+
+// The lines go to the terminal output, which has no unit number that could be negative ("E 1 110"). They are
+// made on the heap as they are written: a lack of memory for them is this routine's allocation failure.
+void tmodel(const ModelIdentity& identity, Status& status) {
+  const Routine routine("TMODEL", status);
+  with_work_arrays(routine, [&] {
+    routine.say(R"(\n THE UNDERLYING MODEL IS '%t'.\x\n  VERSION NUMBER IS %i\x\n   IDENTIFIER IS \b'%t')",
+                identity.model, identity.vers, identity.modid);
+  });
+  routine.trace();
+}
+
+VariablesRead rdvars(int unit, std::string_view write_type, int capacity, std::string_view capacity_name,
+                     Status& status) {
+  const Routine routine("RDVARS", status);
+  VariablesRead read;
+  with_work_arrays(routine,
+                   [&] { read = read_variables(unit, write_type, capacity, capacity_name, routine); });
   return read;
 }
 

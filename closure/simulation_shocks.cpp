@@ -240,44 +240,53 @@ namespace yarv {
 
 void zgresl(Status& status) {
   const Routine routine("ZGRESL", status);
-  using namespace dqinc1;
-  const int unit = zgun1.swkun;
-  routine.say(" [Reading closure and shock information.]");
-  if (routine.failed()) return;
-  const std::string echo(qveha());
-  qvseha("off", status);
-  const std::span<const int> sizes = cvcncp.slice(1, numcvc);
-  rptrd(unit, "OREX", "ha", numcvc, sizes, excmp.slice(1, numcvc), dqinc5::texlst,
-        dqinc5::exlst.slice(1, dqinc5::exlst.size()), "MMLIST", status);
-  if (!status.failed()) {
-    rptrd(unit, "ORND", "ha", numcvc, sizes, endcmp.slice(1, numcvc), dqinc5::tndlst,
-          dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", status);
-  }
-  if (!status.failed()) {
-    rptrd(unit, "SHCK", "ha", numcvc, sizes, shcomp.slice(1, numcvc), dqinc5::tshlst,
-          dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", status);
-  }
-  if (routine.failed()) return;
-  std::int64_t shocked = 0;
-  for (int v = 1; v <= numcvc; ++v) shocked += shcomp(v);
-  // Counts from a file are checked against the room before they are used as the number of shocks.
-  incpar(shocked, dqinc5::mmshk, "MMSHK", status);
-  if (routine.failed()) return;
-  dqinc5::tshock = static_cast<int>(shocked);
-  const int values = read_shock_values(unit, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), routine);
-  if (status.failed()) return;
-  if (values != dqinc5::tshock) {
-    return refuse_damaged_file(
-        routine, unit, "",
-        {at_header(unit, "SHOC"), "It holds another number of shock values than its shocked list has components."},
-        "E-N1/TSHOCK problem");
-  }
-  std::array<float, 1> harwell{};
-  getrmc(unit, "UVAL", harwell, {1, 1}, {1, 1}, status);
-  if (routine.failed()) return;
-  zgpf1.harwell_u = harwell[0];
-  qvseha(echo, status);
-  routine.trace();
+  // Its messages, the texts of a refusal and the lists read are made as it goes: a lack of memory for any of
+  // them that no routine below took as its own is this routine's allocation failure, traced once. As for any
+  // failure, which ends the run, the echo of headers may be left off.
+  with_work_arrays(routine, [&] {
+    using namespace dqinc1;
+    const int unit = zgun1.swkun;
+    routine.say(" [Reading closure and shock information.]");
+    if (routine.failed()) return;
+    const std::string echo(qveha());
+    qvseha("off", status);
+    const std::span<const int> sizes = cvcncp.slice(1, numcvc);
+    rptrd(unit, "OREX", "ha", numcvc, sizes, excmp.slice(1, numcvc), dqinc5::texlst,
+          dqinc5::exlst.slice(1, dqinc5::exlst.size()), "MMLIST", status);
+    if (!status.failed()) {
+      rptrd(unit, "ORND", "ha", numcvc, sizes, endcmp.slice(1, numcvc), dqinc5::tndlst,
+            dqinc5::endlst.slice(1, dqinc5::endlst.size()), "MMLIST", status);
+    }
+    if (!status.failed()) {
+      rptrd(unit, "SHCK", "ha", numcvc, sizes, shcomp.slice(1, numcvc), dqinc5::tshlst,
+            dqinc5::shlst.slice(1, dqinc5::shlst.size()), "MMLIST", status);
+    }
+    if (routine.failed()) return;
+    std::int64_t shocked = 0;
+    for (int v = 1; v <= numcvc; ++v) shocked += shcomp(v);
+    // Counts from a file are checked against the room before they are used as the number of shocks.
+    incpar(shocked, dqinc5::mmshk, "MMSHK", status);
+    if (routine.failed()) return;
+    dqinc5::tshock = static_cast<int>(shocked);
+    const int values = read_shock_values(unit, "SHOC", dqinc5::shock.slice(1, dqinc5::shock.size()), routine);
+    if (status.failed()) return;
+    // The work file comes from outside the run, from the master's directory, and may have been damaged there:
+    // values that do not match its shocked list are the file's fault (exit code 1), not the program's, so
+    // they are refused as a damaged file rather than as an internal error.
+    if (values != dqinc5::tshock) {
+      return refuse_damaged_file(
+          routine, unit, "",
+          {at_header(unit, "SHOC"),
+           "It holds another number of shock values than its shocked list has components."},
+          "E-N1/TSHOCK problem");
+    }
+    std::array<float, 1> harwell{};
+    getrmc(unit, "UVAL", harwell, {1, 1}, {1, 1}, status);
+    if (routine.failed()) return;
+    zgpf1.harwell_u = harwell[0];
+    qvseha(echo, status);
+    routine.trace();
+  });
 }
 
 }  // namespace yarv

@@ -811,6 +811,10 @@ TEST(EquationsFile, ARowOrAColumnPointerOutOfRangeStopsTheReading) {
       {0, 0, 2, 50,
        "\n  **STOP because inconsistent column pointer (COLPTR) input.\n  When I = 2 COLPTR(I) = 50\n"
        "  but COLPTR(I+1) = 3.\n"},
+      // Pointers that rise, but from past the first entry, leave the entries before them in no column.
+      {0, 0, 1, 2,
+       "\n  **STOP because inconsistent column pointer (COLPTR) input.\n  When I = 1 COLPTR(I) = 2\n"
+       "  but the entries of the first column must begin at 1.\n"},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.message);
@@ -1056,6 +1060,72 @@ TEST(EquationsFile, EveryAllocationOfTheWriterIsItsAllocationFailureWithTheFileI
     }
     EXPECT_GT(traced, 0);
     EXPECT_EQ(kept > 0, c.row_without_entries);
+  }
+}
+
+}  // namespace
+}  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The reader of an Equations file makes its messages and the texts of its refusals on the heap. Each
+// allocation of the reader refused in turn, on a sound file of either write type and on files that it
+// refuses, is an allocation failure traced once by the reader; nothing comes out of it as std::bad_alloc.
+TEST(EquationsFile, EveryAllocationOfTheReaderIsItsAllocationFailure) {
+  const struct {
+    const char* name;
+    std::string_view write_type;
+    int bad_row;       // an entry whose row is out of range (0 for none)
+    bool other_model;  // the model has a variable of another size than the file's
+    std::string_view reason;
+  } cases[] = {
+      {"a sound ha file", "ha", 0, false, ""},
+      {"a sound 4b file", "4b", 0, false, ""},
+      {"a row out of range", "ha", 5, false, "E--TYPE: 2"},
+      {"another model", "ha", 0, true, "E-Eq file not compatible with Auxiliary files"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    {
+      ClosureRun run("cpu = yes ;");
+      std::vector<Entry> entries;
+      for (int column = 1; column <= totcol; ++column) entries.push_back({column % totrow + 1, column, 1.0f});
+      if (c.bad_row > 0) entries[static_cast<std::size_t>(c.bad_row - 1)].row = totrow + 1;
+      fill_store(entries, run.status);
+      for (int column = 1; column <= totcol + 1; ++column) dqinc5::colptr(column) = column;
+      const int unit = open_equations_file("read.eq4", "new", c.write_type, run.status);
+      wreq4(unit, c.write_type, totrow, totcol, zgmnz::eqnz, run.status);
+      close_and_free(unit, "keep", run.status);
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      bytes = read_file("read.eq4");
+    }
+    int refused = 0;
+    for (std::size_t size = 0; size <= 512; ++size) {
+      ClosureRun run("cpu = yes ;");
+      write_file("read.eq4", bytes);
+      zgmnz::allmnz2("p", 100, 100, 100, run.status);
+      if (c.other_model) cvcncp(5) = 2;
+      const int unit = open_equations_file("read.eq4", "old", c.write_type, run.status);
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      run.take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { rdeq4(unit, run.status); });
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << run.terminal();
+      const std::string shown = run.terminal();
+      if (size == 0) {
+        EXPECT_EQ(run.status.text(), c.reason) << shown;
+      } else if (refusal.used && run.status.failed() && run.status.text() != c.reason) {
+        ++refused;
+        EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+        EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: RDEQ4)"), 1) << shown;
+      }
+      Status closing;
+      close_and_free(unit, "keep", closing);
+    }
+    EXPECT_GT(refused, 0);
   }
 }
 

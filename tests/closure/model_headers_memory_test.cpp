@@ -122,5 +122,78 @@ TEST(ModelHeadersMemory, EveryAllocationOfThePrintedModelInformationIsThePrinter
   EXPECT_GT(refused, 0);
 }
 
+// The readers and writers of MODL and VARS, run with each allocation of 1 to 512 bytes refused in turn, on
+// sound headers of both write types and on headers that the readers refuse (a version that is no number,
+// names of another width): each refusal is the allocation failure of the routine, traced once by it, and
+// nothing comes out of them as std::bad_alloc.
+TEST(ModelHeadersMemory, EveryAllocationOfTheReadersAndWritersIsTheirOwnFailure) {
+  const std::vector<FixedText<15>> names{"p", "q"};
+  const std::vector<int> sizes{2, 4};
+  const struct {
+    const char* name;
+    std::string_view write_type;
+    std::string_view routine;  // the routine run under refusals
+    std::string_view reason;   // its status when nothing is refused
+  } cases[] = {
+      {"MODL written in ha", "ha", "WMODEL", ""},
+      {"MODL written in 4b", "4b", "WMODEL", ""},
+      {"VARS written in ha", "ha", "WRVARS", ""},
+      {"VARS written in 4b", "4b", "WRVARS", ""},
+      {"MODL read in ha", "ha", "RMODEL", ""},
+      {"MODL read in 4b", "4b", "RMODEL", ""},
+      {"VARS read in ha", "ha", "RDVARS", ""},
+      {"VARS read in 4b", "4b", "RDVARS", ""},
+      {"a version that is no number", "ha", "RMODEL", "E-Problem getting model version number"},
+      {"names of another width", "ha", "RDVARS", "E-NCRead/LLVC problem"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool reading = c.routine == "RMODEL" || c.routine == "RDVARS";
+    int refused = 0;
+    for (std::size_t size = 0; size <= 512; ++size) {
+      ClosureRun run("cpu = yes ;");
+      const int unit = open_file("new", c.write_type, run.status);
+      if (reading) {
+        if (c.reason == "E-Problem getting model version number") {
+          std::vector<FixedText<60>> texts{"MODNAME", "twelve", "ID"};
+          putcv(unit, "MODL", ConstTexts(texts), 1, 3, 60, "Model", run.status);
+        } else if (c.reason == "E-NCRead/LLVC problem") {
+          std::vector<FixedText<12>> texts{"p", "q"};
+          putcv(unit, "VARS", ConstTexts(texts), 1, 2, 12, "Names", run.status);
+          putiv(unit, "VNCP", sizes, 1, {2, 1}, "Sizes", run.status);
+        } else {
+          wmodel(unit, c.write_type, {"MODNAME", 12, std::string(kIdentifier)}, run.status);
+          wrvars(unit, c.write_type, 'b', names, sizes, run.status);
+        }
+        close_and_free(unit, "keep", run.status);
+        ASSERT_EQ(run.status.text(), "") << run.terminal();
+      }
+      const int in = reading ? open_file("old", c.write_type, run.status) : unit;
+      ASSERT_EQ(run.status.text(), "") << run.terminal();
+      run.take_terminal();
+      const ModelIdentity identity{"MODNAME", 12, std::string(kIdentifier)};
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        if (c.routine == "WMODEL") wmodel(in, c.write_type, identity, run.status);
+        if (c.routine == "WRVARS") wrvars(in, c.write_type, 'b', names, sizes, run.status);
+        if (c.routine == "RMODEL") rmodel(in, run.status);
+        if (c.routine == "RDVARS") rdvars(in, "", 10, "NUMCVC", run.status);
+      });
+      SCOPED_TRACE(size);
+      const std::string shown = run.terminal();
+      EXPECT_FALSE(refusal.thrown) << shown;
+      if (size == 0) {
+        EXPECT_EQ(run.status.text(), c.reason) << shown;
+      } else if (refusal.used && run.status.failed() && run.status.text() != c.reason) {
+        ++refused;
+        EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+        EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << shown;
+      }
+      Status closing;
+      close_and_free(in, "keep", closing);
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
