@@ -63,8 +63,11 @@ void wren4(int unit, const ModelIdentity& identity, std::span<const FixedText<15
   routine.trace();
 }
 
-FileClosure rden4(int unit, int variables_capacity, int list_capacity, bool print, Status& status) {
-  const Routine routine("RDEN4", status);
+namespace {
+
+FileClosure read_closure(int unit, int variables_capacity, int list_capacity, bool print,
+                         const Routine& routine) {
+  Status& status = routine.status();
   FileClosure closure;
   const std::string write_type = file_write_type(unit, status);
   if (routine.failed()) return closure;
@@ -88,6 +91,18 @@ FileClosure rden4(int unit, int variables_capacity, int list_capacity, bool prin
   if (routine.failed()) return closure;
   closure.endogenous = read_pointer_list(unit, "ORND", write_type, sizes, list_capacity, routine);
   routine.trace();
+  return closure;
+}
+
+}  // namespace
+
+FileClosure rden4(int unit, int variables_capacity, int list_capacity, bool print, Status& status) {
+  const Routine routine("RDEN4", status);
+  // The information from the old file and the refusal of a file without variables are lines made on the heap:
+  // memory refused for one is this routine's allocation failure, traced once, not an exception out of it.
+  FileClosure closure;
+  with_work_arrays(routine,
+                   [&] { closure = read_closure(unit, variables_capacity, list_capacity, print, routine); });
   return closure;
 }
 

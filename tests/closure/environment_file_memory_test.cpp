@@ -271,5 +271,48 @@ TEST(EnvironmentFileMemory, TheVariablesAreWrittenWithoutCopyingThem) {
   }
 }
 
+// The information from the old file is shown before its closure is read, in lines made on the heap: each
+// refusal of memory in the reading, however small, is the reader's own allocation failure with its trace line
+// once, not an exception out of it.
+TEST(EnvironmentFileMemory, EveryAllocationOfTheReaderThatShowsTheOldFileIsItsOwnFailure) {
+  const std::vector<FixedText<15>> names{"p", "q"};
+  const std::vector<int> sizes{2, 4};
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    ClosureRun run("cpu = yes ;");
+    const int unit = new_unit("TEST", run.status);
+    opflpn(unit, "old.en4", "new", "unformatted", run.status);
+    FixedText<2> type = "ha";
+    qvflwt("wr", unit, type, run.status);
+    wren4(unit, {"MOD", 3, "an identifier"}, names, sizes, std::vector<int>{0, 2}, 2, std::vector<int>{1, 3},
+          std::vector<int>{2, 2}, 2, std::vector<int>{2, 4}, run.status);
+    qvrew(unit, run.status);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    run.take_terminal();
+    FileClosure closure;
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { closure = rden4(unit, 2, dqinc5::mmlist, true, run.status); });
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    SCOPED_TRACE(size);
+    const std::string shown = run.terminal();
+    if (!refusal.used) {
+      // Nothing refused: the file gives its closure.
+      EXPECT_EQ(run.status.text(), "") << shown;
+      EXPECT_EQ(closure.endogenous.list, (std::vector<int>{2, 4})) << shown;
+      continue;
+    }
+    ++refused;
+    EXPECT_FALSE(refusal.thrown) << shown;
+    if (refusal.thrown) continue;
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+    const std::vector<std::string> traced = traced_routines(shown);
+    ASSERT_FALSE(traced.empty()) << shown;
+    EXPECT_EQ(traced.back(), "RDEN4") << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: RDEN4)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test
