@@ -24,8 +24,8 @@ std::string_view suffix_codeword(char kind) { return kind == 'e' ? "env" : kind 
 bool cmusck(std::string_view phrase, const Routine& caller) {
   const Routine routine("CMUSCK", caller.status());
   bool found = false;
-  // The first words of the statements are texts of their own: a lack of memory for one is this routine's
-  // allocation failure.
+  // The first words of the statements and the lines of the reasons are texts of their own: a lack of memory
+  // for one is this routine's allocation failure.
   with_work_arrays(routine, [&] {
     for (int statement = 1; statement <= qvcm::ncm && !found; ++statement) {
       if (statement_taken(statement)) continue;
@@ -33,14 +33,14 @@ bool cmusck(std::string_view phrase, const Routine& caller) {
       const std::string word = first_word(statement, next);
       found = icceq2(word, "exogenous") || icceq2(word, "endogenous") || icceq2(word, "swap");
     }
+    if (!found) return;
+    routine.say(R"( \%\% Error in command file syntax )");
+    routine.say(R"( '%t' cannot be used with statements: \x\n  'exogenous...' 'endogenous...' 'swap...')",
+                phrase);
+    routine.say(R"( To modify a existing closure, the statement is :\n \x 'modify closure from .....')");
   });
-  if (routine.failed() || !found) return false;
-  routine.say(R"( \%\% Error in command file syntax )");
-  routine.say(R"( '%t' cannot be used with statements: \x\n  'exogenous...' 'endogenous...' 'swap...')",
-              phrase);
-  routine.say(R"( To modify a existing closure, the statement is :\n \x 'modify closure from .....')");
-  routine.trace();
-  return true;
+  if (routine.failed()) return false;
+  return found;
 }
 
 // "take closure from <kind> file <name> ;" or "modify closure from ...": the kind and the name.

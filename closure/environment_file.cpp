@@ -238,6 +238,34 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
   return condensed;
 }
 
+namespace {
+
+// What differs between the file's variables and the model's (`state` 1 their number, 2 the name, 3 the number
+// of components of the variable at index `i`).
+void say_incompatible(int state, std::size_t i, std::span<const FixedText<15>> names,
+                      std::span<const int> sizes, std::span<const FixedText<15>> file_names,
+                      std::span<const int> file_sizes, std::string_view file_name, const Routine& routine) {
+  routine.say(R"(\n  \%\% ERROR reading old economic environment.)");
+  routine.say(" Some information on the old file '%t' is incompatible with", file_name);
+  routine.say(" the corresponding information in the current model.");
+  const int number = static_cast<int>(i) + 1;
+  if (state == 1) {
+    routine.say(R"( The environment read from the file indicates there are\n   %i vector variables\n)"
+                R"( but the current model has\n   %i vector variables)",
+                static_cast<std::int64_t>(file_names.size()), static_cast<std::int64_t>(names.size()));
+  } else if (state == 2) {
+    routine.say(R"( The environment read from the file indicates that\n   variable number %i has name '%t')"
+                R"(\x\n but in the current model\n   variable number %i has name '%t'.)",
+                number, file_names[i].trimmed(), number, names[i].trimmed());
+  } else {
+    routine.say(R"( The environment read from the file indicates that\n   variable '%t' has length %i)"
+                R"(\x\n but in the current model\n   variable '%t' has length %i.)",
+                names[i].trimmed(), file_sizes[i], names[i].trimmed(), sizes[i]);
+  }
+}
+
+}  // namespace
+
 bool compat(std::span<const FixedText<15>> names, std::span<const int> sizes,
             std::span<const FixedText<15>> file_names, std::span<const int> file_sizes,
             std::string_view file_name, Status& status) {
@@ -259,23 +287,9 @@ bool compat(std::span<const FixedText<15>> names, std::span<const int> sizes,
     --i;
   }
   if (state == 0) return true;
-  routine.say(R"(\n  \%\% ERROR reading old economic environment.)");
-  routine.say(" Some information on the old file '%t' is incompatible with", file_name);
-  routine.say(" the corresponding information in the current model.");
-  const int number = static_cast<int>(i) + 1;
-  if (state == 1) {
-    routine.say(R"( The environment read from the file indicates there are\n   %i vector variables\n)"
-                R"( but the current model has\n   %i vector variables)",
-                static_cast<std::int64_t>(file_names.size()), static_cast<std::int64_t>(names.size()));
-  } else if (state == 2) {
-    routine.say(R"( The environment read from the file indicates that\n   variable number %i has name '%t')"
-                R"(\x\n but in the current model\n   variable number %i has name '%t'.)",
-                number, file_names[i].trimmed(), number, names[i].trimmed());
-  } else {
-    routine.say(R"( The environment read from the file indicates that\n   variable '%t' has length %i)"
-                R"(\x\n but in the current model\n   variable '%t' has length %i.)",
-                names[i].trimmed(), file_sizes[i], names[i].trimmed(), sizes[i]);
-  }
+  // The lines are made on the heap: a lack of memory for them is this routine's allocation failure.
+  with_work_arrays(
+      routine, [&] { say_incompatible(state, i, names, sizes, file_names, file_sizes, file_name, routine); });
   routine.trace();
   return false;
 }

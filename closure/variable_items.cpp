@@ -432,9 +432,12 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
     item.variable = find_condensed_variable(item.name, levels_names);
     if (item.variable == 0) {
       // The item is marked in the statement first, as a variable name without arguments that is unknown is.
-      mark_statement(statement, position, status);
-      routine.say(R"(\n Unknown variable '%t'.)", item.name);
-      if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+      // The lines are made on the heap: a lack of memory for them is this routine's allocation failure.
+      with_work_arrays(routine, [&] {
+        mark_statement(statement, position, status);
+        routine.say(R"(\n Unknown variable '%t'.)", item.name);
+        if (!routine.failed()) routine.fail("E-Unexpected input in non-recovery mode");
+      });
       return item;
     }
     std::optional<std::vector<int>> components =
@@ -449,7 +452,9 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
   const Routine routine("CMGVCL", status);
   item.variable = find_condensed_variable(item.name, levels_names);
   if (item.variable == 0) {
-    unknown_variable(item.name, levels_names, statement, position, routine);
+    // The lines are made on the heap: a lack of memory for them is this routine's allocation failure.
+    with_work_arrays(routine,
+                     [&] { unknown_variable(item.name, levels_names, statement, position, routine); });
     return item;
   }
   // Component numbers may follow the name: a word that begins with a digit starts them. The marks of the

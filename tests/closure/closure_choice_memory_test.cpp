@@ -48,5 +48,58 @@ TEST(ClosureChoiceMemory, EveryAllocationOfTheChoiceIsAnAllocationFailureOfTheRo
   EXPECT_THAT(run.terminal(), HasSubstr("there are 10 exogenous and 8 endogenous."));
 }
 
+// A statement that names a variable the model does not have, closure statements beside one that takes the
+// whole closure from a file, and a file of another model are refused with messages that their routines make
+// on the heap: memory refused for one of those lines is the allocation failure of the routine that writes it,
+// traced first and once, not an exception past it to the routine above.
+TEST(ClosureChoiceMemory, EveryAllocationOfARefusalIsTheFailureOfTheRoutineThatWritesIt) {
+  std::string bytes;
+  {
+    ClosureRun run(concat(kClosure, "save environment file old ;\n"));
+    run.read_closure();
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    bytes = read_file("old.en4");
+  }
+  const struct {
+    std::string_view statements;
+    bool other_model;  // the file's variable w has another number of components than the model's
+    std::string_view routine;
+    std::string_view said;  // with the memory
+  } cases[] = {
+      {"exogenous zz ;", false, "CMGVCL", "'zz' is not one of the variables (linear or levels)."},
+      {"exogenous zz(SUB,REG) ;", false, "CLCMPA", "Unknown variable 'zz'."},
+      {"use environment file old ; exogenous y ;", false, "CMUSCK", "To modify a existing closure"},
+      {"take closure from environment file old ;", true, "COMPAT", "variable 'w' has length 2."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    int first = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      ClosureRun run(c.statements);
+      write_file("old.en4", bytes);
+      if (c.other_model) dqinc1::cvcncp(5) = 2;
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { run.read_closure(); });
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used || run.status.text() != "E-Insufficient memory") continue;
+      const std::string shown = run.terminal();
+      const std::vector<std::string> traced = traced_routines(shown);
+      ASSERT_FALSE(traced.empty()) << shown;
+      EXPECT_EQ(traced.back(), "ZGEN  ") << shown;
+      for (const std::string& routine : traced) {
+        EXPECT_EQ(std::count(traced.begin(), traced.end(), routine), 1) << shown;
+      }
+      if (traced.front() == c.routine) ++first;
+    }
+    EXPECT_GT(first, 0);
+    ClosureRun run(c.statements);
+    write_file("old.en4", bytes);
+    if (c.other_model) dqinc1::cvcncp(5) = 2;
+    run.read_closure();
+    EXPECT_TRUE(run.status.failed());
+    EXPECT_THAT(run.terminal(), HasSubstr(std::string(c.said))) << run.terminal();
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
