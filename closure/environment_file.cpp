@@ -42,29 +42,6 @@ void print_old_file_information(const ModelIdentity& identity, const Routine& ro
   if (!routine.status().failed()) tmodel(identity, routine.status());
 }
 
-}  // namespace
-
-void wren4(int unit, const ModelIdentity& identity, std::span<const FixedText<15>> names,
-           std::span<const int> sizes, std::span<const int> exogenous_counts, int exogenous_entries,
-           std::span<const int> exogenous_list, std::span<const int> endogenous_counts,
-           int endogenous_entries, std::span<const int> endogenous_list, Status& status) {
-  const Routine routine("WREN4", status);
-  const std::string_view write_type = qvbas1::programenvfilewritetype;
-  const int variables = static_cast<int>(names.size());
-  wmodel(unit, write_type, identity, status);
-  if (routine.failed()) return;
-  wrvars(unit, write_type, '?', names, sizes.first(names.size()), status);
-  if (routine.failed()) return;
-  wrptr(unit, "OREX", write_type, "Exogenous components", variables, exogenous_counts, exogenous_entries,
-        exogenous_list, status);
-  if (routine.failed()) return;
-  wrptr(unit, "ORND", write_type, "Endogenous components", variables, endogenous_counts, endogenous_entries,
-        endogenous_list, status);
-  routine.trace();
-}
-
-namespace {
-
 FileClosure read_closure(int unit, int variables_capacity, int list_capacity, bool print,
                          const Routine& routine) {
   Status& status = routine.status();
@@ -94,7 +71,50 @@ FileClosure read_closure(int unit, int variables_capacity, int list_capacity, bo
   return closure;
 }
 
+// What differs between the file's variables and the model's (`state` 1 their number, 2 the name, 3 the number
+// of components of the variable at index `i`).
+void say_incompatible(int state, std::size_t i, std::span<const FixedText<15>> names,
+                      std::span<const int> sizes, std::span<const FixedText<15>> file_names,
+                      std::span<const int> file_sizes, std::string_view file_name, const Routine& routine) {
+  routine.say(R"(\n  \%\% ERROR reading old economic environment.)");
+  routine.say(" Some information on the old file '%t' is incompatible with", file_name);
+  routine.say(" the corresponding information in the current model.");
+  const int number = static_cast<int>(i) + 1;
+  if (state == 1) {
+    routine.say(R"( The environment read from the file indicates there are\n   %i vector variables\n)"
+                R"( but the current model has\n   %i vector variables)",
+                static_cast<std::int64_t>(file_names.size()), static_cast<std::int64_t>(names.size()));
+  } else if (state == 2) {
+    routine.say(R"( The environment read from the file indicates that\n   variable number %i has name '%t')"
+                R"(\x\n but in the current model\n   variable number %i has name '%t'.)",
+                number, file_names[i].trimmed(), number, names[i].trimmed());
+  } else {
+    routine.say(R"( The environment read from the file indicates that\n   variable '%t' has length %i)"
+                R"(\x\n but in the current model\n   variable '%t' has length %i.)",
+                names[i].trimmed(), file_sizes[i], names[i].trimmed(), sizes[i]);
+  }
+}
+
 }  // namespace
+
+void wren4(int unit, const ModelIdentity& identity, std::span<const FixedText<15>> names,
+           std::span<const int> sizes, std::span<const int> exogenous_counts, int exogenous_entries,
+           std::span<const int> exogenous_list, std::span<const int> endogenous_counts,
+           int endogenous_entries, std::span<const int> endogenous_list, Status& status) {
+  const Routine routine("WREN4", status);
+  const std::string_view write_type = qvbas1::programenvfilewritetype;
+  const int variables = static_cast<int>(names.size());
+  wmodel(unit, write_type, identity, status);
+  if (routine.failed()) return;
+  wrvars(unit, write_type, '?', names, sizes.first(names.size()), status);
+  if (routine.failed()) return;
+  wrptr(unit, "OREX", write_type, "Exogenous components", variables, exogenous_counts, exogenous_entries,
+        exogenous_list, status);
+  if (routine.failed()) return;
+  wrptr(unit, "ORND", write_type, "Endogenous components", variables, endogenous_counts, endogenous_entries,
+        endogenous_list, status);
+  routine.trace();
+}
 
 FileClosure rden4(int unit, int variables_capacity, int list_capacity, bool print, Status& status) {
   const Routine routine("RDEN4", status);
@@ -237,34 +257,6 @@ int rdensl(int unit, bool count_only, int list_capacity, bool print, FileClosure
   endogenous.list.resize(static_cast<std::size_t>(endogenous.entries));
   return condensed;
 }
-
-namespace {
-
-// What differs between the file's variables and the model's (`state` 1 their number, 2 the name, 3 the number
-// of components of the variable at index `i`).
-void say_incompatible(int state, std::size_t i, std::span<const FixedText<15>> names,
-                      std::span<const int> sizes, std::span<const FixedText<15>> file_names,
-                      std::span<const int> file_sizes, std::string_view file_name, const Routine& routine) {
-  routine.say(R"(\n  \%\% ERROR reading old economic environment.)");
-  routine.say(" Some information on the old file '%t' is incompatible with", file_name);
-  routine.say(" the corresponding information in the current model.");
-  const int number = static_cast<int>(i) + 1;
-  if (state == 1) {
-    routine.say(R"( The environment read from the file indicates there are\n   %i vector variables\n)"
-                R"( but the current model has\n   %i vector variables)",
-                static_cast<std::int64_t>(file_names.size()), static_cast<std::int64_t>(names.size()));
-  } else if (state == 2) {
-    routine.say(R"( The environment read from the file indicates that\n   variable number %i has name '%t')"
-                R"(\x\n but in the current model\n   variable number %i has name '%t'.)",
-                number, file_names[i].trimmed(), number, names[i].trimmed());
-  } else {
-    routine.say(R"( The environment read from the file indicates that\n   variable '%t' has length %i)"
-                R"(\x\n but in the current model\n   variable '%t' has length %i.)",
-                names[i].trimmed(), file_sizes[i], names[i].trimmed(), sizes[i]);
-  }
-}
-
-}  // namespace
 
 bool compat(std::span<const FixedText<15>> names, std::span<const int> sizes,
             std::span<const FixedText<15>> file_names, std::span<const int> file_sizes,
