@@ -22,12 +22,10 @@ ColumnRange column_range(std::span<const int> colptr, int n, int nz, std::size_t
   return {first, end};
 }
 
-}  // namespace
-
-void zgcsp(int n, int nz1, std::span<const float> val1, std::span<const int> row1,
-           std::span<const int> colptr1, int nz2, std::span<const float> val2, std::span<const int> row2,
-           std::span<const int> colptr2, Status& status) {
-  const Routine routine("ZGCSP", status);
+void compare(const Routine& routine, int n, int nz1, std::span<const float> val1, std::span<const int> row1,
+             std::span<const int> colptr1, int nz2, std::span<const float> val2, std::span<const int> row2,
+             std::span<const int> colptr2) {
+  Status& status = routine.status();
   if (nz1 < nz2) return routine.internal_error("E-NZ problem");
   if (n < 1) return;
   // The column pointers are read for N columns: shorter ones from the caller would be read past.
@@ -73,6 +71,18 @@ void zgcsp(int n, int nz1, std::span<const float> val1, std::span<const int> row
     }
   }
   if (reports > 0) routine.internal_error("E-Matrices not equal");
+}
+
+}  // namespace
+
+void zgcsp(int n, int nz1, std::span<const float> val1, std::span<const int> row1,
+           std::span<const int> colptr1, int nz2, std::span<const float> val2, std::span<const int> row2,
+           std::span<const int> colptr2, Status& status) {
+  const Routine routine("ZGCSP", status);
+  // The lines of the reports are made on the heap: memory refused for one of them is a failing formatter call
+  // of this routine, which ends it as its own allocation failure with its trace line, not by an exception
+  // past that line.
+  with_work_arrays(routine, [&] { compare(routine, n, nz1, val1, row1, colptr1, nz2, val2, row2, colptr2); });
 }
 
 }  // namespace yarv

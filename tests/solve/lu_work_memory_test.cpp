@@ -513,3 +513,38 @@ TEST_F(LuWorkMemory, EveryAllocationOfARefactoriseThatStopsWithAMessageIsItsOwnF
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// The comparison of two sparse matrices reports each difference in messages made on the heap. Every allocation
+// of 1 to 512 bytes that it makes while it reports a different value and a missing entry is refused in turn:
+// each refusal is its own allocation failure, "E-Insufficient memory" with its trace line once, and nothing
+// leaves the call.
+TEST_F(LuWorkMemory, EveryAllocationOfTheMatrixComparisonIsItsOwnFailure) {
+  // Column 1: rows 1, 2; column 2: row 2. Matrix 2 differs in the value of its entry in row 2 of column 1.
+  const std::vector<float> values1{1.0f, 2.0f, 3.0f}, values2{1.0f, 2.5f, 3.0f};
+  const std::vector<int> rows{1, 2, 2}, starts{1, 3};
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { zgcsp(2, 3, values1, rows, starts, 3, values2, rows, starts, status); });
+    const std::string said = terminal();
+    EXPECT_FALSE(refusal.thrown) << said;
+    if (!refusal.used) {
+      EXPECT_EQ(status.text(), "E-Matrices not equal") << said;
+      continue;
+    }
+    if (status.text() != "E-Insufficient memory") continue;  // refused in the notice of the internal error
+    ++refused;
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGCSP)"), 1) << said;
+    EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+  }
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+}  // namespace yarv::test
