@@ -322,6 +322,91 @@ TEST_F(Equations, GroupTwelveOnEmptySets) {
   }
 }
 
+// The endowment equations of group 12 when the mobile endowments or the producers are none: the equations
+// over them have no rows, the terms over them add nothing to a row, and the terms and blocks over the other
+// sets keep their entries. The three endowments are supplies 1 to 3; the sluggish one is endowment 3.
+TEST_F(Equations, TheEndowmentEquationsWithoutMobileEndowmentsOrProducers) {
+  const auto entries_of = [&](int equation) {
+    const std::vector<Entry> all = stored();
+    return std::count_if(all.begin(), all.end(), [&](const Entry& entry) {
+      return (std::get<1>(entry) - 1) / kRowsApart + 1 == equation;
+    });
+  };
+  struct Case {
+    std::string_view name;
+    std::map<int, int> sizes;
+  };
+  const Case cases[] = {
+      {"no mobile endowment", {{MOBILE, 0}}},
+      {"no producer", {{PRODUCERS, 0}, {GOODS, 0}, {INVGOODS, 0}, {INPUTS, 3}, {SUPPLIES, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resize_sets({{REGIONS, 2}, {GOODS, 3}, {INVGOODS, 1}, {ENDOWMENTS, 3}, {PRODUCERS, 4}, {INPUTS, 6},
+                 {SUPPLIES, 7}, {MOBILE, 2}, {ENDWS_COMM, 1}});
+    resize_sets(c.sizes);
+    yarv_c6::ssdaac();
+    yarv_c0::ssalac(true, status);
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+    describe_system();
+    int value = 0;
+    fill_distinct(C00269, value);
+    fill_distinct(C00272, value);
+    fill_distinct(C00275, value);
+    fill_distinct(C00276, value);
+    fill_distinct(C00277, value);
+    fill_distinct(ETAX, value);
+    fill_distinct(INCOME, value);
+    SIGMA_ENDW.fill(2.0f);
+    status.clear();
+    restart_equations();
+    equation::run_group(*equation::described_groups()[0], context, shock_file, status, {.compute = false});
+    m00012(context, shock_file, status);
+    run_described_groups(false, 2);
+    ASSERT_FALSE(status.failed()) << status.text() << terminal();
+    EXPECT_TRUE(at_section_after_equations());
+    EXPECT_EQ(entries_of(33), 0);  // MPFACTPRICE
+    const int mobile = dqinc5::ssz(MOBILE), producers = dqinc5::ssz(PRODUCERS);
+    std::vector<Entry> pm, pfe, afecom, del_taxrfu, del_taxrout;
+    for (int r = 1; r <= 2; ++r) {
+      for (int k = 1; k <= mobile; ++k) pm.emplace_back(C00269(k, r), r, k + dqinc5::ssz(SUPPLIES) * (r - 1));
+      // s00450 without mobile endowments: C00272 at every endowment, then SIGMA_ENDW(j) * ETAX(3,j,r) added
+      // at the sluggish one.
+      for (int j = 1; j <= producers; ++j) {
+        for (int i = 1; i <= 3; ++i) {
+          pfe.emplace_back(i == 3 ? C00272(i, j, r) + 2 * ETAX(3, j, r) : C00272(i, j, r), r,
+                           i + 3 * (j - 1) + 12 * (r - 1));
+        }
+      }
+      // s00459: C00275 at every endowment, then C00276 added at the mobile ones and C00277 at the sluggish
+      // one.
+      for (int i = 1; i <= 3; ++i) {
+        float sum = C00275(i, r);
+        if (i <= mobile) sum += C00276(i, r);
+        if (i == 3) sum += C00277(1, r);
+        afecom.emplace_back(sum, r, i);
+      }
+      del_taxrfu.emplace_back(100 * INCOME(r), r, r);
+      del_taxrout.emplace_back(100 * INCOME(r), r, r);
+    }
+    EXPECT_EQ(block(37, 5), pm);
+    EXPECT_EQ(block(37, 85), afecom);
+    EXPECT_EQ(block(37, 47), del_taxrfu);
+    EXPECT_EQ(block(40, 48), del_taxrout);
+    if (producers == 0) {
+      // SPFACTPRICE and OUTPUTPRICES have no rows; TFURATIO and TOUTRATIO have empty rows of these variables.
+      for (const int equation : {34, 39}) EXPECT_EQ(entries_of(equation), 0) << equation;
+      for (const int variable : {13, 14, 15, 21, 88}) EXPECT_TRUE(block(37, variable).empty()) << variable;
+      for (const int variable : {5, 14, 40}) EXPECT_TRUE(block(40, variable).empty()) << variable;
+    } else {
+      EXPECT_EQ(block(37, 15), pfe);
+      EXPECT_EQ(entries_of(34), 2 * producers * 2);  // pfe and pmes in each (k,j,r) of SPFACTPRICE
+    }
+  }
+}
+
 // The first entry of INDDOM finds the store full: the group stops there, after the trace of the routine.
 TEST_F(Equations, AFailureInTheDomesticDemandOfFirmsEndsGroupTwelve) {
   for (int j = 1; j <= 4; ++j) SIGMA_INPUTS(j) = static_cast<float>(j);  // so that s00431 has entries
