@@ -72,9 +72,11 @@ bool submatrix_of_entry(int row, int column, bool transposed, SubmatrixPair& pai
   return !routine.failed();
 }
 
-void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz, int limit, bool& stored_ok,
-              Status& status) {
-  const Routine routine("ZGSIM3SM", status);
+namespace {
+
+void add_whole_submatrices(const Routine& routine, std::span<const SubmatrixPair> pairs, bool transposed,
+                           int& lhsnz, int limit, bool& stored_ok) {
+  Status& status = routine.status();
   const int m = dqinc1::totrow;
   const std::int64_t room =
       static_cast<std::int64_t>(std::min({zgmnz::eqcoef.size(), zgmnz::eqrow.size(), zgmnz::eqcol.size()}));
@@ -133,6 +135,17 @@ void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz,
   if (routine.failed()) return;
   lhsnz += appended;
   mc20a(m, lhsnz, status);  // also sets the column pointers and rewrites the columns
+}
+
+}  // namespace
+
+void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz, int limit, bool& stored_ok,
+              Status& status) {
+  const Routine routine("ZGSIM3SM", status);
+  // The lines of the reports are made on the heap: memory refused for one is this routine's allocation failure,
+  // with its trace line once, and not an exception past it. The entries appended before it stay in the store
+  // beyond lhsnz, which counts none of them.
+  with_work_arrays(routine, [&] { add_whole_submatrices(routine, pairs, transposed, lhsnz, limit, stored_ok); });
   routine.trace();
 }
 

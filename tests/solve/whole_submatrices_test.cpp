@@ -204,5 +204,46 @@ TEST_F(WholeSubmatrices, RowFlagsThatCannotBeHadAreAnAllocationFailure) {
   EXPECT_EQ(lhsnz, 2);
 }
 
+
+// Every request of the adding (the flags of a submatrix's rows, the lines of its reports, the work of the sort)
+// that is refused is the allocation failure of the adding itself, or of the sort within it, reported with its
+// trace line once, and not an exception past it.
+TEST_F(WholeSubmatrices, EveryAllocationOfTheAddingIsItsOwnFailure) {
+  int failed = 0;
+  // Size 0 refuses nothing: the adding that the refusals cut short.
+  for (std::size_t size = 0; size <= 512; ++size) {
+    SCOPED_TRACE(size);
+    status = Status();
+    qvbas1::qvinternalerroroccurred = false;
+    zgdebg::debg(147) = true;
+    stored_ok = true;
+    fill({{1, 1, 2.0f}, {3, 3, 4.0f}}, 200);
+    lhsnz = zgmnz::eqnz;
+    mc20a(3, lhsnz, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    take_terminal();
+    const std::vector<SubmatrixPair> pairs{{2, 2}, {1, 2}};
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgsim3sm(pairs, false, lhsnz, 48, stored_ok, status); });
+    const std::string shown = take_terminal();
+    if (size == 0) {
+      ASSERT_FALSE(status.failed()) << status.text();
+      EXPECT_EQ(lhsnz, 7);
+      continue;
+    }
+    EXPECT_FALSE(refusal.thrown) << shown;
+    if (!refusal.used || !status.failed()) continue;
+    ++failed;
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    const std::vector<std::string> routines = traced_routines(shown);
+    ASSERT_FALSE(routines.empty()) << shown;
+    EXPECT_EQ(routines.back(), "ZGSIM3SM") << shown;
+    EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGSIM3SM"), 1) << shown;
+  }
+  EXPECT_GT(failed, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test
