@@ -53,9 +53,9 @@ bool trace_new_entry(const Routine& routine, float value, int row, int column, i
 }
 
 // Debug switch 147: where the new entry would lie in the permuted matrix, as the classification of the entry
-// (`zgsim3pm1`) reports it. False when a line cannot be written.
-bool trace_place(Status& status, const BlockMap& map, int permuted_row, int permuted_col, BlockPlace place) {
-  const Routine routine("ZGSIM3PM1", status);
+// (`zgsim3pm1`) reports it.
+void describe_place(const Routine& routine, const BlockMap& map, int permuted_row, int permuted_col,
+                    BlockPlace place) {
   routine.say(" This entry would be in row %i and col %i of permuted matrix.", permuted_row, permuted_col);
   const int block = map.block[static_cast<std::size_t>(permuted_row)];
   const bool triangular = map.triangular[static_cast<std::size_t>(block)];
@@ -72,6 +72,13 @@ bool trace_place(Status& status, const BlockMap& map, int permuted_row, int perm
   if (place == BlockPlace::inside) {
     routine.say(" This is diagonal block number %i, of size %i.", block, map.block_size(permuted_row));
   }
+}
+
+bool trace_place(Status& status, const BlockMap& map, int permuted_row, int permuted_col, BlockPlace place) {
+  const Routine routine("ZGSIM3PM1", status);
+  // The lines and the text of the place are made on the heap: memory refused for them is this
+  // classification's allocation failure, with its trace line once, not an exception past it.
+  with_work_arrays(routine, [&] { describe_place(routine, map, permuted_row, permuted_col, place); });
   return !routine.failed();
 }
 

@@ -553,7 +553,7 @@ TEST_F(PivotReuse, EveryAllocationOfTheComparisonIsAnAllocationFailureOfItOrOfIt
       {"the preparation finds too little room", "ZGSIM3PR", 0, 6},
       {"the final decision counts the new entries", "ZGSIM3CL", 0, 9},
       {"the final decision reports the blocks", "ZGSIM3CL", 153, 9},
-      {"the comparison traces each new entry", "", 147, 9},
+      {"the comparison traces each new entry and its place", "ZGSIM3PM1", 147, 9},
   };
   const std::vector<SystemEntry> first{{1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
   const std::vector<SystemEntry> later{{1, 1, 5.0f}, {1, 2, 1.0f}, {2, 1, 1.0f}, {2, 2, 3.0f}, {3, 3, 4.0f}};
@@ -598,7 +598,7 @@ TEST_F(PivotReuse, EveryAllocationOfTheComparisonIsAnAllocationFailureOfItOrOfIt
       ASSERT_FALSE(routines.empty()) << shown;
       EXPECT_EQ(routines.back(), "ZGSIM3") << shown;
       EXPECT_EQ(std::count(routines.begin(), routines.end(), "ZGSIM3"), 1) << shown;
-      for (const std::string_view part : {"ZGSIM3PR", "ZGSIM3CL"}) {
+      for (const std::string_view part : {"ZGSIM3PR", "ZGSIM3CL", "ZGSIM3PM1"}) {
         const auto times = std::count(routines.begin(), routines.end(), part);
         EXPECT_LE(times, 1) << shown;
         if (part == c.part) part_failed += static_cast<int>(times);
