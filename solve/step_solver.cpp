@@ -49,7 +49,7 @@ namespace yarv {
 namespace {
 
 constexpr int kDebugKeepWorkFiles = 124;
-constexpr int kDebugMarkowitzOff = 140;
+constexpr int kDebugNoFullMatrixCode = 140;  // CNTL(1) 1: no block goes over to full-matrix code
 constexpr int kDebugKeepAddingReport = 47;
 constexpr int kDebugTimeStamps = 240;
 constexpr int kDebugAllPivotsFromTheFirst = 160;
@@ -490,7 +490,7 @@ void solve_step(const PassContext& pass, StepState& step, const StepRequest& giv
   if (request.use48) {
     ma48i(cntl, icntl);
     if (zgmkow.markowitz) icntl[3] = 0;
-    if (zgdebg::debg(kDebugMarkowitzOff)) cntl[0] = 1.0f;
+    if (zgdebg::debg(kDebugNoFullMatrixCode)) cntl[0] = 1.0f;
   } else {
     restore_ma28_defaults();
   }

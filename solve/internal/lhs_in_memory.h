@@ -8,7 +8,8 @@
 
 namespace yarv {
 
-// MMNZ1 must be at least MMNZ.
+// MMNZ1 must be at least MMNZ. The caller code plays no part in the check; nor would a flag beside the sizes,
+// which every caller would pass as 0, so none is taken.
 void zgtzz1(std::string_view caller, int mmnz1, int mmnz, Status& status);
 
 struct OrganiseRequest {
