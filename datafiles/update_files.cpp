@@ -111,10 +111,11 @@ void zgocuf(const DataFileSettings& settings, const DataFileUnits& files, Status
   const int version = files.wrfsno;
   if (is_step_version(version) && !settings.stepfl) return;
   const bool extra = extra_file_is_written(version, settings);
-  if (extra && !has_extra_row("E 1 430", routine)) return;
-  // The refusal of a file that cannot be prepared makes its message and the file's full name as it writes
-  // them: a lack of memory for them is this routine's allocation failure, with its trace line.
+  // The refusal of a file that cannot be prepared, and the report of a table without a row for the extra
+  // file, make their messages and the file's full name as they write them: a lack of memory for them is this
+  // routine's allocation failure, with its trace line.
   with_work_arrays(routine, [&] {
+    if (extra && !has_extra_row("E 1 430", routine)) return;
     for (int row = 1; row <= dqinc5::numfl && !status.failed(); ++row) {
       if (is_header_input(row) && is_updated(row)) prepare_file(row, version, files.wrun, settings, routine);
     }

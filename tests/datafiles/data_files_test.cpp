@@ -819,6 +819,9 @@ TEST(PreparingUpdateFiles, ARefusedAllocationWhileRefusingAFileIsTracedThroughTh
       {"final file gone", 2, [] { std::filesystem::remove("sim.upd"); }, "E-WRO header file not opened"},
       {"intermediate file barred", 5, [] { std::filesystem::create_directory("sim.ud5"); },
        "E-Unable to open a header update file"},
+      // The table has no row for the extra file that the terminal data need: the check's internal error.
+      {"no row for the extra file", 5, [] { dqinc5::mmnfl = dqinc5::numfl; },
+       "E--TYPE: 1  POSITION: 430"},
   };
   for (const Case& c : cases) {
     int refused_count = 0;
