@@ -111,14 +111,19 @@ void zgocuf(const DataFileSettings& settings, const DataFileUnits& files, Status
   const int version = files.wrfsno;
   if (is_step_version(version) && !settings.stepfl) return;
   const bool extra = extra_file_is_written(version, settings);
-  if (extra && !has_extra_row("E 1 430", routine)) return;
-  for (int row = 1; row <= dqinc5::numfl && !status.failed(); ++row) {
-    if (is_header_input(row) && is_updated(row)) prepare_file(row, version, files.wrun, settings, routine);
-  }
-  // Version 2 of the extra file is the text file of the terminal data, which is made from its version 5.
-  if (extra && !status.failed()) {
-    prepare_file(extra_row(), version == kUpdated ? kFirstResult : version, files.wrun, settings, routine);
-  }
+  // The refusal of a file that cannot be prepared, and the report of a table without a row for the extra
+  // file, make their messages and the file's full name as they write them: a lack of memory for them is this
+  // routine's allocation failure, with its trace line.
+  with_work_arrays(routine, [&] {
+    if (extra && !has_extra_row("E 1 430", routine)) return;
+    for (int row = 1; row <= dqinc5::numfl && !status.failed(); ++row) {
+      if (is_header_input(row) && is_updated(row)) prepare_file(row, version, files.wrun, settings, routine);
+    }
+    // Version 2 of the extra file is the text file of the terminal data, which is made from its version 5.
+    if (extra && !status.failed()) {
+      prepare_file(extra_row(), version == kUpdated ? kFirstResult : version, files.wrun, settings, routine);
+    }
+  });
 }
 
 }  // namespace yarv

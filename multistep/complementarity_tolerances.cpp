@@ -77,9 +77,7 @@ void take_statement(int statement, Kind kind, Settings& settings, const Routine&
     show_statement(statement, value_at, routine);
     routine.say(" Expected real value for complementarity tolerance");
     if (routine.failed()) return;
-    // Two descriptions of this routine disagree on this status: the one of its statements ends it with ';', the
-    // list of its failures without. We keep the ';', which the first gives twice; no code compares the text,
-    // which only reaches the messages, the trace and the report file.
+    // The ';' belongs to this status text.
     return routine.fail("E-real value complementarity tolerance not valid;");
   }
   const std::string word = cmgnwc(statement, next, next, 0, routine.status());

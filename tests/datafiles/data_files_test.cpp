@@ -805,6 +805,47 @@ TEST(PreparingUpdateFiles, ARefusedAllocationIsTracedThroughTheRoutine) {
   }
 }
 
+// A file that cannot be prepared is refused with a message that names it, and that message and the name take
+// memory too. Whichever allocation is refused on the way, nothing is thrown past zgocuf: it ends with the
+// file's own refusal or with its allocation failure, its trace line once.
+TEST(PreparingUpdateFiles, ARefusedAllocationWhileRefusingAFileIsTracedThroughTheRoutine) {
+  struct Case {
+    const char* what;
+    int version;
+    std::function<void()> spoil;
+    std::string_view refusal;
+  };
+  const std::vector<Case> cases{
+      {"final file gone", 2, [] { std::filesystem::remove("sim.upd"); }, "E-WRO header file not opened"},
+      {"intermediate file barred", 5, [] { std::filesystem::create_directory("sim.ud5"); },
+       "E-Unable to open a header update file"},
+      // The table has no row for the extra file that the terminal data need: the check's internal error.
+      {"no row for the extra file", 5, [] { dqinc5::mmnfl = dqinc5::numfl; },
+       "E--TYPE: 1  POSITION: 430"},
+  };
+  for (const Case& c : cases) {
+    int refused_count = 0;
+    for (std::size_t refused = 1; refused <= 512; ++refused) {
+      SCOPED_TRACE(concat(c.what, " refused ", qvaitc(static_cast<std::int64_t>(refused))));
+      DataFileRun run(kInputs + kUpdated);
+      run.name_files();
+      ASSERT_EQ(run.status.text(), "");
+      run.write_numbers("sim.upd", {"MOVE"});
+      c.spoil();
+      cplog1.approx_run = cplog7.no_accurate_run = false;
+      run.files.wrfsno = c.version;
+      run.take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(refused, [&] { zgocuf(run.settings, run.files, run.status); });
+      if (refusal.used) ++refused_count;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_THAT(run.status.text(), ::testing::AnyOf(std::string(c.refusal), "E-Insufficient memory"));
+      EXPECT_EQ(run.lines_with("ROUTINE: ZGOCUF)").size(), 1u) << run.terminal();
+    }
+    EXPECT_GT(refused_count, 0);
+  }
+}
+
 TEST_F(NamedDataFiles, IntermediateVersionsAreCreatedOnlyForWhatIsUpdated) {
   for (files.wrfsno = 4; files.wrfsno <= 5; ++files.wrfsno) zgocuf(settings, files, status);
   EXPECT_THAT(list_directory(), ElementsAre("data.har", "link.har", "more.ud5", "more.upd", "out.har",
