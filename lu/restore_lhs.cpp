@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "frame/allocation.h"
 #include "lu/keep_layout.h"
 
 namespace yarv {
