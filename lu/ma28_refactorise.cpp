@@ -141,6 +141,9 @@ void eliminate_again(const Routine& routine, int n, std::span<const int> icn, st
           continue;
         }
         w[c] -= multiplier * a[s];
+        // The largest modulus met takes every value a row's entries pass through as they are eliminated, as
+        // the analyse takes them, not only the values left in the factors.
+        if (ma30i.lbig) ma30i.big = std::max(ma30i.big, std::fabs(w[c]));
       }
     }
     const int pivot_at = start[p] + lenrl[p];

@@ -53,9 +53,14 @@ void zgolhs(int nz, int n, std::span<int> eqrow_span, std::span<int> eqcol_span,
   }
   for (int k = 1; k <= nz; ++k) {
     if (eqcol[k] >= 1) continue;
-    qvto1(" (EQCOL(%i) is not positive.)", "", k, status);
-    if (routine.failed()) return;
-    return routine.internal_error("E-EQCOL problem");
+    // The message and the notice of an uncovered entry are made on the heap: memory refused for them is this
+    // routine's allocation failure, with its trace line once, not an exception out of it.
+    with_work_arrays(routine, [&] {
+      qvto1(" (EQCOL(%i) is not positive.)", "", k, status);
+      if (routine.failed()) return;
+      routine.internal_error("E-EQCOL problem");
+    });
+    return routine.trace();
   }
 }
 

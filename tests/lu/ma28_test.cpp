@@ -453,6 +453,34 @@ TEST_F(Ma28Test, RefactorisingReportsValuesOutsideThePatternZeroPivotsAndDuplica
   EXPECT_THAT(terminal(), HasSubstr("1 entries dropped from structure by MA28A."));
 }
 
+// The largest modulus met counts the values of each row as they are eliminated, not only those left in the
+// factors: refactorising the values of the analyse with its pivots meets the same values, and so the same
+// largest modulus, as the analyse did.
+TEST_F(Ma28Test, RefactorisingTheValuesOfTheAnalyseMeetsTheSameLargestModulus) {
+  // A full block of three rows, and random matrices of one block whose eliminations fill in.
+  SparseMatrix full;
+  full.n = 3;
+  const float values[3][3] = {{1, 1, 1}, {1, 2, 3}, {1, 3, 1}};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) full.add(i, j, values[i - 1][j - 1]);
+  std::vector<SparseMatrix> matrices = {full};
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) matrices.push_back(random_matrix(60, 4, seed));
+  int larger = 0;
+  for (const SparseMatrix& matrix : matrices) {
+    SCOPED_TRACE(&matrix - matrices.data());
+    analyse(matrix);
+    ASSERT_GE(iflag, 0) << terminal();
+    const float analysed = ma28h.big;
+    if (analysed > ma28h.themax) ++larger;
+    refactorise(matrix);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_GE(iflag, 0) << terminal();
+    EXPECT_EQ(ma28h.big, analysed);
+  }
+  // Some eliminations met a value larger than every entry of their matrix.
+  EXPECT_GT(larger, 0);
+}
+
 // A message that cannot be written: each routine of the family adds its own name in capitals to the trace, and
 // none writes again once a message has failed.
 TEST_F(Ma28Test, AFailedMessageIsTracedThroughEachRoutineByItsName) {

@@ -546,5 +546,41 @@ TEST_F(LuWorkMemory, EveryAllocationOfTheMatrixComparisonIsItsOwnFailure) {
   EXPECT_GT(refused, 0);
 }
 
+// The restore of the left-hand side reports an entry that no column covers with a message made on the heap.
+// Every allocation of 1 to 512 bytes that such a restore makes is refused in turn: each refusal is the
+// restore's own failure, with its trace line once, and nothing leaves the call.
+TEST_F(LuWorkMemory, EveryAllocationOfARestoreThatFindsAnUncoveredEntryIsItsOwnFailure) {
+  // A matrix of order 3: rows 1, 2, 3 at permuted positions 2, 3, 1, permuted columns 1, 2, 3 the columns 3, 1,
+  // 2; the pointers of the diagonal blocks and of the others leave the fifth of the five entries out.
+  const auto restore = [&](std::size_t refused) {
+    status.clear();
+    std::vector<int> keep = {2, 3, 1, 3, 1, 2, 0, 0, 0, 0, 0, 0, 1, 3, 4, 5, 5, 5, 5, 5};
+    std::vector<int> rows = {1, 2, 2, 3, 1, 0, 0, 0, 0, 0};
+    std::vector<int> columns(5, 7);
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(refused, [&] { zgolhs(5, 3, rows, columns, keep, status); });
+    return std::make_pair(refusal, take_terminal());
+  };
+  const auto [whole, written] = restore(0);
+  ASSERT_EQ(status.text(), "E-EQCOL problem");
+  ASSERT_THAT(written, HasSubstr(" (EQCOL(5) is not positive.)"));
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    const auto [refusal, said] = restore(size);
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown) << said;
+    EXPECT_TRUE(status.failed()) << said;
+    // The message, or the notice, when it is refused before the restore has set its own reason.
+    if (status.text() != "E-EQCOL problem") {
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+    }
+    EXPECT_EQ(traced_routines(said), std::vector<std::string>{"ZGOLHS"}) << said;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test
