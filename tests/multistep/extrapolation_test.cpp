@@ -91,6 +91,27 @@ TEST_F(Extrapolation, ExactSequencesGiveTheirLimit) {
   EXPECT_FALSE(status.failed());
 }
 
+
+// Without the debug switch that keeps every extrapolated value, three Euler solutions that lie on a + b/N are
+// judged to converge in a way that keeps the extrapolation, not the mean or the last solution: the limit a.
+TEST_F(Extrapolation, ExactEulerSolutionsKeepTheirLimitByTheirCode) {
+  dqinc1::method = "euler";
+  struct Case {
+    double a, b;
+  };
+  for (const Case& c : {Case{5.0, 3.0}, Case{-2.0, 1.5}, Case{100.0, -40.0}}) {
+    SCOPED_TRACE(testing::Message() << c.a << " + " << c.b << "/N");
+    const auto value = [&](int k) { return c.a + c.b / kSteps246[static_cast<std::size_t>(k)]; };
+    const ConvergenceJudgement judged =
+        zgtds(3, kSteps246, static_cast<float>(value(0)), static_cast<float>(value(1)),
+              static_cast<float>(value(2)), "euler", dqinc1::machf, dqinc1::reqf, ' ', status);
+    EXPECT_TRUE(judged.code >= 3 && judged.code <= 8) << judged.code;
+    double x = 0.0;
+    zgrex1(3, kSteps246, value(0), value(1), value(2), x, status);
+    EXPECT_NEAR(x, c.a, 1e-9 * std::abs(c.a));
+  }
+  EXPECT_FALSE(status.failed()) << status.text();
+}
 TEST_F(Extrapolation, TwoSolutionsFollowTheirFormula) {
   double x = 0.0;
   dqinc1::method = "euler";
