@@ -325,6 +325,31 @@ TEST_F(ComplementarityStates, TheEndWritesEachComplementarityToTheSlcFile) {
   EXPECT_THAT(read.labels.names_of(read.labels.arguments[0], 2), ElementsAre("food", "gas"));
 }
 
+// Debug switch 181 lists each complementarity's information as all its values before the simulation, then all
+// after it, each group ending with the state: every label still names its own values.
+TEST_F(ComplementarityStates, UnderSwitch181TheInformationComesBeforeThenAfter) {
+  options.approximate_run = true;
+  zgdebg::debg(181) = true;
+  zgslc1.unit = new_unit("SLC", status);
+  ASSERT_TRUE(opflpn(zgslc1.unit, "run.slc", "new", "header", status));
+  zgslc1.open = true;
+  set_values({85, 50, 80}, {0, 0}, {88, 50, 100}, {0, -0.5f});
+  process("end");
+  zgdebg::debg(181) = false;
+  ASSERT_EQ(status.text(), "");
+
+  const int unit = new_unit("TEST", status);
+  ASSERT_TRUE(opflpn(unit, "run.slc", "old", "header", status));
+  std::vector<float> values(16);
+  const RealHeader read = grvade(unit, "C001", values, 1, {.labels_wanted = true}, status);
+  ASSERT_EQ(status.text(), "");
+  ASSERT_EQ(read.labels.arguments.size(), 2u);
+  EXPECT_THAT(read.labels.names_of(read.labels.arguments[1], 8),
+              ElementsAre("VAR-PRE", "EXP-PRE", "UB-PRE", "STATE-PRE", "VAR-POST", "EXP-POST", "UB-POST",
+                          "STATE-POST"));
+  EXPECT_THAT(values, ElementsAre(85, 80, 0, 0, 90, 100, 2, 2, 88, 100, 0, -0.5f, 90, 100, 2, 3));
+}
+
 // The information values of "end" are made by the processing of the states for each complementarity, before
 // it hands them to zgcps1 to fill: a refusal of them is this routine's allocation failure, with its trace line
 // alone, and nothing of the complementarity's states is reported.
