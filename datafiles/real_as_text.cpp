@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "datafiles/memory_estimates.h"
 
@@ -54,18 +55,21 @@ std::string zgr2dnc(float value, std::string_view type, int width, int decimals,
     routine.internal_error("E-ndecimal+nexponents too big");
     return {};
   }
-  // The edits write into a text of their own, which cannot fail: there is no write error to report.
-  std::optional<std::string> text = edited(value, trimmed(type), width, decimals);
-  if (!text) {
-    routine.internal_error("E-illegal formattype");
-    return {};
-  }
-  const bool exponent_fits = exponent_digits <= 0 || set_exponent_digits(*text, exponent_digits);
-  // A figure that does not fit its field comes out as the field's overflow text, as the edit itself writes
-  // it, rather than as the internal error "E-charstring too long": an edit of the width never writes more
-  // than the width, so that error could only follow from the engineering edit, which is made wider here.
-  // The caller's text has no fixed length, so the check that it holds the width has nothing to test.
-  return exponent_fits && std::ssize(*text) <= width ? *text : std::string(width, '*');
+  std::string result;
+  // An edit wider than a short text is made on the heap: a lack of memory for it is this routine's
+  // allocation failure, and the text is then empty.
+  with_work_arrays(routine, [&] {
+    // The edits write into a text of their own, which cannot fail: there is no write error to report.
+    std::optional<std::string> text = edited(value, trimmed(type), width, decimals);
+    if (!text) return routine.internal_error("E-illegal formattype");
+    const bool exponent_fits = exponent_digits <= 0 || set_exponent_digits(*text, exponent_digits);
+    // A figure that does not fit its field comes out as the field's overflow text, as the edit itself writes
+    // it, rather than as the internal error "E-charstring too long": an edit of the width never writes more
+    // than the width, so that error could only follow from the engineering edit, which is made wider here.
+    // The caller's text has no fixed length, so the check that it holds the width has nothing to test.
+    result = exponent_fits && std::ssize(*text) <= width ? std::move(*text) : std::string(width, '*');
+  });
+  return result;
 }
 
 }  // namespace yarv

@@ -106,8 +106,9 @@ void zgcvc(char action, Status& status) {
     (condensed_only ? cvcncp : bvcncp)(listed) = ncp(vcno);
   }
   // The Statement file's count and the Table file's states disagree: the files are damaged, which is said
-  // instead of reporting an internal error under the check's code.
-  if (listed != expected) return refuse_damaged_files(routine, dcdev("E 1 100"));
+  // instead of reporting an internal error under the check's code. The texts of the refusal are strings: a
+  // lack of memory for one is this routine's allocation failure.
+  if (listed != expected) with_work_arrays(routine, [&] { refuse_damaged_files(routine, dcdev("E 1 100")); });
 }
 
 void zglevc(Status& status) {
@@ -120,8 +121,11 @@ void zglevc(Status& status) {
     if (vclev(vcno) != 0) dqinc5::tlval += ncp(vcno);
   }
   // The Statement file's count and the Table file's states disagree: the files are damaged, which is said
-  // instead of reporting an internal error.
-  if (listed != numbvc) refuse_damaged_files(Routine("ZGLEVC", status), "E-Unexpected KBVC");
+  // instead of reporting an internal error. The texts of the refusal are strings: a lack of memory for one is
+  // this routine's allocation failure.
+  if (listed == numbvc) return;
+  const Routine routine("ZGLEVC", status);
+  with_work_arrays(routine, [&] { refuse_damaged_files(routine, "E-Unexpected KBVC"); });
 }
 
 void zgrlut(Status& status) {

@@ -1,4 +1,5 @@
 // Sizing the model: its tables, the model report and the memory estimates.
+#include <functional>
 #include <limits>
 
 #include "datafiles/megabytes.h"
@@ -105,6 +106,41 @@ TEST_F(ModelSizesTest, AReportOfTheCapacitiesThatCannotBeWrittenPassesUpTheWrite
   }
   const std::string shown = take_terminal();
   expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), "ZGPREQ", shown);
+}
+
+// A count of the Statement file that disagrees with the states of the Table file is refused as damaged files;
+// the lines of that refusal take memory, and whichever allocation is refused, the routine that found the
+// damage fails with its trace, and nothing is thrown past it.
+TEST_F(ModelSizesTest, ARefusedAllocationWhileRefusingDamagedListsIsTheFailureOfTheListingRoutine) {
+  const struct {
+    const char* trace;
+    std::function<void()> call;
+  } routines[] = {
+      {"ZGCVC", [&] { zgcvc('c', status); }},
+      {"ZGCVC", [&] { zgcvc('b', status); }},
+      {"ZGLEVC", [&] { zglevc(status); }},
+  };
+  numcvc = numbvc = 1;
+  for (const auto& routine : routines) {
+    status.clear();
+    take_terminal();
+    routine.call();
+    ASSERT_EQ(status.text().substr(0, 2), "E-") << routine.trace;
+    ASSERT_THAT(terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", routine.trace, ")")));
+    bool refused_once = false;
+    for (std::size_t refused = 1; refused <= 256; ++refused) {
+      SCOPED_TRACE(concat(routine.trace, " refused ", qvaitc(static_cast<std::int64_t>(refused))));
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(refused, [&] { routine.call(); });
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      if (!refusal.used) continue;
+      refused_once = true;
+      EXPECT_THAT(terminal(), HasSubstr(concat("(ERROR RETURN FROM ROUTINE: ", routine.trace, ")")));
+    }
+    EXPECT_TRUE(refused_once) << routine.trace;
+  }
 }
 
 // A text file's record length is worked out from the longest of its reads: 16 characters a value and one more.
@@ -371,6 +407,37 @@ TEST_F(SizeTexts, ALongTextWithoutMemoryIsTheRoutinesAllocationFailure) {
     EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: QVRPSIZE)")) << refused;
   }
   EXPECT_TRUE(refused_once);
+}
+
+// An edit wider than a short text kept in place is made on the heap: memory refused for it is the failure of
+// the routine that writes the real as text, with its trace, and nothing is thrown.
+TEST_F(SizeTexts, ARealWrittenAsTextWithoutMemoryIsTheRoutinesAllocationFailure) {
+  const struct {
+    const char* type;
+    int width;
+    const char* text;
+  } cases[] = {{"EN", 14, "12.3E+03"}, {"F", 30, "12345.0"}, {"ES", 30, "1.2E+04"}};
+  for (const auto& c : cases) {
+    bool refused_once = false;
+    for (std::size_t refused = 1; refused <= 256; ++refused) {
+      SCOPED_TRACE(concat(c.type, " refused ", qvaitc(static_cast<std::int64_t>(refused))));
+      status.clear();
+      take_terminal();
+      std::string text = "not called";
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(refused, [&] { text = zgr2dnc(12345.0f, c.type, c.width, 1, 0, status); });
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used) {
+        EXPECT_EQ(text, c.text);
+        continue;
+      }
+      refused_once = true;
+      EXPECT_EQ(text, "");
+      EXPECT_TRUE(status.failed());
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGR2DNC)"));
+    }
+    EXPECT_TRUE(refused_once) << c.type;
+  }
 }
 
 TEST_F(SizeTexts, MegabytesHaveTwoDecimalsBelowTenThousandAndOneFrom) {
