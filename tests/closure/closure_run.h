@@ -167,6 +167,25 @@ class ShockRun : public ClosureRun {
     PassContext context;
     zgshk(true, own_coefficients, context, options, status);
   }
+  // Writes the master's work file of the closure and shocks read ("servant.swk", left open on its unit
+  // zgun1.swkun), with `values` of the shock values after SHOC (all of them when negative).
+  void write_servant_work_file(int values = -1) {
+    using namespace dqinc1;
+    zgun1.swkun = new_unit("SWK", status);
+    opflpn(zgun1.swkun, "servant.swk", "new", "unformatted", status);
+    const auto write_list = [&](std::string_view header, const Array<int>& counts, int entries,
+                                const Array<int>& list) {
+      wrptr(zgun1.swkun, header, "ha", "", numcvc, counts.slice(1, numcvc), entries,
+            list.slice(1, list.size()), status);
+    };
+    write_list("OREX", excmp, dqinc5::texlst, dqinc5::exlst);
+    write_list("ORND", endcmp, dqinc5::tndlst, dqinc5::endlst);
+    write_list("SHCK", shcomp, dqinc5::tshlst, dqinc5::shlst);
+    EXPECT_TRUE(OutputRecord().text("SHOC").write(zgun1.swkun, Routine("TEST", status)));
+    wr1r1b(zgun1.swkun, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, values < 0 ? dqinc5::tshock : values,
+           status);
+    putrv(zgun1.swkun, "UVAL", std::vector<float>{0.25f}, 1, {1, 1}, "Harwell", status);
+  }
   RunOptions options;
   int own_coefficients = 0;
 };

@@ -8,23 +8,6 @@
 namespace yarv::test {
 namespace {
 
-// Writes the servant's work file of the shocks read, with `values` of them after SHOC.
-void write_servant_file(ClosureRun& run, int values) {
-  using namespace dqinc1;
-  zgun1.swkun = new_unit("SWK", run.status);
-  opflpn(zgun1.swkun, "servant.swk", "new", "unformatted", run.status);
-  wrptr(zgun1.swkun, "OREX", "ha", "", numcvc, excmp.slice(1, numcvc), dqinc5::texlst,
-        dqinc5::exlst.slice(1, dqinc5::exlst.size()), run.status);
-  wrptr(zgun1.swkun, "ORND", "ha", "", numcvc, endcmp.slice(1, numcvc), dqinc5::tndlst,
-        dqinc5::endlst.slice(1, dqinc5::endlst.size()), run.status);
-  wrptr(zgun1.swkun, "SHCK", "ha", "", numcvc, shcomp.slice(1, numcvc), dqinc5::tshlst,
-        dqinc5::shlst.slice(1, dqinc5::shlst.size()), run.status);
-  ASSERT_TRUE(OutputRecord().text("SHOC").write(zgun1.swkun, Routine("TEST", run.status)));
-  wr1r1b(zgun1.swkun, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, values, run.status);
-  putrv(zgun1.swkun, "UVAL", std::vector<float>{0.25f}, 1, {1, 1}, "Harwell", run.status);
-  ASSERT_EQ(run.status.text(), "") << run.terminal();
-}
-
 // Every allocation of 1 to 512 bytes that the reader makes is refused in turn, on a sound work file and on
 // one with too few values: each refusal is an allocation failure traced once through ZGRESL, and no
 // std::bad_alloc leaves it.
@@ -35,7 +18,8 @@ TEST(ServantShocksMemory, EveryAllocationOfTheReaderIsAnAllocationFailureTracedT
       ShockRun run("shock t = 1 2 3 ;");
       run.read_shocks();
       EXPECT_EQ(run.status.text(), "") << run.terminal();
-      write_servant_file(run, values);
+      run.write_servant_work_file(values);
+      EXPECT_EQ(run.status.text(), "") << run.terminal();
       run.take_terminal();
       const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgresl(run.status); });
       status = run.status.text();

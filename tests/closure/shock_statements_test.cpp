@@ -685,19 +685,7 @@ TEST(ServantShocks, ComeBackFromTheWorkFileThatTheMasterWrote) {
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   const std::vector<int> exogenous = ClosureRun::list(dqinc5::exlst, dqinc5::texlst);
   const std::vector<float> values = ClosureRun::shocks();
-  zgun1.swkun = new_unit("SWK", run.status);
-  opflpn(zgun1.swkun, "servant.swk", "new", "unformatted", run.status);
-  const auto write_list = [&](std::string_view header, const Array<int>& counts, int entries,
-                              const Array<int>& list) {
-    wrptr(zgun1.swkun, header, "ha", "", numcvc, counts.slice(1, numcvc), entries, list.slice(1, list.size()),
-          run.status);
-  };
-  write_list("OREX", excmp, dqinc5::texlst, dqinc5::exlst);
-  write_list("ORND", endcmp, dqinc5::tndlst, dqinc5::endlst);
-  write_list("SHCK", shcomp, dqinc5::tshlst, dqinc5::shlst);
-  ASSERT_TRUE(OutputRecord().text("SHOC").write(zgun1.swkun, Routine("TEST", run.status)));
-  wr1r1b(zgun1.swkun, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, dqinc5::tshock, run.status);
-  putrv(zgun1.swkun, "UVAL", std::vector<float>{0.25f}, 1, {1, 1}, "Harwell", run.status);
+  run.write_servant_work_file();
   for (int v = 1; v <= numcvc; ++v) excmp(v) = endcmp(v) = shcomp(v) = 0;
   dqinc5::texlst = dqinc5::tshock = 0;
   zgresl(run.status);
@@ -714,17 +702,7 @@ TEST(ServantShocks, AWorkFileWithTooFewValuesIsRefusedAsDamaged) {
   ShockRun run("shock t = 1 2 3 ;");
   run.read_shocks();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
-  zgun1.swkun = new_unit("SWK", run.status);
-  opflpn(zgun1.swkun, "servant.swk", "new", "unformatted", run.status);
-  wrptr(zgun1.swkun, "OREX", "ha", "", numcvc, excmp.slice(1, numcvc), dqinc5::texlst,
-        dqinc5::exlst.slice(1, dqinc5::exlst.size()), run.status);
-  wrptr(zgun1.swkun, "ORND", "ha", "", numcvc, endcmp.slice(1, numcvc), dqinc5::tndlst,
-        dqinc5::endlst.slice(1, dqinc5::endlst.size()), run.status);
-  wrptr(zgun1.swkun, "SHCK", "ha", "", numcvc, shcomp.slice(1, numcvc), dqinc5::tshlst,
-        dqinc5::shlst.slice(1, dqinc5::shlst.size()), run.status);
-  ASSERT_TRUE(OutputRecord().text("SHOC").write(zgun1.swkun, Routine("TEST", run.status)));
-  wr1r1b(zgun1.swkun, dqinc5::shock.slice(1, dqinc5::shock.size()), 1, 2, run.status);
-  putrv(zgun1.swkun, "UVAL", std::vector<float>{0.25f}, 1, {1, 1}, "Harwell", run.status);
+  run.write_servant_work_file(2);
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   run.take_terminal();
   zgresl(run.status);
