@@ -36,6 +36,15 @@ int size_over(const std::array<int, 4>& sets) {
 
 class Equations : public EquationTest {
  protected:
+  // The coefficients' arrays allocated anew to the sizes of their sets, all zero but coefficient 83.
+  void allocate_zeroed_arrays() {
+    yarv_c6::ssdaac();
+    yarv_c0::ssalac(true, status);
+    for (const StoredArray& array : coefficient_arrays) {
+      if (array.allocated() && array.number != 83) array.fill(0.0f);
+    }
+  }
+
   // REGIONS 2, GOODS 3, PRODUCERS the goods and one capital good, SUPPLIES three endowments, then the producers.
   Equations() {
     dqinc5::stnm = Array<FixedText<12>>(kSets);  // what the error reports name a set and its elements by
@@ -53,12 +62,8 @@ class Equations : public EquationTest {
     dqinc6::ssmp(dqinc5::ssmpst(PRODUCERS_in_SUPPLIES)) = 4;  // producer x is supply x + 3
     for (int k = 1; k < 4; ++k) dqinc6::ssmp(dqinc5::ssmpst(PRODUCERS_in_SUPPLIES) + k) = 4 + k;
     dqinc6::ssmp(dqinc5::ssmpst(ENDWS_COMM_in_ENDOWMENTS)) = 3;  // MOBILE is endowments 1 and 2
-    yarv_c6::ssdaac();
-    yarv_c0::ssalac(true, status);
+    allocate_zeroed_arrays();
     int value = 0;
-    for (const StoredArray& array : coefficient_arrays) {
-      if (array.allocated() && array.number != 83) array.fill(0.0f);
-    }
     fill_distinct(VGA, value);
     fill_distinct(GMSHR, value);
     fill_distinct(EP, value);
@@ -291,11 +296,7 @@ TEST_F(Equations, GroupTwelveOnEmptySets) {
     resize_sets({{REGIONS, 2}, {GOODS, 3}});
     resize_sets({{empty, 0}});
     // The arrays take the sizes of their sets.
-    yarv_c6::ssdaac();
-    yarv_c0::ssalac(true, status);
-    for (const StoredArray& array : coefficient_arrays) {
-      if (array.allocated() && array.number != 83) array.fill(0.0f);
-    }
+    allocate_zeroed_arrays();
     describe_system();
     int value = 0;
     fill_distinct(C00228, value);
@@ -345,11 +346,7 @@ TEST_F(Equations, TheEndowmentEquationsWithoutMobileEndowmentsOrProducers) {
     resize_sets({{REGIONS, 2}, {GOODS, 3}, {INVGOODS, 1}, {ENDOWMENTS, 3}, {PRODUCERS, 4}, {INPUTS, 6},
                  {SUPPLIES, 7}, {MOBILE, 2}, {ENDWS_COMM, 1}});
     resize_sets(c.sizes);
-    yarv_c6::ssdaac();
-    yarv_c0::ssalac(true, status);
-    for (const StoredArray& array : coefficient_arrays) {
-      if (array.allocated() && array.number != 83) array.fill(0.0f);
-    }
+    allocate_zeroed_arrays();
     describe_system();
     int value = 0;
     fill_distinct(C00269, value);
