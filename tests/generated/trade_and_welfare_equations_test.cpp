@@ -348,6 +348,38 @@ TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroup21IsTracedThroughItsDriver) 
   EXPECT_GT(refused, 0);
 }
 
+// The same for the passes of groups 19 and 20, whose drivers run the trade values and the trade prices.
+TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroups19And20IsTracedThroughTheirDrivers) {
+  const struct {
+    std::string_view before, driver;
+    void (*run)(PassContext&, ShockEntryFile&, Status&);
+  } cases[] = {{"M00018", "M00019", m00019}, {"M00019", "M00020", m00020}};
+  dqinc1::echo1 = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.driver);
+    const auto is_before = [&](const equation::Group& group) { return group.driver == c.before; };
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      restart_equations();
+      run_groups([](const equation::Group&) { return false; }, is_before);
+      ASSERT_FALSE(status.failed()) << status.text();
+      take_trace();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { c.run(context, shock_file, status); });
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(concat("refused size ", std::to_string(size)));
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      const std::vector<std::string> trace = take_trace();
+      ASSERT_FALSE(trace.empty());
+      EXPECT_EQ(trace.back(), c.driver);
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // A block that lies outside the tables is refused as damaged files, by the computed block itself or, for a generic
 // block, by its driver. Whichever allocation of that pass is refused, those of the refusal's report included, it
 // is a failure traced through the driver, never an exception that leaves the driver.
