@@ -71,8 +71,12 @@ bool zbsxw(const Token& token, std::string_view keyword, Status& status) {
   // The name must have the keyword's length: letter case is ignored, trailing blanks are not.
   if (token.kind == 'n' && iccheq(token.text, keyword)) return true;
   // A malformed token has been reported as a syntax error by the tokeniser already; it is not counted twice.
-  if (token.kind != 'e') zbsse2(token.position, status);
-  say_both(routine, R"( Expecting '%s'.)", keyword);
+  // The report's lines are made on the heap: memory refused for them is this routine's allocation failure,
+  // traced once, not an exception past its trace line.
+  with_work_arrays(routine, [&] {
+    if (token.kind != 'e') zbsse2(token.position, status);
+    say_both(routine, R"( Expecting '%s'.)", keyword);
+  });
   routine.trace();
   return false;
 }

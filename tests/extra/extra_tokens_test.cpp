@@ -3,6 +3,7 @@
 #include "extra/internal/reader.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -313,6 +314,33 @@ TEST(ExtraTokens, AKeywordIsDemandedInAnyLetterCase) {
   EXPECT_FALSE(zbsdec::qvok);
   EXPECT_THAT(run.terminal(), HasSubstr(" Expecting 'FROMFILE'."));
   EXPECT_EQ(run.status.text(), "");
+}
+
+// The report of a missing keyword is made on the heap: each allocation of it refused in turn is the report's
+// own allocation failure, traced once through ZBSXW, and nothing leaves it.
+TEST(ExtraTokens, EveryAllocationOfTheReportOfAMissingKeywordIsItsOwnFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    CommandRun run("xset FromFile , ;");
+    start_reading(1, 5);
+    (void)zbsxw(zbsnt2(run.status), "FROMFILE", run.status);
+    ASSERT_EQ(run.status.text(), "");
+    const Token token = zbsnt2(run.status);
+    run.take_terminal();
+    bool accepted = true;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { accepted = zbsxw(token, "FROMFILE", run.status); });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    const std::string shown = run.terminal();
+    EXPECT_FALSE(refusal.thrown) << shown;
+    EXPECT_FALSE(accepted);
+    if (run.status.text().empty()) continue;
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZBSXW)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // A name is the keyword only when it has the keyword's length: a trailing blank is not ignored.
