@@ -11,7 +11,8 @@ namespace yarv {
 // A routine of the model compiler was called: a fault of this program.
 void qvncal(std::string_view routine_name, Status& status);
 
-// The model compiler's writer of tokens onto its own stacks; ends the run as a program fault.
+// The model compiler's writer of tokens onto its own stacks; ends the run as a program fault. Like the other
+// stubs of the compiler's routines it uses only the status, its last argument, and so takes nothing else.
 void zbttk9(Status& status);
 
 }  // namespace yarv
