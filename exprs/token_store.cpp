@@ -35,11 +35,10 @@ TokenWord record_of(char first, std::string_view rest) {
 
 TokenWord& at(std::span<TokenWord> records, int position) { return records[static_cast<std::size_t>(position - 1)]; }
 
-}  // namespace
-
-int zbttk0(std::span<TokenWord> records, std::string_view dimension, int start, std::string_view kind,
-           int integer, std::string_view characters, bool count_only, Status& status) {
-  const Routine routine("ZBTTK0", status);
+// The body of zbttk0, under its routine.
+int write_token(const Routine& routine, std::span<TokenWord> records, std::string_view dimension, int start,
+                std::string_view kind, int integer, std::string_view characters, bool count_only) {
+  Status& status = routine.status();
   const int size = static_cast<int>(records.size());
   if (start < 1 || start > size + 1) {
     routine.internal_error("E-Impossible starting position");
@@ -109,16 +108,38 @@ int zbttk0(std::span<TokenWord> records, std::string_view dimension, int start, 
   return used;
 }
 
-int zbttk1(std::span<TokenWord> records, std::string_view dimension, int start, std::string_view kind,
-           int integer, std::string_view characters, Status& status) {
-  const Routine routine("ZBTTK1", status);
-  const int used = zbttk0(records, dimension, start, kind, integer, characters, false, status);
+}  // namespace
+
+int zbttk0(std::span<TokenWord> records, std::string_view dimension, int start, std::string_view kind,
+           int integer, std::string_view characters, bool count_only, Status& status) {
+  const Routine routine("ZBTTK0", status);
+  int used = 0;
+  // A refused token is reported in an internal-error notice and a trace line that are made on the heap: a
+  // lack of memory for them is this routine's allocation failure, or leaves the refusal's status, traced once.
+  with_work_arrays(routine, [&] {
+    used = write_token(routine, records, dimension, start, kind, integer, characters, count_only);
+  });
   return routine.failed() ? 0 : used;
 }
 
-int zbttk(std::string_view dimension, std::span<TokenWord> records, int start, std::string_view kind, int integer,
-          std::string_view characters, Status& status) {
-  const Routine routine("ZBTTK", status);
+int zbttk1(std::span<TokenWord> records, std::string_view dimension, int start, std::string_view kind,
+           int integer, std::string_view characters, Status& status) {
+  const Routine routine("ZBTTK1", status);
+  int used = 0;
+  // Its trace line is made on the heap: without the memory for it the line is written by the guard, once.
+  with_work_arrays(routine, [&] {
+    used = zbttk0(records, dimension, start, kind, integer, characters, false, status);
+    routine.trace();
+  });
+  return routine.failed() ? 0 : used;
+}
+
+namespace {
+
+// The body of zbttk, under its routine.
+int write_onto(const Routine& routine, std::string_view dimension, std::span<TokenWord> records, int start,
+               std::string_view kind, int integer, std::string_view characters) {
+  Status& status = routine.status();
   const bool on_values = same_text(dimension, "MMVESK");
   const bool on_operators = same_text(dimension, "MMOESK");
   if (!on_values && !on_operators && !same_text(dimension, "MMREC")) {
@@ -157,17 +178,36 @@ int zbttk(std::string_view dimension, std::span<TokenWord> records, int start, s
   return routine.failed() ? 0 : used;
 }
 
+}  // namespace
+
+int zbttk(std::string_view dimension, std::span<TokenWord> records, int start, std::string_view kind, int integer,
+          std::string_view characters, Status& status) {
+  const Routine routine("ZBTTK", status);
+  int used = 0;
+  // The lines about a token without room, an internal-error notice and the trace lines are made on the heap: a
+  // lack of memory for them is this routine's allocation failure, or leaves the status already set, traced once.
+  with_work_arrays(routine, [&] { used = write_onto(routine, dimension, records, start, kind, integer, characters); });
+  return routine.failed() ? 0 : used;
+}
+
 int zbtio(std::string_view dimension, std::span<TokenWord> records, int start, bool pointer, int index,
           int offset, Status& status) {
   const Routine routine("ZBTIO", status);
-  if (offset == 0) {
-    const int used = zbttk(dimension, records, start, pointer ? "i*" : "in", index, " ", status);
-    return routine.failed() ? 0 : used;
-  }
-  const int first = zbttk(dimension, records, start, pointer ? "j*" : "jn", index, " ", status);
-  if (routine.failed()) return 0;
-  const int second = zbttk(dimension, records, start + first, "os", offset, " ", status);
-  return routine.failed() ? 0 : first + second;
+  int used = 0;
+  // Its trace line is made on the heap: without the memory for it the line is written by the guard, once.
+  with_work_arrays(routine, [&] {
+    if (offset == 0) {
+      used = zbttk(dimension, records, start, pointer ? "i*" : "in", index, " ", status);
+      routine.trace();
+      return;
+    }
+    const int first = zbttk(dimension, records, start, pointer ? "j*" : "jn", index, " ", status);
+    if (routine.failed()) return;
+    const int second = zbttk(dimension, records, start + first, "os", offset, " ", status);
+    routine.trace();
+    used = first + second;
+  });
+  return routine.failed() ? 0 : used;
 }
 
 }  // namespace yarv

@@ -87,6 +87,56 @@ TEST_F(StackMemory, WritingACharacterTokenAsksForNoMemory) {
   }
 }
 
+// A token that the writers refuse is reported in lines and an internal-error notice that are made on the heap:
+// whatever memory is refused, the writer fails (with its own reason or as a lack of memory), its trace line
+// comes once and no exception leaves it.
+TEST_F(StackMemory, ARefusedTokenIsTracedOnceWhateverMemoryIsRefused) {
+  const struct {
+    std::string_view name;
+    std::string_view routine;
+    int (*write)(std::span<TokenWord>, Status&);
+    std::string_view reason;
+  } cases[] = {
+      {"no room in the records", "ZBTTK",
+       [](std::span<TokenWord> r, Status& s) { return zbttk("MMREC", r, 3, "hd", 0, "ABCD", s); },
+       "E-Not enough room in REC [declared in ZGPE3T?]"},
+      {"unexpected kind", "ZBTTK0",
+       [](std::span<TokenWord> r, Status& s) { return zbttk0(r, "MMREC", 1, "zz", 0, "A", false, s); },
+       "E-Unexpected TKTP"},
+      {"impossible start", "ZBTTK0",
+       [](std::span<TokenWord> r, Status& s) { return zbttk0(r, "MMREC", 9, "in", 1, " ", false, s); },
+       "E-Impossible starting position"},
+      {"integer too large", "ZBTTK1",
+       [](std::span<TokenWord> r, Status& s) { return zbttk1(r, "MMREC", 1, "st", 1000000, " ", s); },
+       "E-TKINT too large"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 256; ++size) {
+      status.clear();
+      take_terminal();
+      std::vector<TokenWord> records(3, TokenWord("    "));
+      int used = -1;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { used = each.write(records, status); });
+      EXPECT_FALSE(refusal.thrown) << size;
+      EXPECT_EQ(used, 0) << size;
+      const std::string shown = take_terminal();
+      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", each.routine, ")")), 1) << size << shown;
+      if (!refusal.used) {
+        EXPECT_EQ(status.text(), each.reason) << size;
+        continue;
+      }
+      ++refused;
+      if (status.text() != each.reason) {
+        EXPECT_EQ(status.text(), "E-Insufficient memory") << size;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // An intersection set takes its label as a string, and its internal errors are reported in messages: every
 // allocation that an addition makes is refused in turn, and each refusal is the routine's own allocation
 // failure, traced once under its name, never an exception out of it. The name of the intersection of sets of
