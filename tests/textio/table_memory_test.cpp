@@ -749,6 +749,24 @@ TEST_F(TableMemory, EveryAllocationOfTheGamsSetAndLabelWritersIsTheirOwnFailure)
   }
 }
 
+// The WRITE of one set makes the reason of its refusal of a set whose elements are not known as a string, and
+// hands a set in the GAMS form to the writer of SET statements. Every allocation made on either path is refused in
+// turn: each refusal is the routine's own allocation failure, traced once under its name, and no std::bad_alloc
+// leaves the routine.
+TEST_F(TableMemory, EveryAllocationOfTheWriteOfOneSetIsItsOwnFailure) {
+  for (const int set : {int{kUnnamed}, int{kCom}}) {
+    SCOPED_TRACE(set);
+    const auto run = [&](std::size_t size) {
+      status.clear();
+      return refused_while_writing(size, [&](int unit) { zgwse('g', unit, set, tables, "", "", status); });
+    };
+    EXPECT_GT(expect_each_refusal_its_own("ZGWSE", run), 0);
+    // With the memory, a set whose elements are not known is refused, and a known one is written.
+    run(0);
+    EXPECT_EQ(status.text(), set == kUnnamed ? "E-Unexpected STELST u" : "");
+  }
+}
+
 // The actual name of a data file, the heading of an array on a text file, the page check, the heading lines
 // and the subscripts of headings are made as strings. Every allocation that one of these routines makes is
 // refused in turn: each refusal is the routine's own allocation failure, traced under its name, and no
