@@ -102,6 +102,30 @@ TEST_F(TableMemory, WithoutRoomForTheRowTotalsTheTableFailsUnderItsName) {
   EXPECT_THAT(lines, Not(Contains(HasSubstr("TOTALS"))));
 }
 
+// More columns to a block than the table's limit of 100, which only a page wider than any caller gives asks
+// for, fail in the parameter check, whose message is made of strings: every allocation of it is refused in turn,
+// and each refusal is the table's own failure, traced once under its name, without a std::bad_alloc leaving it.
+TEST_F(TableMemory, EveryAllocationOfTheReportOfTooManyColumnsIsTheTablesOwnFailure) {
+  constexpr int columns = 150;
+  const std::vector<float> values = one_to<float>(columns);
+  TablePrinter printer;
+  printer.tables = tables;
+  printer.pages.width = 2000;
+  const auto call = [&](int unit) {
+    printer.unit = unit;
+    wr2dmt({.reals = values, .dim1 = 1, .dim2 = columns, .nrows = 1, .ncols = columns}, printer, status);
+  };
+  const auto run = [&](std::size_t size) {
+    status.clear();
+    return refused_while_writing(size, call);
+  };
+  EXPECT_GT(expect_each_refusal_its_own("WR2DMT", run), 0);
+  // With the memory, the check reports the limit.
+  run(0);
+  EXPECT_EQ(status.text(), "E-Parameter value problem");
+  EXPECT_THAT(take_terminal(), HasSubstr("Parameter problem with 'MMNC'."));
+}
+
 // The headings of a display are made as strings: a refusal of memory for one is the display's own allocation
 // failure, and nothing is written.
 TEST_F(TableMemory, WithoutRoomForItsHeadingsTheDisplayFailsUnderItsName) {

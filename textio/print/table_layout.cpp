@@ -417,7 +417,9 @@ void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
       table.type == 'r' ? std::max({printer.numbers.width, 6, printer.numbers.decimals + 6}) : 11;
   int ncpage = (printer.pages.width - kLabelWidth) / (column_width + 1);
   ncpage = std::min(ncpage, code == 2 || code == 4 ? table.ncols : table.ncols + 1);
-  incpar(ncpage, kMaxColumns, "MMNC", status);
+  // The check's message on too many columns is made of strings: a lack of memory for it is this table's failure,
+  // reported under its name, and not thrown past its trace.
+  with_work_arrays(routine, [&] { incpar(ncpage, kMaxColumns, "MMNC", status); });
   if (routine.failed()) return restore_form();
   // A value field wider than the page less the labels leaves no column on a page: the table cannot be
   // printed, and the blocks of columns would never advance.
