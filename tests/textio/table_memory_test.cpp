@@ -102,28 +102,44 @@ TEST_F(TableMemory, WithoutRoomForTheRowTotalsTheTableFailsUnderItsName) {
   EXPECT_THAT(lines, Not(Contains(HasSubstr("TOTALS"))));
 }
 
-// More columns to a block than the table's limit of 100, which only a page wider than any caller gives asks
-// for, fail in the parameter check, whose message is made of strings: every allocation of it is refused in turn,
-// and each refusal is the table's own failure, traced once under its name, without a std::bad_alloc leaving it.
-TEST_F(TableMemory, EveryAllocationOfTheReportOfTooManyColumnsIsTheTablesOwnFailure) {
+// A table refuses a type of values it does not know and a part beyond its array with the internal-error notice,
+// and more columns to a block than its limit of 100 (which only a page wider than any caller gives asks for) with
+// the parameter check's message; both are made of strings. Every allocation of them is refused in turn, and each
+// refusal is the table's own failure, traced once under its name, without a std::bad_alloc leaving it.
+TEST_F(TableMemory, EveryAllocationOfTheReportsOfARefusedTableIsTheTablesOwnFailure) {
   constexpr int columns = 150;
   const std::vector<float> values = one_to<float>(columns);
-  TablePrinter printer;
-  printer.tables = tables;
-  printer.pages.width = 2000;
-  const auto call = [&](int unit) {
-    printer.unit = unit;
-    wr2dmt({.reals = values, .dim1 = 1, .dim2 = columns, .nrows = 1, .ncols = columns}, printer, status);
+  struct Case {
+    TableValues table;
+    int width;
+    std::string_view reason;
   };
-  const auto run = [&](std::size_t size) {
-    status.clear();
-    return refused_while_writing(size, call);
+  const Case cases[] = {
+      {{.type = 'x', .reals = values, .dim1 = 1, .dim2 = columns, .nrows = 1, .ncols = 1}, 80,
+       "E-Unexpected DTYPE"},
+      {{.reals = values, .dim1 = 1, .dim2 = columns, .nrows = 2, .ncols = 1}, 80,
+       "E - End positions outside real array bounds"},
+      {{.reals = values, .dim1 = 1, .dim2 = columns, .nrows = 1, .ncols = columns}, 2000,
+       "E-Parameter value problem"},
   };
-  EXPECT_GT(expect_each_refusal_its_own("WR2DMT", run), 0);
-  // With the memory, the check reports the limit.
-  run(0);
-  EXPECT_EQ(status.text(), "E-Parameter value problem");
-  EXPECT_THAT(take_terminal(), HasSubstr("Parameter problem with 'MMNC'."));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TablePrinter printer;
+    printer.tables = tables;
+    const auto run = [&](std::size_t size) {
+      status.clear();
+      printer.pages.width = c.width;
+      return refused_while_writing(size, [&](int unit) {
+        printer.unit = unit;
+        wr2dmt(c.table, printer, status);
+      });
+    };
+    EXPECT_GT(expect_each_refusal_its_own("WR2DMT", run), 0);
+    // With the memory, the table is refused for its reason.
+    run(0);
+    EXPECT_EQ(status.text(), c.reason);
+    take_terminal();
+  }
 }
 
 // The headings of a display are made as strings: a refusal of memory for one is the display's own allocation

@@ -380,10 +380,8 @@ bool check_table(const TableValues& table, const Routine& routine) {
   return true;
 }
 
-}  // namespace
-
-void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
-  const Routine routine("WR2DMT", status);
+void print_table(const TableValues& table, TablePrinter& printer, const Routine& routine) {
+  Status& status = routine.status();
   if (table.type != 'r' && table.type != 'i') return routine.internal_error("E-Unexpected DTYPE");
   if (!check_table(table, routine)) return;
   const int requested_form = printer.form.code;
@@ -437,6 +435,15 @@ void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
   restore_form();
   printer.pages.lines_used = layout.lines_used();
   routine.trace();
+}
+
+}  // namespace
+
+// The internal-error notice of a refused argument and the trace lines are made as strings: a lack of memory for
+// one is this table's own allocation failure, reported under its name, and not thrown past its trace.
+void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
+  const Routine routine("WR2DMT", status);
+  with_work_arrays(routine, [&] { print_table(table, printer, routine); });
 }
 
 }  // namespace yarv
