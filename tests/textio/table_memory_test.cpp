@@ -102,6 +102,46 @@ TEST_F(TableMemory, WithoutRoomForTheRowTotalsTheTableFailsUnderItsName) {
   EXPECT_THAT(lines, Not(Contains(HasSubstr("TOTALS"))));
 }
 
+// A table refuses a type of values it does not know and a part beyond its array with the internal-error notice,
+// and more columns to a block than its limit of 100 (which only a page wider than any caller gives asks for) with
+// the parameter check's message; both are made of strings. Every allocation of them is refused in turn, and each
+// refusal is the table's own failure, traced once under its name, without a std::bad_alloc leaving it.
+TEST_F(TableMemory, EveryAllocationOfTheReportsOfARefusedTableIsTheTablesOwnFailure) {
+  constexpr int columns = 150;
+  const std::vector<float> values = one_to<float>(columns);
+  struct Case {
+    TableValues table;
+    int width;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {{.type = 'x', .reals = values, .dim1 = 1, .dim2 = columns, .nrows = 1, .ncols = 1}, 80,
+       "E-Unexpected DTYPE"},
+      {{.reals = values, .dim1 = 1, .dim2 = columns, .nrows = 2, .ncols = 1}, 80,
+       "E - End positions outside real array bounds"},
+      {{.reals = values, .dim1 = 1, .dim2 = columns, .nrows = 1, .ncols = columns}, 2000,
+       "E-Parameter value problem"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TablePrinter printer;
+    printer.tables = tables;
+    const auto run = [&](std::size_t size) {
+      status.clear();
+      printer.pages.width = c.width;
+      return refused_while_writing(size, [&](int unit) {
+        printer.unit = unit;
+        wr2dmt(c.table, printer, status);
+      });
+    };
+    EXPECT_GT(expect_each_refusal_its_own("WR2DMT", run), 0);
+    // With the memory, the table is refused for its reason.
+    run(0);
+    EXPECT_EQ(status.text(), c.reason);
+    take_terminal();
+  }
+}
+
 // The headings of a display are made as strings: a refusal of memory for one is the display's own allocation
 // failure, and nothing is written.
 TEST_F(TableMemory, WithoutRoomForItsHeadingsTheDisplayFailsUnderItsName) {
@@ -746,6 +786,24 @@ TEST_F(TableMemory, EveryAllocationOfTheGamsSetAndLabelWritersIsTheirOwnFailure)
     } else {
       EXPECT_EQ(status.text(), c.checks.sets == 'f' ? "E:Check-on-read fatal error" : "W-Check-on-read warning");
     }
+  }
+}
+
+// The WRITE of one set makes the reason of its refusal of a set whose elements are not known as a string, and
+// hands a set in the GAMS form to the writer of SET statements. Every allocation made on either path is refused in
+// turn: each refusal is the routine's own allocation failure, traced once under its name, and no std::bad_alloc
+// leaves the routine.
+TEST_F(TableMemory, EveryAllocationOfTheWriteOfOneSetIsItsOwnFailure) {
+  for (const int set : {int{kUnnamed}, int{kCom}}) {
+    SCOPED_TRACE(set);
+    const auto run = [&](std::size_t size) {
+      status.clear();
+      return refused_while_writing(size, [&](int unit) { zgwse('g', unit, set, tables, "", "", status); });
+    };
+    EXPECT_GT(expect_each_refusal_its_own("ZGWSE", run), 0);
+    // With the memory, a set whose elements are not known is refused, and a known one is written.
+    run(0);
+    EXPECT_EQ(status.text(), set == kUnnamed ? "E-Unexpected STELST u" : "");
   }
 }
 

@@ -41,9 +41,11 @@ bool header_is_taken(std::string_view header, int set, const SetDetailsView& det
 
 }  // namespace
 
-void zgwse(char form, int unit, int set, const SetTablesView& tables, std::string_view header,
-           std::string_view long_name, Status& status) {
-  const Routine routine("ZGWSE", status);
+namespace {
+
+void write_one_set(char form, int unit, int set, const SetTablesView& tables, std::string_view header,
+                   std::string_view long_name, const Routine& routine) {
+  Status& status = routine.status();
   // The set number's range and the place of its names are checked to guard the unchecked indexing of the spans
   // below against a caller's fault.
   if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
@@ -63,6 +65,17 @@ void zgwse(char form, int unit, int set, const SetTablesView& tables, std::strin
     case 'g': zgwseg(unit, set, tables, status); break;
     default: return routine.internal_error("E-Unexpected FLFORM");
   }
+}
+
+}  // namespace
+
+// The reason for refusing a set whose elements are not known is made as a string: a lack of memory for it, or for
+// its report, is this routine's own allocation failure, with its report and its trace, not an end of the run past
+// them.
+void zgwse(char form, int unit, int set, const SetTablesView& tables, std::string_view header,
+           std::string_view long_name, Status& status) {
+  const Routine routine("ZGWSE", status);
+  with_work_arrays(routine, [&] { write_one_set(form, unit, set, tables, header, long_name, routine); });
   routine.trace();
 }
 

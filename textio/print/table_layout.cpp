@@ -380,10 +380,8 @@ bool check_table(const TableValues& table, const Routine& routine) {
   return true;
 }
 
-}  // namespace
-
-void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
-  const Routine routine("WR2DMT", status);
+void print_table(const TableValues& table, TablePrinter& printer, const Routine& routine) {
+  Status& status = routine.status();
   if (table.type != 'r' && table.type != 'i') return routine.internal_error("E-Unexpected DTYPE");
   if (!check_table(table, routine)) return;
   const int requested_form = printer.form.code;
@@ -417,7 +415,9 @@ void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
       table.type == 'r' ? std::max({printer.numbers.width, 6, printer.numbers.decimals + 6}) : 11;
   int ncpage = (printer.pages.width - kLabelWidth) / (column_width + 1);
   ncpage = std::min(ncpage, code == 2 || code == 4 ? table.ncols : table.ncols + 1);
-  incpar(ncpage, kMaxColumns, "MMNC", status);
+  // The check's message on too many columns is made of strings: a lack of memory for it is this table's failure,
+  // reported under its name, and not thrown past its trace.
+  with_work_arrays(routine, [&] { incpar(ncpage, kMaxColumns, "MMNC", status); });
   if (routine.failed()) return restore_form();
   // A value field wider than the page less the labels leaves no column on a page: the table cannot be
   // printed, and the blocks of columns would never advance.
@@ -435,6 +435,15 @@ void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
   restore_form();
   printer.pages.lines_used = layout.lines_used();
   routine.trace();
+}
+
+}  // namespace
+
+// The internal-error notice of a refused argument and the trace lines are made as strings: a lack of memory for
+// one is this table's own allocation failure, reported under its name, and not thrown past its trace.
+void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
+  const Routine routine("WR2DMT", status);
+  with_work_arrays(routine, [&] { print_table(table, printer, routine); });
 }
 
 }  // namespace yarv
