@@ -64,26 +64,32 @@ std::string work_file_name(std::string_view kind, Status& status) {
 bool inf_open = false;
 const StateReset inf_open_reset{[] { inf_open = false; }};
 
+void open_work_files(const Routine& routine) {
+  Status& status = routine.status();
+  const WorkFileOpenings work;
+  zgun1.exsun = new_unit("EXSUN", status);
+  if (routine.failed()) return;
+  const std::string exs_name = work_file_name("exs", status);
+  if (routine.failed()) return;
+  zglg1.exs_open = opflpn(zgun1.exsun, exs_name, "new", "unformatted", status);
+  if (routine.failed()) return;
+  if (!zglg1.exs_open) return routine.fail("E-Unable to open EXS file");
+  const std::string inf_name = work_file_name("inx", status);
+  if (routine.failed()) return;
+  inf_open = opflpn(units1.infun, inf_name, "new", "formatted", status);
+  if (routine.failed()) return;
+  if (!inf_open) return routine.fail("E-Unable to open INF file");
+}
+
 void zgpebg(Status& status) {
   const Routine routine("ZGPEBG", status);
   // The openings of the two work files are not echoed; the echo comes back once both are open, and a failure,
   // which ends the run, leaves it off.
   qvsefo(false);
-  {
-    const WorkFileOpenings work;
-    zgun1.exsun = new_unit("EXSUN", status);
-    if (routine.failed()) return;
-    const std::string exs_name = work_file_name("exs", status);
-    if (routine.failed()) return;
-    zglg1.exs_open = opflpn(zgun1.exsun, exs_name, "new", "unformatted", status);
-    if (routine.failed()) return;
-    if (!zglg1.exs_open) return routine.fail("E-Unable to open EXS file");
-    const std::string inf_name = work_file_name("inx", status);
-    if (routine.failed()) return;
-    inf_open = opflpn(units1.infun, inf_name, "new", "formatted", status);
-    if (routine.failed()) return;
-    if (!inf_open) return routine.fail("E-Unable to open INF file");
-  }
+  // The names of the work files are made on the heap (a long Command-file root does not fit in place): memory
+  // refused for one is this routine's allocation failure, with its trace line, not an exception past it.
+  with_work_arrays(routine, [&] { open_work_files(routine); });
+  if (routine.failed()) return;
   qvsefo(true);
   pflgl.semchk = true;
   pflgl.allok = true;

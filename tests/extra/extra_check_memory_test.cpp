@@ -67,5 +67,47 @@ TEST(ExtraCheckMemory, EveryAllocationOfTheCheckIsItsAllocationFailure) {
   EXPECT_GT(failed, 0);
 }
 
+// The names of the two work files are the Command file's root with their suffixes. A root too long to be held
+// in place makes each name on the heap (joined, then cut to its room) in the routine that opens the files:
+// memory refused for one of them is that routine's allocation failure, traced under it and then under the
+// check, and not an exception past it. No other request of the check has the size of these names, so each
+// request of that size is refused in turn, those of the opener that copies the name included.
+TEST(ExtraCheckMemory, ARefusedNameOfAWorkFileIsTheOpeningsAllocationFailure) {
+  const std::string folder = std::string(150, 'f') + "/" + std::string(141, 'g');
+  const std::string root = folder + "/sim";
+  const std::size_t name_size = root.size() + std::string_view(".exs").size() + 1;
+  std::size_t refused = 0;
+  for (std::size_t passed = 0;; ++passed) {
+    CommandRun run;
+    std::filesystem::create_directories(folder);
+    run.read("cpu = yes ;\n", root + ".cmf");
+    Status& status = run.status;
+    dqinc5::allig(1, status);
+    dqinc5::allst("p", 1, status);
+    dqinc5::allss("p", 1, status);
+    dqinc5::allfl(1, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    int displays = 0;
+    run.take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        name_size, [&] { zgpeac(true, displays, 0, status); }, passed);
+    if (!refusal.used) break;
+    ++refused;
+    const std::string shown = run.terminal();
+    SCOPED_TRACE(passed);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+    std::vector<std::string> traced = traced_routines(shown);
+    ASSERT_GE(traced.size(), 2u) << shown;
+    EXPECT_EQ(traced.end()[-2], "ZGPEBG") << shown;
+    EXPECT_EQ(traced.back(), "ZGPEAC") << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGPEBG)"), 1) << shown;
+    EXPECT_FALSE(std::filesystem::exists(root + ".inx"));
+  }
+  // The two names, joined and cut, at least.
+  EXPECT_GE(refused, 4u);
+}
+
 }  // namespace
 }  // namespace yarv::test
