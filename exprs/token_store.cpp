@@ -115,7 +115,8 @@ int zbttk0(std::span<TokenWord> records, std::string_view dimension, int start, 
   const Routine routine("ZBTTK0", status);
   int used = 0;
   // A refused token is reported in an internal-error notice and a trace line that are made on the heap: a
-  // lack of memory for them is this routine's allocation failure, or leaves the refusal's status, traced once.
+  // lack of memory for them is this routine's allocation failure, or leaves the refusal's status, traced
+  // once.
   with_work_arrays(routine, [&] {
     used = write_token(routine, records, dimension, start, kind, integer, characters, count_only);
   });
@@ -180,13 +181,15 @@ int write_onto(const Routine& routine, std::string_view dimension, std::span<Tok
 
 }  // namespace
 
-int zbttk(std::string_view dimension, std::span<TokenWord> records, int start, std::string_view kind, int integer,
-          std::string_view characters, Status& status) {
+int zbttk(std::string_view dimension, std::span<TokenWord> records, int start, std::string_view kind,
+          int integer, std::string_view characters, Status& status) {
   const Routine routine("ZBTTK", status);
   int used = 0;
-  // The lines about a token without room, an internal-error notice and the trace lines are made on the heap: a
-  // lack of memory for them is this routine's allocation failure, or leaves the status already set, traced once.
-  with_work_arrays(routine, [&] { used = write_onto(routine, dimension, records, start, kind, integer, characters); });
+  // The lines about a token without room, an internal-error notice and the trace lines are made on the heap:
+  // a lack of memory for them is this routine's allocation failure, or leaves the status already set, traced
+  // once.
+  with_work_arrays(routine,
+                   [&] { used = write_onto(routine, dimension, records, start, kind, integer, characters); });
   return routine.failed() ? 0 : used;
 }
 

@@ -15,9 +15,9 @@ char zbsstp(int set, Status& status);
 char zbsssp(int subset, Status& status);
 char zbscsp(int coefficient, Status& status);
 
-// The routines that only the model compiler has; each ends the run as a program fault. A stub looks at nothing
-// but the status, its compiler routine's last argument, so it takes the status alone: the compiler's own
-// argument lists are not part of this program, and every caller here hands over only the status.
+// The routines that only the model compiler has; each ends the run as a program fault. A stub looks at
+// nothing but the status, its compiler routine's last argument, so it takes the status alone: the compiler's
+// own argument lists are not part of this program, and every caller here hands over only the status.
 void zbcdfa(Status& status);
 void zbcdsc(Status& status);
 void zbsaor(Status& status);

@@ -125,8 +125,8 @@ void with_work_arrays(const Routine& routine, Work work) {
   try {
     work();
   } catch (const std::bad_alloc&) {
-    // An error of the work before the lack of memory stays the one reported, and the routine's trace line still
-    // comes: the guard has caught the refusal all the same.
+    // An error of the work before the lack of memory stays the one reported, and the routine's trace line
+    // still comes: the guard has caught the refusal all the same.
     if (routine.failed()) return note_caught_refusal(routine.name());
     fail_allocation(routine);
   }

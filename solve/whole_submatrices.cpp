@@ -142,10 +142,11 @@ void add_whole_submatrices(const Routine& routine, std::span<const SubmatrixPair
 void zgsim3sm(std::span<const SubmatrixPair> pairs, bool transposed, int& lhsnz, int limit, bool& stored_ok,
               Status& status) {
   const Routine routine("ZGSIM3SM", status);
-  // The lines of the reports are made on the heap: memory refused for one is this routine's allocation failure,
-  // with its trace line once, and not an exception past it. The entries appended before it stay in the store
-  // beyond lhsnz, which counts none of them.
-  with_work_arrays(routine, [&] { add_whole_submatrices(routine, pairs, transposed, lhsnz, limit, stored_ok); });
+  // The lines of the reports are made on the heap: memory refused for one is this routine's allocation
+  // failure, with its trace line once, and not an exception past it. The entries appended before it stay in
+  // the store beyond lhsnz, which counts none of them.
+  with_work_arrays(routine,
+                   [&] { add_whole_submatrices(routine, pairs, transposed, lhsnz, limit, stored_ok); });
   routine.trace();
 }
 

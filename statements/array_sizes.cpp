@@ -138,7 +138,8 @@ int array_size(ArrayKind kind, int number, const Routine& routine) {
   // Such a variable has no array, so its size goes unchecked; a product beyond the largest integer cannot be
   // held in the size, and is given as the largest integer rather than as a wrapped number.
   if (variable && !in_condensed_model(number)) return saturated(value_count(sizes));
-  // The name is made in a text of its own width, not on the heap: sizing an array that fits asks for no memory.
+  // The name is made in a text of its own width, not on the heap: sizing an array that fits asks for no
+  // memory.
   const std::string_view kind_word = variable ? "Variable " : "Coefficient ";
   FixedText<80> name(kind_word);
   std::ranges::copy(array.name.substr(0, name.size() - kind_word.size()), name.data() + kind_word.size());
@@ -148,7 +149,6 @@ int array_size(ArrayKind kind, int number, const Routine& routine) {
   routine.trace();
   return size;
 }
-
 
 }  // namespace
 

@@ -106,11 +106,11 @@ void zgnztl(NonzeroCount count, Status& status) {
   const Routine routine("ZGNZTL", status);
   // The count is a NonzeroCount, so no caller can name one that is neither of the two: the refusal
   // "E-Unexpected DescString: " cannot arise.
-  // Two descriptions of this report disagree on whether it is an internal error. We report it as a limit of the
-  // program, without the internal-error box: the count passes the largest integer because the model's system
-  // is that large, not because the program is at fault, and the message tells the user so.
-  // The message is made on the heap: memory refused for it is this report's allocation failure, traced once,
-  // not an exception past it and the row being placed.
+  // Two descriptions of this report disagree on whether it is an internal error. We report it as a limit of
+  // the program, without the internal-error box: the count passes the largest integer because the model's
+  // system is that large, not because the program is at fault, and the message tells the user so. The message
+  // is made on the heap: memory refused for it is this report's allocation failure, traced once, not an
+  // exception past it and the row being placed.
   with_work_arrays(routine, [&] {
     routine.say(R"(\n \%\% It seems that there are more than %i nonzeros %t.)"
                 R"(\n   At present Morvane does not allow this.)",

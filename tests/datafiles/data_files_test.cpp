@@ -820,8 +820,7 @@ TEST(PreparingUpdateFiles, ARefusedAllocationWhileRefusingAFileIsTracedThroughTh
       {"intermediate file barred", 5, [] { std::filesystem::create_directory("sim.ud5"); },
        "E-Unable to open a header update file"},
       // The table has no row for the extra file that the terminal data need: the check's internal error.
-      {"no row for the extra file", 5, [] { dqinc5::mmnfl = dqinc5::numfl; },
-       "E--TYPE: 1  POSITION: 430"},
+      {"no row for the extra file", 5, [] { dqinc5::mmnfl = dqinc5::numfl; }, "E--TYPE: 1  POSITION: 430"},
   };
   for (const Case& c : cases) {
     int refused_count = 0;

@@ -424,8 +424,8 @@ TEST_F(SizeTexts, ARealWrittenAsTextWithoutMemoryIsTheRoutinesAllocationFailure)
       status.clear();
       take_terminal();
       std::string text = "not called";
-      const allocations::Refusal refusal =
-          allocations::refuse_allocation(refused, [&] { text = zgr2dnc(12345.0f, c.type, c.width, 1, 0, status); });
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          refused, [&] { text = zgr2dnc(12345.0f, c.type, c.width, 1, 0, status); });
       EXPECT_FALSE(refusal.thrown);
       if (!refusal.used) {
         EXPECT_EQ(text, c.text);

@@ -128,12 +128,14 @@ TEST_F(CondensedDisplay, AssertionsAndUnknownTokens) {
   EXPECT_EQ(status.text(), "E-unexpected currentIGTP with tkint<0");
 }
 
-// An operator that the display has no text for is skipped like a token of another kind, and its word follows on
-// a line of its own; the warning is counted once, and the INF modes give both lines to the INF file as well.
+// An operator that the display has no text for is skipped like a token of another kind, and its word follows
+// on a line of its own; the warning is counted once, and the INF modes give both lines to the INF file as
+// well.
 TEST_F(CondensedDisplay, AnOperatorWithoutATextIsSkippedWithItsWord) {
   s.op("BFM").coefficient(M::Z).op(":=").op("VP").coefficient(M::W).op("EFM");
   const int warnings = qvwrn("");
-  EXPECT_EQ(shown(s), "  \n  %%W Record number 4 ignored. TKTP is 'op'.\n   [TKOP=\"VP\"]\n       Z = W\n  \n");
+  EXPECT_EQ(shown(s),
+            "  \n  %%W Record number 4 ignored. TKTP is 'op'.\n   [TKOP=\"VP\"]\n       Z = W\n  \n");
   EXPECT_EQ(status.text(), "W-Unexpected token encountered in ZBCNDM2");
   EXPECT_EQ(qvwrn(""), warnings + 1);
   status.clear();

@@ -87,9 +87,9 @@ TEST_F(StackMemory, WritingACharacterTokenAsksForNoMemory) {
   }
 }
 
-// A token that the writers refuse is reported in lines and an internal-error notice that are made on the heap:
-// whatever memory is refused, the writer fails (with its own reason or as a lack of memory), its trace line
-// comes once and no exception leaves it.
+// A token that the writers refuse is reported in lines and an internal-error notice that are made on the
+// heap: whatever memory is refused, the writer fails (with its own reason or as a lack of memory), its trace
+// line comes once and no exception leaves it.
 TEST_F(StackMemory, ARefusedTokenIsTracedOnceWhateverMemoryIsRefused) {
   const struct {
     std::string_view name;
@@ -123,7 +123,8 @@ TEST_F(StackMemory, ARefusedTokenIsTracedOnceWhateverMemoryIsRefused) {
       EXPECT_FALSE(refusal.thrown) << size;
       EXPECT_EQ(used, 0) << size;
       const std::string shown = take_terminal();
-      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", each.routine, ")")), 1) << size << shown;
+      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", each.routine, ")")), 1)
+          << size << shown;
       if (!refusal.used) {
         EXPECT_EQ(status.text(), each.reason) << size;
         continue;

@@ -343,8 +343,15 @@ TEST_F(Equations, TheEndowmentEquationsWithoutMobileEndowmentsOrProducers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    resize_sets({{REGIONS, 2}, {GOODS, 3}, {INVGOODS, 1}, {ENDOWMENTS, 3}, {PRODUCERS, 4}, {INPUTS, 6},
-                 {SUPPLIES, 7}, {MOBILE, 2}, {ENDWS_COMM, 1}});
+    resize_sets({{REGIONS, 2},
+                 {GOODS, 3},
+                 {INVGOODS, 1},
+                 {ENDOWMENTS, 3},
+                 {PRODUCERS, 4},
+                 {INPUTS, 6},
+                 {SUPPLIES, 7},
+                 {MOBILE, 2},
+                 {ENDWS_COMM, 1}});
     resize_sets(c.sizes);
     allocate_zeroed_arrays();
     describe_system();

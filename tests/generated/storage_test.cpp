@@ -496,9 +496,9 @@ TEST_F(Storage, NumbersWithoutAnArrayAreErrors) {
   EXPECT_EQ(status.text(), "E-Unexpected CSNO");
 }
 
-// The copies between a coefficient and flat vectors reach the model's own arrays through the lookups: the values
-// lie in storage order, the first argument fastest; only the vector of the coefficient's type is used; the
-// updated values come from the update array, and a coefficient that the model does not update has none.
+// The copies between a coefficient and flat vectors reach the model's own arrays through the lookups: the
+// values lie in storage order, the first argument fastest; only the vector of the coefficient's type is used;
+// the updated values come from the update array, and a coefficient that the model does not update has none.
 TEST_F(Storage, CopiesReachTheModelsOwnArraysInStorageOrder) {
   install_model_storage(storage);
   dqinc1::cstp(7) = dqinc1::cstp(83) = 'i';

@@ -298,7 +298,8 @@ TEST_F(EquationWarnings, MemoryRefusedToTheSummaryIsAFailureToPrintIt) {
       zgrcw1.automatic_accuracy = c.automatic;
       fqwens.count = c.total;
       take_terminal();
-      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { fqrens(c.kept, result); });
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { fqrens(c.kept, result); });
       const std::string told = take_terminal();
       if (!refusal.used) continue;
       ++refused;

@@ -91,7 +91,6 @@ TEST_F(Extrapolation, ExactSequencesGiveTheirLimit) {
   EXPECT_FALSE(status.failed());
 }
 
-
 // Without the debug switch that keeps every extrapolated value, three Euler solutions that lie on a + b/N are
 // judged to converge in a way that keeps the extrapolation, not the mean or the last solution: the limit a.
 TEST_F(Extrapolation, ExactEulerSolutionsKeepTheirLimitByTheirCode) {

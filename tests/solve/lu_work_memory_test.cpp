@@ -517,10 +517,10 @@ TEST_F(LuWorkMemory, EveryAllocationOfARefactoriseThatStopsWithAMessageIsItsOwnF
 namespace yarv::test {
 namespace {
 
-// The comparison of two sparse matrices reports each difference in messages made on the heap. Every allocation
-// of 1 to 512 bytes that it makes while it reports a different value and a missing entry is refused in turn:
-// each refusal is its own allocation failure, "E-Insufficient memory" with its trace line once, and nothing
-// leaves the call.
+// The comparison of two sparse matrices reports each difference in messages made on the heap. Every
+// allocation of 1 to 512 bytes that it makes while it reports a different value and a missing entry is
+// refused in turn: each refusal is its own allocation failure, "E-Insufficient memory" with its trace line
+// once, and nothing leaves the call.
 TEST_F(LuWorkMemory, EveryAllocationOfTheMatrixComparisonIsItsOwnFailure) {
   // Column 1: rows 1, 2; column 2: row 2. Matrix 2 differs in the value of its entry in row 2 of column 1.
   const std::vector<float> values1{1.0f, 2.0f, 3.0f}, values2{1.0f, 2.5f, 3.0f};
@@ -550,8 +550,8 @@ TEST_F(LuWorkMemory, EveryAllocationOfTheMatrixComparisonIsItsOwnFailure) {
 // Every allocation of 1 to 512 bytes that such a restore makes is refused in turn: each refusal is the
 // restore's own failure, with its trace line once, and nothing leaves the call.
 TEST_F(LuWorkMemory, EveryAllocationOfARestoreThatFindsAnUncoveredEntryIsItsOwnFailure) {
-  // A matrix of order 3: rows 1, 2, 3 at permuted positions 2, 3, 1, permuted columns 1, 2, 3 the columns 3, 1,
-  // 2; the pointers of the diagonal blocks and of the others leave the fifth of the five entries out.
+  // A matrix of order 3: rows 1, 2, 3 at permuted positions 2, 3, 1, permuted columns 1, 2, 3 the columns 3,
+  // 1, 2; the pointers of the diagonal blocks and of the others leave the fifth of the five entries out.
   const auto restore = [&](std::size_t refused) {
     status.clear();
     std::vector<int> keep = {2, 3, 1, 3, 1, 2, 0, 0, 0, 0, 0, 0, 1, 3, 4, 5, 5, 5, 5, 5};

@@ -204,10 +204,9 @@ TEST_F(WholeSubmatrices, RowFlagsThatCannotBeHadAreAnAllocationFailure) {
   EXPECT_EQ(lhsnz, 2);
 }
 
-
-// Every request of the adding (the flags of a submatrix's rows, the lines of its reports, the work of the sort)
-// that is refused is the allocation failure of the adding itself, or of the sort within it, reported with its
-// trace line once, and not an exception past it.
+// Every request of the adding (the flags of a submatrix's rows, the lines of its reports, the work of the
+// sort) that is refused is the allocation failure of the adding itself, or of the sort within it, reported
+// with its trace line once, and not an exception past it.
 TEST_F(WholeSubmatrices, EveryAllocationOfTheAddingIsItsOwnFailure) {
   int failed = 0;
   // Size 0 refuses nothing: the adding that the refusals cut short.

@@ -58,10 +58,10 @@ TEST_F(Sizes, SizingAnArrayAsksForNoMemory) {
   }
 }
 
-// The report of an array too large, of a set not made yet and of mapping values that are not there to be freed
-// is made on the heap, and so are the trace lines: memory refused for any of it is a lack of memory of the routine
-// that reports it, and each routine of the chain that sizes is traced once, with no exception out of them. Each
-// allocation size up to 512 bytes is refused in turn.
+// The report of an array too large, of a set not made yet and of mapping values that are not there to be
+// freed is made on the heap, and so are the trace lines: memory refused for any of it is a lack of memory of
+// the routine that reports it, and each routine of the chain that sizes is traced once, with no exception out
+// of them. Each allocation size up to 512 bytes is refused in turn.
 TEST_F(Sizes, MemoryRefusedWhileASizingFailureIsReportedIsNoExceptionOutOfIt) {
   const auto too_large = [] { dqinc5::ssz(COM) = dqinc5::ssz(REG) = 65536; };
   const auto sets_of_the_toy = [] {
@@ -75,13 +75,22 @@ TEST_F(Sizes, MemoryRefusedWhileASizingFailureIsReportedIsNoExceptionOutOfIt) {
     const char* reason;
     std::vector<std::string> traced;
   } cases[] = {
-      {"an array too large", too_large,
-       [](Status& s) { zgtarsz(std::array{65536, 65536}, "Coefficient CUBE", s); }, "E-One array too large",
+      {"an array too large",
+       too_large,
+       [](Status& s) {
+         zgtarsz(std::array{65536, 65536}, "Coefficient CUBE", s);
+       },
+       "E-One array too large",
        {"ZGTARSZ"}},
-      {"a coefficient too large", too_large, [](Status& s) { zgcvsiz(ArrayKind::coefficient, VAL, s); },
-       "E-One array too large", {"ZGTARSZ", "ZGCVSIZ"}},
-      {"a set not made yet", [] { dqinc5::ssz(REG) = dqinc5::kUnknownSize; },
-       [](Status& s) { zgcvsiz(ArrayKind::coefficient, VAL, s); }, "E-Set size should not be negative",
+      {"a coefficient too large",
+       too_large,
+       [](Status& s) { zgcvsiz(ArrayKind::coefficient, VAL, s); },
+       "E-One array too large",
+       {"ZGTARSZ", "ZGCVSIZ"}},
+      {"a set not made yet",
+       [] { dqinc5::ssz(REG) = dqinc5::kUnknownSize; },
+       [](Status& s) { zgcvsiz(ArrayKind::coefficient, VAL, s); },
+       "E-Set size should not be negative",
        {"ZGCVSIZ"}},
       {"a coefficient too large while the coefficients are placed",
        [&] {
@@ -92,7 +101,8 @@ TEST_F(Sizes, MemoryRefusedWhileASizingFailureIsReportedIsNoExceptionOutOfIt) {
          CoefficientTotals totals;
          zgapr1(totals, s);
        },
-       "E-One array too large", {"ZGTARSZ", "ZGCVSIZ", "ZGAPR1"}},
+       "E-One array too large",
+       {"ZGTARSZ", "ZGCVSIZ", "ZGAPR1"}},
       {"mapping values that are not there to be freed",
        [&] {
          sets_of_the_toy();
@@ -102,7 +112,8 @@ TEST_F(Sizes, MemoryRefusedWhileASizingFailureIsReportedIsNoExceptionOutOfIt) {
          CoefficientTotals totals;
          zgapr1(totals, s);
        },
-       "E-Trying to deallocate something not allocated", {"ZGAPR1"}},
+       "E-Trying to deallocate something not allocated",
+       {"ZGAPR1"}},
   };
   zgprei.prelim = true;
   for (const auto& c : cases) {

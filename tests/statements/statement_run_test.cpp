@@ -585,9 +585,10 @@ TEST_F(StatementFrame, MemoryRefusedWhileAFailedPositionIsReportedIsItsOwnFailur
   EXPECT_GT(refused, 0);
 }
 
-// The closing lines of a failed assertion are made on the heap, and so are its trace line and those of the saving
-// of its values: memory refused for any of them is the closing routine's own allocation failure, or leaves its
-// status traced once, with no exception out of it, whether the failure stops the run or only warns.
+// The closing lines of a failed assertion are made on the heap, and so are its trace line and those of the
+// saving of its values: memory refused for any of them is the closing routine's own allocation failure, or
+// leaves its status traced once, with no exception out of it, whether the failure stops the run or only
+// warns.
 TEST_F(StatementFrame, MemoryRefusedWhileAFailedAssertionIsClosedIsItsOwnFailure) {
   std::ranges::copy(std::array{1, 1, 3, 1}, dqinc5::ncsrig.slice(1, 4).begin());
   std::ranges::copy(std::array{VAL, SCALE, dqinc5::kAssertionMark, VAL, SCALE, VAL},

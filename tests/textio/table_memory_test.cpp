@@ -102,10 +102,11 @@ TEST_F(TableMemory, WithoutRoomForTheRowTotalsTheTableFailsUnderItsName) {
   EXPECT_THAT(lines, Not(Contains(HasSubstr("TOTALS"))));
 }
 
-// A table refuses a type of values it does not know and a part beyond its array with the internal-error notice,
-// and more columns to a block than its limit of 100 (which only a page wider than any caller gives asks for) with
-// the parameter check's message; both are made of strings. Every allocation of them is refused in turn, and each
-// refusal is the table's own failure, traced once under its name, without a std::bad_alloc leaving it.
+// A table refuses a type of values it does not know and a part beyond its array with the internal-error
+// notice, and more columns to a block than its limit of 100 (which only a page wider than any caller gives
+// asks for) with the parameter check's message; both are made of strings. Every allocation of them is refused
+// in turn, and each refusal is the table's own failure, traced once under its name, without a std::bad_alloc
+// leaving it.
 TEST_F(TableMemory, EveryAllocationOfTheReportsOfARefusedTableIsTheTablesOwnFailure) {
   constexpr int columns = 150;
   const std::vector<float> values = one_to<float>(columns);
@@ -115,11 +116,14 @@ TEST_F(TableMemory, EveryAllocationOfTheReportsOfARefusedTableIsTheTablesOwnFail
     std::string_view reason;
   };
   const Case cases[] = {
-      {{.type = 'x', .reals = values, .dim1 = 1, .dim2 = columns, .nrows = 1, .ncols = 1}, 80,
+      {{.type = 'x', .reals = values, .dim1 = 1, .dim2 = columns, .nrows = 1, .ncols = 1},
+       80,
        "E-Unexpected DTYPE"},
-      {{.reals = values, .dim1 = 1, .dim2 = columns, .nrows = 2, .ncols = 1}, 80,
+      {{.reals = values, .dim1 = 1, .dim2 = columns, .nrows = 2, .ncols = 1},
+       80,
        "E - End positions outside real array bounds"},
-      {{.reals = values, .dim1 = 1, .dim2 = columns, .nrows = 1, .ncols = columns}, 2000,
+      {{.reals = values, .dim1 = 1, .dim2 = columns, .nrows = 1, .ncols = columns},
+       2000,
        "E-Parameter value problem"},
   };
   for (const Case& c : cases) {
@@ -790,9 +794,9 @@ TEST_F(TableMemory, EveryAllocationOfTheGamsSetAndLabelWritersIsTheirOwnFailure)
 }
 
 // The WRITE of one set makes the reason of its refusal of a set whose elements are not known as a string, and
-// hands a set in the GAMS form to the writer of SET statements. Every allocation made on either path is refused in
-// turn: each refusal is the routine's own allocation failure, traced once under its name, and no std::bad_alloc
-// leaves the routine.
+// hands a set in the GAMS form to the writer of SET statements. Every allocation made on either path is
+// refused in turn: each refusal is the routine's own allocation failure, traced once under its name, and no
+// std::bad_alloc leaves the routine.
 TEST_F(TableMemory, EveryAllocationOfTheWriteOfOneSetIsItsOwnFailure) {
   for (const int set : {int{kUnnamed}, int{kCom}}) {
     SCOPED_TRACE(set);

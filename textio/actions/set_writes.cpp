@@ -69,9 +69,9 @@ void write_one_set(char form, int unit, int set, const SetTablesView& tables, st
 
 }  // namespace
 
-// The reason for refusing a set whose elements are not known is made as a string: a lack of memory for it, or for
-// its report, is this routine's own allocation failure, with its report and its trace, not an end of the run past
-// them.
+// The reason for refusing a set whose elements are not known is made as a string: a lack of memory for it, or
+// for its report, is this routine's own allocation failure, with its report and its trace, not an end of the
+// run past them.
 void zgwse(char form, int unit, int set, const SetTablesView& tables, std::string_view header,
            std::string_view long_name, Status& status) {
   const Routine routine("ZGWSE", status);

@@ -415,8 +415,8 @@ void print_table(const TableValues& table, TablePrinter& printer, const Routine&
       table.type == 'r' ? std::max({printer.numbers.width, 6, printer.numbers.decimals + 6}) : 11;
   int ncpage = (printer.pages.width - kLabelWidth) / (column_width + 1);
   ncpage = std::min(ncpage, code == 2 || code == 4 ? table.ncols : table.ncols + 1);
-  // The check's message on too many columns is made of strings: a lack of memory for it is this table's failure,
-  // reported under its name, and not thrown past its trace.
+  // The check's message on too many columns is made of strings: a lack of memory for it is this table's
+  // failure, reported under its name, and not thrown past its trace.
   with_work_arrays(routine, [&] { incpar(ncpage, kMaxColumns, "MMNC", status); });
   if (routine.failed()) return restore_form();
   // A value field wider than the page less the labels leaves no column on a page: the table cannot be
@@ -439,8 +439,8 @@ void print_table(const TableValues& table, TablePrinter& printer, const Routine&
 
 }  // namespace
 
-// The internal-error notice of a refused argument and the trace lines are made as strings: a lack of memory for
-// one is this table's own allocation failure, reported under its name, and not thrown past its trace.
+// The internal-error notice of a refused argument and the trace lines are made as strings: a lack of memory
+// for one is this table's own allocation failure, reported under its name, and not thrown past its trace.
 void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
   const Routine routine("WR2DMT", status);
   with_work_arrays(routine, [&] { print_table(table, printer, routine); });
