@@ -98,6 +98,18 @@ class TradeAndWelfare : public EquationTest {
   // The groups before 17 only step over their records; they are tested in equations_test.cpp.
   void run_all_groups() { run_groups(is_own); }
 
+  // The equations started again from the status cleared, and every group up to the one whose driver is `last`
+  // stepped over its records, so that the group after it runs on its own; the trace so far is taken. False
+  // when the groups could not be stepped over.
+  bool restart_after(std::string_view last) {
+    status.clear();
+    restart_equations();
+    run_groups([](const equation::Group&) { return false; },
+               [&](const equation::Group& group) { return group.driver == last; });
+    take_trace();
+    return !status.failed();
+  }
+
   // The entries of one row of a block.
   std::vector<Entry> row_of(int equation, int variable, int row) const {
     std::vector<Entry> entries;
@@ -325,15 +337,10 @@ TEST_F(TradeAndWelfare, WithoutRoomForAnEquationsEchoTheDriverFailsUnderItsName)
 // Whichever allocation of a group-21 pass is refused, the echo's, a computed block's or a generic block's, it is
 // a failure traced through the driver, never an exception that leaves the driver.
 TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroup21IsTracedThroughItsDriver) {
-  const auto is_20 = [](const equation::Group& group) { return group.driver == "M00020"; };
   dqinc1::echo1 = true;
   int refused = 0;
   for (std::size_t size = 1; size <= 512; ++size) {
-    status.clear();
-    restart_equations();
-    run_groups([](const equation::Group&) { return false; }, is_20);
-    ASSERT_FALSE(status.failed()) << status.text();
-    take_trace();
+    ASSERT_TRUE(restart_after("M00020")) << status.text();
     const allocations::Refusal refusal =
         allocations::refuse_allocation(size, [&] { m00021(context, shock_file, status); });
     if (!refusal.used) continue;
@@ -357,14 +364,9 @@ TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroups19And20IsTracedThroughTheir
   dqinc1::echo1 = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.driver);
-    const auto is_before = [&](const equation::Group& group) { return group.driver == c.before; };
     int refused = 0;
     for (std::size_t size = 1; size <= 512; ++size) {
-      status.clear();
-      restart_equations();
-      run_groups([](const equation::Group&) { return false; }, is_before);
-      ASSERT_FALSE(status.failed()) << status.text();
-      take_trace();
+      ASSERT_TRUE(restart_after(c.before)) << status.text();
       const allocations::Refusal refusal =
           allocations::refuse_allocation(size, [&] { c.run(context, shock_file, status); });
       if (!refusal.used) continue;
@@ -392,16 +394,11 @@ TEST_F(TradeAndWelfare, ALackOfMemoryWhileRefusingABlockOutsideTheTablesIsTraced
   const int numeq = dqinc1::numeq, numvc = dqinc1::numvc;
   // s00895 is in equation 132; s00896, the generic block after it, is of variable 168.
   const Case cases[] = {{131, numvc, {"S00895", "M00021"}}, {numeq, 167, {"M00021"}}};
-  const auto is_20 = [](const equation::Group& group) { return group.driver == "M00020"; };
   int refused = 0;
   for (const Case& c : cases) {
     for (std::size_t size = 1; size <= 512; ++size) {
       SCOPED_TRACE(concat(c.trace.front(), " refused size ", std::to_string(size)));
-      status.clear();
-      restart_equations();
-      run_groups([](const equation::Group&) { return false; }, is_20);
-      ASSERT_FALSE(status.failed()) << status.text();
-      take_trace();
+      ASSERT_TRUE(restart_after("M00020")) << status.text();
       dqinc1::numeq = c.equations;
       dqinc1::numvc = c.variables;
       const allocations::Refusal refusal =
@@ -2351,11 +2348,7 @@ TEST_F(WorldTrade, ALackOfMemoryAroundAZeroGovernmentExpenditureIsTracedThroughG
   ASSERT_EQ(status.text(), "E-Division by zero");  // with all the memory it asks for
   int refused = 0;
   for (std::size_t size = 1; size <= 512; ++size) {
-    status.clear();
-    restart_equations();
-    run_groups([](const equation::Group&) { return false; }, is_18);
-    ASSERT_FALSE(status.failed()) << status.text();
-    take_trace();
+    ASSERT_TRUE(restart_after("M00018")) << status.text();
     const allocations::Refusal refusal =
         allocations::refuse_allocation(size, [&] { m00019(context, shock_file, status); });
     if (!refusal.used) continue;
@@ -3302,7 +3295,6 @@ TEST_F(TradeAndWelfare, TheDecompositionDropsTheColumnsOfTheShockedPriceOfSaving
 // the way, it is a failure traced through the failing block, if it was running, and the driver, never an
 // exception that leaves the driver.
 TEST_F(TradeAndWelfare, ALackOfMemoryInTheReportOfAnIncomeEquivalentGuardIsTracedThroughItsDriver) {
-  const auto is_21 = [](const equation::Group& group) { return group.driver == "M00021"; };
   const struct {
     const char* name;
     std::function<void()> change;
@@ -3318,11 +3310,7 @@ TEST_F(TradeAndWelfare, ALackOfMemoryInTheReportOfAnIncomeEquivalentGuardIsTrace
     int refused = 0;
     for (std::size_t size = 1; size <= 512; ++size) {
       SCOPED_TRACE(concat(c.name, " refused size ", std::to_string(size)));
-      status.clear();
-      restart_equations();
-      run_groups([](const equation::Group&) { return false; }, is_21);
-      ASSERT_FALSE(status.failed()) << status.text();
-      take_trace();
+      ASSERT_TRUE(restart_after("M00021")) << status.text();
       const allocations::Refusal refusal =
           allocations::refuse_allocation(size, [&] { m00022(context, shock_file, status); });
       EXPECT_FALSE(refusal.thrown);
