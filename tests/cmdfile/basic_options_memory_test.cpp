@@ -52,9 +52,7 @@ TEST(BasicOptionsMemory, EveryAllocationOfABasicOptionRoutineIsItsOwnFailure) {
       EXPECT_EQ(run.status.text(), "E-Insufficient memory");
       const std::string shown = run.terminal();
       EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
-      const std::vector<std::string> traced = traced_routines(shown);
-      EXPECT_EQ(traced.empty() ? "" : traced.back(), c.trace) << shown;
-      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.trace, ")")), 1) << shown;
+      EXPECT_TRUE(traced_last_and_once(shown, c.trace)) << shown;
     }
     EXPECT_GT(refused, 0) << c.trace;
     // With the memory, the call does its work.

@@ -371,9 +371,7 @@ TEST(CommandFileMemory, EveryAllocationOfTheGeneralStatementsIsTheirRoutinesOwnF
     EXPECT_EQ(run.status.text(), "E-Insufficient memory");
     const std::string shown = run.terminal();
     EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
-    const std::vector<std::string> traced = traced_routines(shown);
-    EXPECT_EQ(traced.empty() ? "" : traced.back(), "ZGOPCF") << shown;
-    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGOPCF)"), 1) << shown;
+    EXPECT_TRUE(traced_last_and_once(shown, "ZGOPCF")) << shown;
   }
   EXPECT_GT(refused, 0);
   // With the memory, the statements are applied.

@@ -87,9 +87,7 @@ TEST(DebugOptionsMemory, EveryAllocationOfTheStatementAndTheDialogueIsTheirOwnFa
         }
         ++refused;
         EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
-        const std::vector<std::string> traced = traced_routines(shown);
-        EXPECT_EQ(traced.empty() ? "" : traced.back(), c.routine) << shown;
-        EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << shown;
+        EXPECT_TRUE(traced_last_and_once(shown, c.routine)) << shown;
       }
     }
     EXPECT_GT(refused, 0);

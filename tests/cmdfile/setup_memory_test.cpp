@@ -111,9 +111,7 @@ TEST(SetupMemory, EveryAllocationOfTheSetUpEndsInItsOwnTrace) {
         EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
       }
       if (run.status.failed()) {
-        const std::vector<std::string> traced = traced_routines(shown);
-        EXPECT_EQ(traced.empty() ? "" : traced.back(), "ZGONDF") << shown;
-        EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGONDF)"), 1) << shown;
+        EXPECT_TRUE(traced_last_and_once(shown, "ZGONDF")) << shown;
       }
       EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
     }
@@ -204,9 +202,7 @@ TEST(SetupMemory, EveryAllocationOfTheReportAndServantFilesEndsInItsOwnTrace) {
         EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
       }
       if (run.status.failed()) {
-        const std::vector<std::string> traced = traced_routines(shown);
-        EXPECT_EQ(traced.empty() ? "" : traced.back(), "ZGONDF") << shown;
-        EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGONDF)"), 1) << shown;
+        EXPECT_TRUE(traced_last_and_once(shown, "ZGONDF")) << shown;
       }
       EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
     }

@@ -25,9 +25,7 @@ TEST(StartSizesMemory, EveryAllocationOfTheStatementsIsTheReadersOwnFailure) {
     EXPECT_EQ(run.status.text(), "E-Insufficient memory");
     const std::string shown = run.terminal();
     EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
-    const std::vector<std::string> traced = traced_routines(shown);
-    EXPECT_EQ(traced.empty() ? "" : traced.back(), "ZGSNZ") << shown;
-    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSNZ)"), 1) << shown;
+    EXPECT_TRUE(traced_last_and_once(shown, "ZGSNZ")) << shown;
   }
   EXPECT_GT(refused, 0);
   // With the memory, the sizes are taken and reported.
@@ -75,9 +73,7 @@ TEST(NewtonPassMemory, EveryAllocationOfTheRefusalAndTheQuestionIsTheRoutinesOwn
         }
         ++refused;
         EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
-        const std::vector<std::string> traced = traced_routines(shown);
-        EXPECT_EQ(traced.empty() ? "" : traced.back(), "ZGNEWT") << shown;
-        EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGNEWT)"), 1) << shown;
+        EXPECT_TRUE(traced_last_and_once(shown, "ZGNEWT")) << shown;
       }
     }
     EXPECT_GT(refused, 0);

@@ -59,9 +59,7 @@ TEST(ExtraCheckMemory, EveryAllocationOfTheCheckIsItsAllocationFailure) {
     ++failed;
     EXPECT_EQ(status.text(), "E-Insufficient memory");
     EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
-    const std::vector<std::string> traced = traced_routines(shown);
-    EXPECT_EQ(traced.empty() ? "" : traced.back(), "ZGPEAC") << shown;
-    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGPEAC)"), 1) << shown;
+    EXPECT_TRUE(traced_last_and_once(shown, "ZGPEAC")) << shown;
     EXPECT_EQ(work_files_left(), 0);
   }
   EXPECT_GT(failed, 0);

@@ -69,9 +69,7 @@ TEST_F(AuxiliaryFilesMemory, EveryAllocationIsTheRoutinesOwnFailure) {
       EXPECT_FALSE(refusal.thrown);
       EXPECT_TRUE(status.failed());
       const std::string shown = terminal();
-      const std::vector<std::string> traced = traced_routines(shown);
-      EXPECT_EQ(traced.empty() ? "" : traced.back(), c.routine) << shown;
-      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << shown;
+      EXPECT_TRUE(traced_last_and_once(shown, c.routine)) << shown;
       if (status.text() != "E-Insufficient memory") continue;
       ++own;
       EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;

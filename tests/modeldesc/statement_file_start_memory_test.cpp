@@ -56,9 +56,7 @@ TEST_F(StartPartMemory, EveryAllocationOfTheStartPartIsTheReadersOwnFailure) {
       EXPECT_EQ(status.text(), "E-Insufficient memory");
       const std::string shown = terminal();
       EXPECT_THAT(shown, HasSubstr("%% Unable to allocate sufficient memory.")) << shown;
-      const std::vector<std::string> traced = traced_routines(shown);
-      EXPECT_EQ(traced.empty() ? "" : traced.back(), "ZGRAXS") << shown;
-      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGRAXS)"), 1) << shown;
+      EXPECT_TRUE(traced_last_and_once(shown, "ZGRAXS")) << shown;
     }
     EXPECT_GT(refused, 0);
   }

@@ -117,6 +117,11 @@ std::vector<std::string> traced_routines(std::string_view text) {
   return names;
 }
 
+bool traced_last_and_once(std::string_view text, std::string_view routine) {
+  const std::vector<std::string> names = traced_routines(text);
+  return !names.empty() && names.back() == routine && std::ranges::count(names, routine) == 1;
+}
+
 std::string build_path(std::string_view relative) { return concat(YARV_BUILD_DIR "/", relative); }
 std::string source_path(std::string_view relative) { return concat(YARV_SOURCE_DIR "/", relative); }
 

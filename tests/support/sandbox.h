@@ -65,6 +65,9 @@ std::vector<std::string> lines_of(std::string_view text);
 
 // The names of the routines of the trace lines ("(ERROR RETURN FROM ROUTINE: NAME)") in the text, in order.
 std::vector<std::string> traced_routines(std::string_view text);
+// Whether `routine` ends the trace in the text and is traced there once: a failure that the routine reported
+// as its own, with its trace line written once.
+bool traced_last_and_once(std::string_view text, std::string_view routine);
 
 // Paths below the build folder and the repository.
 std::string build_path(std::string_view relative);
