@@ -88,6 +88,8 @@ struct RecordedEntries {
 int finish(const Routine& routine, float start, int row_list_start);
 void zgsim3mi(const BlockMap& map, int ne, const RecordedEntries& recorded, int row_list_start,
               Status& status);
+void insert_one_at_a_time(const Routine& routine, const BlockMap& map, int ne,
+                          const RecordedEntries& recorded, int row_list_start);
 
 }  // namespace
 
@@ -146,8 +148,11 @@ bool build_block_map(int m, BlockMap& map, Status& status) {
   return true;
 }
 
-int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
-  const Routine routine("ZGSIM3M", status);
+namespace {
+
+// The work of zgsim3m under its routine.
+int place_new_entries(const Routine& routine, const BlockMap& map, const NewEntries& entries) {
+  Status& status = routine.status();
   using zgsim_state::lhsnz_pivot;
   const float start = qvcpu();
   const int m = map.m;
@@ -410,6 +415,18 @@ int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
   return finish(routine, start, row_list_start);
 }
 
+}  // namespace
+
+int zgsim3m(const BlockMap& map, const NewEntries& entries, Status& status) {
+  const Routine routine("ZGSIM3M", status);
+  // The lines of the modification, and of its debug switches, are made on the heap like its work arrays:
+  // memory refused for one is this routine's allocation failure, reported with its trace, and leaves no
+  // exception to its caller.
+  int row_list_start = 0;
+  with_work_arrays(routine, [&] { row_list_start = place_new_entries(routine, map, entries); });
+  return row_list_start;
+}
+
 }  // namespace yarv
 
 namespace yarv {
@@ -443,6 +460,14 @@ int finish(const Routine& routine, float start, int row_list_start) {
 void zgsim3mi(const BlockMap& map, int ne, const RecordedEntries& recorded, int row_list_start,
               Status& status) {
   const Routine routine("ZGSIM3MI", status);
+  // Its lines are made on the heap: memory refused for one is this routine's allocation failure, with its
+  // trace, before its caller's.
+  with_work_arrays(routine, [&] { insert_one_at_a_time(routine, map, ne, recorded, row_list_start); });
+  routine.trace();
+}
+
+void insert_one_at_a_time(const Routine& routine, const BlockMap& map, int ne,
+                          const RecordedEntries& recorded, int row_list_start) {
   const int m = map.m;
   const Keep layout{m};
   const int k = static_cast<int>(recorded.value.size()) - 1;
@@ -506,7 +531,6 @@ void zgsim3mi(const BlockMap& map, int ne, const RecordedEntries& recorded, int 
     zgmnz::eqcol(row_list_start + slot) = recorded.row[ue];
     for (int j = c + 1; j <= m + 1; ++j) ++dqinc5::colptr(j);
   }
-  routine.trace();
 }
 
 }  // namespace

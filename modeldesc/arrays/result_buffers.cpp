@@ -41,13 +41,17 @@ void smvlst0::all_smvlst(int length, Status& status) {
 
 void qvaccsum::zgacsall(std::string_view kind, int lines, Status& status) {
   const Routine routine("ZGACSALL", status);
-  const bool variables = same_text(kind, "v");
-  if (!variables && !same_text(kind, "d")) return routine.internal_error("E-Unexpected SumType");
-  auto& summary = variables ? varaccsumstrings : dataaccsumstrings;
-  summary.release();
-  if (!with_array_list(routine, [&] { return allocate_group(routine, {summary}, lines); })) return;
-  (variables ? numvarsumstrings : numdatasumstrings) = 0;
-  (variables ? varaccsumtype : dataaccsumtype) = ' ';
+  // The notice of an unexpected kind is made on the heap, as the list of arrays is: without memory for
+  // either, the routine fails with its own report and trace.
+  with_work_arrays(routine, [&] {
+    const bool variables = same_text(kind, "v");
+    if (!variables && !same_text(kind, "d")) return routine.internal_error("E-Unexpected SumType");
+    auto& summary = variables ? varaccsumstrings : dataaccsumstrings;
+    summary.release();
+    if (!allocate_group(routine, {summary}, lines)) return;
+    (variables ? numvarsumstrings : numdatasumstrings) = 0;
+    (variables ? varaccsumtype : dataaccsumtype) = ' ';
+  });
 }
 
 void reset_result_buffers() {

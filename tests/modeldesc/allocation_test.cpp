@@ -871,6 +871,31 @@ TEST_F(Allocation, AccuracySummaries) {
   EXPECT_EQ(dataaccsumstrings.size(), 2);
 }
 
+// The notice of an unexpected kind of summary is made on the heap: memory refused for any part of it, each
+// allocation size in turn, is the routine's allocation failure or leaves the kind's own failure, traced once
+// either way, and no exception leaves the routine; the internal error is recorded all the same.
+TEST_F(Allocation, AnUnexpectedKindOfSummaryWithoutMemoryForItsNoticeIsTracedThroughItsRoutine) {
+  int failed_for_memory = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    reset_all_state();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { qvaccsum::zgacsall("vo", 1, status); });
+    const std::string shown = take_terminal();
+    const std::string reported = take_status();
+    if (!refusal.used) continue;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown) << shown;
+    EXPECT_THAT(reported, ::testing::AnyOf(::testing::Eq("E-Insufficient memory"),
+                                           ::testing::Eq("E-Unexpected SumType")))
+        << shown;
+    if (reported == "E-Insufficient memory") ++failed_for_memory;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGACSALL)"), 1) << shown;
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  }
+  EXPECT_GT(failed_for_memory, 0);
+}
+
 TEST_F(Allocation, RunTablesOfSetsSubsetsAndFiles) {
   using namespace dqinc5;
   allss("d", 3, status);

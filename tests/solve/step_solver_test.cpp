@@ -3326,6 +3326,77 @@ TEST_F(StepSolver, TheRowArrayIsNotGrownWhenTheLineAskingForItCannotBeWritten) {
   reset_all_state();
 }
 
+// The lines of the modification, those of its debug switches and those of the one-at-a-time insertion (debug
+// switch 108) are made on the heap: memory refused for any of them, each allocation size in turn, is the
+// allocation failure of the modification, traced once through it (the insertion's own line first), and no
+// exception leaves it. Each case also reaches a line that a refusal fails.
+TEST_F(StepSolver, EveryLineOfTheModificationWithoutMemoryIsItsAllocationFailure) {
+  enum class Layout { sound, short_row_array, short_column_array };
+  const struct {
+    const char* what;
+    int debug;
+    Layout layout;
+  } cases[] = {{"row list cleared", 48, Layout::sound},
+               {"structure printed", 93, Layout::sound},
+               {"map checked", 94, Layout::sound},
+               {"time reported", 104, Layout::sound},
+               {"first entries checked", 151, Layout::sound},
+               {"one at a time", 108, Layout::sound},
+               {"row array grown", 0, Layout::short_row_array},
+               {"column array made again", 0, Layout::short_column_array}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int failed = 0;
+    for (std::size_t size = 1; size <= 600; ++size) {
+      BlockMap map;
+      int ne = 0;
+      if (c.layout == Layout::short_row_array) {
+        int image = 0;
+        cut_the_row_array_short_of_a_move(map, ne, image);
+        if (HasFatalFailure()) return;
+      } else {
+        const auto [row, column] = split_into_blocks(map, BlockPlace::above);
+        ASSERT_NE(row, 0) << "the blocks of the system leave no position above them";
+        ne = zgsim_state::lhsnz_pivot;
+        record_new_entry(ne + 1, row, column);
+        if (c.layout == Layout::short_column_array) {
+          const std::vector<int> columns(zgmnz::eqcol.begin(), zgmnz::eqcol.begin() + ne + 1);
+          zgmnz::eqcol.release();
+          ASSERT_TRUE(zgmnz::eqcol.try_allocate({ne + 1}));
+          std::ranges::copy(columns, zgmnz::eqcol.begin());
+          zgmnz::mmnz2 = zgmnz::minmmnz = ne + 1;
+        }
+      }
+      if (c.debug != 0) zgdebg::debg(c.debug) = true;
+      take_terminal();
+      int row_list_start = -1;
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        row_list_start =
+            zgsim3m(map, {.recorded_at = ne, .count = 1, .inside = 0, .all_above = true}, status);
+      });
+      const std::string shown = terminal();
+      if (refusal.used) {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(refusal.thrown) << shown;
+        if (status.failed()) {
+          ++failed;
+          EXPECT_EQ(row_list_start, 0);
+          EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
+          EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory."));
+          EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3M)"), 1) << shown;
+          const auto insertion = shown.find("(ERROR RETURN FROM ROUTINE: ZGSIM3MI)");
+          if (insertion != std::string::npos) {
+            EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM3MI)"), 1) << shown;
+            EXPECT_LT(insertion, shown.find("(ERROR RETURN FROM ROUTINE: ZGSIM3M)")) << shown;
+          }
+        }
+      }
+      status.clear();
+      reset_all_state();
+    }
+    EXPECT_GT(failed, 0);
+  }
+}
 
 // The factors of a redone subinterval's first step are read back from the PWK file in the order written; a
 // section whose KEEP mark is not "IKP1" is refused as a fault of the program, under its own status, and the
