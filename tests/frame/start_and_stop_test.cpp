@@ -493,6 +493,7 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStartOfTheLogIsTheFailureOfTheRoutineThat
     const char* routine;
     std::function<void(Status&)> prepare;
     std::function<void(Status&)> call;
+    const char* own_failure = "";  // the status of the call when nothing is refused
   };
   int unit = 0;
   std::string temporary_name;
@@ -529,7 +530,8 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStartOfTheLogIsTheFailureOfTheRoutineThat
          ASSERT_EQ(connection(qvlog().unit)->write("partial", 7), iostat::ok);
          unit = open_unit("run.log", "new");
        },
-       [&](Status& s) { qvplog(unit, s); }},
+       [&](Status& s) { qvplog(unit, s); },
+       "E--END OF FILE DURING READ"},
       {"QVCBOP",
        [&](Status& s) {
          qvtlog("<test program>", s);
@@ -561,6 +563,12 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStartOfTheLogIsTheFailureOfTheRoutineThat
         EXPECT_FALSE(refusal.thrown);
         if (status.failed()) {
           EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+        }
+        // A line of the copy that the new LOG had no room to hold is a lack of memory, not a write error
+        // that asks whether the disk is full.
+        if (std::string_view(c.routine) == "QVPLOG" && status.failed() && status.text() != c.own_failure) {
+          EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+          EXPECT_THAT(said, Not(HasSubstr("Is the disk full?"))) << said;
         }
       }
       // The room for the long line, in one piece.
