@@ -195,10 +195,11 @@ void qvtow(char choice, int unit, char layout, std::string_view line, Status& st
   if (choice != 't' && choice != 'f' && choice != 'b') return routine.internal_error("E-Unexpected ACT");
   if (layout != 'x' && layout != 'a') return routine.internal_error("E-Unexpected SPACE");
   // While the run is stopping, a unit without a file is reported but is no error, and the stop goes on past
-  // it: the line is then not written.
-  if (choice != 't' && !qvflatun(unit, true, "internal", status)) return routine.trace();
+  // it: the line is then not written to the unit, though its terminal copy (choice 'b') still is.
+  const bool to_unit = choice != 't' && qvflatun(unit, true, "internal", status);
+  if (routine.failed()) return;
   if (choice != 'f') write_checked_terminal_output(routine, layout, line);
-  if (choice != 't' && !status.failed()) write_checked_to_unit(routine, unit, laid_out(layout, line));
+  if (to_unit && !status.failed()) write_checked_to_unit(routine, unit, laid_out(layout, line));
 }
 
 void qvtowe(char choice, int unit, char layout, std::string_view line) {
