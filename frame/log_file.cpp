@@ -136,7 +136,8 @@ namespace {
 
 void make_temporary_log(const Routine& routine, std::string_view program) {
   Status& status = routine.status();
-  const int unit = new_unit("", status);
+  int unit = 0;
+  qvunit("new", unit, status);
   if (routine.failed()) return;
   const std::string suffix = qvsuf("log", status);
   if (routine.failed()) return;

@@ -389,6 +389,18 @@ TEST_F(StartAndStop, TemporaryLogThatCannotBeMadeLeavesOpeningsEchoed) {
   EXPECT_EQ(occurrences(take_terminal(), "(ERROR RETURN FROM ROUTINE: QVTLOG)"), 1);
 }
 
+// The temporary LOG's unit comes from the pool through qvunit, whose trace line follows the pool's when the pool
+// has none left.
+TEST_F(StartAndStop, TemporaryLogWithoutAUnitLeftIsTracedThroughThePool) {
+  for (int unit = first_unit; unit <= last_unit; ++unit) new_unit("", status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  take_terminal();
+  qvtlog("program", status);
+  EXPECT_EQ(status.text(), "E - No unit numbers left");
+  EXPECT_EQ(qvlog().mode, 'n');
+  EXPECT_THAT(traced_routines(take_terminal()), ElementsAre("QVUNI2", "QVUNIT", "QVTLOG"));
+}
+
 TEST_F(StartAndStop, NamedLogReceivesEverythingFromTheStart) {
   start({});
   const std::string banner = terminal();
