@@ -143,6 +143,8 @@ void make_temporary_log(const Routine& routine, std::string_view program) {
   if (routine.failed()) return;
   const std::string directory = servant_directory();
   qvsefo(false);
+  // A name that cannot be opened is the opener's false result. It fails with a status of its own only for a
+  // unit outside the pool or an opening word or form it does not know, none of which can be met here.
   bool opened = !directory.empty() && open_under_free_name(unit, directory, suffix, status);
   if (!opened && !status.failed()) opened = open_under_free_name(unit, "", suffix, status);
   if (!opened) {
