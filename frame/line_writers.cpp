@@ -195,20 +195,23 @@ void qvtow(char choice, int unit, char layout, std::string_view line, Status& st
   if (choice != 't' && choice != 'f' && choice != 'b') return routine.internal_error("E-Unexpected ACT");
   if (layout != 'x' && layout != 'a') return routine.internal_error("E-Unexpected SPACE");
   // While the run is stopping, a unit without a file is reported but is no error, and the stop goes on past
-  // it: the line is then not written.
-  if (choice != 't' && !qvflatun(unit, true, "internal", status)) return routine.trace();
+  // it: the line is then not written to the unit, though its terminal copy (choice 'b') still is.
+  const bool to_unit = choice != 't' && qvflatun(unit, true, "internal", status);
+  if (routine.failed()) return;
   if (choice != 'f') write_checked_terminal_output(routine, layout, line);
-  if (choice != 't' && !status.failed()) write_checked_to_unit(routine, unit, laid_out(layout, line));
+  if (to_unit && !status.failed()) write_checked_to_unit(routine, unit, laid_out(layout, line));
 }
 
 void qvtowe(char choice, int unit, char layout, std::string_view line) {
   if (layout != 'x' && layout != 'a') return;
   if (choice == 'u') choice = unit == 0 ? 't' : 'f';
   const std::string text = laid_out(layout, line);
-  // A failed write of a line to a file is not reported, with one exception: a line that the file had no
-  // memory to hold goes up as std::bad_alloc, as a refusal of the memory for the line itself does above. A
-  // lack of memory is then the allocation failure of the caller that guards its work memory (the writer of a
-  // report file's lines, say), and not a line lost without a word.
+  // A failed write of a line to a file is not reported, with one exception: a line that the file of choice 'f'
+  // had no memory to hold goes up as std::bad_alloc, as a refusal of the memory for the line itself does above.
+  // A lack of memory is then the allocation failure of the caller that guards its work memory (the writer of a
+  // report file's lines, say), and not a line lost without a word. A terminal line (choice 't') is not such a
+  // line: its write to the LOG is passed over when it fails, for lack of memory or otherwise, as its write to
+  // the standard output is.
   if (choice == 'f' && write_to_unit(unit, text) == iostat::allocation_failed) throw std::bad_alloc();
   if (choice == 't') terminal_line_laid_out(text);
 }

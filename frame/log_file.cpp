@@ -136,12 +136,15 @@ namespace {
 
 void make_temporary_log(const Routine& routine, std::string_view program) {
   Status& status = routine.status();
-  const int unit = new_unit("", status);
+  int unit = 0;
+  qvunit("new", unit, status);
   if (routine.failed()) return;
   const std::string suffix = qvsuf("log", status);
   if (routine.failed()) return;
   const std::string directory = servant_directory();
   qvsefo(false);
+  // A name that cannot be opened is the opener's false result. It fails with a status of its own only for a
+  // unit outside the pool or an opening word or form it does not know, none of which can be met here.
   bool opened = !directory.empty() && open_under_free_name(unit, directory, suffix, status);
   if (!opened && !status.failed()) opened = open_under_free_name(unit, "", suffix, status);
   if (!opened) {
@@ -204,7 +207,11 @@ void qvplog(int unit, Status& status) {
   if (temporary.mode != temporary_log_mode()) return routine.internal_error("E-Unexpected TLOGCH");
   // The copy ends at this line, written only now: terminal and heading lines begin with a blank and never equal it.
   constexpr std::string_view end_marker = "$$$XYXYXY$$$";
-  if (const int result = write_line(temporary.unit, end_marker); result != iostat::ok) {
+  // A line that a file's buffer had no room to hold, here and in the copy below, is this routine's lack of
+  // memory, not a write error that asks whether the disk is full.
+  if (const int result = write_line(temporary.unit, end_marker); result == iostat::allocation_failed) {
+    return fail_allocation(routine);
+  } else if (result != iostat::ok) {
     qvwerr(temporary.unit, result, status);
     return routine.fail_as_reported();
   }
@@ -241,10 +248,10 @@ void qvplog(int unit, Status& status) {
   // memory for them is this routine's allocation failure, with its trace line.
   connection(temporary.unit)->seek(connection(temporary.unit)->size());
   with_work_arrays(routine, [&] {
-    if (write_result != iostat::ok) {
-      qvwerr(unit, write_result, status);
-    } else if (read_result == iostat::allocation_failed) {
+    if (write_result == iostat::allocation_failed || read_result == iostat::allocation_failed) {
       return fail_allocation(routine);
+    } else if (write_result != iostat::ok) {
+      qvwerr(unit, write_result, status);
     } else if (read_result == iostat::end_of_file) {
       Status own;
       qvto2(R"(\n  **STOP since end of file reached during)", R"(\n    a read statement from unit number %i.)",

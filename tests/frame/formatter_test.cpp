@@ -260,6 +260,29 @@ TEST_F(Formatter, LineWriterRefusesWhatItCannotWrite) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
+// While the run is stopping, a unit without a file is reported but is no error: the line is not written to it,
+// and a line meant for the terminal as well still reaches the terminal.
+TEST_F(Formatter, WhileStoppingALineWriterPassesOverAUnitWithoutAFile) {
+  const int unit = new_unit("NOFILE", status);
+  const struct {
+    char choice;
+    bool on_terminal;
+  } cases[] = {{'f', false}, {'u', false}, {'b', true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    take_terminal();
+    qvsstp(true);
+    Status own;
+    qvtow(c.choice, unit, 'x', "the last words", own);
+    qvsstp(false);
+    EXPECT_TRUE(own.blank()) << own.text();
+    EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(" [QVFLATUN. %% There is no file connected to unit ")) << shown;
+    EXPECT_EQ(occurrences(shown, " the last words\n"), c.on_terminal ? 1 : 0) << shown;
+  }
+}
+
 // A choice or a layout that the line writer does not know is an internal error, and nothing is written.
 TEST_F(Formatter, LineWriterRefusesAChoiceOrLayoutItDoesNotKnow) {
   const struct {

@@ -389,6 +389,18 @@ TEST_F(StartAndStop, TemporaryLogThatCannotBeMadeLeavesOpeningsEchoed) {
   EXPECT_EQ(occurrences(take_terminal(), "(ERROR RETURN FROM ROUTINE: QVTLOG)"), 1);
 }
 
+// The temporary LOG's unit comes from the pool through qvunit, whose trace line follows the pool's when the pool
+// has none left.
+TEST_F(StartAndStop, TemporaryLogWithoutAUnitLeftIsTracedThroughThePool) {
+  for (int unit = first_unit; unit <= last_unit; ++unit) new_unit("", status);
+  ASSERT_TRUE(status.blank()) << status.text();
+  take_terminal();
+  qvtlog("program", status);
+  EXPECT_EQ(status.text(), "E - No unit numbers left");
+  EXPECT_EQ(qvlog().mode, 'n');
+  EXPECT_THAT(traced_routines(take_terminal()), ElementsAre("QVUNI2", "QVUNIT", "QVTLOG"));
+}
+
 TEST_F(StartAndStop, NamedLogReceivesEverythingFromTheStart) {
   start({});
   const std::string banner = terminal();
@@ -493,6 +505,7 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStartOfTheLogIsTheFailureOfTheRoutineThat
     const char* routine;
     std::function<void(Status&)> prepare;
     std::function<void(Status&)> call;
+    const char* own_failure = "";  // the status of the call when nothing is refused
   };
   int unit = 0;
   std::string temporary_name;
@@ -529,7 +542,8 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStartOfTheLogIsTheFailureOfTheRoutineThat
          ASSERT_EQ(connection(qvlog().unit)->write("partial", 7), iostat::ok);
          unit = open_unit("run.log", "new");
        },
-       [&](Status& s) { qvplog(unit, s); }},
+       [&](Status& s) { qvplog(unit, s); },
+       "E--END OF FILE DURING READ"},
       {"QVCBOP",
        [&](Status& s) {
          qvtlog("<test program>", s);
@@ -561,6 +575,12 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStartOfTheLogIsTheFailureOfTheRoutineThat
         EXPECT_FALSE(refusal.thrown);
         if (status.failed()) {
           EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+        }
+        // A line of the copy that the new LOG had no room to hold is a lack of memory, not a write error
+        // that asks whether the disk is full.
+        if (std::string_view(c.routine) == "QVPLOG" && status.failed() && status.text() != c.own_failure) {
+          EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+          EXPECT_THAT(said, Not(HasSubstr("Is the disk full?"))) << said;
         }
       }
       // The room for the long line, in one piece.
