@@ -394,6 +394,8 @@ bool Walk::close_group(const OperatorCode& top_op) {
       if (routine_.failed()) return false;
       return fail("E-problem at EEQ");
     }
+    // The statement's value text would end at value_first_ + value_length_ - 1. That end is not returned: the
+    // arithmetic error report, the only caller, reads only the operands found.
     done_ = true;
     return true;
   }
