@@ -86,13 +86,14 @@ void record_pre_values(int vcno, bool second_copy, const Routine& routine) {
 
 }  // namespace
 
-// One variable a call, its levels coefficient at the start of rcmem: every caller copies the coefficient there
-// first, and none records all the variables at once from their coefficients' own places, so there is no action
-// to choose and none to refuse.
+// One variable a call, its levels coefficient at the start of rcmem: every caller copies the coefficient
+// there first, and none records all the variables at once from their coefficients' own places, so there is no
+// action to choose and none to refuse.
 void zgorlv(int vcno, bool second_copy, Status& status) {
   const Routine routine("ZGORLV", status);
   // The constant is read from a copy of its own, and the reports of what the tables get wrong are made on the
-  // heap: without the memory for either, that is this routine's allocation failure, with its report and trace.
+  // heap: without the memory for either, that is this routine's allocation failure, with its report and
+  // trace.
   with_work_arrays(routine, [&] { record_pre_values(vcno, second_copy, routine); });
 }
 

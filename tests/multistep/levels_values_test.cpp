@@ -1,9 +1,9 @@
 #include <functional>
 
 #include "frame/common/dolevl.h"
+#include "tests/multistep/results_fixture.h"
 #include "tests/support/refused_allocation_size.h"
 #include "tests/support/sandbox.h"
-#include "tests/multistep/results_fixture.h"
 
 namespace yarv::test {
 namespace {
@@ -126,8 +126,8 @@ TEST_F(LevelsValues, WithoutRoomToReadTheConstantTheRecordingFailsWithItsOwnTrac
   EXPECT_EQ(dqinc5::prelev(3), 1.0f);
 }
 
-// Each refusal of the two routines, with every request of its report refused in turn: the lack of memory is the
-// routine's own failure, traced once, and nothing comes out of it past its trace.
+// Each refusal of the two routines, with every request of its report refused in turn: the lack of memory is
+// the routine's own failure, traced once, and nothing comes out of it past its trace.
 TEST_F(LevelsValues, EveryAllocationOfARefusalIsTheRoutinesOwnFailure) {
   const struct {
     std::string_view name;
