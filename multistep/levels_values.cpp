@@ -44,13 +44,7 @@ void post_values(Array<float>& post, const Routine& routine) {
   }
 }
 
-}  // namespace
-
-// One variable a call, its levels coefficient at the start of rcmem: every caller copies the coefficient there
-// first, and none records all the variables at once from their coefficients' own places, so there is no action
-// to choose and none to refuse.
-void zgorlv(int vcno, bool second_copy, Status& status) {
-  const Routine routine("ZGORLV", status);
+void record_pre_values(int vcno, bool second_copy, const Routine& routine) {
   if (!second_copy && dqinc5::dlevres < dqinc5::mbncol - 1) return routine.internal_error("E-DLEVRES problem");
   Array<float>& pre = second_copy ? dqinc5::prelvi : dqinc5::prelev;
   int l = 0;  // in levres
@@ -67,11 +61,7 @@ void zgorlv(int vcno, bool second_copy, Status& status) {
     if (levels != 0) {
       float constant = 0.0f;
       if (levels < 0) {
-        // The text is read from a copy of its own: without the memory for it, that is this routine's
-        // allocation failure, with its report and trace.
-        std::optional<float> value;
-        with_work_arrays(routine, [&] { value = qvchtr(dqinc1::vclevc(i).trimmed()); });
-        if (routine.failed()) return;
+        const std::optional<float> value = qvchtr(dqinc1::vclevc(i).trimmed());
         // The constant comes from the Auxiliary files: one that does not read as a number is reported as
         // damaged files, not as an internal error.
         if (!value) return refuse_damaged_files(routine, "E-VCLEVC conversion error");
@@ -94,17 +84,34 @@ void zgorlv(int vcno, bool second_copy, Status& status) {
   }
 }
 
+}  // namespace
+
+// One variable a call, its levels coefficient at the start of rcmem: every caller copies the coefficient
+// there first, and none records all the variables at once from their coefficients' own places, so there is no
+// action to choose and none to refuse.
+void zgorlv(int vcno, bool second_copy, Status& status) {
+  const Routine routine("ZGORLV", status);
+  // The constant is read from a copy of its own, and the reports of what the tables get wrong are made on the
+  // heap: without the memory for either, that is this routine's allocation failure, with its report and
+  // trace.
+  with_work_arrays(routine, [&] { record_pre_values(vcno, second_copy, routine); });
+}
+
 void zgfnlv(std::string_view which, bool second_copy, Status& status) {
   const Routine routine("ZGFNLV", status);
-  qvaprw("before working out final levels values in routine ZGFNLV", "", status);
-  if (routine.failed()) return;
-  if (which != "post" && which != "change") return routine.internal_error("E-Unexpected WHICH");
-  // Without levels results the levels arrays were never filled: a call then is a fault of the program.
-  if (which != "post" || !dolevl.wanted) return routine.internal_error("E-Unexpected call to ZGFNLV");
-  post_values(second_copy ? dqinc5::pstlvi : dqinc5::pstlev, routine);
-  if (routine.failed()) return;
-  qvaprw("while working out final levels values in routine ZGFNLV", "", status);
-  routine.trace();
+  // The reports of arithmetic problems and of a call that cannot be worked out are made on the heap: without
+  // the memory for them, that is this routine's allocation failure, with its report and trace.
+  with_work_arrays(routine, [&] {
+    qvaprw("before working out final levels values in routine ZGFNLV", "", status);
+    if (routine.failed()) return;
+    if (which != "post" && which != "change") return routine.internal_error("E-Unexpected WHICH");
+    // Without levels results the levels arrays were never filled: a call then is a fault of the program.
+    if (which != "post" || !dolevl.wanted) return routine.internal_error("E-Unexpected call to ZGFNLV");
+    post_values(second_copy ? dqinc5::pstlvi : dqinc5::pstlev, routine);
+    if (routine.failed()) return;
+    qvaprw("while working out final levels values in routine ZGFNLV", "", status);
+    routine.trace();
+  });
 }
 
 }  // namespace yarv

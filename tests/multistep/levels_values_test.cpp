@@ -1,6 +1,9 @@
+#include <functional>
+
 #include "frame/common/dolevl.h"
-#include "tests/support/refused_allocation_size.h"
 #include "tests/multistep/results_fixture.h"
+#include "tests/support/refused_allocation_size.h"
+#include "tests/support/sandbox.h"
 
 namespace yarv::test {
 namespace {
@@ -121,6 +124,67 @@ TEST_F(LevelsValues, WithoutRoomToReadTheConstantTheRecordingFailsWithItsOwnTrac
   zgorlv(2, false, status);
   ASSERT_FALSE(status.failed()) << status.text();
   EXPECT_EQ(dqinc5::prelev(3), 1.0f);
+}
+
+// Each refusal of the two routines, with every request of its report refused in turn: the lack of memory is
+// the routine's own failure, traced once, and nothing comes out of it past its trace.
+TEST_F(LevelsValues, EveryAllocationOfARefusalIsTheRoutinesOwnFailure) {
+  const struct {
+    std::string_view name;
+    std::string_view trace;
+    std::function<void(Status&)> call;
+  } cases[] = {
+      {"constant that is no number", "ZGORLV",
+       [](Status& s) {
+         dqinc1::vclevc(2) = "one";
+         zgorlv(2, false, s);
+       }},
+      {"coefficient shorter than the variable", "ZGORLV",
+       [](Status& s) {
+         dqinc4::rcmem = Array<float>(1);
+         zgorlv(1, false, s);
+       }},
+      {"LEVRES too short", "ZGORLV",
+       [](Status& s) {
+         dqinc5::mbncol = kComponents + 2;
+         zgorlv(1, false, s);
+       }},
+      {"levels arrays too short", "ZGORLV",
+       [](Status& s) {
+         dqinc5::prelvi = Array<float>(1);
+         zgorlv(1, true, s);
+       }},
+      {"unknown request", "ZGFNLV", [](Status& s) { zgfnlv("pre", false, s); }},
+      {"no levels results", "ZGFNLV", [](Status& s) { zgfnlv("change", false, s); }},
+      {"unknown type", "ZGFNLV",
+       [](Status& s) {
+         dqinc1::bvctp(1) = 'n';
+         zgfnlv("post", false, s);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 400; ++size) {
+      status.clear();
+      record_all();
+      ASSERT_FALSE(status.failed()) << status.text();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.call(status); });
+      const std::string shown = take_terminal();
+      dqinc1::vclevc(2) = "1";
+      dqinc4::rcmem = Array<float>(2);
+      dqinc5::mbncol = kComponents + 1;
+      dqinc1::bvctp(1) = 'p';
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_TRUE(traced_last_and_once(shown, c.trace)) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
 }
 
 }  // namespace
