@@ -401,6 +401,33 @@ TEST_F(Utilities, TheNameSortReportsALackOfMemory) {
   EXPECT_EQ(texts.back(), "a");
 }
 
+// The name sort's memory is that of its working copies and of the store that puts the texts in order. Each of
+// its allocations refused in turn is its own allocation failure, traced once: the texts are then as they were,
+// and no lack of memory leaves the sort.
+TEST_F(Utilities, TheNameSortTakesEachRefusalOfItsMemoryAsItsOwnFailure) {
+  const std::vector<std::string> unsorted{"d", "b", "a", "c", "f", "e", "h", "g"};
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    std::vector<std::string> texts = unsorted;
+    std::vector<int> order(texts.size());
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { lexicalsort::sortchar(texts, order, false, status); });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: SORTCHAR)"), 1) << said;
+    EXPECT_EQ(texts, unsorted);
+  }
+  // The working copies and the store.
+  EXPECT_EQ(refused, 2);
+  status.clear();
+}
+
 // Neither sort takes memory for the ranges it has still to sort: with the room of one such range refused, the
 // keys and the names still end in order, and no lack of memory is thrown past the sorts (nor past the name
 // sort's own report of one).
