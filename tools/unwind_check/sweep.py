@@ -8,6 +8,10 @@ and the program's calls that made the first of them.
     python3 tools/unwind_check/sweep.py --program build-unwind/yarv build/databases/tiny examples/tariff_cut.cmf
     python3 tools/unwind_check/sweep.py --program build-unwind/yarv --runs 4000 --jobs 8 DATABASE COMMAND_FILE
     python3 tools/unwind_check/sweep.py --exit-code 1 DATABASE FAILING_COMMAND_FILE
+    python3 tools/unwind_check/sweep.py --sites DATABASE COMMAND_FILE
+
+With --sites the requests refused are not spread over the run: each is the first request made from its chain
+of calls, one for each place of the program that the run asks for memory from, whatever the number of runs.
 
 A routine of a sound program catches the lack of memory in its own guard (frame/allocation.h), reports it and
 writes its trace line; what this lists is each place where that is not so. Only the program's own routines
@@ -37,7 +41,7 @@ PASS_IT_UP = {
 }
 
 
-def run(program, database, command_file, work, refused, others=()):
+def run(program, database, command_file, work, refused, others=(), sites=None):
     folder = Path(tempfile.mkdtemp(dir=work))
     for data in [*Path(database).glob("*.har"), *others]:
         shutil.copy(data, folder)
@@ -45,6 +49,8 @@ def run(program, database, command_file, work, refused, others=()):
     notes = folder / "unwound.txt"
     environment = dict(os.environ, YARV_REFUSE_ALLOCATION=str(refused), YARV_UNWIND_FILE=str(notes),
                        OMP_NUM_THREADS="1")
+    if sites is not None:
+        environment["YARV_ALLOCATION_SITES"] = str(sites)
     try:
         completed = subprocess.run([str(Path(program).resolve()), "-cmf", "run.cmf"], cwd=folder,
                                    env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -90,6 +96,8 @@ def main():
     parser.add_argument("command_file")
     parser.add_argument("--program", default="build-unwind/yarv")
     parser.add_argument("--runs", type=int, default=2000, help="refused requests, spread over the run")
+    parser.add_argument("--sites", action="store_true",
+                        help="refuse the first request of each chain of calls that asks for memory instead")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--with", dest="others", action="append", default=[],
                         help="another file that the Command file reads, copied beside it")
@@ -100,15 +108,20 @@ def main():
                              "should, through its error reports")
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory() as work:
+        sites = Path(work) / "sites.txt" if arguments.sites else None
         code, total, _, _ = run(arguments.program, arguments.database, arguments.command_file, work, 0,
-                                arguments.others)
+                                arguments.others, sites)
         if code != arguments.exit_code or not total:
             print(f"The run with nothing refused ended with exit code {code}, not {arguments.exit_code}",
                   file=sys.stderr)
             return 1
-        stride = max(1, total // arguments.runs)
-        requests = range(1, total + 1, stride)
-        print(f"{total} requests for memory; refusing {len(requests)} of them, one in {stride}")
+        if sites is not None:
+            requests = [int(line) for line in sites.read_text().split()]
+            print(f"{total} requests for memory; refusing the first of each of {len(requests)} chains of calls")
+        else:
+            stride = max(1, total // arguments.runs)
+            requests = range(1, total + 1, stride)
+            print(f"{total} requests for memory; refusing {len(requests)} of them, one in {stride}")
         with ThreadPoolExecutor(arguments.jobs) as pool:
             results = list(pool.map(lambda n: (n, run(arguments.program, arguments.database,
                                                       arguments.command_file, work, n, arguments.others)),

@@ -1,9 +1,11 @@
 // Linked into the program of the check build only (YARV_UNWIND_CHECK). With YARV_REFUSE_ALLOCATION=N in the
 // environment, the Nth request for memory of the run throws std::bad_alloc; every routine that the exception
-// then leaves before the orderly stop is appended, by its trace name, to the file YARV_UNWIND_FILE, and at its
-// end the run appends "#allocations" and the number of requests it made. The calls that made the refused
+// then leaves before the orderly stop is appended, by its trace name, to the file YARV_UNWIND_FILE, and at
+// its end the run appends "#allocations" and the number of requests it made. The calls that made the refused
 // request come first, after "#at"; a guard that reports the lack of memory as its routine's own is noted as
-// "#caught" and the routine's trace name.
+// "#caught" and the routine's trace name. With YARV_ALLOCATION_SITES=FILE and nothing refused, the run writes
+// to FILE the number of each request made from calls that no earlier request was made from, one a line: the
+// first request of each place of the program that asks for memory, by the whole chain of its calls.
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -60,6 +62,46 @@ void note_refusal() {
   ::close(file);
 }
 
+// The chains of calls already seen, by a hash of their return addresses: an open-addressing table of fixed
+// size, so that keeping it asks for no memory. When it is full, later chains are taken as seen.
+constexpr std::size_t kSiteSlots = std::size_t{1} << 20;
+unsigned long long seen_sites[kSiteSlots];
+std::size_t sites_kept = 0;
+
+int open_sites() {
+  static const int file = [] {
+    const char* path = std::getenv("YARV_ALLOCATION_SITES");
+    return path == nullptr ? -1 : ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }();
+  return file;
+}
+
+bool first_from_its_calls() {
+  void* calls[64];
+  const int depth = ::backtrace(calls, 64);
+  unsigned long long hash = 1469598103934665603ULL;
+  for (int i = 0; i < depth; ++i) {
+    hash ^= reinterpret_cast<unsigned long long>(calls[i]);
+    hash *= 1099511628211ULL;
+  }
+  if (hash == 0) hash = 1;
+  if (sites_kept * 2 > kSiteSlots) return false;
+  for (std::size_t slot = hash & (kSiteSlots - 1);; slot = (slot + 1) & (kSiteSlots - 1)) {
+    if (seen_sites[slot] == hash) return false;
+    if (seen_sites[slot] == 0) {
+      seen_sites[slot] = hash;
+      ++sites_kept;
+      return true;
+    }
+  }
+}
+
+void note_site(long long request) {
+  char line[32];
+  const int length = std::snprintf(line, sizeof line, "%lld\n", request);
+  [[maybe_unused]] const auto written = ::write(open_sites(), line, static_cast<std::size_t>(length));
+}
+
 struct LoadBacktrace {
   LoadBacktrace() {
     void* call[1];
@@ -99,6 +141,13 @@ void* operator new(std::size_t size) {
   if (request == refused_request()) {
     note_refusal();
     throw std::bad_alloc();
+  }
+  // Threads of the program may ask at once: the sites are kept only for a run of one thread (the sweep's).
+  static thread_local bool within = false;
+  if (open_sites() >= 0 && !within) {
+    within = true;
+    if (first_from_its_calls()) note_site(request);
+    within = false;
   }
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
