@@ -1,5 +1,9 @@
 #include "frame/routine.h"
 
+#include <new>
+
+#include "frame/allocation.h"
+
 namespace yarv {
 
 void Routine::fail(std::string_view reason) const {
@@ -12,11 +16,21 @@ void Routine::internal_error(std::string_view reason) const {
   // Routines' descriptions differ on whether the internal-error notice comes before or after the status takes
   // the reason. We write the notice first. The notice neither reads nor sets the status, so the lines written
   // and the status left are the same in either order, save when the memory for a line of the notice is
-  // refused. The refusal then finds the status as it was, and the guard of work memory that takes it (this
-  // routine's or a caller's, or else the run driver's) reports it as a lack of memory, as every refusal is
-  // reported. The notice has set the internal-error flag first, so the run still ends with exit code 4.
-  qvpger(0);
-  fail(reason);
+  // refused. That refusal is this routine's allocation failure, reported with its trace, as a refusal of its
+  // own work memory is, so that the routine needs no guard for it: the notice has set the internal-error flag
+  // first, so the run still ends with exit code 4.
+  try {
+    qvpger(0);
+  } catch (const std::bad_alloc&) {
+    return fail_allocation(*this);
+  }
+  try {
+    fail(reason);
+  } catch (const std::bad_alloc&) {
+    // The memory of the trace lines: the reason stands, and the trace line is written as a guard of work
+    // memory writes it.
+    trace();
+  }
 }
 
 }  // namespace yarv

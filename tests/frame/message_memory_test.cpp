@@ -95,5 +95,30 @@ TEST_F(MessageMemory, AFailureWhoseTraceLinesLackMemoryIsTracedOnce) {
   EXPECT_GT(refused, 0);
 }
 
+// A routine without a guard of its own that finds a fault of the program: memory refused for a line of the
+// internal-error notice is that routine's allocation failure, and for its trace lines leaves the fault as the
+// reason; either is traced once, and the notice has already marked the run as ending with an internal error.
+TEST_F(MessageMemory, MemoryRefusedForTheInternalErrorNoticeIsTheRoutinesOwnFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+      const Routine routine("EXAMPLE", status);
+      routine.internal_error("E-Unexpected example");
+    });
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_THAT(status.text(), testing::AnyOf("E-Insufficient memory", "E-Unexpected example"));
+    EXPECT_TRUE(traced_last_and_once(said, "EXAMPLE")) << said;
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+  }
+  EXPECT_GT(refused, 0);
+  qvbas1::qvinternalerroroccurred = false;
+}
+
 }  // namespace
 }  // namespace yarv::test
