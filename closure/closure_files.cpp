@@ -376,8 +376,14 @@ bool open_and_write(std::string_view name, std::string_view suffix, std::string_
     routine.say(" ");
     if (!routine.failed()) opened = opflps(zgun1.saveun, "res", "unformatted", name, suffix, status);
   }
-  if (routine.failed() || !opened.opened) return false;
-  write_environment_file(zgun1.saveun, creation, description, routine);
+  if (routine.failed() || !opened.opened) {
+    // An opener that fails after it has made and connected the new file (memory refused for its echo of the
+    // opening) leaves it on the unit: it is deleted, as after a failure of its writing.
+    if (routine.failed() && connection(zgun1.saveun) != nullptr) clseq(zgun1.saveun, "delete", status);
+    return false;
+  }
+  // Memory refused for a header's text leaves a file cut short: it is deleted as after any other failure.
+  with_work_arrays(routine, [&] { write_environment_file(zgun1.saveun, creation, description, routine); });
   if (!status.failed()) return true;
   clseq(zgun1.saveun, "delete", status);
   routine.trace();
@@ -390,7 +396,7 @@ bool open_and_write(std::string_view name, std::string_view suffix, std::string_
 // and is deleted so that no file cut short is left under its name.
 void close_saved_environment_file(const Routine& routine) {
   Status& status = routine.status();
-  qviefn(0, zgun1.saveun, " Saved Environment file", status);
+  with_work_arrays(routine, [&] { qviefn(0, zgun1.saveun, " Saved Environment file", status); });
   clseq(zgun1.saveun, status.failed() ? "delete" : "keep", status);
   if (status.failed() && connection(zgun1.saveun) != nullptr) clseq(zgun1.saveun, "delete", status);
 }
@@ -432,9 +438,12 @@ void save_at_terminal(std::string_view env_suffix, std::string_view lu_suffix, b
 
 }  // namespace
 
-void fqesv(const ClosureSource& source, bool transpose, std::string_view creation, Status& status) {
-  const Routine routine("FQESV", status);
-  zglg1.savelu = false;
+namespace {
+
+// The work of fqesv under its routine.
+void save_closure(const ClosureSource& source, bool transpose, std::string_view creation,
+                  const Routine& routine) {
+  Status& status = routine.status();
   const std::string env_suffix = qvsuf("env", status);
   const std::string lu_suffix = status.failed() ? "" : qvsuf("lu", status);
   if (routine.failed()) return;
@@ -480,6 +489,17 @@ void fqesv(const ClosureSource& source, bool transpose, std::string_view creatio
   if (routine.failed()) return;
   // The LU decomposition of the first step is written into the LU file, which stays open until then.
   if (lu.found) zglg1.savelu = open_and_write(lu.text, lu_suffix, creation, "LU", routine);
+}
+
+}  // namespace
+
+void fqesv(const ClosureSource& source, bool transpose, std::string_view creation, Status& status) {
+  const Routine routine("FQESV", status);
+  zglg1.savelu = false;
+  // The names, the suffixes, the statements' values and the messages are made on the heap: memory refused for
+  // any of them is this routine's allocation failure, with its report and trace. A file being written or
+  // reported is guarded on its own, so that it is deleted as after any other failure of it.
+  with_work_arrays(routine, [&] { save_closure(source, transpose, creation, routine); });
   routine.trace();
 }
 

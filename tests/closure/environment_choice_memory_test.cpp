@@ -1,6 +1,7 @@
 // The closure chosen at the terminal variable by variable is built in work lists of a place for every component:
 // a refusal of that memory is the closure routine's own allocation failure, with its trace, not an exception out
 // of it.
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -115,6 +116,36 @@ TEST(EnvironmentChoiceMemory, EveryAllocationOfTheSummaryOfTheClosureIsItsRoutin
       EXPECT_EQ(valid, change == 0);
       EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
       EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ENSUM )"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+// The saving of the closure on an Environment file, and the refusal of an LU file in a run that does not
+// simulate: each refusal of memory on the way is the saving routine's own allocation failure with its one
+// trace line, and no file cut short is left under the name.
+TEST(EnvironmentChoiceMemory, EveryAllocationOfTheSavingOfTheClosureIsItsRoutinesOwnFailure) {
+  constexpr std::string_view kFile = "a_rather_long_name_of_a_saved_environment";
+  for (const std::string_view statement :
+       {"save environment file a_rather_long_name_of_a_saved_environment ;",
+        "save lu file a_rather_long_name_of_a_saved_lu_file ;"}) {
+    SCOPED_TRACE(statement);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 400; ++size) {
+      // The closure as the statements before the saving settle it; fqesv then saves it.
+      ClosureRun run(concat(kClosure, statement));
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { closure_internal::fqesv({}, false, ClosureRun::kCreation, run.status); });
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      const std::string shown = run.terminal();
+      EXPECT_FALSE(refusal.thrown);
+      if (!run.status.failed() || run.status.text() == "E-Cannot save LU file when no sim") continue;
+      EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: FQESV)"), 1) << shown;
+      EXPECT_FALSE(std::filesystem::exists(concat(kFile, ".en4"))) << shown;
+      EXPECT_TRUE(zgun1.saveun == 0 || connection(zgun1.saveun) == nullptr) << shown;
     }
     EXPECT_GT(refused, 0);
   }
