@@ -22,6 +22,11 @@ void count_passes(const Run& run) {
 }
 
 void report_calculation_times(Run& run) {
+  // Two descriptions disagree on whether this line needs the report of processor times: the end of a
+  // calculation's own edge cases print no elapsed time without it, its order of work only asks for
+  // repmastservelapsed. We follow the order of work, as the line of the time up to the first solve and the
+  // start of this clock do: both are tied to repmastservelapsed alone, and the two times show what servants
+  // would save, which "CPU = no ;" does not ask to hide.
   if (simulating() && !dqinc1::isextp && !mslave::isslave && run.repmastservelapsed) {
     // Two pieces of the caption, so two lines: the part of the work, then the calculation and the time.
     const std::string part =

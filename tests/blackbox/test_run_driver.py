@@ -25,6 +25,20 @@ class RunDriver(unittest.TestCase):
         self.assertEqual([line.partition(" is: ")[0] for line in after],
                          [f"  of this {passes}-pass calculation" for passes in (3, 5, 7)])
 
+    def test_the_times_that_show_what_servants_would_save_do_not_need_the_processor_times(self):
+        # Without the report of processor times the run still says how long it took up to the first solve and
+        # after the first factorisation of each calculation, and nothing else of its times.
+        example = ExampleRun(self)
+        with open(example.directory / "tariff_cut.cmf", "a") as command_file:
+            command_file.write("CPU = no ;\n")
+        result = example.run("tariff_cut.cmf")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        lines = result.stdout.splitlines()
+        self.assertIn("  (Not reporting CPU times.)", lines)
+        self.assertEqual(lines.count(" Elapsed time to do after-first-LU-decomp part"), 3)
+        self.assertEqual(lines.count(" Elapsed time to do up to first solve (this subinterval) is"), 1)
+        self.assertFalse([line for line in lines if "CPU for" in line or "Elapsed time for" in line])
+
     def test_a_shock_given_in_levels_is_read_from_the_values_of_an_earlier_run(self):
         example = ExampleRun(self)
         saved = example.run("save_equations.cmf")
