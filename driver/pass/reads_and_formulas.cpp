@@ -168,13 +168,20 @@ Phase reads_and_formulas(Run& run) {
   // The first step of a later calculation, or of a redone subinterval, has been set up before. Like the
   // combining passes, which are first passes too, it computes no coefficients; so it has none to put on a
   // file or to test, closes no data files and builds no equations. Nor does it place the Auxiliary Statement
-  // file or look for the statement markers: it carries out no statement, and the closure and the shocks were
-  // read in the run's first attempt.
+  // file or look for the statement markers: it carries out no statement here, and the closure and the shocks
+  // were read in the run's first attempt.
+  const bool later_calculation = context.kpass == 1 && zgpf1.kmstsl > 1;
   const bool step_set_up =
-      context.kpass == 1 && (zgpf1.kmstsl > 1 || (run.step.reuse_first_step && !method_is("path")));
+      later_calculation || (context.kpass == 1 && run.step.reuse_first_step && !method_is("path"));
   const bool from_old_run = zgpf1.useeqf && (zgprei.prelim || first_pass_of_run(run));
   dqinc1::docbc = !step_set_up && !from_old_run;
-  if (step_set_up) return Phase::solve_step;
+  if (step_set_up) {
+    // The zero-divide values are cleared all the same in a later calculation, as on any pass that has its
+    // turn at the formulas: the backsolves and updates of its step divide with them. A redone first step goes
+    // straight on to its solve.
+    if (later_calculation) dqinc1::zdzval = dqinc1::ndzval = 0.0f;
+    return Phase::solve_step;
+  }
   if (from_old_run && !zgprei.sized) {
     take_sets_from_old_run(run);
     return Phase::size_simulation;

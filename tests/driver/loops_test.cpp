@@ -60,6 +60,19 @@ TEST_F(Loops, EachSubintervalStartsFromTheDataOfTheOneBefore) {
   EXPECT_THAT(terminal(), HasSubstr("Beginning pass number 1 of 1-pass calculation, subinterval 3."));
 }
 
+// The first pass of a later calculation takes its coefficients from the first calculation and runs no
+// formulas, but it clears the zero-divide values as a pass with formulas does: its backsolves do not divide
+// with what the formulas of the pass before it left.
+TEST_F(Loops, APassWithoutFormulasClearsTheZeroDivideValuesForItsBacksolves) {
+  steps = {1, 2};
+  on["m00005"] = [] { dqinc1::zdzval = dqinc1::ndzval = 1.0f; };
+  const auto& values =
+      watch("m00026", [this] { return std::tuple(position(), dqinc1::zdzval, dqinc1::ndzval); });
+  EXPECT_EQ(carry_out(), 0);
+  EXPECT_THAT(values, ElementsAre(std::tuple("1.1.1", 1.0f, 1.0f), std::tuple("1.2.1", 0.0f, 0.0f),
+                                  std::tuple("1.2.2", 1.0f, 1.0f)));
+}
+
 TEST_F(Loops, SubtotalsAreBacksolvedBeforeTheTotalAndWithoutEcho) {
   on["zgcsbt"] = [] { dqinc5::nsubto = 2; };
   const auto& echoes = watch("m00026", [] { return dqinc1::echo1; });
