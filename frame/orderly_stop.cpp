@@ -79,9 +79,10 @@ void close_stored_answers(Status& status) {
   }
 }
 
-// The file goes or stays by the status as the step begins, the one the run ends with (see qvstop). The name
-// and the lines are made in memory: a refusal of one loses what is left of them, and the file is closed, and
-// goes or stays, all the same.
+// The file goes or stays by the status as the step begins. The results have taken their names by then, so it
+// is the status the run ends with unless a later closing step fails on its own (a file that cannot be closed,
+// say; see qvstop). The name and the lines are made in memory: a refusal of one loses what is left of them,
+// and the file is closed, and goes or stays, all the same.
 void settle_file_to_delete(bool if_ok, Status& status) {
   const bool remove = if_ok != status.failed();
   FileToDelete file;
@@ -218,7 +219,9 @@ void qvstop(Status& status) {
   // The file to delete that goes cannot come back, and the completion line, the exit code and the report's
   // status line must say what its going said: from here on memory refused to a line loses that line (and
   // what is left of its step), whether it goes up or a routine reports it as its own lack of memory, but is
-  // no error of the run. Any other error of the closing steps is still written into the status.
+  // no error of the run. Any other error of the closing steps is still written into the status, as in every
+  // step of the stop, and decides only the steps after it: a close that fails once a file to delete has gone
+  // still makes the run's end an error.
   const auto closing = [&status](auto action) {
     Status own = status;
     write_as_memory_allows([&] { action(own); });
