@@ -82,6 +82,12 @@ TEST_F(SpecialHeadersMemory, EveryAllocationIsTheRoutinesOwnFailure) {
          qvflnb("wr", unit, blanks, status);
        },
        "", "new.har", "new"},
+      {"QVFLNB",
+       [&](int unit) {
+         int blanks = 3;
+         qvflnb("xx", unit, blanks, status);
+       },
+       "E-Unexpected ACTION: xx", "new.har", "new"},
       {"WRHIST", [&](int unit) { wrhist(unit, lines, status); }, "", "new.har", "new"},
       {"WRTMDT", [&](int unit) { wrtmdt(unit, "unformatted", "at noon", "XXTD", long_name, status); }, "",
        "new.har", "new"},
