@@ -141,17 +141,17 @@ void show(const Creation& creation, const Routine& routine) {
 
 }  // namespace
 
-// The release and the date are texts made in memory, as are the records and the message made of them: no
-// memory for any of them is this routine's own allocation failure.
+// The release and the date are texts made in memory, as are the records and the message made of them, and the
+// notice of an unknown file type: no memory for any of them is this routine's own allocation failure.
 void wrcref(int unit, std::string_view program, std::string_view file_type, Status& status) {
   const Routine routine("WRCREF", status);
   const bool header = iccheq(file_type, "header");
   const bool unformatted = iccheq(file_type, "unformatted");
   const bool formatted = iccheq(file_type, "formatted");
-  if (!header && !unformatted && !formatted && !iccheq(file_type, "print")) {
-    return routine.internal_error("E-UNEXPECTED FILE TYPE");
-  }
   with_work_arrays(routine, [&] {
+    if (!header && !unformatted && !formatted && !iccheq(file_type, "print")) {
+      return routine.internal_error("E-UNEXPECTED FILE TYPE");
+    }
     const Creation creation{program, relinf(), qvtdc()};
     if (header) return write_headers(unit, creation, routine);
     if (unformatted) return write_records(unit, creation, routine);

@@ -87,14 +87,13 @@ std::vector<OutputRecord> version_2_records(std::string_view header, const Descr
 
 int writer2ha7(int unit, std::string_view header, const Description& description, Status& status) {
   const Routine routine("WriteR2HA7", status);
-  if (description.ndim != 2 && description.ndim != 7) {
-    routine.internal_error("E-Unexpected NumDimToWrite");
-    return 0;
-  }
-  // The records, and the status that names an unknown type, are made in memory; without it the routine fails
-  // with its report and trace.
+  // The records, the status that names an unknown type and the notices of internal errors are made in memory;
+  // without it the routine fails with its report and trace.
   int written = 0;
   with_work_arrays(routine, [&] {
+    if (description.ndim != 2 && description.ndim != 7) {
+      return routine.internal_error("E-Unexpected NumDimToWrite");
+    }
     // An unknown type is refused before anything is written, so that no file gets a description that every
     // reader refuses.
     if (!ishav1dtype(description.type)) {

@@ -95,16 +95,20 @@ void qvflwt(std::string_view action, int unit, FixedText<2>& write_type, Status&
   routine.trace();
 }
 
+// As in qvflwt: the status and the message of an unknown action are made in memory, and a lack of memory for
+// them is this routine's own allocation failure, not an end of the run past its trace.
 void qvflnb(std::string_view action, int unit, int& blanks, Status& status) {
   const Routine routine("QVFLNB", status);
-  if (!is_known_action(action, routine)) return;
-  if (is_action(action, "wr")) {
-    putiv(unit, "XXNB", {&blanks, 1}, 1, {1, 1}, "How many blanks before each non-header record on this file",
-          status);
-  } else {
-    blanks = 4;
-    if (psfils(unit, "XXNB", status)) getimc(unit, "XXNB", {&blanks, 1}, {1, 1}, {1, 1}, status);
-  }
+  with_work_arrays(routine, [&] {
+    if (!is_known_action(action, routine)) return;
+    if (is_action(action, "wr")) {
+      putiv(unit, "XXNB", {&blanks, 1}, 1, {1, 1}, "How many blanks before each non-header record on this file",
+            status);
+    } else {
+      blanks = 4;
+      if (psfils(unit, "XXNB", status)) getimc(unit, "XXNB", {&blanks, 1}, {1, 1}, {1, 1}, status);
+    }
+  });
   routine.trace();
 }
 

@@ -171,15 +171,20 @@ std::optional<std::string> ask_for_file_name(Status& status) {
   return name;
 }
 
+// The question, the answer and the line that gives up are made in memory: a lack of it is this routine's own
+// allocation failure, with its trace, and not an exception past it.
 bool qvdfnm(Status& status) {
   const Routine routine("QVDFNM", status);
   if (!qvrec()) {
     routine.fail(not_recovering);
     return false;
   }
-  routine.say(R"(\n Do you wish to enter a different file name?    [Y/n])");
-  const bool again = !status.failed() && ansck(" yn", status) != 'n';
-  if (!again) routine.say("  (Not attempting again to open the file.)");
+  bool again = false;
+  with_work_arrays(routine, [&] {
+    routine.say(R"(\n Do you wish to enter a different file name?    [Y/n])");
+    again = !status.failed() && ansck(" yn", status) != 'n';
+    if (!again) routine.say("  (Not attempting again to open the file.)");
+  });
   return !routine.failed() && again;
 }
 

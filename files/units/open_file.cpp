@@ -276,15 +276,24 @@ int qvlahtbf(std::string_view name, Status& status) {
 
 // The converted name is returned as a text of its own length, so it always holds the name and needs no check of
 // its room ("E-CONVNM not long enough").
+// The name returned is made on the heap: a lack of memory for it is this routine's own allocation failure, with
+// its trace. Only the given name is copied: the name of a converted copy is moved, so no copy made is left
+// behind by such a failure.
 std::string qvcvbf(std::string_view name, bool& converted, Status& status) {
-  std::optional<std::string> copy;
-  if (foreign_format(qvccmp())) {
-    const ConversionSetting setting = qvclf();
-    if (setting.convert) copy = qvlahcvb(name, setting.report, status);
-  }
-  Routine("QVCVBF", status).trace();
-  converted = copy.has_value();
-  return copy.value_or(std::string(name));
+  const Routine routine("QVCVBF", status);
+  converted = false;
+  std::string opened;
+  with_work_arrays(routine, [&] {
+    std::optional<std::string> copy;
+    if (foreign_format(qvccmp())) {
+      const ConversionSetting setting = qvclf();
+      if (setting.convert) copy = qvlahcvb(name, setting.report, status);
+    }
+    opened = copy ? std::move(*copy) : std::string(name);
+    converted = copy.has_value();
+  });
+  routine.trace();
+  return opened;
 }
 
 }  // namespace yarv

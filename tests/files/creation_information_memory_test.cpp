@@ -1,5 +1,7 @@
 // The read of a file's creation information makes its texts and the lines that show them on the heap: memory
 // refused for one of them is the reader's allocation failure, traced once, and not an exception out of it.
+#include <functional>
+
 #include "files/header_array/special_headers.h"
 #include "tests/files/real_array_fixture.h"
 #include "tests/support/refused_allocation_size.h"
@@ -56,6 +58,47 @@ TEST_F(CreationInformationMemory, EveryAllocationOfTheReadIsItsAllocationFailure
     EXPECT_THAT(terminal(), HasSubstr("MAKER 1.0"));
     close_and_free(unit, "keep", status);
   }
+}
+
+// A file type that neither routine knows is the program's fault; the notice of that internal error is written
+// through the formatter, and memory refused for it is the routine's own allocation failure, traced once.
+TEST_F(CreationInformationMemory, EveryAllocationOfARefusedFileTypeIsTheRoutinesOwnFailure) {
+  const struct {
+    std::string_view routine;
+    std::function<void(int unit)> call;
+    std::string_view outcome;
+  } cases[] = {
+      {"WRCREF", [&](int unit) { wrcref(unit, "MAKER 1.0", "binary", status); }, "E-UNEXPECTED FILE TYPE"},
+      {"RCREPW", [&](int unit) { rcrepw(unit, "print", true, status); }, "E-Print file creation read error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      const int unit = open_binary("made.txt", "new", "formatted");
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.call(unit); });
+      const std::string said = take_terminal();
+      Status closing;
+      close_and_free(unit, "delete", closing);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(status.failed());
+      EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+    status.clear();
+    const int unit = open_binary("made.txt", "new", "formatted");
+    c.call(unit);
+    EXPECT_EQ(status.text(), c.outcome);
+    status.clear();
+    close_and_free(unit, "delete", status);
+  }
+  status.clear();
+  qvbas1::qvinternalerroroccurred = false;
 }
 
 }  // namespace

@@ -357,6 +357,44 @@ TEST_F(Opening, ARefusedAllocationOfTheOpenerIsItsOwnFailure) {
   }
 }
 
+// The question whether to try another name, the answer and the line that gives up are made in memory. Every
+// allocation that the question makes is refused in turn: no std::bad_alloc leaves it, and it fails under its
+// own name, traced once.
+TEST_F(Opening, ARefusedAllocationOfTheQuestionForAnotherNameIsItsOwnFailure) {
+  const struct {
+    std::string_view typed;
+    bool again;
+  } cases[] = {{"y\n", true}, {"\n", true}, {"n\n", false}, {"x\nN\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      status.clear();
+      type(c.typed);
+      take_terminal();
+      bool again = false;
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { again = qvdfnm(status); });
+      const std::string said = take_terminal();
+      if (!refusal.used) continue;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << said;
+      if (!status.failed()) {
+        EXPECT_EQ(again, c.again) << said;
+        continue;
+      }
+      ++refused;
+      EXPECT_FALSE(again);
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVDFNM)"), 1) << said;
+    }
+    EXPECT_GT(refused, 0);
+    status.clear();
+    type(c.typed);
+    EXPECT_EQ(qvdfnm(status), c.again);
+    EXPECT_EQ(status.text(), "");
+  }
+}
+
 TEST_F(Opening, ANameIsAskedForUntilAFileOpens) {
   write_file("RUN1.SL4", "");
   type("\ny\n missing\n\nRUN1.SL4\n");

@@ -149,12 +149,14 @@ TEST_F(ReportTextMemory, TheRefusalOfAnUnknownActionIsTheRoutinesOwnFailure) {
 }
 
 // The refusals of the header echo and of the subscript text, the report of the check of the echo's count
-// of sizes and the status that names a data type no description has are made in memory too: refused, that is
-// also the routine's own allocation failure.
+// of sizes, the status that names a data type no description has and the notice of a number of dimensions that
+// no description is written with are made in memory too: refused, that is also the routine's own allocation
+// failure.
 TEST_F(ReportTextMemory, TheRefusalOfAFaultyCallIsTheRoutinesOwnFailure) {
   const std::vector<int> one_size{2};
   const std::vector<int> eight_sizes{1, 2, 3, 4, 5, 6, 7, 8};
   const Description unknown_type{.type = "3X"};
+  const Description three_dimensions{.type = "RE", .ndim = 3};
   const int unit = open_binary("described.har", "new");
   const struct {
     std::string_view routine;
@@ -164,6 +166,7 @@ TEST_F(ReportTextMemory, TheRefusalOfAFaultyCallIsTheRoutinesOwnFailure) {
       {"RPRWHS", [&] { rprwhs('r', 'r', eight_sizes, "ABCD", 78, status); }},
       {"QVCPSZ", [&] { qvcpsz(0, {1}, {1}, status); }},
       {"WriteR2HA7", [&] { writer2ha7(unit, "ABCD", unknown_type, status); }},
+      {"WriteR2HA7", [&] { writer2ha7(unit, "ABCD", three_dimensions, status); }},
   };
   qvseha("on", status);
   for (const auto& c : cases) {

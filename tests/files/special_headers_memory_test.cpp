@@ -82,6 +82,12 @@ TEST_F(SpecialHeadersMemory, EveryAllocationIsTheRoutinesOwnFailure) {
          qvflnb("wr", unit, blanks, status);
        },
        "", "new.har", "new"},
+      {"QVFLNB",
+       [&](int unit) {
+         int blanks = 3;
+         qvflnb("xx", unit, blanks, status);
+       },
+       "E-Unexpected ACTION: xx", "new.har", "new"},
       {"WRHIST", [&](int unit) { wrhist(unit, lines, status); }, "", "new.har", "new"},
       {"WRTMDT", [&](int unit) { wrtmdt(unit, "unformatted", "at noon", "XXTD", long_name, status); }, "",
        "new.har", "new"},
@@ -134,6 +140,36 @@ TEST_F(SpecialHeadersMemory, EveryAllocationIsTheRoutinesOwnFailure) {
   }
   status.clear();
   qvbas1::qvinternalerroroccurred = false;
+}
+
+// The name that qvcvbf returns is made after the conversion is decided: a lack of memory for it, at any
+// request of its size, is the routine's own allocation failure too.
+TEST_F(SpecialHeadersMemory, TheNameOfTheFileToOpenIsTheConvertersOwnMemory) {
+  const std::string long_path(300, 'n');
+  for (const std::string_view name : {std::string_view(long_path), std::string_view("source.har")}) {
+    SCOPED_TRACE(name);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 1100; ++size) {
+      for (std::size_t passed = 0; passed <= 3; ++passed) {
+        status.clear();
+        take_terminal();
+        bool converted = true;
+        std::string opened;
+        const allocations::Refusal refusal =
+            allocations::refuse_allocation(size, [&] { opened = qvcvbf(name, converted, status); }, passed);
+        const std::string said = take_terminal();
+        if (!refusal.used) break;
+        ++refused;
+        SCOPED_TRACE(concat(qvaitc(static_cast<int>(size)), " after ", qvaitc(static_cast<int>(passed))));
+        EXPECT_FALSE(refusal.thrown);
+        EXPECT_TRUE(status.failed());
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVCVBF)"), 1) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+  status.clear();
 }
 
 }  // namespace
