@@ -6,6 +6,7 @@
 #include "files/header_array/find_header.h"
 #include "files/header_array/size_texts.h"
 #include "files/header_array/special_headers.h"
+#include "files/internal/read_failure.h"
 #include "files/records/checker.h"
 #include "files/records/record.h"
 #include "files/records/vector_records.h"
@@ -97,26 +98,28 @@ std::optional<Description> found_array(int unit, std::string_view header, const 
 
 }  // namespace
 
-// The description with its long name, and the messages on the way, are held in memory: a lack of memory for
-// any of them is this routine's own allocation failure, reported under its name, and not an end of the run
-// past its trace.
+// The description with its long name, the messages on the way and the trace line after a failure are held in
+// memory: a lack of memory for any of them is this routine's own allocation failure, reported under its name,
+// and not an end of the run past its trace. The entries write their own trace lines within a guard too.
 HeaderSizes hahmd7(int unit, std::string_view header, const SizeQuery& query, Status& status) {
   const Routine routine("HAHMD7", status);
   HeaderSizes sizes;
-  with_work_arrays(routine, [&] { sizes = header_sizes(unit, header, query, routine); });
-  routine.trace();
+  with_work_arrays(routine, [&] {
+    sizes = header_sizes(unit, header, query, routine);
+    routine.trace();
+  });
   return sizes;
 }
 
 int hahmd1(int unit, std::string_view header, Status& status) {
   const int total = hahmd7(unit, header, {}, status).total;
-  Routine("HAHMD1", status).trace();
+  trace_entry("HAHMD1", status);
   return total;
 }
 
 int hahmd0(int unit, Status& status) {
   const int total = hahmd7(unit, "", {.find = false}, status).total;
-  Routine("HAHMD0", status).trace();
+  trace_entry("HAHMD0", status);
   return total;
 }
 
@@ -125,15 +128,17 @@ int hahmd0(int unit, Status& status) {
 std::optional<Description> fndarr(int unit, std::string_view header, Status& status) {
   const Routine routine("FNDARR", status);
   std::optional<Description> description;
-  with_work_arrays(routine, [&] { description = found_array(unit, header, routine); });
-  routine.trace();
-  if (routine.failed()) return std::nullopt;
+  with_work_arrays(routine, [&] {
+    description = found_array(unit, header, routine);
+    routine.trace();
+  });
+  if (status.failed()) return std::nullopt;
   return description;
 }
 
-// The report of a count that the file cannot hold, which names the file, is made in memory: a lack of memory
-// for it is this routine's own allocation failure, reported under its name, and not an end of the run past
-// its trace.
+// The report of a count that the file cannot hold, which names the file, and the trace line after a failure of
+// the skip are made in memory: a lack of memory for them is this routine's own allocation failure, reported
+// under its name, and not an end of the run past its trace.
 int rhmd1v2(int unit, bool tagged, bool backspace, Status& status) {
   const Routine routine("RHMD1V2", status);
   int size = 0;
@@ -155,19 +160,20 @@ int rhmd1v2(int unit, bool tagged, bool backspace, Status& status) {
     } else if (krec >= 2) {
       (tagged ? skarb : skar)(unit, 1, status);
     }
+    routine.trace();
   });
-  routine.trace();
-  return routine.failed() ? 0 : size;
+  return status.failed() ? 0 : size;
 }
 
 int rhmd1(int unit, bool tagged, Status& status) {
   const int size = rhmd1v2(unit, tagged, false, status);
-  Routine("RHMD1", status).trace();
+  trace_entry("RHMD1", status);
   return size;
 }
 
-// The message of a missing header, which names the file, is made in memory: a lack of memory for it is this
-// routine's own allocation failure, reported under its name, and not an end of the run past its trace.
+// The message of a missing header, which names the file, and the trace line after a failure of the sizing are
+// made in memory: a lack of memory for them is this routine's own allocation failure, reported under its name,
+// and not an end of the run past its trace.
 int rhmdv2(int unit, std::string_view write_type, std::string_view header, bool must_exist, Status& status) {
   const Routine routine("RHMDV2", status);
   int total = -1;
@@ -186,12 +192,12 @@ int rhmdv2(int unit, std::string_view write_type, std::string_view header, bool 
       return routine.internal_error(concat("E-Unexpected ReadStyle:", write_type));
     }
     total = write_type == "ha" ? hahmd0(unit, status) : rhmd1(unit, true, status);
+    routine.trace();
   });
-  routine.trace();
-  return routine.failed() ? -1 : total;
+  return status.failed() ? -1 : total;
 }
 
-// Its line on an error is made in memory, as in rhmdv2.
+// Its lines on an error, the trace line among them, are made in memory, as in rhmdv2.
 int rhmd1h(int unit, std::string_view header, Status& status) {
   const Routine routine("RHMD1H", status);
   int total = -1;
@@ -201,9 +207,9 @@ int rhmd1h(int unit, std::string_view header, Status& status) {
     if (!status.failed()) total = rhmdv2(unit, write_type, header, true, status);
     // Through the line writer, like every other line, so that the LOG holds it as the terminal does.
     if (status.failed()) terminal_line(concat("Header is ", header));
+    routine.trace();
   });
-  routine.trace();
-  return routine.failed() ? -1 : total;
+  return status.failed() ? -1 : total;
 }
 
 namespace {
@@ -235,20 +241,22 @@ SizeMatch size_match(const Dimensions7& expected, int ndim, const Dimensions7& f
 
 }  // namespace
 
-// The size texts and the message are made in memory: a lack of memory for them is this routine's own
-// allocation failure, reported under its name, and not an end of the run past its trace.
+// The size texts, the message and the trace line after a failure are made in memory: a lack of memory for them
+// is this routine's own allocation failure, reported under its name, and not an end of the run past its trace.
 SizeMatch qvchmd2(const Dimensions7& expected, int ndim, const Dimensions7& found, std::string_view what,
                   Status& status) {
   const Routine routine("QVCHMD2", status);
   SizeMatch match;
-  with_work_arrays(routine, [&] { match = size_match(expected, ndim, found, what, routine); });
-  routine.trace();
-  return routine.failed() ? SizeMatch{} : match;
+  with_work_arrays(routine, [&] {
+    match = size_match(expected, ndim, found, what, routine);
+    routine.trace();
+  });
+  return status.failed() ? SizeMatch{} : match;
 }
 
 SizeMatch qvchmd(const Dimensions7& expected, int ndim, const Dimensions7& found, Status& status) {
   const SizeMatch match = qvchmd2(expected, ndim, found, "data", status);
-  Routine("QVCHMD", status).trace();
+  trace_entry("QVCHMD", status);
   return match;
 }
 

@@ -123,5 +123,80 @@ TEST_F(SizeAndLabelMemory, EveryAllocationIsTheRoutinesOwnFailure) {
   EXPECT_EQ(read_file("an_existing_direct_access_file.dwk"), std::string(80, 'x'));
 }
 
+// After a failure, the size routines and their entries write their trace lines in memory too. A refusal of
+// any request of a failed call, a later request of a size that an earlier one shares included, lets no
+// std::bad_alloc out, and each routine's trace line still comes, once.
+TEST_F(SizeAndLabelMemory, TheTraceLinesOfAFailedCallAreWrittenWhateverRequestIsRefused) {
+  write_records("missing.4b", {"LIST", "abc"});
+  write_records("broken.4b", {"LIST", tagged_words({3, 2, 1, 7}), "HEAD" + words({2, 2, 1, 8}), "NEXT"});
+  const Records long_header = version_2_header("LONGNAME");
+  write_records("long.har", long_header);
+  struct Case {
+    std::vector<std::string_view> routines;  // traced, innermost first
+    std::function<void(int unit)> call;
+    std::string outcome;    // the status of the call when nothing is refused
+    std::string_view file;  // the file that the call reads, open before it; none when empty
+    std::string_view type = "unformatted";
+  };
+  const Case cases[] = {
+      {{"HAHMD7", "HAHMD1"}, [&](int unit) { hahmd1(unit, "NONE_OF_THESE_HEADERS", status); }, "E-HEADER NOT FOUND",
+       "long.har", "header"},
+      // Just after the long header record, which a header of four characters cannot be.
+      {{"HAHMD7", "HAHMD0"},
+       [&](int unit) {
+         (void)InputRecord(unit);
+         hahmd0(unit, status);
+       },
+       "E-Header too long for this software version", "long.har", "header"},
+      {{"RHMD1V2", "RHMD1"},
+       [&](int unit) {
+         (void)InputRecord(unit);
+         rhmd1(unit, true, status);
+       },
+       "E-Read error", "missing.4b"},
+      {{"SKARB", "RHMD1V2", "RHMD1", "RHMDV2"}, [&](int unit) { rhmdv2(unit, "4b", "LIST", true, status); },
+       dcdev("E 2 115"), "broken.4b"},
+      {{"SKARB", "RHMD1V2", "RHMD1", "RHMDV2", "RHMD1H"}, [&](int unit) { rhmd1h(unit, "LIST", status); },
+       dcdev("E 2 115"), "broken.4b"},
+      // More dimensions than an array has, which only a fault of the program can pass. (Memory refused for the
+      // notice of that internal error is caught by the comparison's guard, as a lack of memory of its own.)
+      {{"QVCHMD2", "QVCHMD"}, [&](int) { qvchmd(sizes({5, 1, 3}), 8, sizes({5, 4}), status); },
+       "E-ACDIM is out of range", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routines.back());
+    status.clear();
+    const auto open = [&] { return c.file.empty() ? 0 : open_binary(c.file, "old", c.type); };
+    const auto close = [&](int unit) {
+      Status closing;
+      if (!c.file.empty()) close_and_free(unit, "keep", closing);
+    };
+    int unit = open();
+    c.call(unit);
+    close(unit);
+    ASSERT_EQ(status.text(), trimmed(c.outcome));
+    int refused = 0;
+    for (std::size_t passed = 0; passed < 4; ++passed) {
+      for (std::size_t size = 1; size <= 1024; ++size) {
+        status.clear();
+        unit = open();
+        take_terminal();
+        const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.call(unit); }, passed);
+        const std::string said = take_terminal();
+        close(unit);
+        if (!refusal.used) continue;
+        ++refused;
+        SCOPED_TRACE(concat(qvaitc(static_cast<int>(size)), " after ", qvaitc(static_cast<int>(passed))));
+        EXPECT_FALSE(refusal.thrown) << said;
+        EXPECT_TRUE(status.failed());
+        for (const std::string_view routine : c.routines) {
+          EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", routine, ")")), 1) << said;
+        }
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test::header_files
