@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "frame/array.h"
 #include "frame/internal/memory_status_values.h"
@@ -15,26 +16,41 @@ namespace {
 
 constexpr std::size_t trace_line_width = 79;
 
-bool write_if_it_fits(std::string_view line, std::string_view writer) {
-  const bool fits = line.size() <= trace_line_width;
-  if (fits) {
-    terminal_line(line);
-  } else {
-    terminal_line(concat(" **ERROR during internal write in ", writer, "."));
+// A line of the trace laid out as the terminal shows it, with the blank before it, made in place: the trace
+// lines take no memory, so that a routine that fails for want of memory still writes them. A line longer than
+// the place is known only as too long, which no trace line may be.
+class TraceLine {
+ public:
+  TraceLine(std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) {
+      if (piece.size() > sizeof text_ - size_) {
+        too_long_ = true;
+        return;
+      }
+      piece.copy(text_ + size_, piece.size());
+      size_ += piece.size();
+    }
   }
-  return fits;
-}
 
-// Built as a string, so it cannot fail as a write into a fixed text can, except for want of memory, which
-// goes up as std::bad_alloc to a caller that guards its work memory, or to the run driver's report of a lack
-// of memory.
-//
-// The name is written as the routine passed it. The trace convention has every routine name itself in upper
-// case, while the descriptions of a few routines give them a name in mixed or lower case (SetQVIsHAFile,
-// qvcpmt, QVWhichManRef, ZBALVcOccInfo). We follow those routines' own descriptions: theirs is the more
-// particular rule, and a name that this routine changed would no longer be the name given there.
-std::string trace_line(std::string_view routine_name) {
-  return concat("  (ERROR RETURN FROM ROUTINE: ", routine_name, ")");
+  // Within the width of a trace line, the blank before it not counted.
+  bool fits() const { return !too_long_ && size_ - 1 <= trace_line_width; }
+  std::string_view text() const { return {text_, size_}; }
+
+ private:
+  char text_[trace_line_width + 8];
+  std::size_t size_ = 0;
+  bool too_long_ = false;
+};
+
+// Writes a laid-out trace line, or else the line that says it did not fit.
+bool write_if_it_fits(const TraceLine& line, std::string_view writer) {
+  if (line.fits()) {
+    terminal_line_laid_out(line.text());
+  } else {
+    const TraceLine refusal{"  **ERROR during internal write in ", writer, "."};
+    terminal_line_laid_out(refusal.text());
+  }
+  return line.fits();
 }
 
 // The texts of the run-time library's own status values.
@@ -73,22 +89,19 @@ void report_memory_failure(const Routine& routine, std::string_view message, int
 
 }  // namespace
 
-void peret(std::string_view routine_name) { write_if_it_fits(trace_line(routine_name), "PERET"); }
+void peret(std::string_view routine_name) {
+  write_if_it_fits({" ", "  (ERROR RETURN FROM ROUTINE: ", routine_name, ")"}, "PERET");
+}
 
-// Both lines are made, laid out, before either is written, so that memory refused for one leaves neither
-// written, and a routine whose guard of its work memory then writes its trace line does not write it twice.
+// Both lines are made, laid out, before either is written, in place: neither asks for memory, so a routine
+// that has failed for want of it still writes its trace.
 void peretm(std::string_view routine_name, const Status& status) {
-  const std::string line = concat(" ", trace_line(routine_name));
-  const std::string status_line = concat(" ", "  (", status.blank() ? " " : status.text(), ")");
-  const auto fits = [](std::string_view laid_out) { return laid_out.size() - 1 <= trace_line_width; };
-  if (!fits(line)) return void(write_if_it_fits(line, "PERETM"));
+  const TraceLine line{" ", "  (ERROR RETURN FROM ROUTINE: ", routine_name, ")"};
+  const TraceLine status_line{" ", "  (", status.blank() ? " " : status.text(), ")"};
+  if (!line.fits()) return void(write_if_it_fits(line, "PERETM"));
   terminal_line("");
-  terminal_line_laid_out(line);
-  if (fits(status_line)) {
-    terminal_line_laid_out(status_line);
-  } else {
-    write_if_it_fits(status_line, "PERETM");
-  }
+  terminal_line_laid_out(line.text());
+  write_if_it_fits(status_line, "PERETM");
 }
 
 void qvpger(int unit) {

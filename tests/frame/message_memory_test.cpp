@@ -73,26 +73,23 @@ TEST_F(MessageMemory, TheLogSetterGoesOnWhateverAllocationIsRefused) {
   EXPECT_GT(refused, 0);
 }
 
-// A routine that fails inside the guard of its work memory, with a reason too long to be held in place: when
-// the memory for its trace lines is refused, the guard writes the trace line, once.
-TEST_F(MessageMemory, AFailureWhoseTraceLinesLackMemoryIsTracedOnce) {
-  int refused = 0;
+// A routine that fails, with a reason too long to be held in place by a string: its trace lines are made in
+// place and ask for no memory, so whatever request is refused, the failure is traced once, and the guard of
+// work memory has nothing to catch.
+TEST_F(MessageMemory, TheTraceLinesOfAFailureAskForNoMemory) {
   for (std::size_t size = 1; size <= 512; ++size) {
+    SCOPED_TRACE(size);
     status.clear();
     const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
       const Routine routine("EXAMPLE", status);
-      with_work_arrays(routine, [&] { routine.fail("E-A reason too long to be held in place by a string"); });
+      routine.fail("E-A reason too long to be held in place by a string");
     });
     const std::string said = take_terminal();
-    if (!refusal.used) continue;
-    ++refused;
-    SCOPED_TRACE(size);
-    EXPECT_FALSE(refusal.thrown);
-    EXPECT_TRUE(status.failed());
-    const std::vector<std::string> routines = traced_routines(said);
-    EXPECT_EQ(std::count(routines.begin(), routines.end(), "EXAMPLE"), 1) << said;
+    EXPECT_FALSE(refusal.used);
+    EXPECT_EQ(status.text(), "E-A reason too long to be held in place by a string");
+    EXPECT_TRUE(traced_last_and_once(said, "EXAMPLE")) << said;
+    EXPECT_THAT(said, HasSubstr("(E-A reason too long to be held in place by a string)")) << said;
   }
-  EXPECT_GT(refused, 0);
 }
 
 // A routine without a guard of its own that finds a fault of the program: memory refused for a line of the

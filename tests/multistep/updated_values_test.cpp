@@ -261,8 +261,15 @@ TEST_F(UpdatedValues, ARefusalWithoutMemoryForItsReportIsTheRoutinesOwnFailure) 
          zgucmext(status);  // 4 and 4 steps
        }},
   };
+  int refused = 0;
   for (const auto& c : cases) {
-    int refused = 0;
+    // Without a refusal: a refusal whose report is its status and trace alone asks for no memory (the trace
+    // lines are made in place), and has no request to refuse.
+    status.clear();
+    take_terminal();
+    c.call();
+    EXPECT_TRUE(status.failed()) << c.routine;
+    EXPECT_EQ(occurrences(take_terminal(), concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1);
     for (std::size_t size = 1; size <= 1024; ++size) {
       SCOPED_TRACE(concat(c.routine, ", refused size ", std::to_string(size)));
       status.clear();
@@ -275,8 +282,8 @@ TEST_F(UpdatedValues, ARefusalWithoutMemoryForItsReportIsTheRoutinesOwnFailure) 
       EXPECT_TRUE(status.failed());
       EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << shown;
     }
-    EXPECT_GT(refused, 0) << c.routine;
   }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
