@@ -14,7 +14,11 @@ namespace {
 
 void check_against_block(const Description& found, std::string_view header, const ArrayBlock& block,
                          const Routine& routine) {
-  if (!holds_reals(found, header, routine)) return routine.fail("E-Unexpected data type");
+  if (!holds_reals(found, header, routine)) {
+    // A line of the report that could not be written has left its write error, which the refusal would hide.
+    if (!routine.failed()) routine.fail("E-Unexpected data type");
+    return;
+  }
   // Such a description comes from a damaged file, not from a fault of the program: no internal error. The
   // status is the one this reader has always given; the line before it says what is wrong.
   if (found.type != "2R" && found.ndim != 7) {
@@ -131,17 +135,18 @@ std::string fgtr7c(int unit, std::string_view header, std::span<float> array, co
 RealHeader fgr7cess(int unit, std::string_view header, std::span<float> array, const ArrayBlock& block,
                     const SubsetMaps& maps, ReadOptions options, Status& status) {
   const Routine routine("FGR7CESS", status);
-  // As in fgr7ce: the description, the labels and the messages on the way are held in memory, and a lack of
-  // memory for any of them is this reader's own allocation failure, with its trace line.
+  // As in fgr7ce: the description, the labels, the messages on the way and the trace line after a failed read
+  // of the values or echo are held in memory, and a lack of memory for any of them is this reader's own
+  // allocation failure, with its trace line.
   RealHeader found;
   with_work_arrays(routine, [&] {
     found = open_header(unit, header, block, options.labels_wanted, routine);
     if (status.failed()) return;
     rd7rbss(unit, found, array, block, maps, status);
-    if (status.failed()) return;
+    if (status.failed()) return routine.trace();
     if (options.echo) rprwhs('r', 'r', found.sizes, header, kEchoWidth, status);
+    routine.trace();
   });
-  routine.trace();
   return found;
 }
 

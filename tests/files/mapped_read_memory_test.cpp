@@ -155,5 +155,43 @@ TEST_F(MappedReadMemory, EveryAllocationOfAReadIsTheReadersOwnFailure) {
   }
 }
 
+// A read through subsets that its records end (here a dimension record without its blank tag): whatever
+// request on the way is refused, the trace line that the reader writes after them included, no std::bad_alloc
+// leaves it, and it ends with the reader's trace line once and last.
+TEST_F(MappedReadMemory, EveryAllocationOfAReadThatTheRecordsEndIsTheReadersOwnFailure) {
+  const Dimensions7 shape = sizes({5, 8});
+  qvbas1::sparsehamaxfraction = 0.0f;
+  Records records = write(shape, counting(shape));
+  ASSERT_TRUE(status.blank()) << status.text();
+  records.at(2).replace(0, 4, "TAGS");
+  write_records("a.har", records);
+  read(Reader::mapped, shape);
+  ASSERT_EQ(status.text(), "E-Expected blanks not found: TAGS");
+  const auto largest = static_cast<std::size_t>(std::filesystem::file_size("a.har")) + 64;
+  int refused = 0;
+  for (std::size_t size = 1; size <= largest; ++size) {
+    for (std::size_t passed = 0; passed < 4; ++passed) {
+      std::vector<float> values(40, -1.0f);
+      allocations::Refusal refusal;
+      std::string said;
+      with_file("old", [&](int unit) {
+        take_terminal();
+        refusal = allocations::refuse_allocation(
+            size, [&] { fgr7cess(unit, "ABCD", values, ArrayBlock::whole(shape), {}, {}, status); }, passed);
+        said = take_terminal();
+      });
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(concat(std::to_string(size), " after ", std::to_string(passed)));
+      EXPECT_FALSE(refusal.thrown) << said;
+      EXPECT_TRUE(status.failed()) << said;
+      const std::vector<std::string> routines = traced_routines(said);
+      EXPECT_EQ(routines.empty() ? "" : routines.back(), "FGR7CESS") << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: FGR7CESS)"), 1) << said;
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test::real_arrays

@@ -1,7 +1,9 @@
 #include <filesystem>
+#include <functional>
 
 #include "tests/files/real_array_fixture.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/nearly_full_log.h"
 
 namespace yarv::test::real_arrays {
 namespace {
@@ -186,6 +188,42 @@ TEST_F(RealArrayReader, RefusesHeadersThatDoNotSuit) {
 
 // The vector reader echoes what it read, except the headers that describe the file itself, and says that it
 // reads a sparse header only when the run asks for that.
+// A header of integers whose report cannot be written: the block readers end with the write error, traced
+// through the reader once, and do not replace it with their refusal of the data type.
+TEST_F(RealArrayReader, ARefusedTypeWhoseReportCannotBeWrittenEndsWithTheWriteError) {
+  with_file("new", [&](int unit) { putiv(unit, "INTS", std::vector{1}, 1, {1, 1}, "", status); });
+  ASSERT_TRUE(status.blank()) << status.text();
+  std::vector<float> array(4, -1.0f);
+  const ArrayBlock block = ArrayBlock::whole(sizes({1}));
+  const struct {
+    std::string_view routine;
+    std::function<void(int)> read;
+  } readers[] = {
+      {"FGR7CE", [&](int unit) { fgr7ce(unit, "INTS", array, block, {}, status); }},
+      {"FGR7CESS", [&](int unit) { fgr7cess(unit, "INTS", array, block, {}, {}, status); }},
+  };
+  constexpr std::string_view line = "Expected real data, found integer data";
+  // Each reader starts from a reset process, for the read that measures the LOG and for the one that fills it.
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.routine);
+    reset_all_state();
+    status.clear();
+    const std::int64_t room =
+        room_halfway_into(line, [&] { with_file("old", reader.read); }, status, "E-Unexpected data type");
+    ASSERT_GE(room, 0);
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    {
+      const NearlyFullLog full(room, status);
+      ASSERT_FALSE(status.failed()) << status.text();
+      with_file("old", reader.read);
+    }
+    const std::string shown = take_terminal();
+    expect_traced_last_and_once(routines_traced_at_full_log(shown, status, line), reader.routine, shown);
+  }
+}
+
 TEST_F(RealArrayReader, TheVectorReaderEchoesOrdinaryHeadersOnly) {
   with_file("new", [&](int unit) {
     putrv(unit, "MATX", counting(sizes({12})), 1, {3, 4}, "", status);

@@ -246,6 +246,55 @@ TEST_F(TextHeader, AFailedDirectAccessTransferNamesItsRecord) {
   EXPECT_EQ(line, "second  ");
 }
 
+// The action, the record length of a direct-access file and the header's length are checked first, in that
+// order, before either file is touched: each is a program error, traced through the routine.
+TEST_F(TextHeader, RefusesAnUnknownActionALongDirectRecordAndAHeaderNotOfFourCharacters) {
+  const struct {
+    std::string_view action, header;
+    int lldaf;
+    std::string_view refusal;
+  } cases[] = {
+      {"tto4c", "CMD", 600, "E-Unexpected ACTION: tto4c"},
+      {"4btot4", "CMDF", 0, "E-Unexpected ACTION: 4btot4"},
+      {"dto4b", "CMD", 513, "E-MMLINE is too small"},
+      {"hatod", "CMDF", 513, "E-MMLINE is too small"},
+      {"4btod", "CMDF", 513, "E-MMLINE is too small"},
+      {"tto4b", "CMD", 513, "E-HEADER problem"},
+      {"dtoha", "CMDFX", 512, "E-HEADER problem"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    take_terminal();
+    const TextTransferResult result = qvdt4b({c.action, 0, 0, c.header, c.lldaf, 1}, status);
+    EXPECT_EQ(status.text(), c.refusal);
+    EXPECT_FALSE(result.found);
+    EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+    const std::string shown = take_terminal();
+    EXPECT_THAT(shown, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: QVDT4B)\n   (", c.refusal, ")"))) << shown;
+  }
+  status.clear();
+  qvbas1::qvinternalerroroccurred = false;
+}
+
+// The long name of a header of strings goes by the header alone, whatever the source of its lines.
+TEST_F(TextHeader, TheLongNameOfAHeaderOfStringsGoesByTheHeader) {
+  const int direct = new_unit("DIRECT", status);
+  ASSERT_TRUE(opdir(direct, "direct", "new", "unformatted", {.characters = 8}, status));
+  zbptrc(direct, 1, "one", status);
+  for (const auto& [header, long_name] :
+       {std::pair{"STFL", "Lines of the STI file used to run Zuvel"}, {"TEXT", "[Written by QVDT4B]"},
+        {"cmdf", "[Written by QVDT4B]"}, {"CMDF", "Lines of the Command file"}}) {
+    SCOPED_TRACE(header);
+    const int binary = open_binary("binary", "new", "header");
+    qvdt4b({"dtoha", direct, binary, header, 8, 1}, status);
+    close_and_free(binary, "keep", status);
+    ASSERT_TRUE(status.blank()) << status.text();
+    EXPECT_EQ(records_of("binary").at(1), "    1CFULL" + padded(long_name, 70) + words({2, 1, 3}));
+  }
+}
+
 TEST_F(TextHeader, RefusesDamagedSizes) {
   for (const auto& [count, width] : {std::pair{-1, 2}, {1, -2}, {1, 513}, {1, 3}, {2000000000, 2}}) {
     write_records("binary", {"CMDF", tagged_words({count, width}), "    bb"});
