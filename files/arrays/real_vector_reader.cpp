@@ -58,6 +58,8 @@ RealHeader read_details(int unit, std::string_view header, ReadOptions options, 
     found.long_name = std::string(trimmed(std::string_view(found.long_name).substr(0, long_name_room)));
   }
   if (!holds_reals(found, header, routine)) {
+    // A line of the report that could not be written has left its write error, which the refusal would hide.
+    if (routine.failed()) return found;
     // A file of the user's is refused as the data files are when a header holds no reals: the program is not at
     // fault, and an internal-error report would send the user to its makers.
     if (options.users_file) {

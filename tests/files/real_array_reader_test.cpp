@@ -186,10 +186,9 @@ TEST_F(RealArrayReader, RefusesHeadersThatDoNotSuit) {
   EXPECT_THAT(terminal(), HasSubstr("(Read real array, size 3x4, header \"ABCD\".)"));
 }
 
-// The vector reader echoes what it read, except the headers that describe the file itself, and says that it
-// reads a sparse header only when the run asks for that.
-// A header of integers whose report cannot be written: the block readers end with the write error, traced
-// through the reader once, and do not replace it with their refusal of the data type.
+// A header of integers whose report cannot be written: the block readers and the vector reader, of a file of
+// the program's or of the user's, end with the write error, traced through the reader once, and do not
+// replace it with their refusal of the data type.
 TEST_F(RealArrayReader, ARefusedTypeWhoseReportCannotBeWrittenEndsWithTheWriteError) {
   with_file("new", [&](int unit) { putiv(unit, "INTS", std::vector{1}, 1, {1, 1}, "", status); });
   ASSERT_TRUE(status.blank()) << status.text();
@@ -197,10 +196,15 @@ TEST_F(RealArrayReader, ARefusedTypeWhoseReportCannotBeWrittenEndsWithTheWriteEr
   const ArrayBlock block = ArrayBlock::whole(sizes({1}));
   const struct {
     std::string_view routine;
+    std::string_view refusal;  // when the report is written
     std::function<void(int)> read;
   } readers[] = {
-      {"FGR7CE", [&](int unit) { fgr7ce(unit, "INTS", array, block, {}, status); }},
-      {"FGR7CESS", [&](int unit) { fgr7cess(unit, "INTS", array, block, {}, {}, status); }},
+      {"FGR7CE", "E-Unexpected data type", [&](int unit) { fgr7ce(unit, "INTS", array, block, {}, status); }},
+      {"FGR7CESS", "E-Unexpected data type",
+       [&](int unit) { fgr7cess(unit, "INTS", array, block, {}, {}, status); }},
+      {"GRVDET", "E--UNEXPECTED DATA TYPE", [&](int unit) { grvdet(unit, "INTS", {}, status); }},
+      {"GRVDET", "E--UNEXPECTED DATA TYPE",
+       [&](int unit) { grvdet(unit, "INTS", {.users_file = true}, status); }},
   };
   constexpr std::string_view line = "Expected real data, found integer data";
   // Each reader starts from a reset process, for the read that measures the LOG and for the one that fills it.
@@ -208,8 +212,8 @@ TEST_F(RealArrayReader, ARefusedTypeWhoseReportCannotBeWrittenEndsWithTheWriteEr
     SCOPED_TRACE(reader.routine);
     reset_all_state();
     status.clear();
-    const std::int64_t room =
-        room_halfway_into(line, [&] { with_file("old", reader.read); }, status, "E-Unexpected data type");
+    const std::int64_t room = room_halfway_into(
+        line, [&] { with_file("old", reader.read); }, status, reader.refusal);
     ASSERT_GE(room, 0);
     reset_all_state();
     status.clear();
@@ -224,6 +228,8 @@ TEST_F(RealArrayReader, ARefusedTypeWhoseReportCannotBeWrittenEndsWithTheWriteEr
   }
 }
 
+// The vector reader echoes what it read, except the headers that describe the file itself, and says that it
+// reads a sparse header only when the run asks for that.
 TEST_F(RealArrayReader, TheVectorReaderEchoesOrdinaryHeadersOnly) {
   with_file("new", [&](int unit) {
     putrv(unit, "MATX", counting(sizes({12})), 1, {3, 4}, "", status);
