@@ -75,12 +75,14 @@ void putcsha(std::string_view text, int unit, std::string_view header, std::stri
   // fails with its own report and trace line, and nothing leaves it.
   with_work_arrays(routine, [&] {
     if (!Checker(routine).at_most(1, piece_length, "E 1 110")) return;
-    // The text is stored whole, in as many pieces as it needs, where a buffer of ten pieces would refuse a
-    // long working directory or command line and so end the run as a program error. Each piece still has room
-    // for at most 1024 characters.
+    // At most ten pieces of at most 1024 characters each. The texts of the run (its program path and folder,
+    // each at most a file name's 512 characters, and its command line, at most 1024) fit in ten pieces of the
+    // 128 characters that the set-up uses, so a longer text is a fault of the caller.
+    constexpr int most_pieces = 10;
     constexpr int longest_piece = 1024;
     const int length = zbsll(text);
     const int count = (length - 1) / piece_length + 1;
+    if (count > most_pieces) return routine.internal_error("E-LocalMaxNumStrings is too small");
     if (piece_length > longest_piece && length > longest_piece) {
       return routine.internal_error("E-LocalMaxLen is too small");
     }

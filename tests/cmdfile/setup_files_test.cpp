@@ -133,15 +133,16 @@ TEST(SetupFiles, TheEchoOfHeadersComesBackOnlyAfterTheTextsAreWritten) {
   }
 }
 
+// The longest command line and folder that a run can have (1024 and 512 characters) are stored whole.
 TEST(SetupFiles, LongCommandLinesAndDirectoriesAreStoredWhole) {
   SetupRun run("method = johansen ;");
-  qvbas1::qvcommandline = std::string(3000, 'c');
+  qvbas1::qvcommandline = std::string(1024, 'c');
   qvbas1::currentdirectoryknown = true;
-  qvbas1::currentdirectory = std::string(1281, 'd');
+  qvbas1::currentdirectory = std::string(max_file_name_length, 'd');
   run.set_up();
   ASSERT_EQ(run.status.text(), "");
-  EXPECT_EQ(text_of(zgun1.slnun, "CMDL", 24, 128), qvbas1::qvcommandline);
-  EXPECT_EQ(text_of(zgun1.slnun, "WDIR", 11, 128), qvbas1::currentdirectory);
+  EXPECT_EQ(text_of(zgun1.slnun, "CMDL", 8, 128), qvbas1::qvcommandline);
+  EXPECT_EQ(text_of(zgun1.slnun, "WDIR", 4, 128), qvbas1::currentdirectory);
 }
 
 TEST(SetupFiles, NamesUpToTheLimitWorkAndLongerOnesAreTheUsersError) {

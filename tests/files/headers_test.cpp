@@ -556,10 +556,11 @@ TEST_F(WholeHeaders, EveryTypeReadsBackAndIsEchoed) {
                           "   (3 character strings, each of length 4 read. Header 'TEXT')"));
 }
 
-// A text is packed into as many pieces as its trimmed length needs, but no piece is longer than 1024
-// characters: a longer piece length is a fault of the caller, refused by the packing itself when the text is
-// longer too, and otherwise by the writer of the strings. An empty text in pieces of one character is none.
-TEST_F(WholeHeaders, APackedTextHasNoPieceLongerThan1024Characters) {
+// A text is packed into as many pieces as its trimmed length needs, up to ten, and no piece is longer than 1024
+// characters: more pieces, or a longer piece length, is a fault of the caller, refused by the packing itself when
+// the text is longer too, and otherwise by the writer of the strings. An empty text in pieces of one character is
+// none.
+TEST_F(WholeHeaders, APackedTextHasAtMostTenPiecesOfAtMost1024Characters) {
   const struct {
     std::size_t text_length;
     std::size_t trailing_blanks;
@@ -571,7 +572,11 @@ TEST_F(WholeHeaders, APackedTextHasNoPieceLongerThan1024Characters) {
       {1500, 0, 2000, "E-LocalMaxLen is too small", {"PUTCSHA"}, 0},
       {900, 1500, 2000, std::string(trimmed(dcdev("E 1 120"))), {"TSTLEI", "PUTCV", "PUTCSHA"}, 0},
       {2048, 0, 1024, "", {}, 2},
-      {1500, 600, 128, "", {}, 12},
+      {1280, 600, 128, "", {}, 10},
+      {1281, 600, 128, "E-LocalMaxNumStrings is too small", {"PUTCSHA"}, 0},
+      {1500, 0, 128, "E-LocalMaxNumStrings is too small", {"PUTCSHA"}, 0},
+      {11, 0, 1, "E-LocalMaxNumStrings is too small", {"PUTCSHA"}, 0},
+      {11 * 1025 + 1, 0, 1025, "E-LocalMaxNumStrings is too small", {"PUTCSHA"}, 0},
       {0, 0, 1, "", {}, 0},
       {0, 0, 5, "", {}, 1},
   };
