@@ -231,7 +231,10 @@ bool convert(std::string_view read_code, bool test, std::string_view input_name,
     return false;
   }
   std::optional<Stream> output;
-  // The output's unit is taken only when there is an output: a test holds one unit, not two.
+  // The output's unit is taken only when there is an output: a test holds one unit, not two. A test writes no
+  // file, so a second unit would stand unused for the whole call; taking it anyway could only make the test of
+  // a file opened when the pool has one unit left fail for want of a unit that it never uses. The input's unit
+  // is taken first either way, so the unit named in a report of a failed read is the same.
   // An existing file of the output's name is never deleted and taken over, as a name in the temporary
   // directory may be another's file or a link put there: the answer is no, and the caller tries a new name.
   if (!is_blank(write_code)) {
@@ -327,6 +330,9 @@ std::optional<std::string> qvlahcvb(std::string_view name, bool report, Status& 
   std::optional<std::string> made;
   with_work_arrays(routine, [&] { convert_copy(name, report, *foreign, routine, made); });
   routine.trace();
+  // A copy is otherwise left for the closer of the unit that it is opened on to delete. After any failure (a
+  // lack of memory, a report line that the LOG does not take) the opener opens nothing, so no unit would
+  // ever hold the copy: it is removed here, or it would stay behind in the temporary directory.
   if (made && status.failed()) {
     std::error_code ignored;
     std::filesystem::remove(*made, ignored);
