@@ -24,13 +24,8 @@ void Routine::internal_error(std::string_view reason) const {
   } catch (const std::bad_alloc&) {
     return fail_allocation(*this);
   }
-  try {
-    fail(reason);
-  } catch (const std::bad_alloc&) {
-    // The memory of the trace lines: the reason stands, and the trace line is written as a guard of work
-    // memory writes it.
-    trace();
-  }
+  // The status and the trace lines are made in place and take no memory.
+  fail(reason);
 }
 
 }  // namespace yarv

@@ -93,8 +93,8 @@ TEST_F(MessageMemory, TheTraceLinesOfAFailureAskForNoMemory) {
 }
 
 // A routine without a guard of its own that finds a fault of the program: memory refused for a line of the
-// internal-error notice is that routine's allocation failure, and for its trace lines leaves the fault as the
-// reason; either is traced once, and the notice has already marked the run as ending with an internal error.
+// internal-error notice is that routine's allocation failure, traced once, and the notice has already marked
+// the run as ending with an internal error.
 TEST_F(MessageMemory, MemoryRefusedForTheInternalErrorNoticeIsTheRoutinesOwnFailure) {
   int refused = 0;
   for (std::size_t size = 1; size <= 512; ++size) {
@@ -109,7 +109,7 @@ TEST_F(MessageMemory, MemoryRefusedForTheInternalErrorNoticeIsTheRoutinesOwnFail
     ++refused;
     SCOPED_TRACE(size);
     EXPECT_FALSE(refusal.thrown);
-    EXPECT_THAT(status.text(), testing::AnyOf("E-Insufficient memory", "E-Unexpected example"));
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
     EXPECT_TRUE(traced_last_and_once(said, "EXAMPLE")) << said;
     EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
   }
