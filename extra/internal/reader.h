@@ -57,10 +57,15 @@ void say_both(const Routine& routine, std::string_view format, const Arguments&.
 }
 
 // A fault of the program found by the statement reader: the internal-error notice goes to the terminal and to
-// the INF work file (when one is open, as for say_both), then the status is set and the trace begins.
+// the INF work file (when one is open, as for say_both), then the status is set and the trace begins. Memory
+// refused for a line of the notice is the routine's allocation failure, as in Routine::internal_error.
 inline void internal_error_both(const Routine& routine, std::string_view reason) {
-  qvpger(0);
-  if (units1.infun > 0) qvpger(units1.infun);
+  try {
+    qvpger(0);
+    if (units1.infun > 0) qvpger(units1.infun);
+  } catch (const std::bad_alloc&) {
+    return fail_allocation(routine);
+  }
   routine.fail(reason);
 }
 

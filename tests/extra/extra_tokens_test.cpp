@@ -343,6 +343,62 @@ TEST(ExtraTokens, EveryAllocationOfTheReportOfAMissingKeywordIsItsOwnFailure) {
   EXPECT_GT(refused, 0);
 }
 
+// The report of an unknown set, the echo of the statement and its line, is made on the heap, and its copy on
+// the INF work file, when one is open, is held in that file's buffer: each refusal of memory for them is the
+// set finder's own allocation failure, traced once through ZBSMST, and nothing leaves it.
+TEST(ExtraTokens, EveryAllocationOfTheReportOfAnUnknownSetIsItsOwnFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    CommandRun run("xsubset NONE is subset of REG ;");
+    units1.infun = new_unit("INFUN", run.status);
+    ASSERT_TRUE(opseq2(units1.infun, "statements.inf", "new", "formatted", 0, run.status));
+    start_reading(1, 8);
+    const Token token = zbsnt2(run.status);
+    ASSERT_EQ(run.status.text(), "");
+    ASSERT_EQ(token.text, "NONE");
+    run.take_terminal();
+    int set = -1;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { set = zbsmst(token, run.status); });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    const std::string shown = run.terminal();
+    EXPECT_FALSE(refusal.thrown) << shown;
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+    EXPECT_TRUE(traced_last_and_once(shown, "ZBSMST")) << shown;
+  }
+  EXPECT_GT(refused, 0);
+  units1.infun = 0;
+}
+
+// A fault of the program found by the statement reader, whose notice goes to the terminal and to the INF work
+// file: memory refused for a line of it is the routine's allocation failure, traced once, not an exception.
+TEST(ExtraTokens, MemoryRefusedForTheReadersInternalErrorNoticeIsTheRoutinesOwnFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    CommandRun run("xset A (a) ;");
+    units1.infun = new_unit("INFUN", run.status);
+    ASSERT_TRUE(opseq2(units1.infun, "statements.inf", "new", "formatted", 0, run.status));
+    run.take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+      const Routine routine("EXAMPLE", run.status);
+      internal_error_both(routine, "E-Unexpected example");
+    });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    const std::string shown = run.terminal();
+    EXPECT_FALSE(refusal.thrown) << shown;
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+    EXPECT_TRUE(traced_last_and_once(shown, "EXAMPLE")) << shown;
+  }
+  EXPECT_GT(refused, 0);
+  units1.infun = 0;
+  qvbas1::qvinternalerroroccurred = false;
+}
+
 // A name is the keyword only when it has the keyword's length: a trailing blank is not ignored.
 TEST(ExtraTokens, AKeywordMustHaveItsOwnLength) {
   const struct {
