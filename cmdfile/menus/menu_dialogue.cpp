@@ -47,6 +47,8 @@ char ask_log_mode(StepwiseRoutine& routine, std::string_view choices) {
 bool open_named_or_asked(int unit, std::string_view status_word, std::string& name, bool name_given,
                          StepwiseRoutine& routine) {
   if (name_given) return routine.call(opflpn, unit, name, status_word, "formatted");
+  // After an earlier error (no unit for the file) no name is asked for, and the name held stays as it was.
+  if (!routine.ok()) return false;
   const OpenResult file = routine.call(opfile, unit, status_word, "formatted");
   name = file.name;
   return file.opened;

@@ -75,6 +75,20 @@ TEST(OptionsMenu, StopsWhenThatFileIsMissing) {
   run.expect_refusal("E-Unable to open Command file", "missing.cmf", "ZGCOP");
 }
 
+// Without a unit for the Command file the menu ends at once, and the name it holds for that file stays: no
+// name is asked for, and none is stored in its place.
+TEST(OptionsMenu, AChoiceOfCommandFileWithoutAUnitEndsTheMenuAndKeepsTheName) {
+  MenuRun run;
+  qvbas1::cmdfil = "earlier.cmf";
+  Status pool_status;
+  while (!pool_status.failed()) new_unit("FILL", pool_status);
+  run.answer_at_terminal("cmf\nsim.cmf\n");
+  run.expect_refusal("E - No unit numbers left", "Your selection", "ZGCOP");
+  EXPECT_EQ(qvbas1::cmdfil, "earlier.cmf");
+  EXPECT_FALSE(run.options.command_file_used);
+  EXPECT_THAT(run.terminal(), Not(HasSubstr("Input the full name")));
+}
+
 TEST(OptionsMenu, EachCodeMarksItsOwnOptionAndItsDeselectionClearsIt) {
   for (const std::string code : {"EAA", "SVX", "NRP", "NIR", "KZ2", "NEQ", "NWE", "NDS", "NWR", "M28", "NAS",
                                  "SUI", "NUD", "NSM", "NWT", "BPR"}) {
