@@ -21,8 +21,7 @@ class StepwiseRoutine {
   StepwiseRoutine& operator=(const StepwiseRoutine&) = delete;
   ~StepwiseRoutine() {
     if (traced_ || std::uncaught_exceptions() != 0) return;
-    // The trace line is made on the heap, and nothing may leave a destructor: without the memory for the
-    // line only the line is lost, and the status keeps the error that it would have traced.
+    // Nothing may leave a destructor.
     try {
       routine_.trace();
     } catch (const std::bad_alloc&) {

@@ -497,9 +497,8 @@ void zgudex(const DataFileSettings& settings, const RunOptions& options, PassCon
             const UpdateExtrapolation& extrapolation, Status& status) {
   const Routine routine("ZGUDEX", status);
   Walk walk{settings, options, context, extrapolation, routine};
-  // The names of the files the update opens, its messages, summaries and trace lines are made in memory: a
-  // lack of memory for one is the update's own allocation failure, with its trace line, not an exception out
-  // of it.
+  // The names of the files the update opens, its messages and summaries are made in memory: a lack of memory
+  // for one is the update's own allocation failure, with its trace line, not an exception out of it.
   with_work_arrays(routine, [&] { update_after_extrapolation(walk); });
 }
 

@@ -153,9 +153,9 @@ void zbrwoe(const OperatorCode& top_op, const OperatorCode& closing, std::span<c
             int pos, int next, int& value_first, Status& status) {
   const Routine routine("ZBRWOE", status);
   // Closing a group asks for memory only where a stack grows, and that allocator reports a refusal itself.
-  // The refusals of this routine take memory too: the lines before a refused type, the refusal's text, the
-  // internal-error notice and the trace line are made as strings. A lack of memory for one of them is this
-  // routine's allocation failure, with its trace, and not an end of the walk past it.
+  // The refusals of this routine take memory too: the lines before a refused type, the refusal's text and the
+  // internal-error notice are made as strings. A lack of memory for one of them is this routine's allocation
+  // failure, with its trace, and not an end of the walk past it.
   with_work_arrays(routine, [&] { close_group(top_op, closing, store, pos, next, value_first, routine); });
 }
 

@@ -64,8 +64,8 @@ void zbpsop(std::span<const TokenWord> store, int p, int q, Status& status) {
   const Routine routine("ZBPSOP", status);
   const int count = q - p;
   if (zbstack::tpoesk + count > zbstack::mmoesk) {
-    // The regrowth's report and the trace lines are made on the heap: a lack of memory for them is this
-    // routine's allocation failure, traced once, and nothing is pushed.
+    // The regrowth's report is made on the heap: a lack of memory for it is this routine's allocation
+    // failure, traced once, and nothing is pushed.
     with_work_arrays(routine, [&] {
       zbstack::zbaoek("d", 2 * (zbstack::tpoesk + count), zbstack::tpoesk + count, status);
       routine.trace();

@@ -114,9 +114,8 @@ int zbttk0(std::span<TokenWord> records, std::string_view dimension, int start, 
            int integer, std::string_view characters, bool count_only, Status& status) {
   const Routine routine("ZBTTK0", status);
   int used = 0;
-  // A refused token is reported in an internal-error notice and a trace line that are made on the heap: a
-  // lack of memory for them is this routine's allocation failure, or leaves the refusal's status, traced
-  // once.
+  // A refused token is reported in an internal-error notice that is made on the heap: a lack of memory for it
+  // is this routine's allocation failure, traced once.
   with_work_arrays(routine, [&] {
     used = write_token(routine, records, dimension, start, kind, integer, characters, count_only);
   });
@@ -127,7 +126,6 @@ int zbttk1(std::span<TokenWord> records, std::string_view dimension, int start, 
            int integer, std::string_view characters, Status& status) {
   const Routine routine("ZBTTK1", status);
   int used = 0;
-  // Its trace line is made on the heap: without the memory for it the line is written by the guard, once.
   with_work_arrays(routine, [&] {
     used = zbttk0(records, dimension, start, kind, integer, characters, false, status);
     routine.trace();
@@ -185,9 +183,8 @@ int zbttk(std::string_view dimension, std::span<TokenWord> records, int start, s
           int integer, std::string_view characters, Status& status) {
   const Routine routine("ZBTTK", status);
   int used = 0;
-  // The lines about a token without room, an internal-error notice and the trace lines are made on the heap:
-  // a lack of memory for them is this routine's allocation failure, or leaves the status already set, traced
-  // once.
+  // The lines about a token without room and an internal-error notice are made on the heap: a lack of memory
+  // for them is this routine's allocation failure, or leaves the status already set, traced once.
   with_work_arrays(routine,
                    [&] { used = write_onto(routine, dimension, records, start, kind, integer, characters); });
   return routine.failed() ? 0 : used;
@@ -197,7 +194,6 @@ int zbtio(std::string_view dimension, std::span<TokenWord> records, int start, b
           int offset, Status& status) {
   const Routine routine("ZBTIO", status);
   int used = 0;
-  // Its trace line is made on the heap: without the memory for it the line is written by the guard, once.
   with_work_arrays(routine, [&] {
     if (offset == 0) {
       used = zbttk(dimension, records, start, pointer ? "i*" : "in", index, " ", status);

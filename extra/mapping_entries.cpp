@@ -9,9 +9,9 @@ void zbaddmf(std::string_view needed_for, int domain, int codomain, Status& stat
   const Routine routine("ZBADDMF", status);
   const std::string_view code = trimmed(needed_for);
   if (code.size() != 1 || (code[0] != kNeededByProgram && code[0] != kNeededByInterpreter)) {
-    // The reason is made as a string, and the notice and the trace are lines of text: a lack of memory for any
-    // of them is this routine's own allocation failure, reported under its name, and not an end of the run past
-    // its trace.
+    // The reason is made as a string, and the notice is lines of text: a lack of memory for any of them is
+    // this routine's own allocation failure, reported under its name, and not an end of the run past its
+    // trace.
     with_work_arrays(routine, [&] { routine.internal_error(concat("E-Unexpected NeededFor: ", code)); });
     return;
   }

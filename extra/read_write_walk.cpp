@@ -287,9 +287,9 @@ void zbcd3t(const StoredReadWrite& stored, int unit, Status& status) {
     // The same holds for the texts of the mapping read's refusals.
     with_work_arrays(routine, [&] { write_mapping_read(read, walk.description(), walk.arguments(), unit, status); });
   } else {
-    // The record writer's refusal of a variable substituted out of the model is written through the formatter,
-    // whose texts are made on the heap, as is its trace line: a lack of memory for them is this routine's own
-    // allocation failure too. Once the status holds that refusal, the guard leaves it and writes the trace line.
+    // The record writer's refusal of a variable substituted out of the model is written through the
+    // formatter, whose texts are made on the heap: a lack of memory for them is this routine's own allocation
+    // failure too.
     with_work_arrays(routine, [&] { write_read_write_instruction(walk.description(), unit, status); });
   }
 }

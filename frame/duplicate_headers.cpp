@@ -60,9 +60,9 @@ void warn_at_end(Status& status) {
 
 void qvdphs(std::string_view action, char& policy, char& occurrence, int unit, Status& status) {
   const Routine routine("QVDPHS", status);
-  // The lines of the end-of-run warning, the trace line and the reasons of the internal errors are made on
-  // the heap: a lack of memory for one is this routine's allocation failure, with its trace line once. An
-  // error that the status held on entry stays as it is, as it does for every error of this routine.
+  // The lines of the end-of-run warning and the reasons of the internal errors are made on the heap: a lack
+  // of memory for one is this routine's allocation failure, with its trace line once. An error that the
+  // status held on entry stays as it is, as it does for every error of this routine.
   const bool failed_on_entry = status.failed();
   try {
     if (action == "s") {

@@ -115,9 +115,8 @@ std::string join_path(std::string_view directory, std::string_view relative_name
 std::string qvflpn(std::string_view directory, std::string_view relative_name, Status& status) {
   const Routine routine("QVFLPN", status);
   // The full name, its steps and the line about a name too long are texts made on the heap: memory refused
-  // for one is this routine's allocation failure, with its trace, and the full name is then blank. Once the
-  // routine has set its own error, a refusal can only be the trace writer's, whose lack of memory ends the
-  // run as any does.
+  // for one is this routine's allocation failure, with its trace, and the full name is then blank. A refusal
+  // once the routine has set its own error (its trace lines ask for no memory) ends the run as any does.
   const bool failed_on_entry = status.failed();
   try {
     return join_path(directory, relative_name, routine);

@@ -89,9 +89,9 @@ void qvfnrp(std::string_view label, int unit, Status& status) {
   if (!qvrpt().on) return;
   const Routine routine("QVFNRP", status);
   // The line and the report of a failed inquiry are texts made on the heap: memory refused for one is this
-  // routine's allocation failure, with its trace, and in clean-up (an error already set) it adds nothing.
-  // Once the routine has set its own error, a refusal can only be the trace writer's, whose lack of memory
-  // ends the run as any does.
+  // routine's allocation failure, with its trace, and in clean-up (an error already set) it adds nothing. A
+  // refusal once the routine has set its own error (its trace lines ask for no memory) ends the run as any
+  // does.
   const bool failed_on_entry = status.failed();
   try {
     // The name kept with the unit's connection is the inquiry (as in qviefn): it fails only for a unit

@@ -128,8 +128,8 @@ void qvuni2(std::string_view action, int& unit, std::string& description, Status
   const Routine routine("QVUNI2", status);
   // The lines of a refusal and the status of an unexpected action are texts made on the heap: memory refused
   // for one ends the call as this routine's allocation failure, with its trace, not by an exception out of
-  // it. Once the call has set its own error, a refusal can only be the trace writer's, whose lack of memory
-  // ends the run as any does; an error that the caller had set is left as it is.
+  // it. A refusal once the call has set its own error (its trace lines ask for no memory) ends the run as any
+  // does; an error that the caller had set is left as it is.
   const bool failed_on_entry = status.failed();
   try {
     carry_out(routine, action, unit, description);

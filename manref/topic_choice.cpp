@@ -15,8 +15,8 @@ int find_row(const TopicTable& table, std::string_view id, std::string_view trac
   const auto row = std::find_if(table.rows.begin(), table.rows.end(),
                                 [&](const Topic& topic) { return same_text(topic.id, id); });
   if (row != table.rows.end()) return static_cast<int>(row - table.rows.begin()) + 1;
-  // The refusal's text is made from the id: a lack of memory for it, or for the notice and the trace, is this
-  // search's allocation failure, with its trace, and not an end of its caller past it.
+  // The refusal's text is made from the id: a lack of memory for it, or for the notice, is this search's
+  // allocation failure, with its trace, and not an end of its caller past it.
   const Routine routine(trace_name, status);
   with_work_arrays(routine, [&] { routine.internal_error(concat(message, id)); });
   return 0;

@@ -25,8 +25,7 @@ void inform(std::string_view piece1, std::string_view piece2, std::string_view t
   write_as_memory_allows([&] { qvto2(piece1, piece2, text1, text2, integer, 0, own); });
 }
 
-// Ends the summary with its own error. The trace line is made in memory: without memory for it the status
-// still holds the error, and the trace is tried once more with what memory there is.
+// Ends the summary with its own error.
 void end_with(std::string_view reason, Status& status) {
   const Routine routine("FQRENS", status);
   with_work_arrays(routine, [&] { routine.fail(reason); });

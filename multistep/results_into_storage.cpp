@@ -49,8 +49,8 @@ void put_results_into_variables(const Routine& routine) {
 
 }  // namespace
 
-// The reports of a fault, their lines and the trace line are made on the heap: a lack of memory for any of them
-// is this routine's own allocation failure, with its trace line, not an end of the run past them.
+// The reports of a fault and their lines are made on the heap: a lack of memory for any of them is this
+// routine's own allocation failure, with its trace line, not an end of the run past them.
 void zgetsp(Status& status) {
   const Routine routine("ZGETSP", status);
   with_work_arrays(routine, [&] { put_results_into_variables(routine); });

@@ -86,8 +86,8 @@ void copy_before_extrapolation(const Routine& routine) {
 
 }  // namespace
 
-// The reports of a fault in the files, their lines and the trace line are made on the heap: a lack of memory for
-// any of them is the copy's own allocation failure, with its trace line, not an end of the run past them.
+// The reports of a fault in the files and their lines are made on the heap: a lack of memory for any of them
+// is the copy's own allocation failure, with its trace line, not an end of the run past them.
 void zgceps(Status& status) {
   const Routine routine("ZGCEPS", status);
   with_work_arrays(routine, [&] { copy_before_extrapolation(routine); });

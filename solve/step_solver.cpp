@@ -151,8 +151,7 @@ void check_structure(const Routine& routine) {
   if (routine.failed()) return;
   if (empty.empty_rows == 0 && empty.empty_columns == 0) return;
   // The lines of the report are made on the heap: memory refused for one ends the step as its allocation
-  // failure, with its trace, as a failed write does. Refused for the trace line of the step's own failure, it
-  // leaves that line out and the failure standing.
+  // failure, with its trace, as a failed write does.
   with_work_arrays(routine, [&] {
     routine.say(
         R"(\n  The LHS Matrix must be structurally singular because\x\n   at least one row or column contains no entries.)");

@@ -113,9 +113,9 @@ void copy_updated_values(int csno, const Selection* selection, const Routine& ro
 
 }  // namespace
 
-// The messages of a refusal, its reason and the trace lines are made on the heap: a lack of memory for any of
-// them is the copier's own allocation failure, with its trace line, as in the array writer, and not an end of
-// the run past them.
+// The messages of a refusal and its reason are made on the heap: a lack of memory for any of them is the
+// copier's own allocation failure, with its trace line, as in the array writer, and not an end of the run
+// past them.
 void zgcuvtv(ArrayKind kind, int number, bool updated, std::span<float> reals, int real_start,
              std::span<int> integers, int integer_start, Status& status) {
   const Routine routine("ZGCUVTV", status);

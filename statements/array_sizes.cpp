@@ -161,8 +161,8 @@ int zgtarsz(std::span<const int> sizes, std::string_view name, Status& status) {
   // is 0 or more and this is their product.
   const std::int64_t size = value_count(sizes);
   if (size <= machine::max_int) return static_cast<int>(size);
-  // The message and the trace line are made on the heap: memory refused for them is this routine's allocation
-  // failure, with its trace line once, not an exception out of it past its callers' trace lines.
+  // The message is made on the heap: memory refused for it is this routine's allocation failure, with its
+  // trace line once, not an exception out of it past its callers' trace lines.
   with_work_arrays(routine, [&] {
     qvto2(R"(\n \%\% It seems that the array for %t has size)",
           R"(\n   larger than %i. At present Morvane does not %t.)", name, "allow such arrays",
@@ -176,9 +176,9 @@ int zgtarsz(std::span<const int> sizes, std::string_view name, Status& status) {
 
 int zgcvsiz(ArrayKind kind, int number, Status& status) {
   const Routine routine("ZGCVSIZ", status);
-  // The reports of a refused array (a number out of range, a set not made yet, an array too large) and this
-  // routine's trace line are made on the heap: memory refused for any of them is this routine's allocation
-  // failure, or leaves its trace line to be written by the guard, once; no exception leaves it.
+  // The reports of a refused array (a number out of range, a set not made yet, an array too large) are made
+  // on the heap: memory refused for any of them is this routine's allocation failure, traced once; no
+  // exception leaves it.
   int size = 0;
   with_work_arrays(routine, [&] { size = array_size(kind, number, routine); });
   return size;
@@ -187,8 +187,8 @@ int zgcvsiz(ArrayKind kind, int number, Status& status) {
 void zgapr1(CoefficientTotals& totals, Status& status) {
   const Routine routine("ZGAPR1", status);
   // The reports of the routines called here (a coefficient too large, mapping values that are not there to be
-  // freed) and this routine's trace line are made on the heap: memory refused for any of them is this
-  // routine's allocation failure, traced once, not an exception out of it.
+  // freed) are made on the heap: memory refused for any of them is this routine's allocation failure, traced
+  // once, not an exception out of it.
   with_work_arrays(routine, [&] { place_coefficients(totals, routine); });
 }
 
@@ -198,8 +198,8 @@ std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, St
   // number refused.
   if (indices.size() > max_dimensions) {
     const Routine routine("ZBDFOR", status);
-    // The message and the trace lines are made on the heap: a lack of memory for the message is this routine's
-    // allocation failure, and one for its trace line leaves the status it set, traced once.
+    // The message is made on the heap: a lack of memory for it is this routine's allocation failure, traced
+    // once.
     with_work_arrays(routine, [&] {
       qvto1(R"(\n Not implemented for N = %i.)", " ", static_cast<std::int64_t>(indices.size()), status);
       // A message that cannot be written ends the routine with the writer's status, as any failed call does.
@@ -220,7 +220,6 @@ std::int64_t zbdfor(std::span<const int> indices, std::span<const int> sizes, St
 std::int64_t zbvccl(std::span<const int> indices, std::span<const int> sizes, Status& status) {
   const Routine routine("ZBVCCL", status);
   std::int64_t position = 0;
-  // Its trace line is made on the heap: without the memory for it the line is written by the guard, once.
   with_work_arrays(routine, [&] {
     position = zbdfor(indices, sizes, status);
     routine.trace();

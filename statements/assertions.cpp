@@ -86,8 +86,8 @@ void zgasf1(bool& holds, std::string_view label, std::span<const int> positions,
 
 void zgasf2(std::string_view label, bool& holds, Status& status) {
   const Routine routine("ZGASF2", status);
-  // The closing lines and the trace line are made on the heap: memory refused for them is this routine's
-  // allocation failure, with its report and trace line once, not an exception out of it past them.
+  // The closing lines are made on the heap: memory refused for them is this routine's allocation failure,
+  // with its report and trace line once, not an exception out of it past them.
   with_work_arrays(routine, [&] { close_assertion(label, holds, routine); });
 }
 

@@ -15,9 +15,8 @@ void zgrcmf(bool count_only, Status& status) {
   // has no failure to report.
   if (ok) return reset_values(qvcm::cmflines);
 
-  // The lines, the LOG file's name and the trace line are texts made on the heap as they are written: a lack
-  // of memory for them is this routine's allocation failure, as it is the name finder's below (or, once the
-  // status holds the error, a trace line written again).
+  // The lines and the LOG file's name are texts made on the heap as they are written: a lack of memory for
+  // them is this routine's allocation failure, as it is the name finder's below.
   with_work_arrays(routine, [&] {
     routine.say(R"(\n There is at least one error in your Command file.)");
     // A run that named no LOG file still writes one here: the temporary LOG is settled only after this check,

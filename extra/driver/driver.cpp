@@ -101,8 +101,7 @@ void zgpend(bool records_written, Status& status) {
   inf_open = false;
   if (routine.failed()) return;
   if (!pflgl.allok) {
-    // The lines and the trace line are made on the heap: a lack of memory for them is this routine's
-    // allocation failure (or, once the status holds the error, a trace line written again).
+    // The lines are made on the heap: a lack of memory for them is this routine's allocation failure.
     with_work_arrays(routine, [&] {
       routine.say(R"(\n \%\% Stopping because errors have been found in\n%s)",
                   R"(  the "extra" Zuvel-like statements on the Command file.)");

@@ -110,9 +110,9 @@ void read_values(int unit, const Description& found, std::span<float> array, con
 RealHeader fgr7ce(int unit, std::string_view header, std::span<float> array, const ArrayBlock& block,
                   ReadOptions options, Status& status) {
   const Routine routine("FGR7CE", status);
-  // The description, the labels, the messages on the way and the trace line after a failed echo are held in
-  // memory: a lack of memory for any of them is this reader's own allocation failure, reported under its name,
-  // and not an end of the run past its trace.
+  // The description, the labels and the messages on the way are held in memory: a lack of memory for any of
+  // them is this reader's own allocation failure, reported under its name, and not an end of the run past its
+  // trace.
   RealHeader found;
   with_work_arrays(routine, [&] {
     found = open_header(unit, header, block, options.labels_wanted, routine);
@@ -135,9 +135,8 @@ std::string fgtr7c(int unit, std::string_view header, std::span<float> array, co
 RealHeader fgr7cess(int unit, std::string_view header, std::span<float> array, const ArrayBlock& block,
                     const SubsetMaps& maps, ReadOptions options, Status& status) {
   const Routine routine("FGR7CESS", status);
-  // As in fgr7ce: the description, the labels, the messages on the way and the trace line after a failed read
-  // of the values or echo are held in memory, and a lack of memory for any of them is this reader's own
-  // allocation failure, with its trace line.
+  // As in fgr7ce: the description, the labels and the messages on the way are held in memory, and a lack of
+  // memory for any of them is this reader's own allocation failure, with its trace line.
   RealHeader found;
   with_work_arrays(routine, [&] {
     found = open_header(unit, header, block, options.labels_wanted, routine);

@@ -171,8 +171,8 @@ void posfil(int unit, std::string_view header, Status& status) {
   const Routine routine("POSFIL", status);
   if (psfils(unit, header, status) || routine.failed()) return;
   // The lines about the missing header, the unit's details and the status are texts made on the heap: memory
-  // refused for one is this routine's allocation failure, with its trace. Once its own error is set, a
-  // refusal can only be the trace writer's, whose lack of memory ends the run as any does.
+  // refused for one is this routine's allocation failure, with its trace. A refusal once its own error is set
+  // (its trace lines ask for no memory) ends the run as any does.
   try {
     routine.say(R"( \%\% While searching unit number %i,\x\n  unable to find header '%s'.)", unit, header);
     qvtun(unit);

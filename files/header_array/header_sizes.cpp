@@ -98,9 +98,9 @@ std::optional<Description> found_array(int unit, std::string_view header, const 
 
 }  // namespace
 
-// The description with its long name, the messages on the way and the trace line after a failure are held in
-// memory: a lack of memory for any of them is this routine's own allocation failure, reported under its name,
-// and not an end of the run past its trace. The entries write their own trace lines within a guard too.
+// The description with its long name and the messages on the way are held in memory: a lack of memory for any
+// of them is this routine's own allocation failure, reported under its name, and not an end of the run past
+// its trace. The entries write their own trace lines within a guard too.
 HeaderSizes hahmd7(int unit, std::string_view header, const SizeQuery& query, Status& status) {
   const Routine routine("HAHMD7", status);
   HeaderSizes sizes;
@@ -136,9 +136,9 @@ std::optional<Description> fndarr(int unit, std::string_view header, Status& sta
   return description;
 }
 
-// The report of a count that the file cannot hold, which names the file, and the trace line after a failure of
-// the skip are made in memory: a lack of memory for them is this routine's own allocation failure, reported
-// under its name, and not an end of the run past its trace.
+// The report of a count that the file cannot hold, which names the file, is made in memory: a lack of memory
+// for it is this routine's own allocation failure, reported under its name, and not an end of the run past
+// its trace.
 int rhmd1v2(int unit, bool tagged, bool backspace, Status& status) {
   const Routine routine("RHMD1V2", status);
   int size = 0;
@@ -171,9 +171,8 @@ int rhmd1(int unit, bool tagged, Status& status) {
   return size;
 }
 
-// The message of a missing header, which names the file, and the trace line after a failure of the sizing are
-// made in memory: a lack of memory for them is this routine's own allocation failure, reported under its name,
-// and not an end of the run past its trace.
+// The message of a missing header, which names the file, is made in memory: a lack of memory for it is this
+// routine's own allocation failure, reported under its name, and not an end of the run past its trace.
 int rhmdv2(int unit, std::string_view write_type, std::string_view header, bool must_exist, Status& status) {
   const Routine routine("RHMDV2", status);
   int total = -1;
@@ -197,7 +196,7 @@ int rhmdv2(int unit, std::string_view write_type, std::string_view header, bool 
   return status.failed() ? -1 : total;
 }
 
-// Its lines on an error, the trace line among them, are made in memory, as in rhmdv2.
+// Its lines on an error are made in memory, as in rhmdv2.
 int rhmd1h(int unit, std::string_view header, Status& status) {
   const Routine routine("RHMD1H", status);
   int total = -1;
@@ -241,8 +240,8 @@ SizeMatch size_match(const Dimensions7& expected, int ndim, const Dimensions7& f
 
 }  // namespace
 
-// The size texts, the message and the trace line after a failure are made in memory: a lack of memory for them
-// is this routine's own allocation failure, reported under its name, and not an end of the run past its trace.
+// The size texts and the message are made in memory: a lack of memory for them is this routine's own
+// allocation failure, reported under its name, and not an end of the run past its trace.
 SizeMatch qvchmd2(const Dimensions7& expected, int ndim, const Dimensions7& found, std::string_view what,
                   Status& status) {
   const Routine routine("QVCHMD2", status);

@@ -8,8 +8,7 @@
 
 namespace yarv {
 
-// Writes the trace line of an entry of a reader once an error has passed through it. The line is made in memory:
-// a refusal of that memory is not let out of the entry, whose line is then written as memory allows.
+// Writes the trace line of an entry of a reader once an error has passed through it.
 void trace_entry(std::string_view name, Status& status);
 
 }  // namespace yarv

@@ -167,9 +167,9 @@ void wr7rm(int unit, std::string_view access, int record, const Dimensions7& dim
            std::span<const float> array, const Dimensions7& starts, const Dimensions7& sizes,
            int record_words, Status& status) {
   const Routine routine("WR7RM", status);
-  // The line that names a record that could not be written, the internal-error notice and the trace lines are
-  // made in memory: a lack of memory for one is this writer's own allocation failure, with its trace line,
-  // not an exception out of it.
+  // The line that names a record that could not be written and the internal-error notice are made in memory:
+  // a lack of memory for one is this writer's own allocation failure, with its trace line, not an exception
+  // out of it.
   with_work_arrays(
       routine, [&] { write_chain(unit, access, record, dims, array, starts, sizes, record_words, routine); });
 }
@@ -177,7 +177,7 @@ void wr7rm(int unit, std::string_view access, int record, const Dimensions7& dim
 void r7rdc(int unit, int record, const Dimensions7& dims, std::span<float> array, const Dimensions7& starts,
            const Dimensions7& expected, Status& status) {
   const Routine routine("R7RDC", status);
-  // As in wr7rm: a lack of memory for the trace lines is this reader's own allocation failure.
+  // As in wr7rm: a lack of memory that the read lets out is this reader's own allocation failure.
   with_work_arrays(routine, [&] {
     const Dimensions7 found = rd7rm(unit, record, array, dims, starts, status);
     if (routine.failed()) return;

@@ -92,9 +92,8 @@ std::string find_temporary_name(std::string_view suffix, const Routine& routine)
 std::string qvlahtmn(std::string_view suffix, Status& status) {
   const Routine routine("QVLAHTMN", status);
   // The value of TEMP, the candidates and the lines of the report are texts made on the heap: memory refused
-  // for one is this routine's allocation failure, with its trace, and no name is returned. Once the routine
-  // has set its own error, a refusal can only be the trace writer's, whose lack of memory ends the run as any
-  // does.
+  // for one is this routine's allocation failure, with its trace, and no name is returned. A refusal once the
+  // routine has set its own error (its trace lines ask for no memory) ends the run as any does.
   const bool failed_on_entry = status.failed();
   try {
     return find_temporary_name(suffix, routine);

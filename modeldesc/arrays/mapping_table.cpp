@@ -62,8 +62,8 @@ void zbalmf(std::string_view action, int capacity, Status& status) {
 
 void zgallmf(std::string_view action, int capacity, Status& status) {
   const Routine routine("ZGALLMF", status);
-  // The trace line that follows a failure of the columns' allocator is made on the heap as well, so it is
-  // written inside the guard: a lack of memory for it is this allocator's own failure.
+  // The list of the arrays handed to steer_group is a little memory of its own, as in zbalmf, so it is made
+  // inside the guard: a lack of memory for it is this allocator's own failure.
   with_work_arrays(routine, [&] {
     zbalmf(action, std::max(capacity, 1), status);
     if (routine.failed()) return;

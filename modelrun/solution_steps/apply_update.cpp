@@ -89,9 +89,9 @@ void qvcvar(const Dimensions7& dims, std::span<float> array, float value, const 
     if (status.failed()) return;
     tstlei(a, b, concat("E 1 ", qvaitc(group * 100 + static_cast<int>(k + 1) * 10)), status);
   };
-  // The reports of a failed check (its lines, the internal-error notice, the trace) are made in memory. Memory
-  // refused for one of them ends the fill here, with this routine's trace: as the check's failure once the check
-  // has put its code in the status, else as this routine's allocation failure. Nothing has been stored then.
+  // The reports of a failed check (its lines, the internal-error notice) are made in memory. Memory refused
+  // for one of them ends the fill here, with this routine's trace: as the check's failure once the check has
+  // put its code in the status, else as this routine's allocation failure. Nothing has been stored then.
   bool refused = false;
   try {
     for (std::size_t k = 0; k < starts.size(); ++k) check(1, starts[k], 1, k);

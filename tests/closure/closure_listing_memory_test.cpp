@@ -198,9 +198,9 @@ TEST(ClosureListingMemory, EveryAllocationOfTheListingIsItsOwnFailure) {
 }
 
 // The closure statements make texts as they go (the words of a statement, the lines of the table of the
-// variables without a status, their messages). Every allocation of 1 to 512 bytes that they make is refused in
-// turn: each refusal is their own allocation failure, traced once under their name, and no std::bad_alloc
-// leaves them. (A refusal while the trace of an error of theirs is written leaves that error.)
+// variables without a status, their messages). Every allocation of 1 to 512 bytes that they make is refused
+// in turn: each refusal is their own allocation failure, traced once under their name, and no std::bad_alloc
+// leaves them. (A refusal after an error of theirs is set leaves that error.)
 TEST(ClosureListingMemory, EveryAllocationOfTheClosureStatementsIsTheirOwnFailure) {
   const struct {
     std::string_view text;

@@ -40,8 +40,8 @@ TEST(OutputNamesMemory, EveryAllocationOfTheCheckIsItsOwnFailure) {
       const std::string shown = run.terminal();
       EXPECT_FALSE(refusal.thrown);
       const int traced = occurrences(shown, "(ERROR RETURN FROM ROUTINE: CHECKOUTPUTNAMES)");
-      // The sort of the list only tries for a buffer of its own, and sorts without it when it is refused; so
-      // may the trace writer write without its text. Such a refusal leaves the check's own outcome.
+      // The sort of the list only tries for a buffer of its own, and sorts without it when it is refused.
+      // Such a refusal leaves the check's own outcome.
       if (run.status.text() == c.outcome) {
         EXPECT_EQ(traced, c.outcome.empty() ? 0 : 1) << shown;
         continue;

@@ -38,7 +38,7 @@ TEST(StartSizesMemory, EveryAllocationOfTheStatementsIsTheReadersOwnFailure) {
 
 // The refusal of Newton's method with another method than Euler's, and the question of the corrections, are
 // lines and answers made on the heap: memory refused for one is the routine's own allocation failure, traced
-// once, and not an exception out of it (nor, when only the trace line is short of it, an end of the program).
+// once, and not an exception out of it.
 TEST(NewtonPassMemory, EveryAllocationOfTheRefusalAndTheQuestionIsTheRoutinesOwnFailure) {
   const struct {
     const char* what;

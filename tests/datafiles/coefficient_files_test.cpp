@@ -566,7 +566,7 @@ TEST_F(CoefficientFiles, EveryAllocationOfTheReadingOfAnOldFilesSetsIsItsOwnFail
       EXPECT_FALSE(refusal.thrown);
       if (!refusal.used) continue;
       ++refused;
-      // A refusal after the routine has set its status (in its trace line, say) leaves that status.
+      // A refusal after the routine has set its status leaves that status.
       EXPECT_THAT(std::string(status.text()),
                   testing::AnyOf(testing::Eq("E-Insufficient memory"),
                                  testing::Eq(step.too_few_subsets ? "E-Incompatible BCV file" : "")));

@@ -339,7 +339,7 @@ TEST_F(ModelSizesTest, EveryAllocationOfTheReportIsItsOwnFailure) {
       ++refused;
       SCOPED_TRACE(testing::Message() << rows_set_size << " " << size);
       EXPECT_FALSE(refusal.thrown);
-      // A refusal after a total too large has set its status (in its trace line, say) leaves that status.
+      // A refusal after a total too large has set its status leaves that status.
       EXPECT_THAT(std::string(status.text()),
                   testing::AnyOf(testing::Eq("E-Insufficient memory"), testing::Eq(rows_set_size == 3 ? "" : "E-Too many rows")));
       EXPECT_TRUE(status.failed());

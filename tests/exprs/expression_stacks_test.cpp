@@ -218,8 +218,7 @@ TEST_F(ExpressionStacks, AnOperatorWhoseWordsFindNoRoomPushesNothing) {
   EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: ZBPSOP)", grown), std::string::npos) << shown;
 }
 
-// The push's trace line is made on the heap: without the memory for it the push still fails with the
-// regrowth's status and is traced once, and no exception leaves it.
+// Whatever memory is refused, the push still fails and is traced once, and no exception leaves it.
 TEST_F(ExpressionStacks, AnOperatorWhoseWordsFindNoRoomIsTracedWhateverMemoryIsRefused) {
   zbstack::zbaopk("p", 4, 4, status);
   zbstack::zbaoek("p", 4, 4, status);

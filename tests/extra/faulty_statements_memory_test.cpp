@@ -1,6 +1,5 @@
 // Extra statements with a fault stop the run with their report: each refusal of memory on the way, the
-// report's lines and trace lines among them, is a routine's own allocation failure, never an exception out of
-// the check.
+// report's lines among them, is a routine's own allocation failure, never an exception out of the check.
 #include <cstddef>
 #include <string>
 #include <vector>

@@ -189,8 +189,8 @@ TEST_F(ReadWriteWalk, ALackOfMemoryInTheRefusalOfASubstitutedVariableIsItsOwnFai
   zbcd3t(stored("wr"), unit, status);
   EXPECT_EQ(status.text(), "E-Cannot write subbed out variable");
   EXPECT_THAT(take_terminal(), HasSubstr(R"(Sorry, cannot write or display values of variable "price")"));
-  // A refusal in the trace line, once the status holds the refusal of the variable, leaves that status; the
-  // trace line is then written by the routine's guard.
+  // Whatever request of the refusal is refused, no exception leaves the routine, its status is the lack of
+  // memory or the refusal of the variable, and it is traced once.
   int refused = 0;
   for (std::size_t size = 1; size <= 1024; ++size) {
     SCOPED_TRACE(size);

@@ -64,8 +64,8 @@ TEST_F(HeaderSearchMemory, ARefusedAllocationIsTheRoutinesOwnFailure) {
       if (!refusal.used) continue;
       ++refused;
       SCOPED_TRACE(size);
-      // The trace writer's own lack of memory ends the run as any lack of memory does: only then, once the
-      // routine's own error is set, may std::bad_alloc come out.
+      // A lack of memory once the routine's own error is set ends the run as any lack of memory does: only
+      // then may std::bad_alloc come out.
       EXPECT_TRUE(!refusal.thrown || (!c.own_error.empty() && outcome == c.own_error)) << outcome;
       if (refusal.thrown) continue;
       // A refusal that leaves the search done is no failure.

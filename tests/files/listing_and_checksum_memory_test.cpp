@@ -48,7 +48,7 @@ class ListingAndChecksumMemory : public HeaderFileTest {
         ++refused;
         SCOPED_TRACE(concat(std::to_string(size), " bytes after ", std::to_string(passed)));
         EXPECT_FALSE(refusal.thrown);
-        // A refusal that a callee bears without harm (the trace writer's, say) leaves the call's own outcome.
+        // A refusal that a callee bears without harm leaves the call's own outcome.
         if (status.text() != c.outcome || c.outcome.empty()) {
           EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
         }

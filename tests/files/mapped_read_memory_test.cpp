@@ -156,8 +156,8 @@ TEST_F(MappedReadMemory, EveryAllocationOfAReadIsTheReadersOwnFailure) {
 }
 
 // A read through subsets that its records end (here a dimension record without its blank tag): whatever
-// request on the way is refused, the trace line that the reader writes after them included, no std::bad_alloc
-// leaves it, and it ends with the reader's trace line once and last.
+// request on the way is refused, no std::bad_alloc leaves it, and it ends with the reader's trace line once
+// and last.
 TEST_F(MappedReadMemory, EveryAllocationOfAReadThatTheRecordsEndIsTheReadersOwnFailure) {
   const Dimensions7 shape = sizes({5, 8});
   qvbas1::sparsehamaxfraction = 0.0f;

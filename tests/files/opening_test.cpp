@@ -810,9 +810,8 @@ TEST_F(FileServices, TheValueOfTempIsKeptForTheRun) {
 }
 
 // A new suffix and a temporary name are texts made in memory. Every allocation that a call makes is refused
-// in turn: no std::bad_alloc leaves the routine, which fails under its own name and returns no name; only
-// once its own error is set may the trace writer's lack of memory come out, as any lack of memory ends the
-// run.
+// in turn: no std::bad_alloc leaves the routine, which fails under its own name and returns no name; only a
+// lack of memory once its own error is set may come out, as any lack of memory ends the run.
 TEST_F(FileServices, ARefusedAllocationIsTheRoutinesOwnFailure) {
   const std::string previous = qvgetenv("TEMP");
   const std::string temp = "a directory for temporary files with a long name";

@@ -123,9 +123,9 @@ TEST_F(SizeAndLabelMemory, EveryAllocationIsTheRoutinesOwnFailure) {
   EXPECT_EQ(read_file("an_existing_direct_access_file.dwk"), std::string(80, 'x'));
 }
 
-// After a failure, the size routines and their entries write their trace lines in memory too. A refusal of
-// any request of a failed call, a later request of a size that an earlier one shares included, lets no
-// std::bad_alloc out, and each routine's trace line still comes, once.
+// After a failure, the size routines and their entries write their trace lines, which ask for no memory. A
+// refusal of any request of a failed call, a later request of a size that an earlier one shares included,
+// lets no std::bad_alloc out, and each routine's trace line still comes, once.
 TEST_F(SizeAndLabelMemory, TheTraceLinesOfAFailedCallAreWrittenWhateverRequestIsRefused) {
   write_records("missing.4b", {"LIST", "abc"});
   write_records("broken.4b", {"LIST", tagged_words({3, 2, 1, 7}), "HEAD" + words({2, 2, 1, 8}), "NEXT"});

@@ -166,10 +166,9 @@ TEST_F(StartAndStop, OptionsAreProcessedAfterAStoredInputOrLogFileOnly) {
   }
 }
 
-// A LOG-only run whose LOG cannot be opened shows on the terminal what it had said, as far as memory allows: a
-// lack of memory while showing it still leaves the output on the terminal and the failure traced as the LOG's.
-// Every allocation of the showing is refused in turn (the buffer of the file read back among them); only the
-// trace line, written last, may end the run as a lack of memory.
+// A LOG-only run whose LOG cannot be opened shows on the terminal what it had said, as far as memory allows:
+// a lack of memory while showing it still leaves the output on the terminal and the failure traced as the
+// LOG's. Every allocation of the showing is refused in turn (the buffer of the file read back among them).
 TEST_F(StartAndStop, ALackOfMemoryWhileShowingWhyTheLogFailedLeavesTheOutputOnTheTerminal) {
   const BasicOptionsHandler failing{[](char, std::string_view, BasicOptions&, std::string_view, Status& own) {
                                       own = "E-Unable to open the LOG";
@@ -264,9 +263,9 @@ TEST_F(StartAndStop, ADirectoryLineThatCannotBeWrittenEndsTheReportBeforeThePath
   EXPECT_TRUE(qvbas1::programfullpathname.empty());
 }
 
-// Start-up and each report of its banner make their lines on the heap: a lack of memory for any of them is the
-// failure of the routine that asked, reported with its trace line, and nothing leaves the call before its
-// status holds the error (only the trace writer's own lack of memory may end the run past it).
+// Start-up and each report of its banner make their lines on the heap: a lack of memory for any of them is
+// the failure of the routine that asked, reported with its trace line, and nothing leaves the call before its
+// status holds the error.
 TEST_F(StartAndStop, MemoryRefusedAtStartUpIsTheFailureOfTheRoutineThatAsked) {
   const auto remove_temporary_log = [] {
     Status closing;

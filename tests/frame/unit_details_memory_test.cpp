@@ -46,8 +46,8 @@ TEST_F(UnitDetailsMemory, ARefusedAllocationStaysInsideTheReport) {
       if (!refusal.used) continue;
       ++refused;
       SCOPED_TRACE(size);
-      // The trace writer's own lack of memory ends the run as any lack of memory does: only then, once the
-      // report's error is set, may std::bad_alloc come out.
+      // A lack of memory once the report's error is set ends the run as any lack of memory does: only then
+      // may std::bad_alloc come out.
       EXPECT_TRUE(!refusal.thrown || status.text() == "E-No file connected to unit") << status.text();
       if (refusal.thrown) continue;
       if (c.routine == "QVTUN") {
@@ -70,8 +70,8 @@ TEST_F(UnitDetailsMemory, ARefusedAllocationStaysInsideTheReport) {
 
 // The reports of failed input and output make their lines in memory too. Every allocation that they make is
 // refused in turn: the report is cut short at most, the status it sets is set, and the routines that trace
-// their failure trace it once; only the trace writer's own lack of memory, once the status is set, may let
-// std::bad_alloc out, as it ends the run like any lack of memory.
+// their failure trace it once; only a lack of memory once the status is set may let std::bad_alloc out, as it
+// ends the run like any lack of memory.
 TEST_F(UnitDetailsMemory, ARefusedAllocationCutsAnInputOutputReportShortButNotItsFailure) {
   const std::string name = "a file with a name longer than a string holds in place.txt";
   const int unit = open_unit(name, "new");
@@ -224,7 +224,7 @@ TEST_F(UnitDetailsMemory, AFailedCloseIsReportedWhateverAllocationIsRefused) {
       if (!refusal.used) continue;
       ++refused;
       EXPECT_EQ(status.text(), "E-Error closing unit");
-      // Only the trace writer's own lack of memory, once the error is set, may let std::bad_alloc out.
+      // Only a lack of memory once the error is set may let std::bad_alloc out.
       if (!refusal.thrown) {
         EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: CLFILE)"), 1) << said;
       }
@@ -249,7 +249,7 @@ TEST_F(UnitDetailsMemory, AnUnexpectedWordIsAnErrorWhateverAllocationIsRefused) 
     SCOPED_TRACE(size);
     EXPECT_EQ(status.text(), "E-Unexpected status");
     EXPECT_NE(connection(unit), nullptr);
-    // Only the trace writer's own lack of memory, once the error is set, may let std::bad_alloc out.
+    // Only a lack of memory once the error is set may let std::bad_alloc out.
     if (!refusal.thrown) {
       EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: CLFILE)"), 1) << said;
     }

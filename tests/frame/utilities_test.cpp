@@ -122,9 +122,8 @@ TEST_F(Utilities, NamedConstantsAreFoundByTheirExactKey) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
-// The line that names an unknown key is made on the heap: without the memory for it the line is not shown, and
-// the key is refused all the same, with the routine's trace line (only the trace writer's own lack of memory may
-// end the run past it).
+// The line that names an unknown key is made on the heap: without the memory for it the line is not shown,
+// and the key is refused all the same, with the routine's trace line.
 TEST_F(Utilities, AnUnknownTextKeyIsRefusedWithoutMemoryForItsLine) {
   int refused = 0;
   for (std::size_t size = 1; size <= 200; ++size) {
@@ -212,7 +211,7 @@ TEST_F(Utilities, WholeArrayCopiesFailThroughTheBlockCopy) {
 
 // The report of a failed range check (and the internal-error notice) is made on the heap: without the memory
 // for it, the routine fails with its own lack of memory and its trace line once, and no exception leaves it.
-// Only the trace writer's own lack of memory, once the check's error is set, may end the run past it.
+// Only a lack of memory once the check's error is set may end the run past it.
 TEST_F(Utilities, RangeChecksWithoutMemoryForTheirReportFailWithTheirOwnTrace) {
   const std::vector list{1, 2, 3};
   const std::vector<FixedText<12>> names{"FOOD", "USA", "EU"};

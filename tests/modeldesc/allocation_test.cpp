@@ -238,7 +238,6 @@ TEST_F(Allocation, AGrowthWithoutMemoryForItsRefusalIsItsOwnAllocationFailure) {
       ++refused;
       SCOPED_TRACE(size);
       EXPECT_FALSE(refusal.thrown);
-      // A refusal met while the refusal's own trace line is written leaves the status that it reports.
       EXPECT_TRUE(status.failed());
       EXPECT_EQ(occurrences(told, "(ERROR RETURN FROM ROUTINE: ZGINCP)"), 1) << told;
     }
@@ -602,9 +601,9 @@ TEST_F(Allocation, TheMappingTableWithoutMemoryForTheListOfItsArraysReportsItsOw
   }
 }
 
-// When the columns' allocator fails, the table allocator writes its own trace line, which is made on the heap
-// like the reports before it. Every allocation of such a failure is refused in turn: each refusal ends in a
-// failed status with each trace line written once, never in an exception out of the allocator.
+// When the columns' allocator fails, the table allocator writes its own trace line after it. Every allocation
+// of such a failure is refused in turn: each refusal ends in a failed status with each trace line written
+// once, never in an exception out of the allocator.
 TEST_F(Allocation, EveryAllocationOfAFailedTableAllocationIsTheAllocatorsOwnFailure) {
   using namespace zbzgcom1;
   const struct {

@@ -169,7 +169,7 @@ TEST_F(Faces, EveryAllocationOfTheVerdictIsItsOwnFailure) {
       ++refused;
       SCOPED_TRACE(concat(when, " ", qvaitc(static_cast<int>(size))));
       EXPECT_FALSE(refusal.thrown);
-      // A refusal after the verdict has set its status (in its trace line, say) leaves that status.
+      // A refusal after the verdict has set its status leaves that status.
       EXPECT_THAT(std::string(status.text()), ::testing::AnyOf(::testing::Eq("E-Insufficient memory"),
                                                                ::testing::Eq("E-Accuracy too low")));
       EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGFACE)"), 1) << said;

@@ -274,8 +274,8 @@ TEST_F(EquationWarnings, ASummaryThatCannotBeWrittenIsTracedThroughItsWritersAlo
             (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO2", "QVTOW", "QVTOG", "QVTO1"}));
 }
 
-// Memory refused for a line of the summary, or for its trace line, is a failure to print: the summary is cut
-// short there, nothing leaves the call, and the status is what it would have been, the limit test included.
+// Memory refused for a line of the summary is a failure to print: the summary is cut short there, nothing
+// leaves the call, and the status is what it would have been, the limit test included.
 TEST_F(EquationWarnings, MemoryRefusedToTheSummaryIsAFailureToPrintIt) {
   struct Case {
     bool automatic;

@@ -219,7 +219,7 @@ TEST_F(ShockCheck, EveryAllocationOfTheSharesIsTheirOwnFailure) {
     ++refused;
     SCOPED_TRACE(size);
     EXPECT_FALSE(refusal.thrown);
-    // A refusal after the zero level has set its status (in its trace line, say) leaves that status.
+    // A refusal after the zero level has set its status leaves that status.
     EXPECT_THAT(std::string(status.text()), ::testing::AnyOf(::testing::Eq("E-Insufficient memory"),
                                                              ::testing::Eq("E-Partition shock error")));
     EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGCPSI)"), 1) << said;

@@ -292,7 +292,7 @@ TEST_F(RedoneStep, ALackOfMemoryInTheReportsOfASubtotalColumnIsItsOwnFailure) {
       if (!refusal.used) continue;
       ++refused;
       EXPECT_TRUE(status.failed()) << status.text();
-      // Only the trace writer's own lack of memory, once the failure is set, may end the call past it.
+      // Only a lack of memory once the failure is set may end the call past it.
       if (refusal.thrown) continue;
       EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGPBU)"), 1) << shown;
       if (!c.inner_trace.empty()) {

@@ -915,9 +915,9 @@ TEST_F(UpdatedData, NoMemoryForTheIntegersOfASetIsTheUpdatesAllocationFailure) {
   EXPECT_THAT(said, Not(HasSubstr("PUTIV")));
 }
 
-// The update makes the names of the files it opens, its messages, summaries and trace lines in memory. Every
-// allocation that it makes is refused in turn, on a sound update and on one whose value is out of range: each
-// refusal is the update's own failure, traced once under its name, and no std::bad_alloc leaves it.
+// The update makes the names of the files it opens, its messages and summaries in memory. Every allocation
+// that it makes is refused in turn, on a sound update and on one whose value is out of range: each refusal is
+// the update's own failure, traced once under its name, and no std::bad_alloc leaves it.
 TEST_F(UpdatedData, EveryAllocationIsTheUpdatesOwnFailure) {
   write_section('y');
   const std::pair<float, std::string_view> cases[] = {{2.0f, ""}, {-2.0f, "E-Extrap value out of range"}};

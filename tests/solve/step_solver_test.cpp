@@ -652,8 +652,7 @@ TEST_F(StepSolver, EveryAllocationOfTheChecksOfAnLuFileIsTheStepSolversAllocatio
       ++refused;
       SCOPED_TRACE(size);
       EXPECT_FALSE(refusal.thrown);
-      // Refused for the trace lines of the check's own failure, the memory leaves them out and the failure
-      // standing.
+      // A refusal after the check has set its own failure leaves that failure standing.
       if (status.text() == "E-LU from MA48 but asked to use MA28") continue;
       EXPECT_EQ(status.text(), "E-Insufficient memory");
       EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;
@@ -1710,8 +1709,7 @@ TEST_F(StepSolver, EveryAllocationOfTheReportOfAnEmptyColumnIsTheStepsAllocation
     ++refused;
     SCOPED_TRACE(size);
     EXPECT_FALSE(refusal.thrown);
-    // A refusal that the writer of a trace line takes on itself leaves that line out and the step's own
-    // failure standing.
+    // A refusal after the step has set its own failure leaves that failure standing.
     if (status.text() == "E-One row or column of LHS Matrix has no entries") continue;
     EXPECT_EQ(status.text(), "E-Insufficient memory");
     EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM)"), 1) << shown;

@@ -59,9 +59,9 @@ TEST_F(Sizes, SizingAnArrayAsksForNoMemory) {
 }
 
 // The report of an array too large, of a set not made yet and of mapping values that are not there to be
-// freed is made on the heap, and so are the trace lines: memory refused for any of it is a lack of memory of
-// the routine that reports it, and each routine of the chain that sizes is traced once, with no exception out
-// of them. Each allocation size up to 512 bytes is refused in turn.
+// freed is made on the heap: memory refused for any of it is a lack of memory of the routine that reports it,
+// and each routine of the chain that sizes is traced once, with no exception out of them. Each allocation
+// size up to 512 bytes is refused in turn.
 TEST_F(Sizes, MemoryRefusedWhileASizingFailureIsReportedIsNoExceptionOutOfIt) {
   const auto too_large = [] { dqinc5::ssz(COM) = dqinc5::ssz(REG) = 65536; };
   const auto sets_of_the_toy = [] {
@@ -219,9 +219,9 @@ TEST_F(Sizes, PositionsAreColumnMajor) {
   EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"ZBDFOR", "ZBVCCL"}));
 }
 
-// The message and the trace lines of a refused number of dimensions take memory: without it for the message the
-// refusal is the routine's lack of memory, and without it for a trace line the status is the refusal's own; in
-// either case both routines are traced once and no exception leaves them.
+// The message of a refused number of dimensions takes memory: without it the refusal is the routine's lack of
+// memory, or else the status is the refusal's own; in either case both routines are traced once and no
+// exception leaves them.
 TEST_F(Sizes, ARefusedNumberOfDimensionsWithoutMemoryForItsMessageIsALackOfMemory) {
   int refused = 0;
   for (std::size_t size = 1; size <= 256; ++size) {

@@ -585,10 +585,9 @@ TEST_F(StatementFrame, MemoryRefusedWhileAFailedPositionIsReportedIsItsOwnFailur
   EXPECT_GT(refused, 0);
 }
 
-// The closing lines of a failed assertion are made on the heap, and so are its trace line and those of the
-// saving of its values: memory refused for any of them is the closing routine's own allocation failure, or
-// leaves its status traced once, with no exception out of it, whether the failure stops the run or only
-// warns.
+// The closing lines of a failed assertion are made on the heap: memory refused for any of them is the closing
+// routine's own allocation failure, or leaves its status traced once, with no exception out of it, whether
+// the failure stops the run or only warns.
 TEST_F(StatementFrame, MemoryRefusedWhileAFailedAssertionIsClosedIsItsOwnFailure) {
   std::ranges::copy(std::array{1, 1, 3, 1}, dqinc5::ncsrig.slice(1, 4).begin());
   std::ranges::copy(std::array{VAL, SCALE, dqinc5::kAssertionMark, VAL, SCALE, VAL},
@@ -808,9 +807,8 @@ TEST_F(StatementFrame, TheCheckBeforeAStatementNamesEachProblemFound) {
 
 // The list of problems, the statuses made from it and the lines of the check and of the report of divisions
 // are made on the heap: each refusal of that memory ends the routine that asked for it with a failure and its
-// trace, rather than with an exception out of it. (The trace lines of the routines that called it are made by
-// the trace writer, whose own lack of memory ends the run from the run driver; the sweep starts at the
-// routine.)
+// trace, rather than with an exception out of it. (The trace lines of the routines that called it ask for no
+// memory; the sweep starts at the routine.)
 TEST_F(StatementFrame, MemoryRefusedToTheChecksIsTheirAllocationFailure) {
   const struct {
     const char* what;
@@ -844,7 +842,7 @@ TEST_F(StatementFrame, MemoryRefusedToTheChecksIsTheirAllocationFailure) {
       if (!refusal.used) continue;
       ++refused;
       EXPECT_FALSE(refusal.thrown);
-      // A refusal while the routine's own trace line is made leaves the status that line was for.
+      // A refusal after the routine has set its status leaves that status.
       EXPECT_TRUE(status.failed()) << said;
       if (status.text() == "E-Insufficient memory") {
         EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory")) << said;

@@ -482,9 +482,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReportOfRoomOnAFullLog,
                                            FullLogLine{"DimOutArray=2 and OutArrayStartPos=1", true},
                                            FullLogLine{" So not enough room for array of size 6.", true}));
 
-// The messages, reasons and trace lines of a refused copy are made on the heap. Whichever allocation among them
-// is refused, the copier ends with its own failure and its own trace line, last and once: the refusal it was
-// making, or its allocation failure. Nothing leaves it as an exception, and the vector or array keeps its values.
+// The messages and reasons of a refused copy are made on the heap. Whichever allocation among them is
+// refused, the copier ends with its own failure and its own trace line, last and once: the refusal it was
+// making, or its allocation failure. Nothing leaves it as an exception, and the vector or array keeps its
+// values.
 struct RefusedCopy {
   const char* what;
   const char* routine;

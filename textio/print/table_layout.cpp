@@ -439,8 +439,8 @@ void print_table(const TableValues& table, TablePrinter& printer, const Routine&
 
 }  // namespace
 
-// The internal-error notice of a refused argument and the trace lines are made as strings: a lack of memory
-// for one is this table's own allocation failure, reported under its name, and not thrown past its trace.
+// The internal-error notice of a refused argument is made as strings: a lack of memory for it is this table's
+// own allocation failure, reported under its name, and not thrown past its trace.
 void wr2dmt(const TableValues& table, TablePrinter& printer, Status& status) {
   const Routine routine("WR2DMT", status);
   with_work_arrays(routine, [&] { print_table(table, printer, routine); });
