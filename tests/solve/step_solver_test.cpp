@@ -14,6 +14,10 @@
 #include "frame/connection.h"
 #include "lu/lu.h"
 #include "frame/common/e2wk.h"
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog9.h"
+#include "frame/common/cpdbl2.h"
+#include "frame/common/cpdbl3.h"
 #include "frame/common/fqnz2.h"
 #include "frame/common/cd9077.h"
 #include "frame/common/zg48or.h"
@@ -3781,6 +3785,34 @@ TEST_F(StepSolver, EveryAllocationOfTheSolutionsIsAnAllocationFailureOfTheirSolv
   }
   EXPECT_GT(failed, 0);
   EXPECT_GT(column_failed, 0);
+}
+
+// The variation warning is not given during the approximate complementarity run while the step length in use
+// is not that run's own (beyond 1.0001 times it or below 0.9999 times it), nor then after a change of state of
+// a complementarity; it is given otherwise, and a release of the shared solve arrays after it keeps it.
+TEST_F(StepSolver, TheVariationWarningFollowsTheApproximateRunAndSurvivesSharedMemory) {
+  struct Case { bool share; bool approx; double length; bool changed; bool warned; };
+  const Case cases[] = {{true, false, 1.0, false, true}, {false, true, 1.0, false, true},
+                        {false, true, 1.0002, false, false}, {false, true, 0.9998, false, false},
+                        {false, true, 1.00005, false, true}, {false, true, 1.0, true, false},
+                        {false, false, 1.0, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.share << c.approx << c.length << c.changed);
+    reset_all_state();
+    status.clear();
+    set_up();
+    zgmemwf::nzshm = c.share;
+    solve_pass(1, 3);
+    ASSERT_FALSE(status.failed()) << status.text();
+    cplog1.approx_run = c.approx;
+    cpdbl2.cpslen = 1.0;
+    cpdbl3.step_length = c.length;
+    cplog9.changed_last_step = c.changed;
+    solve_pass(2, 3, 40.0f);
+    ASSERT_FALSE(status.failed()) << status.text();
+    EXPECT_EQ(status.text() == "W-Variation in solutions between passes", c.warned) << status.text();
+    EXPECT_EQ(terminal().find("Variation in endogenous values") != std::string::npos, c.warned);
+  }
 }
 
 }  // namespace
