@@ -180,6 +180,8 @@ bool restore_from_pivot_structure(const Routine& routine, int n, int lhsnz, cons
   return !routine.failed();
 }
 
+// The MA48 failures handed to the report. It gets no MA28A flag or MA28A minimum lengths (MINICN, MINIRN): it
+// reads them only for a failure of "ma28a", and no MA28A call belongs to an MA48 step, so they stay 0.
 LuFailure failure_of(std::string_view routine) {
   return {.routine = routine, .info = info, .kind = 'm', .size1 = zgmnz::mmnz1,
           .name1 = "MMNZ1 declared in the main program", .size2 = zgmnz::mmnz, .name2 = "MMNZ"};
