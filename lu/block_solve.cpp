@@ -139,10 +139,12 @@ void ma50c(int m, int n, std::span<const int> icntl, std::span<const int> iq_spa
     // ---- U^T, the full part, L^T ----
     for (int k = 1; k <= n; ++k) w[k] = permuted ? b[iq[k]] : b[k];
     std::fill(x + 1, x + 1 + m, 0.0f);
+    // The products of each column are summed first and their sum then added or taken away, which rounds
+    // otherwise than one product at a time.
     for (int i = 2; i <= n; ++i) {
-      float sum = w[i];
-      for (int ii = fs.lend[i - 1] + 1; ii <= fs.uend[i]; ++ii) sum += fs.f[ii] * w[fs.r[ii]];
-      w[i] = sum;
+      float prod = 0.0f;
+      for (int ii = fs.lend[i - 1] + 1; ii <= fs.uend[i]; ++ii) prod += fs.f[ii] * w[fs.r[ii]];
+      w[i] += prod;
     }
     if (nf > 0 && mf > 0) {
       std::copy(w + np + 1, w + np + 1 + nf, x + 1);
@@ -154,9 +156,9 @@ void ma50c(int m, int n, std::span<const int> icntl, std::span<const int> iq_spa
     for (int i = np; i >= 1; --i) {
       const int ia1 = fs.uend[i] + 1;
       if (ia1 > fs.lend[i]) continue;
-      float sum = w[i];
-      for (int ii = ia1 + 1; ii <= fs.lend[i]; ++ii) sum -= fs.f[ii] * x[fs.r[ii]];
-      x[fs.r[ia1]] = sum * fs.f[ia1];
+      float prod = 0.0f;
+      for (int ii = ia1 + 1; ii <= fs.lend[i]; ++ii) prod += fs.f[ii] * x[fs.r[ii]];
+      x[fs.r[ia1]] = (w[i] - prod) * fs.f[ia1];
     }
     return;
   }

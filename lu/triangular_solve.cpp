@@ -68,19 +68,21 @@ void ma48d(int n, int, int la, std::span<const float> a, std::span<const float> 
   for (int jb = 1; jb <= nb; ++jb) {
     const int order = iblock[3 * jb - 2];
     const int last = first + order - 1;
+    // Each column's products are summed first and their sum taken from the right-hand side, which rounds
+    // otherwise than taking them off one by one.
     if (jb > 1) {
       for (int j = first; j <= last; ++j) {
-        float sum = rhs[j];
-        for (int k = iptro[j]; k < iptro[j + 1]; ++k) sum -= aa[k] * x[irna[k]];
-        rhs[j] = sum;
+        float prod = 0.0f;
+        for (int k = iptro[j]; k < iptro[j + 1]; ++k) prod += aa[k] * x[irna[k]];
+        rhs[j] -= prod;
       }
     }
     if (iblock[3 * jb - 1] < 0) {
       for (int j = first; j <= last; ++j) {
-        float sum = rhs[j];
-        for (int k = iptrd[j] + 1; k < iptrd[j + 1]; ++k) sum -= aa[k] * x[irna[k]];
-        rhs[j] = sum;
-        x[j] = sum / aa[iptrd[j]];
+        float prod = 0.0f;
+        for (int k = iptrd[j] + 1; k < iptrd[j + 1]; ++k) prod += aa[k] * x[irna[k]];
+        rhs[j] -= prod;
+        x[j] = rhs[j] / aa[iptrd[j]];
       }
     } else {
       block_solve(jb, first);

@@ -373,17 +373,22 @@ void fqwlu(int unit, bool use48, float u, int n, std::span<const int> idisp, std
 
 void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
   const Routine routine("FQRNLU", status);
-  bool ha = true;
-  if (!read_file_kind(unit, ha, luse48, routine)) return;
-  lunz = factor_count(unit, ha, luse48, routine);
-  if (routine.failed()) return;
-  // The caller makes room for this many factors before it reads them: a file too short to hold them, each in
-  // four bytes, is damaged.
-  const Connection* const file = connection(unit);
-  if (lunz < 1 || (file != nullptr && 4 * std::int64_t{lunz} > file->size())) {
-    return refuse_lu_file(routine, "the number of factor entries is wrong");
-  }
-  routine.trace();
+  // The reports of a failed read and the refusal of a wrong count make their lines on the heap, and the
+  // formatter leaves a refusal of that memory to its caller: it ends the probe as an allocation failure of
+  // this routine, with its trace.
+  with_work_arrays(routine, [&] {
+    bool ha = true;
+    if (!read_file_kind(unit, ha, luse48, routine)) return;
+    lunz = factor_count(unit, ha, luse48, routine);
+    if (routine.failed()) return;
+    // The caller makes room for this many factors before it reads them: a file too short to hold them, each in
+    // four bytes, is damaged.
+    const Connection* const file = connection(unit);
+    if (lunz < 1 || (file != nullptr && 4 * std::int64_t{lunz} > file->size())) {
+      return refuse_lu_file(routine, "the number of factor entries is wrong");
+    }
+    routine.trace();
+  });
 }
 
 namespace {

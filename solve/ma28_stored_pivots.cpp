@@ -2,13 +2,15 @@
 #include <string>
 
 #include "files/files.h"
+#include "frame/frame.h"
 #include "solve/internal/step_lu28.h"
 
 namespace yarv {
 
-bool zgsim4(const Ma28StoredPivots& stored, std::span<int> idisp, int& lunz, Status& status) {
-  const Routine routine("ZGSIM4", status);
-  if ((stored.kstepa == 1 && stored.kmstsl == 1) || !stored.reuse_pivots || !stored.fresh_cycle) return true;
+namespace {
+
+bool read_stored_count(const Routine& routine, const Ma28StoredPivots& stored, std::span<int> idisp, int& lunz,
+                       Status& status) {
   qvrew(stored.unit, status);
   if (routine.failed()) return true;
   posfil(stored.unit, stored.header, status);
@@ -31,6 +33,19 @@ bool zgsim4(const Ma28StoredPivots& stored, std::span<int> idisp, int& lunz, Sta
   lunz = idisp[1];
   routine.trace();
   return idisp[1] >= stored.licn_plus_1;
+}
+
+}  // namespace
+
+bool zgsim4(const Ma28StoredPivots& stored, std::span<int> idisp, int& lunz, Status& status) {
+  const Routine routine("ZGSIM4", status);
+  if ((stored.kstepa == 1 && stored.kmstsl == 1) || !stored.reuse_pivots || !stored.fresh_cycle) return true;
+  // The positioning, the records read and the check of the mark may take memory from the heap (the echo of the
+  // header, the report of a failed check) and leave a refusal to their caller: it ends the probe as an
+  // allocation failure of this routine, with its trace line, and a fresh analysis is then asked for.
+  bool afresh = true;
+  with_work_arrays(routine, [&] { afresh = read_stored_count(routine, stored, idisp, lunz, status); });
+  return afresh || status.failed();
 }
 
 }  // namespace yarv

@@ -848,5 +848,71 @@ TEST_F(LuFile, EveryAllocationOfTheWriterAndOfTheProbeIsTheirOwnAllocationFailur
   }
 }
 
+// The same on the ways by which the probe and the writer fail: the probe's refusal of a count of no factors and
+// its report of a read that finds the end of the file, the writer's refusal of a count beyond its arrays. Their
+// messages take memory, which the formatter leaves to a guarding caller: refused, they are still the routine's
+// own allocation failure, with its trace line once and nothing thrown past it.
+TEST_F(LuFile, EveryAllocationOfTheFailingWriterAndProbeIsTheirOwnAllocationFailure) {
+  type = "4b";
+  write(false);
+  std::string bytes;
+  {
+    std::ifstream in("run.lu4", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::size_t header = bytes.find("MA48");
+  ASSERT_NE(header, std::string::npos);
+  std::string no_factors = bytes;
+  const int zero = 0;
+  std::memcpy(no_factors.data() + header + 16, &zero, sizeof zero);
+  const std::array<int, 2> beyond{0, static_cast<int>(std::min(zgmnz::eqcoef.size(), zgmnz::eqrow.size())) + 1};
+  struct Case {
+    const char* name;
+    const char* routine;
+    std::string file;  // the probe's file, or empty for the writer
+  };
+  const std::vector<Case> cases{
+      {"no factors", "FQRNLU", no_factors},
+      {"end of file", "FQRNLU", bytes.substr(0, header + 8)},
+      {"count beyond the arrays", "FQWLU", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool writer = c.file.empty();
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      if (!writer) std::ofstream("run.lu4", std::ios::binary | std::ios::trunc) << c.file;
+      status.clear();
+      const QuietOpenings quiet;
+      const int unit = new_unit("TEST", status);
+      ASSERT_TRUE(opflpn(unit, writer ? "again.lu4" : "run.lu4", writer ? "new" : "old", "header", status));
+      if (writer) {
+        FixedText<2> written_type = type;
+        qvflwt("wr", unit, written_type, status);
+        ASSERT_FALSE(status.failed()) << status.text();
+      }
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        if (writer) {
+          fqwlu(unit, true, 0.1f, a.n, beyond, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, factorised_keep, false,
+                rscal, cscal, status);
+        } else {
+          fqrnlu(unit, luse48, lunz, status);
+        }
+      });
+      const std::string shown = take_terminal();
+      Status closing;
+      close_and_free(unit, writer ? "delete" : "keep", closing);
+      if (!refusal.used) continue;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      if (refusal.thrown || status.text() != "E-Insufficient memory") continue;
+      ++refused;
+      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test

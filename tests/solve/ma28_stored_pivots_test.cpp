@@ -3,6 +3,7 @@
 
 #include "files/files.h"
 #include "solve/internal/step_lu28.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -81,6 +82,32 @@ TEST_F(Ma28StoredPivotsTest, AnotherMarkUnderTheHeaderIsAnInternalError) {
   analyse_afresh({.kstepa = 2, .reuse_pivots = true, .licn_plus_1 = 100});
   EXPECT_EQ(status.text(), "E--TYPE: 1  POSITION: 928");
   EXPECT_THAT(terminal(), HasSubstr("ROUTINE: ZGSIM4"));
+}
+
+// Memory refused for any request of the probe, on the way that reads the stored count and on the way that
+// finds another mark, is its own allocation failure: its trace line once, and nothing thrown past it.
+TEST_F(Ma28StoredPivotsTest, EveryAllocationIsItsOwnAllocationFailure) {
+  for (const char* mark : {"MA28", "MA48"}) {
+    SCOPED_TRACE(mark);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      store("PIV1", mark, 7, 40);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(
+          size, [&] { analyse_afresh({.kstepa = 2, .reuse_pivots = true, .licn_plus_1 = 100}); });
+      const std::string shown = take_terminal();
+      Status closing;
+      close_and_free(unit, "delete", closing);
+      if (!refusal.used) continue;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      if (refusal.thrown || status.text() != "E-Insufficient memory") continue;
+      ++refused;
+      EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGSIM4)"), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
 }
 
 }  // namespace
