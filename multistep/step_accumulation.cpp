@@ -81,6 +81,9 @@ void combine_later_pass(int column, int kmstsl, int kpass, bool euler, bool redo
   // problem was raised, and for a percentage change the warning of zgwnch; false when the routine must stop.
   const auto check_component = [&](int bvcno, int component, int i, char type, double base, double step,
                                    int& warned) {
+    // What is remembered is qvapsc's fatal-found: a problem that the run keeps as a warning has been reported
+    // and left its "W-" status, and does not fail the combination at its end, or warnings would end the run
+    // as if they were fatal.
     if (qvapsc(false, component_namer(bvcno, component), "while combining multistep solutions", "  for",
                status)) {
       problem = true;
