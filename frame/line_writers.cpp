@@ -206,12 +206,12 @@ void qvtowe(char choice, int unit, char layout, std::string_view line) {
   if (layout != 'x' && layout != 'a') return;
   if (choice == 'u') choice = unit == 0 ? 't' : 'f';
   const std::string text = laid_out(layout, line);
-  // A failed write of a line to a file is not reported, with one exception: a line that the file of choice 'f'
-  // had no memory to hold goes up as std::bad_alloc, as a refusal of the memory for the line itself does above.
-  // A lack of memory is then the allocation failure of the caller that guards its work memory (the writer of a
-  // report file's lines, say), and not a line lost without a word. A terminal line (choice 't') is not such a
-  // line: its write to the LOG is passed over when it fails, for lack of memory or otherwise, as its write to
-  // the standard output is.
+  // A failed write of a line to a file is not reported, with one exception: a line that the file of choice
+  // 'f' had no memory to hold goes up as std::bad_alloc, as a refusal of the memory for the line itself does
+  // above. A lack of memory is then the allocation failure of the caller that guards its work memory (the
+  // writer of a report file's lines, say), and not a line lost without a word. A terminal line (choice 't')
+  // is not such a line: its write to the LOG is passed over when it fails, for lack of memory or otherwise,
+  // as its write to the standard output is.
   if (choice == 'f' && write_to_unit(unit, text) == iostat::allocation_failed) throw std::bad_alloc();
   if (choice == 't') terminal_line_laid_out(text);
 }

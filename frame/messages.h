@@ -70,8 +70,8 @@ void qvtoar(char choice, int unit, std::span<const float> values, int first, int
 
 // The line writers. Layout 'x' puts one blank before the line, 'a' none. qvtow checks widths, replaces
 // control characters in terminal lines and reports failures; qvtowe never fails, but a lack of memory for its
-// line, or for the file of choice 'f' to hold it, goes up as std::bad_alloc (the LOG's copy of a terminal line
-// is lost without a word, as any failed write of that line is).
+// line, or for the file of choice 'f' to hold it, goes up as std::bad_alloc (the LOG's copy of a terminal
+// line is lost without a word, as any failed write of that line is).
 void qvtow(char choice, int unit, char layout, std::string_view line, Status& status);
 void qvtowe(char choice, int unit, char layout, std::string_view line);
 

@@ -20,9 +20,9 @@ using Range = std::pair<std::ptrdiff_t, std::ptrdiff_t>;
 // Sorts the whole index range, splitting each range into two that are sorted apart. The ranges of a split are
 // disjoint, so their order does not matter: the smaller is sorted first, so that a range waits only while a
 // range at most half its parent's size is sorted, and the ranges waiting fit in a fixed room of a few per bit
-// of a size. So the ranges take no memory that could be refused (the key sort cannot fail, and the name sort's
-// only memory is that of its working copies and of the store that puts the texts in order, whose lack it
-// reports as its own failure), and no run of equal keys can overflow the stack as recursion could.
+// of a size. So the ranges take no memory that could be refused (the key sort cannot fail, and the name
+// sort's only memory is that of its working copies and of the store that puts the texts in order, whose lack
+// it reports as its own failure), and no run of equal keys can overflow the stack as recursion could.
 template <class SplitRange>
 void sort_ranges(std::span<int> index, SplitRange split_range) {
   std::iota(index.begin(), index.end(), 1);

@@ -946,9 +946,9 @@ bool start_block(BlockAnalyse& b, int ne, std::span<int> iq_span, std::span<cons
 // found a file too short, INFO(3) is the largest room a step needed, the least length with which the analyse
 // runs (below, with the least of it where compressions are allowed), and HoldInt50A(57) keeps the room of the
 // whole step (for a column, as the sum DISPC + LENC(J) + IFILL, one place more), which the resumption checks
-// against the new length. For the column file INFO(3) is therefore one place less than that sum: it is the least
-// length, with which the step does run (a resumption with it goes on), and the analyse reports it as the minimum
-// value of MMNZ to analyse.
+// against the new length. For the column file INFO(3) is therefore one place less than that sum: it is the
+// least length, with which the step does run (a resumption with it goes on), and the analyse reports it as
+// the minimum value of MMNZ to analyse.
 bool room_for_step(BlockAnalyse& b, int r, int c, const Controls& k, std::string_view option, int compress_turned_on,
                    float& cpu_for_compressions, std::span<int> info, std::span<const bool> debg, HoldInt50A& hold,
                    HoldReal50A& holdreal) {

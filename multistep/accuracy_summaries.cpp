@@ -61,8 +61,9 @@ void qvwiacs(std::string_view action, Status& status) {
       qvaccsum::varaccsumtype = ' ';
       qvaccsum::dataaccsumtype = ' ';
     } else if (action == "w") {
-      // The summaries go to the Solution file, whose set-up gives it only the write type "ha" or "4b": another is
-      // a fault of the program, refused before anything is written, as the writer of the file's top refuses it.
+      // The summaries go to the Solution file, whose set-up gives it only the write type "ha" or "4b":
+      // another is a fault of the program, refused before anything is written, as the writer of the file's
+      // top refuses it.
       const std::string_view write_type = qvbas1::programslfilewritetype;
       if (write_type != "ha" && write_type != "4b") {
         return routine.internal_error(concat("E-Unexpected WriteType:", write_type));

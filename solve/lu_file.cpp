@@ -381,8 +381,8 @@ void fqrnlu(int unit, bool& luse48, int& lunz, Status& status) {
     if (!read_file_kind(unit, ha, luse48, routine)) return;
     lunz = factor_count(unit, ha, luse48, routine);
     if (routine.failed()) return;
-    // The caller makes room for this many factors before it reads them: a file too short to hold them, each in
-    // four bytes, is damaged.
+    // The caller makes room for this many factors before it reads them: a file too short to hold them, each
+    // in four bytes, is damaged.
     const Connection* const file = connection(unit);
     if (lunz < 1 || (file != nullptr && 4 * std::int64_t{lunz} > file->size())) {
       return refuse_lu_file(routine, "the number of factor entries is wrong");

@@ -9,8 +9,8 @@ namespace yarv {
 
 namespace {
 
-bool read_stored_count(const Routine& routine, const Ma28StoredPivots& stored, std::span<int> idisp, int& lunz,
-                       Status& status) {
+bool read_stored_count(const Routine& routine, const Ma28StoredPivots& stored, std::span<int> idisp,
+                       int& lunz, Status& status) {
   qvrew(stored.unit, status);
   if (routine.failed()) return true;
   posfil(stored.unit, stored.header, status);
@@ -40,8 +40,8 @@ bool read_stored_count(const Routine& routine, const Ma28StoredPivots& stored, s
 bool zgsim4(const Ma28StoredPivots& stored, std::span<int> idisp, int& lunz, Status& status) {
   const Routine routine("ZGSIM4", status);
   if ((stored.kstepa == 1 && stored.kmstsl == 1) || !stored.reuse_pivots || !stored.fresh_cycle) return true;
-  // The positioning, the records read and the check of the mark may take memory from the heap (the echo of the
-  // header, the report of a failed check) and leave a refusal to their caller: it ends the probe as an
+  // The positioning, the records read and the check of the mark may take memory from the heap (the echo of
+  // the header, the report of a failed check) and leave a refusal to their caller: it ends the probe as an
   // allocation failure of this routine, with its trace line, and a fresh analysis is then asked for.
   bool afresh = true;
   with_work_arrays(routine, [&] { afresh = read_stored_count(routine, stored, idisp, lunz, status); });

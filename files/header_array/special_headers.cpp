@@ -102,8 +102,8 @@ void qvflnb(std::string_view action, int unit, int& blanks, Status& status) {
   with_work_arrays(routine, [&] {
     if (!is_known_action(action, routine)) return;
     if (is_action(action, "wr")) {
-      putiv(unit, "XXNB", {&blanks, 1}, 1, {1, 1}, "How many blanks before each non-header record on this file",
-            status);
+      putiv(unit, "XXNB", {&blanks, 1}, 1, {1, 1},
+            "How many blanks before each non-header record on this file", status);
     } else {
       blanks = 4;
       if (psfils(unit, "XXNB", status)) getimc(unit, "XXNB", {&blanks, 1}, {1, 1}, {1, 1}, status);

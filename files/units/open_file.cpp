@@ -274,11 +274,10 @@ int qvlahtbf(std::string_view name, Status& status) {
   return format->test_code == "fuq" ? Oseq::fujitsu_binary : Oseq::lahey_binary;
 }
 
-// The converted name is returned as a text of its own length, so it always holds the name and needs no check of
-// its room ("E-CONVNM not long enough").
-// The name returned is made on the heap: a lack of memory for it is this routine's own allocation failure, with
-// its trace. Only the given name is copied: the name of a converted copy is moved, so no copy made is left
-// behind by such a failure.
+// The converted name is returned as a text of its own length, so it always holds the name and needs no check
+// of its room ("E-CONVNM not long enough"). The name returned is made on the heap: a lack of memory for it is
+// this routine's own allocation failure, with its trace. Only the given name is copied: the name of a
+// converted copy is moved, so no copy made is left behind by such a failure.
 std::string qvcvbf(std::string_view name, bool& converted, Status& status) {
   const Routine routine("QVCVBF", status);
   converted = false;

@@ -232,11 +232,11 @@ bool convert(std::string_view read_code, bool test, std::string_view input_name,
   }
   std::optional<Stream> output;
   // The output's unit is taken only when there is an output: a test holds one unit, not two. A test writes no
-  // file, so a second unit would stand unused for the whole call; taking it anyway could only make the test of
-  // a file opened when the pool has one unit left fail for want of a unit that it never uses. The input's unit
-  // is taken first either way, so the unit named in a report of a failed read is the same.
-  // An existing file of the output's name is never deleted and taken over, as a name in the temporary
-  // directory may be another's file or a link put there: the answer is no, and the caller tries a new name.
+  // file, so a second unit would stand unused for the whole call; taking it anyway could only make the test
+  // of a file opened when the pool has one unit left fail for want of a unit that it never uses. The input's
+  // unit is taken first either way, so the unit named in a report of a failed read is the same. An existing
+  // file of the output's name is never deleted and taken over, as a name in the temporary directory may be
+  // another's file or a link put there: the answer is no, and the caller tries a new name.
   if (!is_blank(write_code)) {
     output.emplace(trimmed(output_name), Connection::Access::create, status);
     if (routine.failed()) return false;

@@ -556,10 +556,10 @@ TEST_F(WholeHeaders, EveryTypeReadsBackAndIsEchoed) {
                           "   (3 character strings, each of length 4 read. Header 'TEXT')"));
 }
 
-// A text is packed into as many pieces as its trimmed length needs, up to ten, and no piece is longer than 1024
-// characters: more pieces, or a longer piece length, is a fault of the caller, refused by the packing itself when
-// the text is longer too, and otherwise by the writer of the strings. An empty text in pieces of one character is
-// none.
+// A text is packed into as many pieces as its trimmed length needs, up to ten, and no piece is longer than
+// 1024 characters: more pieces, or a longer piece length, is a fault of the caller, refused by the packing
+// itself when the text is longer too, and otherwise by the writer of the strings. An empty text in pieces of
+// one character is none.
 TEST_F(WholeHeaders, APackedTextHasAtMostTenPiecesOfAtMost1024Characters) {
   const struct {
     std::size_t text_length;

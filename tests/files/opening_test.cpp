@@ -373,7 +373,8 @@ TEST_F(Opening, ARefusedAllocationOfTheQuestionForAnotherNameIsItsOwnFailure) {
       type(c.typed);
       take_terminal();
       bool again = false;
-      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { again = qvdfnm(status); });
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { again = qvdfnm(status); });
       const std::string said = take_terminal();
       if (!refusal.used) continue;
       SCOPED_TRACE(size);

@@ -207,7 +207,8 @@ TEST_F(RealArrayReader, ARefusedTypeWhoseReportCannotBeWrittenEndsWithTheWriteEr
        [&](int unit) { grvdet(unit, "INTS", {.users_file = true}, status); }},
   };
   constexpr std::string_view line = "Expected real data, found integer data";
-  // Each reader starts from a reset process, for the read that measures the LOG and for the one that fills it.
+  // Each reader starts from a reset process, for the read that measures the LOG and for the one that fills
+  // it.
   for (const auto& reader : readers) {
     SCOPED_TRACE(reader.routine);
     reset_all_state();

@@ -149,9 +149,9 @@ TEST_F(ReportTextMemory, TheRefusalOfAnUnknownActionIsTheRoutinesOwnFailure) {
 }
 
 // The refusals of the header echo and of the subscript text, the report of the check of the echo's count
-// of sizes, the status that names a data type no description has and the notice of a number of dimensions that
-// no description is written with are made in memory too: refused, that is also the routine's own allocation
-// failure.
+// of sizes, the status that names a data type no description has and the notice of a number of dimensions
+// that no description is written with are made in memory too: refused, that is also the routine's own
+// allocation failure.
 TEST_F(ReportTextMemory, TheRefusalOfAFaultyCallIsTheRoutinesOwnFailure) {
   const std::vector<int> one_size{2};
   const std::vector<int> eight_sizes{1, 2, 3, 4, 5, 6, 7, 8};

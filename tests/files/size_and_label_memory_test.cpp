@@ -139,29 +139,44 @@ TEST_F(SizeAndLabelMemory, TheTraceLinesOfAFailedCallAreWrittenWhateverRequestIs
     std::string_view type = "unformatted";
   };
   const Case cases[] = {
-      {{"HAHMD7", "HAHMD1"}, [&](int unit) { hahmd1(unit, "NONE_OF_THESE_HEADERS", status); }, "E-HEADER NOT FOUND",
-       "long.har", "header"},
+      {{"HAHMD7", "HAHMD1"},
+       [&](int unit) { hahmd1(unit, "NONE_OF_THESE_HEADERS", status); },
+       "E-HEADER NOT FOUND",
+       "long.har",
+       "header"},
       // Just after the long header record, which a header of four characters cannot be.
       {{"HAHMD7", "HAHMD0"},
        [&](int unit) {
          (void)InputRecord(unit);
          hahmd0(unit, status);
        },
-       "E-Header too long for this software version", "long.har", "header"},
+       "E-Header too long for this software version",
+       "long.har",
+       "header"},
       {{"RHMD1V2", "RHMD1"},
        [&](int unit) {
          (void)InputRecord(unit);
          rhmd1(unit, true, status);
        },
-       "E-Read error", "missing.4b"},
-      {{"SKARB", "RHMD1V2", "RHMD1", "RHMDV2"}, [&](int unit) { rhmdv2(unit, "4b", "LIST", true, status); },
-       dcdev("E 2 115"), "broken.4b"},
-      {{"SKARB", "RHMD1V2", "RHMD1", "RHMDV2", "RHMD1H"}, [&](int unit) { rhmd1h(unit, "LIST", status); },
-       dcdev("E 2 115"), "broken.4b"},
-      // More dimensions than an array has, which only a fault of the program can pass. (Memory refused for the
-      // notice of that internal error is caught by the comparison's guard, as a lack of memory of its own.)
-      {{"QVCHMD2", "QVCHMD"}, [&](int) { qvchmd(sizes({5, 1, 3}), 8, sizes({5, 4}), status); },
-       "E-ACDIM is out of range", ""},
+       "E-Read error",
+       "missing.4b"},
+      {{"SKARB", "RHMD1V2", "RHMD1", "RHMDV2"},
+       [&](int unit) { rhmdv2(unit, "4b", "LIST", true, status); },
+       dcdev("E 2 115"),
+       "broken.4b"},
+      {{"SKARB", "RHMD1V2", "RHMD1", "RHMDV2", "RHMD1H"},
+       [&](int unit) { rhmd1h(unit, "LIST", status); },
+       dcdev("E 2 115"),
+       "broken.4b"},
+      // More dimensions than an array has, which only a fault of the program can pass. (Memory refused for
+      // the notice of that internal error is caught by the comparison's guard, as a lack of memory of its
+      // own.)
+      {{"QVCHMD2", "QVCHMD"},
+       [&](int) {
+         qvchmd(sizes({5, 1, 3}), 8, sizes({5, 4}), status);
+       },
+       "E-ACDIM is out of range",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routines.back());
@@ -181,7 +196,8 @@ TEST_F(SizeAndLabelMemory, TheTraceLinesOfAFailedCallAreWrittenWhateverRequestIs
         status.clear();
         unit = open();
         take_terminal();
-        const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { c.call(unit); }, passed);
+        const allocations::Refusal refusal = allocations::refuse_allocation(
+            size, [&] { c.call(unit); }, passed);
         const std::string said = take_terminal();
         close(unit);
         if (!refusal.used) continue;

@@ -155,8 +155,8 @@ TEST_F(SpecialHeadersMemory, TheNameOfTheFileToOpenIsTheConvertersOwnMemory) {
         take_terminal();
         bool converted = true;
         std::string opened;
-        const allocations::Refusal refusal =
-            allocations::refuse_allocation(size, [&] { opened = qvcvbf(name, converted, status); }, passed);
+        const allocations::Refusal refusal = allocations::refuse_allocation(
+            size, [&] { opened = qvcvbf(name, converted, status); }, passed);
         const std::string said = take_terminal();
         if (!refusal.used) break;
         ++refused;

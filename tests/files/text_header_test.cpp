@@ -272,7 +272,8 @@ TEST_F(TextHeader, RefusesAnUnknownActionALongDirectRecordAndAHeaderNotOfFourCha
     EXPECT_FALSE(result.found);
     EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
     const std::string shown = take_terminal();
-    EXPECT_THAT(shown, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: QVDT4B)\n   (", c.refusal, ")"))) << shown;
+    EXPECT_THAT(shown, HasSubstr(concat("(ERROR RETURN FROM ROUTINE: QVDT4B)\n   (", c.refusal, ")")))
+        << shown;
   }
   status.clear();
   qvbas1::qvinternalerroroccurred = false;
@@ -283,9 +284,10 @@ TEST_F(TextHeader, TheLongNameOfAHeaderOfStringsGoesByTheHeader) {
   const int direct = new_unit("DIRECT", status);
   ASSERT_TRUE(opdir(direct, "direct", "new", "unformatted", {.characters = 8}, status));
   zbptrc(direct, 1, "one", status);
-  for (const auto& [header, long_name] :
-       {std::pair{"STFL", "Lines of the STI file used to run Zuvel"}, {"TEXT", "[Written by QVDT4B]"},
-        {"cmdf", "[Written by QVDT4B]"}, {"CMDF", "Lines of the Command file"}}) {
+  for (const auto& [header, long_name] : {std::pair{"STFL", "Lines of the STI file used to run Zuvel"},
+                                          {"TEXT", "[Written by QVDT4B]"},
+                                          {"cmdf", "[Written by QVDT4B]"},
+                                          {"CMDF", "Lines of the Command file"}}) {
     SCOPED_TRACE(header);
     const int binary = open_binary("binary", "new", "header");
     qvdt4b({"dtoha", direct, binary, header, 8, 1}, status);

@@ -260,8 +260,8 @@ TEST_F(Formatter, LineWriterRefusesWhatItCannotWrite) {
   EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
 }
 
-// While the run is stopping, a unit without a file is reported but is no error: the line is not written to it,
-// and a line meant for the terminal as well still reaches the terminal.
+// While the run is stopping, a unit without a file is reported but is no error: the line is not written to
+// it, and a line meant for the terminal as well still reaches the terminal.
 TEST_F(Formatter, WhileStoppingALineWriterPassesOverAUnitWithoutAFile) {
   const int unit = new_unit("NOFILE", status);
   const struct {

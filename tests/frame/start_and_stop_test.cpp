@@ -388,8 +388,8 @@ TEST_F(StartAndStop, TemporaryLogThatCannotBeMadeLeavesOpeningsEchoed) {
   EXPECT_EQ(occurrences(take_terminal(), "(ERROR RETURN FROM ROUTINE: QVTLOG)"), 1);
 }
 
-// The temporary LOG's unit comes from the pool through qvunit, whose trace line follows the pool's when the pool
-// has none left.
+// The temporary LOG's unit comes from the pool through qvunit, whose trace line follows the pool's when the
+// pool has none left.
 TEST_F(StartAndStop, TemporaryLogWithoutAUnitLeftIsTracedThroughThePool) {
   for (int unit = first_unit; unit <= last_unit; ++unit) new_unit("", status);
   ASSERT_TRUE(status.blank()) << status.text();
@@ -541,8 +541,7 @@ TEST_F(StartAndStop, MemoryRefusedAtTheStartOfTheLogIsTheFailureOfTheRoutineThat
          ASSERT_EQ(connection(qvlog().unit)->write("partial", 7), iostat::ok);
          unit = open_unit("run.log", "new");
        },
-       [&](Status& s) { qvplog(unit, s); },
-       "E--END OF FILE DURING READ"},
+       [&](Status& s) { qvplog(unit, s); }, "E--END OF FILE DURING READ"},
       {"QVCBOP",
        [&](Status& s) {
          qvtlog("<test program>", s);

@@ -401,8 +401,8 @@ TEST_F(Utilities, TheNameSortReportsALackOfMemory) {
 }
 
 // The name sort's memory is that of its working copies and of the store that puts the texts in order. Each of
-// its allocations refused in turn is its own allocation failure, traced once: the texts are then as they were,
-// and no lack of memory leaves the sort.
+// its allocations refused in turn is its own allocation failure, traced once: the texts are then as they
+// were, and no lack of memory leaves the sort.
 TEST_F(Utilities, TheNameSortTakesEachRefusalOfItsMemoryAsItsOwnFailure) {
   const std::vector<std::string> unsorted{"d", "b", "a", "c", "f", "e", "h", "g"};
   int refused = 0;

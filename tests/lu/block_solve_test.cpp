@@ -265,10 +265,10 @@ TEST_F(BlockSolve, TriangularBlocksAreSolvedFromTheMatrixItself) {
   EXPECT_EQ(x0impdr.x0impdrelcolno, 0);
 }
 
-// The solves with the transpose sum the products of a column and then take the sum from the entry (or add it),
-// as against taking the products off one by one: 1 less two products of 2E-8 is 1 the one way and the float
-// below 1 the other. A table of the four sums: the coupling of the blocks and a triangular block in ma48d, the
-// transposed U and the transposed L in ma50c.
+// The solves with the transpose sum the products of a column and then take the sum from the entry (or add
+// it), as against taking the products off one by one: 1 less two products of 2E-8 is 1 the one way and the
+// float below 1 the other. A table of the four sums: the coupling of the blocks and a triangular block in
+// ma48d, the transposed U and the transposed L in ma50c.
 TEST_F(BlockSolve, TheTransposedSolvesSumTheProductsOfAColumnBeforeTheyUseThem) {
   const float tiny = 2.0e-8f;
   const float below_one = std::nextafter(1.0f, 0.0f);
@@ -294,8 +294,8 @@ TEST_F(BlockSolve, TheTransposedSolvesSumTheProductsOfAColumnBeforeTheyUseThem) 
     std::array<float, 3> rhs{tiny, tiny, 1};
     std::array<float, 3> x{};
     const std::array<int, 3> none{0, 0, 0};
-    ma48d(3, 5, 0, {}, aa, {}, irna, form.iptrd, form.iptro, form.nb, form.iblock, none, none, rhs, x, true, icntl,
-          w);
+    ma48d(3, 5, 0, {}, aa, {}, irna, form.iptrd, form.iptro, form.nb, form.iblock, none, none, rhs, x, true,
+          icntl, w);
     EXPECT_THAT(x, ElementsAre(tiny, tiny, below_one)) << form.name;
     EXPECT_EQ(rhs[2], below_one) << form.name;  // the right-hand side is overwritten with what is left
   }
@@ -311,11 +311,21 @@ TEST_F(BlockSolve, TheTransposedSolvesSumTheProductsOfAColumnBeforeTheyUseThem) 
   };
   const std::vector<Packed> blocks = {
       // Column 3 of U holds 1 in rows 1 and 2: W(3) = 1 + (-2E-8 - 2E-8).
-      {"U transposed", {0, 0, 1, 1, 1, 1, 1, 0, 0, 0}, {0, 0, 1, 2, 1, 2, 3, 0, 0, 0}, {3, 4, 7}, {2, 3, 6},
-       {-tiny, -tiny, 1}, {-tiny, -tiny, below_one}},
+      {"U transposed",
+       {0, 0, 1, 1, 1, 1, 1, 0, 0, 0},
+       {0, 0, 1, 2, 1, 2, 3, 0, 0, 0},
+       {3, 4, 7},
+       {2, 3, 6},
+       {-tiny, -tiny, 1},
+       {-tiny, -tiny, below_one}},
       // Column 1 of L holds 1 in rows 2 and 3: X(1) = (1 - (2E-8 + 2E-8)) * 1.
-      {"L transposed", {0, 0, 1, 1, 1, 1, 1, 0, 0, 0}, {0, 0, 1, 2, 3, 2, 3, 0, 0, 0}, {5, 6, 7}, {2, 5, 6},
-       {1, tiny, tiny}, {below_one, tiny, tiny}},
+      {"L transposed",
+       {0, 0, 1, 1, 1, 1, 1, 0, 0, 0},
+       {0, 0, 1, 2, 3, 2, 3, 0, 0, 0},
+       {5, 6, 7},
+       {2, 5, 6},
+       {1, tiny, tiny},
+       {below_one, tiny, tiny}},
   };
   for (const Packed& block : blocks) {
     std::array<float, 3> x{};

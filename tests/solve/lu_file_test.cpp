@@ -848,10 +848,10 @@ TEST_F(LuFile, EveryAllocationOfTheWriterAndOfTheProbeIsTheirOwnAllocationFailur
   }
 }
 
-// The same on the ways by which the probe and the writer fail: the probe's refusal of a count of no factors and
-// its report of a read that finds the end of the file, the writer's refusal of a count beyond its arrays. Their
-// messages take memory, which the formatter leaves to a guarding caller: refused, they are still the routine's
-// own allocation failure, with its trace line once and nothing thrown past it.
+// The same on the ways by which the probe and the writer fail: the probe's refusal of a count of no factors
+// and its report of a read that finds the end of the file, the writer's refusal of a count beyond its arrays.
+// Their messages take memory, which the formatter leaves to a guarding caller: refused, they are still the
+// routine's own allocation failure, with its trace line once and nothing thrown past it.
 TEST_F(LuFile, EveryAllocationOfTheFailingWriterAndProbeIsTheirOwnAllocationFailure) {
   type = "4b";
   write(false);
@@ -865,7 +865,8 @@ TEST_F(LuFile, EveryAllocationOfTheFailingWriterAndProbeIsTheirOwnAllocationFail
   std::string no_factors = bytes;
   const int zero = 0;
   std::memcpy(no_factors.data() + header + 16, &zero, sizeof zero);
-  const std::array<int, 2> beyond{0, static_cast<int>(std::min(zgmnz::eqcoef.size(), zgmnz::eqrow.size())) + 1};
+  const std::array<int, 2> beyond{0,
+                                  static_cast<int>(std::min(zgmnz::eqcoef.size(), zgmnz::eqrow.size())) + 1};
   struct Case {
     const char* name;
     const char* routine;
@@ -894,8 +895,8 @@ TEST_F(LuFile, EveryAllocationOfTheFailingWriterAndProbeIsTheirOwnAllocationFail
       take_terminal();
       const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
         if (writer) {
-          fqwlu(unit, true, 0.1f, a.n, beyond, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, factorised_keep, false,
-                rscal, cscal, status);
+          fqwlu(unit, true, 0.1f, a.n, beyond, zgmnz::eqcoef, zgmnz::eqcol, zgmnz::eqrow, factorised_keep,
+                false, rscal, cscal, status);
         } else {
           fqrnlu(unit, luse48, lunz, status);
         }

@@ -11,36 +11,36 @@
 #include <sstream>
 
 #include "files/files.h"
-#include "frame/connection.h"
-#include "lu/lu.h"
-#include "frame/common/e2wk.h"
-#include "frame/common/cplog1.h"
-#include "frame/common/cplog9.h"
+#include "frame/common/cd9077.h"
 #include "frame/common/cpdbl2.h"
 #include "frame/common/cpdbl3.h"
+#include "frame/common/cplog1.h"
+#include "frame/common/cplog9.h"
+#include "frame/common/e2wk.h"
 #include "frame/common/fqnz2.h"
-#include "frame/common/cd9077.h"
-#include "frame/common/zg48or.h"
-#include "frame/common/zgdebg.h"
 #include "frame/common/newtrptlog.h"
 #include "frame/common/nwnz.h"
 #include "frame/common/orsng.h"
+#include "frame/common/zg48or.h"
+#include "frame/common/zgdebg.h"
+#include "frame/common/zglg1.h"
 #include "frame/common/zgmemwf.h"
 #include "frame/common/zgnzbg.h"
 #include "frame/common/zgpf1.h"
-#include "frame/common/zglg1.h"
-#include "frame/common/zgsin1.h"
-#include "frame/common/zgrcw1.h"
-#include "frame/common/zgun1.h"
 #include "frame/common/zgpiv2lh2.h"
+#include "frame/common/zgrcw1.h"
+#include "frame/common/zgsin1.h"
+#include "frame/common/zgun1.h"
+#include "frame/connection.h"
+#include "lu/lu.h"
 #include "solve/internal/block_reports.h"
 #include "solve/internal/lu_controls.h"
 #include "solve/internal/lu_file_use.h"
 #include "solve/internal/pivot_modify.h"
-#include "solve/internal/step_lu.h"
-#include "solve/internal/step_lu28.h"
 #include "solve/internal/singular_lhs.h"
 #include "solve/internal/solutions.h"
+#include "solve/internal/step_lu.h"
+#include "solve/internal/step_lu28.h"
 #include "tests/solve/small_system.h"
 #include "tests/support/nearly_full_log.h"
 #include "tests/support/refused_allocation_size.h"
@@ -3788,11 +3788,17 @@ TEST_F(StepSolver, EveryAllocationOfTheSolutionsIsAnAllocationFailureOfTheirSolv
 }
 
 // The variation warning is not given during the approximate complementarity run while the step length in use
-// is not that run's own (beyond 1.0001 times it or below 0.9999 times it), nor then after a change of state of
-// a complementarity; it is given otherwise, and a release of the shared solve arrays after it keeps it.
+// is not that run's own (beyond 1.0001 times it or below 0.9999 times it), nor then after a change of state
+// of a complementarity; it is given otherwise, and a release of the shared solve arrays after it keeps it.
 TEST_F(StepSolver, TheVariationWarningFollowsTheApproximateRunAndSurvivesSharedMemory) {
-  struct Case { bool share; bool approx; double length; bool changed; bool warned; };
-  const Case cases[] = {{true, false, 1.0, false, true}, {false, true, 1.0, false, true},
+  struct Case {
+    bool share;
+    bool approx;
+    double length;
+    bool changed;
+    bool warned;
+  };
+  const Case cases[] = {{true, false, 1.0, false, true},     {false, true, 1.0, false, true},
                         {false, true, 1.0002, false, false}, {false, true, 0.9998, false, false},
                         {false, true, 1.00005, false, true}, {false, true, 1.0, true, false},
                         {false, false, 1.0, true, true}};
