@@ -116,7 +116,9 @@ def main():
                   file=sys.stderr)
             return 1
         if sites is not None:
-            requests = [int(line) for line in sites.read_text().split()]
+            # A run with servants lists the places of each of its processes, by their own counts of requests:
+            # each number listed is refused in every process, as any refused request is.
+            requests = sorted({int(line) for line in sites.read_text().split()})
             print(f"{total} requests for memory; refusing the first of each of {len(requests)} chains of calls")
         else:
             stride = max(1, total // arguments.runs)

@@ -71,7 +71,8 @@ std::size_t sites_kept = 0;
 int open_sites() {
   static const int file = [] {
     const char* path = std::getenv("YARV_ALLOCATION_SITES");
-    return path == nullptr ? -1 : ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Appended to, a line a write: the servants that a run starts write theirs to the same file.
+    return path == nullptr ? -1 : ::open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
   }();
   return file;
 }
