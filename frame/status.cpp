@@ -42,6 +42,16 @@ class TraceLine {
   bool too_long_ = false;
 };
 
+// The line that names a routine in the trace.
+//
+// The name is written as the routine passed it. The trace convention has every routine name itself in upper
+// case, while the descriptions of a few routines give them a name in mixed or lower case (SetQVIsHAFile,
+// qvcpmt, QVWhichManRef, ZBALVcOccInfo). We follow those routines' own descriptions: theirs is the more
+// particular rule, and a name that this routine changed would no longer be the name given there.
+TraceLine trace_line(std::string_view routine_name) {
+  return {" ", "  (ERROR RETURN FROM ROUTINE: ", routine_name, ")"};
+}
+
 // Writes a laid-out trace line, or else the line that says it did not fit.
 bool write_if_it_fits(const TraceLine& line, std::string_view writer) {
   if (line.fits()) {
@@ -89,14 +99,12 @@ void report_memory_failure(const Routine& routine, std::string_view message, int
 
 }  // namespace
 
-void peret(std::string_view routine_name) {
-  write_if_it_fits({" ", "  (ERROR RETURN FROM ROUTINE: ", routine_name, ")"}, "PERET");
-}
+void peret(std::string_view routine_name) { write_if_it_fits(trace_line(routine_name), "PERET"); }
 
 // Both lines are made, laid out, before either is written, in place: neither asks for memory, so a routine
 // that has failed for want of it still writes its trace.
 void peretm(std::string_view routine_name, const Status& status) {
-  const TraceLine line{" ", "  (ERROR RETURN FROM ROUTINE: ", routine_name, ")"};
+  const TraceLine line = trace_line(routine_name);
   const TraceLine status_line{" ", "  (", status.blank() ? " " : status.text(), ")"};
   if (!line.fits()) return void(write_if_it_fits(line, "PERETM"));
   terminal_line("");
