@@ -8,8 +8,9 @@ namespace {
 
 using namespace dqinc5;
 
+// A keyword of the clause, as zbsxw takes one: letter case is ignored, trailing blanks are not.
 bool is_word(const Token& token, std::string_view word) {
-  return token.kind == 'n' && icceq2(token.text, word);
+  return token.kind == 'n' && iccheq(token.text, word);
 }
 
 struct Clause {

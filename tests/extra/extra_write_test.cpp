@@ -353,6 +353,49 @@ TEST(ExtraWrites, TheLocationEndsWhereItsKindEnds) {
   }
 }
 
+// The keywords of the clause, as every keyword of a statement, are taken in any letter case but only at their
+// own length: a name with a trailing blank is another word. Where the keyword is required that is a syntax
+// error; where it is optional, the clause ends before that token and leaves it to the caller.
+TEST(ExtraWrites, AKeywordOfTheLocationMustHaveItsOwnLength) {
+  const struct {
+    int state;
+    std::string text;
+    bool error;
+    bool consumed;
+    int next_state;
+    std::string_view message;
+  } cases[] = {
+      {2, "File", false, true, 3, ""},
+      {2, "FILE ", true, true, 2, " Expecting 'FILE' or 'TERMINAL'."},
+      {2, "terminal ", true, true, 2, " Expecting 'FILE' or 'TERMINAL'."},
+      {4, "Header", false, true, 5, ""},
+      {4, "HEADER ", false, false, 4, ""},
+      {6, "longName", false, true, 7, ""},
+      {6, "LONGNAME ", false, false, 6, ""},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(concat(std::to_string(each.state), " '", each.text, "'"));
+    WriteRun run("");
+    Location location{.kind = 'w', .state = each.state};
+    units1.infun = 0;  // the run has closed its INF work file: messages go to the terminal alone
+    run.take_terminal();
+    const Token token{.kind = 'n', .position = zbsdec::last, .text = each.text,
+                      .length = static_cast<int>(each.text.size())};
+    const LocationStep step = zbsloc(location, token, run.status);
+    EXPECT_EQ(run.status.text(), "");
+    EXPECT_EQ(step.error, each.error);
+    EXPECT_EQ(step.consumed, each.consumed);
+    EXPECT_EQ(step.complete, !each.consumed);
+    EXPECT_EQ(location.state, each.next_state);
+    EXPECT_EQ(zbsdec::qvok, !each.error);
+    if (each.message.empty()) {
+      EXPECT_EQ(run.terminal(), "");
+    } else {
+      EXPECT_THAT(run.lines_with("Expecting"), ElementsAre(each.message.substr(1))) << run.terminal();
+    }
+  }
+}
+
 TEST(ExtraWrites, OfCoefficientsWithSomeValuesAreWarnedAbout) {
   WriteRun run("xdisplay SOME ;");
   EXPECT_EQ(run.status.text(), R"(W-Only some values assigned to coefficient in "extra" write/display)");

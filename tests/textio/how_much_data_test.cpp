@@ -166,26 +166,32 @@ TEST_F(HowMuchDataLine, OnlySizesOfZeroAndAboveOneAreShown) {
   EXPECT_THAT(write({.sizes = shape_of({1, -2})}, "row"), ElementsAre(" ", " 1  real ;"));
 }
 
-// A line that cannot be read leaves the layout "xxx", in recovery mode and outside it; a file without a line
-// leaves it as it was.
+// A line that cannot be read leaves the layout "xxx", in recovery mode and outside it, also when it is refused
+// before its first word (longer than 500 characters); a file without a line leaves it as it was, and only
+// that is told as a file without the information.
 TEST_F(HowMuchDataLine, AFaultyLineLeavesNoLayout) {
+  const std::string too_long = std::string(501, 'x') + " 1;\n";
   const struct {
     std::string_view text;
     bool recovery;
     std::string_view layout;
+    bool none;  // told that there is no how-much-data information
   } cases[] = {
-      {"2 3 col_order oops;\n", true, "xxx"},
-      {"2 3 col_order oops;\n", false, "xxx"},
-      {"1 real\n", true, "xxx"},
-      {"! nothing\n", true, "sso"},
+      {"2 3 col_order oops;\n", true, "xxx", false},
+      {"2 3 col_order oops;\n", false, "xxx", false},
+      {"1 real\n", true, "xxx", false},
+      {too_long, true, "xxx", false},
+      {too_long, false, "xxx", false},
+      {"! nothing\n", true, "sso", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 30));
     qvsrec(c.recovery);
     std::string dftopt = "sso";
     reading(c.text, [&](int unit) { EXPECT_FALSE(txphmd({.action = 'r', .unit = unit}, dftopt, status)); });
     EXPECT_EQ(dftopt, c.layout);
     EXPECT_EQ(status.text(), c.recovery ? "" : "E-Unexpected input in non-recovery mode");
+    EXPECT_EQ(terminal().find("There is no \"how much data\" information on the file.") != std::string::npos, c.none);
   }
 }
 
