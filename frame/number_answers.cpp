@@ -166,7 +166,14 @@ bool read_numbers(const Routine& routine, int unit, std::string_view style, std:
   if (routine.failed()) return false;
 
   ListReader<T> reader(routine, unit, values, first, count, step);
-  if (style == "qv") return reader.read_answer_lines();
+  if (style == "qv") {
+    // The report of a faulty line (the line shown, its marker and what was expected) and the request to type
+    // the values again are made on the heap: memory refused for them is this reader's allocation failure,
+    // with its trace line, and not an exception past it.
+    bool done = false;
+    with_work_arrays(routine, [&] { done = reader.read_answer_lines(); });
+    return done && !routine.failed();
+  }
   if (style == "ft" && unit != 0) return reader.read_free_format();
   routine.internal_error(style == "ft" ? "E-Bad terminal STYLE" : "E-Unexpected STYLE");
   return false;

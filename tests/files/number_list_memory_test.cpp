@@ -30,5 +30,33 @@ TEST_F(NumberListMemory, WithoutRoomForTheListTheReadFailsUnderItsName) {
   EXPECT_EQ(values, std::vector<float>(count));
 }
 
+// A line of a text file with more values than the list takes is reported with the line, a marker under its
+// last value and what was expected; memory refused for any of that, or for the line, is the reader's own
+// allocation failure, traced once, and not an exception past its trace.
+TEST_F(NumberListMemory, EveryAllocationOfTheReportOfAFaultyLineIsTheReadersFailure) {
+  write_file("data.txt", "-1 -2 -3\n");
+  int refused = 0;
+  for (std::size_t size = 1; size <= 600; ++size) {
+    status.clear();
+    const int unit = open_unit("data.txt", "old");
+    take_terminal();
+    std::vector<float> values(2);
+    bool done = true;
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { done = qvinra(unit, "qv", values, 1, 2, 1, status); });
+    const std::string said = take_terminal();
+    Status closing;
+    close_and_free(unit, "keep", closing);
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown) << said;
+    EXPECT_FALSE(done);
+    EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: QVINRA)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test

@@ -38,6 +38,7 @@ PASS_IT_UP = {
     "OPSEQ2": "frame/open_close.cpp (opseq2)",
     "OPSEQ": "files/units/open_file.cpp (opseq, for the reason of opseq2)",
     "ZGPROG": "driver/run_driver.cpp (carry_out)",
+    "QVCTA2": "statements/component_names.cpp (qvcta2, as qvatc2: the text becomes its caller's name or message)",
 }
 
 
