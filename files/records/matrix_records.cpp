@@ -106,30 +106,38 @@ void write_matrix(int unit, const Storage<const T>& storage, MatrixSize size, st
   if (elements(size) > 0) (void)check.equal(krec, 0, size.rows <= capacity ? "E 4 210" : "E 4 310");
 }
 
+// The report of a failed check of the place or the size is made in memory, as the split and the records are:
+// the checks run inside the same guard, so that without that memory too the writer fails with its own
+// allocation failure and trace line.
 template <class T>
 void write_from_vector(int unit, std::span<const T> values, int first, MatrixSize size, const Routine& routine) {
-  const Checker check(routine);
-  if (!check.at_most(0, size.rows, "E 1 120") || !check.at_most(0, size.columns, "E 1 130")) return;
-  if (elements(size) > 0 && !(check.at_most(1, first, "E 1 110") &&
-                              check.at_most(first + elements(size) - 1, std::ssize(values), "E 1 140"))) {
-    return;
-  }
-  with_work_arrays(routine, [&] { write_matrix<T>(unit, {values, first, size}, size, "E 1 150", routine); });
+  with_work_arrays(routine, [&] {
+    const Checker check(routine);
+    if (!check.at_most(0, size.rows, "E 1 120") || !check.at_most(0, size.columns, "E 1 130")) return;
+    if (elements(size) > 0 && !(check.at_most(1, first, "E 1 110") &&
+                                check.at_most(first + elements(size) - 1, std::ssize(values), "E 1 140"))) {
+      return;
+    }
+    write_matrix<T>(unit, {values, first, size}, size, "E 1 150", routine);
+  });
 }
 
+// As in write_from_vector, the checks run inside the guard of the writer's memory.
 template <class T>
 void write_from_array(int unit, std::span<const T> values, const MatrixPlace& place, MatrixSize size,
                       const Routine& routine) {
-  const Checker check(routine);
-  const auto fits = [&](int first, int count, int declared, const std::array<std::string_view, 3>& codes) {
-    return count == 0 || (check.at_most(1, first, codes[0]) && check.at_most(first, declared, codes[1]) &&
-                          check.at_most(std::int64_t{first} + count - 1, declared, codes[2]));
-  };
-  if (check.at_most(0, size.rows, "E 1 150") && check.at_most(0, size.columns, "E 1 160") &&
-      fits(place.first_row, size.rows, place.declared.rows, {"E 1 110", "E 1 130", "E 1 170"}) &&
-      fits(place.first_column, size.columns, place.declared.columns, {"E 1 120", "E 1 140", "E 1 180"})) {
-    with_work_arrays(routine, [&] { write_matrix<T>(unit, {values, place}, size, "E 1 190", routine); });
-  }
+  with_work_arrays(routine, [&] {
+    const Checker check(routine);
+    const auto fits = [&](int first, int count, int declared, const std::array<std::string_view, 3>& codes) {
+      return count == 0 || (check.at_most(1, first, codes[0]) && check.at_most(first, declared, codes[1]) &&
+                            check.at_most(std::int64_t{first} + count - 1, declared, codes[2]));
+    };
+    if (check.at_most(0, size.rows, "E 1 150") && check.at_most(0, size.columns, "E 1 160") &&
+        fits(place.first_row, size.rows, place.declared.rows, {"E 1 110", "E 1 130", "E 1 170"}) &&
+        fits(place.first_column, size.columns, place.declared.columns, {"E 1 120", "E 1 140", "E 1 180"})) {
+      write_matrix<T>(unit, {values, place}, size, "E 1 190", routine);
+    }
+  });
 }
 
 // The last row and column are taken as at least 0, so that a negative size on the file fails "E 2 260" or
@@ -214,10 +222,10 @@ void read_matrix(int unit, const StorageFor& storage_for, MatrixSize& size, cons
 
 template <class T>
 MatrixSize read_into_vector(int unit, std::span<T> values, int first, const Routine& routine) {
-  // A place before the first is the caller's own fault, not the file's: as for the writers, it is reported as a
-  // program error.
-  const Checker check(routine);
-  if (!check.at_most(1, first, "E 1 110")) return {};
+  // A place before the first is the caller's own fault, not the file's: as for the writers, it is reported as
+  // a program error. Its report is made in memory, as the tally and the records are: the check runs inside
+  // the same guard, so that without that memory too the reader fails with its own allocation failure and
+  // trace.
   const auto storage_for = [&](MatrixSize size) -> std::optional<Storage<T>> {
     if (!Checker::of_file(routine).at_most(elements(size) + first - 1, std::ssize(values), "E 3 310")) {
       return std::nullopt;
@@ -225,17 +233,15 @@ MatrixSize read_into_vector(int unit, std::span<T> values, int first, const Rout
     return Storage<T>(values, first, size);
   };
   MatrixSize size;
-  with_work_arrays(routine, [&] { read_matrix<T>(unit, storage_for, size, routine); });
+  with_work_arrays(routine, [&] {
+    if (Checker(routine).at_most(1, first, "E 1 110")) read_matrix<T>(unit, storage_for, size, routine);
+  });
   return size;
 }
 
 template <class T>
 MatrixSize read_into_array(int unit, std::span<T> values, const MatrixPlace& place, const Routine& routine) {
-  // As in read_into_vector, a place before the first is the program's error.
-  const Checker check(routine);
-  if (!check.at_most(1, place.first_row, "E 1 110") || !check.at_most(1, place.first_column, "E 1 120")) {
-    return {};
-  }
+  // As in read_into_vector, a place before the first is the program's error, checked inside the guard.
   const auto storage_for = [&](MatrixSize size) -> std::optional<Storage<T>> {
     const Checker file = Checker::of_file(routine);
     if (!file.at_most(std::int64_t{size.rows} + place.first_row - 1, place.declared.rows, "E 3 310") ||
@@ -245,7 +251,12 @@ MatrixSize read_into_array(int unit, std::span<T> values, const MatrixPlace& pla
     return Storage<T>(values, place);
   };
   MatrixSize size;
-  with_work_arrays(routine, [&] { read_matrix<T>(unit, storage_for, size, routine); });
+  with_work_arrays(routine, [&] {
+    const Checker check(routine);
+    if (check.at_most(1, place.first_row, "E 1 110") && check.at_most(1, place.first_column, "E 1 120")) {
+      read_matrix<T>(unit, storage_for, size, routine);
+    }
+  });
   return size;
 }
 
