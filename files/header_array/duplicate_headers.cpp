@@ -112,13 +112,8 @@ bool duphd(std::span<const std::string> headers, Status& status) {
 
 bool check_input_headers(int unit, Status& status) {
   const Routine routine("CHKIHD", status);
-  std::vector<std::string> headers;
-  try {
-    headers = lsthd2(unit, status);
-  } catch (const std::bad_alloc&) {
-    fail_allocation(routine);
-    return false;
-  }
+  // The lister reports a lack of memory for its list as its own failure.
+  const std::vector<std::string> headers = lsthd2(unit, status);
   if (routine.failed()) return false;
   // The grouping keeps the headers in a map and lists of its own: no memory for them is the check's own
   // allocation failure too.
@@ -141,12 +136,8 @@ void clnwhf(int unit, std::string_view disposition, Status& status) {
     clseq(unit, "delete", status);
     return routine.trace();
   }
-  std::vector<std::string> headers;
-  try {
-    headers = lsthd2(unit, status);
-  } catch (const std::bad_alloc&) {
-    return fail_allocation(routine);
-  }
+  // As in check_input_headers, the lister reports a lack of memory for its list itself.
+  const std::vector<std::string> headers = lsthd2(unit, status);
   // The name line and the policy's verdict are made in memory too: a lack of memory for them is this
   // routine's own allocation failure, and the file then stays open, as after a failed listing. A fatal
   // verdict once given still closes the file as the policy says.
