@@ -109,8 +109,8 @@ bool shocks_from_file(int variable, int count, int read, const Routine& routine)
 }
 
 // The values of the shocks, variable after variable.
-void fqshk(Status& status) {
-  const Routine routine("FQSHK", status);
+void read_typed_shocks(const Routine& routine) {
+  Status& status = routine.status();
   using namespace dqinc1;
   routine.say(R"(\n  Are all (repeat ALL) shocks equal to 1.0? [y/n])");
   if (routine.failed()) return;
@@ -165,6 +165,14 @@ void fqshk(Status& status) {
   }
   tsteqi(read, dqinc5::tshock, "E 4 170", status);
   routine.trace();
+}
+
+void fqshk(Status& status) {
+  const Routine routine("FQSHK", status);
+  // The questions, the names of the variables and the lines typed are made on the heap: memory refused for
+  // one of them is this routine's allocation failure, with its trace line before that of the shocks' routine,
+  // not an exception past it.
+  with_work_arrays(routine, [&] { read_typed_shocks(routine); });
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Shocks chosen through the menu and typed at the terminal (answers from a Stored-input file).
 #include "closure/internal/component_menu.h"
 #include "frame/common/sh0x.h"
+#include "frame/common/zgdebg.h"
 #include "tests/closure/closure_run.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -246,6 +248,51 @@ TEST(TerminalShocks, TheShocksOfAVariableMayComeFromATextFile) {
       }
     }
   }
+}
+
+// The values are typed or read from a file through questions, names and lines made on the heap. Every
+// allocation of 1 to 512 bytes that a way of giving the values makes is refused in turn (also after the first
+// requests of its size): once the values are asked for, a refusal is the allocation failure of the routine
+// that reads them, traced through it and then through the shock routine, once each; no std::bad_alloc leaves
+// them. The shocks are kept as typed (debug switch 97) and the run does not simulate, so that nothing after
+// the reading asks for memory.
+TEST(TerminalShocks, MemoryRefusedWhileTheValuesAreReadIsTheirReadersAllocationFailure) {
+  const std::string shock_file = "terminal_shocks_q.txt";  // in the run's own folder
+  const std::string ways[] = {
+      "a\ny\n",                                           // all equal to 1
+      "m\nn\n2.5\n",                                      // one component typed
+      "1\nt\nn\ny\n3\n",                                  // uniform
+      "1\nt\nn\nn\nt\n1 2*3\n",                           // a list typed at the terminal
+      "f\n2\nq\ny\nn\nn\nf\n" + shock_file + "\ny\n7\n",  // from a file
+  };
+  int refused_while_reading = 0;
+  for (const std::string& answers : ways) {
+    for (std::size_t size = 1; size <= 512; ++size) {
+      for (std::size_t passed = 0;; ++passed) {
+        TerminalShockRun run(answers);
+        zgdebg::debg(97) = true;
+        ASSERT_FALSE(dqinc1::pgdsim);
+        write_file(shock_file, "4 ;\n1 2 3 4\n");
+        const allocations::Refusal refusal = allocations::refuse_allocation(
+            size, [&] { run.read_shocks(); }, passed);
+        if (!refusal.used) break;
+        SCOPED_TRACE(testing::Message() << answers << " size " << size << " passed " << passed);
+        const std::string shown = run.terminal();
+        EXPECT_FALSE(refusal.thrown) << shown;
+        if (run.status.text() != "E-Insufficient memory" ||
+            shown.find("Are all (repeat ALL) shocks equal to 1.0?") == std::string::npos)
+          continue;
+        ++refused_while_reading;
+        const std::vector<std::string> traced = traced_routines(shown);
+        EXPECT_EQ(std::count(traced.begin(), traced.end(), "FQSHK"), 1) << shown;
+        if (traced.size() < 2) continue;
+        EXPECT_EQ(std::vector(traced.end() - 2, traced.end()), (std::vector<std::string>{"FQSHK", "ZGSHK"}))
+            << shown;
+        EXPECT_EQ(std::count(traced.begin(), traced.end(), "ZGSHK"), 1) << shown;
+      }
+    }
+  }
+  EXPECT_GT(refused_while_reading, 0);
 }
 
 // The name of a shock file is asked for as that of any file to be opened: one that opens no file ends the run
