@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <new>
 #include <type_traits>
 
 #include "frame/allocation.h"
@@ -62,15 +63,16 @@ class ListReader {
     return true;
   }
 
+  // Run under the reader's guard of memory (read_numbers).
   bool read_free_format() {
     // The values are gathered in a list before they are stored: a lack of memory for it, or for a line of the
     // file, is this reader's failure, reported under its name, and not an end of the run past its trace.
     std::vector<T> list;
-    int result = iostat::ok;
-    with_work_arrays(routine_, [&] { result = read_list(unit_, count_, list); });
-    if (routine_.failed()) return false;
+    const int result = read_list(unit_, count_, list);
     for (const T value : list) store(value, 1);
     if (result == iostat::ok) return true;
+    // A line without the memory to hold it ends the read as the list's own lack of memory does.
+    if (result == iostat::allocation_failed) throw std::bad_alloc();
     routine_.say(result == iostat::end_of_file ? R"(\n  End of file reached unexpectedly while reading %s)"
                                                : R"(\n  There was an error reading %s)",
                  "data from a text file.");
@@ -166,15 +168,16 @@ bool read_numbers(const Routine& routine, int unit, std::string_view style, std:
   if (routine.failed()) return false;
 
   ListReader<T> reader(routine, unit, values, first, count, step);
-  if (style == "qv") {
-    // The report of a faulty line (the line shown, its marker and what was expected) and the request to type
-    // the values again are made on the heap: memory refused for them is this reader's allocation failure,
-    // with its trace line, and not an exception past it.
+  // The report of a faulty line (the line shown, its marker and what was expected), the request to type the
+  // values again and the message of a free-form read that stopped are made on the heap: memory refused for
+  // them is this reader's allocation failure, with its trace line, and not an exception past it.
+  const auto guarded = [&](auto read) {
     bool done = false;
-    with_work_arrays(routine, [&] { done = reader.read_answer_lines(); });
+    with_work_arrays(routine, [&] { done = read(); });
     return done && !routine.failed();
-  }
-  if (style == "ft" && unit != 0) return reader.read_free_format();
+  };
+  if (style == "qv") return guarded([&] { return reader.read_answer_lines(); });
+  if (style == "ft" && unit != 0) return guarded([&] { return reader.read_free_format(); });
   routine.internal_error(style == "ft" ? "E-Bad terminal STYLE" : "E-Unexpected STYLE");
   return false;
 }
