@@ -355,12 +355,14 @@ TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroup21IsTracedThroughItsDriver) 
   EXPECT_GT(refused, 0);
 }
 
-// The same for the passes of groups 19 and 20, whose drivers run the trade values and the trade prices.
-TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroups19And20IsTracedThroughTheirDrivers) {
+// The same for the passes of groups 17 to 20, whose drivers run the market clearing of imports and endowments,
+// the returns and GDP, the trade values and the trade prices.
+TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroups17To20IsTracedThroughTheirDrivers) {
   const struct {
     std::string_view before, driver;
     void (*run)(PassContext&, ShockEntryFile&, Status&);
-  } cases[] = {{"M00018", "M00019", m00019}, {"M00019", "M00020", m00020}};
+  } cases[] = {{"M00016", "M00017", m00017}, {"M00017", "M00018", m00018}, {"M00018", "M00019", m00019},
+               {"M00019", "M00020", m00020}};
   dqinc1::echo1 = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.driver);

@@ -3,11 +3,14 @@
 A group is generated once all its equations are described; until then its driver stays a stand-in, and so do all
 later drivers, since each consumes its records where the one before it left the Auxiliary Statement file.
 
-Two blocks of different groups whose entries the model states alike (thirteen pairs of groups 19 and 20) get a
-routine each, in their own group's file, with the same body: each file keeps its routines to itself and holds the
-names, statement and equation numbers of its own blocks, and the two routines compute the same entries in the same
-order, so that sharing one body between the files would change no value and only tie the two groups' files
-together.
+Two blocks of different groups whose entries the model states alike (thirteen pairs of groups 19 and 20, and seven
+of groups 19 and 21: the world output and use of VWLDOUT and VWLDOUTUSE and of QWLDOUT and QWLDOUTU) get a
+routine each, in their own group's file, with the same body up to the names of the loop indices: each file keeps
+its routines to itself and holds the names, statement and equation numbers of its own blocks, and the two routines
+compute the same entries in the same order, so that sharing one body between the files would change no value and
+only tie the two groups' files together. The pm and pim blocks of those two world-use equations are alike but for
+the condensation coefficient of their first term (C00222 and C00223, C00226 and C00227), which a shared body would
+take as one more parameter; they too get a routine each, their divisions numbered as in their own equation.
 """
 
 import textwrap
