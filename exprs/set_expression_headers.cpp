@@ -53,10 +53,9 @@ void read_expressions(const Routine& routine, int numst, int unit) {
   routine.trace();
 }
 
-}  // namespace
-
-void zgrdsetexpinfo(int numst, int unit, Status& status) {
-  const Routine routine("ZGRDSetExpInfo", status);
+// The work of zgrdsetexpinfo, under its routine.
+void read_or_clear(const Routine& routine, int numst, int unit) {
+  Status& status = routine.status();
   const bool present = psfils(unit, "NTSE", status);
   if (routine.failed()) return;
   if (present) return read_expressions(routine, numst, unit);
@@ -65,6 +64,15 @@ void zgrdsetexpinfo(int numst, int unit, Status& status) {
   zgasetexparray(1, status);
   if (!status.failed()) zgasetsingletonarray(1, status);
   routine.trace();
+}
+
+}  // namespace
+
+void zgrdsetexpinfo(int numst, int unit, Status& status) {
+  const Routine routine("ZGRDSetExpInfo", status);
+  // The refusal of a damaged header names what does not fit in a message made as it is shown: without the
+  // memory for it, the failure is this reader's own lack of memory, traced under its name.
+  with_work_arrays(routine, [&] { read_or_clear(routine, numst, unit); });
 }
 
 void zgwrsetexpinfo(int numst, int unit, Status& status) {

@@ -174,6 +174,48 @@ TEST_F(SetExpressionData, AReaderThatCannotHaveMemoryReportsItsOwnFailure) {
   }
 }
 
+// A damaged header is refused with a message that names what does not fit, made as it is shown: without the
+// memory for any part of it, the reader fails as it would without memory for its arrays, with its trace, and
+// nothing leaves it by an exception.
+TEST_F(SetExpressionData, ADamagedHeaderRefusedWithoutMemoryForItsMessageIsTheReadersOwnFailure) {
+  using aux::integers;
+  const struct {
+    std::string_view what;
+    aux::Headers headers;
+  } cases[] = {
+      {"a set number beyond the sets",
+       {{"NTSE", integers({0, 1})}, {"SXPA", integers({3})}, {"NSSG", integers({0, 0})}}},
+      {"a negative count", {{"NTSE", integers({-1, 1})}, {"SXPA", integers({1})}}},
+      {"a count beyond the file",
+       {{"NTSE", integers({0, 1})}, {"SXPA", integers({1})}, {"NSSG", integers({1, 2000000000})}}},
+  };
+  for (const auto& each : cases) {
+    aux::write_headers("table", each.headers);
+    const int unit = open_unit("table", "old", "unformatted");
+    reset_set_expressions();
+    zgantermnsing(2, status);
+    zgrdsetexpinfo(2, unit, status);
+    ASSERT_EQ(status.text(), "E-Bad value on Auxiliary file") << each.what;
+    bool refused_once = false;
+    for (std::size_t size = 1; size <= 256; ++size) {
+      SCOPED_TRACE(concat(each.what, ", refused ", std::to_string(size)));
+      reset_set_expressions();
+      status.clear();
+      zgantermnsing(2, status);
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgrdsetexpinfo(2, unit, status); });
+      refused_once = refused_once || refusal.used;
+      ASSERT_FALSE(refusal.thrown);
+      EXPECT_THAT(status.text(), ::testing::AnyOf("E-Bad value on Auxiliary file", "E-Insufficient memory"));
+      EXPECT_THAT(take_terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGRDSetExpInfo)"));
+    }
+    EXPECT_TRUE(refused_once) << each.what;
+    clseq(unit, "keep", status);
+    status.clear();
+  }
+}
+
 // A list of terms longer than its array is refused by the matrix writer, which the trace names before this
 // routine.
 TEST_F(SetExpressionData, AWriteThatFailsIsTracedThroughTheMatrixWriter) {
