@@ -10,10 +10,9 @@ bool is_word(const Token& token, std::string_view word) {
   return token.kind == 'n' && icceq2(token.text, word);
 }
 
-}  // namespace
-
-bool zbsps(Status& status) {
-  const Routine routine("ZBSPS", status);
+// Reads the statement after its keyword; false when the text ended inside it.
+bool read_postsim(const Routine& routine) {
+  Status& status = routine.status();
   for (int state = 1; state <= 4; ++state) {
     const Token token = zbsnt2(status);
     if (routine.failed()) return true;
@@ -39,10 +38,21 @@ bool zbsps(Status& status) {
       case 3: say_both(routine, R"( Expected ')'.)"); break;
       default: say_both(routine, R"( Expected '%s'.)", ";"); break;
     }
-    routine.trace();
     return true;
   }
   return true;
+}
+
+}  // namespace
+
+bool zbsps(Status& status) {
+  const Routine routine("ZBSPS", status);
+  bool complete = true;
+  // The detail lines are made on the heap: a lack of memory for one is this routine's allocation failure,
+  // reported under its name, not an exception that leaves past its trace.
+  with_work_arrays(routine, [&] { complete = read_postsim(routine); });
+  routine.trace();
+  return complete;
 }
 
 }  // namespace yarv

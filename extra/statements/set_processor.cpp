@@ -56,10 +56,15 @@ void zgpest(ExtraRun& run, Status& status) {
     return;
   }
   if (routine.failed() || !zbsdec::qvok) return;
-  for (const int csno : {parse.szcn, parse.iscn, parse.iecn}) {
-    check_assigned(routine, csno);
-    if (routine.failed()) return;
-  }
+  // The messages about the coefficients are made on the heap: a lack of memory for one is this routine's
+  // allocation failure, reported under its name, not an exception that leaves past its trace.
+  with_work_arrays(routine, [&] {
+    for (const int csno : {parse.szcn, parse.iscn, parse.iecn}) {
+      check_assigned(routine, csno);
+      if (routine.failed()) return;
+    }
+  });
+  if (routine.failed()) return;
   if (!zbsdec::qvok) return;
   const int st = numst;
   stiscn(st) = parse.iscn;

@@ -230,10 +230,15 @@ void zgpetr(ExtraRun& run, Status& status) {
   if (!zbsdec::qvok || tr == 0) return;
   const int from = trfln1(tr);
   if (trfln2(tr) == -from && fludst(from) != 'y') {
-    say_both(
-        routine,
-        R"(\%\% Semantic problem. Nothing on file '%t' is being\x\n   updated, so updated version of this file is %s.\x\n  Hence transferring to updated version is not allowed.)",
-        fllnam(from), " ");
+    // The message is made on the heap: a lack of memory for it is this routine's allocation failure, reported
+    // under its name, not an exception that leaves past its trace.
+    with_work_arrays(routine, [&] {
+      say_both(
+          routine,
+          R"(\%\% Semantic problem. Nothing on file '%t' is being\x\n   updated, so updated version of this file is %s.\x\n  Hence transferring to updated version is not allowed.)",
+          fllnam(from), " ");
+    });
+    if (routine.failed()) return;
     // The transfer stays recorded, as a faulty one: later transfers are still checked against it.
     zbsdec::qvok = false;
     pflgl.allok = false;

@@ -7,6 +7,7 @@
 #include "exprs/exprs.h"
 #include "extra/extra.h"
 #include "extra/internal/instructions.h"
+#include "extra/internal/processors.h"
 #include "extra/internal/reader.h"
 #include "files/files.h"
 #include "frame/common/zgdebg.h"
@@ -565,6 +566,48 @@ TEST(ExtraSetDefinitions, ACoefficientWithoutAllItsValuesIsRefusedOrWarnedAbout)
       ASSERT_EQ(dqinc5::numst, kSetsBefore + 1) << text;
       EXPECT_TRUE(run.written) << text;
     }
+  }
+}
+
+// The messages about a coefficient without all its values are made on the heap: each refusal of their memory,
+// as of any other memory of the statement, is the processor's own allocation failure, traced once under its
+// name, and no std::bad_alloc leaves it.
+TEST(ExtraSetDefinitions, EveryAllocationOfTheMessagesAboutACoefficientsValuesIsTheProcessorsOwnFailure) {
+  for (const char assigned : {'n', 's'}) {
+    SCOPED_TRACE(assigned);
+    DefinitionRun run("xset S SIZE NT ;", assigned);
+    units1.infun = 0;  // the INF work file is closed: the reports go to the terminal alone
+    const auto process = [&] {
+      run.status.clear();
+      zbsdec::qvok = true;
+      dqinc5::numst = kSetsBefore;
+      start_reading(9, static_cast<int>(std::string_view("xset").size()) + 1);
+      int displays = 0;
+      ExtraRun extra{.exsun = zgun1.exsun, .numds = displays};
+      zgpest(extra, run.status);
+    };
+    int refused = 0;
+    int in_messages = 0;  // refusals after the parse, while the messages were made
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(size);
+      run.take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, process);
+      const std::string said = run.terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(run.status.failed()) << said;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGPEST)"), 1) << said;
+      in_messages += occurrences(said, "ROUTINE: ZBSST)") + occurrences(said, "ROUTINE: ZBCDST)") == 0;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(in_messages, 0);
+    // With the memory, the coefficient is reported.
+    run.take_terminal();
+    process();
+    EXPECT_THAT(run.terminal(), HasSubstr(" Coefficient 'NT' used in \"extra\" statement to define set 'S'."));
+    EXPECT_EQ(run.status.text(), assigned == 'n' ? ""
+                                                 : R"(W-Only some values assigned to coefficient in "extra" set statement)");
   }
 }
 
