@@ -29,9 +29,10 @@ namespace {
 // reported and traced under its name. Every search is made under such a guard: of the parsers of the extra SET,
 // SUBSET, WRITE and DISPLAY statements (ZBSST, ZBSSS, ZBSITCH, ZBSGA), of the check of an element argument
 // (ZBSCEN), of the argument ranges and the complement's subset record of an instruction (ZBCD3T, ZBCDSS), of the
-// readers of the closure, shock and component statements (ENINCF, CMCHSS, CMCHSH, CHASL, CHSSL), of the value
-// writer (ZGWCVVA) and of the complementarity states (ZGCPSC). A routine on the way up to that guard without one
-// of its own (such as clcmpa, in the closure's readers and the complementarity states) writes no trace line.
+// turning of a variable's arguments into components in the closure, shock and component statements (CLCMPA), of
+// the shock values taken from a coefficient (CMCHSH), of the value writer (ZGWCVVA) and of the complementarity
+// states (ZGCPSC). The clcmpa that the complementarity states call has no guard of its own, so there it writes
+// no trace line.
 struct ChainSearch {
   int small;
   int big;
