@@ -30,9 +30,18 @@ std::string column_name(int k, Status& status) {
   return k == 1 ? std::string("Cumulative solution") : concat("Subtotal number ", qvpitc(k - 1, status));
 }
 
-void scale_rows(int calculation) {
+// The scale factors of the factorised matrix, which scaling gives its rows (rscal) and its columns (cscal). When the
+// transpose is factorised its rows are the variables and its columns the equations, and the transposed solve of
+// (R A' C)' x = C A R x = C b gives the solution R x: the right-hand side then takes the column factors and the
+// solution the row factors, the other way round from the untransposed case (taking the row factors for the
+// right-hand side there scales each equation by a variable's factor and gives a wrong solution).
+Array<float>& equation_scales(bool transposed) { return transposed ? dqinc5::cscal : dqinc5::rscal; }
+Array<float>& solution_scales(bool transposed) { return transposed ? dqinc5::rscal : dqinc5::cscal; }
+
+void scale_rows(int calculation, bool transposed) {
+  const Array<float>& scales = equation_scales(transposed);
   for (int k = 1; k <= dqinc5::nsubto + 1; ++k) {
-    for (int i = 1; i <= dqinc1::totrow; ++i) element(i, k, calculation) *= dqinc5::rscal(i);
+    for (int i = 1; i <= dqinc1::totrow; ++i) element(i, k, calculation) *= scales(i);
   }
 }
 
@@ -73,7 +82,8 @@ void solve_columns(const Routine& routine, int calculation, bool transposed, boo
       }
     }
     if (scaled) {
-      for (int i = 1; i <= n; ++i) element(i, k, calculation) *= dqinc5::cscal(i);
+      const Array<float>& scales = solution_scales(transposed);
+      for (int i = 1; i <= n; ++i) element(i, k, calculation) *= scales(i);
       if (zgpf1.warn_equations && zgdebg::debg(kDebugEcho)) {
         fqrsos(n, dqinc5::rhs, solution, dqinc5::itrefr, dqinc5::ikeep1, transposed, true, status);
         if (routine.failed()) return;
@@ -97,13 +107,13 @@ void zgs1c(int calculation, bool transposed, bool scaled, Status& status) {
 
 void solve_column_sets(const Routine& routine, int pass, bool transposed, bool scaled) {
   Status& status = routine.status();
-  if (scaled) scale_rows(1);
+  if (scaled) scale_rows(1, transposed);
   zgs1c(1, transposed, scaled, status);
   if (routine.failed()) return;
   routine.say(" (Cumulative solution obtained.)");
   if (routine.failed() || pass != 1 || zgpf1.kmstsl != 1) return;
   for (int c = 2; c <= zgpf1.nmstsl && !routine.failed(); ++c) {
-    if (scaled) scale_rows(c);
+    if (scaled) scale_rows(c, transposed);
     zgs1c(c, transposed, scaled, status);
     if (routine.failed()) return;
     routine.say(c == 2 ? " (Second cumulative solution obtained.)" : " (Third cumulative solution obtained.)");

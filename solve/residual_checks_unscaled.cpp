@@ -20,9 +20,11 @@ void fqrsos(int n, std::span<float> b, std::span<const float> y, std::span<float
     });
   };
   scale(true);
-  // b is in the order of the equations, scaled by equation before the solve, so b(i) loses rscal(i) with
-  // either LU package (not the factor of the store's row KEEP(i)).
-  for (int i = 1; i <= n; ++i) b[static_cast<std::size_t>(i - 1)] /= dqinc5::rscal(i);
+  // b is in the order of the equations, scaled by equation before the solve, so b(i) loses the factor of
+  // equation i with either LU package (not the factor of the store's row KEEP(i)): rscal(i), or cscal(i) when
+  // the transpose was factorised, whose columns are the equations.
+  const Array<float>& equation_scales = transposed ? dqinc5::cscal : dqinc5::rscal;
+  for (int i = 1; i <= n; ++i) b[static_cast<std::size_t>(i - 1)] /= equation_scales(i);
   // The line is made on the heap: memory refused for it is this routine's allocation failure, and the entries
   // are scaled again all the same. The check itself reports a lack of memory of its own.
   with_work_arrays(routine,

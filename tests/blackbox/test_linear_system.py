@@ -28,9 +28,14 @@ file PARAMETERS = parameters.har ;
 """
 
 # Every way of solving a step: the factors of the matrix or of its transpose, with and without iterative
-# refinement, which would otherwise make up for a faulty solve.
+# refinement, which would otherwise make up for a faulty solve, and with the equations scaled, whose factors
+# the right-hand side and the solution must take the right way round for the transpose (refinement and the
+# residual checks work on the scaled system, so they cannot see a right-hand side scaled by the wrong factors).
 PATHS = {"": "", "nir": "NIR = yes ;\n", "transpose": "LU decompose transpose = yes ;\n",
-         "transpose_nir": "LU decompose transpose = yes ;\nNIR = yes ;\n"}
+         "transpose_nir": "LU decompose transpose = yes ;\nNIR = yes ;\n",
+         "scaled": "scale equations = yes ;\n",
+         "transpose_scaled": "LU decompose transpose = yes ;\nscale equations = yes ;\n",
+         "transpose_scaled_nir": "LU decompose transpose = yes ;\nscale equations = yes ;\nNIR = yes ;\n"}
 
 # A tariff cut, a productivity shock, a partly shocked endowment and a uniform tax shock at once, so that the
 # right-hand side has columns of several variables, one of them partly exogenous.

@@ -1,5 +1,5 @@
-"""The tariff cut solved by the finished program with either sparse package: MA28 and MA48 give the same results
-to single precision."""
+"""The tariff cut solved by the finished program with either sparse package, and with either form of the matrix
+that MA48 factorises: MA28 and MA48, scaled or transposed factors, give the same results to single precision."""
 
 import re
 import unittest
@@ -48,6 +48,43 @@ class Packages(unittest.TestCase):
                 self.assertGreater(largest, 0.1)
                 for value28, value48 in zip(results28, results48):
                     self.assertAlmostEqual(value28, value48, delta=1e-5 * largest)
+
+    def test_scaled_and_transposed_factors_give_the_results_of_the_plain_factors(self):
+        # Gragg with 2 4 6 steps: the first pass of the first calculation also solves the first steps of the
+        # second and third with its factors, and every later pass factorises afresh; Johansen solves once.
+        # The scaled transpose is the case that matters: its factors scale the variables by rows and the
+        # equations by columns.
+        forms = {"scaled": "scale equations = yes ;\n", "transposed": "LU decompose transpose = yes ;\n",
+                 "scaled_transposed": "scale equations = yes ;\nLU decompose transpose = yes ;\n"}
+        for method, steps in (("gragg", "2 4 6"), ("euler", "2 4"), ("johansen", "1")):
+            example = ExampleRun(self, "tiny")
+            run = f"method = {method} ;\nsteps = {steps} ;\n"
+            plain = self.run_example(example, "plain", run)
+            results = read_file(example.directory / "plain.sl4")["CUMS"].values
+            data = read_file(example.directory / "plain-updated.har")
+            largest = max(abs(value) for value in results)
+            self.assertGreater(largest, 1.0)
+            for form, statements in forms.items():
+                with self.subTest(method=method, form=form):
+                    output = self.run_example(example, form, run + statements)
+                    if method == "gragg":
+                        self.assertIn(" (Third cumulative solution obtained.)", output)
+                        for same in ('Variable accuracy "face" number is', 'Data accuracy "face" number is'):
+                            self.assertEqual(re.findall(re.escape(same) + ".*", output),
+                                             re.findall(re.escape(same) + ".*", plain))
+                    solved = read_file(example.directory / f"{form}.sl4")["CUMS"].values
+                    self.assertEqual(len(solved), len(results))
+                    for value, expected in zip(solved, results):
+                        self.assertAlmostEqual(value, expected, delta=1e-5 * largest)
+                    updated = read_file(example.directory / f"{form}-updated.har")
+                    self.assertEqual(updated.keys(), data.keys())
+                    for name, header in data.items():
+                        if header.data_type != "RE":
+                            continue
+                        values = updated[name].values
+                        self.assertEqual(len(values), len(header.values), name)
+                        for value, expected in zip(values, header.values):
+                            self.assertAlmostEqual(value, expected, delta=1e-5 * abs(expected) + 1e-6, msg=name)
 
     def test_a_redone_subinterval_takes_the_ma28_factors_of_its_first_step_back(self):
         example = ExampleRun(self)

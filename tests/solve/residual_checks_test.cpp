@@ -298,6 +298,31 @@ TEST_F(ResidualChecks, TheUnscaledCheckUsesTheScaleFactorsOfEachEquationAndColum
   EXPECT_FLOAT_EQ(zgmnz::eqcoef(2), scaled22);
 }
 
+// With the transpose factorised the store's rows are the variables and its columns the equations: the
+// right-hand side was scaled by the column factor of each equation, which the unscaled check takes off again.
+TEST_F(ResidualChecks, TheUnscaledCheckOfTheTransposeTakesTheEquationsColumnFactorsOffTheRightHandSide) {
+  dqinc5::all_scal(2, status);
+  dqinc5::rscal(1) = 0.5f;  // by variable
+  dqinc5::rscal(2) = 4.0f;
+  dqinc5::cscal(1) = 2.0f;  // by equation
+  dqinc5::cscal(2) = 0.25f;
+  const float scaled11 = 2.0f * 0.5f * 2.0f, scaled22 = 1.0f * 4.0f * 0.25f;
+  fill({{1, 1, scaled11}, {2, 2, scaled22}});
+  b = {1.0f * 2.0f, 0.5f * 0.25f};
+  r.assign(2, 0.0f);
+  const std::vector<float> y{0.475f, 0.5f};  // unscaled: equation 1 is off by 0.05, equation 2 holds
+  take_terminal();
+  fqrsos(2, b, y, r, keep, true, false, status);
+  EXPECT_NEAR(r[0], 0.05f, 1e-6f);
+  EXPECT_NEAR(r[1], 0.0f, 1e-6f);
+  EXPECT_EQ(b, (std::vector<float>{1.0f, 0.5f}));
+  EXPECT_EQ(status.text(), "W-One equation is not satisfied very accurately");
+  EXPECT_THAT(terminal(), HasSubstr("WARNING. Equation E1 is not satisfied very accurately."));
+  EXPECT_THAT(terminal(), Not(HasSubstr("Equation E2")));
+  EXPECT_FLOAT_EQ(zgmnz::eqcoef(1), scaled11);
+  EXPECT_FLOAT_EQ(zgmnz::eqcoef(2), scaled22);
+}
+
 // The check's own work vectors (the sums of the rows, by equation and by row of the store, and with scaling
 // the equation of each row of the store) that cannot be had are the check's allocation failure, reported and
 // traced by the routine that wanted them; the store is left as it was.
