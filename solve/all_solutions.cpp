@@ -30,11 +30,12 @@ std::string column_name(int k, Status& status) {
   return k == 1 ? std::string("Cumulative solution") : concat("Subtotal number ", qvpitc(k - 1, status));
 }
 
-// The scale factors of the factorised matrix, which scaling gives its rows (rscal) and its columns (cscal). When the
-// transpose is factorised its rows are the variables and its columns the equations, and the transposed solve of
-// (R A' C)' x = C A R x = C b gives the solution R x: the right-hand side then takes the column factors and the
-// solution the row factors, the other way round from the untransposed case (taking the row factors for the
-// right-hand side there scales each equation by a variable's factor and gives a wrong solution).
+// The scale factors of the factorised matrix, which scaling gives its rows (rscal) and its columns (cscal).
+// When the transpose is factorised its rows are the variables and its columns the equations, and the
+// transposed solve of (R A' C)' x = C A R x = C b gives the solution R x: the right-hand side then takes the
+// column factors and the solution the row factors, the other way round from the untransposed case (taking the
+// row factors for the right-hand side there scales each equation by a variable's factor and gives a wrong
+// solution).
 Array<float>& equation_scales(bool transposed) { return transposed ? dqinc5::cscal : dqinc5::rscal; }
 Array<float>& solution_scales(bool transposed) { return transposed ? dqinc5::rscal : dqinc5::cscal; }
 
