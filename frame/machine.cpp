@@ -102,7 +102,13 @@ int qvbnf1(std::string_view key, Status& status) {
     const bool case_sensitive = same_text(key, "case-sensitive file names");
     if (system == "unix") return case_sensitive ? 1 : dirsep;
     if (system == "windows") return case_sensitive ? 0 : '\\';
-    routine.internal_error(concat("E-Unexpected OpSystem:", system));
+    // The status is made in place, so that the refusal asks for no memory before the notice (whose own lack
+    // of memory the notice makes this routine's allocation failure).
+    constexpr std::string_view start = "E-Unexpected OpSystem:";
+    std::array<char, 70> text{};
+    const std::size_t length = std::min(system.size(), text.size() - start.size());
+    std::ranges::copy(system.substr(0, length), std::ranges::copy(start, text.begin()).out);
+    routine.internal_error(std::string_view(text.data(), start.size() + length));
     return 0;
   }
   routine.internal_error("E-Unexpected key");
