@@ -234,7 +234,8 @@ TEST_F(Storage, AnUpdateArrayThatCannotBeHadStopsTheLaterOnes) {
 }
 
 // The update arrays exist only for the coefficients that the model updates: a number between two of them is
-// refused by its half, and a lookup before any allocation or after a release is no error but finds no array.
+// refused by its half (1 to 300, 301 to 379), one outside the coefficients by the lookup alone, and a lookup
+// before any allocation or after a release is no error but finds no array.
 // Releasing them before any allocation, or twice, does nothing and says nothing.
 TEST_F(Storage, UpdateArraysAreLookedUpByTheirOwnNumbersAndFreedQuietly) {
   yarv_u4::ssdauc();
@@ -243,8 +244,9 @@ TEST_F(Storage, UpdateArraysAreLookedUpByTheirOwnNumbersAndFreedQuietly) {
   const struct {
     int csno;
     std::vector<std::string> trace;
-  } unknown[] = {{2, {"SSUTP1", "SSUTP"}}, {30, {"SSUTP1", "SSUTP"}}, {158, {"SSUTP1", "SSUTP"}},
-                 {379, {"SSUTP2", "SSUTP"}}, {-1, {"SSUTP"}}};
+  } unknown[] = {{2, {"SSUTP1", "SSUTP"}},   {30, {"SSUTP1", "SSUTP"}},  {158, {"SSUTP1", "SSUTP"}},
+                 {300, {"SSUTP1", "SSUTP"}}, {301, {"SSUTP2", "SSUTP"}}, {379, {"SSUTP2", "SSUTP"}},
+                 {0, {"SSUTP"}},             {380, {"SSUTP"}},           {-1, {"SSUTP"}}};
   for (const auto& c : unknown) {
     status.clear();
     EXPECT_FALSE(storage.ssutp(c.csno, status).allocated()) << c.csno;
