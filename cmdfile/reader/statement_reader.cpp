@@ -46,12 +46,26 @@ class StatementReader {
     last_line_ = line;
     if (length == 0) return;
     if (verbal_ && word_number_ > 3) return take_description_line(line);
+    std::size_t next = 1;  // the position after the last word taken
     for (auto word = qvgnw3(line, 1, "=;", true); word && !routine_.status().failed();
          word = qvgnw3(line, word->end + 1, "=;", true)) {
       last_word_start_ = word->start;
       last_word_end_ = word->end;
+      next = static_cast<std::size_t>(word->end) + 1;
       take_word(word->text);
     }
+    if (routine_.status().failed() || skipping_ || next > line.size()) return;
+    // The words stop short of the line's end only at a double quote without its partner, which the word
+    // scanner has shown. The rest of the line, its ";" too, would be passed over, and the statement would run
+    // on into the next one and take it in (a "method = euler ;" after a verbal description with such a quote
+    // became part of the description, and the run went on with another method): the statement is refused
+    // instead, as one with unexpected input, so that the run stops after the reading.
+    const std::string_view after = std::string_view(line).substr(next - 1);
+    const std::size_t start = after.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return;
+    const std::string_view rest = trimmed(after.substr(start));
+    last_word_ = rest;
+    refuse("Unexpected input");
   }
 
   // An unfinished statement is shown by what the last line read holds where its last word stood: the word

@@ -94,11 +94,24 @@ TEST(StatementReader, RefusesControlCharacters) {
   }
 }
 
-TEST(StatementReader, PassesOverTheRestOfALineAfterAnUnmatchedQuote) {
-  CommandRun run;
-  run.read("identifier = a \"b ;\nc ;");
-  EXPECT_EQ(run.lines_with("No matching quote for quote in position 16.").size(), 2u);
-  EXPECT_THAT(run.statements(), ElementsAre("identifier = a c ;"));
+// The rest of a line after a double quote without its partner cannot be read: the statement is refused, and
+// not run on into the next one, which it would take in (the next statement here, or a method after a verbal
+// description).
+TEST(StatementReader, RefusesAStatementWithAnUnmatchedQuote) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"identifier = a \"b ;\nc ;", "Unexpected input '\"b ;'"},
+      {"verbal description = a \"cut ;\nmethod = euler ;", "Unexpected input '\"cut ;'"},
+      {"\"x = 1 ;\nnir = yes ;", "Unexpected input '\"x = 1 ;'"},
+  };
+  for (const auto& [text, error] : cases) {
+    SCOPED_TRACE(text);
+    CommandRun run;
+    run.read(text);
+    EXPECT_EQ(run.lines_with("No matching quote for quote in position").size(), 2u) << run.terminal();
+    EXPECT_THAT(run.lines_with("%% Unexpected"), ElementsAre("%% " + error)) << run.terminal();
+    run.expect_refusal("E-Error in command file input", "There is at least one error in your Command file.",
+                       "ZGRCMF");
+  }
 }
 
 // A table that does not fit the statements is the program's fault: the reader stops at once, in both passes.
