@@ -213,9 +213,10 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
     }
     if (found == 0) {
       mark();
-      routine.say(R"(\n Argument number %i of variable '%t' is '"%t"'.)", k, name, argument.element);
-      routine.say(R"(\n  This is not an element of the required set '%t'.)",
-                  dqinc5::stnm(required).trimmed());
+      // One message of two lines, the second straight after the first.
+      routine.say(R"(\n Argument number %i of variable '%t' is '"%t"'.\x)"
+                  R"(\n  This is not an element of the required set '%t'.)",
+                  k, name, argument.element, dqinc5::stnm(required).trimmed());
       if (fail && !status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
       return std::nullopt;
     }
@@ -225,9 +226,9 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
   const std::optional<std::vector<int>> chain = zbsmis(argument.set, required, true, dqinc5::numss);
   if (!chain) {
     mark();
-    routine.say(R"(\n Argument number %i of variable '%t' is '%t'.)", k, name,
-                dqinc5::stnm(argument.set).trimmed());
-    routine.say(R"(\n  This is not a subset of the required set '%t'.)", dqinc5::stnm(required).trimmed());
+    routine.say(R"(\n Argument number %i of variable '%t' is '%t'.\x)"
+                R"(\n  This is not a subset of the required set '%t'.)",
+                k, name, dqinc5::stnm(argument.set).trimmed(), dqinc5::stnm(required).trimmed());
     if (fail && !status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
     return std::nullopt;
   }
