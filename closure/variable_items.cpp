@@ -411,8 +411,9 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
   if (caller.failed()) return item;
   if (bracket == 0) {
     mark_statement(statement, position, status);
-    caller.say(R"(\n Variable name expected immediately before '('.)");
-    caller.say(R"(\n  (Check that you have not unintentionally left a \n%s\n%s)",
+    // One message: the hint follows the reason straight on, without a blank line between them.
+    caller.say(R"(\n Variable name expected immediately before '('.\x)"
+               R"(\n  (Check that you have not unintentionally left a \n%s\n%s)",
                "   space between a variable name and its arguments", "   in the Command file.)");
     if (!caller.failed()) caller.fail("E-No variable name before '('");
     return item;

@@ -84,6 +84,10 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
       {"exogenous q 7 ;", no_recovery, "Component number 7 chosen is out of range."},
       {"exogenous (SUB) ;", "E-No variable name before '('",
        "Variable name expected immediately before '('."},
+      // The reason and its hint are one message, without a blank line between them.
+      {"exogenous (SUB) ;", "E-No variable name before '('",
+       "\n  Variable name expected immediately before '('.\n   (Check that you have not unintentionally left a\n"
+       "    space between a variable name and its arguments\n    in the Command file.)\n"},
       {"exogenous q(SUB,COM) ;", no_recovery, "This is not a subset of the required set 'REG'."},
       {"exogenous q(\"c4\",REG) ;", no_recovery, "This is not an element of the required set 'COM'."},
       // Each of these refusals is one message of two lines, without a blank line between them.
