@@ -213,9 +213,10 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
     }
     if (found == 0) {
       mark();
-      routine.say(R"(\n Argument number %i of variable '%t' is '"%t"'.)", k, name, argument.element);
-      routine.say(R"(\n  This is not an element of the required set '%t'.)",
-                  dqinc5::stnm(required).trimmed());
+      // One message of two lines, the second straight after the first.
+      routine.say(R"(\n Argument number %i of variable '%t' is '"%t"'.\x)"
+                  R"(\n  This is not an element of the required set '%t'.)",
+                  k, name, argument.element, dqinc5::stnm(required).trimmed());
       if (fail && !status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
       return std::nullopt;
     }
@@ -225,9 +226,9 @@ std::optional<std::vector<int>> positions_of(const Argument& argument, int k, in
   const std::optional<std::vector<int>> chain = zbsmis(argument.set, required, true, dqinc5::numss);
   if (!chain) {
     mark();
-    routine.say(R"(\n Argument number %i of variable '%t' is '%t'.)", k, name,
-                dqinc5::stnm(argument.set).trimmed());
-    routine.say(R"(\n  This is not a subset of the required set '%t'.)", dqinc5::stnm(required).trimmed());
+    routine.say(R"(\n Argument number %i of variable '%t' is '%t'.\x)"
+                R"(\n  This is not a subset of the required set '%t'.)",
+                k, name, dqinc5::stnm(argument.set).trimmed(), dqinc5::stnm(required).trimmed());
     if (fail && !status.failed()) routine.fail("E-Unexpected input in non-recovery mode");
     return std::nullopt;
   }
@@ -410,8 +411,9 @@ VariableItem read_variable_item(int statement, int position, bool levels_names, 
   if (caller.failed()) return item;
   if (bracket == 0) {
     mark_statement(statement, position, status);
-    caller.say(R"(\n Variable name expected immediately before '('.)");
-    caller.say(R"(\n  (Check that you have not unintentionally left a \n%s\n%s)",
+    // One message: the hint follows the reason straight on, without a blank line between them.
+    caller.say(R"(\n Variable name expected immediately before '('.\x)"
+               R"(\n  (Check that you have not unintentionally left a \n%s\n%s)",
                "   space between a variable name and its arguments", "   in the Command file.)");
     if (!caller.failed()) caller.fail("E-No variable name before '('");
     return item;

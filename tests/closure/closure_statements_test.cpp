@@ -84,8 +84,17 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
       {"exogenous q 7 ;", no_recovery, "Component number 7 chosen is out of range."},
       {"exogenous (SUB) ;", "E-No variable name before '('",
        "Variable name expected immediately before '('."},
+      // The reason and its hint are one message, without a blank line between them.
+      {"exogenous (SUB) ;", "E-No variable name before '('",
+       "\n  Variable name expected immediately before '('.\n   (Check that you have not unintentionally left a\n"
+       "    space between a variable name and its arguments\n    in the Command file.)\n"},
       {"exogenous q(SUB,COM) ;", no_recovery, "This is not a subset of the required set 'REG'."},
       {"exogenous q(\"c4\",REG) ;", no_recovery, "This is not an element of the required set 'COM'."},
+      // Each of these refusals is one message of two lines, without a blank line between them.
+      {"exogenous q(SUB,COM) ;", no_recovery,
+       "\n  Argument number 2 of variable 'q' is 'COM'.\n   This is not a subset of the required set 'REG'.\n"},
+      {"exogenous q(\"c4\",REG) ;", no_recovery,
+       "\n  Argument number 1 of variable 'q' is '\"c4\"'.\n   This is not an element of the required set 'COM'.\n"},
       {"exogenous q(SUB) ;", no_recovery, "Expected 2 arguments for variable 'q',"},
       // The list is read a word at a time; the word that does not continue it is shown with its mistake.
       {"exogenous q(SUB,REG ;", "E-Error reading set arguments", "\n ;\n ?\n Expected ',' or ')'.\n"},
@@ -279,7 +288,7 @@ TEST(ClosureStatements, RefuseASubsetOfThePostSimulationPartInAnArgumentList) {
   dqinc5::sspostsim(1) = 'y';
   run.read_closure();
   EXPECT_EQ(run.status.text(), "E-Unexpected input in non-recovery mode");
-  EXPECT_THAT(run.terminal(), HasSubstr("Argument number 1 of variable 'q' is 'SUB'.\n  \n"
+  EXPECT_THAT(run.terminal(), HasSubstr("Argument number 1 of variable 'q' is 'SUB'.\n"
                                         "   This is not a subset of the required set 'COM'.\n  \n"
                                         "   (ERROR RETURN FROM ROUTINE: CLCMPA)\n"
                                         "   (E-Unexpected input in non-recovery mode)\n"
