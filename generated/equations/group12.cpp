@@ -12,8 +12,9 @@ using namespace model;
 
 // TIURATIO: 100 * INCOME(r) * del_taxriu(r) + TIU(r) * y(r) = sum(j in PRODUCERS: sum(i in GOODS:
 //     DFTAX(i,j,r) * (pm(i,r) + qfd(i,j,r)) + IFTAX(i,j,r) * (pim(i,r) + qfm(i,j,r)))), where the firms'
-//     demand for imports qfm follows from qfd, output, prices and technical change. C00228 to C00234 collect
-//     the terms of pm, pim, ps, qo and the technical changes, with their signs
+//     demand for imports qfm(i,j,r) = qf(i,j,r) + SIGMA_HOME(i) * (pf(i,j,r) - pim(i,r)), with qf and pf as
+//     in INDDOM, follows from output, prices and technical change, not from qfd. C00228 to C00234 collect the
+//     terms of pm, pim, ps, qo and the technical changes, with their signs
 
 // i in GOODS: C00228(i,r) at pm(i,r)
 void s00417(BlockRun& run) {
@@ -253,10 +254,11 @@ void s00445(BlockRun& run) {
 }
 
 // TFURATIO: 100 * INCOME(r) * del_taxrfu(r) + TFU(r) * y(r) = sum(j in PRODUCERS: sum(i in ENDOWMENTS:
-//     ETAX(i,j,r) * (pfe(i,j,r) + qfe(i,j,r)) - VFM(i,j,r) * pmarket(i,j,r))), the change in the tax on the
-//     use of endowments, where pmarket is pm for a mobile endowment and pmes for a sluggish one, and the
-//     demand qfe follows from output, value added and technical change. C00269 to C00280 collect the terms of
-//     pm, ps, qo, pfe and the technical changes
+//     ETAX(i,j,r) * (pmarket(i,j,r) + qfe(i,j,r)))), the change in the tax on the use of endowments, ETAX
+//     being VFA - VFM, where pmarket is pm for a mobile endowment and pmes for a sluggish one: the power of
+//     the tax does not change (pfe follows pmarket by MPFACTPRICE and SPFACTPRICE), so the tax moves with the
+//     market price and the demand qfe, which follows from output, value added and technical change. C00269 to
+//     C00280 collect the terms of pm, ps, qo, pfe and the technical changes
 
 // k in MOBILE: C00269(k,r) at pm(k,r)
 void s00447(BlockRun& run) {
