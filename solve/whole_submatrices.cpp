@@ -90,8 +90,10 @@ void add_whole_submatrices(const Routine& routine, std::span<const SubmatrixPair
     const Range columns = variable_columns(pair.variable);
     const Range lhs_rows = transposed ? columns : rows;
     const Range lhs_columns = transposed ? rows : columns;
-    routine.say(R"([New submatrix is of size %i by %i.]\x\n [Eq: %t. Var: %t.])", rows.count, columns.count,
-                dqinc1::eqnam(pair.equation).trimmed(), name);
+    // The size is that of the block in the store: with the left-hand side transposed, the variable's columns
+    // are its rows.
+    routine.say(R"([New submatrix is of size %i by %i.]\x\n [Eq: %t. Var: %t.])", lhs_rows.count,
+                lhs_columns.count, dqinc1::eqnam(pair.equation).trimmed(), name);
     // A variable that occurs once in an equation could fill only the positions its arguments reach, which the
     // occurrence's arguments (VOIN and VOSI) would tell. The Auxiliary files of this model list none: every
     // submatrix has 0 occurrences, so that part is never taken, and the whole submatrix, a superset of those

@@ -116,6 +116,9 @@ TEST_F(WholeSubmatrices, ATransposedStoreGetsTheTransposedPositions) {
     const Entries expected = transposed ? Entries{{1, 2, 0.0f}, {1, 3, 0.0f}, {3, 3, 4.0f}}
                                         : Entries{{2, 1, 0.0f}, {3, 1, 0.0f}, {3, 3, 4.0f}};
     EXPECT_EQ(by_columns(), expected);
+    // The size reported is that of the block in the store: E2's two rows by x1's one column, exchanged.
+    EXPECT_THAT(terminal(), HasSubstr(transposed ? "[New submatrix is of size 1 by 2.]"
+                                                 : "[New submatrix is of size 2 by 1.]"));
   }
 }
 
