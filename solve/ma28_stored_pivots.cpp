@@ -42,7 +42,8 @@ bool zgsim4(const Ma28StoredPivots& stored, std::span<int> idisp, int& lunz, Sta
   if ((stored.kstepa == 1 && stored.kmstsl == 1) || !stored.reuse_pivots || !stored.fresh_cycle) return true;
   // The positioning, the records read and the check of the mark may take memory from the heap (the echo of
   // the header, the report of a failed check) and leave a refusal to their caller: it ends the probe as an
-  // allocation failure of this routine, with its trace line, and a fresh analysis is then asked for.
+  // allocation failure of this routine, with its trace line. The answer is then "analyse afresh", but with
+  // the status failed the step solver stops there, and no analysis follows.
   bool afresh = true;
   with_work_arrays(routine, [&] { afresh = read_stored_count(routine, stored, idisp, lunz, status); });
   return afresh || status.failed();
