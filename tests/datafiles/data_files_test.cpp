@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "datafiles/datafiles.h"
@@ -753,6 +754,13 @@ TEST(PreparingUpdateFiles, AFileThatCannotBePreparedFailsThePreparation) {
        true,
        "E--END OF FILE DURING READ",
        {"(ERROR RETURN FROM ROUTINE: SKIP1HA)", "(ERROR RETURN FROM ROUTINE: ZGOCUF)"},
+       true},
+      {"final file ends inside a record",
+       2,
+       [] { std::ofstream("sim.upd", std::ios::binary | std::ios::app) << std::string("\x09\0\0\0MOV", 7); },
+       false,
+       "E-ENDSEQ failed",
+       {"(ERROR RETURN FROM ROUTINE: ENDSEQ)", "(ERROR RETURN FROM ROUTINE: ZGOCUF)"},
        true},
   };
   for (const Case& c : cases) {
