@@ -22,17 +22,17 @@ namespace {
 // list of fixed room checks its length there under the list's name. A path that grows past such a room on its
 // way to a dead end is no error: nothing of it is kept, and to find one the search would have to walk the
 // paths that it leaves out. The depth of the path is that of the recursion, not a level a caller hands in, so
-// it cannot be negative. The search's memory is one entry for each set it reaches and one for each relation on
-// the path, where a set may stand twice (its relation with itself, then the step on from it), so at most three
-// entries for each set of the set table. The search has no status, so were even that refused, the std::bad_alloc
-// would go up to the nearest caller with a guard of its memory and be that routine's allocation failure,
-// reported and traced under its name. Every search is made under such a guard: of the parsers of the extra SET,
-// SUBSET, WRITE and DISPLAY statements (ZBSST, ZBSSS, ZBSITCH, ZBSGA), of the check of an element argument
-// (ZBSCEN), of the argument ranges and the complement's subset record of an instruction (ZBCD3T, ZBCDSS), of the
-// turning of a variable's arguments into components in the closure, shock and component statements (CLCMPA), of
-// the shock values taken from a coefficient (CMCHSH), of the value writer (ZGWCVVA) and of the complementarity
-// states (ZGCPSC). The clcmpa that the complementarity states call has no guard of its own, so there it writes
-// no trace line.
+// it cannot be negative. The search's memory is one entry for each set it reaches and one for each relation
+// on the path, where a set may stand twice (its relation with itself, then the step on from it), so at most
+// three entries for each set of the set table. The search has no status, so were even that refused, the
+// std::bad_alloc would go up to the nearest caller with a guard of its memory and be that routine's
+// allocation failure, reported and traced under its name. Every search is made under such a guard: of the
+// parsers of the extra SET, SUBSET, WRITE and DISPLAY statements (ZBSST, ZBSSS, ZBSITCH, ZBSGA), of the check
+// of an element argument (ZBSCEN), of the argument ranges and the complement's subset record of an
+// instruction (ZBCD3T, ZBCDSS), of the turning of a variable's arguments into components in the closure,
+// shock and component statements (CLCMPA), of the shock values taken from a coefficient (CMCHSH), of the
+// value writer (ZGWCVVA) and of the complementarity states (ZGCPSC). The clcmpa that the complementarity
+// states call has no guard of its own, so there it writes no trace line.
 struct ChainSearch {
   int small;
   int big;

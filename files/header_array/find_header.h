@@ -35,11 +35,11 @@ void refuse_missing_header(std::string_view header, const Routine& routine);
 bool psfils(int unit, std::string_view text, Status& status);
 void posfil(int unit, std::string_view header, Status& status);
 
-// All headers in file order, duplicates included. The file is left at its start. The list grows as the headers
-// are read, so there is no separate call that only counts them and no capacity for them to exceed; each header
-// is taken in full (long headers allowed), as into names of 40 characters. No memory for the list, or for a
-// name in it, is this routine's own allocation failure, with its trace line, and the list then holds the
-// headers read before it: no std::bad_alloc comes out for the caller to report.
+// All headers in file order, duplicates included. The file is left at its start. The list grows as the
+// headers are read, so there is no separate call that only counts them and no capacity for them to exceed;
+// each header is taken in full (long headers allowed), as into names of 40 characters. No memory for the
+// list, or for a name in it, is this routine's own allocation failure, with its trace line, and the list then
+// holds the headers read before it: no std::bad_alloc comes out for the caller to report.
 std::vector<std::string> lsthd2(int unit, Status& status);
 
 }  // namespace yarv

@@ -7,8 +7,8 @@ namespace yarv {
 namespace {
 
 // The two halves of the coefficient store, ssal1c1 (coefficients 1 to 300) and ssal1c2 (301 on), are this one
-// routine over the catalogue: only the dispatcher calls a half, always with a number of that half, and the half
-// shows itself only in the error trace, under the name of the half that holds the coefficient.
+// routine over the catalogue: only the dispatcher calls a half, always with a number of that half, and the
+// half shows itself only in the error trace, under the name of the half that holds the coefficient.
 void allocate_coefficient(bool doalloc, bool doinit, const StoredArray& array, Status& status) {
   const Routine routine(array.number <= kLastOfFirstHalf ? "SSAL1C1   " : "SSAL1C2   ", status);
   zgcvsiz(ArrayKind::coefficient, array.number, status);

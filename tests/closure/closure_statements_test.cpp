@@ -86,15 +86,18 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        "Variable name expected immediately before '('."},
       // The reason and its hint are one message, without a blank line between them.
       {"exogenous (SUB) ;", "E-No variable name before '('",
-       "\n  Variable name expected immediately before '('.\n   (Check that you have not unintentionally left a\n"
+       "\n  Variable name expected immediately before '('.\n   (Check that you have not unintentionally left "
+       "a\n"
        "    space between a variable name and its arguments\n    in the Command file.)\n"},
       {"exogenous q(SUB,COM) ;", no_recovery, "This is not a subset of the required set 'REG'."},
       {"exogenous q(\"c4\",REG) ;", no_recovery, "This is not an element of the required set 'COM'."},
       // Each of these refusals is one message of two lines, without a blank line between them.
       {"exogenous q(SUB,COM) ;", no_recovery,
-       "\n  Argument number 2 of variable 'q' is 'COM'.\n   This is not a subset of the required set 'REG'.\n"},
+       "\n  Argument number 2 of variable 'q' is 'COM'.\n   This is not a subset of the required set "
+       "'REG'.\n"},
       {"exogenous q(\"c4\",REG) ;", no_recovery,
-       "\n  Argument number 1 of variable 'q' is '\"c4\"'.\n   This is not an element of the required set 'COM'.\n"},
+       "\n  Argument number 1 of variable 'q' is '\"c4\"'.\n   This is not an element of the required set "
+       "'COM'.\n"},
       {"exogenous q(SUB) ;", no_recovery, "Expected 2 arguments for variable 'q',"},
       // The list is read a word at a time; the word that does not continue it is shown with its mistake.
       {"exogenous q(SUB,REG ;", "E-Error reading set arguments", "\n ;\n ?\n Expected ',' or ')'.\n"},
@@ -138,7 +141,8 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
       {"exogenous q = zero value on file x.har heading ;", R"(E-Expected "header" or ";")",
        R"(Expected "header" or ";" but found "heading".)"},
       {"exogenous qq = zero value on file x.har ;", "E-Unknown variable", "Unknown variable 'qq'."},
-      {"exogenous q = BIG value on file x.har ;", "E-Expected zero/nonzero etc", "'negative' but found 'BIG'."},
+      {"exogenous q = BIG value on file x.har ;", "E-Expected zero/nonzero etc",
+       "'negative' but found 'BIG'."},
       // The words after the selector are read up to the first that is not as expected.
       {"exogenous q = zero valu on file x.har ;", "E-Error in Command file statement",
        "Expected 'value' but found 'valu'."},
@@ -154,7 +158,8 @@ TEST(ClosureStatements, RefuseFaultyStatementsWithTheStatementShown) {
        "'=' is not one of the variables (linear or levels)."},
       // The argument list is read before the variable is looked up.
       {"exogenous qq(SUB,NOSET) ;", "E-Error reading set arguments", "Unknown set name 'NOSET'."},
-      {"exogenous qq(SUB,REG) ;", "E-Unexpected input in non-recovery mode", "\n  \n  Unknown variable 'qq'.\n"},
+      {"exogenous qq(SUB,REG) ;", "E-Unexpected input in non-recovery mode",
+       "\n  \n  Unknown variable 'qq'.\n"},
       {"exogenous q = zero value on file x.har header \"ABCD\" ;", "E-Closure values file not opened", ""},
   };
   for (const Refusal& refusal : cases) {

@@ -605,9 +605,11 @@ TEST(ExtraSetDefinitions, EveryAllocationOfTheMessagesAboutACoefficientsValuesIs
     // With the memory, the coefficient is reported.
     run.take_terminal();
     process();
-    EXPECT_THAT(run.terminal(), HasSubstr(" Coefficient 'NT' used in \"extra\" statement to define set 'S'."));
-    EXPECT_EQ(run.status.text(), assigned == 'n' ? ""
-                                                 : R"(W-Only some values assigned to coefficient in "extra" set statement)");
+    EXPECT_THAT(run.terminal(),
+                HasSubstr(" Coefficient 'NT' used in \"extra\" statement to define set 'S'."));
+    EXPECT_EQ(
+        run.status.text(),
+        assigned == 'n' ? "" : R"(W-Only some values assigned to coefficient in "extra" set statement)");
   }
 }
 

@@ -379,7 +379,9 @@ TEST(ExtraWrites, AKeywordOfTheLocationMustHaveItsOwnLength) {
     Location location{.kind = 'w', .state = each.state};
     units1.infun = 0;  // the run has closed its INF work file: messages go to the terminal alone
     run.take_terminal();
-    const Token token{.kind = 'n', .position = zbsdec::last, .text = each.text,
+    const Token token{.kind = 'n',
+                      .position = zbsdec::last,
+                      .text = each.text,
                       .length = static_cast<int>(each.text.size())};
     const LocationStep step = zbsloc(location, token, run.status);
     EXPECT_EQ(run.status.text(), "");

@@ -1,6 +1,6 @@
 // The processors of a TRANSFER and a POSTSIM statement report the statement's faults through the formatter,
-// which makes texts: a refusal of that memory is the processor's own allocation failure, traced once under its
-// name, not an exception that leaves past it.
+// which makes texts: a refusal of that memory is the processor's own allocation failure, traced once under
+// its name, not an exception that leaves past it.
 #include <string>
 #include <string_view>
 
@@ -30,8 +30,8 @@ struct ProcessorRun : CommandRun {
     dqinc5::allwr(2, status);
     int displays = 0;
     zgpeac(true, displays, 0, status);
-    // The INF work file has been closed: a new one takes the copies of the reports, whose writes to a file ask
-    // for memory of their own, as they do in a run.
+    // The INF work file has been closed: a new one takes the copies of the reports, whose writes to a file
+    // ask for memory of their own, as they do in a run.
     status.clear();  // the faulty statements have stopped the check
     units1.infun = new_unit("INFUN", status);
     EXPECT_TRUE(opseq2(units1.infun, "sim.inx", "new", "formatted", 0, status));

@@ -244,9 +244,15 @@ TEST_F(Storage, UpdateArraysAreLookedUpByTheirOwnNumbersAndFreedQuietly) {
   const struct {
     int csno;
     std::vector<std::string> trace;
-  } unknown[] = {{2, {"SSUTP1", "SSUTP"}},   {30, {"SSUTP1", "SSUTP"}},  {158, {"SSUTP1", "SSUTP"}},
-                 {300, {"SSUTP1", "SSUTP"}}, {301, {"SSUTP2", "SSUTP"}}, {379, {"SSUTP2", "SSUTP"}},
-                 {0, {"SSUTP"}},             {380, {"SSUTP"}},           {-1, {"SSUTP"}}};
+  } unknown[] = {{2, {"SSUTP1", "SSUTP"}},
+                 {30, {"SSUTP1", "SSUTP"}},
+                 {158, {"SSUTP1", "SSUTP"}},
+                 {300, {"SSUTP1", "SSUTP"}},
+                 {301, {"SSUTP2", "SSUTP"}},
+                 {379, {"SSUTP2", "SSUTP"}},
+                 {0, {"SSUTP"}},
+                 {380, {"SSUTP"}},
+                 {-1, {"SSUTP"}}};
   for (const auto& c : unknown) {
     status.clear();
     EXPECT_FALSE(storage.ssutp(c.csno, status).allocated()) << c.csno;

@@ -355,13 +355,15 @@ TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroup21IsTracedThroughItsDriver) 
   EXPECT_GT(refused, 0);
 }
 
-// The same for the passes of groups 17 to 20, whose drivers run the market clearing of imports and endowments,
-// the returns and GDP, the trade values and the trade prices.
+// The same for the passes of groups 17 to 20, whose drivers run the market clearing of imports and
+// endowments, the returns and GDP, the trade values and the trade prices.
 TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroups17To20IsTracedThroughTheirDrivers) {
   const struct {
     std::string_view before, driver;
     void (*run)(PassContext&, ShockEntryFile&, Status&);
-  } cases[] = {{"M00016", "M00017", m00017}, {"M00017", "M00018", m00018}, {"M00018", "M00019", m00019},
+  } cases[] = {{"M00016", "M00017", m00017},
+               {"M00017", "M00018", m00018},
+               {"M00018", "M00019", m00019},
                {"M00019", "M00020", m00020}};
   dqinc1::echo1 = true;
   for (const auto& c : cases) {

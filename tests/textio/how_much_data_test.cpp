@@ -166,9 +166,9 @@ TEST_F(HowMuchDataLine, OnlySizesOfZeroAndAboveOneAreShown) {
   EXPECT_THAT(write({.sizes = shape_of({1, -2})}, "row"), ElementsAre(" ", " 1  real ;"));
 }
 
-// A line that cannot be read leaves the layout "xxx", in recovery mode and outside it, also when it is refused
-// before its first word (longer than 500 characters); a file without a line leaves it as it was, and only
-// that is told as a file without the information.
+// A line that cannot be read leaves the layout "xxx", in recovery mode and outside it, also when it is
+// refused before its first word (longer than 500 characters); a file without a line leaves it as it was, and
+// only that is told as a file without the information.
 TEST_F(HowMuchDataLine, AFaultyLineLeavesNoLayout) {
   const std::string too_long = std::string(501, 'x') + " 1;\n";
   const struct {
@@ -191,7 +191,8 @@ TEST_F(HowMuchDataLine, AFaultyLineLeavesNoLayout) {
     reading(c.text, [&](int unit) { EXPECT_FALSE(txphmd({.action = 'r', .unit = unit}, dftopt, status)); });
     EXPECT_EQ(dftopt, c.layout);
     EXPECT_EQ(status.text(), c.recovery ? "" : "E-Unexpected input in non-recovery mode");
-    EXPECT_EQ(terminal().find("There is no \"how much data\" information on the file.") != std::string::npos, c.none);
+    EXPECT_EQ(terminal().find("There is no \"how much data\" information on the file.") != std::string::npos,
+              c.none);
   }
 }
 

@@ -19,13 +19,14 @@ RetainedDimensions retain(const Dimensions7& sizes) {
 bool read_statement(const HowMuchDataRequest& request, std::string& dftopt, RetainedDimensions& retained,
                     const Routine& routine) {
   const HowMuchData found = txhmdf(request.unit, request.kind, {}, routine.status());
-  // A line that was begun gives its layout, "xxx" when it could not be read, and so does a line refused before
-  // its first word (one longer than 500 characters, or one that could not be read at all); only a file that
-  // ends before any word leaves the layout as it was.
+  // A line that was begun gives its layout, "xxx" when it could not be read, and so does a line refused
+  // before its first word (one longer than 500 characters, or one that could not be read at all); only a file
+  // that ends before any word leaves the layout as it was.
   if (!found.nothing_read || !found.success) dftopt = found.dftopt;
-  // The failure is looked at before the missing line: a line refused before its first word leaves the parser's
-  // flag that nothing was read still set, but it is a faulty line, already reported as one, and not the end of
-  // the file before any word that the flag stands for, so it is not told as a file without the information.
+  // The failure is looked at before the missing line: a line refused before its first word leaves the
+  // parser's flag that nothing was read still set, but it is a faulty line, already reported as one, and not
+  // the end of the file before any word that the flag stands for, so it is not told as a file without the
+  // information.
   if (routine.status().failed() || !found.success) return false;
   if (found.nothing_read) {
     routine.say(R"(\n There is no "how much data" information on the file.)");
