@@ -34,11 +34,7 @@ constexpr std::array<CodeList, 5> kLists = {
 // Refuses the code with a text that names its 6 characters. The text is made in place, so that the refusal
 // asks for no memory of its own: what it takes is only that of the lines of the notice and the trace.
 void refuse(const Routine& routine, std::string_view start, const OperatorCode& op, std::string_view end) {
-  std::array<char, 32> text{};
-  auto last = std::copy(start.begin(), start.end(), text.begin());
-  last = std::copy(op.view().begin(), op.view().end(), last);
-  last = std::copy(end.begin(), end.end(), last);
-  routine.internal_error(std::string_view(text.data(), static_cast<std::size_t>(last - text.begin())));
+  routine.internal_error(joined<status_width>({start, op.view(), end}).trimmed());
 }
 
 }  // namespace

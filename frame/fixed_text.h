@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <concepts>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -45,5 +46,19 @@ class FixedText {
  private:
   std::array<char, N> characters_;
 };
+
+// The pieces one after the other in N characters, cut at the end and blank-padded. Made without the heap, so
+// that a status or a name built of pieces asks for no memory.
+template <std::size_t N>
+constexpr FixedText<N> joined(std::initializer_list<std::string_view> pieces) {
+  FixedText<N> text;
+  std::size_t length = 0;
+  for (const std::string_view piece : pieces) {
+    const std::size_t taken = std::min(piece.size(), N - length);
+    std::copy_n(piece.begin(), taken, text.data() + length);
+    length += taken;
+  }
+  return text;
+}
 
 }  // namespace yarv

@@ -104,11 +104,7 @@ int qvbnf1(std::string_view key, Status& status) {
     if (system == "windows") return case_sensitive ? 0 : '\\';
     // The status is made in place, so that the refusal asks for no memory before the notice (whose own lack
     // of memory the notice makes this routine's allocation failure).
-    constexpr std::string_view start = "E-Unexpected OpSystem:";
-    std::array<char, 70> text{};
-    const std::size_t length = std::min(system.size(), text.size() - start.size());
-    std::ranges::copy(system.substr(0, length), std::ranges::copy(start, text.begin()).out);
-    routine.internal_error(std::string_view(text.data(), start.size() + length));
+    routine.internal_error(joined<status_width>({"E-Unexpected OpSystem:", system}).trimmed());
     return 0;
   }
   routine.internal_error("E-Unexpected key");

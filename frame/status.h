@@ -7,6 +7,9 @@
 
 namespace yarv {
 
+// The width of a status's text.
+constexpr std::size_t status_width = 70;
+
 // A text of 70 characters: "E-..." is a fatal error, "W-..." a warning, anything else no failure.
 class Status {
  public:
@@ -24,7 +27,7 @@ class Status {
   std::string_view text() const { return text_.trimmed(); }
 
  private:
-  FixedText<70> text_;
+  FixedText<status_width> text_;
 };
 
 // The trace line of a routine that passes an error on (peret), or that found it itself (peretm).

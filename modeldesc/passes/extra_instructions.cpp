@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <array>
-
 #include "exprs/exprs.h"
 #include "modeldesc/extra_instructions.h"
 
@@ -53,11 +50,8 @@ int zgdeac(std::string_view action, const SetContext& context, const TransferSwi
     // Only the program's own instruction file and the main program can bring another code here. The text
     // (the code cut to its 2 characters) is made in place, so that the refusal asks for no memory before
     // the notice: what it takes is only that of the lines of the notice and the trace.
-    constexpr std::string_view start = "E-CALLER=zg. Unexpected ACTP:";
-    std::array<char, start.size() + 2> text{};
-    auto last = std::ranges::copy(start, text.begin()).out;
-    last = std::ranges::copy(action.substr(0, 2), last).out;
-    routine.internal_error(std::string_view(text.data(), static_cast<std::size_t>(last - text.begin())));
+    routine.internal_error(
+        joined<status_width>({"E-CALLER=zg. Unexpected ACTP:", action.substr(0, 2)}).trimmed());
   } else if (lowmem) {
     routine.internal_error("E-Cannot work when LOWMEM is true");
   } else if (action == "ss") {
