@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -200,11 +201,16 @@ class DenseLu {
       const int last = std::min(first + update_piece - 1, u.last_column);
       const Index from = (first - b.first_column) / update_piece;
       const Index to = std::min<Index>((last - b.first_column) / update_piece, b.pieces() - 1);
+      // The leader helps here only with the pieces of updates up to q: a piece of a later update can need
+      // this one, directly or through the pieces of the updates between, and it would wait for ever on its
+      // own frame.
       for (Index p = from; p <= to; ++p) {
-        wait_until([&] {
-          return static_cast<int>(before.state.load(std::memory_order_acquire) >> 32) != q - 1 ||
-                 before.done[p].load(std::memory_order_acquire) != 0;
-        }, leader);
+        wait_until(
+            [&] {
+              return static_cast<int>(before.state.load(std::memory_order_acquire) >> 32) != q - 1 ||
+                     before.done[p].load(std::memory_order_acquire) != 0;
+            },
+            leader, q + 1);
       }
     }
     update_piece_of(s.update, piece);
@@ -213,20 +219,22 @@ class DenseLu {
     progress();
   }
 
-  // Waits until ready() holds. The leader meanwhile takes pieces of the oldest update that has some left (with
-  // one thread it is the only one to do them); the others sleep until a piece is done.
+  // Waits until ready() holds. The leader meanwhile takes pieces of the oldest update before `help_below`
+  // that has some left (with one thread it is the only one to do them); the others sleep until a piece is
+  // done. A piece of update q waits only for pieces of updates before q, so that a leader that holds a piece
+  // of update q and helps with updates up to q never waits for itself.
   template <class Ready>
-  void wait_until(Ready ready, bool leader) {
+  void wait_until(Ready ready, bool leader, int help_below = std::numeric_limits<int>::max()) {
     for (;;) {
       const std::uint32_t seen = progress_.load(std::memory_order_acquire);
       if (ready()) return;
-      if (leader && help()) continue;
+      if (leader && help(help_below)) continue;
       pause(seen);
     }
   }
 
-  bool help() {
-    const int published = published_.load(std::memory_order_acquire);
+  bool help(int below) {
+    const int published = std::min(published_.load(std::memory_order_acquire), below);
     for (; helped_ < published; ++helped_) {
       Index piece = 0;
       if (claim(helped_, piece)) {

@@ -168,5 +168,21 @@ TEST_F(DenseFactor, FactorsAreThoseOfThePlainAlgorithmForAnyNumberOfThreads) {
   }
 }
 
+// Many runs of a full team on a matrix wider than tall, whose last updates have a few pieces each for many
+// members: the leader, done with its panels, takes their pieces with the others, and once took one of a later
+// update than the piece it held, which needed that very piece, so that the run waited for ever (a schedule
+// met now and then on a busy machine, within a few hundred runs). Every run ends and gives the same factors.
+TEST_F(DenseFactor, EveryRunOfAFullTeamEndsWithTheSameFactors) {
+  const int many = std::max(8, omp_get_num_procs());
+  const Dense start = random_dense(480, 850, 5, {}, {});
+  const Dense first = factorised(start, 32, many);
+  for (int run = 0; run < 400; ++run) {
+    const Dense found = factorised(start, 32, many);
+    ASSERT_EQ(found.rank, first.rank) << "run " << run;
+    ASSERT_EQ(found.rows, first.rows) << "run " << run;
+    ASSERT_TRUE(same_bytes(found.a, first.a)) << "run " << run << ": the factors differ";
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
