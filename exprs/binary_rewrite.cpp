@@ -57,11 +57,8 @@ void copy_operator_words(int first, int count) {
     zbstack::vesk.at(first + k) = zbstack::oesk.at(zbstack::tpoesk - count + 1 + k);
 }
 
-}  // namespace
-
-void zbrwob(const OperatorCode& op, int& division_stop, Status& status) {
-  const Routine routine("ZBRWOB", status);
-  division_stop = 0;
+void apply_binary(const OperatorCode& op, int& division_stop, const Routine& routine) {
+  Status& status = routine.status();
   if (!one_of(op, {"*", "/", "SM", "R+", "LT", "LE", "GT", "GE", "NE", "EQ", "OR", "AND", "V+", "R-", "V-", "^",
                    ":="})) {
     return routine.internal_error(concat("E-UNEXPECTED OPERATION [2]:", op.view()));
@@ -82,8 +79,9 @@ void zbrwob(const OperatorCode& op, int& division_stop, Status& status) {
   // Operands longer than the words on the stack would be read below its bottom: "E-LV error" as well.
   if (lv1 < 0 || lv2 < 0 || lv1 + lv2 > top) return routine.internal_error("E-LV error");
 
-  // The result is written where the left operand's words begin, within the value elements themselves: the
-  // rewriter needs no memory of its own, whose lack would not be reported as the rewriter's.
+  // The result is written where the left operand's words begin, within the value elements themselves: applying
+  // an operator needs no memory of its own beyond a regrowth of the value elements, so it never fails for want of
+  // it.
   const int first = top - lv2 - lv1 + 1;
   const int words_of_operator = zbstack::oelsk.at(zbstack::tpopsk);
   char type = vt1, ec = ec1;
@@ -201,6 +199,17 @@ void zbrwob(const OperatorCode& op, int& division_stop, Status& status) {
   // No run reaches this check: the length is the number of the words written for the result, among them the
   // operator's words, whose count was taken when the operator was pushed and is never negative.
   if (zbstack::velsk.at(n - 1) < 0) return routine.internal_error("E-New LV error");
+}
+
+}  // namespace
+
+void zbrwob(const OperatorCode& op, int& division_stop, Status& status) {
+  const Routine routine("ZBRWOB", status);
+  division_stop = 0;
+  // The result needs no memory (see apply_binary), but the text of a refused operator and the lines shown before
+  // operands of the wrong types are made as they are reported: without the memory for them, the failure is the
+  // rewriter's own lack of memory, traced under its name.
+  with_work_arrays(routine, [&] { apply_binary(op, division_stop, routine); });
 }
 
 }  // namespace yarv

@@ -400,6 +400,43 @@ TEST_F(Rewriters, BinaryOperatorsThatDoNotFitTheirValuesAreRefused) {
   }
 }
 
+// A binary operator refused with a text or a dump of its values that finds no memory is the rewriter's own
+// allocation failure, traced once under its name, whichever allocation is refused.
+TEST_F(Rewriters, ABinaryOperatorRefusedWithoutMemoryForItsTextIsTracedAsTheRewriters) {
+  const struct {
+    char left_type, right_type;
+    std::string_view op;
+    std::string_view reason;
+  } cases[] = {
+      {'r', 'r', "XX", "E-UNEXPECTED OPERATION [2]:XX"},
+      {'r', 'l', "*", "E-Unexpected value types"},
+  };
+  for (const auto& each : cases) {
+    bool refused_once = false;
+    for (std::size_t refused = 1; refused <= 256; ++refused) {
+      SCOPED_TRACE(concat(each.reason, " refused ", std::to_string(refused)));
+      reset_all_state();
+      allocate();
+      value(each.left_type, 't', "C1");
+      value(each.right_type, 't', "C2");
+      operator_(each.op);
+      take_terminal();
+      Status result;
+      int stop = 0;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(refused, [&] { zbrwob(each.op, stop, result); });
+      refused_once = refused_once || refusal.used;
+      ASSERT_FALSE(refusal.thrown);
+      EXPECT_TRUE(result.failed());
+      if (!refusal.used) {
+        EXPECT_EQ(result.text(), each.reason);
+      }
+      EXPECT_EQ(occurrences(take_terminal(), "(ERROR RETURN FROM ROUTINE: ZBRWOB)"), 1);
+    }
+    EXPECT_TRUE(refused_once) << each.reason;
+  }
+}
+
 // Values of the wrong types whose lengths count more words than the stack holds are refused after the words
 // that exist are shown, without reading before the first.
 TEST_F(Rewriters, ABinaryRefusalShowsOnlyTheWordsThatLieOnTheStack) {

@@ -1935,5 +1935,59 @@ TEST_F(Equations, EveryAllocationOfAComputedBlocksCallIsItsOwnFailure) {
   }
 }
 
+// A block that fails on a zero denominator or on the logarithm of a negative number writes the Arithmetic error
+// report, whose lines and re-display of the statement are made on the heap. Every allocation of 1 to 512 bytes of
+// such a call is refused in turn: the call still fails, as the block's failure or as its lack of memory, traced
+// once under the block's name and ended by its group's; no std::bad_alloc leaves the group.
+TEST_F(Equations, EveryAllocationOfAFailingBlocksReportIsItsOwnFailure) {
+  const struct {
+    std::string_view name;
+    std::function<void()> set_up;
+    std::string_view reason;
+  } cases[] = {
+      {"S00655", [] { UTILELAS(1) = 0.0f; }, "E-Division by zero"},
+      {"S00657", [] { UTILPRIV(2) = -1.0f; }, "E-loge of zero or of a negative number"},
+  };
+  zgbas1::numheadassertfailwritten = 9999;  // no room left for the values of the arrays
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const equation::Block* found = nullptr;
+    for (const equation::Group* group : equation::described_groups()) {
+      for (const equation::Block& item : group->blocks) {
+        const auto* block = std::get_if<equation::Computed>(&item);
+        if (block != nullptr && block->source.routine == c.name) found = &item;
+      }
+    }
+    ASSERT_NE(found, nullptr);
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      ASSERT_NE(at_records_of(c.name), nullptr);
+      ASSERT_FALSE(status.failed()) << status.text();
+      for (auto* array : {&UTILELAS, &UTILPRIV, &UTILGOV, &UTILSAVE}) array->fill(2.0f);
+      c.set_up();
+      aritherror::reset();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        equation::run_group({"MBLOCK", std::span(found, 1)}, context, shock_file, status);
+      });
+      const std::string shown = take_terminal();
+      SCOPED_TRACE(size);
+      ASSERT_FALSE(refusal.thrown);
+      ASSERT_TRUE(status.failed()) << shown;
+      if (!refusal.used) {
+        EXPECT_EQ(status.text(), c.reason);
+      } else {
+        ++refused;
+      }
+      const std::vector<std::string> trace = traced_routines(shown);
+      EXPECT_EQ(std::count(trace.begin(), trace.end(), std::string(c.name)), 1) << shown;
+      EXPECT_EQ(trace.empty() ? "" : trace.back(), "MBLOCK") << shown;
+    }
+    EXPECT_GT(refused, 0);
+    for (auto* array : {&UTILELAS, &UTILPRIV, &UTILGOV, &UTILSAVE}) array->fill(2.0f);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
