@@ -43,9 +43,8 @@ bool postsim_flags_are_valid(const Routine& routine) {
   for (int subset = 1; subset <= numss; ++subset) {
     if (is_postsim_flag(sspostsim(subset))) continue;
     valid = false;
-    routine.say(R"( \n \%\% SSPOSTSIM(%i)="%t" - bad value)", subset, sspostsim(subset));
-    routine.say(R"( STNAM(LITSN)="%t" and STNAM(BIGSN)="%t" here)", stnm(ssltsn(subset)),
-                stnm(ssbgsn(subset)));
+    routine.say(R"( \n \%\% SSPOSTSIM(%i)="%t" - bad value\x STNAM(LITSN)="%t" and STNAM(BIGSN)="%t" here)",
+                subset, sspostsim(subset), stnm(ssltsn(subset)), stnm(ssbgsn(subset)));
   }
   return valid;
 }

@@ -448,6 +448,21 @@ class ExtraStatements(unittest.TestCase):
                 label = "!%2=region1" if order == "col_order" else "!%1=good1"
                 self.assertEqual(label in terminal, labelled)
 
+    def test_integers_in_a_spreadsheet_with_labels_are_written_as_in_a_plain_one(self):
+        # Integers have no labels among their values, so both spreadsheet orders give the same file, each array
+        # with the "how much data" line by which it reads back.
+        files = {"sse": "t.txt", "spreadsheet": "s.txt"}
+        example, result = self.run_with("".join(f'xfile (new, text, {order}) {name[0]} "{name}" ;\n'
+                                                f"xwrite IS_SLUGGISH to file {name[0]} ;\n"
+                                                f"xwrite INVEST_RULE to file {name[0]} ;\n"
+                                                for order, name in files.items()))
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        texts = {order: [line for line in (example.directory / name).read_text().splitlines()
+                         if "This file was created" not in line] for order, name in files.items()}
+        self.assertEqual(texts["sse"], texts["spreadsheet"])
+        statements = [line for line in texts["sse"] if line.endswith(";")]
+        self.assertEqual([line.split()[1:] for line in statements], [["integer", "spreadsheet;"]] * 2)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -109,6 +109,31 @@ TEST(ExtraStatements, ARefusalOfTheDriverIsTracedByItsNameAlone) {
   }
 }
 
+// A bad subset flag is shown on one line with the names of its small and big set; every flag is looked at
+// before the verdict.
+TEST(ExtraStatements, ABadSubsetFlagIsShownWithItsSetsOnOneLine) {
+  ExtraRun run("cpu = yes ;");
+  dqinc5::numst = 2;
+  dqinc5::stnm(1) = "S";
+  dqinc5::stnm(2) = "B";
+  dqinc5::stpostsim(1) = dqinc5::stpostsim(2) = 'n';
+  dqinc5::numss = 2;
+  for (const int subset : {1, 2}) {
+    dqinc5::ssltsn(subset) = 1;
+    dqinc5::ssbgsn(subset) = 2;
+    dqinc5::sspostsim(subset) = subset == 1 ? '?' : '!';
+  }
+  EXPECT_FALSE(run.check());
+  EXPECT_EQ(run.status.text(), "E-Bad ST/SSPOSTSIM - see earlier messages");
+  const std::string terminal = run.terminal();
+  for (const std::string_view line :
+       {"\n  %% SSPOSTSIM(1)=\"?\" - bad value STNAM(LITSN)=\"S\" and STNAM(BIGSN)=\"B\" here\n",
+        "\n  %% SSPOSTSIM(2)=\"!\" - bad value STNAM(LITSN)=\"S\" and STNAM(BIGSN)=\"B\" here\n"}) {
+    EXPECT_THAT(terminal, HasSubstr(line)) << terminal;
+  }
+  EXPECT_TRUE(qvbas1::qvinternalerroroccurred);
+}
+
 // A statement that another reader has taken is passed over, whatever its first word.
 TEST(ExtraStatements, AStatementAlreadyTakenIsPassedOver) {
   ExtraRun run("xpostsim (begin) ;\nxpostsim (middle) ;");

@@ -129,10 +129,10 @@ TEST_F(PrintedTables, ExactZerosAreMarkedAndLargeValuesTakeTheGeneralForm) {
   printer.form.code = 2;
   const std::vector<float> values{0.0f, -0.0f, 0.001f, 123456789.0f, -0.5f};
   EXPECT_THAT(table({.reals = values, .dim1 = 1, .dim2 = 5, .nrows = 1, .ncols = 5}).back(),
-              "         1            0.0*     -0.0*      0.00  0.12E+09     -0.50");
+              "         1            0.0*      0.0*      0.00  0.12E+09     -0.50");
   printer.numbers.decimals = 0;
   EXPECT_THAT(table({.reals = values, .dim1 = 1, .dim2 = 5, .nrows = 1, .ncols = 5}).back(),
-              "         1              0.*      -0.*       0.   0.1E+09       -0.");
+              "         1              0.*       0.*       0.   0.1E+09       -0.");
   // Values that are not numbers fail both bounds and take the fixed-point form, which names them.
   printer.numbers.decimals = 2;
   const float infinity = std::numeric_limits<float>::infinity();

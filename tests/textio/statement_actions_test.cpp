@@ -81,6 +81,21 @@ TEST_F(StatementActions, FilesOpenedForWritingAreAppendedTo) {
   EXPECT_EQ(open_file, 0);
 }
 
+// A file to be appended to that cannot be read to its end fails as such, after the reader's own report.
+TEST_F(StatementActions, AFileThatCannotBeReadToItsEndIsNotAppendedTo) {
+  write_file("cut.har", std::string("\x09\0\0\0MOV", 7));  // a record that ends before its length says
+  Array<char, 2> afs(3, 9);
+  const int unit = new_unit("WRUN", status);
+  int open_file = 0;
+  take_terminal();
+  zgcofl(unit, open_file, 'h', {"cut.har", 'w', 'h', 2, 1}, afs, status);
+  EXPECT_EQ(status.text(), "E-Could not go to end of file");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("**STOP since error during read from unit number")) << shown;
+  EXPECT_THAT(shown, HasSubstr("(E-Could not go to end of file)")) << shown;
+  EXPECT_EQ(traced_routines(shown), (std::vector<std::string>{"ENDSEQ", "ZGCOFL"})) << shown;
+}
+
 TEST_F(StatementActions, ArrayHeadings) {
   const auto heading = [&](const ArrayHeading& array) {
     return written_by([&](int unit) { zghwct(unit, array, tables, status); });

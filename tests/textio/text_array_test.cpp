@@ -201,6 +201,30 @@ TEST_F(TextArrays, Spreadsheets) {
               ElementsAre("          1,         3,", "          2,         4,"));
 }
 
+// Integers have no labels among their values: a spreadsheet with labels is written as a plain one, with its
+// "how much data" line, and reads back.
+TEST_F(TextArrays, AnIntegerSpreadsheetWithLabelsIsWrittenAsAPlainOne) {
+  const auto whole_file = [&](std::string layout, std::initializer_list<int> sizes) {
+    return written_by([&](int unit) {
+      TextArrayRequest request = named(sizes, {kReg, kCom}, layout);
+      request.action = 'w';
+      request.unit = unit;
+      std::vector<int> values = one_to<int>(value_count(shape_of(sizes)));
+      EXPECT_TRUE(rwi2tx(request, values, status)) << terminal();
+    });
+  };
+  for (const auto sizes : {std::initializer_list<int>{3, 2}, {3}, {}}) {
+    SCOPED_TRACE(::testing::PrintToString(shape_of(sizes)));
+    const Lines lines = whole_file("sse", sizes);
+    EXPECT_EQ(lines, whole_file("sso", sizes));
+    EXPECT_EQ(read<int>(whole(sizes)), one_to<int>(value_count(shape_of(sizes)))) << terminal();
+  }
+  EXPECT_THAT(whole_file("sse", {3, 2}),
+              ElementsAre(" ", " 3,2, integer spreadsheet;", "          1,         4,", "          2,         5,",
+                          "          3,         6,"));
+  EXPECT_TRUE(status.blank()) << terminal();
+}
+
 TEST_F(TextArrays, IntegerLines) {
   EXPECT_THAT(write(whole({}), std::vector{7}), ElementsAre("           7"));
   EXPECT_THAT(write(named({3, 2}, {kReg, kCom}, "col"), one_to<int>(6)),

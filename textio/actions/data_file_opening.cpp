@@ -55,8 +55,12 @@ void zgcofl(int unit, int& open_file, char open_form, const DataFileOpening& ope
   afs(opening.file, opening.version) = opening.action;
   if (!writing) return;
 
-  const bool at_end = endseq(unit, type, status);
-  if (!routine.failed() && !at_end) routine.fail("E-Could not go to end of file");
+  if (endseq(unit, type, status)) return;
+  // A file that cannot be read to its end fails as such, after the read error endseq has reported; a lack of
+  // memory on the way stays the lack of memory it is.
+  if (lacks_memory(status)) return routine.trace();
+  status.clear();
+  routine.fail("E-Could not go to end of file");
 }
 
 }  // namespace yarv

@@ -85,6 +85,10 @@ bool rwi2tx(TextArrayRequest& request, std::span<int> array, Status& status) {
   // rather than read or written outside it.
   auto cursor = checked_cursor(request.block, array.size(), {}, routine);
   if (!cursor) return false;
+  // Integers have no element labels among their values, so a spreadsheet with labels ("sse") is written
+  // exactly as a plain one ("sso"), its "how much data" line included, which the line's writer leaves out for
+  // "sse": without it the file would not say what the values are, nor read back.
+  if (request.action == 'w' && request.dftopt == "sse") request.dftopt = "sso";
   const auto retained = begin_text_array(request, 'i', routine);
   if (!retained) return false;
   if (request.action == 'w' && !layout_is_valid(request, routine)) return false;

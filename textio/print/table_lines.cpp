@@ -17,8 +17,11 @@ bool has_labels(int set, bool no_labels, bool use_labels, const SetTablesView& t
          tables.stelst[static_cast<std::size_t>(set - 1)] == 'k';
 }
 
-// A real in fixed-point form, or in the general form when it is too large for the field.
+// A real in fixed-point form, or in the general form when it is too large for the field. A zero is written
+// without a sign whatever its sign bit: a negative zero (the negation of an empty sum, say) is no negative value,
+// and only those have a minus sign, as in text data files.
 std::string real_field(float value, int width, int decimals) {
+  if (value == 0.0f) value = 0.0f;
   const float big = std::pow(10.0f, static_cast<float>(width - decimals - 1));
   const float upper = big - 1.0f;
   const float lower = -0.1f * upper;
