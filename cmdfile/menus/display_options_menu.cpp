@@ -85,7 +85,9 @@ std::string set_number(DisplayChanges& changes, std::string_view code, bool sele
     if (option.code != code) continue;
     int& value = zgdspi.*option.setting;
     if (select) {
-      routine.say(R"(\n Please enter %s\n  (Current value is %i.))", option.question, value);
+      // Two messages, each opening with a line end: a blank line stands between the question and the value.
+      routine.say(R"(\n Please enter %s)", option.question);
+      routine.say(R"(\n  (Current value is %i.))", value);
       const int given = option.maximum ? routine.call(qvbet, option.minimum, *option.maximum)
                                        : routine.call(qvinim, option.minimum);
       // A number that could not be read changes nothing: the error ends the screen.

@@ -616,9 +616,13 @@ bool zbsst(SetParse& parse, Status& status) {
   sttp(st) = 'n';
   zbsdec::currentpostsim = zbsdec::dfpostsim;
   if (numst >= zgbas1::dimntermssetexp) {
-    routine.say("NUMST=%i, DimNTermsSetExp=%i", numst, zgbas1::dimntermssetexp);
-    // Before the first statement group there is no earlier type to show.
-    routine.say(R"(NUMIG=%i, IGTP(NUMIG-1)="%t")", numig, numig >= 2 ? igtp(numig - 1).view() : "");
+    // The two lines of counts are made on the heap: a lack of memory for them is this routine's allocation
+    // failure, as it is in the parse below.
+    with_work_arrays(routine, [&] {
+      routine.say("NUMST=%i, DimNTermsSetExp=%i", numst, zgbas1::dimntermssetexp);
+      // Before the first statement group there is no earlier type to show.
+      routine.say(R"(NUMIG=%i, IGTP(NUMIG-1)="%t")", numig, numig >= 2 ? igtp(numig - 1).view() : "");
+    });
     if (!routine.failed()) routine.internal_error("E-DimNTermsSetExp is too small");
     return true;
   }

@@ -205,6 +205,32 @@ TEST(OptionsMenu, TheExtraScreenResetsANumberToItsDefaultAndAsksAgainAfterAWrong
               ElementsAre("Either 'xyz' is not an option or help is not available yet."));
 }
 
+// The question for a new number and the line with the number in use are two messages, each opening with a line
+// end, so a blank line stands between them.
+TEST(OptionsMenu, TheExtraScreenAsksForANumberAndShowsTheCurrentValueAfterABlankLine) {
+  const struct {
+    const char* answers;
+    const char* question;
+    const char* current;
+  } cases[] = {
+      {"dto\ndpw\n150\n\n\n", "Please enter new page width (between 70 and 200).", "(Current value is 132.)"},
+      {"dto\ndpl\n40\n\n\n", "Please enter new page length (at least 20).", "(Current value is 58.)"},
+      {"dto\nddc\n2\n\n\n", "Please enter number of figures after the decimal place (between 0 and 10).",
+       "(Current value is 6.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    MenuRun run;
+    run.answer_at_terminal(c.answers);
+    ASSERT_EQ(run.status.text(), "") << run.terminal();
+    std::vector<std::string> lines;
+    for (const std::string& line : lines_of(run.terminal())) lines.emplace_back(stripped(line));
+    const auto question = std::find(lines.begin(), lines.end(), c.question);
+    ASSERT_TRUE(question != lines.begin() && lines.end() - question >= 3) << run.terminal();
+    EXPECT_THAT(std::vector(question - 1, question + 3), ElementsAre("", c.question, "", c.current));
+  }
+}
+
 // An answer that cannot be read ends the screen with its error and leaves the number as it was.
 TEST(OptionsMenu, TheExtraScreenKeepsANumberWhoseNewValueCannotBeRead) {
   for (const char* code : {"dpw", "dpl", "ddc"}) {

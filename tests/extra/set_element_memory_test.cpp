@@ -7,6 +7,7 @@
 
 #include "exprs/exprs.h"
 #include "extra/extra.h"
+#include "extra/internal/set_parse.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
 #include "tests/extra/element_file.h"
@@ -81,6 +82,44 @@ TEST(SetElementMemory, WithoutRoomForTheTermsOfAnExpressionTheStatementFailsInOr
   EXPECT_EQ(run.status.text(), "") << run.terminal();
   ASSERT_EQ(dqinc5::numst, 3);
   EXPECT_EQ(dqinc5::szub(3), 6);
+}
+
+// Tables of set expressions too short for the new set are an internal error, shown after two lines of counts
+// that are made on the heap: without the memory for them the statement fails under its own name, once, and
+// nothing leaves it by an exception.
+TEST(SetElementMemory, WithoutRoomForTheCountsOfTooShortTablesTheStatementFailsInOrder) {
+  const auto check = [](CommandRun& run, std::size_t refused) {
+    Status& status = run.status;
+    dqinc5::allig(4, status);
+    dqinc5::allst("p", 4, status);
+    zgbas1::zgantermnsing(1, status);  // room for one set only
+    dqinc5::numst = 1;
+    dqinc5::numig = 2;
+    dqinc5::igtp(1) = "st";
+    SetParse parse;
+    return allocations::refuse_allocation(refused, [&] { zbsst(parse, status); });
+  };
+  {
+    CommandRun run("xset b (y) ;");
+    check(run, 0);
+    EXPECT_EQ(run.status.text(), "E-DimNTermsSetExp is too small");
+    EXPECT_THAT(run.terminal(), HasSubstr("NUMST=1, DimNTermsSetExp=1\n NUMIG=2, IGTP(NUMIG-1)=\"st\""));
+  }
+  int refused = 0;
+  for (std::size_t size = 1; size <= 400; ++size) {
+    CommandRun run("xset b (y) ;");
+    const allocations::Refusal refusal = check(run, size);
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    const std::string said = run.terminal();
+    EXPECT_FALSE(refusal.thrown) << said;
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory") << said;
+    EXPECT_EQ(occurrences(said, "Unable to allocate sufficient memory"), 1) << said;
+    EXPECT_EQ(traced_routines(said), std::vector<std::string>{"ZBSST"}) << said;
+    EXPECT_EQ(dqinc5::numst, 1);
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -134,6 +134,20 @@ TEST_F(HeaderTransfer, AnUpdatedFileThatCannotBeOpenedStopsTheTransfer) {
   EXPECT_EQ(dqinc5::flntru(kInput), 0);
 }
 
+// An updated file that ends inside a record cannot be read to its end: endseq's read error, with its report and
+// trace, is what the transfer fails with, rather than being hidden under "E-ENDSEQ failed".
+TEST_F(HeaderTransfer, AnUpdatedFileThatCannotBeReadToItsEndFailsWithTheReadError) {
+  write_file("updated.har", read_file("updated.har") + std::string("\x09\0\0\0MOV", 7));
+  take_terminal();
+  EXPECT_EQ(transfer("FREE", kInput, kUpdated), "E-Read error");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("**STOP since error during read from unit number"));
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ENDSEQ)\n   (E-Read error)\n"
+                               "   (ERROR RETURN FROM ROUTINE: ZGTRHD)"));
+  EXPECT_THAT(shown, Not(HasSubstr("ENDSEQ failed")));
+  EXPECT_EQ(dqinc5::flntru(kInput), 0);
+}
+
 // The unit for the updated file comes from the pool through qvunit, whose trace line follows the pool's. The
 // source file is open already, from a first transfer.
 TEST_F(HeaderTransfer, NoUnitLeftForTheUpdatedFileIsTracedThroughThePool) {
