@@ -313,7 +313,7 @@ EquationsFileCounts rdneq(int unit, Status& status) {
   const std::string write_type = file_write_type(unit, status);
   if (routine.failed()) return counts;
   if (write_type != "ha" && write_type != "4b") {
-    routine.internal_error(concat("E-Unexpected ThisReadType:", write_type));
+    routine.internal_error({"E-Unexpected ThisReadType:", write_type});
     return counts;
   }
   counts.model = rdneqsl(unit, status);

@@ -18,7 +18,7 @@ bool write_header_record(int unit, std::string_view header, const Routine& routi
 
 bool known_write_type(std::string_view write_type, const Routine& routine) {
   if (write_type == "ha" || write_type == "4b") return true;
-  routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  routine.internal_error({"E-Unexpected WriteType:", write_type});
   return false;
 }
 

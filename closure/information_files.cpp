@@ -188,7 +188,7 @@ void enwcli(std::string_view kind, int unit, const std::vector<int>& exogenous, 
 int zgwcli(std::string_view kind, std::string_view file_name, Status& status) {
   const Routine routine("ZGWCLI", status);
   if (kind != "cli" && kind != "svi") {
-    routine.internal_error(concat("E-Unexpected ACTION ", kind));
+    routine.internal_error({"E-Unexpected ACTION ", kind});
     return 0;
   }
   int unit = new_unit("CLIUN", status);

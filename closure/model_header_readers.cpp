@@ -51,7 +51,7 @@ ModelIdentity read_identity(int unit, std::string_view write_type, const Routine
   // The type of the file itself has been checked as it was read (qvflwt); one of neither kind can only be a
   // caller's, and is not taken as the one to read the header in.
   if (type != "ha") {
-    routine.internal_error(concat("E-Unexpected ReadType:", type));
+    routine.internal_error({"E-Unexpected ReadType:", type});
     return identity;
   }
   // The three strings of 60 are the reader's one work array.
@@ -84,7 +84,7 @@ VariablesRead read_variables(int unit, std::string_view write_type, int capacity
   const std::string type = file_write_type(unit, write_type, status);
   if (routine.failed()) return read;
   if (type != "ha" && type != "4b") {
-    routine.internal_error(concat("E-Unexpected ReadType:", type));
+    routine.internal_error({"E-Unexpected ReadType:", type});
     return read;
   }
   // The names are read into room for as many as the file holds, but for no more than the caller has room for:

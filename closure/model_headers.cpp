@@ -21,7 +21,7 @@ void write_model(int unit, std::string_view write_type, std::string_view model, 
   }
   // Every caller writes the run's own type; one of neither kind is refused here rather than leaving the file
   // without its MODL, which would be found only by the writer of the headers after it.
-  if (write_type != "ha") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  if (write_type != "ha") return routine.internal_error({"E-Unexpected WriteType:", write_type});
   // The version number is written as its digits; the conversion refuses a negative one.
   const std::string version = qvpitc(vers, status);
   if (routine.failed()) return;
@@ -51,13 +51,13 @@ void wrvars(int unit, std::string_view write_type, char kind, std::span<const Fi
             std::span<const int> components, Status& status) {
   const Routine routine("WRVARS", status);
   if (write_type != "ha" && write_type != "4b")
-    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+    return routine.internal_error({"E-Unexpected WriteType:", write_type});
   // The long names are whole texts of their own, not made as they are written.
   std::string_view long_name = "Names of the variables ";
   if (kind == 'c') long_name = "Names of the variables (condensed only)";
   if (kind == 'b') long_name = "Names of the variables (condensed+backsolved)";
   if (kind != 'c' && kind != 'b' && kind != '?')
-    return routine.internal_error(concat("E-Unexpected WhichVar:", std::string(1, kind)));
+    return routine.internal_error({"E-Unexpected WhichVar:", std::string(1, kind)});
   const int count = static_cast<int>(names.size());
   if (write_type == "4b") {
     OutputRecord header;

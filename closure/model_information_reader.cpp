@@ -17,7 +17,7 @@ std::string file_write_type(int unit, const Routine& routine) {
   qvflwt("rd", unit, type, routine.status());
   const std::string write_type(type.trimmed());
   if (!routine.failed() && write_type != "ha" && write_type != "4b") {
-    routine.internal_error(concat("E-Unexpected ThisReadType:", write_type));
+    routine.internal_error({"E-Unexpected ThisReadType:", write_type});
   }
   return write_type;
 }

@@ -20,7 +20,7 @@ void wrptr(int unit, std::string_view header, std::string_view write_type, std::
            Status& status) {
   const Routine routine("WRPTR", status);
   if (write_type != "4b" && write_type != "ha")
-    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+    return routine.internal_error({"E-Unexpected WriteType:", write_type});
   tstlei(entries, std::ssize(list), "E 1 110", status);
   if (!status.failed()) tstlei(1, variables, "E 1 120", status);
   if (!status.failed()) tstlei(variables, std::ssize(counts), "E 1 130", status);
@@ -75,8 +75,7 @@ void rptrd(int unit, std::string_view header, std::string_view write_type, int v
   const bool four_byte = write_type == "4b";
   // The write type is the caller's, so a wrong one is the program's fault whatever the file holds: it is
   // refused before the file is positioned, and a missing header cannot hide it.
-  if (!four_byte && write_type != "ha")
-    return routine.internal_error(concat("E-Unexpected ReadType:", write_type));
+  if (!four_byte && write_type != "ha") return routine.internal_error({"E-Unexpected ReadType:", write_type});
 
   // ---- The counts and the list, as the write type stores them ----
   const std::string list_name = four_byte ? std::string(header) : list_header_name(header);

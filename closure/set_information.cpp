@@ -30,7 +30,7 @@ std::vector<int> sets_written(bool postsim_valid, bool omit_postsim, const Routi
     if (omit) {
       const char flag = dqinc5::stpostsim(s);
       if (flag != 'y' && flag != 'n') {
-        routine.internal_error(concat("E-Unexpected STPostsim value:", std::string(1, flag)));
+        routine.internal_error({"E-Unexpected STPostsim value:", std::string(1, flag)});
         return {};
       }
       if (flag == 'y') continue;
@@ -168,7 +168,7 @@ void write_subsets(int unit, std::string_view write_type, bool postsim_valid, bo
     for (int k = 1; k <= dqinc5::numss; ++k) {
       const char flag = dqinc5::sspostsim(k);
       if (flag != 'y' && flag != 'n') {
-        return routine.internal_error(concat("E-Unexpected SSPostsim value:", std::string(1, flag)));
+        return routine.internal_error({"E-Unexpected SSPostsim value:", std::string(1, flag)});
       }
       rebuild = rebuild || flag == 'y';
     }

@@ -87,7 +87,7 @@ std::optional<Levels> levels_of(const Conversion& conversion, Form form, const R
   // checked to lie from -1 to that count as it is read, so neither reaches here from sound files.)
   if (k < 0 || k > numcs) return routine.internal_error("E-VCLEV/CVCLVN problem"), std::nullopt;
   if (cscalc(k) != 'y') {
-    routine.internal_error(concat("E-Values of coeff ", padded(csnam(k).view(), 12), " not calculated"));
+    routine.internal_error({"E-Values of coeff ", padded(csnam(k).view(), 12), " not calculated"});
     return std::nullopt;
   }
   levels.coefficient = k;
@@ -203,7 +203,7 @@ bool convert_shock_values(const Conversion& conversion, std::vector<float>& valu
         result = form == Form::final_level ? (x - level) * 100.0 / level : x * 100.0 / level;
       }
     } else {
-      routine.internal_error(concat("E-Unexpected CVCTP: ", std::string(1, type)));
+      routine.internal_error({"E-Unexpected CVCTP: ", std::string(1, type)});
       return false;
     }
     values[i] = static_cast<float>(result);

@@ -86,7 +86,7 @@ void write_definitions(std::string_view solution_file, bool reread, int& counter
     if (routine.failed()) return;
     if (!opflpn(zgun1.sbtun, name, "new", "unformatted", status)) {
       if (routine.failed()) return;
-      return routine.fail(concat("E--could not open ", qvsuf("sbt", status), " file."));
+      return routine.fail({"E--could not open ", qvsuf("sbt", status), " file."});
     }
     zglg1.sbt_open = true;
   }

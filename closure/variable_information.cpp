@@ -51,7 +51,7 @@ void wrvcal(int unit, std::string_view write_type, char kind, std::span<const in
   const Routine routine("WRVCAL", status);
   if (!known_write_type(write_type, routine)) return;
   if (kind != 'c' && kind != 'b' && kind != '?') {
-    return routine.internal_error(concat("E-Unexpected WhichVar:", std::string(1, kind)));
+    return routine.internal_error({"E-Unexpected WhichVar:", std::string(1, kind)});
   }
   const KindLongNames long_names = kind_long_names(kind);
   write_integers(unit, write_type, "VCNA", "VCNA", arguments, long_names.arguments, routine);
@@ -107,7 +107,7 @@ void zgords(std::span<const char> flags, std::span<int> ordinals, Status& status
     } else if (flags[i] == 'n') {
       ordinals[i] = ++count;
     } else {
-      return routine.internal_error(concat("E-Unexpected STPOSTSIM: ", std::string(1, flags[i])));
+      return routine.internal_error({"E-Unexpected STPOSTSIM: ", std::string(1, flags[i])});
     }
   }
 }

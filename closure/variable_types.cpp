@@ -25,7 +25,7 @@ void write_types(int unit, std::string_view write_type, char which, std::span<co
     if (which == 'c') name = "CVCTP(NUMCVC) p=%-change, c=change [condensed var only]";
     if (which == 'b') name = "BVCTP(NUMBVC) p=%-change, c=change [condensed+backsolved var only]";
     if (which == '?') name = "VCTP(NUMVC) p=%-change, c=change";
-    if (name.empty()) return routine.internal_error(concat("E-Unexpected WhichVar:", std::string(1, which)));
+    if (name.empty()) return routine.internal_error({"E-Unexpected WhichVar:", std::string(1, which)});
     put_strings(unit, "VCTP", texts, 1, name, status);
     if (routine.failed()) return;
     qvseha(saved, status);
@@ -40,7 +40,7 @@ void write_types(int unit, std::string_view write_type, char which, std::span<co
     wr1c1b(unit, fixed, 1, n, status);
     return routine.trace();
   }
-  routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  routine.internal_error({"E-Unexpected WriteType:", write_type});
 }
 
 }  // namespace

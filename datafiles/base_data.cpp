@@ -169,7 +169,7 @@ int read_tables(int unit, int nstf, const Routine& routine) {
 }
 
 void take_bounds(char action, int nstf, const Routine& routine) {
-  if (action != 'e') return routine.internal_error(concat("E-Unexpected ACTION ", std::string(1, action)));
+  if (action != 'e') return routine.internal_error({"E-Unexpected ACTION ", std::string(1, action)});
   if (nstf < dqinc5::numst) return routine.internal_error("E-NUMST,NUMSTF problem");
   for (int set = 1; set <= nstf; ++set) {
     if (dqinc5::elad(set) < dqinc5::ssz(set)) return refuse_damaged_file("E-SZUBF/SSZ problem", routine);

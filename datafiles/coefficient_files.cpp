@@ -183,10 +183,10 @@ void write_file(const CoefficientFileRequest& given, const SimulationSetup& setu
   request.sets = trimmed(given.sets);
   request.kind = trimmed(given.kind);
   if (!is_one_of(request.sets, {"all", "notstss", "juststss", "none"})) {
-    return routine.internal_error(concat("E-Unexpected STSSACT:", given.sets));
+    return routine.internal_error({"E-Unexpected STSSACT:", given.sets});
   }
   if (!is_one_of(request.kind, {"slc", "udctmp", "udc", "avc"})) {
-    return routine.internal_error(concat("E-Unexpected ACTTP: ", given.kind));
+    return routine.internal_error({"E-Unexpected ACTTP: ", given.kind});
   }
   const int unit = choose_unit(request, setup, routine);
   if (unit == 0) return;

@@ -153,8 +153,8 @@ void read_current_slc_file(int unit, std::string_view name, const Routine& routi
   if (status.failed()) return;
   clseq(unit, "keep", status);
   if (!reopen(unit, name, "wro", "E-Unable to open current SLC file for repositioning", routine)) return;
-  const bool at_end = endseq(unit, "unformatted", status);
-  if (!routine.failed() && !at_end) routine.internal_error("E-Could not go to end of SLC file");
+  if (!endseq(unit, "unformatted", status))
+    fail_after_endseq(routine, "E-Could not go to end of SLC file", true);
 }
 
 // The work of zgrwcv, whose trace line is the routine's.

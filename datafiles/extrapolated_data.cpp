@@ -49,10 +49,7 @@ void open_output(Walk& walk) {
       if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, false, "E-WRO header file not opened");
       return;
     }
-    if (!endseq(unit, "header", status)) {
-      if (!walk.routine.failed()) walk.routine.fail("E-ENDSEQ failed");
-      return;
-    }
+    if (!endseq(unit, "header", status)) return fail_after_endseq(walk.routine, "E-ENDSEQ failed");
   } else if (!opflpn(unit, name, "new", "header", status)) {
     // A new file of the run that cannot be made has lost its folder, or cannot be written: no fault of the program.
     if (!walk.routine.failed()) refuse_lost_run_file(walk.routine, name, true, "E-New header file not opened");
@@ -107,10 +104,7 @@ void reopen_extra_file(Walk& walk) {
     return;
   }
   dqinc5::afs(extra, walk.vers) = 'w';
-  if (!endseq(walk.output_unit, "header", status)) {
-    if (!walk.routine.failed()) walk.routine.fail("E-ENDSEQ problem");
-    return;
-  }
+  if (!endseq(walk.output_unit, "header", status)) return fail_after_endseq(walk.routine, "E-ENDSEQ problem");
   walk.skipf = false;
   walk.fdone = true;
 }

@@ -71,11 +71,7 @@ void prepare_final_file(int row, std::string_view name, int unit, const DataFile
   if (cplog1.approx_run && cplog7.no_accurate_run) {
     skip_transferred_headers(row, unit, status);
   } else if (!endseq(unit, "header", status)) {
-    // A file that cannot be read to its end fails as such, after the read error endseq has reported; a lack
-    // of memory on the way stays the lack of memory it is.
-    if (lacks_memory(status)) return routine.trace();
-    status.clear();
-    return routine.fail("E-ENDSEQ failed");
+    return fail_after_endseq(routine, "E-ENDSEQ failed");
   }
   if (!cplog1.approx_run || cplog7.no_accurate_run) {
     if (!status.failed()) wrcref(unit, settings.identification, "header", status);

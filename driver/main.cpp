@@ -23,7 +23,7 @@ namespace {
     qvaerr(iostat::allocation_failed, status);
     peretm("MAIN", status);
   } catch (const std::exception& error) {
-    Routine("MAIN", status).internal_error(concat("E-", error.what()));
+    Routine("MAIN", status).internal_error({"E-", error.what()});
   }
   qvstop(status);
 }

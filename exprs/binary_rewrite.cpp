@@ -61,7 +61,7 @@ void apply_binary(const OperatorCode& op, int& division_stop, const Routine& rou
   Status& status = routine.status();
   if (!one_of(op, {"*", "/", "SM", "R+", "LT", "LE", "GT", "GE", "NE", "EQ", "OR", "AND", "V+", "R-", "V-", "^",
                    ":="})) {
-    return routine.internal_error(concat("E-UNEXPECTED OPERATION [2]:", op.view()));
+    return routine.internal_error({"E-UNEXPECTED OPERATION [2]:", op.view()});
   }
   const int n = zbstack::tpvtsk;
   if (n <= 1 || zbstack::tpopsk < 1) return routine.internal_error("E-TOO FEW VALUES ON STACK");

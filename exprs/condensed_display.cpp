@@ -327,12 +327,13 @@ void display_stretch(std::string_view caller, std::span<const TokenWord> records
                      std::string_view mode, int unit, const ExpressionTables& tables,
                      std::string_view statement_type, const Routine& routine) {
   Status& status = routine.status();
-  if (caller != "zuvel" && caller != "zgdq") return routine.internal_error(concat("E-unexpected caller: ", caller));
+  if (caller != "zuvel" && caller != "zgdq") return routine.internal_error({"E-unexpected caller: ", caller});
   mode = trimmed(mode);
   if (mode != "INF" && mode != "TER" && mode != "BOT" && mode != "FIL") {
-    return routine.internal_error(concat("E-Invalid MODE value: ", mode));
+    return routine.internal_error({"E-Invalid MODE value: ", mode});
   }
-  if (mode == "FIL" && caller == "zgdq") return routine.internal_error(concat("E-Invalid MODE value for zuvel: ", mode));
+  if (mode == "FIL" && caller == "zgdq")
+    return routine.internal_error({"E-Invalid MODE value for zuvel: ", mode});
   if (!zbstack::allocated_mosk()) {
     zbstack::zbamok("p", 50, 0, status);
     if (routine.failed()) return;

@@ -475,7 +475,7 @@ std::optional<Operands> zbrwov2(TokenRecords statement, std::string_view stateme
   // it cannot be asked for by the wrong caller.
   if (std::find(kFailingKinds.begin(), kFailingKinds.end(), trimmed(operation)) == kFailingKinds.end()) {
     // The refusal's text is made here: a lack of memory for it is the locator's own allocation failure.
-    with_work_arrays(routine, [&] { routine.internal_error(concat("E-Unexpected ArithErrorType: ", operation)); });
+    with_work_arrays(routine, [&] { routine.internal_error({"E-Unexpected ArithErrorType: ", operation}); });
     return std::nullopt;
   }
   // The statement's words are read from their own array, not from the value elements, so the report has

@@ -84,7 +84,7 @@ void close_group(const OperatorCode& top_op, const OperatorCode& closing, std::s
       qvto2(R"(ZBRWOE. TOPOP="%t", TKOP="%t")", R"(\x)", top_op.view(), closing.view(), 0, 0, status);
     // The refusal stands even over a write error of these lines: the value type is the program's own fault,
     // the one to mend, and it is what the arithmetic error report is given; the write error shows in the trace.
-    return routine.internal_error(concat("E-UNEXPECTED VALUE TYPE: ", std::string(1, type)));
+    return routine.internal_error({"E-UNEXPECTED VALUE TYPE: ", std::string(1, type)});
   }
   const int opening_words = zbstack::oelsk.at(zbstack::tpopsk);
   const bool conditional_sum = top_op == "BCE" && closing == "ESUM";

@@ -56,7 +56,7 @@ std::optional<StatementPart> scan(std::string_view caller, std::span<const Token
                                   const ExpressionTables& tables, int buffer, const Routine& routine) {
   Status& status = routine.status();
   if (caller != "zuvel" && caller != "zgdq") {
-    routine.internal_error(concat("E-unexpected caller: ", caller));
+    routine.internal_error({"E-unexpected caller: ", caller});
     return std::nullopt;
   }
   auto read = [&](int at) {
@@ -120,7 +120,7 @@ std::optional<StatementPart> scan(std::string_view caller, std::span<const Token
   // This includes the variable one above the variable capacity, which the display would name "Zero": no
   // stored statement of this program names it, as they name only the model's own variables.
   if (arguments < 0) {
-    routine.internal_error(concat("E-TKINT out of range"));
+    routine.internal_error({"E-TKINT out of range"});
     return std::nullopt;
   }
 
@@ -156,7 +156,7 @@ std::optional<StatementPart> scan(std::string_view caller, std::span<const Token
       check_element(caller, argument, entry, tables, routine);
       if (status.failed()) return std::nullopt;
     } else {
-      routine.internal_error(concat("E-Unexpected TKTP1: ", token->kind));
+      routine.internal_error({"E-Unexpected TKTP1: ", token->kind});
       return std::nullopt;
     }
     part.arguments.push_back(entry);

@@ -44,7 +44,7 @@ std::optional<int> read_integer(std::span<const TokenWord> records, int start, i
   // unexpected token, with the record, rather than read as some number.
   if (digits.size() > 1 && digits[0] == '+' && qvisdg(digits[1])) digits.erase(0, 1);
   const std::optional<int> value = digits.empty() ? std::optional<int>(0) : qvctai(digits);
-  if (!value) routine.internal_error(concat("E-Unexpected next token: \"", first.view(), "\""));
+  if (!value) routine.internal_error({"E-Unexpected next token: \"", first.view(), "\""});
   return value;
 }
 
@@ -173,14 +173,14 @@ std::optional<StoredToken> read_token(std::span<const TokenWord> records, int st
         std::size_t group = 0;
         while (group < 25 && kLongOperatorStarts.substr(3 * group, 3) != starts) ++group;
         if (group == 25) {
-          routine.internal_error(concat("E-Unexpected operator:", token.op.view()));
+          routine.internal_error({"E-Unexpected operator:", token.op.view()});
           return std::nullopt;
         }
         token.op = kLongOperators.substr(5 * group, 5);
       }
     }
   } else {
-    routine.internal_error(concat("E-Unexpected next token: \"", first.view(), "\""));
+    routine.internal_error({"E-Unexpected next token: \"", first.view(), "\""});
     return std::nullopt;
   }
   token.next = start + used;

@@ -12,7 +12,7 @@ void zbaddmf(std::string_view needed_for, int domain, int codomain, Status& stat
     // The reason is made as a string, and the notice is lines of text: a lack of memory for any of them is
     // this routine's own allocation failure, reported under its name, and not an end of the run past its
     // trace.
-    with_work_arrays(routine, [&] { routine.internal_error(concat("E-Unexpected NeededFor: ", code)); });
+    with_work_arrays(routine, [&] { routine.internal_error({"E-Unexpected NeededFor: ", code}); });
     return;
   }
   // Two descriptions disagree on the letter of this lookup: one takes this program's own letter, the other

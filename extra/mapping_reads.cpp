@@ -54,10 +54,10 @@ void write_mapping_read(const MappingRead& read, const InstructionDescription& s
     } else if (kind == 'e') {
       range_kind = 'e';
     } else {
-      return routine.internal_error(concat("E-Unexpected INEL(1) map by elements: ", std::string(1, kind)));
+      return routine.internal_error({"E-Unexpected INEL(1) map by elements: ", std::string(1, kind)});
     }
   } else if (s.form != 's') {
-    return routine.internal_error(concat("E-Unexpected ACTP for reading mapping: ", std::string(1, s.form)));
+    return routine.internal_error({"E-Unexpected ACTP for reading mapping: ", std::string(1, s.form)});
   }
   if (!OutputRecord().text("    me").write(unit, routine)) return;
   const OutputRecord record = OutputRecord()

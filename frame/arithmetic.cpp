@@ -126,7 +126,7 @@ bool check_flags(const std::function<void(Status&)>& statement_report, std::stri
     // run stop with. Writing "E-Arithmetic problem - " and the problems over it would give one fault two statuses
     // in its trace; only a check without the report, or a report that left no error, sets that status here.
     if (statement_report) statement_report(status);
-    if (!routine.failed()) routine.fail(concat("E-Arithmetic problem - ", problem));
+    if (!routine.failed()) routine.fail({"E-Arithmetic problem - ", problem});
   }
   return fatal;
 }

@@ -14,7 +14,7 @@ namespace yarv {
 void stop_on_bad_index(std::int64_t index, std::int64_t extent) {
   Status status;
   Routine("ARRAY", status)
-      .internal_error(concat("E-Index ", std::to_string(index), " is outside 1 to ", std::to_string(extent)));
+      .internal_error({"E-Index ", std::to_string(index), " is outside 1 to ", std::to_string(extent)});
   qvstop(status);
 }
 

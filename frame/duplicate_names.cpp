@@ -137,7 +137,7 @@ std::optional<Duplicate> qvcda(std::string_view action, std::span<const std::str
       return std::nullopt;
     }
   } else if (!first && !all) {
-    routine.internal_error(concat("E-Unexpected Action: ", action));
+    routine.internal_error({"E-Unexpected Action: ", action});
     return std::nullopt;
   }
 

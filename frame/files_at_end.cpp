@@ -29,7 +29,7 @@ const StateReset state_reset{[] { names_to_delete = {}; }};
 void qvdfro(std::string_view action, FileToDelete& file, Status& status) {
   using namespace settings;
   if (action != "so" && action != "se" && action != "?o" && action != "?e") {
-    if (!status.failed()) Routine("QVDFRO", status).internal_error(concat("E-Unexpected ACTION ", action));
+    if (!status.failed()) Routine("QVDFRO", status).internal_error({"E-Unexpected ACTION ", action});
     return;
   }
   const bool if_ok = action[1] == 'o';

@@ -123,6 +123,14 @@ void qvwndf(int unit, Status& status) {
   peretm("QVWNDF", status);
 }
 
+void fail_after_endseq(const Routine& routine, std::string_view reason, bool internal) {
+  Status& status = routine.status();
+  if (lacks_memory(status)) return routine.trace();
+  status.clear();
+  if (internal) return routine.internal_error(reason);
+  routine.fail(reason);
+}
+
 bool endseq(int unit, std::string_view kind, Status& status) {
   const Routine routine("ENDSEQ", status);
   if (!iccheq(kind, "header") && !iccheq(kind, "formatted") && !iccheq(kind, "unformatted")) {

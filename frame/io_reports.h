@@ -32,6 +32,12 @@ void qvwndf(int unit, Status& status);
 // Positions a file of kind "header", "formatted" or "unformatted" after its last record; true when done.
 bool endseq(int unit, std::string_view kind, Status& status);
 
+// After endseq has failed, which it does only with an error of its own: the routine's failure, as its caller
+// names it, takes the place of the read error, after the lines and the trace that endseq has written for it
+// (with the internal-error notice when the file is one of the run's own); a lack of memory on the way stays
+// the lack of memory it is.
+void fail_after_endseq(const Routine& routine, std::string_view reason, bool internal = false);
+
 // Writes (prefix 'name of the unit's file'.) to the terminal output (output unit 0) or as a comment of a
 // file.
 void qviefn(int output_unit, int unit, std::string_view prefix, Status& status);

@@ -52,7 +52,7 @@ bool qvchname(std::string_view kind, std::string_view name, bool check_rest, std
       valid = rule.empty();
       return;
     }
-    routine.internal_error(concat("E-Unexpected TypeString: ", kind));
+    routine.internal_error({"E-Unexpected TypeString: ", kind});
   });
   return valid;
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "frame/allocation.h"
+#include "frame/fixed_text.h"
 
 namespace yarv {
 
@@ -26,6 +27,14 @@ void Routine::internal_error(std::string_view reason) const {
   }
   // The status and the trace lines are made in place and take no memory.
   fail(reason);
+}
+
+void Routine::fail(std::initializer_list<std::string_view> pieces) const {
+  fail(joined<status_width>(pieces).view());
+}
+
+void Routine::internal_error(std::initializer_list<std::string_view> pieces) const {
+  internal_error(joined<status_width>(pieces).view());
 }
 
 }  // namespace yarv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <initializer_list>
 #include <string_view>
 
 #include "frame/messages.h"
@@ -50,6 +51,12 @@ class Routine {
 
   // An error that only a fault of the program can cause: also writes the internal-error box.
   void internal_error(std::string_view reason) const;
+
+  // The same two with a reason of several pieces, joined in the status itself, as it holds them (cut at its
+  // width): a reason joined on the heap before the call would, without the memory for it, leave the routine
+  // by an exception before its report and its trace.
+  void fail(std::initializer_list<std::string_view> pieces) const;
+  void internal_error(std::initializer_list<std::string_view> pieces) const;
 
   // Starts the trace for an error that a report routine (qvrerr, qvwerr, qvaerr, ...) has put in the status.
   void fail_as_reported() const {

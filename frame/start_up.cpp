@@ -279,7 +279,7 @@ void qveopsys(Status& status) {
           version ? windows_name(version->platform, version->major, version->minor) : "";
       if (!name.empty()) routine.say(" Operating system is %t", name);
     } else {
-      routine.internal_error(concat("E-Unexpected OpSystem:", system));
+      routine.internal_error({"E-Unexpected OpSystem:", system});
     }
   });
   routine.trace();

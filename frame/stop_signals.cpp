@@ -72,7 +72,7 @@ void stop_for_signal(const Routine& routine) {
   if (routine.status().failed()) return;  // the run stops already
   routine.say(R"(\n \%\% This run has received the signal %t and stops here.\x\n   %t)",
               stop_signal_name(last_signal), "(Its incomplete files and its work files are deleted.)");
-  if (!routine.failed()) routine.fail(concat("E-Stopped by signal ", stop_signal_name(last_signal)));
+  if (!routine.failed()) routine.fail({"E-Stopped by signal ", stop_signal_name(last_signal)});
 }
 
 bool stop_hurried() { return signals_received > 1; }

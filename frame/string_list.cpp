@@ -16,7 +16,7 @@ namespace {
 void require(bool rule_holds, std::string_view message) {
   if (rule_holds) return;
   Status status;
-  Routine("QV_LIST_STR", status).internal_error(concat("E-", message));
+  Routine("QV_LIST_STR", status).internal_error({"E-", message});
   qvstop(status);
 }
 

@@ -118,7 +118,7 @@ void carry_out(const Routine& routine, std::string_view action, int& unit, std::
   } else {
     // Two accounts of the pool disagree here: the shorter puts "QVUNI2" between the dash and the action. The
     // action follows the dash straight away, as in the pool's full account; the trace line names the routine.
-    routine.fail(concat("E - Unexpected Action - ", action));
+    routine.fail({"E - Unexpected Action - ", action});
   }
 }
 
@@ -142,7 +142,7 @@ void qvuni2(std::string_view action, int& unit, std::string& description, Status
 void qvunit(std::string_view action, int& unit, Status& status) {
   const Routine routine("QVUNIT", status);
   for (const std::string_view refused : {"desc", "tempcopy", "nottempc", "tempc?"}) {
-    if (same_text(action, refused)) return routine.internal_error(concat("E-Unexpected ACTION:", action));
+    if (same_text(action, refused)) return routine.internal_error({"E-Unexpected ACTION:", action});
   }
   // Units are also given back during clean-up, when the status holds an earlier error.
   Status own;

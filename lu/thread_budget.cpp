@@ -296,7 +296,7 @@ bool blas_ready(const Routine& routine) {
               in_mib(refusal.amount));
   std::string limit = refusal.short_name;
   if (!limit.empty()) limit[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(limit[0])));
-  if (!routine.failed()) routine.fail(concat("E-", limit, " refused ", in_mib(refusal.amount)));
+  if (!routine.failed()) routine.fail({"E-", limit, " refused ", in_mib(refusal.amount)});
   return false;
 }
 

@@ -18,7 +18,7 @@ int find_row(const TopicTable& table, std::string_view id, std::string_view trac
   // The refusal's text is made from the id: a lack of memory for it, or for the notice, is this search's
   // allocation failure, with its trace, and not an end of its caller past it.
   const Routine routine(trace_name, status);
-  with_work_arrays(routine, [&] { routine.internal_error(concat(message, id)); });
+  with_work_arrays(routine, [&] { routine.internal_error({message, id}); });
   return 0;
 }
 

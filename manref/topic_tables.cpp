@@ -168,7 +168,7 @@ bool filled_column(std::vector<FixedText<Width>>& column, Fill fill, int count, 
   column.assign(most_rows, FixedText<Width>(std::string(Width, '\0')));
   fill(column, count, list);
   if (column[static_cast<std::size_t>(count - 1)][0] != '\0') return true;
-  routine.internal_error(concat("E-", name, "(", count_digits, ") is NULL"));
+  routine.internal_error({"E-", name, "(", count_digits, ") is NULL"});
   return false;
 }
 
@@ -183,13 +183,13 @@ void build_tables(const Routine& routine, std::string_view list) {
   getnhelpid(count, list);
   const std::string count_digits = qvpitc(count, status);
   if (routine.failed()) return;
-  if (count < 1 || count > most_rows) return routine.internal_error(concat("E-Bad NManRef value: ", count_digits));
+  if (count < 1 || count > most_rows) return routine.internal_error({"E-Bad NManRef value: ", count_digits});
   int date = 0;
   gethelpdate(date, list);
   const std::string date_digits = qvpitc(date, status);
   if (routine.failed()) return;
   if (date < 20110101 || date > 21110101) {
-    return routine.internal_error(concat("E-Bad ManRef_Creation_Date value: ", date_digits));
+    return routine.internal_error({"E-Bad ManRef_Creation_Date value: ", date_digits});
   }
   std::vector<TopicIdText> ids;
   std::vector<TopicSectionText> sections;

@@ -73,14 +73,14 @@ void judge(std::string_view when, char kind, std::span<const int> data, std::spa
            int current, int last, const Routine& routine) {
   Status& status = routine.status();
   if (zgpf1.nmstsl != 3) return;
-  if (kind != 'b' && kind != 'v') return routine.internal_error(concat("E-Unexpected CASE:", std::string(1, kind)));
+  if (kind != 'b' && kind != 'v') return routine.internal_error({"E-Unexpected CASE:", std::string(1, kind)});
   bool final = false;
   if (when == "endint") {
     final = !zgrcw1.automatic_accuracy && current == last;
   } else if (when == "end") {
     final = true;
   } else {
-    return routine.internal_error(concat("E-Unexpected WhenCalled:", when));
+    return routine.internal_error({"E-Unexpected WhenCalled:", when});
   }
   const int mmfig = static_cast<int>(std::min(data.size(), solution.size())) - 1;
   if (mmfig > kLastFigureIndex) return routine.internal_error("E-LMMFIG too small");

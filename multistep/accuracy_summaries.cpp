@@ -37,7 +37,7 @@ void write_summary(std::string_view header, char type, const Array<FixedText<132
   } else if (type == 'o') {
     long_name = overall;
   } else {
-    return routine.internal_error(concat(type_error, std::string(1, type)));
+    return routine.internal_error({type_error, std::string(1, type)});
   }
   const SummaryLines summary = summary_lines(strings, count);
   put_strings(zgun1.slnun, header, summary.lines, summary.length, long_name, routine.status());
@@ -66,7 +66,7 @@ void qvwiacs(std::string_view action, Status& status) {
       // top refuses it.
       const std::string_view write_type = qvbas1::programslfilewritetype;
       if (write_type != "ha" && write_type != "4b") {
-        return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+        return routine.internal_error({"E-Unexpected WriteType:", write_type});
       }
       write_summary("ACSV", qvaccsum::varaccsumtype, qvaccsum::varaccsumstrings, qvaccsum::numvarsumstrings,
                     "Variable Accuracy Summary", "Overall Variable Accuracy Summary", "E-Unexpected VarAccSumType:",
@@ -77,7 +77,7 @@ void qvwiacs(std::string_view action, Status& status) {
                       "E-Unexpected DataAccSumType:", routine);
       }
     } else {
-      return routine.internal_error(concat("E-Unexpected ACTION:", action));
+      return routine.internal_error({"E-Unexpected ACTION:", action});
     }
     // A failure, which ends the run, leaves the echo off.
     if (!status.failed()) qvseha(echo, status);

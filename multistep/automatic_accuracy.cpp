@@ -158,7 +158,7 @@ bool open_at_end(int unit, const Routine& routine) {
     return false;
   }
   if (!endseq(unit, "formatted", status)) {
-    if (!status.failed()) routine.fail("E-Could not go to end of AAL file");
+    fail_after_endseq(routine, "E-Could not go to end of AAL file");
     return false;
   }
   return true;

@@ -90,7 +90,7 @@ void average_one(int csno, int slc, int udc, int avc, const Routine& routine) {
     routine.trace();
     return;
   }
-  routine.internal_error(concat("E-Unexpected CSTP: ", std::string(1, dqinc1::cstp(csno))));
+  routine.internal_error({"E-Unexpected CSTP: ", std::string(1, dqinc1::cstp(csno))});
 }
 
 // The two input files and their units, once taken. They are closed and given back once: at the good end, or

@@ -282,7 +282,7 @@ void Processing::step_fraction(int k, int pre, int post, const Values& before, c
   const double d1 = static_cast<double>(after.x - after.e);
   const double g0 = d0 - static_cast<double>(lower ? before.lb : before.ub);
   const double g1 = d1 - static_cast<double>(lower ? after.lb : after.ub);
-  if (g0 - g1 == 0.0) return routine_.internal_error(concat("E-Division by zero ", qvaitc(post)));
+  if (g0 - g1 == 0.0) return routine_.internal_error({"E-Division by zero ", qvaitc(post)});
   const double f = g0 / (g0 - g1);
   double used = f;
   if (post == 2) {
@@ -348,7 +348,7 @@ std::optional<float> shock_between(char type, float from, float to) {
 void Processing::change_closure(int k, int state, const Values& before, const Values& after) {
   const int xk = c_.var_components[static_cast<std::size_t>(k - 1)];
   const char dummy = bgset(c_.dv, k);
-  if (dummy != 'x') return routine_.internal_error(concat("E-Unexpected DPOS value ", std::string(1, dummy)));
+  if (dummy != 'x') return routine_.internal_error({"E-Unexpected DPOS value ", std::string(1, dummy)});
   const char xcode = bgset(c_.xv, xk);
   const char ecode = bgset(c_.ev, k);
   if (xcode != 'n' || ecode != 'n') {

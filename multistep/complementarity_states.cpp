@@ -293,7 +293,7 @@ int Turn::run() {
   // The reading of the Table file does not check this letter, and a complementarity without any bound has no
   // states to work out: another letter is refused before anything is printed or gathered.
   if (cp_.bounds != 'L' && cp_.bounds != 'U' && cp_.bounds != 'B') {
-    routine_.internal_error(concat("E-Unexpected bounds letter ", std::string(1, cp_.bounds)));
+    routine_.internal_error({"E-Unexpected bounds letter ", std::string(1, cp_.bounds)});
     return 0;
   }
   if (point_.action == "end" || point_.action == "acc" || point_.action == "end-subint") {
@@ -326,7 +326,7 @@ int Turn::run() {
         variable = dqinc1::csdif(cs);
       }
     } else {
-      return routine_.internal_error(concat(form_error, std::string(1, form)));
+      return routine_.internal_error({form_error, std::string(1, form)});
     }
   };
   bound(has_lower(cp_.bounds), cp_.lower_form, text.substr(23, 20), 5, "E-Error converting LB to real",

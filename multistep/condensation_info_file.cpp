@@ -152,7 +152,7 @@ bool write_equations(Report& report, const Routine& routine) {
     const char stat = dqinc1::eqstat(j);
     if (stat == 'c') continue;
     if (stat != 'e' && stat != 'b') {
-      routine.internal_error(concat("E-Invalid equation status value: ", std::string(1, stat)));
+      routine.internal_error({"E-Invalid equation status value: ", std::string(1, stat)});
       return false;
     }
     const std::string_view what = stat == 'e' ? "ELIMINATED from system" : "Used for BACKSOLVING";
@@ -205,7 +205,7 @@ bool write_variables(Report& report, const Routine& routine) {
     } else if (stat == 'o') {
       what = "OMITTED";
     } else {
-      routine.internal_error(concat("E-Invalid variable status value: ", std::string(1, stat)));
+      routine.internal_error({"E-Invalid variable status value: ", std::string(1, stat)});
       return false;
     }
     if (!size_of(n)) return false;

@@ -354,9 +354,11 @@ void write_cumulative_results(char ssl, const Routine& routine) {
   Status& status = routine.status();
   // The length of a record of reals is the record writers' own limit (machine::mmrlr), so it is not looked up
   // here.
-  if (ssl != 'a' && ssl != 'l' && ssl != 'n') return routine.fail(concat("E-Unexpected SSL: ", std::string(1, ssl)));
+  if (ssl != 'a' && ssl != 'l' && ssl != 'n')
+    return routine.fail({"E-Unexpected SSL: ", std::string(1, ssl)});
   const std::string_view write_type = qvbas1::programslfilewritetype;
-  if (write_type != "ha" && write_type != "4b") return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+  if (write_type != "ha" && write_type != "4b")
+    return routine.internal_error({"E-Unexpected WriteType:", write_type});
   const int nsubto = dqinc5::nsubto;
   const int nmstsl = zgpf1.nmstsl;
   const int extra = ssl == 'a' ? nmstsl : ssl == 'l' ? 1 : 0;

@@ -27,10 +27,8 @@ void back_to_end_of_slc_file(std::string_view name, const Routine& routine) {
     // from outside the run, which is no fault of the program, so no internal error is reported.
     return refuse_lost_run_file(routine, name, false, "E-Unable to open current SLC file for repositioning");
   }
-  if (!endseq(zgslc1.unit, "header", status)) {
-    if (status.failed()) return routine.trace();
-    return routine.internal_error("E-Could not go to end of SLC file");
-  }
+  if (!endseq(zgslc1.unit, "header", status))
+    fail_after_endseq(routine, "E-Could not go to end of SLC file", true);
 }
 
 void write_data_work_file(const SimulationSetup& setup, const Routine& routine) {

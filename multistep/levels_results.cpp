@@ -113,7 +113,7 @@ void write_levels_4b(int unit, std::span<const float> before, std::span<const fl
 void write_levels(const Routine& routine) {
   const std::string_view write_type = qvbas1::programslfilewritetype;
   if (write_type != "ha" && write_type != "4b") {
-    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+    return routine.internal_error({"E-Unexpected WriteType:", write_type});
   }
   const int unit = zgun1.slnun;
   const int numbvc = dqinc1::numbvc;

@@ -21,7 +21,7 @@ int digit(const Routine& routine, char character, int highest) {
   // The accuracy records were written by this run's extrapolation reports, one digit in each place up
   // to its highest code: another character is a fault of the program.
   if (value < 0 || value > highest) {
-    routine.internal_error(concat("E-Unexpected accuracy record character ", std::string(1, character)));
+    routine.internal_error({"E-Unexpected accuracy record character ", std::string(1, character)});
     return -1;
   }
   return value;

@@ -189,7 +189,7 @@ void zgrjsl(std::string_view part, ServantJob& job, Status& status) {
   if (part != "cmffile" && part != "ksint" && part != "rest" && part != "psp1") {
     // The status that names the action is made on the heap: without the memory for it, the refusal is this
     // routine's allocation failure, with its report and trace.
-    return with_work_arrays(routine, [&] { routine.internal_error(concat("E-Unexpected ACTION: ", part)); });
+    return with_work_arrays(routine, [&] { routine.internal_error({"E-Unexpected ACTION: ", part}); });
   }
   const int unit = new_unit(kUnit, status);
   if (routine.failed()) return;

@@ -48,7 +48,7 @@ void zgwslo(Status& status) {
     // The copy of the updated coefficients is looked for before the file is made, not after its first two
     // headers: the failure is the same, and no file that lacks UCMX is left in the servant's directory.
     if (dqcomp::numcp > 0 && updated_copy(k).size() < dqinc7::ducmemudx) {
-      return routine.internal_error(concat("E-Expect ", copy_name(k), " to be allocated"));
+      return routine.internal_error({"E-Expect ", copy_name(k), " to be allocated"});
     }
     unit = new_unit(kUnit, status);
     if (routine.failed()) {

@@ -168,7 +168,7 @@ void look_for_stopped_servants(MasterJump& jump, RangeFlags& range, const Routin
       fatal = true;
     } else {
       // What a stop file holds comes from outside the master (the file may be anybody's): no internal error.
-      return routine.fail(concat("E-Unexpected word in stop file: ", word));
+      return routine.fail({"E-Unexpected word in stop file: ", word});
     }
     if (routine.failed()) return;
     zgaslf(i, status);
@@ -179,7 +179,7 @@ void look_for_stopped_servants(MasterJump& jump, RangeFlags& range, const Routin
   }
   if (fatal) return routine.fail("E-Stopping because a servant has stopped with fatal error");
   if (!jump.wanted) return;
-  if (jump.reason != kOutOfRange) return routine.internal_error(concat("E-Unexpected StopReason:", jump.reason));
+  if (jump.reason != kOutOfRange) return routine.internal_error({"E-Unexpected StopReason:", jump.reason});
   if (!cplog4.automatic_accuracy) return routine.internal_error("E-Expect AUTAC0 true here");
   range.contsi = false;
   range.in_range = false;
@@ -333,7 +333,7 @@ void zgcmsf(std::string_view reason, Status& status) {
     } else {
       // Another reason is a fault of the program. A run that is failing keeps its own error, which this routine
       // never disturbs: the fault is told only in a run without one.
-      if (!failing) Routine("ZGCMSF", status).internal_error(concat("E-Unexpected StopReason: ", reason));
+      if (!failing) Routine("ZGCMSF", status).internal_error({"E-Unexpected StopReason: ", reason});
       return;
     }
     publish_one_line_file(mslave::thisslavemasterstopfile, "MASTSF", line, status);

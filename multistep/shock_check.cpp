@@ -183,7 +183,7 @@ void check_against_shocks(std::string_view action, const SubintervalFractions& f
   } else if (action == "end") {
     complete = true;
   } else if (!calculation) {
-    return routine.internal_error(concat("E-Unexpected WhenCalled:", action));
+    return routine.internal_error({"E-Unexpected WhenCalled:", action});
   }
   const int kmstsl = zgpf1.kmstsl;
   const int ksint = zgpf1.ksint;

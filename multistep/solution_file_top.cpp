@@ -297,7 +297,7 @@ namespace {
 void write_top(std::string_view part, char ssl, const Routine& routine) {
   Status& status = routine.status();
   if (part != "all" && part != "notstss" && part != "juststss") {
-    return routine.internal_error(concat("E-Unexpected ACTION:", part));
+    return routine.internal_error({"E-Unexpected ACTION:", part});
   }
   const int unit = zgun1.slnun;
   const std::string_view write_type = qvbas1::programslfilewritetype;
@@ -306,7 +306,7 @@ void write_top(std::string_view part, char ssl, const Routine& routine) {
   // for "juststss" and in the accurate run): the set-up gives this file only "ha" or "4b", so another value is a
   // fault of the program, and going on would write the other headers in a form no reader knows.
   if (write_type != "ha" && write_type != "4b") {
-    return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+    return routine.internal_error({"E-Unexpected WriteType:", write_type});
   }
   if (part == "juststss") {
     write_sets(unit, routine);

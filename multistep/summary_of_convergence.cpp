@@ -48,7 +48,7 @@ void store_summary(const std::vector<std::string>& lines, std::string_view type,
   const int count = static_cast<int>(lines.size());
   const bool variables = type == "v" || type == "ov";
   const bool data = type == "d" || type == "od";
-  if (!variables && !data) return routine.internal_error(concat("E-Unexpected FormAccSumType:", type));
+  if (!variables && !data) return routine.internal_error({"E-Unexpected FormAccSumType:", type});
   qvaccsum::zgacsall(variables ? "v" : "d", count, status);
   if (routine.failed()) return;
   auto& strings = variables ? qvaccsum::varaccsumstrings : qvaccsum::dataaccsumstrings;

@@ -16,9 +16,7 @@ int qvrintop(char operation, float real, std::int64_t integer, Status& status) {
     case '-': result = real - value; break;
     case '*': result = value * real; break;
     case '^': result = std::pow(real, static_cast<float>(integer)); break;
-    default:
-      routine.internal_error("E-Unexpected OpType: " + std::string(1, operation));
-      return 0;
+    default: routine.internal_error({"E-Unexpected OpType: ", std::string_view(&operation, 1)}); return 0;
   }
   // NaN and values beyond any 64-bit integer are out of range as well.
   if (!(std::fabs(result) < 9.0e18f)) {

@@ -51,7 +51,7 @@ template <class T>
 void copy_values(std::span<const T> vector, std::string_view vector_name, std::span<T> values,
                  const Routine& routine) {
   if (vector.size() < values.size()) {
-    return routine.internal_error(concat("E-Not enough values in ", vector_name));
+    return routine.internal_error({"E-Not enough values in ", vector_name});
   }
   std::copy_n(vector.begin(), values.size(), values.begin());
 }

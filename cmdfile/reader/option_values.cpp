@@ -37,7 +37,7 @@ void refuse_value(const ValueWord& word, std::string_view expected, const Routin
   mark_value(word, routine.status());
   routine.say(R"(Expected %t after \b"%t".)", expected, word.phrase);
   if (routine.failed()) return;
-  routine.fail(concat("E-Expected ", expected, " in Command file statement"));
+  routine.fail({"E-Expected ", expected, " in Command file statement"});
 }
 
 int to_integer(const ValueWord& word, bool sign_allowed, const Routine& routine) {
@@ -136,7 +136,7 @@ void refuse_option(std::string_view phrase, int word_number, std::string_view wo
     qvmanref::manreftt("qvd3.18", "[See QVD-3 for allowed options for this statement.]", status);
   }
   if (!status.failed()) qvmanref::manreftt("qvd3.14", "[See chapter 14 of QVD-3]", status);
-  if (!routine.failed()) routine.fail(concat("E-Unexpected option ", word, " in Command file statement"));
+  if (!routine.failed()) routine.fail({"E-Unexpected option ", word, " in Command file statement"});
 }
 
 }  // namespace

@@ -320,7 +320,8 @@ bool SetParser::add_term(int term, int which) {
   if (terms.size() >= kMostTerms) {
     routine.say("NTermsExpression=%i, MaxTermsExpression=%i", static_cast<int>(terms.size()) + 1,
                 static_cast<int>(kMostTerms));
-    if (!routine.failed()) routine.internal_error(concat("E-MaxTermsExpression is too small [", std::to_string(which), "]"));
+    if (!routine.failed())
+      routine.internal_error({"E-MaxTermsExpression is too small [", std::to_string(which), "]"});
     return false;
   }
   terms.push_back(term);
@@ -332,7 +333,8 @@ bool SetParser::add_singleton(const Token& token, int which) {
   if (singletons.size() >= kMostSingletons) {
     routine.say("NSingletonExpression=%i, MaxSingletonExpression=%i", static_cast<int>(singletons.size()) + 1,
                 static_cast<int>(kMostSingletons));
-    if (!routine.failed()) routine.internal_error(concat("E-MaxSingletonExpression is too small [", std::to_string(which), "]"));
+    if (!routine.failed())
+      routine.internal_error({"E-MaxSingletonExpression is too small [", std::to_string(which), "]"});
     return false;
   }
   singletons.push_back(token.text.substr(0, 16));

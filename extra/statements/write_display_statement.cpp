@@ -620,7 +620,7 @@ struct WriteParser {
       if (result.type != 'c' && result.type != 's') return routine.internal_error("E-Unexpected WRTYPE");
       store("op", 0, kind);
       if (mapping != 'i' && mapping != 'c') {
-        return routine.internal_error(concat("E-Unexpected WRMAPC:", std::string(1, mapping)));
+        return routine.internal_error({"E-Unexpected WRMAPC:", std::string(1, mapping)});
       }
       store("op", 0, mapping == 'c' ? "el" : "in");
     }

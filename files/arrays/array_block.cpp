@@ -112,7 +112,7 @@ bool subset_maps_within_limit(const SubsetMaps& maps, const Routine& routine) {
   if (maps.total() <= kMaxSubsetMaps) return true;
   qvto2("DimSSMPSK=%i, Number of subset maps is %i", R"(\x)", " ", " ", kMaxSubsetMaps, maps.total(),
         routine.status());
-  if (!routine.failed()) routine.internal_error(concat("E-DimSSMPSK in ", routine.name(), " is too small"));
+  if (!routine.failed()) routine.internal_error({"E-DimSSMPSK in ", routine.name(), " is too small"});
   return false;
 }
 

@@ -44,7 +44,7 @@ void refuse_type(std::string_view header, std::string_view wanted, std::string_v
   routine.say("  at header '%s'.", header);
   if (routine.failed()) return;
   if (routine.name() != "GETRVN") qvpger(0);
-  routine.fail(concat("E-Unexpected data type: ", found));
+  routine.fail({"E-Unexpected data type: ", found});
 }
 
 // Leaves the file at the data of a header of the type. The description reader has made sure of its storage

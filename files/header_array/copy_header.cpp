@@ -57,7 +57,7 @@ void copy_strings(const Copy& copy, const Routine& routine) {
     routine.say(R"(\n \%\% This routine cannot handle strings of length %i.\x\n  [Maximum length is %i at present.])",
                 length, max_length);
     if (routine.failed()) return;
-    return routine.internal_error(concat("E-Cannot handle strings of length ", qvaitc(length)));
+    return routine.internal_error({"E-Cannot handle strings of length ", qvaitc(length)});
   }
   // The work texts' own length, not that of the strings, decides how many of them go into one record.
   Array<FixedText<max_length>> texts;
@@ -130,7 +130,7 @@ void qvtrhd(int from_unit, std::string_view header, int to_unit, Status& status)
       routine.say(R"(\n \%\% while searching unit number %i,\x  unable to find header "%s".\n)", from_unit,
                   header);
       if (routine.failed()) return;
-      return routine.fail(concat("E-header \"", header, "\" not found"));
+      return routine.fail({"E-header \"", header, "\" not found"});
     }
     const Copy copy{from_unit, header, to_unit, rdr2hav2(from_unit, header, {.long_headers = false}, status)};
     // A description that claims more values than the rest of the file holds is a damaged file, reported as an

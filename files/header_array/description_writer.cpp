@@ -42,7 +42,7 @@ int choose_version(std::string_view header, const Description& description, cons
   } else if (option == 'n' || option == 'y') {
     version = 1;
   } else {
-    routine.internal_error(concat("E-Unexpected value of WriteHAV2Char: ", std::string(1, option)));
+    routine.internal_error({"E-Unexpected value of WriteHAV2Char: ", std::string(1, option)});
   }
   if (version != 0 && is_blank(header.substr(0, 4))) {
     routine.fail("E-First 4 characters in header are blank");
@@ -97,7 +97,7 @@ int writer2ha7(int unit, std::string_view header, const Description& description
     // An unknown type is refused before anything is written, so that no file gets a description that every
     // reader refuses.
     if (!ishav1dtype(description.type)) {
-      return routine.internal_error(concat("E-Unexpected DataType: ", description.type));
+      return routine.internal_error({"E-Unexpected DataType: ", description.type});
     }
     const int version = choose_version(header, description, routine);
     if (version == 0 || !OutputRecord().text(header, 4).write(unit, routine)) return;

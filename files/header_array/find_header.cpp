@@ -177,7 +177,7 @@ void posfil(int unit, std::string_view header, Status& status) {
     routine.say(R"( \%\% While searching unit number %i,\x\n  unable to find header '%s'.)", unit, header);
     qvtun(unit);
     // A line that cannot be written ends the search with the write error, which the refusal would hide.
-    if (!routine.failed()) routine.fail(concat("E-Header \"", header, "\" not found"));
+    if (!routine.failed()) routine.fail({"E-Header \"", header, "\" not found"});
   } catch (const std::bad_alloc&) {
     if (status.failed()) throw;
     fail_allocation(routine);

@@ -188,7 +188,7 @@ int rhmdv2(int unit, std::string_view write_type, std::string_view header, bool 
       return;
     }
     if (write_type != "ha" && write_type != "4b") {
-      return routine.internal_error(concat("E-Unexpected ReadStyle:", write_type));
+      return routine.internal_error({"E-Unexpected ReadStyle:", write_type});
     }
     total = write_type == "ha" ? hahmd0(unit, status) : rhmd1(unit, true, status);
     routine.trace();

@@ -58,7 +58,7 @@ void zgwhs(int unit, std::string_view file_type, std::string_view program, std::
   with_work_arrays(routine, [&] {
     file_type = trimmed(file_type);
     const std::string_view kind = kind_of_file(file_type);
-    if (kind.empty()) return routine.internal_error(concat("E-Unexpected FTYPE: ", file_type));
+    if (kind.empty()) return routine.internal_error({"E-Unexpected FTYPE: ", file_type});
     History lines{concat("This ", kind, " file was created"),
                   concat(" ", trimmed(qvtdc()), " by the program"), concat("  ", trimmed(program), ".")};
     if (file_type != "eq4" && file_type != "slc") {

@@ -14,7 +14,7 @@ bool is_action(std::string_view action, std::string_view word) { return action.s
 
 bool is_known_action(std::string_view action, const Routine& routine) {
   if (is_action(action, "wr") || is_action(action, "rd")) return true;
-  routine.internal_error(concat("E-Unexpected ACTION: ", action));
+  routine.internal_error({"E-Unexpected ACTION: ", action});
   return false;
 }
 
@@ -77,8 +77,7 @@ void qvflwt(std::string_view action, int unit, FixedText<2>& write_type, Status&
     if (status.failed()) return;
     if (write_type != "4b" && write_type != "ha") {
       // Refused before it is written, so that no file says it is written in a way that no reader knows.
-      if (is_action(action, "wr"))
-        return routine.internal_error(concat("E-Unexpected WriteType:", write_type));
+      if (is_action(action, "wr")) return routine.internal_error({"E-Unexpected WriteType:", write_type});
       // A write type read from a file is the file's.
       const std::string shown = printable(write_type.view());
       return refuse_damaged_file(

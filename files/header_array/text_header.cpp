@@ -182,7 +182,7 @@ TextTransferResult qvdt4b(const TextTransfer& transfer, Status& status) {
   TextTransferResult result;
   with_work_arrays(routine, [&] {
     if (std::find(kActions.begin(), kActions.end(), action) == kActions.end()) {
-      return routine.internal_error(concat("E-Unexpected ACTION: ", action));
+      return routine.internal_error({"E-Unexpected ACTION: ", action});
     }
     if ((action.starts_with('d') || action.ends_with('d')) && transfer.lldaf > kMmline) {
       return routine.internal_error("E-MMLINE is too small");

@@ -47,7 +47,8 @@ class LabelCheck {
       check_address(i, 1);
       return;
     }
-    if (code != 'k' && code != 'u') return routine_.internal_error(concat("E-Unexpected STELST ", std::string(1, code)));
+    if (code != 'k' && code != 'u')
+      return routine_.internal_error({"E-Unexpected STELST ", std::string(1, code)});
     for (std::size_t j = 0; j < i && !routine_.status().failed(); ++j) {
       if (shares_names(j, i)) return;
     }

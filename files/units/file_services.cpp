@@ -120,7 +120,7 @@ void try_deletion(std::string_view name, std::string_view method, const Routine&
     }
     return;
   }
-  if (method != "unit") return routine.internal_error(concat("E-Unexpected MethodToUse ", method));
+  if (method != "unit") return routine.internal_error({"E-Unexpected MethodToUse ", method});
   // The echo comes back on every return: the only caller, qvd1fl, goes on after an attempt that failed.
   const QuietOpenings quiet;
   const int unit = new_unit("DELFIL", status);

@@ -137,7 +137,7 @@ bool read_creation_information(int unit, const FileType& type, const Routine& ro
 bool arguments_are_valid(std::string_view name, std::string_view status_word, bool is_new,
                          std::string_view type, const Routine& routine) {
   if (!find_type(type) || !(is_new || iccheq(status_word, "old") || iccheq(status_word, "wro"))) {
-    routine.internal_error(concat("E-UNEXPECTED STATUS: ", status_word, " OR TYPE: ", type));
+    routine.internal_error({"E-UNEXPECTED STATUS: ", status_word, " OR TYPE: ", type});
   } else if (iccheq(type, "print") && !is_new) {
     routine.internal_error("E-PRINT FILES CANNOT BE OLD FILES");
   } else if (name.size() > max_file_name_length) {
@@ -182,7 +182,8 @@ bool open_by_name(int unit, std::string_view name, std::string_view status_word,
     // at the close, where the copy would be kept. No run reaches the refusal: the pool keeps what it is given.
     std::string mark;
     if (!status.failed()) qvuni2("tempc?", unit, mark, status);
-    if (!status.failed() && mark != "y") routine.internal_error(concat("E-Expect UNDESC=y but found UNDESC=", mark));
+    if (!status.failed() && mark != "y")
+      routine.internal_error({"E-Expect UNDESC=y but found UNDESC=", mark});
   }
   if (!status.failed()) qvbas1::setqvishafile(unit, type.word == "header", status);
   if (!status.failed() && qvefo()) echo_opening(unit, status_word, type, status);

@@ -41,7 +41,7 @@ template <class T>
 void grow(const Routine& routine, const Growth& growth, Array<T>& memory, int size_variable,
           void (*allocator)(std::string_view, int, Status&)) {
   if (growth.current != size_variable)
-    return routine.internal_error(concat("E-curval/", trimmed(growth.name), " problem"));
+    return routine.internal_error({"E-curval/", trimmed(growth.name), " problem"});
   // Callers add positions in 64 bits, so a need beyond the integers reaches here instead of wrapping round; no
   // memory indexed by an integer can hold it, and it is refused as memory that cannot be had, with nothing changed.
   if (growth.needed > machine::max_int) return refuse_allocation(routine);
@@ -129,7 +129,7 @@ void zgincp(std::int64_t needed, int current, std::string_view name, Status& sta
       return grow(routine, growth, psimmod2::rcmemps, psimmod2::drcmemps, psimmod2::allrcmps);
     if (is("DICMEMPS"))
       return grow(routine, growth, psimmod2::icmemps, psimmod2::dicmemps, psimmod2::allicmps);
-    routine.internal_error(concat("E-Unexpected DNAME '", name, "'"));
+    routine.internal_error({"E-Unexpected DNAME '", name, "'"});
   });
 }
 

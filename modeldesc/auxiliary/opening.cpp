@@ -36,7 +36,7 @@ void choose_names(std::string& statement_name, std::string& table_name, bool com
       }
       statement_name = table_name = path.substr(0, path.size() - exe.size());
     } else {
-      return routine.internal_error(concat("E-Unexpected operating system: ", padded(system, 7)));
+      return routine.internal_error({"E-Unexpected operating system: ", padded(system, 7)});
     }
   } else if (command_file_used) {
     CommandValue statement = cmpsc("auxiliary files =", 'c', 4, status);
@@ -67,7 +67,7 @@ bool open_file(const Routine& routine, const AuxiliaryFile& file, int unit, std:
   if (opened) auxiliary_files.push_back(file_name_of(unit));
   if (!opened) {
     routine.say(R"(\n Unable to open Auxiliary %t file.)", file.title);
-    if (!routine.failed()) routine.fail(concat("E-Unable to open Auxiliary ", file.title, " file"));
+    if (!routine.failed()) routine.fail({"E-Unable to open Auxiliary ", file.title, " file"});
   }
   return opened;
 }

@@ -266,7 +266,7 @@ SetExpressionResult zgstexp(const SetExpressionRequest& request, Status& status)
   // its trace line, not an exception out of the evaluation.
   with_work_arrays(routine, [&] {
     if (request.caller != "zg" && request.caller != "zb") {
-      routine.internal_error(concat("E-Unexpected CALLER: ", request.caller));
+      routine.internal_error({"E-Unexpected CALLER: ", request.caller});
     } else if (request.do_elements && request.just_do_size) {
       routine.internal_error("E-Do not allow both JustDoSize and DoElements true");
     } else if (request.caller == "zb" && !request.just_do_size && request.eltun == 0) {

@@ -137,7 +137,7 @@ void ranked_names(const SetBuild& set) {
   if (record.iein == 0) return set.routine.internal_error("E-Unexpected IEIN value for ranked set");
   if (!require_source(set, record.isin) || !fetch_ranking_values(set, ssz(record.isin))) return;
   if (record.istem != "d" && record.istem != "u") {
-    return set.routine.internal_error(concat("E-Unexpected ISTEM value for Set Ranked:", record.istem));
+    return set.routine.internal_error({"E-Unexpected ISTEM value for Set Ranked:", record.istem});
   }
   zgstrnk(dqinc4::rcmem.slice(1, ssz(record.isin)), record.istem == "d", elad(record.isin), elad(record.setno),
           set.routine.status());

@@ -18,7 +18,7 @@ int subsets_known(int ig) {
 
 bool text_moved(bool complete, std::string_view mover, const Routine& routine) {
   if (routine.failed()) return false;
-  if (!complete) routine.fail(concat("E-Stop because of ", mover, " error"));
+  if (!complete) routine.fail({"E-Stop because of ", mover, " error"});
   return complete;
 }
 

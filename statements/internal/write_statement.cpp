@@ -117,10 +117,10 @@ bool check_mapping_values(const Transfer& transfer, std::span<const int> values)
   const MappingRecord& mapping = *transfer.statement.mapping;
   const int size = dqinc5::ssz(mapping.codomain);
   if (dqinc5::stelst(mapping.codomain) != element_code::kKnown) {
-    transfer.routine.fail(concat("E-No element names for mapping ", mapping.name));
+    transfer.routine.fail({"E-No element names for mapping ", mapping.name});
   } else if (std::any_of(values.begin(), values.end(),
                          [size](int value) { return value < 1 || value > size; })) {
-    transfer.routine.fail(concat("E-Value out of range in mapping ", mapping.name));
+    transfer.routine.fail({"E-Value out of range in mapping ", mapping.name});
   }
   return !transfer.status().failed();
 }

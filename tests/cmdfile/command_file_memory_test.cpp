@@ -295,11 +295,10 @@ TEST(CommandFileMemory, TheRootOfTheCommandFileTakesNoMemory) {
 // texts in memory of their own: a refusal of it is the routine's own allocation failure, with its report and
 // its trace, not an exception out of the routine. Each case refuses a size that only the routine's own text
 // asks for: the word, the characters from "=" on, the marker line under 30 characters, the list of the
-// statement's words, the status that names a word of 200 characters (as its last piece joins it), the text
-// without its quotes, the list of the words of an "xset" statement.
+// statement's words, the text without its quotes, the list of the words of an "xset" statement. (The status
+// that names an unexpected option is made in place and asks for none: see the test below.)
 TEST(CommandFileMemory, WithoutRoomForItsTextsAnAccessRoutineFailsWithItsReport) {
   const std::string file_name = "\"a_name_long_enough_to_need_memory.har\"";
-  const std::string option(200, 'm');
   const struct {
     std::string_view trace;
     std::string text;
@@ -317,8 +316,6 @@ TEST(CommandFileMemory, WithoutRoomForItsTextsAnAccessRoutineFailsWithItsReport)
        [](Status& status) { cmsep("sm", 1, statement_start(1) + 30, status); }},
       {"CMPSC", "RQF = 5 ;", 1 * sizeof(std::string_view),
        [](Status& status) { cmpsc("RQF =", 'i', 3, status); }},
-      {"CMPSOC", "RQF = " + option + " ;", 2 * (20 + option.size()) + 1,
-       [](Status& status) { cmpsoc("RQF =", 3, "yn", status); }},
       {"CMPYN", "NIR = yes ;", 1 * sizeof(std::string_view),
        [](Status& status) {
          bool flag = false;
@@ -346,6 +343,34 @@ TEST(CommandFileMemory, WithoutRoomForItsTextsAnAccessRoutineFailsWithItsReport)
     EXPECT_EQ(traced.empty() ? "" : traced.front(), c.trace) << shown;
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
   }
+}
+
+// The refusal of an option that the statement does not have names the word (here of 200 characters) in the
+// status, made in place: whatever request of the refusal's report is refused, the routine fails once under
+// its name, with its refusal or, for a request of its own, a lack of memory; nothing leaves it by an
+// exception.
+TEST(CommandFileMemory, TheRefusalOfAnUnexpectedOptionIsTheRoutinesWhateverMemoryIsRefused) {
+  const std::string option(200, 'm');
+  Status expected;
+  expected = "E-Unexpected option " + option + " in Command file statement";
+  int refused = 0;
+  for (std::size_t size = 1; size <= 1024; ++size) {
+    CommandRun run("RQF = " + option + " ;");
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { cmpsoc("RQF =", 3, "yn", run.status); });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(refusal.thrown);
+    if (!lacks_memory(run.status)) {
+      EXPECT_EQ(run.status.text(), expected.text());
+    }
+    const std::string shown = run.terminal();
+    const std::vector<std::string> traced = traced_routines(shown);
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), "CMPSOC"), 1) << shown;
+    EXPECT_EQ(traced.empty() ? "" : traced.back(), "CMPSOC") << shown;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // The general statements of a Command file are applied with texts of their own: the phrases looked for, the

@@ -92,6 +92,41 @@ TEST_F(MessageMemory, TheTraceLinesOfAFailureAskForNoMemory) {
   }
 }
 
+// A reason of several pieces is joined in the status itself: a failure asks for no memory at all, and an
+// internal error only for its notice, whatever request is refused; the status is the one that the joined text
+// would give, cut at its width.
+TEST_F(MessageMemory, AReasonOfSeveralPiecesIsJoinedWithoutMemory) {
+  const std::string name(40, 'N');
+  const std::string whole = "E-Unexpected ACTION in the example routine: " + name;
+  Status expected;
+  expected = whole;
+  for (const bool internal : {false, true}) {
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(testing::Message() << (internal ? "internal error, " : "failure, ") << size);
+      status.clear();
+      qvbas1::qvinternalerroroccurred = false;
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        const Routine routine("EXAMPLE", status);
+        if (internal) return routine.internal_error({"E-Unexpected ACTION in the example routine: ", name});
+        routine.fail({"E-Unexpected ACTION in the example routine: ", name});
+      });
+      const std::string said = take_terminal();
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_TRUE(traced_last_and_once(said, "EXAMPLE")) << said;
+      if (!internal) {
+        EXPECT_FALSE(refusal.used);
+      }
+      if (refusal.used) {
+        EXPECT_EQ(status.text(), "E-Insufficient memory");
+      } else {
+        EXPECT_EQ(status.text(), expected.text());
+      }
+      EXPECT_EQ(qvbas1::qvinternalerroroccurred, internal);
+    }
+  }
+  qvbas1::qvinternalerroroccurred = false;
+}
+
 // A routine without a guard of its own that finds a fault of the program: memory refused for a line of the
 // internal-error notice is that routine's allocation failure, traced once, and the notice has already marked
 // the run as ending with an internal error.

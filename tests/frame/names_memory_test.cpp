@@ -25,6 +25,7 @@ TEST_F(NamesMemory, ARefusedAllocationIsTheRoutinesOwnFailure) {
     std::string_view routine;
     std::string own_error;  // the routine's own failure, when the call has one; else blank
     std::function<void()> call;
+    bool asks_memory = true;  // false: the call's refusal is made in the status and asks for none
   };
   const Case cases[] = {
       {"tempc? on a freed unit", "QVUNI2", R"(E-Unexpected value "?" in IsTempCopyOpen array)",
@@ -38,7 +39,8 @@ TEST_F(NamesMemory, ARefusedAllocationIsTheRoutinesOwnFailure) {
          int unit = data;
          std::string description;
          qvuni2("an-action-word-that-no-pool-knows", unit, description, status);
-       }},
+       },
+       false},
       {"full name", "QVFLPN", "", [&] { (void)qvflpn(directory, "sub/directory/data.har", status); }},
       {"full name too long", "QVFLPN", "E-Output name too long",
        [&] { (void)qvflpn(directory, long_relative, status); }},
@@ -71,7 +73,11 @@ TEST_F(NamesMemory, ARefusedAllocationIsTheRoutinesOwnFailure) {
       }
       EXPECT_EQ(occurrences(said, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << said;
     }
-    EXPECT_GT(refused, 0);
+    if (c.asks_memory) {
+      EXPECT_GT(refused, 0);
+    } else {
+      EXPECT_EQ(refused, 0);
+    }
   }
   qvsrpt(false, 0);
   status.clear();

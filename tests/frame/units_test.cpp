@@ -716,6 +716,48 @@ TEST_F(Units, EndOfABinaryFileMustBeAWholeRecord) {
                           "   (E-Read error)"));
 }
 
+// A caller of endseq names its own failure: after the read error's report and endseq's trace, the status is
+// the caller's reason, with its trace (and the internal-error notice for a file of the run's own); a lack of
+// memory stays the lack of memory it is.
+TEST_F(Units, ACallerOfEndseqFailsAsItNamesItAfterTheReadError) {
+  const std::string record("\2\0\0\0ab\2\0\0\0", 10);
+  write_file("cut", record + record.substr(0, 9));
+  for (const bool internal : {false, true}) {
+    SCOPED_TRACE(internal ? "internal" : "the caller's");
+    status.clear();
+    qvbas1::qvinternalerroroccurred = false;
+    const int cut = open_unit("cut", "old", "unformatted");
+    take_terminal();
+    {
+      const Routine routine("CALLER", status);
+      if (!endseq(cut, "header", status))
+        fail_after_endseq(routine, "E-Could not go to end of file", internal);
+    }
+    EXPECT_EQ(status.text(), "E-Could not go to end of file");
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, internal);
+    const std::string said = terminal();
+    EXPECT_THAT(said, HasSubstr("(IOSTAT value is 5017.)"));
+    const std::size_t endseq_trace = said.find("(ERROR RETURN FROM ROUTINE: ENDSEQ)");
+    const std::size_t caller_trace = said.find("(ERROR RETURN FROM ROUTINE: CALLER)");
+    ASSERT_NE(endseq_trace, std::string::npos) << said;
+    ASSERT_NE(caller_trace, std::string::npos) << said;
+    EXPECT_LT(endseq_trace, caller_trace);
+    EXPECT_THAT(said.substr(caller_trace), HasSubstr("(E-Could not go to end of file)"));
+    EXPECT_EQ(said.find("(ERROR RETURN FROM ROUTINE: CALLER)", caller_trace + 1), std::string::npos) << said;
+    clseq(cut, "keep", status);
+  }
+  qvbas1::qvinternalerroroccurred = false;
+  status.clear();
+  status = insufficient_memory;
+  take_terminal();
+  {
+    const Routine routine("CALLER", status);
+    fail_after_endseq(routine, "E-Could not go to end of file");
+  }
+  EXPECT_TRUE(lacks_memory(status));
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: CALLER)"));
+}
+
 // The type of the file decides how its records are read: a type of the other form is a read error, reported
 // with its I/O status, and leaves the file unpositioned.
 TEST_F(Units, EndOfAFileIsFoundOnlyByReadsOfItsOwnForm) {

@@ -194,9 +194,10 @@ TEST_F(ManualMemory, WithoutRoomForTheLinesOfAReferenceTheRoutineThatMakesThemFa
   }
 }
 
-// The refusal of a search that finds no row makes its text from the id: without the memory for it, the search
-// fails short of memory under its own name, and its row is 0.
-TEST_F(ManualMemory, WithoutRoomForTheRefusalOfAnUnknownIdTheSearchFailsWithItsOwnReport) {
+// The refusal of a search that finds no row is made from the id in the status itself: whatever request is
+// refused, the search fails under its own name, once, its row is 0, and its status is its refusal or, for a
+// request of the search itself, a lack of memory.
+TEST_F(ManualMemory, TheRefusalOfAnUnknownIdIsTheSearchsOwnWhateverMemoryIsRefused) {
   const std::string id = "qvd99.no.such.topic.here";
   const struct {
     std::string trace;
@@ -216,21 +217,26 @@ TEST_F(ManualMemory, WithoutRoomForTheRefusalOfAnUnknownIdTheSearchFailsWithItsO
     qvmanref::manreftt("qvd9.7.4", "[See section 7.4 of QVD-9.]", status);
     ASSERT_TRUE(status.blank()) << status.text();
     ASSERT_TRUE(qvmanref::local_manual.has_value());
-    take_terminal();
-    int row = -1;
-    const allocations::Refusal refusal = allocations::refuse_allocation(
-        concat(c.message, id).capacity() + 1, [&] { row = c.search(id, status); });
-    EXPECT_TRUE(refusal.used);
-    EXPECT_FALSE(refusal.thrown);
-    EXPECT_EQ(row, 0);
-    EXPECT_EQ(status.text(), "E-Insufficient memory");
-    const std::string shown = take_terminal();
-    EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
-    EXPECT_EQ(traced_routines(shown), std::vector<std::string>{c.trace}) << shown;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(size);
+      status.clear();
+      take_terminal();
+      int row = -1;
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { row = c.search(id, status); });
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(row, 0);
+      const std::string shown = take_terminal();
+      if (refusal.used && lacks_memory(status)) {
+        EXPECT_THAT(shown, HasSubstr("Unable to allocate sufficient memory")) << shown;
+      } else {
+        EXPECT_EQ(status.text(), concat(c.message, id));
+      }
+      EXPECT_EQ(traced_routines(shown), std::vector<std::string>{c.trace}) << shown;
+    }
     std::filesystem::remove("qvmanual.htm");
   }
 }
-
 
 // Once the tables are built, a reference asks for memory only to choose its row, lay it out and print it.
 // Every allocation of 1 to 1024 bytes that it makes is refused in turn, for a message and a help text, in the

@@ -806,11 +806,12 @@ TEST_F(SolutionFile, EveryAllocationIsTheRoutinesOwnFailure) {
     std::string_view name;
     char ssl;
     std::function<void()> prepare;
+    bool asks_memory = true;  // false: the refusal of the setting is made in the status and asks for none
   } cases[] = {
       {"subtotals and calculations", 'a', [] {}},
       {"in write type 4b", 'a', [] { qvbas1::programslfilewritetype = "4b"; }},
       {"another write type", 'n', [] { qvbas1::programslfilewritetype = "zz"; }},
-      {"another SSL setting", 'x', [] {}},
+      {"another SSL setting", 'x', [] {}, false},
       {"ENSUN not open", 'n', [] { zglg1.ens_open = false; }},
       {"SBT file not open", 'n', [] { zglg1.sbt_open = false; }},
       {"retained list of another count", 'n', [] { dqinc5::tcnlst = 2; }},
@@ -835,7 +836,11 @@ TEST_F(SolutionFile, EveryAllocationIsTheRoutinesOwnFailure) {
       EXPECT_TRUE(status.failed());
       EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZGCMST)"), 1) << said;
     }
-    EXPECT_GT(refused, 0);
+    if (c.asks_memory) {
+      EXPECT_GT(refused, 0);
+    } else {
+      EXPECT_EQ(refused, 0);
+    }
   }
 }
 

@@ -55,12 +55,7 @@ void zgcofl(int unit, int& open_file, char open_form, const DataFileOpening& ope
   afs(opening.file, opening.version) = opening.action;
   if (!writing) return;
 
-  if (endseq(unit, type, status)) return;
-  // A file that cannot be read to its end fails as such, after the read error endseq has reported; a lack of
-  // memory on the way stays the lack of memory it is.
-  if (lacks_memory(status)) return routine.trace();
-  status.clear();
-  routine.fail("E-Could not go to end of file");
+  if (!endseq(unit, type, status)) fail_after_endseq(routine, "E-Could not go to end of file");
 }
 
 }  // namespace yarv

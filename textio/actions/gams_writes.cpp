@@ -131,7 +131,7 @@ void write_set(int unit, int set, const SetTablesView& tables, const Routine& ro
   if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
   const char element_status = tables.stelst[static_cast<std::size_t>(set - 1)];
   if (element_status != 'k')
-    return routine.internal_error(concat("E-Unexpected STELST ", std::string(1, element_status)));
+    return routine.internal_error({"E-Unexpected STELST ", std::string(1, element_status)});
   if (!set_is_known(tables, set)) return routine.internal_error("E-Set outside the table of element names");
   const auto s = static_cast<std::size_t>(set - 1);
   // Unwrapped, as the lines of a coefficient are.

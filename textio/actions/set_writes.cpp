@@ -51,7 +51,7 @@ void write_one_set(char form, int unit, int set, const SetTablesView& tables, st
   if (set < 1 || set > std::ssize(tables.stelst)) return routine.internal_error("E-SETNO problem");
   const char element_status = tables.stelst[static_cast<std::size_t>(set - 1)];
   if (element_status != 'k')
-    return routine.internal_error(concat("E-Unexpected STELST ", std::string(1, element_status)));
+    return routine.internal_error({"E-Unexpected STELST ", std::string(1, element_status)});
   if (!within_tables(tables, set)) return routine.internal_error("E-Set outside the table of element names");
   const std::span<const FixedText<12>> names = names_of(tables, set);
   switch (form) {
