@@ -93,7 +93,9 @@ void zbcdss(int unit, const SubsetInstruction& subset, Status& status) {
       return routine.internal_error("E-Expected special KUSimpleComplement case");
     if (stiscn(small) != -100 || stiecn(small) != -100)
       return routine.internal_error("E-Unexpected STISECN values");
-    tsteqi(stisin(small), big, "E 1 765", status);
+    // The report of a failed check is made on the heap: a lack of memory for it is this routine's own
+    // allocation failure.
+    with_work_arrays(routine, [&] { tsteqi(stisin(small), big, "E 1 765", status); });
     if (routine.failed()) return;
     const int complemented = stiein(small);
     // The search through the relations takes memory: a lack of it is this routine's allocation failure.

@@ -11,7 +11,9 @@ ModelName zbsmcv(std::string_view name, Status& status) {
   if (routine.failed()) return {};
   if (cs > 0) {
     // The flag comes through its checked getter, which names the coefficient when its flag is neither y nor n.
-    const char flag = zbscsp(cs, status);
+    // That report is made on the heap: a lack of memory for it is this routine's own allocation failure.
+    char flag = ' ';
+    with_work_arrays(routine, [&] { flag = zbscsp(cs, status); });
     if (routine.failed()) return {};
     return {'c', cs, flag};
   }

@@ -9,6 +9,7 @@
 #include "frame/common/zgun1.h"
 #include "modeldesc/modeldesc.h"
 #include "tests/cmdfile/command_run.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -507,6 +508,53 @@ TEST(ExtraStatements, ComplementAndOrdinarySubsetRecords) {
   EXPECT_EQ(ordinary.character(), 'n');
   EXPECT_TRUE(ordinary.ok());
   EXPECT_EQ(exs.status.text(), "");
+}
+
+// A complement whose small set is not recorded as taken from the big set fails the writer's consistency check;
+// the report of that check is made on the heap, and memory refused for it, one size after another, is the
+// writer's own allocation failure, traced once under its name, with nothing leaving it by an exception.
+TEST(ExtraStatements, EveryAllocationOfTheCheckOfAComplementsBigSetIsTheWritersOwnFailure) {
+  const auto complement_of_the_wrong_set = [] {
+    using namespace dqinc5;
+    // Set 5 KU is the complement of SUB (2), but said to be taken from SUB rather than from REG (1).
+    stnm(5) = "KU";
+    sttp(5) = 'n';
+    stelst(5) = 'u';
+    stiscn(5) = stiecn(5) = -100;
+    stisin(5) = 2;
+    stiein(5) = 2;
+    numst = 5;
+    numss = nssbfi = 1;
+    ssltsn(1) = 5;
+    ssbgsn(1) = 1;
+    sspostsim(1) = 'n';
+  };
+  {
+    Instructions exs;
+    complement_of_the_wrong_set();
+    zbcdss(exs.unit, {.ssno = 1, .kind = 'C'}, exs.status);
+    EXPECT_EQ(exs.status.text(), "E--TYPE: 1  POSITION: 765");
+    const std::string shown = exs.terminal();
+    EXPECT_THAT(shown, HasSubstr("Their values are 2 and 1."));
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZBCDSS)"), 1) << shown;
+  }
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    Instructions exs;
+    complement_of_the_wrong_set();
+    exs.take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(
+        size, [&] { zbcdss(exs.unit, {.ssno = 1, .kind = 'C'}, exs.status); });
+    qvbas1::qvinternalerroroccurred = false;
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    const std::string shown = exs.terminal();
+    EXPECT_FALSE(refusal.thrown) << shown;
+    EXPECT_EQ(exs.status.text(), "E-Insufficient memory") << shown;
+    EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZBCDSS)"), 1) << shown;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST(ExtraStatements, InconsistentSubsetsAreInternalErrors) {

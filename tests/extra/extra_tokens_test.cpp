@@ -234,6 +234,38 @@ TEST(ExtraTokens, ANameIsACoefficientOrAVariable) {
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMCV)"));
 }
 
+// The report of a coefficient whose post-simulation flag is neither y nor n is made on the heap: memory refused for
+// it, one size after another, is the lookup's own allocation failure, traced once under its name.
+TEST(ExtraTokens, EveryAllocationOfTheReportOfABadFlagOfACoefficientIsTheLookupsOwnFailure) {
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    CommandRun run("xwrite c ;");
+    dqinc1::allcs(1, run.status);
+    dqinc1::numcs = 1;
+    dqinc1::csnam(1) = "Both";
+    dqinc1::cspostsim(1) = 'x';
+    dqinc1::allvc(1, run.status);
+    dqinc1::numvc = 1;
+    dqinc1::vcnam(1) = "both";
+    ASSERT_EQ(run.status.text(), "");
+    run.take_terminal();
+    ModelName found{'?', -1, '?'};
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { found = zbsmcv("both", run.status); });
+    qvbas1::qvinternalerroroccurred = false;
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(size);
+    const std::string shown = run.terminal();
+    EXPECT_FALSE(refusal.thrown) << shown;
+    EXPECT_EQ(found.kind, ' ');
+    EXPECT_EQ(found.number, 0);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory") << shown;
+    EXPECT_TRUE(traced_last_and_once(shown, "ZBSMCV")) << shown;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // A fault of the statement reader shows the internal-error notice on the terminal and in the INF work file, where
 // the reader's messages about the statement go too.
 TEST(ExtraTokens, AFaultOfTheReaderIsNoticedInTheInformationFileToo) {

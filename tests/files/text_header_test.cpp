@@ -246,6 +246,45 @@ TEST_F(TextHeader, AFailedDirectAccessTransferNamesItsRecord) {
   EXPECT_EQ(line, "second  ");
 }
 
+// The line that names the record of a failed transfer is made on the heap: memory refused for it, one size after
+// another, is the reader's or the writer's own allocation failure, traced once under its name, and nothing leaves
+// it by an exception.
+TEST_F(TextHeader, EveryAllocationOfTheLineNamingAFailedRecordIsTheTransfersOwnFailure) {
+  const int direct = new_unit("DIRECT", status);
+  ASSERT_TRUE(opdir(direct, "direct", "new", "unformatted", {.characters = 8}, status));
+  zbptrc(direct, 1, "one", status);
+  ASSERT_EQ(status.text(), "");
+  const struct {
+    std::string_view routine;
+    std::function<void()> transfer;
+  } cases[] = {{"ZBGTRC",
+                [&] {
+                  std::string line(8, '?');
+                  zbgtrc(direct, 3, line, status);
+                }},
+               {"ZBPTRC", [&] { zbptrc(direct, 0, "none", status); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    int refused = 0, own = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, c.transfer);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      const std::string shown = take_terminal();
+      EXPECT_FALSE(refusal.thrown) << shown;
+      EXPECT_TRUE(status.failed()) << shown;
+      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", c.routine, ")")), 1) << shown;
+      if (status.text() == "E-Insufficient memory") ++own;  // else refused within the frame's own report
+    }
+    EXPECT_GT(own, 0);
+    EXPECT_GT(refused, own);
+  }
+  status.clear();
+}
+
 // The action, the record length of a direct-access file and the header's length are checked first, in that
 // order, before either file is touched: each is a program error, traced through the routine.
 TEST_F(TextHeader, RefusesAnUnknownActionALongDirectRecordAndAHeaderNotOfFourCharacters) {
