@@ -217,11 +217,12 @@ struct FileParse {
             logical_name(token);
             next = 2;
           } else if (punctuation) {
-            zbsse2(token.position, status());
-            say_both(routine,
-                     R"( %t is reserved as an operator.\x It cannot be used as the name of a FILE.)",
-                     token.text);
-            qvmanref::manreftt("qvd2.4.2.1", "[See Section 4.2.1 of QVD-2.]", status());
+            say_syntax(routine, token.position,
+                       R"( %t is reserved as an operator.\x It cannot be used as the name of a FILE.)",
+                       token.text);
+            // A report that failed ends the parse here: the reference would only add a trace line of its own.
+            if (!status().failed())
+              qvmanref::manreftt("qvd2.4.2.1", "[See Section 4.2.1 of QVD-2.]", status());
             return true;
           }
           break;

@@ -69,6 +69,9 @@ struct TransferParser {
           R"( Transfer statements only apply to Header Array files.\x\n  Logical file "%t" is not a Header Array file.)",
           fllnam(found));
     }
+    // A report that failed ends the checks: another one, made with the status failed, would only repeat the
+    // trace lines of the reporting routines.
+    if (!ok()) return found;
     if (from && fltyp(found).view() != "old") semantic(token, R"( %s file required here.)", "Old");
     if (!from && fltyp(found).view() != "new") semantic(token, R"( %s file required here.)", "New");
     return found;

@@ -94,5 +94,51 @@ TEST(SubsetFileMemory, EveryAllocationOfTheParseOfAFaultyStatementIsItsOwnFailur
   }
 }
 
+// A FILE statement that names a reserved word is refused with a syntax error, two lines and a reference to the
+// manual. When memory for the report of the error is refused, the statement's parse ends there: the reference
+// is not looked up, so no trace line of its routine comes, only the parser's. The reference's trace line comes
+// only when the refusal fell in the reference itself, after the two lines were written.
+TEST(SubsetFileMemory, ARefusedReportOfAReservedFileNameEndsTheParseBeforeTheManualReference) {
+  CommandRun run("xfile sum ;\n");
+  dqinc5::allig(4, run.status);
+  dqinc5::allfl(4, run.status);
+  int displays = 0;
+  zgpeac(true, displays, 0, run.status);
+  units1.infun = 0;  // the INF work file is closed: the reports go to the terminal alone
+  const auto parse = [&] {
+    run.status.clear();
+    zbsdec::qvok = true;
+    start_reading(1, static_cast<int>(std::string_view("xfile").size()) + 1);
+    ExtraRun extra{.numds = displays};
+    zgpefl(extra, run.status);
+  };
+  constexpr std::string_view reserved = " SUM is reserved as an operator.";
+  int refused = 0;
+  int before_reference = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    SCOPED_TRACE(size);
+    run.take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, parse);
+    const std::string said = run.terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(run.status.text(), "E-Insufficient memory") << said;
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZBSFL)"), 1) << said;
+    if (said.find(reserved) == std::string::npos) {
+      ++before_reference;
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: MANREFTT)"), 0) << said;
+    }
+    EXPECT_EQ(dqinc5::numfl, 0);
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(before_reference, 0);
+  run.take_terminal();
+  parse();
+  EXPECT_EQ(run.status.text(), "");
+  EXPECT_FALSE(zbsdec::qvok);
+  EXPECT_THAT(run.terminal(), HasSubstr(std::string(reserved)));
+}
+
 }  // namespace
 }  // namespace yarv::test
