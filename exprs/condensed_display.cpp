@@ -91,7 +91,8 @@ bool Display::write_line() {
   if (mode_ == "TER" || mode_ == "BOT") {
     qvto1(R"( %s\n)", line_, 0, routine_.status());
   }
-  if (mode_ == "INF" || mode_ == "BOT") {
+  // A terminal line that could not be written ends the display: BOT writes nothing more.
+  if ((mode_ == "INF" || mode_ == "BOT") && !routine_.status().failed()) {
     qvtow('f', unit_, 'a', concat("     ", line_), routine_.status());
     if (!routine_.status().failed()) qvtow('f', unit_, 'a', "", routine_.status());
   }

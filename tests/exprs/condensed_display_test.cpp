@@ -249,6 +249,24 @@ TEST_F(CondensedDisplay, TheInfModesWriteToTheInfFile) {
   EXPECT_EQ(read_file("other.txt"), "");
 }
 
+// In BOT mode a line that the terminal writer cannot write ends the display there: the failure is traced
+// through that writer and the display, and the line does not go on to the INF file.
+TEST_F(CondensedDisplay, ALineThatCannotBeWrittenToTheTerminalEndsTheDisplayInBothModes) {
+  s.op("BFM").coefficient(M::Z).op(":=").coefficient(M::W).op("EFM");
+  const std::vector<TokenWord>& records = s.records();
+  units1.infun = open_unit("display.inf", "new");
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_EQ(status.text(), "");
+  take_terminal();
+  zbcndm2("zgdq", records, 1, static_cast<int>(records.size()), "BOT", 0, model.tables(), "fm", status);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+  EXPECT_EQ(traced_routines(take_terminal()), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "ZBCNDM2"}));
+  status.clear();
+  clseq(units1.infun, "keep", status);
+  EXPECT_EQ(read_file("display.inf"), "");
+}
+
 TEST_F(CondensedDisplay, CallersModesAndDamagedStatementsAreRefused) {
   s.op("BFM").coefficient(M::X).element(2, M::COM).op("EFM");
   const std::vector<TokenWord>& records = s.records();
