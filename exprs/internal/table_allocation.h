@@ -2,7 +2,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
+#include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "exprs/internal/array_resize.h"
 #include "frame/frame.h"
@@ -18,9 +22,31 @@ enum class GroupKind { regrowable, sets, subsets, on_demand, grow_only, simple }
 
 using exprs_internal::try_resize;
 
+// Gives back the memory of every array: a group that keeps nothing is released before it is allocated anew, so
+// that its old arrays do not stand in the way of the new ones.
 template <class... Arrays>
-void clear(Arrays&... arrays) {
-  ((arrays.elements().assign(arrays.elements().size(), {})), ...);
+void release(Arrays&... arrays) {
+  ((std::remove_reference_t<decltype(arrays.elements())>().swap(arrays.elements())), ...);
+}
+
+// Cuts every array to its first `count` entries and gives back the memory beyond them; false when there is no
+// memory for the copy of those entries. A failed regrowth has left some arrays at the size it asked for, and
+// their memory must be free again before the retry at the fallback.
+template <class... Arrays>
+bool keep_only(int count, Arrays&... arrays) {
+  const auto cut = [count](auto& elements) {
+    using Elements = std::remove_reference_t<decltype(elements)>;
+    const auto kept = std::min(elements.size(), static_cast<std::size_t>(std::max(count, 0)));
+    if (elements.capacity() == kept) return;
+    Elements(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(kept)).swap(elements);
+  };
+  try {
+    (cut(arrays.elements()), ...);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return false;
 }
 
 // Returns whether the group has been (re)allocated; `kept` is the number of entries whose values it kept.
@@ -55,7 +81,7 @@ bool allocate(GroupKind kind, std::string_view action, int new_size, int fallbac
   // so memory short at the new size is the one failure, retried at the fallback where the group has one.
   const bool keep = d && kind != GroupKind::simple;
   if (keep) kept = std::min(capacity, new_size);
-  if (!keep) clear(arrays...);
+  if (!keep) release(arrays...);
   capacity = new_size;
   if (!try_resize(new_size, arrays...)) {
     const bool with_fallback = releasing && (kind == GroupKind::regrowable || kind == GroupKind::sets ||
@@ -64,14 +90,14 @@ bool allocate(GroupKind kind, std::string_view action, int new_size, int fallbac
     bool retried = false;
     if (with_fallback) {
       capacity = fallback;
-      retried = try_resize(fallback, arrays...);
+      kept = std::min(kept, fallback);
+      retried = keep_only(kept, arrays...) && try_resize(fallback, arrays...);
     }
     if (!retried) {
       qvaerr(iostat::allocation_failed, routine.status());
       routine.fail_as_reported();
       return false;
     }
-    kept = std::min(kept, fallback);
   }
   is_allocated = true;
   return true;

@@ -192,6 +192,56 @@ TEST_F(StatementTableGroups, AFailedAllocationLeavesTheCapacityAskedForUnlessThe
   EXPECT_EQ(stnamedby.at(6), 'u');
 }
 
+// A regrowth that does not keep the entries gives back the old arrays before it asks for the new ones, and a
+// retry at the fallback first gives back what the failed attempt at the full size had taken: a group that fits
+// in the memory it frees is had, where holding the old or the failed arrays as well would refuse it. (Each case
+// needs a little more than the room of the address-space limit, 256 MiB, beside what it frees.)
+TEST_F(StatementTableGroups, ARegrowthHasTheMemoryThatItGivesBack) {
+#ifdef YARV_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
+#endif
+  using namespace table;
+  constexpr int kMi = 1 << 20;
+  const struct {
+    std::string name;
+    std::function<void(Status&)> first;  // before the limit
+    std::function<void(Status&)> call;   // under it
+    const int& capacity;
+    int expected_capacity;
+  } cases[] = {
+      // 8 Mi coefficients: the name and the four integers before the label take 224 MiB, the label 640 MiB more;
+      // the whole group at the fallback of 1 Mi takes 138 MiB.
+      {"zbalcs d", [](Status& s) { zbalcs("p", 3, 3, s); }, [](Status& s) { zbalcs("d", 8 * kMi, kMi, s); },
+       mmncs, kMi},
+      // 64 MiB given back, 288 MiB asked for.
+      {"zbaomt dnc", [](Status& s) { zbaomt("p", 16 * kMi, 16 * kMi, s); },
+       [](Status& s) { zbaomt("dnc", 72 * kMi, 72 * kMi, s); }, mmnomt, 72 * kMi},
+      {"zbavst d", [](Status& s) { zbavst("p", 16 * kMi, s); }, [](Status& s) { zbavst("d", 72 * kMi, s); },
+       mmvstn, 72 * kMi},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    reset_all_state();  // frees the groups of the case before
+    status.clear();
+    each.first(status);
+    ASSERT_EQ(status.text(), "");
+    if (each.name == "zbalcs d") csnam.at(3) = "kept";
+    {
+      const AddressSpaceLimit limit;
+      ASSERT_TRUE(limit.set());
+      each.call(status);
+    }
+    EXPECT_EQ(status.text(), "");
+    EXPECT_EQ(each.capacity, each.expected_capacity);
+    if (each.name == "zbalcs d" && status.blank()) {
+      EXPECT_EQ(std::ssize(cslb.elements()), kMi);
+      EXPECT_EQ(csnam.at(3), "kept");
+      EXPECT_EQ(csow.at(kMi), 0);
+    }
+  }
+  reset_all_state();
+}
+
 TEST_F(StatementTableGroups, NewEntriesGetTheirDefaults) {
   table::zbalcs("p", 3, 3, status);
   for (int cs = 1; cs <= 3; ++cs) EXPECT_EQ(table::csow.at(cs), 0);
