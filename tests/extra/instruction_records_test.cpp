@@ -1,6 +1,7 @@
 
 #include "extra/extra.h"
 #include "modeldesc/modeldesc.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -142,6 +143,47 @@ TEST_F(InstructionRecords, TheStatementReaderStopsAtTheEndAndRestoresItsPosition
   EXPECT_EQ(status.text(), "");
   zbsrrp(status);
   EXPECT_EQ(status.text(), "E-values not stored");
+}
+
+// Memory refused for any request of a getter's report of an invalid flag: the getter fails under its own
+// name, once, with the report's lack of memory or, when the report was written, its fault; nothing leaves it.
+TEST_F(InstructionRecords, EveryAllocationOfTheReportOfAnInvalidFlagIsTheGettersOwnFailure) {
+  dqinc5::ssltsn = Array<int>(1);
+  dqinc5::ssbgsn = Array<int>(1);
+  const struct {
+    std::string_view name;
+    char (*routine)(int, Status&);
+    Array<char>* table;
+    std::string_view status;
+  } cases[] = {
+      {"ZBSSTP", zbsstp, &dqinc5::stpostsim, "E-Invalid value for STPOSTSIM"},
+      {"ZBSSSP", zbsssp, &dqinc5::sspostsim, "E-Invalid value for SSPOSTSIM"},
+      {"ZBSCSP", zbscsp, &dqinc1::cspostsim, "E-Invalid value for CSPOSTSIM"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    *each.table = Array<char>(1);
+    (*each.table)(1) = '?';
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(size);
+      status.clear();
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { each.routine(1, status); });
+      const std::string shown = take_terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      if (!lacks_memory(status)) {
+        EXPECT_EQ(status.text(), each.status);
+      }
+      EXPECT_EQ(occurrences(shown, concat("(ERROR RETURN FROM ROUTINE: ", each.name, ")")), 1) << shown;
+    }
+    EXPECT_GT(refused, 0);
+  }
+  status.clear();
+  qvbas1::qvinternalerroroccurred = false;
 }
 
 }  // namespace
