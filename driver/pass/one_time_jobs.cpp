@@ -34,9 +34,12 @@ void choose_environment(Run& run) {
   YARV_TRY(zgen(run.options, run.setup, run.data_files.identification, errmes));
   if (errmes.failed() && zgclospluszeros.on) {
     errmes.clear();
+    // The message quotes the statement that set the switch as the Command file has it: the statement is
+    // "simulation = analyse-closure ;" (the reader refuses "closure-only"), and the skipping line of the
+    // equations names it so. Mends the message that told the user of a statement not in the Command file.
     say(run,
         R"(\n \%\% Since you have %t in your Command file,\x\n   will ignore the above errors and continue to write\n%t.)",
-        R"("simulation = closure-only ;")", " out SLC and Solution files you can load into Cordane.");
+        R"("simulation = analyse-closure ;")", " out SLC and Solution files you can load into Cordane.");
     // Mends a closure left part way: its counts had grown with each statement while its lists are made only at
     // the end, so the shocks, which read both, stopped the run with an internal error instead of going on.
     YARV_CALL(keep_closure_so_far(errmes));

@@ -87,7 +87,7 @@ class ClosureAnalysis(unittest.TestCase):
                 (example.directory / "broken.cmf").write_text(text.replace(statement, replacement))
                 result = example.run("broken.cmf")
                 self.assertIn(error, result.stdout)
-                self.assertIn('%% Since you have "simulation = closure-only ;" in your Command file,\n'
+                self.assertIn('%% Since you have "simulation = analyse-closure ;" in your Command file,\n'
                               "    will ignore the above errors and continue to write\n"
                               "  out SLC and Solution files you can load into Cordane..\n", result.stdout)
                 self.assertFalse("internal program error" in result.stdout, result.stdout[-3000:])
