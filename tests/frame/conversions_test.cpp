@@ -257,13 +257,18 @@ TEST_F(Conversions, ElementText) {
 }
 
 TEST_F(Conversions, FullPathNames) {
+  // A ".." that cannot be taken from the directory (none to cut, or one that ends in "." or "..") stays a step.
   const char* cases[][3] = {{"/home/u/", "x/y", "/home/u/x/y"},
                             {"/home/u", "/tmp/x", "/tmp/x"},
                             {"/home/u", "./../x", "/home/x"},
                             {"/home/u", ".hidden", "/home/u/.hidden"},
                             {"/", "x", "/x"},
                             {"/a", "../../x", "/../x"},
-                            {"/home/u", "a//b", "/home/u/a/b"}};
+                            {"/home/u", "a//b", "/home/u/a/b"},
+                            {"work", "../x", "work/../x"},
+                            {"/home/u/.", "../x", "/home/u/./../x"},
+                            {"/home/u", "..", "/home/u/.."},
+                            {"/home/u", "a/../../b", "/home/b"}};
   for (const auto& c : cases) EXPECT_EQ(qvflpn(c[0], c[1], status), c[2]);
   EXPECT_EQ(qvflpn("/a", std::string(510, 'x'), status), "");
   EXPECT_EQ(status.text(), "E-Output name too long");
