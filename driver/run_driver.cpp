@@ -58,7 +58,7 @@ void carry_out(Run& run) {
   } catch (const std::bad_alloc&) {
     fail_for_lack_of_memory(run);
   } catch (const std::exception& error) {
-    internal_error(run, concat("E-", error.what()));
+    internal_error(run, error);
   }
 }
 

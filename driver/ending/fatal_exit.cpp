@@ -9,20 +9,33 @@
 namespace yarv::driver {
 namespace {
 
+// "E-" and the text of an exception, joined in place (cut at the status's width): joined on the heap, and that
+// memory refused in turn, the error would leave the way out by an exception, past the steps still to come.
+FixedText<status_width> error_of(const std::exception& error) { return joined<status_width>({"E-", error.what()}); }
+
 // A step that throws leaves its error in the status, as a failed step leaves its own, and the steps after it
 // are still taken. Caught by the run's handlers instead, the error would start the way out again from its
 // first step, with a second trace line of the program, or, thrown once more, end the run without the rest.
+// A refusal of the memory for a line of the internal-error notice is a lack of memory, as for any routine
+// (Routine::internal_error).
 template <class Step>
 void take_step(Step step) {
-  try {
-    step();
-  } catch (const std::bad_alloc&) {
+  const auto lack_of_memory = [] {
     Status own;
     qvaerr(iostat::allocation_failed, own);
     errmes = own.text();
+  };
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    lack_of_memory();
   } catch (const std::exception& error) {
-    qvpger(0);
-    errmes = concat("E-", error.what());
+    try {
+      qvpger(0);
+      errmes = error_of(error).trimmed();
+    } catch (const std::bad_alloc&) {
+      lack_of_memory();
+    }
   }
 }
 
@@ -70,10 +83,13 @@ void stop_as_traced(Run& run) {
   clean_up_and_stop(run);
 }
 
+// The status that names the lack of memory is made in a status of its own, which holds its text without memory
+// from the heap: a copy of it made there would, refused in turn, leave the run by an exception past every step
+// of the way out (the data files, the run's files, a servant's stop and finished files).
 void fail_for_lack_of_memory(Run& run) {
-  errmes.clear();
-  qvaerr(iostat::allocation_failed, errmes);
-  fail(run, std::string(errmes.text()));
+  Status lack_of_memory;
+  qvaerr(iostat::allocation_failed, lack_of_memory);
+  fail(run, lack_of_memory.text());
 }
 
 void stop_on_signal(Run& run) {
@@ -82,9 +98,18 @@ void stop_on_signal(Run& run) {
   clean_up_and_stop(run);
 }
 
+// A refusal of the memory for a line of the internal-error notice is the program's lack of memory, as for any
+// routine (Routine::internal_error): the notice has set the internal-error flag first, so the run still ends
+// with exit code 4.
 void internal_error(Run& run, std::string_view reason) {
-  qvpger(0);
+  try {
+    qvpger(0);
+  } catch (const std::bad_alloc&) {
+    fail_for_lack_of_memory(run);
+  }
   fail(run, reason);
 }
+
+void internal_error(Run& run, const std::exception& error) { internal_error(run, error_of(error).trimmed()); }
 
 }  // namespace yarv::driver

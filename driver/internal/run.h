@@ -2,6 +2,7 @@
 // subsystems.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,8 @@ struct Run {
 // After a check of the run's own that has set the status and written the program's trace line itself.
 [[noreturn]] void stop_as_traced(Run& run);
 [[noreturn]] void internal_error(Run& run, std::string_view reason);
+// The same for an exception of the standard library: "E-" and its text.
+[[noreturn]] void internal_error(Run& run, const std::exception& error);
 [[noreturn]] void fail_for_lack_of_memory(Run& run);
 // A stop signal has come: the same way out, exit code 1.
 [[noreturn]] void stop_on_signal(Run& run);

@@ -3,11 +3,13 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include "frame/common/orsng.h"
 #include "frame/common/shsolcheck1.h"
 #include "frame/common/zgbas1.h"
 #include "tests/driver/faked_run.h"
+#include "tests/support/refused_allocation_size.h"
 
 namespace yarv::test {
 namespace {
@@ -249,6 +251,70 @@ INSTANTIATE_TEST_SUITE_P(
                       ThrowingStep{"RunFilesOtherwise", "zgcmf",
                                    [] { throw std::length_error("names too long"); }, 4, "E-names too long"}),
     [](const ::testing::TestParamInfo<ThrowingStep>& info) { return info.param.name; });
+
+// An exception of the standard library, met in the run or on the way out, is an internal error; memory
+// refused for the lines of its notice or for its status is a lack of memory. Either way the run takes every step
+// of the way out once and ends with exit code 4. Each case refuses one request of a size that the notice's lines
+// ask for, and that a status joined on the heap would ask for too ("E-" grown by a text of 16 to 30
+// characters): the first of them, or the next.
+struct ExceptionWithoutMemory {
+  std::string name;
+  std::string routine;  // throws; m00003 fails before it when it is another
+  std::function<void()> thrown;
+  std::size_t passed;  // requests of the refused size let through first
+  std::string status;  // the run's last
+};
+
+class ExceptionsWithoutMemory : public FatalExit, public ::testing::WithParamInterface<ExceptionWithoutMemory> {};
+
+TEST_P(ExceptionsWithoutMemory, StillTakeEveryStepOfTheWayOutOnce) {
+  const ExceptionWithoutMemory& exception = GetParam();
+  if (exception.routine != "m00003") on["m00003"] = [] { errmes = "E-No luck"; };
+  on[exception.routine] = [&] {
+    allocations::let_through = exception.passed;
+    allocations::refused_size = 31;
+    exception.thrown();
+  };
+  EXPECT_EQ(carry_out(), 4);
+  EXPECT_EQ(allocations::refused_size, 0U) << "the request was refused";
+  allocations::refused_size = 0;
+  EXPECT_EQ(errmes.text(), exception.status);
+  EXPECT_EQ(calls_from("m00003"), "m00003 zgcdfe zgcmf ");
+  const std::string shown = terminal();
+  const std::string trace = "(ERROR RETURN FROM ROUTINE: ZGPROG)";
+  ASSERT_NE(shown.find(trace), std::string::npos);
+  EXPECT_EQ(shown.find(trace, shown.find(trace) + 1), std::string::npos);
+  EXPECT_THAT(shown, HasSubstr("(The program terminated with an error.)"));
+}
+
+const auto in_the_run = [] { throw std::out_of_range("a count out of range"); };
+const auto on_the_way_out = [] { throw std::length_error("a count out of range"); };
+
+INSTANTIATE_TEST_SUITE_P(
+    InTheRunOrOnTheWayOut, ExceptionsWithoutMemory,
+    ::testing::Values(
+        ExceptionWithoutMemory{"InTheRunFirstRequest", "m00003", in_the_run, 0, "E-Insufficient memory"},
+        ExceptionWithoutMemory{"InTheRunSecondRequest", "m00003", in_the_run, 1, "E-a count out of range"},
+        ExceptionWithoutMemory{"OnTheWayOutFirstRequest", "zgcmf", on_the_way_out, 0, "E-Insufficient memory"},
+        ExceptionWithoutMemory{"OnTheWayOutSecondRequest", "zgcmf", on_the_way_out, 1, "E-a count out of range"}),
+    [](const ::testing::TestParamInfo<ExceptionWithoutMemory>& info) { return info.param.name; });
+
+// A lack of memory that meets another as the run leaves for it still takes every step of the way out: the
+// status that names it is copied without memory of its own.
+TEST_F(FatalExit, LackOfMemoryThatMeetsAnotherOnTheWayOutStillTakesEveryStep) {
+  on["m00003"] = [] {
+    allocations::refused_size = std::string_view("E-Insufficient memory").size() + 1;
+    throw std::bad_alloc();
+  };
+  EXPECT_EQ(carry_out(), 1);
+  EXPECT_EQ(allocations::refused_size, 0U);  // the second request was refused on the way out
+  allocations::refused_size = 0;
+  EXPECT_EQ(errmes.text(), "E-Insufficient memory");
+  EXPECT_EQ(calls_from("m00003"), "m00003 zgcdfe zgcmf ");
+  const std::string shown = terminal();
+  EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZGPROG)\n   (E-Insufficient memory)"));
+  EXPECT_THAT(shown, HasSubstr("(The program terminated with an error.)"));
+}
 
 }  // namespace
 }  // namespace yarv::test
