@@ -178,6 +178,12 @@ class Converter {
   }
 
   bool copy_record(std::int64_t length, std::size_t leading_size) const {
+    // A length field of the Lahey format holds less than 2^30 with its own bytes counted: a longer record is
+    // no record of these files, and could not be written in that format.
+    if (length > kLongestLaheyRecord && length <= input_.left()) return not_of_format();
+    // The leading field is written before the record's buffer is asked for.
+    const std::string leading = leading_field(to_, length);
+    if (!write_length(leading)) return false;
     // Records are copied in pieces of at most kPiece bytes, so the length read from the file never sizes a
     // buffer. The buffer of a piece may still be refused: that is this routine's lack of memory. The hint
     // goes with it, and also with a length that runs past the end of the file, which is what a Lahey file
@@ -192,11 +198,6 @@ class Converter {
       return false;
     }
     if (length > input_.left()) hint_at_lahey_file();
-    // A length field of the Lahey format holds less than 2^30 with its own bytes counted: a longer record is
-    // no record of these files, and could not be written in that format.
-    if (length > kLongestLaheyRecord && length <= input_.left()) return not_of_format();
-    const std::string leading = leading_field(to_, length);
-    if (!write_length(leading)) return false;
     for (std::int64_t left = length; left > 0;) {
       const auto count = static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(piece)));
       if (!read(piece.data(), count) || !write(std::string_view(piece.data(), count))) return false;

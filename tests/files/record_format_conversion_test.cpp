@@ -229,6 +229,32 @@ TEST_F(RecordFormat, AFailedWriteOfALengthFieldIsTracedThroughItsOwnRoutine) {
   }
 }
 
+// A record's leading field is written before the buffer that copies its data is asked for: when the write of
+// the field fails, that write error ends the conversion, and no buffer is asked for the record.
+TEST_F(RecordFormat, TheLeadingFieldIsWrittenBeforeTheRecordsBufferIsAskedFor) {
+  constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  // The first record fills the output's buffer, so the second record's leading field meets the limit on the
+  // file's size; the buffer of that record's 777 bytes would be refused.
+  write_records("own", {std::string(kBuffer - 7, 'b'), std::string(777, 'e')});
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit saved = limit;
+  limit.rlim_cur = 65536;
+  bool converted = true;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const allocations::Refusal refusal =
+      allocations::refuse_allocation(777, [&] { converted = qvtclf("fuj", "own", "lah", "other", true, status); });
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_FALSE(refusal.used);
+  EXPECT_FALSE(converted);
+  EXPECT_EQ(status.text(), "E-WRITE ERROR");
+  EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: WR_LSE)\n   (E-WRITE ERROR)\n"
+                                    "   (ERROR RETURN FROM ROUTINE: QVTCLF)"));
+  EXPECT_THAT(terminal(), Not(HasSubstr("Unable to allocate")));
+  EXPECT_THAT(list_directory(), ElementsAre("own"));
+}
+
 // The test for the other layout is one of the steps of the opening: a test that cannot be made (here the pool
 // has no unit left for the file it reads) ends it, traced through the opening (OPSEQ2) and its entry (OPSEQ),
 // after the routines of the test.
