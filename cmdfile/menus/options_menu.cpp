@@ -134,19 +134,28 @@ class OptionsMenu {
     return apply_switch(switches, code, select);
   }
 
+  // A number that cannot be read ends the menu; the setting then keeps the value chosen before.
   std::string set_required_figures(bool select) {
-    options_.reqf = 0;
-    if (!select) return "Not changing default figures of accuracy";
+    if (!select) {
+      options_.reqf = 0;
+      return "Not changing default figures of accuracy";
+    }
     routine_.say(R"(\n Input number of figures required)");
-    options_.reqf = std::max(0, routine_.call(qvinnt));
+    const int figures = routine_.call(qvinnt);
+    if (!routine_.ok()) return {};
+    options_.reqf = std::max(0, figures);
     return "Default figures of accuracy changed";
   }
 
   std::string set_subintervals(bool select) {
-    zgpf1.nsubint = 1;
-    if (!select) return "Only one subinterval";
+    if (!select) {
+      zgpf1.nsubint = 1;
+      return "Only one subinterval";
+    }
     routine_.say(R"(\n How many subintervals?)");
-    zgpf1.nsubint = routine_.call(qvinim, 2);
+    const int subintervals = routine_.call(qvinim, 2);
+    if (!routine_.ok()) return {};
+    zgpf1.nsubint = subintervals;
     return "More than one subinterval";
   }
 

@@ -137,6 +137,19 @@ TEST(OptionsMenu, AWrongAnswerFromAFileEndsTheRun) {
   }
 }
 
+// A number that cannot be read ends the menu with the settings chosen before it: the figures of accuracy and
+// the subintervals keep their earlier values, whether the number is missing or no number.
+TEST(OptionsMenu, ANumberThatCannotBeReadLeavesTheEarlierSetting) {
+  for (const std::string last : {"rqf\n", "ssi\n", "rqf\nx\n", "ssi\nx\n"}) {
+    SCOPED_TRACE(last);
+    MenuRun run;
+    run.answer_from_file("rqf\n3\nssi\n4\n" + last);
+    EXPECT_TRUE(run.status.failed()) << run.terminal();
+    EXPECT_EQ(run.options.reqf, 3);
+    EXPECT_EQ(zgpf1.nsubint, 4);
+  }
+}
+
 // An answer is read in a field of 70 characters; what stands beyond a blank field does not count.
 TEST(OptionsMenu, AnAnswerWhoseFieldIsBlankFinishesTheMenu) {
   for (const std::size_t blanks : {70u, 69u}) {
