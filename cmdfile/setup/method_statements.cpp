@@ -274,7 +274,9 @@ void read_subintervals(Setup& setup) {
   if (number) {
     setup.say("[Using %i subintervals (command line)]", *number);
   } else {
-    number = integer_value("subintervals =", setup.status);
+    // Read with its sign, as the Newton counts are: this statement refuses every number below 1 with its own
+    // message, while the reader of unsigned integers would refuse a negative number as no integer at all.
+    number = signed_integer_value("subintervals =", setup.status);
   }
   if (!number) {
     if (!zgrcw1.automatic_accuracy) return;

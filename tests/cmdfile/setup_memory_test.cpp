@@ -86,6 +86,8 @@ TEST(SetupMemory, EveryAllocationOfTheSetUpEndsInItsOwnTrace) {
        "equations file = e ; subintervals = 1 ; ",
        true, ""},
       {"extrapolated", "method = mid ; steps = 3 5 ; subintervals = 4 ; sol file = <cmf>x ; ", true, ""},
+      {"negative subintervals refused", "steps = 2 4 ; subintervals = -1 ; sol file = a ; ", true,
+       "E-Subinterval number problem"},
       {"cvl file", "CVL file = yes ; equations file = e ; model = m ; ", false, ""},
       {"existing equations",
        "method = johansen ; use equations file old ; use slc file <cmf>old ; sol file = a ; ", true, ""},

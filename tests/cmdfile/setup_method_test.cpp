@@ -375,6 +375,7 @@ TEST(SetupMethod, RefusesBadStatements) {
       {"steps = 2 ; steps = 4 ;", "E-Two 'STEPS =' statements", "Only one"},
       {"steps = 4 ; subint = 3 ;", "E-Subinterval/steps problem", "specified 3 subintervals"},
       {"steps = 2 4 ; subint = 0 ;", "E-Subinterval number problem", "must be at least 1."},
+      {"steps = 2 4 ; subint = -1 ;", "E-Subinterval number problem", "must be at least 1."},
       {"method = newton ; steps = 2 4 ;", "E-Newton's method and nmstsl > 1", "not 2."},
       {"newton shock = yes ;", "E - wrong method for newton shock command", "method must be newton."},
       {"newton steps = 1 ;", "E - wrong method for newton step-per-euler command", "method must be newton."},
