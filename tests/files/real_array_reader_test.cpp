@@ -728,6 +728,77 @@ TEST_F(DamagedRealArray, ReadThroughSubsets) {
   EXPECT_THAT(terminal(), HasSubstr("KREC=3"));
 }
 
+// The reader through subsets, on sparse runs written by hand after a sound sparse head, and on the one record of
+// an empty matrix: a run holds at most 5000 pairs; a count of no nonzero values fills a nonempty block with
+// zeros from one empty run; the run of an empty block and the record of an empty matrix must hold no value; and
+// every nonzero value must find its position in the walk.
+TEST_F(DamagedRealArray, TheReaderThroughSubsetsOnSparseRunsAndEmptyRecords) {
+  const auto run = [](int krec, int total, const std::vector<int>& positions) {
+    std::string record = tagged_words({krec, total, static_cast<int>(positions.size())});
+    for (const int position : positions) record += words({position});
+    for (const int position : positions) record += words({bits(static_cast<float>(position))});
+    return record;
+  };
+  const auto from = [](int first, int count) {
+    std::vector<int> positions(static_cast<std::size_t>(count));
+    std::iota(positions.begin(), positions.end(), first);
+    return positions;
+  };
+  const struct {
+    Dimensions7 shape;
+    int nonzeros;
+    std::vector<int> positions;  // of the one run
+    std::string_view reason;
+    std::string_view said;
+  } cases[] = {
+      {sizes({6000}), 5000, from(1, 5000), "", ""},
+      {sizes({6000}), 5001, from(1, 5001), "E-DimIntTempArray is too small",
+       "NumberThisRecord=5001, DimIntTempArray=5000"},
+      {sizes({4}), 0, {}, "", ""},
+      {sizes({4}), 2, {3, 2}, "E-k_NZ/NumNZThisHA problem - sparse case", "KREC=1"},
+      {sizes({4, 0}), 0, {}, "", ""},
+      {sizes({4, 0}), 1, {1}, "E-Expect NHere=0 [IsSparse case]", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::tuple(c.shape, c.nonzeros, c.reason)));
+    shape = c.shape;
+    // The header and description of the array written in the full form, made sparse, with a sparse head.
+    qvbas1::sparsehamaxfraction = 0.0f;
+    Records records = write(shape, counting(shape));
+    records.resize(2);
+    records[1].replace(6, 4, "SPSE");
+    records.push_back(tagged_words({c.nonzeros, 4, 4}) + std::string(80, ' '));
+    records.push_back(run(1, c.nonzeros, c.positions));
+    write_records("a.har", records);
+    take_terminal();
+    const std::vector<float> values = read(Reader::mapped, shape);
+    EXPECT_EQ(status.text(), c.reason) << terminal();
+    EXPECT_THAT(terminal(), HasSubstr(std::string(c.said)));
+    if (c.reason.empty()) {
+      std::vector<float> expected(values.size(), 0.0f);
+      for (const int position : c.positions) expected.at(static_cast<std::size_t>(position - 1)) = position;
+      EXPECT_EQ(values, expected);
+    } else {
+      EXPECT_THAT(terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: RD7RBSS)"));
+    }
+  }
+
+  // An empty matrix: its one record must count no value, whatever the sizes it gives.
+  for (const MatrixSize size : {MatrixSize{0, 5}, {5, 0}}) {
+    shape = sizes({size.rows, size.columns});
+    with_file("new", [&](int unit) { putrv(unit, "ABCD", {}, 1, size, "", status); });
+    Records records = records_of("a.har");
+    read(Reader::mapped, shape);
+    EXPECT_TRUE(status.blank()) << status.text();
+    // Rows 1 to 1 and columns 1 to 1, after its tag, counter, rows and columns: one value.
+    records.back().replace(4 * 4, 16, words({1, 1, 1, 1}));
+    records.back() += words({bits(1.0f)});
+    write_records("a.har", records);
+    read(Reader::mapped, shape);
+    EXPECT_EQ(status.text(), "E-Expect NumberThisRecord=0 [Is2R case]") << terminal();
+  }
+}
+
 // The readers that make room for the nonzero values refuse a count of them that the rest of the file cannot hold
 // before they make it; the reader through subsets makes no such room and takes the count as it stands, so the
 // first run's total, which differs from it, is refused.
