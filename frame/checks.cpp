@@ -1,10 +1,11 @@
 #include "frame/checks.h"
 
+#include "frame/allocation.h"
 #include "frame/connection.h"
 #include "frame/internal/settings_store.h"
+#include "frame/routine.h"
 #include "frame/state_reset.h"
 #include "frame/text.h"
-#include "frame/routine.h"
 
 namespace yarv {
 namespace {
@@ -108,14 +109,19 @@ void refuse_damaged_file(std::string_view reason, const Routine& routine) {
   if (!routine.failed()) routine.fail(reason);
 }
 
+// The lines and the header's text take memory from the heap: without it, the report fails for want of memory
+// under its own name, and the refusal that would follow is not made (refuse_damaged_file).
 void say_file_is_damaged(int unit, Status& status) {
   const Routine routine("CHKFIL", status);
-  const Connection* file = unit == 0 ? nullptr : connection(unit);
-  if (file == nullptr) return routine.say(R"(  (What the file holds does not fit together: it may be damaged.))");
-  const std::string header = last_read.header_unit == unit ? printable(last_read.header) : "";
-  routine.say(R"(  (What the file '%t' holds does not fit together: it may be damaged.))", file->name());
-  if (header.empty()) return routine.say("  (The file stands before byte %i.)", file->position());
-  routine.say("  (At header '%t', before byte %i.)", header, file->position());
+  with_work_arrays(routine, [&] {
+    const Connection* file = unit == 0 ? nullptr : connection(unit);
+    if (file == nullptr)
+      return routine.say(R"(  (What the file holds does not fit together: it may be damaged.))");
+    const std::string header = last_read.header_unit == unit ? printable(last_read.header) : "";
+    routine.say(R"(  (What the file '%t' holds does not fit together: it may be damaged.))", file->name());
+    if (header.empty()) return routine.say("  (The file stands before byte %i.)", file->position());
+    routine.say("  (At header '%t', before byte %i.)", header, file->position());
+  });
 }
 
 void file_tsteqi(std::int64_t a, std::int64_t b, std::string_view code, Status& status) {

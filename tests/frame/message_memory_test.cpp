@@ -152,5 +152,45 @@ TEST_F(MessageMemory, MemoryRefusedForTheInternalErrorNoticeIsTheRoutinesOwnFail
   qvbas1::qvinternalerroroccurred = false;
 }
 
+// The report of a damaged file names the file and the header last found: memory refused for any of its lines
+// is its own failure, traced once under CHKFIL, and the reader's refusal then does not come; with the memory,
+// the reader's refusal follows the lines.
+TEST_F(MessageMemory, TheReportOfADamagedFileIsItsOwnFailureWhateverMemoryIsRefused) {
+  const int unit = open_unit("a damaged file with a name longer than a string holds in place.har", "new");
+  note_record_read(unit);
+  note_header_found(unit, "ABCD");
+  const auto refuse = [&] {
+    const Routine routine("READER", status);
+    refuse_damaged_file("E-A damaged example", routine);
+  };
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    SCOPED_TRACE(size);
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal = allocations::refuse_allocation(size, refuse);
+    const std::string said = take_terminal();
+    if (!refusal.used) continue;
+    ++refused;
+    EXPECT_FALSE(refusal.thrown);
+    if (lacks_memory(status)) {
+      EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: CHKFIL)"), 1) << said;
+    } else {
+      EXPECT_EQ(status.text(), "E-A damaged example");
+    }
+    EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: READER)"), 1) << said;
+  }
+  EXPECT_GT(refused, 0);
+  status.clear();
+  take_terminal();
+  refuse();
+  const std::string said = take_terminal();
+  EXPECT_EQ(status.text(), "E-A damaged example");
+  EXPECT_THAT(said, HasSubstr("At header 'ABCD', before byte 0."));
+  EXPECT_LT(said.find("does not fit together"), said.find("(ERROR RETURN FROM ROUTINE: READER)"));
+  status.clear();
+  close_and_free(unit, "delete", status);
+}
+
 }  // namespace
 }  // namespace yarv::test
