@@ -27,7 +27,8 @@ std::string abtpnv(std::string_view program_id);
 // Marks every version of every logical file as unused.
 void zgiafs();
 
-// Checks that the program and both files were created together.
+// Checks that the program and both files were created together. The Table file's creation time that it reads
+// is only compared here and not handed back: no caller has a use for it.
 void zgcaxd(std::string_view axs_created, int axtun, std::string_view program_created, Status& status);
 
 // Checks that the model compiler and this program are of one release and one compiler.

@@ -152,19 +152,22 @@ void build(SetBuild& set) {
 
 SetStatementHead zgrsti(int unit, Status& status) {
   const Routine routine("ZGRSTI", status);
-  InputRecord key = untagged_record(unit);
-  const std::string code = key.text(2);
-  if (look_ahead_failed(routine, unit, key)) return {};
-  if (code != "st") {
-    refuse_damaged_files(routine, "E-Expected ST");
-    return {};
-  }
-  InputRecord record = untagged_record(unit);
-  const SetRecord set = leading_fields(record);
-  if (look_ahead_failed(routine, unit, record)) return {};
-  qvbsp(unit, 2, status);
+  // The records are read into memory of their own, and the messages of a file that ends or cannot be read
+  // are made as strings: a lack of memory for any of them is this routine's allocation failure.
+  SetStatementHead head{};
+  with_work_arrays(routine, [&] {
+    InputRecord key = untagged_record(unit);
+    const std::string code = key.text(2);
+    if (look_ahead_failed(routine, unit, key)) return;
+    if (code != "st") return refuse_damaged_files(routine, "E-Expected ST");
+    InputRecord record = untagged_record(unit);
+    const SetRecord set = leading_fields(record);
+    if (look_ahead_failed(routine, unit, record)) return;
+    qvbsp(unit, 2, status);
+    head = {set.setno, set.szcn, set.iscn, set.iecn};
+  });
   routine.trace();
-  return {set.setno, set.szcn, set.iscn, set.iecn};
+  return head;
 }
 
 int zgst(const SetContext& context, Status& status) {

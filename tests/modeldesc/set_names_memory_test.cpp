@@ -81,5 +81,35 @@ TEST_F(SetNamesMemory, EveryAllocationOfASetStatementIsItsOwnFailure) {
   EXPECT_EQ(names(4), (Names{"b", "a", "c"}));
 }
 
+// The look-ahead over a set statement tells of a statement file that ends, or cannot be read, in messages
+// of its own: memory refused for them is the look-ahead's own allocation failure, traced as ZGRSTI once, and
+// not an exception that reaches the caller past that trace.
+TEST_F(SetNamesMemory, EveryAllocationOfTheLookAheadIsItsOwnFailure) {
+  int refused = 0;
+  for (const aux::Records& records : {aux::Records{}, aux::Records{aux::key_record("st"), "short"}}) {
+    for (std::size_t size = 1; size <= 1024; ++size) {
+      ASSERT_TRUE(load()) << terminal();
+      const SetContext context = statements(records);
+      take_terminal();
+      const allocations::Refusal refusal =
+          allocations::refuse_allocation(size, [&] { zgrsti(context.axsun, status); });
+      if (!refusal.used) continue;
+      SCOPED_TRACE(testing::Message() << records.size() << " records, size " << size);
+      EXPECT_FALSE(refusal.thrown);
+      if (refusal.thrown || status.text() == "E--READ ERROR") continue;
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      const std::string said = terminal();
+      const std::string trace = "(ERROR RETURN FROM ROUTINE: ZGRSTI)";
+      const std::size_t at = said.find(trace);
+      EXPECT_NE(at, std::string::npos) << said;
+      if (at != std::string::npos) {
+        EXPECT_EQ(said.find(trace, at + 1), std::string::npos) << said;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace yarv::test
