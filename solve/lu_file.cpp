@@ -2,6 +2,7 @@
 #include "solve/internal/lu_file.h"
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "files/files.h"
@@ -72,6 +73,12 @@ void write_scale_factors(int unit, bool ha, bool scaled, int n, std::span<const 
   putrv(unit, "CSCL", cscal, 1, {n, 1}, "CSCAL array - column scaling values", routine.status());
 }
 
+// The room of a vector, as the declared size of a one-column array read into it.
+template <class T>
+MatrixSize room_of(std::span<T> values) {
+  return {static_cast<int>(std::min<std::size_t>(values.size(), std::numeric_limits<int>::max())), 1};
+}
+
 bool refuse_file(const Routine& routine, std::string_view reason) {
   refuse_lu_file(routine, reason);
   return false;
@@ -94,14 +101,15 @@ bool read_factor_arrays(int unit, const FactorHeaders& headers, bool need_factor
   const MatrixRead factors = getrvn(unit, headers.values, values, 1, status);
   if (routine.failed()) return false;
   count = factors.size.rows;
+  // The writer puts the factors, and KEEP below, each as one column, and their count is the first dimension: a
+  // header of more columns is no file this system wrote (its later columns would be read but counted for
+  // nothing), so it is refused as damaged rather than read by its first dimension alone.
   if (factors.size.columns != 1 || (need_factors && count < 1)) {
     return refuse_file(routine, "the factors are not one column");
   }
-  const MatrixRead read_indices = getivn(unit, headers.indices, indices, 1, status);
+  // The indices must be exactly one for each factor: another size is refused by the reader itself.
+  getimc(unit, headers.indices, indices, room_of(indices), {count, 1}, status);
   if (routine.failed()) return false;
-  if (!(read_indices.size == MatrixSize{count, 1})) {
-    return refuse_file(routine, "the factors and their indices differ in number");
-  }
   const MatrixRead pivots = getivn(unit, headers.keep, keep, 1, status);
   if (routine.failed()) return false;
   if (pivots.size.columns != 1) {
@@ -267,9 +275,8 @@ bool read_ma28_factors(int unit, bool ha, int n, int licn, std::span<int> idisp,
   int count = 0;
   int kept = 0;
   if (ha) {
-    const MatrixRead first = getivn(unit, "MA28", idisp.first(2), 1, status);
+    getimc(unit, "MA28", idisp.first(2), {2, 1}, {2, 1}, status);
     if (routine.failed()) return false;
-    if (!(first.size == MatrixSize{2, 1})) return refuse_file(routine, "IDISP is not two integers");
     const FactorHeaders headers{"AE28", "IC28", "IK28", "IKEEP"};
     if (!read_factor_arrays(unit, headers, false, values, columns, keep, count, kept, routine)) return false;
   } else {
@@ -423,13 +430,10 @@ void read_lu_file(const Routine& routine, int unit, int n, std::span<int> idisp,
     file_tsteqi(columns, n, "E 2 370", status);
     if (routine.failed()) return;
   } else if (lscleq) {
-    const MatrixRead row_factors = getrvn(unit, "RSCL", rscal, 1, status);
+    getrmc(unit, "RSCL", rscal, room_of(rscal), {n, 1}, status);
     if (routine.failed()) return;
-    const MatrixRead column_factors = getrvn(unit, "CSCL", cscal, 1, status);
+    getrmc(unit, "CSCL", cscal, room_of(cscal), {n, 1}, status);
     if (routine.failed()) return;
-    if (!(row_factors.size == MatrixSize{n, 1}) || !(column_factors.size == MatrixSize{n, 1})) {
-      return refuse_lu_file(routine, "the scale factors do not fit the system");
-    }
   }
   routine.say(R"(\n  (Old LU decomposition read.))");
   if (lscleq) routine.say("  (Equations are scaled.)");

@@ -218,6 +218,44 @@ TEST_F(LuFile, AFailedReadOfTheCountOfFactorsHasTheShortReport) {
   }
 }
 
+// The headers that must have one size (the row indices, one for each factor; each vector of scale factors, one
+// for each row) are read by the reader of that size: a header of another size is its refusal, with the sizes on
+// the file and those wanted.
+TEST_F(LuFile, AHeaderOfAnotherSizeThanItMustHaveIsRefusedByItsReader) {
+  const int n = a.n;
+  const int lunz = lu->info_b[3];
+  struct Case {
+    const char* long_name;
+    int rows;
+  } cases[] = {{"IRN array - row positions", lunz}, {"RSCAL array - row scaling values", n},
+               {"CSCAL array - column scaling values", n}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.long_name);
+    // A refused read leaves the store spoiled: factorise again before the file is written.
+    status.clear();
+    const SparseMatrix matrix = a;
+    factorise(matrix);
+    write(true);
+    // The description of the header: its long name, then its dimensions; one row fewer is claimed.
+    std::string bytes = read_file("run.lu4");
+    const std::size_t named = bytes.find(c.long_name);
+    ASSERT_NE(named, std::string::npos);
+    std::string dims(8, '\0');
+    const int wanted[2] = {c.rows, 1};
+    std::memcpy(dims.data(), wanted, 8);
+    const std::size_t at = bytes.find(dims, named);
+    ASSERT_NE(at, std::string::npos);
+    const int claimed = c.rows - 1;
+    std::memcpy(bytes.data() + at, &claimed, 4);
+    write_file("run.lu4", bytes);
+    read(a.entries());
+    const std::string printed = terminal();
+    EXPECT_EQ(status.text(), "E-SIZES DO NOT MATCH") << printed;
+    EXPECT_THAT(printed, HasSubstr("This does not match the specified size of"));
+    EXPECT_THAT(printed, Not(HasSubstr("(Old LU decomposition read.)")));
+  }
+}
+
 TEST_F(LuFile, DamagedFactorsAreRefusedBeforeTheyAreUsed) {
   const int n = a.n;
   const std::int64_t kblock = 6 * n + 2;
