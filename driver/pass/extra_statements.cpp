@@ -87,6 +87,9 @@ bool carry_out_extra_statements(Run& run) {
     position = carry_out_instruction(run, code);
     run.context.axsun = zgun1.axsun;
   }
+  // The run's equations switch, not the model's, as for the closure block these checks look for
+  // (model_information_wanted says why): a run that computes no equations (option NEQ, no simulation) runs
+  // that block only for closure statements or a Set/Variable Information file, so SZENDN may stay clear.
   if (run.actions.equations && run.context.fstpas) {
     if (!run.jobs.szendn) internal_error(run, "E-Expect SZENDN  true");
     if (simulating() && !zgpf1.stop_after_closure && !run.jobs.shdone)
