@@ -241,3 +241,20 @@ TEST(ServantJobPreparation, WithoutMemoryFailsWithItsOwnTrace) {
 
 }  // namespace
 }  // namespace yarv::test
+
+namespace yarv::test {
+namespace {
+
+// A file that cannot be created (its folder is not there) is refused with the file's own message.
+TEST(SlaveTopSolution, AFileThatCannotBeCreatedIsRefusedWithItsOwnMessage) {
+  ShockRun run("shock t = 1 2 3 ; shock q 3 = 4 ;");
+  run.read_shocks();
+  ASSERT_EQ(run.status.text(), "") << run.terminal();
+  write_master_work_file(run, {1, 2, 3, 4}, {1, 2, 3, 4});
+  multistep::write_slave_top_solution_file("no-such-folder/servant.swk", false, Routine("ZGWFSL", run.status));
+  EXPECT_EQ(run.status.text(), "E-Unable to open Slave Top-Solution file") << run.terminal();
+  EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWFSL)"));
+}
+
+}  // namespace
+}  // namespace yarv::test
