@@ -79,9 +79,9 @@ void apply_binary(const OperatorCode& op, int& division_stop, const Routine& rou
   // Operands longer than the words on the stack would be read below its bottom: "E-LV error" as well.
   if (lv1 < 0 || lv2 < 0 || lv1 + lv2 > top) return routine.internal_error("E-LV error");
 
-  // The result is written where the left operand's words begin, within the value elements themselves: applying
-  // an operator needs no memory of its own beyond a regrowth of the value elements, so it never fails for want of
-  // it.
+  // The result is written where the left operand's words begin, within the value elements themselves:
+  // applying an operator needs no memory of its own beyond a regrowth of the value elements, so it never
+  // fails for want of it.
   const int first = top - lv2 - lv1 + 1;
   const int words_of_operator = zbstack::oelsk.at(zbstack::tpopsk);
   char type = vt1, ec = ec1;
@@ -206,9 +206,9 @@ void apply_binary(const OperatorCode& op, int& division_stop, const Routine& rou
 void zbrwob(const OperatorCode& op, int& division_stop, Status& status) {
   const Routine routine("ZBRWOB", status);
   division_stop = 0;
-  // The result needs no memory (see apply_binary), but the text of a refused operator and the lines shown before
-  // operands of the wrong types are made as they are reported: without the memory for them, the failure is the
-  // rewriter's own lack of memory, traced under its name.
+  // The result needs no memory (see apply_binary), but the text of a refused operator and the lines shown
+  // before operands of the wrong types are made as they are reported: without the memory for them, the
+  // failure is the rewriter's own lack of memory, traced under its name.
   with_work_arrays(routine, [&] { apply_binary(op, division_stop, routine); });
 }
 

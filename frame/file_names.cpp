@@ -73,14 +73,14 @@ bool same_file(std::string_view a, std::string_view b) {
   return a == b || std::filesystem::equivalent(a, b, error) || resolved(a) == resolved(b);
 }
 
-// A relative name is taken as given: a name that begins with a point (".x", "..x", "." alone) and a ".." after
-// a ".." of the directory, or above its root, are joined as they stand rather than refused as program errors,
-// and a ".." step drops one directory level. The names come from the user (the Command file's name on the
-// command line), and on this system such names are sound: ".x" is a file, ".." of "/" is "/", and cutting a
-// directory that ends in ".." or "." would lead to another directory. A ".." of a directory without any
-// separator (a relative one, "work") is kept as a step, "work/../x", rather than refused: the name still leads
-// where the two meant together, and there is no part to cut. An empty step ("a//b") is passed over, where
-// taking the rest as a name from the root would leave the directory.
+// A relative name is taken as given: a name that begins with a point (".x", "..x", "." alone) and a ".."
+// after a ".." of the directory, or above its root, are joined as they stand rather than refused as program
+// errors, and a ".." step drops one directory level. The names come from the user (the Command file's name on
+// the command line), and on this system such names are sound: ".x" is a file, ".." of "/" is "/", and cutting
+// a directory that ends in ".." or "." would lead to another directory. A ".." of a directory without any
+// separator (a relative one, "work") is kept as a step, "work/../x", rather than refused: the name still
+// leads where the two meant together, and there is no part to cut. An empty step ("a//b") is passed over,
+// where taking the rest as a name from the root would leave the directory.
 namespace {
 
 std::string join_path(std::string_view directory, std::string_view relative_name, const Routine& routine) {

@@ -40,8 +40,8 @@ void write_summary(std::string_view header, char type, const Array<FixedText<132
     return routine.internal_error({type_error, std::string(1, type)});
   }
   const SummaryLines summary = summary_lines(strings, count);
-  // The summaries are written to the Solution file alone, and only while it is open, so its unit is taken from
-  // zgun1 rather than passed in.
+  // The summaries are written to the Solution file alone, and only while it is open, so its unit is taken
+  // from zgun1 rather than passed in.
   put_strings(zgun1.slnun, header, summary.lines, summary.length, long_name, routine.status());
   routine.trace();
 }

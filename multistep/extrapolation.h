@@ -40,8 +40,8 @@ inline const StateReset state_reset{[] {
 int zgnfa(float a, float b, int machf, Status& status);
 
 // How three solutions of one result (with steps(0..2) steps) converge. kind 'p' asks for the figures of the
-// levels form of a percentage change. The count that the routine's usual form takes before nsol is never read,
-// so it is not taken; the code and the two figures come back together as the result, not through three
+// levels form of a percentage change. The count that the routine's usual form takes before nsol is never
+// read, so it is not taken; the code and the two figures come back together as the result, not through three
 // arguments of their own.
 struct ConvergenceJudgement {
   int code = -1;

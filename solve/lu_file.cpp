@@ -101,8 +101,8 @@ bool read_factor_arrays(int unit, const FactorHeaders& headers, bool need_factor
   const MatrixRead factors = getrvn(unit, headers.values, values, 1, status);
   if (routine.failed()) return false;
   count = factors.size.rows;
-  // The writer puts the factors, and KEEP below, each as one column, and their count is the first dimension: a
-  // header of more columns is no file this system wrote (its later columns would be read but counted for
+  // The writer puts the factors, and KEEP below, each as one column, and their count is the first dimension:
+  // a header of more columns is no file this system wrote (its later columns would be read but counted for
   // nothing), so it is refused as damaged rather than read by its first dimension alone.
   if (factors.size.columns != 1 || (need_factors && count < 1)) {
     return refuse_file(routine, "the factors are not one column");

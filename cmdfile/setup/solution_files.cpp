@@ -24,8 +24,8 @@ void write_run_circumstances(Setup& setup) {
   // Each text is passed as it is, not blank-padded to 2048 characters: the writer drops trailing blanks, so
   // padding would change nothing, and no text can reach that width to be cut by it. Start-up holds the
   // program's path and the folder only when they fit a file name (512 characters) and refuses a command line
-  // of more than 1024 ("E-Command line too long", frame/command_line.cpp), so every text fits the writer's ten
-  // pieces of 128 and its refusal of a longer one is never met here.
+  // of more than 1024 ("E-Command line too long", frame/command_line.cpp), so every text fits the writer's
+  // ten pieces of 128 and its refusal of a longer one is never met here.
   const QuietHeaders quiet(setup.status);
   write("PGNM", qvbas1::programfullpathnameknown ? qvbas1::programfullpathname : "<not known>",
         "Full path name of program which wrote this file");

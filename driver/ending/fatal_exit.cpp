@@ -9,9 +9,12 @@
 namespace yarv::driver {
 namespace {
 
-// "E-" and the text of an exception, joined in place (cut at the status's width): joined on the heap, and that
-// memory refused in turn, the error would leave the way out by an exception, past the steps still to come.
-FixedText<status_width> error_of(const std::exception& error) { return joined<status_width>({"E-", error.what()}); }
+// "E-" and the text of an exception, joined in place (cut at the status's width): joined on the heap, and
+// that memory refused in turn, the error would leave the way out by an exception, past the steps still to
+// come.
+FixedText<status_width> error_of(const std::exception& error) {
+  return joined<status_width>({"E-", error.what()});
+}
 
 // A step that throws leaves its error in the status, as a failed step leaves its own, and the steps after it
 // are still taken. Caught by the run's handlers instead, the error would start the way out again from its
@@ -83,9 +86,9 @@ void stop_as_traced(Run& run) {
   clean_up_and_stop(run);
 }
 
-// The status that names the lack of memory is made in a status of its own, which holds its text without memory
-// from the heap: a copy of it made there would, refused in turn, leave the run by an exception past every step
-// of the way out (the data files, the run's files, a servant's stop and finished files).
+// The status that names the lack of memory is made in a status of its own, which holds its text without
+// memory from the heap: a copy of it made there would, refused in turn, leave the run by an exception past
+// every step of the way out (the data files, the run's files, a servant's stop and finished files).
 void fail_for_lack_of_memory(Run& run) {
   Status lack_of_memory;
   qvaerr(iostat::allocation_failed, lack_of_memory);

@@ -22,8 +22,8 @@ enum class GroupKind { regrowable, sets, subsets, on_demand, grow_only, simple }
 
 using exprs_internal::try_resize;
 
-// Gives back the memory of every array: a group that keeps nothing is released before it is allocated anew, so
-// that its old arrays do not stand in the way of the new ones.
+// Gives back the memory of every array: a group that keeps nothing is released before it is allocated anew,
+// so that its old arrays do not stand in the way of the new ones.
 template <class... Arrays>
 void release(Arrays&... arrays) {
   ((std::remove_reference_t<decltype(arrays.elements())>().swap(arrays.elements())), ...);

@@ -10,8 +10,8 @@ ModelName zbsmcv(std::string_view name, Status& status) {
   const int cs = gicfd(name, dqinc1::csnam, 1, dqinc1::numcs, status);
   if (routine.failed()) return {};
   if (cs > 0) {
-    // The flag comes through its checked getter, which names the coefficient when its flag is neither y nor n.
-    // That report is made on the heap: a lack of memory for it is this routine's own allocation failure.
+    // The flag comes through its checked getter, which names the coefficient when its flag is neither y nor
+    // n. That report is made on the heap: a lack of memory for it is this routine's own allocation failure.
     char flag = ' ';
     with_work_arrays(routine, [&] { flag = zbscsp(cs, status); });
     if (routine.failed()) return {};

@@ -80,7 +80,8 @@ bool report_conflict(const Routine& routine, int file, std::string_view header, 
             R"( A previous READ statement means is a write to the\x\n  same header "%s" on updated file '%t'.)",
             header, name);
     }
-    // The transfers are looked through also after a conflict with a read, unless its report failed (as above).
+    // The transfers are looked through also after a conflict with a read, unless its report failed (as
+    // above).
     if (routine.status().failed()) return found;
     for (int j = 1; j <= numtr; ++j) {
       if (trfln2(j) != -file || !same(trhd(j).view(), header)) continue;

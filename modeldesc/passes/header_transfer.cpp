@@ -135,8 +135,9 @@ void transfer_to_updated_file(const Routine& routine, const Transfer& transfer, 
   const bool at_end = opflpn(unit, afn(transfer.from, kUpdatedVersion).trimmed(), "wro", "header", status) &&
                       endseq(unit, "header", status);
   // A failure of endseq always carries its own error (a read error after its report, a lack of memory), which
-  // goes up unchanged, as the errors of the positioning do: "E-ENDSEQ failed" would only hide what endseq found.
-  // It is left for the file that is not at its end without an error of its own, the one that was not opened.
+  // goes up unchanged, as the errors of the positioning do: "E-ENDSEQ failed" would only hide what endseq
+  // found. It is left for the file that is not at its end without an error of its own, the one that was not
+  // opened.
   if (routine.failed()) return;
   if (!at_end) {
     status = "E-ENDSEQ failed";

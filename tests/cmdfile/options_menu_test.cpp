@@ -218,8 +218,8 @@ TEST(OptionsMenu, TheExtraScreenResetsANumberToItsDefaultAndAsksAgainAfterAWrong
               ElementsAre("Either 'xyz' is not an option or help is not available yet."));
 }
 
-// The question for a new number and the line with the number in use are two messages, each opening with a line
-// end, so a blank line stands between them.
+// The question for a new number and the line with the number in use are two messages, each opening with a
+// line end, so a blank line stands between them.
 TEST(OptionsMenu, TheExtraScreenAsksForANumberAndShowsTheCurrentValueAfterABlankLine) {
   const struct {
     const char* answers;

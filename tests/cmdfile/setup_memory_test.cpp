@@ -73,7 +73,8 @@ TEST(SetupMemory, EveryAllocationOfTheSetUpEndsInItsOwnTrace) {
     bool simulating;
     std::string_view reason;  // of a refusal of the set-up's own; empty for a run that it sets up
   } cases[] = {
-      {"work files", "steps = 2 4 6 ; automatic accuracy = yes ; share_memory yes ; sol file = a ; ", true, ""},
+      {"work files", "steps = 2 4 6 ; automatic accuracy = yes ; share_memory yes ; sol file = a ; ", true,
+       ""},
       {"not simulating", "share_memory yes ; ", false, ""},
       {"sharing refused", "steps = 2 4 6 ; share_memory yes ; sol file = a ; equations file = e ; ", true,
        "E-Sharing memory. Do sim or save Eq file (not both)"},
@@ -81,8 +82,10 @@ TEST(SetupMemory, EveryAllocationOfTheSetUpEndsInItsOwnTrace) {
        "E-Problem setting up not to do accurate run"},
       // The method, its Newton corrections and steps, the identity of the model, and every coefficient file.
       {"newton and coefficient files",
-       "method = newton ; steps = 4 ; newton shock = no ; newton steps = 1 ; newton extra = 0 ; sol file = a ; "
-       "udc file = yes ; avc file = yes ; slc file = yes ; model = m ; version = 2 ; identifier = some text ; "
+       "method = newton ; steps = 4 ; newton shock = no ; newton steps = 1 ; newton extra = 0 ; sol file = a "
+       "; "
+       "udc file = yes ; avc file = yes ; slc file = yes ; model = m ; version = 2 ; identifier = some text "
+       "; "
        "equations file = e ; subintervals = 1 ; ",
        true, ""},
       {"extrapolated", "method = mid ; steps = 3 5 ; subintervals = 4 ; sol file = <cmf>x ; ", true, ""},

@@ -253,10 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ThrowingStep>& info) { return info.param.name; });
 
 // An exception of the standard library, met in the run or on the way out, is an internal error; memory
-// refused for the lines of its notice or for its status is a lack of memory. Either way the run takes every step
-// of the way out once and ends with exit code 4. Each case refuses one request of a size that the notice's lines
-// ask for, and that a status joined on the heap would ask for too ("E-" grown by a text of 16 to 30
-// characters): the first of them, or the next.
+// refused for the lines of its notice or for its status is a lack of memory. Either way the run takes every
+// step of the way out once and ends with exit code 4. Each case refuses one request of a size that the
+// notice's lines ask for, and that a status joined on the heap would ask for too ("E-" grown by a text of 16
+// to 30 characters): the first of them, or the next.
 struct ExceptionWithoutMemory {
   std::string name;
   std::string routine;  // throws; m00003 fails before it when it is another
@@ -265,7 +265,8 @@ struct ExceptionWithoutMemory {
   std::string status;  // the run's last
 };
 
-class ExceptionsWithoutMemory : public FatalExit, public ::testing::WithParamInterface<ExceptionWithoutMemory> {};
+class ExceptionsWithoutMemory : public FatalExit,
+                                public ::testing::WithParamInterface<ExceptionWithoutMemory> {};
 
 TEST_P(ExceptionsWithoutMemory, StillTakeEveryStepOfTheWayOutOnce) {
   const ExceptionWithoutMemory& exception = GetParam();
@@ -295,8 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExceptionWithoutMemory{"InTheRunFirstRequest", "m00003", in_the_run, 0, "E-Insufficient memory"},
         ExceptionWithoutMemory{"InTheRunSecondRequest", "m00003", in_the_run, 1, "E-a count out of range"},
-        ExceptionWithoutMemory{"OnTheWayOutFirstRequest", "zgcmf", on_the_way_out, 0, "E-Insufficient memory"},
-        ExceptionWithoutMemory{"OnTheWayOutSecondRequest", "zgcmf", on_the_way_out, 1, "E-a count out of range"}),
+        ExceptionWithoutMemory{"OnTheWayOutFirstRequest", "zgcmf", on_the_way_out, 0,
+                               "E-Insufficient memory"},
+        ExceptionWithoutMemory{"OnTheWayOutSecondRequest", "zgcmf", on_the_way_out, 1,
+                               "E-a count out of range"}),
     [](const ::testing::TestParamInfo<ExceptionWithoutMemory>& info) { return info.param.name; });
 
 // A lack of memory that meets another as the run leaves for it still takes every step of the way out: the

@@ -261,7 +261,8 @@ TEST_F(CondensedDisplay, ALineThatCannotBeWrittenToTheTerminalEndsTheDisplayInBo
   take_terminal();
   zbcndm2("zgdq", records, 1, static_cast<int>(records.size()), "BOT", 0, model.tables(), "fm", status);
   EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
-  EXPECT_EQ(traced_routines(take_terminal()), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "ZBCNDM2"}));
+  EXPECT_EQ(traced_routines(take_terminal()),
+            (std::vector<std::string>{"QVTOW", "QVTOG", "QVTO1", "ZBCNDM2"}));
   status.clear();
   clseq(units1.infun, "keep", status);
   EXPECT_EQ(read_file("display.inf"), "");

@@ -193,9 +193,9 @@ TEST_F(StatementTableGroups, AFailedAllocationLeavesTheCapacityAskedForUnlessThe
 }
 
 // A regrowth that does not keep the entries gives back the old arrays before it asks for the new ones, and a
-// retry at the fallback first gives back what the failed attempt at the full size had taken: a group that fits
-// in the memory it frees is had, where holding the old or the failed arrays as well would refuse it. (Each case
-// needs a little more than the room of the address-space limit, 256 MiB, beside what it frees.)
+// retry at the fallback first gives back what the failed attempt at the full size had taken: a group that
+// fits in the memory it frees is had, where holding the old or the failed arrays as well would refuse it.
+// (Each case needs a little more than the room of the address-space limit, 256 MiB, beside what it frees.)
 TEST_F(StatementTableGroups, ARegrowthHasTheMemoryThatItGivesBack) {
 #ifdef YARV_UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
@@ -209,7 +209,8 @@ TEST_F(StatementTableGroups, ARegrowthHasTheMemoryThatItGivesBack) {
     const int& capacity;
     int expected_capacity;
   } cases[] = {
-      // 8 Mi coefficients: the name and the four integers before the label take 224 MiB, the label 640 MiB more;
+      // 8 Mi coefficients: the name and the four integers before the label take 224 MiB, the label 640 MiB
+      // more;
       // the whole group at the fallback of 1 Mi takes 138 MiB.
       {"zbalcs d", [](Status& s) { zbalcs("p", 3, 3, s); }, [](Status& s) { zbalcs("d", 8 * kMi, kMi, s); },
        mmncs, kMi},

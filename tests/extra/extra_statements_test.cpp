@@ -510,9 +510,9 @@ TEST(ExtraStatements, ComplementAndOrdinarySubsetRecords) {
   EXPECT_EQ(exs.status.text(), "");
 }
 
-// A complement whose small set is not recorded as taken from the big set fails the writer's consistency check;
-// the report of that check is made on the heap, and memory refused for it, one size after another, is the
-// writer's own allocation failure, traced once under its name, with nothing leaving it by an exception.
+// A complement whose small set is not recorded as taken from the big set fails the writer's consistency
+// check; the report of that check is made on the heap, and memory refused for it, one size after another, is
+// the writer's own allocation failure, traced once under its name, with nothing leaving it by an exception.
 TEST(ExtraStatements, EveryAllocationOfTheCheckOfAComplementsBigSetIsTheWritersOwnFailure) {
   const auto complement_of_the_wrong_set = [] {
     using namespace dqinc5;
@@ -543,8 +543,8 @@ TEST(ExtraStatements, EveryAllocationOfTheCheckOfAComplementsBigSetIsTheWritersO
     Instructions exs;
     complement_of_the_wrong_set();
     exs.take_terminal();
-    const allocations::Refusal refusal = allocations::refuse_allocation(
-        size, [&] { zbcdss(exs.unit, {.ssno = 1, .kind = 'C'}, exs.status); });
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zbcdss(exs.unit, {.ssno = 1, .kind = 'C'}, exs.status); });
     qvbas1::qvinternalerroroccurred = false;
     if (!refusal.used) continue;
     ++refused;

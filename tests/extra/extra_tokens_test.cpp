@@ -234,8 +234,8 @@ TEST(ExtraTokens, ANameIsACoefficientOrAVariable) {
   EXPECT_THAT(shown, HasSubstr("(ERROR RETURN FROM ROUTINE: ZBSMCV)"));
 }
 
-// The report of a coefficient whose post-simulation flag is neither y nor n is made on the heap: memory refused for
-// it, one size after another, is the lookup's own allocation failure, traced once under its name.
+// The report of a coefficient whose post-simulation flag is neither y nor n is made on the heap: memory
+// refused for it, one size after another, is the lookup's own allocation failure, traced once under its name.
 TEST(ExtraTokens, EveryAllocationOfTheReportOfABadFlagOfACoefficientIsTheLookupsOwnFailure) {
   int refused = 0;
   for (std::size_t size = 1; size <= 512; ++size) {

@@ -94,10 +94,10 @@ TEST(SubsetFileMemory, EveryAllocationOfTheParseOfAFaultyStatementIsItsOwnFailur
   }
 }
 
-// A FILE statement that names a reserved word is refused with a syntax error, two lines and a reference to the
-// manual. When memory for the report of the error is refused, the statement's parse ends there: the reference
-// is not looked up, so no trace line of its routine comes, only the parser's. The reference's trace line comes
-// only when the refusal fell in the reference itself, after the two lines were written.
+// A FILE statement that names a reserved word is refused with a syntax error, two lines and a reference to
+// the manual. When memory for the report of the error is refused, the statement's parse ends there: the
+// reference is not looked up, so no trace line of its routine comes, only the parser's. The reference's trace
+// line comes only when the refusal fell in the reference itself, after the two lines were written.
 TEST(SubsetFileMemory, ARefusedReportOfAReservedFileNameEndsTheParseBeforeTheManualReference) {
   CommandRun run("xfile sum ;\n");
   dqinc5::allig(4, run.status);

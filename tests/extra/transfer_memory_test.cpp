@@ -87,10 +87,10 @@ std::map<std::string, int> trace_lines(std::string_view said) {
 }
 
 // Statements with more than one fault to report: a file that is neither a Header Array file nor of the origin
-// that its place asks (twice over, once for each file), and a header that an earlier write or read and an earlier
-// transfer both put on the same file. When the memory for one report is refused the statement's checks end
-// there: no report is tried with the status already failed, which would write the trace lines of the reporting
-// routines a second time.
+// that its place asks (twice over, once for each file), and a header that an earlier write or read and an
+// earlier transfer both put on the same file. When the memory for one report is refused the statement's
+// checks end there: no report is tried with the status already failed, which would write the trace lines of
+// the reporting routines a second time.
 TEST(TransferMemory, AReportThatCannotBeMadeEndsTheChecksOfTheStatement) {
   const struct {
     std::string_view statement;
@@ -98,12 +98,12 @@ TEST(TransferMemory, AReportThatCannotBeMadeEndsTheChecksOfTheStatement) {
     std::string_view first;
     std::string_view second;
   } cases[] = {
-      {"xtransfer \"ABCD\" from file t to file in1 ;", 0, " Transfer statements only apply to Header Array files.",
-       " New file required here."},
+      {"xtransfer \"ABCD\" from file t to file in1 ;", 0,
+       " Transfer statements only apply to Header Array files.", " New file required here."},
       {"xtransfer \"ABCD\" from file in1 to file out1 ;", 2, " A previous WRITE statement writes to the",
        " A previous TRANSFER statement writes to the"},
-      {"xtransfer \"ABCD\" from file in1 to updated file ;", -1, " A previous READ statement means is a write to the",
-       " A previous TRANSFER statement writes to the"},
+      {"xtransfer \"ABCD\" from file in1 to updated file ;", -1,
+       " A previous READ statement means is a write to the", " A previous TRANSFER statement writes to the"},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.statement);

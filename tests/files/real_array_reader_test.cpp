@@ -728,10 +728,10 @@ TEST_F(DamagedRealArray, ReadThroughSubsets) {
   EXPECT_THAT(terminal(), HasSubstr("KREC=3"));
 }
 
-// The reader through subsets, on sparse runs written by hand after a sound sparse head, and on the one record of
-// an empty matrix: a run holds at most 5000 pairs; a count of no nonzero values fills a nonempty block with
-// zeros from one empty run; the run of an empty block and the record of an empty matrix must hold no value; and
-// every nonzero value must find its position in the walk.
+// The reader through subsets, on sparse runs written by hand after a sound sparse head, and on the one record
+// of an empty matrix: a run holds at most 5000 pairs; a count of no nonzero values fills a nonempty block
+// with zeros from one empty run; the run of an empty block and the record of an empty matrix must hold no
+// value; and every nonzero value must find its position in the walk.
 TEST_F(DamagedRealArray, TheReaderThroughSubsetsOnSparseRunsAndEmptyRecords) {
   const auto run = [](int krec, int total, const std::vector<int>& positions) {
     std::string record = tagged_words({krec, total, static_cast<int>(positions.size())});

@@ -243,8 +243,8 @@ TEST_F(RecordFormat, TheLeadingFieldIsWrittenBeforeTheRecordsBufferIsAskedFor) {
   limit.rlim_cur = 65536;
   bool converted = true;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const allocations::Refusal refusal =
-      allocations::refuse_allocation(777, [&] { converted = qvtclf("fuj", "own", "lah", "other", true, status); });
+  const allocations::Refusal refusal = allocations::refuse_allocation(
+      777, [&] { converted = qvtclf("fuj", "own", "lah", "other", true, status); });
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   EXPECT_FALSE(refusal.used);
   EXPECT_FALSE(converted);

@@ -246,9 +246,9 @@ TEST_F(TextHeader, AFailedDirectAccessTransferNamesItsRecord) {
   EXPECT_EQ(line, "second  ");
 }
 
-// The line that names the record of a failed transfer is made on the heap: memory refused for it, one size after
-// another, is the reader's or the writer's own allocation failure, traced once under its name, and nothing leaves
-// it by an exception.
+// The line that names the record of a failed transfer is made on the heap: memory refused for it, one size
+// after another, is the reader's or the writer's own allocation failure, traced once under its name, and
+// nothing leaves it by an exception.
 TEST_F(TextHeader, EveryAllocationOfTheLineNamingAFailedRecordIsTheTransfersOwnFailure) {
   const int direct = new_unit("DIRECT", status);
   ASSERT_TRUE(opdir(direct, "direct", "new", "unformatted", {.characters = 8}, status));

@@ -257,7 +257,8 @@ TEST_F(Conversions, ElementText) {
 }
 
 TEST_F(Conversions, FullPathNames) {
-  // A ".." that cannot be taken from the directory (none to cut, or one that ends in "." or "..") stays a step.
+  // A ".." that cannot be taken from the directory (none to cut, or one that ends in "." or "..") stays a
+  // step.
   const char* cases[][3] = {{"/home/u/", "x/y", "/home/u/x/y"},
                             {"/home/u", "/tmp/x", "/tmp/x"},
                             {"/home/u", "./../x", "/home/x"},

@@ -1935,10 +1935,10 @@ TEST_F(Equations, EveryAllocationOfAComputedBlocksCallIsItsOwnFailure) {
   }
 }
 
-// A block that fails on a zero denominator or on the logarithm of a negative number writes the Arithmetic error
-// report, whose lines and re-display of the statement are made on the heap. Every allocation of 1 to 512 bytes of
-// such a call is refused in turn: the call still fails, as the block's failure or as its lack of memory, traced
-// once under the block's name and ended by its group's; no std::bad_alloc leaves the group.
+// A block that fails on a zero denominator or on the logarithm of a negative number writes the Arithmetic
+// error report, whose lines and re-display of the statement are made on the heap. Every allocation of 1 to
+// 512 bytes of such a call is refused in turn: the call still fails, as the block's failure or as its lack of
+// memory, traced once under the block's name and ended by its group's; no std::bad_alloc leaves the group.
 TEST_F(Equations, EveryAllocationOfAFailingBlocksReportIsItsOwnFailure) {
   const struct {
     std::string_view name;

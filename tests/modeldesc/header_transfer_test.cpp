@@ -134,8 +134,8 @@ TEST_F(HeaderTransfer, AnUpdatedFileThatCannotBeOpenedStopsTheTransfer) {
   EXPECT_EQ(dqinc5::flntru(kInput), 0);
 }
 
-// An updated file that ends inside a record cannot be read to its end: endseq's read error, with its report and
-// trace, is what the transfer fails with, rather than being hidden under "E-ENDSEQ failed".
+// An updated file that ends inside a record cannot be read to its end: endseq's read error, with its report
+// and trace, is what the transfer fails with, rather than being hidden under "E-ENDSEQ failed".
 TEST_F(HeaderTransfer, AnUpdatedFileThatCannotBeReadToItsEndFailsWithTheReadError) {
   write_file("updated.har", read_file("updated.har") + std::string("\x09\0\0\0MOV", 7));
   take_terminal();

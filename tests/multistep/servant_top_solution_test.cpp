@@ -251,7 +251,8 @@ TEST(SlaveTopSolution, AFileThatCannotBeCreatedIsRefusedWithItsOwnMessage) {
   run.read_shocks();
   ASSERT_EQ(run.status.text(), "") << run.terminal();
   write_master_work_file(run, {1, 2, 3, 4}, {1, 2, 3, 4});
-  multistep::write_slave_top_solution_file("no-such-folder/servant.swk", false, Routine("ZGWFSL", run.status));
+  multistep::write_slave_top_solution_file("no-such-folder/servant.swk", false,
+                                           Routine("ZGWFSL", run.status));
   EXPECT_EQ(run.status.text(), "E-Unable to open Slave Top-Solution file") << run.terminal();
   EXPECT_THAT(run.terminal(), HasSubstr("(ERROR RETURN FROM ROUTINE: ZGWFSL)"));
 }

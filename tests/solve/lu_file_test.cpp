@@ -218,16 +218,17 @@ TEST_F(LuFile, AFailedReadOfTheCountOfFactorsHasTheShortReport) {
   }
 }
 
-// The headers that must have one size (the row indices, one for each factor; each vector of scale factors, one
-// for each row) are read by the reader of that size: a header of another size is its refusal, with the sizes on
-// the file and those wanted.
+// The headers that must have one size (the row indices, one for each factor; each vector of scale factors,
+// one for each row) are read by the reader of that size: a header of another size is its refusal, with the
+// sizes on the file and those wanted.
 TEST_F(LuFile, AHeaderOfAnotherSizeThanItMustHaveIsRefusedByItsReader) {
   const int n = a.n;
   const int lunz = lu->info_b[3];
   struct Case {
     const char* long_name;
     int rows;
-  } cases[] = {{"IRN array - row positions", lunz}, {"RSCAL array - row scaling values", n},
+  } cases[] = {{"IRN array - row positions", lunz},
+               {"RSCAL array - row scaling values", n},
                {"CSCAL array - column scaling values", n}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.long_name);

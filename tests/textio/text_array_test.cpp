@@ -220,8 +220,8 @@ TEST_F(TextArrays, AnIntegerSpreadsheetWithLabelsIsWrittenAsAPlainOne) {
     EXPECT_EQ(read<int>(whole(sizes)), one_to<int>(value_count(shape_of(sizes)))) << terminal();
   }
   EXPECT_THAT(whole_file("sse", {3, 2}),
-              ElementsAre(" ", " 3,2, integer spreadsheet;", "          1,         4,", "          2,         5,",
-                          "          3,         6,"));
+              ElementsAre(" ", " 3,2, integer spreadsheet;", "          1,         4,",
+                          "          2,         5,", "          3,         6,"));
   EXPECT_TRUE(status.blank()) << terminal();
 }
 

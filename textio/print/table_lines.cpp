@@ -18,8 +18,8 @@ bool has_labels(int set, bool no_labels, bool use_labels, const SetTablesView& t
 }
 
 // A real in fixed-point form, or in the general form when it is too large for the field. A zero is written
-// without a sign whatever its sign bit: a negative zero (the negation of an empty sum, say) is no negative value,
-// and only those have a minus sign, as in text data files.
+// without a sign whatever its sign bit: a negative zero (the negation of an empty sum, say) is no negative
+// value, and only those have a minus sign, as in text data files.
 std::string real_field(float value, int width, int decimals) {
   if (value == 0.0f) value = 0.0f;
   const float big = std::pow(10.0f, static_cast<float>(width - decimals - 1));
