@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cmdfile/cmdfile.h"
+#include "tests/support/refused_allocation_size.h"
 #include "tests/support/run_test.h"
 
 namespace yarv::test {
@@ -56,6 +57,25 @@ class CommandRun : public Sandbox {
     EXPECT_THAT(terminal(), HasSubstr(std::string(message)));
     EXPECT_EQ(lines_with(concat("ROUTINE: ", routine, ")")).size(), 1u) << terminal();
     EXPECT_FALSE(qvbas1::qvinternalerroroccurred);
+  }
+
+  // Runs `call` with each request size from 1 to 512 refused in turn; for each size that the call asks for,
+  // expects that no std::bad_alloc left it and hands `check` what the terminal took meanwhile. Returns the
+  // number of sizes asked for.
+  template <class Call, class Check>
+  int each_refused_size(Call call, Check check) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(size);
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, call);
+      const std::string said = terminal();
+      if (!refusal.used) continue;
+      ++refused;
+      EXPECT_FALSE(refusal.thrown);
+      check(said);
+    }
+    return refused;
   }
 
   Status status;

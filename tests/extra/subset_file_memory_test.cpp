@@ -68,20 +68,12 @@ TEST(SubsetFileMemory, EveryAllocationOfTheParseOfAFaultyStatementIsItsOwnFailur
       else
         zgpefl(extra, run.status);
     };
-    int refused = 0;
-    for (std::size_t size = 1; size <= 512; ++size) {
-      SCOPED_TRACE(size);
-      run.take_terminal();
-      const allocations::Refusal refusal = allocations::refuse_allocation(size, parse);
-      const std::string said = run.terminal();
-      if (!refusal.used) continue;
-      ++refused;
-      EXPECT_FALSE(refusal.thrown);
+    const int refused = run.each_refused_size(parse, [&](const std::string& said) {
       EXPECT_EQ(run.status.text(), "E-Insufficient memory") << said;
       EXPECT_EQ(occurrences(said, trace), 1) << said;
       EXPECT_EQ(dqinc5::numss, relations);
       EXPECT_EQ(dqinc5::numfl, files);
-    }
+    });
     EXPECT_GT(refused, 0);
     // With the memory, the fault is reported and the statement is not recorded.
     run.take_terminal();
@@ -113,16 +105,8 @@ TEST(SubsetFileMemory, ARefusedReportOfAReservedFileNameEndsTheParseBeforeTheMan
     zgpefl(extra, run.status);
   };
   constexpr std::string_view reserved = " SUM is reserved as an operator.";
-  int refused = 0;
   int before_reference = 0;
-  for (std::size_t size = 1; size <= 512; ++size) {
-    SCOPED_TRACE(size);
-    run.take_terminal();
-    const allocations::Refusal refusal = allocations::refuse_allocation(size, parse);
-    const std::string said = run.terminal();
-    if (!refusal.used) continue;
-    ++refused;
-    EXPECT_FALSE(refusal.thrown);
+  const int refused = run.each_refused_size(parse, [&](const std::string& said) {
     EXPECT_EQ(run.status.text(), "E-Insufficient memory") << said;
     EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZBSFL)"), 1) << said;
     if (said.find(reserved) == std::string::npos) {
@@ -130,7 +114,7 @@ TEST(SubsetFileMemory, ARefusedReportOfAReservedFileNameEndsTheParseBeforeTheMan
       EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: MANREFTT)"), 0) << said;
     }
     EXPECT_EQ(dqinc5::numfl, 0);
-  }
+  });
   EXPECT_GT(refused, 0);
   EXPECT_GT(before_reference, 0);
   run.take_terminal();

@@ -52,19 +52,11 @@ TEST(TransferMemory, EveryAllocationOfTheParseOfAFaultyTransferIsItsOwnFailure) 
       ExtraRun extra{.numds = displays};
       zgpetr(extra, run.status);
     };
-    int refused = 0;
-    for (std::size_t size = 1; size <= 512; ++size) {
-      SCOPED_TRACE(size);
-      run.take_terminal();
-      const allocations::Refusal refusal = allocations::refuse_allocation(size, parse);
-      const std::string said = run.terminal();
-      if (!refusal.used) continue;
-      ++refused;
-      EXPECT_FALSE(refusal.thrown);
+    const int refused = run.each_refused_size(parse, [&](const std::string& said) {
       EXPECT_TRUE(run.status.failed());
       EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZBSTR)"), 1) << said;
       EXPECT_EQ(dqinc5::numtr, 1);
-    }
+    });
     EXPECT_GT(refused, 0);
     // With the memory, the fault is reported and the statement is not recorded.
     run.take_terminal();
@@ -137,20 +129,12 @@ TEST(TransferMemory, AReportThatCannotBeMadeEndsTheChecksOfTheStatement) {
       ExtraRun extra{.numds = displays};
       zgpetr(extra, run.status);
     };
-    int refused = 0;
-    for (std::size_t size = 1; size <= 512; ++size) {
-      SCOPED_TRACE(size);
-      run.take_terminal();
-      const allocations::Refusal refusal = allocations::refuse_allocation(size, parse);
-      const std::string said = run.terminal();
-      if (!refusal.used) continue;
-      ++refused;
-      EXPECT_FALSE(refusal.thrown);
+    const int refused = run.each_refused_size(parse, [&](const std::string& said) {
       EXPECT_TRUE(run.status.failed());
       for (const auto& [line, times] : trace_lines(said)) EXPECT_EQ(times, 1) << line << "\n" << said;
       EXPECT_EQ(occurrences(said, "(ERROR RETURN FROM ROUTINE: ZBSTR)"), 1) << said;
       EXPECT_EQ(dqinc5::numtr, transfers);
-    }
+    });
     EXPECT_GT(refused, 0);
     // With the memory, both faults are reported.
     run.take_terminal();
