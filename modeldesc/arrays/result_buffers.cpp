@@ -28,10 +28,12 @@ void zgsmvl::allsmv(std::string_view action, int length, Status& status) {
   const bool grow = same_text(action, "d") && dsmval < length;
   if (!grow && !same_text(action, "p")) return;
   Array<int> kept;
-  if (grow && stmval.allocated() && !keep_values(routine, stmval, tpsmvl, kept)) return;
-  if (with_array_list(routine, [&] { return steer_group(routine, action, {stmval}, length, dsmval); }) &&
-      grow)
-    std::ranges::copy(kept, stmval.begin());
+  // The report of a copy that cannot be had is made on the heap too, so the copy is taken inside the guard.
+  with_work_arrays(routine, [&] {
+    if (grow && stmval.allocated() && !keep_values(routine, stmval, tpsmvl, kept)) return;
+    if (steer_group(routine, action, {stmval}, length, dsmval) && grow)
+      std::ranges::copy(kept, stmval.begin());
+  });
 }
 
 void smvlst0::all_smvlst(int length, Status& status) {

@@ -1,3 +1,4 @@
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -488,6 +489,21 @@ TEST_F(Allocation, KeepingAllocators) {
   EXPECT_EQ(take_status(), "");
 }
 
+// The allocators that keep the values in use when they grow, with the array, its top and its length.
+struct KeepingAllocator {
+  std::string_view name;
+  void (*allocate)(std::string_view, int, Status&);
+  Array<int>& array;
+  int& top;
+  int& length;
+};
+
+std::array<KeepingAllocator, 2> keeping_allocators() {
+  return {{{"ZGALLMFVAL", zbzgcom1::zgallmfval, zbzgcom1::mfvaluesarray, zbzgcom1::topmfvaluesarray,
+            zbzgcom1::dimmfvaluesarray},
+           {"ALLSMV", zgsmvl::allsmv, zgsmvl::stmval, zgsmvl::tpsmvl, zgsmvl::dsmval}}};
+}
+
 // The values in use are copied aside before the array is freed. When there is no memory for that copy, the
 // allocator reports it as its own allocation failure and the array keeps its values.
 TEST_F(Allocation, AKeepingAllocatorWithoutRoomForItsCopyFreesNothing) {
@@ -495,16 +511,7 @@ TEST_F(Allocation, AKeepingAllocatorWithoutRoomForItsCopyFreesNothing) {
   GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
 #endif
   constexpr int kLarge = 1 << 27;  // half a GiB of values, more than the limit leaves
-  const struct {
-    std::string_view name;
-    void (*allocate)(std::string_view, int, Status&);
-    Array<int>& array;
-    int& top;
-    int& length;
-  } cases[] = {{"ZGALLMFVAL", zbzgcom1::zgallmfval, zbzgcom1::mfvaluesarray, zbzgcom1::topmfvaluesarray,
-                zbzgcom1::dimmfvaluesarray},
-               {"ALLSMV", zgsmvl::allsmv, zgsmvl::stmval, zgsmvl::tpsmvl, zgsmvl::dsmval}};
-  for (const auto& each : cases) {
+  for (const KeepingAllocator& each : keeping_allocators()) {
     SCOPED_TRACE(each.name);
     each.allocate("p", kLarge, status);
     ASSERT_EQ(take_status(), "");
@@ -640,41 +647,44 @@ TEST_F(Allocation, EveryAllocationOfAFailedTableAllocationIsTheAllocatorsOwnFail
   }
 }
 
-// The values' allocator that has no room for the copy of the values in use reports that through messages
+// The values' allocators that have no room for the copy of the values in use report that through messages
 // made on the heap. Every allocation of that report is refused in turn: each ends in the allocator's
 // allocation failure, traced once under its name, with the values kept, never in an exception out of it.
 TEST_F(Allocation, EveryAllocationOfTheReportOfAMissingCopyIsTheValuesAllocatorsOwnFailure) {
 #ifdef YARV_UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's allocator stops the process on a refused allocation";
 #endif
-  using namespace zbzgcom1;
   constexpr int kLarge = 1 << 27;  // half a GiB of values, more than the limit leaves
-  zgallmfval("p", kLarge, status);
-  ASSERT_EQ(take_status(), "");
-  mfvaluesarray(kLarge) = 6;
-  topmfvaluesarray = kLarge;
-  int refused = 0;
-  for (std::size_t size = 1; size <= 512; ++size) {
-    status.clear();
-    take_terminal();
-    allocations::Refusal refusal;
-    {
-      const AddressSpaceLimit limit;
-      ASSERT_TRUE(limit.set());
-      refusal = allocations::refuse_allocation(size, [&] { zgallmfval("d", kLarge + 1, status); });
+  for (const KeepingAllocator& each : keeping_allocators()) {
+    SCOPED_TRACE(each.name);
+    each.allocate("p", kLarge, status);
+    ASSERT_EQ(take_status(), "");
+    each.array(kLarge) = 6;
+    each.top = kLarge;
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      status.clear();
+      take_terminal();
+      allocations::Refusal refusal;
+      {
+        const AddressSpaceLimit limit;
+        ASSERT_TRUE(limit.set());
+        refusal = allocations::refuse_allocation(size, [&] { each.allocate("d", kLarge + 1, status); });
+      }
+      const std::string told = take_terminal();
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown);
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_EQ(occurrences(told, concat("(ERROR RETURN FROM ROUTINE: ", each.name, ")")), 1) << told;
+      EXPECT_EQ(each.length, kLarge);
+      ASSERT_EQ(each.array.size(), kLarge);
+      EXPECT_EQ(each.array(kLarge), 6);
+      if (refusal.used) ++refused;
     }
-    const std::string told = take_terminal();
-    SCOPED_TRACE(size);
-    EXPECT_FALSE(refusal.thrown);
-    EXPECT_EQ(status.text(), "E-Insufficient memory");
-    EXPECT_EQ(occurrences(told, "(ERROR RETURN FROM ROUTINE: ZGALLMFVAL)"), 1) << told;
-    EXPECT_EQ(dimmfvaluesarray, kLarge);
-    ASSERT_EQ(mfvaluesarray.size(), kLarge);
-    EXPECT_EQ(mfvaluesarray(kLarge), 6);
-    if (refusal.used) ++refused;
+    EXPECT_GT(refused, 0);
+    each.array.release();
+    status.clear();
   }
-  EXPECT_GT(refused, 0);
-  mfvaluesarray.release();
 }
 
 // Growing keeps every column's entries; a column that is missing is reported as freeing something not allocated.
