@@ -52,8 +52,9 @@ template <class... Arrays>
 void allocate_group(std::string_view name, std::string_view action, int new_size, const int& fallback,
                     int& capacity, bool& is_allocated, Status& status, Arrays&... arrays) {
   const Routine routine(name, status);
-  // The report of a group that could not be had is made in memory (qvaerr lets a refusal of its lines go up):
-  // without that memory the failure is still this routine's lack of memory, with its trace line once.
+  // Memory refused for anything else than the arrays and the copies, which are asked for without a throw, is
+  // still this routine's lack of memory, with its trace line once (qvaerr's report itself stops at a line
+  // that finds no memory, and lets nothing out).
   with_work_arrays(routine, [&] {
     if (same_text(action, "p")) {
       capacity = new_size;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "frame/array.h"
 #include "frame/internal/memory_status_values.h"
@@ -97,6 +98,20 @@ void report_memory_failure(const Routine& routine, std::string_view message, int
   if (!library_text(status_value).empty()) qvtios(status_value);
 }
 
+// The lines of a memory report are made in memory too. Without the memory for one, the report stops there, as
+// it does at an output call that fails: the status is then the lack of memory, with the report's trace line,
+// and nothing leaves it. So a report of a lack of memory, made in a routine's guard or outside one, ends in
+// the status and the trace lines of its routine and its callers, never in an exception past them.
+template <class Lines>
+void write_memory_report(const Routine& routine, Lines lines) {
+  try {
+    lines();
+  } catch (const std::bad_alloc&) {
+    note_caught_refusal(routine.name());
+    if (!routine.status().failed()) routine.status() = insufficient_memory;
+  }
+}
+
 }  // namespace
 
 void peret(std::string_view routine_name) { write_if_it_fits(trace_line(routine_name), "PERET"); }
@@ -153,17 +168,18 @@ void qvaerr(int status_value, Status& status) {
   const Routine routine("QVAERR", status);
   if (routine.failed()) return;
   const bool already_allocated = already_allocated_value(qvccmp()) == status_value;
-  report_memory_failure(routine,
-                        already_allocated ? R"(\n \%\% Trying to allocate something already allocated.)"
-                                          : R"(\n \%\% Unable to allocate sufficient memory.)",
-                        status_value);
-  // With 64-bit addresses an allocation is refused by a limit of the process (ulimit -v or -d) rather than by
-  // the end of the address space: the user is told which limit it was and how much it refused. The line is
-  // made in memory: a refusal of that goes up as std::bad_alloc, as one in the lines before it does.
-  if (!already_allocated) {
-    if (const std::string limits = memory_refusal_line(last_refused_allocation); !limits.empty())
-      routine.say(limits);
-  }
+  write_memory_report(routine, [&] {
+    report_memory_failure(routine,
+                          already_allocated ? R"(\n \%\% Trying to allocate something already allocated.)"
+                                            : R"(\n \%\% Unable to allocate sufficient memory.)",
+                          status_value);
+    // With 64-bit addresses an allocation is refused by a limit of the process (ulimit -v or -d) rather than
+    // by the end of the address space: the user is told which limit it was and how much it refused.
+    if (!already_allocated && !routine.status().failed()) {
+      if (const std::string limits = memory_refusal_line(last_refused_allocation); !limits.empty())
+        routine.say(limits);
+    }
+  });
   if (routine.failed()) return;
   if (already_allocated) return routine.internal_error("E-Trying to allocate something already allocated");
   status = insufficient_memory;
@@ -173,10 +189,12 @@ void qvderr(int status_value, Status& status) {
   const Routine routine("QVDERR", status);
   if (routine.failed()) return;
   const bool not_allocated = not_allocated_value(qvccmp()) == status_value;
-  report_memory_failure(routine,
-                        not_allocated ? R"(\n \%\% Trying to deallocate something not allocated.)"
-                                      : R"(\n \%\% Error deallocating memory.)",
-                        status_value);
+  write_memory_report(routine, [&] {
+    report_memory_failure(routine,
+                          not_allocated ? R"(\n \%\% Trying to deallocate something not allocated.)"
+                                        : R"(\n \%\% Error deallocating memory.)",
+                          status_value);
+  });
   if (routine.failed()) return;
   if (not_allocated) return routine.internal_error("E-Trying to deallocate something not allocated");
   status = "E-Deallocation error";

@@ -141,8 +141,30 @@ TEST_F(StackMemory, ARefusedTokenIsTracedOnceWhateverMemoryIsRefused) {
 // An intersection set takes its label as a string, and its internal errors are reported in messages: every
 // allocation that an addition makes is refused in turn, and each refusal is the routine's own allocation
 // failure, traced once under its name, never an exception out of it. The name of the intersection of sets of
-// long numbers, "S100000INTS10000", is a string of 16 characters that grows to room for 30 and its terminating
-// null: the first allocation of that size, for the label grows to it only later.
+// long numbers, "S100000INTS10000", is a string of 16 characters that grows to room for 30 and its
+// terminating null: the first allocation of that size, for the label grows to it only later. An array beyond
+// its allocator's limit is refused without a request for memory, outside the guard of the group's allocation:
+// memory refused then for a line of the report is still the allocator's own failure.
+TEST_F(StackMemory, AnArrayBeyondItsLimitIsTheAllocatorsFailureWhateverMemoryIsRefused) {
+  constexpr int kBeyond = 1073741824;  // integers whose byte count needs more than 32 bits
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    SCOPED_TRACE(size);
+    reset_all_state();
+    status.clear();
+    take_terminal();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { zgbas1::zgasetexparray(kBeyond, status); });
+    const std::string said = take_terminal();
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_EQ(status.text(), "E-Insufficient memory");
+    EXPECT_TRUE(traced_last_and_once(said, "ZGASetExpArray")) << said;
+    EXPECT_FALSE(zgbas1::setexparray.allocated());
+    if (refusal.used) ++refused;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(StackMemory, EveryAllocationOfAnAddedIntersectionIsItsOwnFailure) {
   struct Case {
     std::string_view what;

@@ -127,6 +127,49 @@ TEST_F(MessageMemory, AReasonOfSeveralPiecesIsJoinedWithoutMemory) {
   qvbas1::qvinternalerroroccurred = false;
 }
 
+// The report of a failed allocation or deallocation makes its lines in memory. Memory refused for one of them
+// stops the report there, as a failed output call does: the status is the lack of memory, traced once under
+// the report's name, and nothing leaves it, so that a routine that reports a refusal outside a guard (an
+// array beyond its allocator's limit, which asks for no memory first) still ends in its own status and trace.
+TEST_F(MessageMemory, MemoryRefusedForAMemoryReportEndsTheReportNotTheRoutine) {
+  const struct {
+    std::string_view report;
+    std::function<void(Status&)> call;
+    std::string_view whole_status;  // when nothing is refused
+    const char* traced;
+  } cases[] = {
+      {"allocation", [](Status& s) { qvaerr(iostat::allocation_failed, s); }, "E-Insufficient memory",
+       "QVAERR"},
+      {"deallocation, not allocated", [](Status& s) { qvderr(1, s); },
+       "E-Trying to deallocate something not allocated", "QVDERR"},
+      {"deallocation", [](Status& s) { qvderr(153, s); }, "E-Deallocation error", "QVDERR"},
+  };
+  for (const auto& c : cases) {
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      SCOPED_TRACE(testing::Message() << c.report << ", " << size);
+      status.clear();
+      qvbas1::qvinternalerroroccurred = false;
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        const Routine routine("EXAMPLE", status);
+        c.call(status);
+        if (status.failed()) routine.fail_as_reported();
+      });
+      const std::string said = take_terminal();
+      EXPECT_FALSE(refusal.thrown);
+      if (!refusal.used) {
+        EXPECT_EQ(status.text(), c.whole_status);
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(status.text(), "E-Insufficient memory");
+      EXPECT_THAT(traced_routines(said), ElementsAre(c.traced, "EXAMPLE")) << said;
+    }
+    EXPECT_GT(refused, 0) << c.report;
+  }
+  qvbas1::qvinternalerroroccurred = false;
+}
+
 // A routine without a guard of its own that finds a fault of the program: memory refused for a line of the
 // internal-error notice is that routine's allocation failure, traced once, and the notice has already marked
 // the run as ending with an internal error.

@@ -129,7 +129,11 @@ TEST_F(Sizes, MemoryRefusedWhileASizingFailureIsReportedIsNoExceptionOutOfIt) {
       if (!refusal.used) continue;
       ++refused;
       if (status.text() == "E-Insufficient memory") {
-        EXPECT_THAT(said, HasSubstr("Unable to allocate sufficient memory.")) << said;
+        // The sizing's own lack of memory, reported whole, or memory refused for the report of the values not
+        // there, which that report then stops at, traced under its own name.
+        EXPECT_TRUE(said.find("Unable to allocate sufficient memory.") != std::string::npos ||
+                    occurrences(said, "(ERROR RETURN FROM ROUTINE: QVDERR)") == 1)
+            << said;
       } else {
         EXPECT_EQ(status.text(), c.reason) << said;
       }
