@@ -365,6 +365,9 @@ TEST_F(RealArrayWriter, RefusesBadLabelsBeforeWritingAnything) {
             "E-Size mismatch for arguments over same set");
   EXPECT_EQ(refusal(shape, [](auto& l) { l.arguments[2].elad = 9; }), "E-Unexpected ELAD");
   EXPECT_EQ(refusal(shape, [](auto& l) { l.stel[0] = "thirteen_long"; }), "E-Cannot write version 2 header here");
+  // So is a set name too long for version 1, of a set whose elements are known.
+  EXPECT_EQ(refusal(shape, [](auto& l) { l.arguments[1].stname = "COMMODITIES_1"; }),
+            "E-Cannot write version 2 header here");
 }
 
 TEST_F(RealArrayWriter, WritesAndCopiesThroughSubsets) {

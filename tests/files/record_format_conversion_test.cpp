@@ -302,6 +302,31 @@ TEST_F(RecordFormat, AConversionReportThatCannotBeWrittenIsTracedThroughItsWrite
   EXPECT_THAT(list_directory(), ElementsAre("other", "own", "run.log"));
 }
 
+// Without quiet, the line that goes with a no answer (a file that is not of the layout, an input that cannot be
+// opened, an output that cannot be created) is written by the formatter: when the LOG does not take it, the write
+// error ends the test with the formatter's trace and then its own.
+TEST_F(RecordFormat, ALineOfANoAnswerThatCannotBeWrittenIsTracedThroughTheTest) {
+  write_records("own", {"ABCD"});
+  write_file("taken", "another's");
+  open_unit("run.log", "new");
+  qvslog(true, open_unit("run.log", "old"), 'b', status);  // opened for reading only
+  ASSERT_FALSE(status.failed()) << status.text();
+  const struct {
+    const char *read_code, *input, *write_code, *output;
+  } cases[] = {{"laq", "own", "", ""}, {"laq", "missing", "", ""}, {"fuj", "own", "lah", "taken"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.read_code << " " << c.input << " " << c.output);
+    status.clear();
+    take_terminal();
+    EXPECT_FALSE(qvtclf(c.read_code, c.input, c.write_code, c.output, false, status));
+    EXPECT_EQ(status.text(), "E-WRITE ERROR in QVTOW");
+    EXPECT_EQ(traced_routines(take_terminal()), (std::vector<std::string>{"QVTOW", "QVTOG", "QVTCLF"}));
+  }
+  Status closing;
+  qvslog(false, 0, 'n', closing);
+  EXPECT_THAT(list_directory(), ElementsAre("own", "run.log", "taken"));
+}
+
 // A conversion takes the units of its files through the pool's entry for units without a description, which
 // a pool with no unit left names in the trace.
 TEST_F(RecordFormat, APoolWithNoUnitLeftIsTracedThroughItsEntry) {
