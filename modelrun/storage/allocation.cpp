@@ -26,8 +26,11 @@ void allocate_update_arrays(Status& status) {
     // array before anything reads it (one whose statements reach only part of the array sets all its changes
     // to 0 first), so the zeros are never seen; a fault that read one early would at least give the same result
     // in every run.
-    if (!array.allocated()) array.allocate(status);
-    if (status.failed()) return routine.fail_as_reported();
+    // A refusal is told by the array itself, not by the status: an error that the caller's status holds
+    // already is no refusal, so every array is still allocated and only the trace line of ssaluc passes it up.
+    if (array.allocated()) continue;
+    array.allocate(status);
+    if (!array.allocated()) return routine.fail_as_reported();
   }
 }
 

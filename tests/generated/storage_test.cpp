@@ -233,6 +233,17 @@ TEST_F(Storage, AnUpdateArrayThatCannotBeHadStopsTheLaterOnes) {
   EXPECT_EQ(shape(storage.ssutp(79, status)), Shape({1000}));
 }
 
+// An error that the status holds already is no refusal: every update array is still made, the status is left as
+// it was, and only the allocation of them all passes the error up with its trace line.
+TEST_F(Storage, UpdateArraysAreMadeUnderAnEarlierErrorWhichOnlyTheWholeAllocationTraces) {
+  status = "E-Earlier fault";
+  yarv_u3::ssaluc(status);
+  EXPECT_EQ(status.text(), "E-Earlier fault");
+  EXPECT_EQ(take_trace(), std::vector<std::string>{"SSALUC"});
+  EXPECT_EQ(terminal(), "");
+  for (const StoredArray& array : update_arrays) EXPECT_TRUE(array.allocated()) << "CSNO " << array.number;
+}
+
 // The update arrays exist only for the coefficients that the model updates: a number between two of them is
 // refused by its half (1 to 300, 301 to 379), one outside the coefficients by the lookup alone, and a lookup
 // before any allocation or after a release is no error but finds no array.
