@@ -16,7 +16,8 @@ struct CoveredComponents {
 
 // The components of coefficient `csno` that the whole sets `sets` cover, one per argument, each a subset of
 // (or the same as) the coefficient's argument set; the first set varies fastest. `capacity` bounds the list
-// ("MMCOMP").
+// ("MMCOMP"). Sets that do not fit the coefficient (another count, a set that is not a subset of its argument
+// set) are said; outside recovery mode they fail the status, in it only the flag tells.
 CoveredComponents clcmpa(int csno, std::span<const int> sets, std::int64_t capacity, Status& status);
 
 }  // namespace yarv
