@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "files/files.h"
+#include "frame/common/zgbas1.h"
 #include "frame/common/zgpostsim1.h"
 #include "frame/common/zgprei.h"
 #include "frame/common/zgtpsi.h"
@@ -1387,6 +1388,74 @@ TEST_F(Formulas, ASubsetTheTablesDoNotHoldIsRefusedInTheTraceOfTheGroup) {
   EXPECT_THAT(shown, HasSubstr("a subset number is 1 but should be from 1 to 0."));
   EXPECT_THAT(take_trace(), ElementsAre("GROUP"));
   EXPECT_EQ(blocks_consumed(), 0);
+}
+
+// The sets pass checks its size assertion (SIZE_TRAD + SIZE_ENDW = SIZE_DEMD, line 208) only in the run's first
+// pass or the preliminary pass: on any other pass it is neither echoed nor computed, whatever its flag, and its
+// block is stepped over. The sizes must add up exactly, a NaN among them failing the test; a failure stops the
+// group with the assertion's trace, or with warnings only is counted and lets the group go on.
+TEST_F(Formulas, TheSizeAssertionRunsOnlyInTheFirstPassesAndStopsOrWarnsAsTheRunSays) {
+  struct Case {
+    const char* what;
+    bool fstpas, prelim;
+    char flag, doasch;
+    float demd;  // SIZE_TRAD + SIZE_ENDW is 5
+    bool echoed, reported;
+    const char* status;
+    int warnings, blocks;
+    std::vector<std::string> trace;
+  };
+  const Case cases[] = {
+      {"holds in the first pass", true, false, 'y', 'y', 5, true, false, "", 0, 1, {}},
+      {"fails in the first pass", true, false, 'y', 'y', 6, true, true, "E-Assertion does not hold", 0, 0,
+       {"ZGASF2", "S00004", "GROUP"}},
+      {"fails on NaN in the preliminary pass", false, true, 'y', 'y', kNan, true, true,
+       "E-Assertion does not hold", 0, 0, {"ZGASF2", "S00004", "GROUP"}},
+      {"warns and goes on", true, false, 'y', 'w', 6, true, true, "", 1, 1, {}},
+      {"is not due on a later pass", false, false, 'y', 'y', 6, false, false, "", 0, 1, {}},
+      {"is not carried out on this pass", true, false, 'n', 'y', 6, false, false, "", 0, 1, {}},
+      {"runs unannounced with another flag", true, false, ' ', 'y', 6, false, true, "E-Assertion does not hold",
+       0, 0, {"ZGASF2", "S00004", "GROUP"}},
+  };
+  const Step assertion = [] {
+    for (const Step& step : group01.steps) {
+      const auto* found = std::get_if<Assertion>(&step);
+      if (found && found->source.line == 208) return *found;
+    }
+    throw std::out_of_range("no assertion at line 208");
+  }();
+  make_model({});
+  dqinc5::iglno = filled(kStatements, 0);
+  dqinc5::iglno(32) = 208;
+  dqinc5::ncsrig = filled(kStatements, 0);  // no values to save
+  dqinc5::csrig = filled(1, 0);
+  zgbas1::mxassfailpos = 20;
+  zgbas1::mxaswn = 6;
+  zgbas1::zuvfilename = "yarv.zuv";
+  dqinc1::echo1 = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    status.clear();
+    qvrew(context.axsun, status);
+    take_terminal();
+    context.fstpas = c.fstpas;
+    zgprei.prelim = c.prelim;
+    dqinc5::doig(32) = c.flag;
+    zgbas1::doasch = c.doasch;
+    zgbas1::naswn = 0;
+    SIZE_TRAD(1) = 2;
+    SIZE_ENDW(1) = 3;
+    SIZE_DEMD(1) = c.demd;
+    run({assertion});
+    EXPECT_EQ(status.text(), c.status);
+    const std::string shown = terminal();
+    EXPECT_EQ(shown.find("  Assertion at line number 208\n") != std::string::npos, c.echoed) << shown;
+    EXPECT_EQ(shown.find("The assertion at line number 208 does not hold") != std::string::npos, c.reported)
+        << shown;
+    EXPECT_EQ(zgbas1::naswn, c.warnings);
+    EXPECT_EQ(take_trace(), c.trace);
+    EXPECT_EQ(blocks_consumed(), c.blocks);
+  }
 }
 
 TEST_F(Formulas, CoefficientsAreAllocatedInThePreliminaryPassAsSoonAsTheirSetsExist) {
