@@ -32,19 +32,25 @@ struct Sizes {
   std::span<const int> view() const { return {sizes.data(), count}; }
 };
 
-// The values of an array are taken in the order of its sizes, the first fastest. When every component of the
-// variable is shocked, an array of two or more dimensions (sizes of 1 left out) must have the sizes of the
-// variable's sets in their order, as the file of a shock statement must: a 3 by 2 variable's values written as
-// 2 by 3 have the right number, all of them misplaced. The values of only some of its components have no shape
-// of their own: any array of their number of values gives them in its order, and is taken.
+// The values of an array are taken in the order of its sizes, the first fastest, so an array of two or more
+// dimensions (sizes of 1 left out) is only the values of the variable's shocked components when its sizes are
+// those of the variable's sets in their order and every component is shocked: a 3 by 2 variable's values
+// written as 2 by 3 have the right number, all of them misplaced. One list of the values is always taken.
+// The terminal's reading checks only the number of values; we also refuse a shape that cannot be the shocked
+// components', as the file of a shock statement is refused: for 4 of a variable's components, a file of two
+// rows "1 2" and "3 4" would give them 1, 3, 2 and 4, where its writer most likely meant 1, 2, 3 and 4, and a
+// shock misread without a word is worse than one refused with its sizes.
 bool array_shape_fits(int variable, int count, const std::string& file_name, const Dimensions7& sizes,
                       const Routine& routine) {
-  if (count != dqinc1::cvcncp(variable)) return true;
   Sizes found;
   for (const int size : sizes) found.add(size);
   if (found.count < 2) return true;
   Sizes expected;
-  for (const int set : condensed_variable_sets(variable)) expected.add(dqinc5::ssz(set));
+  if (count != dqinc1::cvcncp(variable)) {
+    expected.sizes[expected.count++] = count;
+  } else {
+    for (const int set : condensed_variable_sets(variable)) expected.add(dqinc5::ssz(set));
+  }
   if (std::ranges::equal(found.view(), expected.view())) return true;
   // The texts of the sizes are made for the message: without memory for them it stops there, and the reading
   // still fails as it should.

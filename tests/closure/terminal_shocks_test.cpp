@@ -336,9 +336,8 @@ TEST(TerminalShocks, TheNameOfAShockFileIsAskedForAsThatOfAnyFileToOpen) {
   }
 }
 
-// The values of a file are taken first index fastest: an array of two or more sizes other than 1 for all of a
-// variable's components must have the sizes of its sets, in their order; one list is always taken, and so is
-// any array of the right number of values for only some of its components.
+// The values of a file are taken first index fastest: an array of two or more sizes other than 1 must have the
+// sizes of the variable's sets, in their order, and be for all of its components; one list is always taken.
 TEST(TerminalShocks, AFileOfTwoOrMoreDimensionsMustHaveTheShapeOfTheShockedComponents) {
   struct Case {
     bool all_of_q;  // every component of q (3 by 2) exogenous, else components 1, 3, 4 and 6
@@ -352,10 +351,10 @@ TEST(TerminalShocks, AFileOfTwoOrMoreDimensionsMustHaveTheShapeOfTheShockedCompo
       {true, "2 3 ;\n1 2 3\n4 5 6\n", "E-Error reading shocks",
        "The array on shock file \"q.txt\" is of size 2x3, but the components\n  shocked are of size 3x2.", {}},
       {false, "4 ;\n1 2 3 4\n", "", "", {1, 2, 3, 4}},
-      // Some of q's components have no shape: their values come from any array of their number, taken first
-      // index fastest (the rows of the file are the first index).
-      {false, "2 2 ;\n1 2\n3 4\n", "", "", {1, 3, 2, 4}},
       {false, "4 1 ;\n1\n2\n3\n4\n", "", "", {1, 2, 3, 4}},
+      // Read first index fastest, the rows "1 2" and "3 4" would give 1, 3, 2 and 4: refused, not misread.
+      {false, "2 2 ;\n1 2\n3 4\n", "E-Error reading shocks",
+       "The array on shock file \"q.txt\" is of size 2x2, but the components\n  shocked are of size 4.", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
