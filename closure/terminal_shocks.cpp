@@ -36,6 +36,10 @@ struct Sizes {
 // dimensions (sizes of 1 left out) is only the values of the variable's shocked components when its sizes are
 // those of the variable's sets in their order and every component is shocked: a 3 by 2 variable's values
 // written as 2 by 3 have the right number, all of them misplaced. One list of the values is always taken.
+// The terminal's reading checks only the number of values; we also refuse a shape that cannot be the shocked
+// components', as the file of a shock statement is refused: for 4 of a variable's components, a file of two
+// rows "1 2" and "3 4" would give them 1, 3, 2 and 4, where its writer most likely meant 1, 2, 3 and 4, and a
+// shock misread without a word is worse than one refused with its sizes.
 bool array_shape_fits(int variable, int count, const std::string& file_name, const Dimensions7& sizes,
                       const Routine& routine) {
   Sizes found;
@@ -101,6 +105,8 @@ bool shocks_from_file(int variable, int count, int read, const Routine& routine)
     return false;
   }
   if (!array_shape_fits(variable, count, name, values.sizes, routine)) return false;
+  // One array is read from the file; values after it are a mistake that the run would otherwise hide, as it
+  // would for the file of a shock statement.
   warn_of_lines_not_read(name, values, routine);
   if (routine.failed()) return false;
   for (int k = 0; k < count; ++k) dqinc5::shock(read + 1 + k) = values.values[static_cast<std::size_t>(k)];
