@@ -32,6 +32,12 @@ bool read_is_due(const DataStatement& statement, const PassContext& context) {
   if (dqinc5::doig(statement.ig) == 'n') return false;
   if (zgprei.prelim) return statement.inread == 'y';
   if (in_postsim_pass()) return flagged(statement);
+  // In pass 1 of subinterval 1 the read's own flag decides, whatever FRSTCL and CSIUFM say: the rule "true
+  // when FRSTCL or CSIUFM, but then, in pass 1 of subinterval 1, INREAD" can also be read as applying to a
+  // read due by the first rule only, but the reader of the later passes counts as carried out "in pass 1 of
+  // subinterval 1, one whose INREAD is 'y'" with FRSTCL false. The two readings differ only for a coefficient
+  // without CSIUFM in pass 1 of a later calculation, which that reader then leaves as it is, touching no
+  // file.
   if (first_pass_of_subinterval_1(context)) return statement.inread == 'y';
   return context.frstcl || statement.csiufm == 'y';
 }
