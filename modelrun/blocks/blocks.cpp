@@ -14,11 +14,20 @@ namespace {
 
 constexpr int kLogOfNonPositive = 32;
 
-std::string quoted(std::string_view name) { return concat("\"", name, "\""); }
+// The texts of a block's context and of its reports, of 120 characters, joined in place and not on the heap: a
+// block asks for no memory at a call, as for none at a row. Only its echo and its failure reports do, when they
+// are written, and the strings of module aritherror when a text is longer than any they have held.
+using ContextText = FixedText<120>;
 
-std::string action_of(const BlockSource& source) { return concat("submatrix for variable ", quoted(source.variable)); }
+ContextText action_of(const BlockSource& source) {
+  return joined<120>({"submatrix for variable \"", source.variable, "\""});
+}
 
-std::string location_of(const BlockSource& source) { return concat(" in equation ", quoted(source.equation)); }
+ContextText location_of(const BlockSource& source) { return joined<120>({" in equation \"", source.equation, "\""}); }
+
+ContextText reported_as(std::string_view doing, const BlockSource& source) {
+  return joined<120>({doing, "submatrix for variable \"", source.variable, "\""});
+}
 
 // The tables come from the Auxiliary Table file, so a block must fit them before it places anything.
 bool fits_tables(const Routine& routine, int equation, int variable) {
@@ -48,15 +57,13 @@ BlockRun::BlockRun(const BlockSource& source, int axsun, ShockEntryFile& shock_f
 bool BlockRun::failed() const { return Routine(source_.routine, status_).failed(); }
 
 bool BlockRun::begin(bool compute, char pass_flag) {
-  // These texts, and the before- and while-texts of the reports, are strings of a few dozen characters,
-  // as module aritherror holds its texts for every statement routine. They are made afresh at every call of
-  // the block, never per row or entry (the entries go through the shared row buffer), so they cost nothing
-  // beside the rows and no buffers are kept for them from call to call.
-  aritherror::currentaction = action_of(source_);
-  aritherror::currentaction2 = location_of(source_);
+  // The texts are copied into the strings of module aritherror, which keep their room from statement to
+  // statement: only a text longer than any before it makes one of them grow.
+  aritherror::currentaction = action_of(source_).trimmed();
+  aritherror::currentaction2 = location_of(source_).trimmed();
   aritherror::currentigno = source_.statement;
   aritherror::currentigtp = "sm";
-  qvaprw(concat(" before calculating ", action_of(source_)), location_of(source_), status_);
+  qvaprw(reported_as(" before calculating ", source_).trimmed(), location_of(source_).trimmed(), status_);
   if (failed()) return false;
   if (pass_flag == 'n' || !compute) {
     skarb(axsun_, 1, status_);
@@ -187,7 +194,8 @@ void BlockRun::finish() {
     failed();
     return;
   }
-  qvaprw2(true, axsun_, 0, concat(" while calculating ", action_of(source_)), location_of(source_), status_);
+  qvaprw2(true, axsun_, 0, reported_as(" while calculating ", source_).trimmed(), location_of(source_).trimmed(),
+          status_);
   if (failed()) return;
   skarb(axsun_, 1, status_);
   failed();
@@ -211,9 +219,10 @@ class BlockRunner {
   void operator()(const Computed& block) const {
     const BlockSource& source = block.source;
     const Routine routine(source.routine, driver_.status());
-    // The texts of the block's context and of its reports are strings, made afresh at every call (see
-    // BlockRun::begin): a lack of memory for one, or for the report of a block that the tables do not hold, is
-    // the block's failure, reported under its name, and not an end of the run past its trace.
+    // The block's echo and its failure reports are made as they are written, and the strings of module
+    // aritherror may grow for a longer text than they held (see BlockRun::begin): a lack of memory for one, or
+    // for the report of a block that the tables do not hold, is the block's failure, reported under its name,
+    // and not an end of the run past its trace.
     with_work_arrays(routine, [&] {
       if (!fits_tables(routine, source.equation_number, source.variable_number)) return;
       BlockRun run(source, context_.axsun, shock_file_, driver_.status());

@@ -1935,6 +1935,49 @@ TEST_F(Equations, EveryAllocationOfAComputedBlocksCallIsItsOwnFailure) {
   }
 }
 
+// A computed block builds its rows in the preallocated row buffers and its context and report texts in place, so a
+// call without the echo asks for no memory at all once the strings of its context have held a text as long: every
+// allocation of 1 to 4096 bytes refused in turn during a second call is never asked for, and the call builds its
+// block as the first did (zeros kept, so that every block has entries). The blocks are plain ones, ones that merge
+// their terms, and ones that divide, of groups 11 and 12.
+TEST_F(Equations, AComputedBlocksCallWithoutItsEchoAsksForNoMemory) {
+  dqinc1::kzc = true;
+  for (const std::string_view name : {"S00376", "S00365", "S00371", "S00415", "S00431", "S00430"}) {
+    SCOPED_TRACE(name);
+    const equation::Block* found = nullptr;
+    for (const equation::Group* group : equation::described_groups()) {
+      for (const equation::Block& item : group->blocks) {
+        const auto* block = std::get_if<equation::Computed>(&item);
+        if (block != nullptr && block->source.routine == name) found = &item;
+      }
+    }
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(at_records_of(name), nullptr);
+    equation::run_group({"MBLOCK", std::span(found, 1)}, context, shock_file, status);
+    ASSERT_FALSE(status.failed()) << status.text();
+    const std::vector<Entry> first = stored();
+    ASSERT_FALSE(first.empty());
+    int asked = 0;
+    for (std::size_t size = 1; size <= 4096; ++size) {
+      ASSERT_NE(at_records_of(name), nullptr);
+      const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] {
+        equation::run_group({"MBLOCK", std::span(found, 1)}, context, shock_file, status);
+      });
+      if (refusal.used) {
+        ++asked;
+        ADD_FAILURE() << "asked for " << size << " bytes: " << status.text();
+        status.clear();
+        continue;
+      }
+      ASSERT_FALSE(status.failed()) << status.text();
+      if (size == 1) {
+        EXPECT_EQ(stored(), first);
+      }
+    }
+    EXPECT_EQ(asked, 0);
+  }
+}
+
 // A block that fails on a zero denominator or on the logarithm of a negative number writes the Arithmetic
 // error report, whose lines and re-display of the statement are made on the heap. Every allocation of 1 to
 // 512 bytes of such a call is refused in turn: the call still fails, as the block's failure or as its lack of

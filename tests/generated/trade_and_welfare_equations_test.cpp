@@ -296,15 +296,19 @@ TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
   EXPECT_TRUE(block(134, 133).empty());
 }
 
-// A computed block builds the texts of its context as strings: a lack of memory for one is the block's failure,
-// reported under its name and then its group's, and not an end of the run past their trace lines.
+// A computed block copies the texts of its context into the strings of module aritherror, which grow for a text
+// longer than any they held: a lack of memory for that is the block's failure, reported under its name and then its
+// group's, and not an end of the run past their trace lines.
 TEST_F(TradeAndWelfare, WithoutRoomForItsContextABlockFailsUnderItsName) {
   const equation::Computed* computed = find_block("S00848");
   ASSERT_NE(computed, nullptr);
   const equation::Block blocks[] = {*computed};
   const equation::Group group{"M00020", blocks};
-  // The context names the variable: "submatrix for variable "pxw"".
-  const std::string action = concat("submatrix for variable ", "\"pxw\"");
+  // The context names the variable: "submatrix for variable "pxw"", copied into a string that has held no
+  // longer text.
+  std::string().swap(aritherror::currentaction);
+  std::string action;
+  action = std::string_view(R"(submatrix for variable "pxw")");
   take_trace();
   const allocations::Refusal refusal = allocations::refuse_allocation(
       action.capacity() + 1, [&] { equation::run_group(group, context, shock_file, status); });
