@@ -275,25 +275,30 @@ TEST_F(LhsInMemory, EveryAllocationOfTheOrganisationIsItsOwnFailure) {
   }
 }
 
-// The step check's line is made on the heap: each allocation of it refused in turn is the check's own
-// allocation failure, traced once under its name, and does not come out of it as std::bad_alloc. (What the
-// internal-error box after it makes is the box's, which leaves a refusal to a guarding caller.)
-TEST_F(LhsInMemory, EveryAllocationOfTheLineOfAFailedStepCheckIsItsOwnFailure) {
-  int failed = 0;
+// The step check's line and the internal-error notice after it are made on the heap: each allocation of them
+// refused in turn is the check's own allocation failure, traced once under its name, and does not come out of
+// it as std::bad_alloc. A refusal within the notice comes after the notice has marked the internal error, so
+// the run still ends as one.
+TEST_F(LhsInMemory, EveryAllocationOfAFailedStepCheckIsItsOwnFailure) {
+  int in_line = 0;
+  int in_notice = 0;
   for (std::size_t size = 1; size <= 512; ++size) {
     status.clear();
+    qvbas1::qvinternalerroroccurred = false;
     take_terminal();
     const allocations::Refusal refusal = allocations::refuse_allocation(size, [&] { zgtzz1("zg", 99, 100, status); });
     const std::string shown = take_terminal();
     SCOPED_TRACE(size);
-    // Once the line is written, the refusal was the box's.
-    if (!refusal.used || shown.find("But MMNZ=100 and MMNZ1=99.") != std::string::npos) continue;
-    ++failed;
+    if (!refusal.used) continue;
+    const bool line_written = shown.find("But MMNZ=100 and MMNZ1=99.") != std::string::npos;
+    ++(line_written ? in_notice : in_line);
     EXPECT_FALSE(refusal.thrown) << shown;
     EXPECT_EQ(status.text(), "E-Insufficient memory") << shown;
     EXPECT_EQ(occurrences(shown, "(ERROR RETURN FROM ROUTINE: ZGTZZ1)"), 1) << shown;
+    EXPECT_EQ(qvbas1::qvinternalerroroccurred, line_written) << shown;
   }
-  EXPECT_GT(failed, 0);
+  EXPECT_GT(in_line, 0);
+  EXPECT_GT(in_notice, 0);
 }
 
 }  // namespace
