@@ -161,14 +161,13 @@ bool read_lhs_dump(const Routine& routine, int n, KeptLhs& dumped) {
 
 // After a refactorisation with reused pivots failed: the LHS in its own order again, from the image of the
 // permuted matrix that the analyse left in the store, sorted by columns. Under debug switch 54 it is compared
-// with the entries kept before the refactorisation.
-bool restore_from_pivot_structure(const Routine& routine, int n, int lhsnz, const KeptLhs& kept) {
+// with the dump of the step's entries written before the refactorisation ("zgxxx.olh"), read back.
+bool restore_from_pivot_structure(const Routine& routine, int n, int lhsnz) {
   zgolhs(lhsnz, n, zgmnz::eqrow, zgmnz::eqcol, dqinc5::ikeep1, routine.status());
   if (routine.failed()) return false;
   mc20a(n, lhsnz, routine.status());
   if (routine.failed()) return false;
   if (!zgdebg::debg(kDebugCheckRestoredLhs)) return true;
-  (void)kept;
   KeptLhs dumped;
   if (!read_lhs_dump(routine, n, dumped)) return false;
   // Every nonzero of the restored LHS (the pivot structure, zeros where the step has no entry) must be an
@@ -530,7 +529,7 @@ LuOutcome factorise(const Routine& routine, const Routine& analysis, LuStep& ste
         kept.restore(n);
         if (zgdebg::debg(kDebugCheckRestoredLhs)) discard_lhs_dump(routine);
         if (routine.failed()) return outcome;
-      } else if (!restore_from_pivot_structure(routine, n, step.lhsnz, kept)) {
+      } else if (!restore_from_pivot_structure(routine, n, step.lhsnz)) {
         return outcome;
       }
       return LuOutcome::reuse_failed;
