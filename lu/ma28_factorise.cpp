@@ -62,7 +62,8 @@ void factorise_blocks(const Routine& routine, int nn, std::span<int> icn, std::s
   u = std::min(u, 0.9999f);
   ma30f.minicn = licn - idisp[1] + idisp[0];
   // 2. Row pointers and the count of the blocks.
-  std::vector<int> iptr(static_cast<std::size_t>(nn) + 1);
+  // An order below 1 has no rows (it fails at the count of the blocks below), so no pointers.
+  std::vector<int> iptr(static_cast<std::size_t>(std::max(nn, 0)) + 1);
   int blocks = 1;
   if (nn >= 1) iptr[0] = idisp[1];
   for (int i = 0; i < nn; ++i) iptr[i + 1] = iptr[i] + lenr[i];

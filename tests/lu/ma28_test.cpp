@@ -345,26 +345,31 @@ TEST_F(Ma28Test, ABlockLeftWithAnEmptyRowOrColumnIsStructurallySingular) {
   }
 }
 
-// A block factorisation of no rows has no diagonal block to count: it says so, leaves the statistics empty and
-// fails with its own status, which its trace line starts.
+// A block factorisation of no rows, or of an order below 0, has no diagonal block to count: it says so, leaves
+// the statistics empty and fails with its own status, which its trace line starts.
 TEST_F(Ma28Test, ABlockFactorisationOfNoRowsFailsWithTheCountOfItsBlocks) {
-  bdma28();
-  bdma30();
-  zgma28a = Zgma28a{7, 7, 7, 7};
-  std::vector<int> block_icn(4, 0), lenr(1, 0), lenrl(1, 0), ip(1, 0), iq(1, 0);
-  std::vector<float> block_a(4, 0.0f);
-  int idisp[2] = {1, 4};
-  int flag = 99;
-  ma30ax(0, block_icn, block_a, 4, lenr, lenrl, idisp, ip, iq, 4, 0.1f, flag, status);
-  EXPECT_EQ(status.text(), "E-NumDiagBlocks problem in MA30A");
-  EXPECT_THAT(terminal(), HasSubstr("  %% NumDiagBlocks problem\n  \n"
-                                    "   (ERROR RETURN FROM ROUTINE: MA30AX)\n"
-                                    "   (E-NumDiagBlocks problem in MA30A)\n"));
-  EXPECT_EQ(occurrences(terminal(), "(ERROR RETURN FROM ROUTINE: MA30AX)"), 1);
-  EXPECT_EQ(zgma28a.largest_block_rows, 0);
-  EXPECT_EQ(zgma28a.largest_block_entries, -1);
-  EXPECT_EQ(zgma28a.all_block_entries, 0);
-  EXPECT_EQ(zgma28a.largest_block, -1);
+  for (const int order : {0, -1, -2, -40}) {
+    SCOPED_TRACE(order);
+    bdma28();
+    bdma30();
+    status.clear();
+    take_terminal();
+    zgma28a = Zgma28a{7, 7, 7, 7};
+    std::vector<int> block_icn(4, 0), lenr(1, 0), lenrl(1, 0), ip(1, 0), iq(1, 0);
+    std::vector<float> block_a(4, 0.0f);
+    int idisp[2] = {1, 4};
+    int flag = 99;
+    ma30ax(order, block_icn, block_a, 4, lenr, lenrl, idisp, ip, iq, 4, 0.1f, flag, status);
+    EXPECT_EQ(status.text(), "E-NumDiagBlocks problem in MA30A");
+    EXPECT_THAT(terminal(), HasSubstr("  %% NumDiagBlocks problem\n  \n"
+                                      "   (ERROR RETURN FROM ROUTINE: MA30AX)\n"
+                                      "   (E-NumDiagBlocks problem in MA30A)\n"));
+    EXPECT_EQ(occurrences(terminal(), "(ERROR RETURN FROM ROUTINE: MA30AX)"), 1);
+    EXPECT_EQ(zgma28a.largest_block_rows, 0);
+    EXPECT_EQ(zgma28a.largest_block_entries, -1);
+    EXPECT_EQ(zgma28a.all_block_entries, 0);
+    EXPECT_EQ(zgma28a.largest_block, -1);
+  }
 }
 
 TEST_F(Ma28Test, RefactorisingNewValuesOfThePatternSolvesTheNewMatrix) {

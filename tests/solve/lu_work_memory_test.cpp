@@ -511,6 +511,83 @@ TEST_F(LuWorkMemory, EveryAllocationOfARefactoriseThatStopsWithAMessageIsItsOwnF
   }
 }
 
+// The MA28 analyse writes a message where it stops or goes on past an entry it mends: an order out of range, an
+// entry out of range or a duplicate (ma28ax), a structurally singular matrix (mc23ax, then ma28ax), a
+// numerically singular one (ma30ax, then ma28ax). Those messages are made on the heap. Every allocation of 1 to
+// 512 bytes that such an analyse makes is refused in turn: each refusal is the failure of the routine that was
+// writing or working, "E-Insufficient memory" with its trace line once and the trace of MA28AX once, and nothing
+// leaves the call.
+TEST_F(LuWorkMemory, EveryAllocationOfAnAnalyseThatWritesAMessageIsItsOwnFailure) {
+  struct Case {
+    const char* what;
+    int n;
+    Entries entries;
+    int iflag;
+    std::vector<std::string> inner;  // the routines that may fail under MA28AX
+  };
+  const auto of = [](std::vector<int> rows, std::vector<int> columns, std::vector<float> values) {
+    Entries entries;
+    entries.rows = std::move(rows);
+    entries.columns = std::move(columns);
+    entries.values = std::move(values);
+    return entries;
+  };
+  const std::vector<Case> cases = {
+      {"order out of range", 0, of({1}, {1}, {2.0f}), -8, {}},
+      {"entry out of range", 2, of({1, 2, 3}, {1, 2, 1}, {2.0f, 3.0f, 5.0f}), -12, {}},
+      {"duplicate", 2, of({1, 2, 2, 2}, {1, 2, 1, 2}, {2.0f, 3.0f, 1.0f, 4.0f}), -14,
+       {"MC23AX", "MA30AX"}},
+      {"structurally singular", 3, of({1, 2, 3}, {1, 1, 1}, {2.0f, 3.0f, 4.0f}), -1, {"MC23AX"}},
+      {"numerically singular", 2, of({1, 1, 2, 2}, {1, 2, 1, 2}, {1.0f, 1.0f, 1.0f, 1.0f}), -2,
+       {"MC23AX", "MA30AX"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = c.n;
+    const int licn = 8 * c.entries.count() + 8;
+    std::vector<float> a(licn), w(std::max(n, 1));
+    std::vector<int> irn(licn), icn(licn), ikeep(5 * std::max(n, 1)), iw(8 * std::max(n, 1));
+    int iflag = 99;
+    const auto analyse = [&](std::size_t refused) {
+      status.clear();
+      bdma28();
+      bdma30();
+      bdmc19();
+      bdmc23();
+      std::ranges::copy(c.entries.values, a.begin());
+      std::ranges::copy(c.entries.rows, irn.begin());
+      std::ranges::copy(c.entries.columns, icn.begin());
+      take_terminal();
+      const allocations::Refusal refusal = allocations::refuse_allocation(refused, [&] {
+        ma28ax(n, c.entries.count(), a, licn, irn, licn, icn, 0.1f, ikeep, iw, w, iflag, status);
+      });
+      return std::make_pair(refusal, take_terminal());
+    };
+    const auto [whole, written] = analyse(0);
+    ASSERT_FALSE(status.failed()) << status.text();
+    ASSERT_EQ(iflag, c.iflag);
+    ASSERT_FALSE(written.empty());
+    int refused = 0;
+    for (std::size_t size = 1; size <= 512; ++size) {
+      const auto [refusal, said] = analyse(size);
+      if (!refusal.used) continue;
+      ++refused;
+      SCOPED_TRACE(size);
+      EXPECT_FALSE(refusal.thrown) << said;
+      EXPECT_EQ(status.text(), "E-Insufficient memory") << said;
+      // One routine below MA28AX, or MA28AX alone, each traced once.
+      const std::vector<std::string> traced = traced_routines(said);
+      ASSERT_FALSE(traced.empty()) << said;
+      ASSERT_LE(traced.size(), 2u) << said;
+      EXPECT_EQ(traced.back(), "MA28AX") << said;
+      if (traced.size() == 2) {
+        EXPECT_THAT(c.inner, ::testing::Contains(traced.front())) << said;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
 }  // namespace
 }  // namespace yarv::test
 
