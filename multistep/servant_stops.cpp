@@ -301,7 +301,8 @@ bool zgslst(Status& status) {
     if (!mslave::isslave) return routine.internal_error("E-Non-servant should not call this routine");
     if (!qvflexst(mslave::thisslavestopfile)) return;
     told = true;
-    qvd1fl(mslave::thisslavestopfile, false, status);
+    // A stop file that stays would stop the next servant of this directory at once: it is an error.
+    qvd1fl(mslave::thisslavestopfile, true, status);
     if (routine.failed()) return;
     routine.say(" [Servant running KMSTSL=%i has been told to stop by %t", mslave::thisslavekmstsl,
                 "the master program.]");
