@@ -311,6 +311,44 @@ TEST_F(ServantFiles, AMasterStopFileHoldsTheWholeStatusOrTheWordOutrange) {
   }
 }
 
+// A servant told to stop deletes the master's word and says so; a word that it cannot delete (nor could the
+// master's emptying of the directory) would stop the next servant there at once, so that is the failure of the
+// look, traced under it and the deletion.
+TEST_F(ServantFiles, AServantToldToStopDeletesTheStopFileOrFails) {
+  mslave::isslave = true;
+  mslave::thisslavekmstsl = 2;
+  mslave::thisslavestopfile = "servant-stop";
+  struct Case {
+    bool immutable;
+    std::string_view status;
+  };
+  for (const Case& c : {Case{false, ""}, Case{true, "E-Unable to delete file"}}) {
+    status.clear();
+    std::ofstream("servant-stop") << "slave-stop\n";
+    if (c.immutable && std::system("chattr +i servant-stop 2>/dev/null") != 0) {
+      GTEST_SKIP() << "no immutable files here";
+    }
+    take_terminal();
+    const bool told = zgslst(status);
+    const std::string said = take_terminal();
+    if (c.immutable) {
+      ASSERT_EQ(std::system("chattr -i servant-stop"), 0);
+    }
+    EXPECT_TRUE(told) << c.immutable;
+    EXPECT_EQ(status.text(), c.status) << c.immutable;
+    EXPECT_EQ(fs::exists("servant-stop"), c.immutable);
+    EXPECT_EQ(said.find("has been told to stop by the master program.]") != std::string::npos, !c.immutable)
+        << said;
+    EXPECT_EQ(said.find("Unable to delete file \"servant-stop\"") != std::string::npos, c.immutable) << said;
+    EXPECT_EQ(said.find("(ERROR RETURN FROM ROUTINE: ZGSLST)") != std::string::npos, c.immutable) << said;
+  }
+  // Without the file the servant goes on.
+  fs::remove("servant-stop");
+  status.clear();
+  EXPECT_FALSE(zgslst(status));
+  EXPECT_FALSE(status.failed());
+}
+
 // Another reason is an internal error of a run without an error, and leaves the error of a failing run as it
 // is; no Master Stop file is made either way.
 TEST_F(ServantFiles, AStopForAnotherReasonMakesNoMasterStopFile) {
