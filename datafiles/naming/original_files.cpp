@@ -106,6 +106,9 @@ int record_length_for(int row) {
 bool open_named(int row, const Naming& naming) {
   if (is_new(row) && !name_is_free_of_conflict(row, naming)) return false;
   const int record_length = record_length_for(row);
+  // A new data file is a result of the run, so it is created as one ("res") rather than "new", which would
+  // replace a file of that name at once: it is written under a temporary name and takes its own only at the
+  // good end, so a failed run leaves the file an earlier run wrote there (frame/result_files.h).
   const std::string_view status_word = is_new(row) ? "res" : dqinc5::fltyp(row).trimmed();
   const bool opened = opsfpn(unit_for(row, naming), dqinc5::afn(row, kOriginal), status_word,
                              logical_files::file_type(row), record_length, naming.status());

@@ -67,9 +67,11 @@ void say_extra_unnamed(std::string_view data, const Routine& routine) {
 }
 
 // Checks a name; false when it has been rejected, with or without a failure. The files of the terminal data
-// and of the initial formulas are kept off the input files too, since creating either would replace one. A
-// name that an earlier row has is refused before the file is tried and listed in the report file, so that the
-// report lists no file that the run refused.
+// and of the initial formulas are kept off the input files too, since creating either would replace one. The
+// file of the initial formulas is kept off the final updated files as well (the earlier rows are all of
+// them): two results under one name would leave only one of them at the end of the run. A name that an
+// earlier row has is refused before the file is tried and listed in the report file, so that the report lists
+// no file that the run refused.
 bool name_is_acceptable(const UpdatedFile& file, const Naming& naming) {
   if (const int input = input_row_named(file.name, naming)) {
     say_input_would_be_overwritten(file.name, file.logical_name, input, naming);

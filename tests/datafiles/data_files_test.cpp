@@ -382,6 +382,17 @@ TEST(NamingDataFiles, TheFormulaInitialFileHasADefaultNameOnlyForThePostSimulati
   }
 }
 
+// The file of the initial formulas is a result beside the final updated files: under the name of one of them,
+// one of the two would be lost at the end of the run.
+TEST(NamingDataFiles, TheFormulaInitialFileTakesNoNameOfAFinalUpdatedFile) {
+  DataFileRun run(kInputs + kUpdated + "updated formula initial data = more.upd ;\n");
+  run.settings.fiupd = run.settings.ufidat = true;
+  run.name_files();
+  EXPECT_EQ(run.status.text(), "E-Update file name problem");
+  EXPECT_THAT(run.take_terminal(),
+              HasSubstr("the same name 'more.upd'\n   for logical files 'MORE' and ''."));
+}
+
 TEST(NamingDataFiles, OnlyTheVersionsThatTheRunUsesAreTried) {
   const auto tried = [](auto set_up) {
     DataFileRun run(kInputs + kUpdated);
