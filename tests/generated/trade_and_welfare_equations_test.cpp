@@ -586,6 +586,28 @@ TEST_F(TradeAndWelfare, TheGdpVolumeAddsTheTradeTermsThatMeetInOneColumn) {
   }
 }
 
+// With the right-hand side formed, the column where the exports and imports of region 2 meet, qxs(1,2,2), takes
+// neither term when it is exogenous and not shocked: the import term finds no entry of the exports there to add
+// to, and its own is dropped as the export's was. A shocked column sends its term to the right-hand side: in row 2
+// the export to region 1, in row 1 the import from region 2.
+TEST_F(TradeAndWelfare, TheGdpVolumeDropsBothTermsOfAnExogenousColumnWhereTheyMeet) {
+  form_right_hand_side();
+  const int qxs = dqinc1::colbf(25);
+  dqinc5::shenv(qxs + 10, 1) = 'x';  // qxs(1,2,2)
+  dqinc5::shenv(qxs + 4, 1) = 's';   // qxs(1,2,1)
+  dqinc5::xshock(qxs + 4) = 2.0f;
+  run_block("S00787");
+  EXPECT_EQ(row_of(102, 25, 2), (std::vector<Entry>{{-VXWD(2, 2, 1), 2, 5},
+                                                    {-VXWD(3, 2, 1), 2, 6},
+                                                    {-VXWD(2, 2, 2) + VIWS(2, 2, 2), 2, 11},
+                                                    {-VXWD(3, 2, 2) + VIWS(3, 2, 2), 2, 12},
+                                                    {VIWS(1, 1, 2), 2, 7},
+                                                    {VIWS(2, 1, 2), 2, 8},
+                                                    {VIWS(3, 1, 2), 2, 9}}));
+  EXPECT_EQ(dqinc5::cumcol(dqinc1::rowbf(102) + 2, 1), -VXWD(1, 2, 1) * 2.0f);
+  EXPECT_EQ(dqinc5::cumcol(dqinc1::rowbf(102) + 1, 1), VIWS(1, 2, 1) * 2.0f);
+  EXPECT_EQ(row_of(102, 25, 1).size(), 8u);  // the nine columns of row 1 but qxs(1,2,1)
+}
 // The export rows (i,r) of a margin and of a non-margin take the good of i through their own maps: row i + (r - 1)
 // times the size of the subset, pm at the supply of that good, tx and vxwfob at the good itself.
 TEST_F(TradeAndWelfare, TheExportValueRowsFollowTheMapOfTheirSubset) {
