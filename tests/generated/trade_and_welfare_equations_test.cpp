@@ -359,6 +359,29 @@ TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroup21IsTracedThroughItsDriver) 
   EXPECT_GT(refused, 0);
 }
 
+// The same for group 22, the income equivalents and the decomposition of the equivalent variation, whose
+// blocks all succeed: the echo of every equation and block, the logs of their counts and the generic blocks'
+// work vectors are made on the heap.
+TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroup22IsTracedThroughItsDriver) {
+  dqinc1::echo1 = true;
+  int refused = 0;
+  for (std::size_t size = 1; size <= 512; ++size) {
+    ASSERT_TRUE(restart_after("M00021")) << status.text();
+    const allocations::Refusal refusal =
+        allocations::refuse_allocation(size, [&] { m00022(context, shock_file, status); });
+    if (!refusal.used) continue;
+    ++refused;
+    SCOPED_TRACE(concat("refused size ", std::to_string(size)));
+    EXPECT_FALSE(refusal.thrown);
+    EXPECT_TRUE(status.failed());
+    const std::vector<std::string> trace = take_trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "M00022");
+    EXPECT_EQ(std::set<std::string>(trace.begin(), trace.end()).size(), trace.size());
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // The same for the passes of groups 17 to 20, whose drivers run the market clearing of imports and
 // endowments, the returns and GDP, the trade values and the trade prices.
 TEST_F(TradeAndWelfare, ALackOfMemoryAnywhereInGroups17To20IsTracedThroughTheirDrivers) {
