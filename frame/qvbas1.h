@@ -67,7 +67,8 @@ inline std::string programeqfilewritetype = "ha";
 // Run options for MA48.
 // "ma48 compress": "yes", "few" or "no". The words are held as they are, without the blank that pads "no" to
 // the three characters of a fixed-width field: the readers compare the setting with these words ("no" in the
-// advice on the LHS sizes, "yes" in the growth of the store), so a padded "no " would read as compressions on.
+// advice on the LHS sizes, "yes" in the growth of the store), so a padded "no " would read as compressions
+// on.
 inline std::string compressma48a = "no";
 inline std::string increasemmnzratema48 = "veryfast";  // "slow", "medium", "fast" or "veryfast"
 

@@ -301,8 +301,8 @@ bool zgslst(Status& status) {
     if (!mslave::isslave) return routine.internal_error("E-Non-servant should not call this routine");
     if (!qvflexst(mslave::thisslavestopfile)) return;
     told = true;
-    // A stop file that cannot be deleted is an error: the master's emptying of the directory before the next job
-    // could not remove it either, and the next servant there would find it and stop at once.
+    // A stop file that cannot be deleted is an error: the master's emptying of the directory before the next
+    // job could not remove it either, and the next servant there would find it and stop at once.
     qvd1fl(mslave::thisslavestopfile, true, status);
     if (routine.failed()) return;
     routine.say(" [Servant running KMSTSL=%i has been told to stop by %t", mslave::thisslavekmstsl,

@@ -13,10 +13,10 @@ namespace yarv {
 
 // Writes the top of the Solution file: "all" of it, all but the sets and subsets ("notstss"), or just those
 // ("juststss"). `ssl` is the option that adds the calculations' results as subtotals ('n' for none).
-// The switch that has the shocks read again from the SWK file and the main program's automatic-accuracy switch,
-// which only a description typed at the terminal is given, are not arguments: they are read where the main
-// program keeps them (dqinc1::fmrhsc, word 1 of zgrcw1), which are the values it would pass. The pass context
-// and the set-up are not read.
+// The switch that has the shocks read again from the SWK file and the main program's automatic-accuracy
+// switch, which only a description typed at the terminal is given, are not arguments: they are read where the
+// main program keeps them (dqinc1::fmrhsc, word 1 of zgrcw1), which are the values it would pass. The pass
+// context and the set-up are not read.
 void zgssim(std::string_view part, char ssl, const PassContext& context, const SimulationSetup& setup,
             Status& status);
 

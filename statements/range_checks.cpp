@@ -286,9 +286,9 @@ void zgpcuv(PassContext& context, std::span<const float> values, bool& in_range,
   with_work_arrays(routine, [&] { make_range_check(context, values, in_range, routine); });
 }
 
-// One set of sizes serves as the array's dimensions and as the extents to test: every caller tests the whole of
-// the array it hands over, the range check of a statement group the coefficient over the current sizes of its
-// sets, the writer of extrapolated updated data all the values it writes. So the values are visited in
+// One set of sizes serves as the array's dimensions and as the extents to test: every caller tests the whole
+// of the array it hands over, the range check of a statement group the coefficient over the current sizes of
+// its sets, the writer of extrapolated updated data all the values it writes. So the values are visited in
 // storage order over the extents alone; an empty set's extent of 0 leaves none to test.
 void zgcuv(const RangeTest& test, const std::array<int, kMaxArguments>& extents,
            std::span<const float> values, const SubintervalLimits& subinterval, RangeFlags& flags,

@@ -274,8 +274,8 @@ bool qvtclf(std::string_view read_code, std::string_view input_name, std::string
   bool yes = false;
   with_work_arrays(
       routine, [&] { yes = convert(read_code, test, input_name, write_code, output_name, quiet, routine); });
-  // The line that goes with a no answer ends the work without a test of its own; one that cannot be written is
-  // traced here.
+  // The line that goes with a no answer ends the work without a test of its own; one that cannot be written
+  // is traced here.
   routine.trace();
   return yes && !status.failed();
 }

@@ -14,16 +14,18 @@ namespace {
 
 constexpr int kLogOfNonPositive = 32;
 
-// The texts of a block's context and of its reports, of 120 characters, joined in place and not on the heap: a
-// block asks for no memory at a call, as for none at a row. Only its echo and its failure reports do, when they
-// are written, and the strings of module aritherror when a text is longer than any they have held.
+// The texts of a block's context and of its reports, of 120 characters, joined in place and not on the heap:
+// a block asks for no memory at a call, as for none at a row. Only its echo and its failure reports do, when
+// they are written, and the strings of module aritherror when a text is longer than any they have held.
 using ContextText = FixedText<120>;
 
 ContextText action_of(const BlockSource& source) {
   return joined<120>({"submatrix for variable \"", source.variable, "\""});
 }
 
-ContextText location_of(const BlockSource& source) { return joined<120>({" in equation \"", source.equation, "\""}); }
+ContextText location_of(const BlockSource& source) {
+  return joined<120>({" in equation \"", source.equation, "\""});
+}
 
 ContextText reported_as(std::string_view doing, const BlockSource& source) {
   return joined<120>({doing, "submatrix for variable \"", source.variable, "\""});
@@ -194,8 +196,8 @@ void BlockRun::finish() {
     failed();
     return;
   }
-  qvaprw2(true, axsun_, 0, reported_as(" while calculating ", source_).trimmed(), location_of(source_).trimmed(),
-          status_);
+  qvaprw2(true, axsun_, 0, reported_as(" while calculating ", source_).trimmed(),
+          location_of(source_).trimmed(), status_);
   if (failed()) return;
   skarb(axsun_, 1, status_);
   failed();
@@ -220,9 +222,9 @@ class BlockRunner {
     const BlockSource& source = block.source;
     const Routine routine(source.routine, driver_.status());
     // The block's echo and its failure reports are made as they are written, and the strings of module
-    // aritherror may grow for a longer text than they held (see BlockRun::begin): a lack of memory for one, or
-    // for the report of a block that the tables do not hold, is the block's failure, reported under its name,
-    // and not an end of the run past its trace.
+    // aritherror may grow for a longer text than they held (see BlockRun::begin): a lack of memory for one,
+    // or for the report of a block that the tables do not hold, is the block's failure, reported under its
+    // name, and not an end of the run past its trace.
     with_work_arrays(routine, [&] {
       if (!fits_tables(routine, source.equation_number, source.variable_number)) return;
       BlockRun run(source, context_.axsun, shock_file_, driver_.status());

@@ -24,10 +24,10 @@ void allocate_update_arrays(Status& status) {
     // The storage comes zeroed from the allocator that every model array shares, at no cost for large arrays,
     // whose zero pages are touched only when used. The update of a coefficient writes every element of its
     // array before anything reads it (one whose statements reach only part of the array sets all its changes
-    // to 0 first), so the zeros are never seen; a fault that read one early would at least give the same result
-    // in every run.
-    // A refusal is told by the array itself, not by the status: an error that the caller's status holds
-    // already is no refusal, so every array is still allocated and only the trace line of ssaluc passes it up.
+    // to 0 first), so the zeros are never seen; a fault that read one early would at least give the same
+    // result in every run. A refusal is told by the array itself, not by the status: an error that the
+    // caller's status holds already is no refusal, so every array is still allocated and only the trace line
+    // of ssaluc passes it up.
     if (array.allocated()) continue;
     array.allocate(status);
     if (!array.allocated()) return routine.fail_as_reported();

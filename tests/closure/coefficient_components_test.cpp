@@ -86,8 +86,8 @@ TEST(CoefficientComponents, ASubsetOfThePostSimulationPartIsNoLink) {
   EXPECT_EQ(run.status.text(), "");
 }
 
-// Through an intertemporal subset the positions move by its offset, whatever the type of the set above it, and
-// through an ordinary one they are mapped, also below an intertemporal set.
+// Through an intertemporal subset the positions move by its offset, whatever the type of the set above it,
+// and through an ordinary one they are mapped, also below an intertemporal set.
 TEST(CoefficientComponents, TheTypeOfTheSetWrittenChoosesOffsetOrMapping) {
   CoveredComponentsTest run;
   dqinc5::sttp(SUB) = 'i';
@@ -102,8 +102,8 @@ TEST(CoefficientComponents, TheTypeOfTheSetWrittenChoosesOffsetOrMapping) {
   EXPECT_THAT(covered.list, ElementsAre(1, 3, 4, 6));
 }
 
-// A mapping that points outside the subset table is a fault of the program, found where the elements are mapped
-// and traced there before the conversion.
+// A mapping that points outside the subset table is a fault of the program, found where the elements are
+// mapped and traced there before the conversion.
 TEST(CoefficientComponents, AMappingOutsideItsTableIsTracedWhereItIsFollowed) {
   CoveredComponentsTest run;
   dqinc5::ssmpst(1) = 5;
@@ -115,8 +115,8 @@ TEST(CoefficientComponents, AMappingOutsideItsTableIsTracedWhereItIsFollowed) {
   EXPECT_LT(said.find("CLCMA1"), said.find("CLCMPA"));
 }
 
-// The chains of subsets from the given sets up to the coefficient's sets share one work list of 200 relations,
-// as those of every argument list do: a set 200 subsets below COM fits, one 201 below it does not.
+// The chains of subsets from the given sets up to the coefficient's sets share one work list of 200
+// relations, as those of every argument list do: a set 200 subsets below COM fits, one 201 below it does not.
 TEST(CoefficientComponents, KeepTheSubsetChainsInAListOfTwoHundred) {
   for (const auto& [depth, said] :
        {std::pair<int, std::string_view>{200, ""},
@@ -125,8 +125,8 @@ TEST(CoefficientComponents, KeepTheSubsetChainsInAListOfTwoHundred) {
                                          " (Current value is 200 but should be at least 201.)"}}) {
     SCOPED_TRACE(depth);
     CoveredComponentsTest run;
-    // Sets L1 (4) to L<depth>, each of the one element "c1" and each a subset of the next; the last is a subset
-    // of COM. The tables are made larger for them (without their contents, which are put back).
+    // Sets L1 (4) to L<depth>, each of the one element "c1" and each a subset of the next; the last is a
+    // subset of COM. The tables are made larger for them (without their contents, which are put back).
     struct Set {
       FixedText<12> name;
       int size, elements;

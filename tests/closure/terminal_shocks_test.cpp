@@ -348,13 +348,19 @@ TEST(TerminalShocks, AFileOfTwoOrMoreDimensionsMustHaveTheShapeOfTheShockedCompo
       {true, "3 2 ;\n1 4\n2 5\n3 6\n", "", "", {1, 2, 3, 4, 5, 6}},
       {true, "3 1 2 ;\n1\n2\n3\n4\n5\n6\n", "", "", {1, 2, 3, 4, 5, 6}},
       {true, "6 ;\n1 2 3 4 5 6\n", "", "", {1, 2, 3, 4, 5, 6}},
-      {true, "2 3 ;\n1 2 3\n4 5 6\n", "E-Error reading shocks",
-       "The array on shock file \"q.txt\" is of size 2x3, but the components\n  shocked are of size 3x2.", {}},
+      {true,
+       "2 3 ;\n1 2 3\n4 5 6\n",
+       "E-Error reading shocks",
+       "The array on shock file \"q.txt\" is of size 2x3, but the components\n  shocked are of size 3x2.",
+       {}},
       {false, "4 ;\n1 2 3 4\n", "", "", {1, 2, 3, 4}},
       {false, "4 1 ;\n1\n2\n3\n4\n", "", "", {1, 2, 3, 4}},
       // Read first index fastest, the rows "1 2" and "3 4" would give 1, 3, 2 and 4: refused, not misread.
-      {false, "2 2 ;\n1 2\n3 4\n", "E-Error reading shocks",
-       "The array on shock file \"q.txt\" is of size 2x2, but the components\n  shocked are of size 4.", {}},
+      {false,
+       "2 2 ;\n1 2\n3 4\n",
+       "E-Error reading shocks",
+       "The array on shock file \"q.txt\" is of size 2x2, but the components\n  shocked are of size 4.",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

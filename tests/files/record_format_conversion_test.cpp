@@ -302,9 +302,9 @@ TEST_F(RecordFormat, AConversionReportThatCannotBeWrittenIsTracedThroughItsWrite
   EXPECT_THAT(list_directory(), ElementsAre("other", "own", "run.log"));
 }
 
-// Without quiet, the line that goes with a no answer (a file that is not of the layout, an input that cannot be
-// opened, an output that cannot be created) is written by the formatter: when the LOG does not take it, the write
-// error ends the test with the formatter's trace and then its own.
+// Without quiet, the line that goes with a no answer (a file that is not of the layout, an input that cannot
+// be opened, an output that cannot be created) is written by the formatter: when the LOG does not take it,
+// the write error ends the test with the formatter's trace and then its own.
 TEST_F(RecordFormat, ALineOfANoAnswerThatCannotBeWrittenIsTracedThroughTheTest) {
   write_records("own", {"ABCD"});
   write_file("taken", "another's");

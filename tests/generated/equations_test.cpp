@@ -1935,11 +1935,11 @@ TEST_F(Equations, EveryAllocationOfAComputedBlocksCallIsItsOwnFailure) {
   }
 }
 
-// A computed block builds its rows in the preallocated row buffers and its context and report texts in place, so a
-// call without the echo asks for no memory at all once the strings of its context have held a text as long: every
-// allocation of 1 to 4096 bytes refused in turn during a second call is never asked for, and the call builds its
-// block as the first did (zeros kept, so that every block has entries). The blocks are plain ones, ones that merge
-// their terms, and ones that divide, of groups 11 and 12.
+// A computed block builds its rows in the preallocated row buffers and its context and report texts in place,
+// so a call without the echo asks for no memory at all once the strings of its context have held a text as
+// long: every allocation of 1 to 4096 bytes refused in turn during a second call is never asked for, and the
+// call builds its block as the first did (zeros kept, so that every block has entries). The blocks are plain
+// ones, ones that merge their terms, and ones that divide, of groups 11 and 12.
 TEST_F(Equations, AComputedBlocksCallWithoutItsEchoAsksForNoMemory) {
   dqinc1::kzc = true;
   for (const std::string_view name : {"S00376", "S00365", "S00371", "S00415", "S00431", "S00430"}) {

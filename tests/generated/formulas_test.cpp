@@ -496,11 +496,12 @@ TEST_F(Formulas, ZeroDenominatorsOfTheConsumptionAndGovernmentShares) {
   }
 }
 
-// The cost, trade, income and demand shares of groups 3 and 4: one zero denominator at an element that is not the
-// first, with a numerator of its own, gives that element 1 and is recorded with the indices and sets of the target's
-// arguments, the numerator and the denominator; an index over a subset is recorded by its position in the subset,
-// while the denominator is read at the element that its maps reach. The goods and the endowments stand elsewhere
-// among the supplies than in their own sets, so a map left out or taken in the wrong place reads another element.
+// The cost, trade, income and demand shares of groups 3 and 4: one zero denominator at an element that is not
+// the first, with a numerator of its own, gives that element 1 and is recorded with the indices and sets of
+// the target's arguments, the numerator and the denominator; an index over a subset is recorded by its
+// position in the subset, while the denominator is read at the element that its maps reach. The goods and the
+// endowments stand elsewhere among the supplies than in their own sets, so a map left out or taken in the
+// wrong place reads another element.
 TEST_F(Formulas, EachShareOfGroupsThreeAndFourRecordsItsZeroDenominator) {
   const struct {
     int statement;
@@ -510,62 +511,222 @@ TEST_F(Formulas, EachShareOfGroupsThreeAndFourRecordsItsZeroDenominator) {
     std::vector<int> sets;
   } cases[] = {
       // Good 2 is input 4.
-      {322, [] { VIFA.fill(5); VFA.fill(1); VFA(4, 2, 1) = 0; }, [] { return FMSHR(2, 2, 1); },
-       "i=2 j=2 s=1: 5/0, division 1", {2, 7, 1}},
-      {350, [] { VFA.fill(0); VFA(1, 2, 1) = 2; VFA(2, 2, 1) = -2; VFA(1, 1, 1) = 1; }, [] { return STC(1, 2, 1); },
-       "i=1 j=2 r=1: 2/0, division 1", {8, 7, 1}},
-      {367, [] { assign(REGINV, {3, 4}); assign(VKB, {1, 2}); assign(NETINV, {1, -2}); },
-       [] { return INVKERATIO(2); }, "r=2: 4/0, division 1", {1}},
-      {394, [] { VIMS.fill(1); VIMS(2, 1, 2) = 3; VIMS(2, 2, 2) = -3; }, [] { return MSHRS(2, 1, 2); },
-       "i=2 r=1 s=2: 3/0, division 1", {2, 1, 1}},
-      {447, [] { VTFSD.fill(1); VIWSCOST.fill(2); VTFSD(1, 2, 1) = 4; VIWSCOST(1, 2, 1) = 0; },
-       [] { return TRNSHR(1, 2, 1); }, "i=1 r=2 s=1: 4/0, division 1", {2, 1, 1}},
-      {452, [] { assign(GOVEXP, {2, 3}); assign(INCOME, {1, 0}); }, [] { return XSHRGOV(2); },
-       "r=2: 3/0, division 1", {1}},
-      {454, [] { assign(SAVE, {2, 5}); assign(INCOME, {1, 0}); }, [] { return XSHRSAVE(2); },
-       "r=2: 5/0, division 1", {1}},
-      {464, [] { VFM.fill(1); VFM(1, 1, 2) = 6; VFM(1, 2, 2) = -6; VFM(1, 3, 2) = 0; },
-       [] { return REVSHR(1, 1, 2); }, "i=1 j=1 r=2: 6/0, division 1", {6, 7, 1}},
+      {322,
+       [] {
+         VIFA.fill(5);
+         VFA.fill(1);
+         VFA(4, 2, 1) = 0;
+       },
+       [] { return FMSHR(2, 2, 1); },
+       "i=2 j=2 s=1: 5/0, division 1",
+       {2, 7, 1}},
+      {350,
+       [] {
+         VFA.fill(0);
+         VFA(1, 2, 1) = 2;
+         VFA(2, 2, 1) = -2;
+         VFA(1, 1, 1) = 1;
+       },
+       [] { return STC(1, 2, 1); },
+       "i=1 j=2 r=1: 2/0, division 1",
+       {8, 7, 1}},
+      {367,
+       [] {
+         assign(REGINV, {3, 4});
+         assign(VKB, {1, 2});
+         assign(NETINV, {1, -2});
+       },
+       [] { return INVKERATIO(2); },
+       "r=2: 4/0, division 1",
+       {1}},
+      {394,
+       [] {
+         VIMS.fill(1);
+         VIMS(2, 1, 2) = 3;
+         VIMS(2, 2, 2) = -3;
+       },
+       [] { return MSHRS(2, 1, 2); },
+       "i=2 r=1 s=2: 3/0, division 1",
+       {2, 1, 1}},
+      {447,
+       [] {
+         VTFSD.fill(1);
+         VIWSCOST.fill(2);
+         VTFSD(1, 2, 1) = 4;
+         VIWSCOST(1, 2, 1) = 0;
+       },
+       [] { return TRNSHR(1, 2, 1); },
+       "i=1 r=2 s=1: 4/0, division 1",
+       {2, 1, 1}},
+      {452,
+       [] {
+         assign(GOVEXP, {2, 3});
+         assign(INCOME, {1, 0});
+       },
+       [] { return XSHRGOV(2); },
+       "r=2: 3/0, division 1",
+       {1}},
+      {454,
+       [] {
+         assign(SAVE, {2, 5});
+         assign(INCOME, {1, 0});
+       },
+       [] { return XSHRSAVE(2); },
+       "r=2: 5/0, division 1",
+       {1}},
+      {464,
+       [] {
+         VFM.fill(1);
+         VFM(1, 1, 2) = 6;
+         VFM(1, 2, 2) = -6;
+         VFM(1, 3, 2) = 0;
+       },
+       [] { return REVSHR(1, 1, 2); },
+       "i=1 j=1 r=2: 6/0, division 1",
+       {6, 7, 1}},
       {495,
        [] {
-         assign(UELASPRIV, {1, 2}); assign(XSHRPRIV, {1, 3}); assign(XSHRGOV, {1, 1});
-         assign(XSHRSAVE, {1, 0.5f}); assign(DPARSUM, {1, 0});
+         assign(UELASPRIV, {1, 2});
+         assign(XSHRPRIV, {1, 3});
+         assign(XSHRGOV, {1, 1});
+         assign(XSHRSAVE, {1, 0.5f});
+         assign(DPARSUM, {1, 0});
        },
-       [] { return UTILELAS(2); }, "r=2: 7.5/0, division 1", {1}},
-      {497, [] { assign(UELASPRIV, {1, 2}); assign(XSHRPRIV, {1, 3}); assign(UTILELAS, {1, 0}); },
-       [] { return DPARPRIV(2); }, "r=2: 6/0, division 1", {1}},
-      {499, [] { assign(XSHRGOV, {1, 1}); assign(UTILELAS, {1, 0}); }, [] { return DPARGOV(2); },
-       "r=2: 1/0, division 1", {1}},
-      {501, [] { assign(XSHRSAVE, {1, 0.5f}); assign(UTILELAS, {1, 0}); }, [] { return DPARSAVE(2); },
-       "r=2: 0.5/0, division 1", {1}},
-      {520, [] { assign(VDPM, {1, 2, 3, 4}); assign(VDM, {1, 1, 1, 0}); }, [] { return SHRDPM(2, 2); },
-       "i=2 r=2: 4/0, division 1", {2, 1}},
-      {522, [] { assign(VDGM, {5, 6, 7, 8}); assign(VDM, {1, 1, 1, 0}); }, [] { return SHRDGM(2, 2); },
-       "i=2 r=2: 8/0, division 1", {2, 1}},
+       [] { return UTILELAS(2); },
+       "r=2: 7.5/0, division 1",
+       {1}},
+      {497,
+       [] {
+         assign(UELASPRIV, {1, 2});
+         assign(XSHRPRIV, {1, 3});
+         assign(UTILELAS, {1, 0});
+       },
+       [] { return DPARPRIV(2); },
+       "r=2: 6/0, division 1",
+       {1}},
+      {499,
+       [] {
+         assign(XSHRGOV, {1, 1});
+         assign(UTILELAS, {1, 0});
+       },
+       [] { return DPARGOV(2); },
+       "r=2: 1/0, division 1",
+       {1}},
+      {501,
+       [] {
+         assign(XSHRSAVE, {1, 0.5f});
+         assign(UTILELAS, {1, 0});
+       },
+       [] { return DPARSAVE(2); },
+       "r=2: 0.5/0, division 1",
+       {1}},
+      {520,
+       [] {
+         assign(VDPM, {1, 2, 3, 4});
+         assign(VDM, {1, 1, 1, 0});
+       },
+       [] { return SHRDPM(2, 2); },
+       "i=2 r=2: 4/0, division 1",
+       {2, 1}},
+      {522,
+       [] {
+         assign(VDGM, {5, 6, 7, 8});
+         assign(VDM, {1, 1, 1, 0});
+       },
+       [] { return SHRDGM(2, 2); },
+       "i=2 r=2: 8/0, division 1",
+       {2, 1}},
       // The margin is good 2, producer 2 and supply 5.
-      {528, [] { assign(VST, {3, 4}); VOM.fill(1); VOM(5, 2) = 0; }, [] { return SHRST(1, 2); },
-       "m=1 r=2: 4/0, division 1", {3, 1}},
+      {528,
+       [] {
+         assign(VST, {3, 4});
+         VOM.fill(1);
+         VOM(5, 2) = 0;
+       },
+       [] { return SHRST(1, 2); },
+       "m=1 r=2: 4/0, division 1",
+       {3, 1}},
       // Good 1 is supply 4.
-      {530, [] { VXMD.fill(2); VXMD(1, 2, 1) = 7; VOM.fill(1); VOM(4, 2) = 0; }, [] { return SHRXMD(1, 2, 1); },
-       "i=1 r=2 s=1: 7/0, division 1", {2, 1, 1}},
-      {537, [] { VIFM.fill(1); VIFM(2, 1, 1) = 9; assign(VIM, {1, 0, 1, 1}); }, [] { return SHRIFM(2, 1, 1); },
-       "i=2 j=1 r=1: 9/0, division 1", {2, 7, 1}},
-      {539, [] { assign(VIPM, {1, 6, 1, 1}); assign(VIM, {1, 0, 1, 1}); }, [] { return SHRIPM(2, 1); },
-       "i=2 r=1: 6/0, division 1", {2, 1}},
-      {541, [] { assign(VIGM, {1, 8, 1, 1}); assign(VIM, {1, 0, 1, 1}); }, [] { return SHRIGM(2, 1); },
-       "i=2 r=1: 8/0, division 1", {2, 1}},
+      {530,
+       [] {
+         VXMD.fill(2);
+         VXMD(1, 2, 1) = 7;
+         VOM.fill(1);
+         VOM(4, 2) = 0;
+       },
+       [] { return SHRXMD(1, 2, 1); },
+       "i=1 r=2 s=1: 7/0, division 1",
+       {2, 1, 1}},
+      {537,
+       [] {
+         VIFM.fill(1);
+         VIFM(2, 1, 1) = 9;
+         assign(VIM, {1, 0, 1, 1});
+       },
+       [] { return SHRIFM(2, 1, 1); },
+       "i=2 j=1 r=1: 9/0, division 1",
+       {2, 7, 1}},
+      {539,
+       [] {
+         assign(VIPM, {1, 6, 1, 1});
+         assign(VIM, {1, 0, 1, 1});
+       },
+       [] { return SHRIPM(2, 1); },
+       "i=2 r=1: 6/0, division 1",
+       {2, 1}},
+      {541,
+       [] {
+         assign(VIGM, {1, 8, 1, 1});
+         assign(VIM, {1, 0, 1, 1});
+       },
+       [] { return SHRIGM(2, 1); },
+       "i=2 r=1: 8/0, division 1",
+       {2, 1}},
       // The mobile endowment is endowment 2, input 2 and supply 3.
-      {544, [] { VFM.fill(4); VFM(2, 1, 2) = 3; VOM.fill(1); VOM(3, 2) = 0; }, [] { return SHREM(1, 1, 2); },
-       "i=1 j=1 r=2: 3/0, division 1", {11, 7, 1}},
-      {701, [] { assign(VPAEV, {1, 2, 3, 4}); assign(VPAREGEV, {5, 0}); }, [] { return CONSHREV(1, 2); },
-       "i=1 r=2: 3/0, division 1", {2, 1}},
-      {709, [] { assign(CONSHREV, {1, 2, 3, 4}); EXPANSION.fill(2); assign(UELASPRIVEV, {1, 0}); },
-       [] { return XWCONSHREV(1, 2); }, "i=1 r=2: 6/0, division 1", {2, 1}},
+      {544,
+       [] {
+         VFM.fill(4);
+         VFM(2, 1, 2) = 3;
+         VOM.fill(1);
+         VOM(3, 2) = 0;
+       },
+       [] { return SHREM(1, 1, 2); },
+       "i=1 j=1 r=2: 3/0, division 1",
+       {11, 7, 1}},
+      {701,
+       [] {
+         assign(VPAEV, {1, 2, 3, 4});
+         assign(VPAREGEV, {5, 0});
+       },
+       [] { return CONSHREV(1, 2); },
+       "i=1 r=2: 3/0, division 1",
+       {2, 1}},
+      {709,
+       [] {
+         assign(CONSHREV, {1, 2, 3, 4});
+         EXPANSION.fill(2);
+         assign(UELASPRIVEV, {1, 0});
+       },
+       [] { return XWCONSHREV(1, 2); },
+       "i=1 r=2: 6/0, division 1",
+       {2, 1}},
   };
-  make_model({{REGIONS, 2}, {GOODS, 2}, {MARGINS, 1}, {NONMARGINS, 1}, {INVGOODS, 1}, {ENDOWMENTS, 2},
-              {PRODUCERS, 3}, {INPUTS, 4}, {SUPPLIES, 5}, {MOBILE, 1}},
-             {{MARGINS_in_GOODS, {2}}, {NONMARGINS_in_GOODS, {1}}, {GOODS_in_INPUTS, {3, 4}},
-              {MOBILE_in_ENDOWMENTS, {2}}, {INPUTS_in_SUPPLIES, {2, 3, 4, 5}}, {PRODUCERS_in_SUPPLIES, {4, 5, 1}}});
+  make_model({{REGIONS, 2},
+              {GOODS, 2},
+              {MARGINS, 1},
+              {NONMARGINS, 1},
+              {INVGOODS, 1},
+              {ENDOWMENTS, 2},
+              {PRODUCERS, 3},
+              {INPUTS, 4},
+              {SUPPLIES, 5},
+              {MOBILE, 1}},
+             {{MARGINS_in_GOODS, {2}},
+              {NONMARGINS_in_GOODS, {1}},
+              {GOODS_in_INPUTS, {3, 4}},
+              {MOBILE_in_ENDOWMENTS, {2}},
+              {INPUTS_in_SUPPLIES, {2, 3, 4, 5}},
+              {PRODUCERS_in_SUPPLIES, {4, 5, 1}}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
     aritherror::reset();
@@ -1390,10 +1551,10 @@ TEST_F(Formulas, ASubsetTheTablesDoNotHoldIsRefusedInTheTraceOfTheGroup) {
   EXPECT_EQ(blocks_consumed(), 0);
 }
 
-// The sets pass checks its size assertion (SIZE_TRAD + SIZE_ENDW = SIZE_DEMD, line 208) only in the run's first
-// pass or the preliminary pass: on any other pass it is neither echoed nor computed, whatever its flag, and its
-// block is stepped over. The sizes must add up exactly, a NaN among them failing the test; a failure stops the
-// group with the assertion's trace, or with warnings only is counted and lets the group go on.
+// The sets pass checks its size assertion (SIZE_TRAD + SIZE_ENDW = SIZE_DEMD, line 208) only in the run's
+// first pass or the preliminary pass: on any other pass it is neither echoed nor computed, whatever its flag,
+// and its block is stepped over. The sizes must add up exactly, a NaN among them failing the test; a failure
+// stops the group with the assertion's trace, or with warnings only is counted and lets the group go on.
 TEST_F(Formulas, TheSizeAssertionRunsOnlyInTheFirstPassesAndStopsOrWarnsAsTheRunSays) {
   struct Case {
     const char* what;
@@ -1407,15 +1568,45 @@ TEST_F(Formulas, TheSizeAssertionRunsOnlyInTheFirstPassesAndStopsOrWarnsAsTheRun
   };
   const Case cases[] = {
       {"holds in the first pass", true, false, 'y', 'y', 5, true, false, "", 0, 1, {}},
-      {"fails in the first pass", true, false, 'y', 'y', 6, true, true, "E-Assertion does not hold", 0, 0,
+      {"fails in the first pass",
+       true,
+       false,
+       'y',
+       'y',
+       6,
+       true,
+       true,
+       "E-Assertion does not hold",
+       0,
+       0,
        {"ZGASF2", "S00004", "GROUP"}},
-      {"fails on NaN in the preliminary pass", false, true, 'y', 'y', kNan, true, true,
-       "E-Assertion does not hold", 0, 0, {"ZGASF2", "S00004", "GROUP"}},
+      {"fails on NaN in the preliminary pass",
+       false,
+       true,
+       'y',
+       'y',
+       kNan,
+       true,
+       true,
+       "E-Assertion does not hold",
+       0,
+       0,
+       {"ZGASF2", "S00004", "GROUP"}},
       {"warns and goes on", true, false, 'y', 'w', 6, true, true, "", 1, 1, {}},
       {"is not due on a later pass", false, false, 'y', 'y', 6, false, false, "", 0, 1, {}},
       {"is not carried out on this pass", true, false, 'n', 'y', 6, false, false, "", 0, 1, {}},
-      {"runs unannounced with another flag", true, false, ' ', 'y', 6, false, true, "E-Assertion does not hold",
-       0, 0, {"ZGASF2", "S00004", "GROUP"}},
+      {"runs unannounced with another flag",
+       true,
+       false,
+       ' ',
+       'y',
+       6,
+       false,
+       true,
+       "E-Assertion does not hold",
+       0,
+       0,
+       {"ZGASF2", "S00004", "GROUP"}},
   };
   const Step assertion = [] {
     for (const Step& step : group01.steps) {

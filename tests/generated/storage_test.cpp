@@ -233,8 +233,8 @@ TEST_F(Storage, AnUpdateArrayThatCannotBeHadStopsTheLaterOnes) {
   EXPECT_EQ(shape(storage.ssutp(79, status)), Shape({1000}));
 }
 
-// An error that the status holds already is no refusal: every update array is still made, the status is left as
-// it was, and only the allocation of them all passes the error up with its trace line.
+// An error that the status holds already is no refusal: every update array is still made, the status is left
+// as it was, and only the allocation of them all passes the error up with its trace line.
 TEST_F(Storage, UpdateArraysAreMadeUnderAnEarlierErrorWhichOnlyTheWholeAllocationTraces) {
   status = "E-Earlier fault";
   yarv_u3::ssaluc(status);

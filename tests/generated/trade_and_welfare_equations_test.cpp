@@ -296,9 +296,9 @@ TEST_F(TradeAndWelfare, AFailingBlockEndsItsGroup) {
   EXPECT_TRUE(block(134, 133).empty());
 }
 
-// A computed block copies the texts of its context into the strings of module aritherror, which grow for a text
-// longer than any they held: a lack of memory for that is the block's failure, reported under its name and then its
-// group's, and not an end of the run past their trace lines.
+// A computed block copies the texts of its context into the strings of module aritherror, which grow for a
+// text longer than any they held: a lack of memory for that is the block's failure, reported under its name
+// and then its group's, and not an end of the run past their trace lines.
 TEST_F(TradeAndWelfare, WithoutRoomForItsContextABlockFailsUnderItsName) {
   const equation::Computed* computed = find_block("S00848");
   ASSERT_NE(computed, nullptr);
@@ -609,10 +609,10 @@ TEST_F(TradeAndWelfare, TheGdpVolumeAddsTheTradeTermsThatMeetInOneColumn) {
   }
 }
 
-// With the right-hand side formed, the column where the exports and imports of region 2 meet, qxs(1,2,2), takes
-// neither term when it is exogenous and not shocked: the import term finds no entry of the exports there to add
-// to, and its own is dropped as the export's was. A shocked column sends its term to the right-hand side: in row 2
-// the export to region 1, in row 1 the import from region 2.
+// With the right-hand side formed, the column where the exports and imports of region 2 meet, qxs(1,2,2),
+// takes neither term when it is exogenous and not shocked: the import term finds no entry of the exports
+// there to add to, and its own is dropped as the export's was. A shocked column sends its term to the
+// right-hand side: in row 2 the export to region 1, in row 1 the import from region 2.
 TEST_F(TradeAndWelfare, TheGdpVolumeDropsBothTermsOfAnExogenousColumnWhereTheyMeet) {
   form_right_hand_side();
   const int qxs = dqinc1::colbf(25);

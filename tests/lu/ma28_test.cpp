@@ -345,8 +345,8 @@ TEST_F(Ma28Test, ABlockLeftWithAnEmptyRowOrColumnIsStructurallySingular) {
   }
 }
 
-// A block factorisation of no rows, or of an order below 0, has no diagonal block to count: it says so, leaves
-// the statistics empty and fails with its own status, which its trace line starts.
+// A block factorisation of no rows, or of an order below 0, has no diagonal block to count: it says so,
+// leaves the statistics empty and fails with its own status, which its trace line starts.
 TEST_F(Ma28Test, ABlockFactorisationOfNoRowsFailsWithTheCountOfItsBlocks) {
   for (const int order : {0, -1, -2, -40}) {
     SCOPED_TRACE(order);

@@ -312,8 +312,8 @@ TEST_F(ServantFiles, AMasterStopFileHoldsTheWholeStatusOrTheWordOutrange) {
 }
 
 // A servant told to stop deletes the master's word and says so; a word that it cannot delete (nor could the
-// master's emptying of the directory) would stop the next servant there at once, so that is the failure of the
-// look, traced under it and the deletion.
+// master's emptying of the directory) would stop the next servant there at once, so that is the failure of
+// the look, traced under it and the deletion.
 TEST_F(ServantFiles, AServantToldToStopDeletesTheStopFileOrFails) {
   mslave::isslave = true;
   mslave::thisslavekmstsl = 2;

@@ -511,12 +511,12 @@ TEST_F(LuWorkMemory, EveryAllocationOfARefactoriseThatStopsWithAMessageIsItsOwnF
   }
 }
 
-// The MA28 analyse writes a message where it stops or goes on past an entry it mends: an order out of range, an
-// entry out of range or a duplicate (ma28ax), a structurally singular matrix (mc23ax, then ma28ax), a
-// numerically singular one (ma30ax, then ma28ax). Those messages are made on the heap. Every allocation of 1 to
-// 512 bytes that such an analyse makes is refused in turn: each refusal is the failure of the routine that was
-// writing or working, "E-Insufficient memory" with its trace line once and the trace of MA28AX once, and nothing
-// leaves the call.
+// The MA28 analyse writes a message where it stops or goes on past an entry it mends: an order out of range,
+// an entry out of range or a duplicate (ma28ax), a structurally singular matrix (mc23ax, then ma28ax), a
+// numerically singular one (ma30ax, then ma28ax). Those messages are made on the heap. Every allocation of 1
+// to 512 bytes that such an analyse makes is refused in turn: each refusal is the failure of the routine that
+// was writing or working, "E-Insufficient memory" with its trace line once and the trace of MA28AX once, and
+// nothing leaves the call.
 TEST_F(LuWorkMemory, EveryAllocationOfAnAnalyseThatWritesAMessageIsItsOwnFailure) {
   struct Case {
     const char* what;
@@ -535,10 +535,12 @@ TEST_F(LuWorkMemory, EveryAllocationOfAnAnalyseThatWritesAMessageIsItsOwnFailure
   const std::vector<Case> cases = {
       {"order out of range", 0, of({1}, {1}, {2.0f}), -8, {}},
       {"entry out of range", 2, of({1, 2, 3}, {1, 2, 1}, {2.0f, 3.0f, 5.0f}), -12, {}},
-      {"duplicate", 2, of({1, 2, 2, 2}, {1, 2, 1, 2}, {2.0f, 3.0f, 1.0f, 4.0f}), -14,
-       {"MC23AX", "MA30AX"}},
+      {"duplicate", 2, of({1, 2, 2, 2}, {1, 2, 1, 2}, {2.0f, 3.0f, 1.0f, 4.0f}), -14, {"MC23AX", "MA30AX"}},
       {"structurally singular", 3, of({1, 2, 3}, {1, 1, 1}, {2.0f, 3.0f, 4.0f}), -1, {"MC23AX"}},
-      {"numerically singular", 2, of({1, 1, 2, 2}, {1, 2, 1, 2}, {1.0f, 1.0f, 1.0f, 1.0f}), -2,
+      {"numerically singular",
+       2,
+       of({1, 1, 2, 2}, {1, 2, 1, 2}, {1.0f, 1.0f, 1.0f, 1.0f}),
+       -2,
        {"MC23AX", "MA30AX"}},
   };
   for (const Case& c : cases) {
