@@ -28,7 +28,7 @@ ContextText location_of(const BlockSource& source) {
 }
 
 ContextText reported_as(std::string_view doing, const BlockSource& source) {
-  return joined<120>({doing, "submatrix for variable \"", source.variable, "\""});
+  return joined<120>({doing, action_of(source).trimmed()});
 }
 
 // The tables come from the Auxiliary Table file, so a block must fit them before it places anything.

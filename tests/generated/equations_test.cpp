@@ -117,15 +117,20 @@ class Equations : public EquationTest {
     return nullptr;
   }
 
-  // The computed block of the routine named.
-  static const equation::Computed& computed_block(std::string_view routine) {
+  // The block of the computed routine named, as its group lists it.
+  static const equation::Block& block_of(std::string_view routine) {
     for (const equation::Group* group : equation::described_groups()) {
       for (const equation::Block& item : group->blocks) {
         const auto* block = std::get_if<equation::Computed>(&item);
-        if (block != nullptr && block->source.routine == routine) return *block;
+        if (block != nullptr && block->source.routine == routine) return item;
       }
     }
     throw std::invalid_argument(std::string(routine));
+  }
+
+  // The computed block of the routine named.
+  static const equation::Computed& computed_block(std::string_view routine) {
+    return std::get<equation::Computed>(block_of(routine));
   }
 };
 
@@ -1898,14 +1903,7 @@ TEST_F(Equations, EveryAllocationOfGroupElevenIsItsBlocksOrItsDriversOwnFailure)
 TEST_F(Equations, EveryAllocationOfAComputedBlocksCallIsItsOwnFailure) {
   for (const std::string_view name : {"S00376", "S00402", "S00830"}) {
     SCOPED_TRACE(name);
-    const equation::Block* found = nullptr;
-    for (const equation::Group* group : equation::described_groups()) {
-      for (const equation::Block& item : group->blocks) {
-        const auto* block = std::get_if<equation::Computed>(&item);
-        if (block != nullptr && block->source.routine == name) found = &item;
-      }
-    }
-    ASSERT_NE(found, nullptr);
+    const equation::Block* found = &block_of(name);
     int refused = 0;
     int echoes_refused = 0;
     for (std::size_t size = 1; size <= 512; ++size) {
@@ -1944,14 +1942,7 @@ TEST_F(Equations, AComputedBlocksCallWithoutItsEchoAsksForNoMemory) {
   dqinc1::kzc = true;
   for (const std::string_view name : {"S00376", "S00365", "S00371", "S00415", "S00431", "S00430"}) {
     SCOPED_TRACE(name);
-    const equation::Block* found = nullptr;
-    for (const equation::Group* group : equation::described_groups()) {
-      for (const equation::Block& item : group->blocks) {
-        const auto* block = std::get_if<equation::Computed>(&item);
-        if (block != nullptr && block->source.routine == name) found = &item;
-      }
-    }
-    ASSERT_NE(found, nullptr);
+    const equation::Block* found = &block_of(name);
     ASSERT_NE(at_records_of(name), nullptr);
     equation::run_group({"MBLOCK", std::span(found, 1)}, context, shock_file, status);
     ASSERT_FALSE(status.failed()) << status.text();
